@@ -21,3 +21,14 @@ TEST(Defs, CountryNames) {
     EXPECT_EQ(Defs::country_name("XYZ"), "XYZ");
     EXPECT_EQ(Defs::res_name("coal"), "Coal");
 }
+
+#include "core/defs_round.h"
+
+TEST(Defs, RoundFiveHalvesAwayFromZero) {
+    const std::pair<double, int> cases[] = {
+        {10 * 1.45, 15}, {14.5, 15}, {12.5, 15}, {12.4999, 10}, {7.5, 10}, {2.5, 5},  {2.4, 0},
+        {-12.5, -15},    {0.0, 0},   {100.0, 100}, {97.4, 95},  {97.6, 100}, {1e-12, 0},
+    };
+    for (const auto& [x, want] : cases) EXPECT_EQ(Defs::round5(x), want) << x;
+    EXPECT_EQ(Defs::round5(std::nan("")), 0);
+}

@@ -1,0 +1,17 @@
+#pragma once
+// Every cost of the rules is rounded to the nearest multiple of 5, halves away from zero.
+// Products such as 10 x 1.45 land a hair below the half in floating point, so a margin far
+// below any real difference decides halves the way exact arithmetic would.
+#include <cmath>
+
+namespace zz::Defs {
+
+inline int round5(double x) {
+    if (!std::isfinite(x)) return 0;
+    const double q = std::fabs(x) / 5.0;
+    double n = std::floor(q);
+    if (q - n >= 0.5 - 1e-9) n += 1.0;
+    return static_cast<int>(std::copysign(n * 5.0, x));
+}
+
+} // namespace zz::Defs
