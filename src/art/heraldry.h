@@ -1,0 +1,38 @@
+#pragma once
+// Heraldry: paints a coat of arms on a heater-shaped shield, entirely in code. Stateless: every
+// shape is computed afresh from the rectangle and the arms, in the painter's own coordinates.
+#include <span>
+#include <string>
+#include <string_view>
+
+#include <QColor>
+#include <QPolygonF>
+#include <QRectF>
+
+class QPainter;
+
+namespace zz {
+
+class Heraldry {
+public:
+    // Colour of the shield's outline.
+    static constexpr std::string_view INK = "#1d1309";
+
+    // Paints the whole coat of arms into r. The arms are five texts: field colour, division, second
+    // colour, charge, charge colour; fewer than five give a plain grey shield, extra ones are ignored.
+    // An outline of 0 or less draws none; shade adds the faint light and shade.
+    static void draw_shield(QPainter& p, const QRectF& r, std::span<const std::string> arms,
+                            double outline = 2.0, bool shade = true);
+
+    // The shield outline in r: a flat top, straight sides to 42% of the height, then two curves
+    // of n points each meeting at the tip; 3 + 2n points in all.
+    static QPolygonF shield_points(const QRectF& r, int n = 14);
+
+    // Paints one charge into its box. "none" and "" paint nothing; a name not known paints a disc.
+    static void draw_charge(QPainter& p, std::string_view charge, const QRectF& box, const QColor& colour);
+
+    // A colour text "#rrggbb" as a colour; fallback for any other text.
+    static QColor colour(std::string_view text, const QColor& fallback);
+};
+
+} // namespace zz
