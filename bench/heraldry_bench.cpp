@@ -38,15 +38,20 @@ void paint_all(benchmark::State& st, double outline, bool shade) {
         img.fill(Qt::transparent);
         QPainter p(&img);
         for (int i = 0; i < N; ++i)
-            Heraldry::draw_shield(p, QRectF((i % COLS) * SW, (i / COLS) * SH, SW, SH), arms[i], outline, shade);
+            Heraldry::draw_shield(p, QRectF((i % COLS) * SW, (i / COLS) * SH, SW, SH), arms[i], outline,
+                                  shade);
         p.end();
         benchmark::DoNotOptimize(img.constBits());
     }
     st.SetItemsProcessed(st.iterations() * N);
 }
 
-void BM_Shields36x42(benchmark::State& st) { paint_all(st, 2.0, true); }
-void BM_ArmyBanners36x42(benchmark::State& st) { paint_all(st, 1.0, false); }
+void BM_Shields36x42(benchmark::State& st) {
+    paint_all(st, 2.0, true);
+}
+void BM_ArmyBanners36x42(benchmark::State& st) {
+    paint_all(st, 1.0, false);
+}
 
 } // namespace
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -62,7 +63,8 @@ TEST(Heraldry, ShieldOutlineHasFlatTopStraightSidesAndATip) {
     EXPECT_EQ(pts[16], QPointF(53, 120)); // the tip closes the first curve
     EXPECT_NEAR(pts[30].x(), 10, 1e-9);   // the second curve ends where the left side starts
     EXPECT_NEAR(pts[30].y(), 62, 1e-9);
-    for (const QPointF& p : pts) EXPECT_TRUE(r.adjusted(-1e-9, -1e-9, 1e-9, 1e-9).contains(p));
+    for (const QPointF& p : pts)
+        EXPECT_TRUE(r.adjusted(-1e-9, -1e-9, 1e-9, 1e-9).contains(p));
 }
 
 TEST(Heraldry, DivisionsPaintTheSecondColourWhereTheyShould) {
@@ -87,7 +89,8 @@ TEST(Heraldry, DivisionsPaintTheSecondColourWhereTheyShould) {
         {"", {{86, 100, false}}},
     };
     for (const DivisionCase& c : cases) {
-        const QImage img = render({RED.name().toStdString(), c.division, BLUE.name().toStdString(), "none", "#1d1d1d"});
+        const QImage img =
+            render({RED.name().toStdString(), c.division, BLUE.name().toStdString(), "none", "#1d1d1d"});
         for (const Probe& p : c.probes)
             EXPECT_EQ(at(img, p.x, p.y), p.second ? BLUE : RED) << c.division << " at " << p.x << "," << p.y;
         // Nothing is painted outside the shield: the corners beside the tip stay empty.
@@ -99,7 +102,8 @@ TEST(Heraldry, DivisionsPaintTheSecondColourWhereTheyShould) {
 TEST(Heraldry, UnknownChargeIsADiscInTheChargeBoxAndChiefMovesTheBoxDown) {
     // Box 0.6 w x 0.6 h from (0.2 w, 0.14 h): centre (86, 88), disc radius 0.15 w = 25.8.
     const QImage plain = render({"#b3121f", "plain", "#e5b00e", "dragon", "#1e3f8c"});
-    for (const QPointF q : {QPointF(86, 88), QPointF(106, 88), QPointF(66, 88), QPointF(86, 68), QPointF(86, 108)})
+    for (const QPointF q :
+         {QPointF(86, 88), QPointF(106, 88), QPointF(66, 88), QPointF(86, 68), QPointF(86, 108)})
         EXPECT_EQ(at(plain, q.x(), q.y()), BLUE) << q.x() << "," << q.y();
     for (const QPointF q : {QPointF(118, 88), QPointF(54, 88), QPointF(86, 120), QPointF(86, 56)})
         EXPECT_EQ(at(plain, q.x(), q.y()), RED) << q.x() << "," << q.y();
@@ -133,10 +137,25 @@ TEST(Heraldry, EveryChargePaintsItsOwnFigureInsideItsBox) {
         int inside = 0, outside = 0;
         for (int y = 0; y < img.height(); ++y)
             for (int x = 0; x < img.width(); ++x)
-                if (img.pixelColor(x, y).alpha() > 0) (box.adjusted(-1, -1, 1, 1).contains(x, y) ? inside : outside)++;
+                if (img.pixelColor(x, y).alpha() > 0)
+                    (box.adjusted(-1, -1, 1, 1).contains(x, y) ? inside : outside)++;
         EXPECT_GT(inside, 86 * 100 / 20) << name; // at least a twentieth of the box
         EXPECT_EQ(outside, 0) << name;
         figures.push_back(img);
+    }
+    // Where the parts of a figure overlap they add up, never cancel out.
+    const struct {
+        const char* name;
+        double u, v;
+    } joins[] = {{"tree", 0.5, 0.6}, {"stag", 0.72, 0.24}, {"fleur", 0.5, 0.65}, {"key", 0.52, 0.76}};
+    for (const auto& j : joins) {
+        const auto i =
+            static_cast<std::size_t>(std::find(names.begin(), names.end(), j.name) - names.begin());
+        ASSERT_LT(i, figures.size());
+        EXPECT_EQ(figures[i].pixelColor(static_cast<int>(box.x() + j.u * box.width()),
+                                        static_cast<int>(box.y() + j.v * box.height())),
+                  GOLD)
+            << j.name;
     }
     // No two names share a figure: a misspelt name would fall back to the disc.
     for (std::size_t i = 0; i < figures.size(); ++i)
@@ -149,13 +168,15 @@ TEST(Heraldry, RoundChargesStayRoundInAStretchedShield) {
     QImage img = blank(250, 170);
     {
         QPainter p(&img);
-        Heraldry::draw_shield(p, QRectF(4, 4, 240, 160), Arms{"#b3121f", "plain", "#b3121f", "?", "#1e3f8c"}, 0,
-                              false);
+        Heraldry::draw_shield(p, QRectF(4, 4, 240, 160), Arms{"#b3121f", "plain", "#b3121f", "?", "#1e3f8c"},
+                              0, false);
     }
     const int cx = 4 + 120, cy = static_cast<int>(4 + 0.14 * 160 + 48);
     int across = 0, down = 0;
-    for (int x = 0; x < img.width(); ++x) across += img.pixelColor(x, cy) == BLUE;
-    for (int y = 0; y < img.height(); ++y) down += img.pixelColor(cx, y) == BLUE;
+    for (int x = 0; x < img.width(); ++x)
+        across += img.pixelColor(x, cy) == BLUE;
+    for (int y = 0; y < img.height(); ++y)
+        down += img.pixelColor(cx, y) == BLUE;
     EXPECT_NEAR(across, 72, 2);
     EXPECT_NEAR(down, 72, 2);
 }

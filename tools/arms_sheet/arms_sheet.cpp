@@ -133,7 +133,8 @@ QImage grid_sheet() {
         Heraldry::draw_shield(p, r, row_arms(c, "plain", chs[c]));
     }
     for (int d = 0; d < rows; ++d) {
-        const QRectF r(LEFT + d * (SW + GAP) + (SW - SMALL_W) / 2, small_top + SMALL_H + GAP, SMALL_W, SMALL_H);
+        const QRectF r(LEFT + d * (SW + GAP) + (SW - SMALL_W) / 2, small_top + SMALL_H + GAP, SMALL_W,
+                       SMALL_H);
         Heraldry::draw_shield(p, r, row_arms(d, divs[d], "none"));
         Heraldry::draw_shield(p, r.translated(0, SMALL_H + GAP), row_arms(d, divs[d], "lion"));
     }
@@ -156,7 +157,8 @@ QImage large_sheet() {
         const std::string field(C[i % 3 == 0 ? 0 : i % 3 == 1 ? 1 : 2]);
         Heraldry::draw_shield(p, rect, Arms{field, "plain", "#e8c25a", chs[i], "#e8c25a"}, 3.0);
         p.setPen(Qt::black);
-        p.drawText(QRectF(rect.left(), rect.bottom() + 2, SW, 18), Qt::AlignCenter, QString::fromStdString(chs[i]));
+        p.drawText(QRectF(rect.left(), rect.bottom() + 2, SW, 18), Qt::AlignCenter,
+                   QString::fromStdString(chs[i]));
     }
     return img;
 }
@@ -174,7 +176,8 @@ QImage houses_sheet() {
         const QRectF rect(GAP + c * (SW + GAP), GAP + r * (SH + GAP + 18), SW, SH);
         Heraldry::draw_shield(p, rect, HOUSES[i].arms);
         p.setPen(Qt::black);
-        p.drawText(QRectF(rect.left() - GAP / 2, rect.bottom() + 2, SW + GAP, 16), Qt::AlignCenter, HOUSES[i].id);
+        p.drawText(QRectF(rect.left() - GAP / 2, rect.bottom() + 2, SW + GAP, 16), Qt::AlignCenter,
+                   HOUSES[i].id);
     }
     return img;
 }
@@ -185,7 +188,8 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication app(argc, argv);
     const std::string dir = argc > 1 ? argv[1] : ".";
-    const bool ok = save(grid_sheet(), dir, "arms_sheet.png") && save(large_sheet(), dir, "charges_large.png") &&
+    const bool ok = save(grid_sheet(), dir, "arms_sheet.png") &&
+                    save(large_sheet(), dir, "charges_large.png") &&
                     save(houses_sheet(), dir, "houses_sheet.png");
     return ok ? 0 : 1;
 }
