@@ -77,9 +77,35 @@ public:
     std::vector<Point> map_roads; // segments as pairs of points
     std::vector<Point> map_trees;
     std::vector<std::uint8_t> map_tree_kind;
-    bool map_ok = false; // the map file was read whole
-    // Reads the map file into the members above; false (and nothing half-filled) on any fault.
+    PlaceGrid place_grid; // settlements (map order), then sites and gold veins, by the cell of their position
+    RoadGrid road_grid;   // road segments by the cell of their midpoint
+    bool map_ok = false;  // the map file was read whole
+    // Reads and checks the map file and fills the members above; on any fault it logs which region
+    // and key are wrong, leaves every member as it was and returns false.
     bool _load_map(const std::filesystem::path& file);
+
+    // --- place look-ups ------------------------------------------------------------------------
+    // The grid cell of a point: each coordinate over GRID_CELL, rounded down.
+    static GridCell _cell(const Point& p);
+    // Every place filed in the cells the rectangle spans (so also some just outside it).
+    std::vector<std::string> places_in_rect(const Rect& r) const;
+    // Settlements and sites (gold veins included, outlaw camps not) at most radius from pos.
+    std::vector<std::string> places_near(const Point& pos, double radius) const;
+    // The region under pos, else a small region or island whose seat is near; "" at sea.
+    std::string region_at(const Point& pos) const;
+    // The nearest settlement strictly closer than max_dist; "" when none.
+    std::string settlement_at(const Point& pos, double max_dist) const;
+    // The settlement's current name (a castle may bear its lord's name), else its map name.
+    std::string sname(const std::string& sid) const;
+    // The map name when the current name differs from it, else "".
+    std::string real_name(const std::string& sid) const;
+    // Tiers of SET from the map's sizes (fresh) or from the loaded S records.
+    void _apply_sizes(bool fresh);
+    // Old saves: places renamed in this edition of the map take their new names.
+    void _real_names_for_old_save();
+    // Files a place in the place grid (once) / takes it out again; for gold veins.
+    void _grid_add(const std::string& id, const Point& pos, bool site = true);
+    void _grid_remove(const std::string& id, const Point& pos);
 
     // --- world records ------------------------------------------------------------------------
     IdMap<Settlement> S;

@@ -9,7 +9,8 @@ namespace zz {
 
 const Fields<Settlement>& Settlement::fields() {
     static const Fields<Settlement> f{ZZ_FIELD(Settlement, owner), ZZ_FIELD(Settlement, gar),
-                                      ZZ_FIELD(Settlement, res), ZZ_FIELD(Settlement, hap)};
+                                      ZZ_FIELD(Settlement, res), ZZ_FIELD(Settlement, hap),
+                                      ZZ_FIELD(Settlement, seat), ZZ_FIELD(Settlement, tier)};
     return f;
 }
 
