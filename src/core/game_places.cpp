@@ -44,8 +44,8 @@ std::vector<std::string> Game::places_near(const Point& pos, double radius) cons
 
 std::string Game::region_at(const Point& pos) const {
     if (!finite(pos)) return "";
-    for (const auto& rid : region_ids) {
-        const Region& r = MAP.at(rid);
+    // MAP holds the regions in map order (region_ids), and walking it needs no look-up per region.
+    for (const auto& [rid, r] : MAP) {
         if (!geo::grow(r.bbox, 2.0).contains(pos)) continue;
         for (const auto& poly : r.polys)
             if (geo::in_polygon(pos, poly)) return rid;
@@ -53,8 +53,7 @@ std::string Game::region_at(const Point& pos) const {
     // Small islands and shires may be too small to hit: a point near the seat counts.
     const std::string* best = nullptr;
     double best_d = 14.0;
-    for (const auto& rid : region_ids) {
-        const Region& r = MAP.at(rid);
+    for (const auto& [rid, r] : MAP) {
         if (!r.island && !(r.area < 300.0)) continue;
         const double d = geo::dist(r.seat_pos, pos);
         if (d < best_d) {
