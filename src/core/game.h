@@ -31,6 +31,7 @@ namespace zz {
 
 class AI;
 class Wilds;
+class OfflineRun;
 
 // How a Game begins: where its packaged data and the user's data live, and what it runs on.
 struct GameSetup {
@@ -198,9 +199,46 @@ public:
     // Plays a sound effect unless the catch-up runs or no player is attached.
     void play(std::string_view name, double db = 0.0);
 
+    // --- the world's clock: advance, the per-frame update and the catch-up ---------------------
+    // Moves the world forward by dt game seconds, every sub-tick in its fixed order.
+    void advance(double dt);
+    // The per-frame update: the platform calls it once a frame with the frame time in real seconds.
+    void process(double frame_dt);
+    // The window closes, the app is put away or loses focus: a running single-player game is saved.
+    void on_app_leaving();
+    // How far the current lord has come, 0 to 1.5.
+    double stage();
+    // Real seconds since the profile was last seen, plus test_away.
+    double away_seconds() const;
+    // The catch-up as a task the frame loop resumes (see OfflineRun), or run whole.
+    std::unique_ptr<OfflineRun> begin_offline(double away);
+    Var run_offline(double away);
+    // The player's gold and the other goods summed over the player's settlements.
+    Goods _player_stores();
+    void _resolve_pending_battles();
+
+    // --- sub-ticks of advance ----------------------------------------------------------------
+    void _economy(double w);
+    void _free_villages(double w);
+    void _sites(double w);
+    void _veins_tick(double w);
+    void _queues(double dt);
+    bool _walls_damaged() const;
+    void _repairs(double dt);
+    void _armies(double dt);
+    void _carts(double dt);
+    void _scouts(double dt);
+    void _checks();
+    void _random_event();
+    void _autosave();
+
     const GameSetup& setup() const { return setup_; }
 
 private:
+    // The world's own perspective during advance, online.
+    void _view_world();
+    void _view_restore(const std::string& h);
+
     GameSetup setup_;
     Clock* clock_;
     Lordship solo_;       // the single player's records
