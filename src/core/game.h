@@ -190,10 +190,16 @@ public:
     double age() const;
     // Settlement ids held by a faction, in map order.
     const std::vector<std::string>& settlements_of(const std::string& fid);
-    // The relation record between two factions (peace when there is none).
+    // --- relations between factions ------------------------------------------------------------
+    // "a|b" with the smaller id first.
     static std::string rel_key(const std::string& a, const std::string& b);
-    std::string rel_state(const std::string& a, const std::string& b) const;
-    void set_rel(const std::string& a, const std::string& b, const std::string& state);
+    // "self", or the stored state; unknown factions, the free towns and raiders are at war with all.
+    // An expired truce is rewritten to peace when read.
+    std::string get_rel(const std::string& a, const std::string& b);
+    // Replaces the pair's record; extra may carry "until", "begin" or "hold".
+    void set_rel(const std::string& a, const std::string& b, const std::string& s, const Var& extra = Var::object());
+    bool hostile(const std::string& a, const std::string& b) { return get_rel(a, b) == "war"; }
+    bool friendly(const std::string& a, const std::string& b);
     // Adds a chronicle line for the current perspective.
     void add_log(const std::string& text, const std::string& kind = "info", const std::string& r = "");
     // Plays a sound effect unless the catch-up runs or no player is attached.
