@@ -26,8 +26,8 @@ void BM_MixSixteenVoices(benchmark::State& state) {
     double t = 0.0;
     auto fx = noise_stream(5.0, false, false);
     auto music = noise_stream(30.0, true, true);
-    zz::Mixer m([&] { return t; },
-                [&](const std::string& name) { return name == "music" ? music : fx; }, 44100, 1);
+    zz::Mixer m([&] { return t; }, [&](const std::string& name) { return name == "music" ? music : fx; },
+                44100, 1);
     std::vector<float> out(441 * 2);
     for (auto _ : state) {
         state.PauseTiming();
@@ -35,8 +35,7 @@ void BM_MixSixteenVoices(benchmark::State& state) {
                       [&](const std::string& name) { return name == "music" ? music : fx; }, 44100, 1);
         for (int i = 0; i < zz::Mixer::VOICES; ++i)
             m.play("fx" + std::to_string(i), -6.0, 0.12); // resampled: pitch off 1
-        if (with_music)
-            m.play_music("music");
+        if (with_music) m.play_music("music");
         state.ResumeTiming();
         for (int block = 0; block < 100; ++block) {
             m.render(out.data(), 441);

@@ -27,11 +27,9 @@ constexpr int PUMP_MS = 10;
 constexpr double BUFFER_S = 0.08; // output latency we ask the device for
 
 double setting(const Var& s, const char* key, double dflt) {
-    if (!s.is_object())
-        return dflt;
+    if (!s.is_object()) return dflt;
     auto it = s.find(key);
-    if (it == s.end() || !it->is_number())
-        return dflt;
+    if (it == s.end() || !it->is_number()) return dflt;
     return it->get<double>();
 }
 
@@ -46,45 +44,37 @@ Audio::Audio(QObject* parent, bool open)
       mixer_([this] { return static_cast<double>(clock_.nsecsElapsed()) * 1e-9; },
              [](const std::string& name) { return Res::audio("audio/" + name); }, 44100, fresh_seed()) {
     clock_.start();
-    if (!g_audio)
-        g_audio = this;
-    if (open)
-        open_device();
+    if (!g_audio) g_audio = this;
+    // The device layer needs the application object; without one the player stays silent.
+    if (open && QCoreApplication::instance()) open_device();
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(PUMP_MS);
     connect(&timer_, &QTimer::timeout, this, [this] { pump(); });
     last_ns_ = clock_.nsecsElapsed();
-    if (QCoreApplication::instance())
-        timer_.start();
+    if (QCoreApplication::instance()) timer_.start();
 }
 
 Audio::~Audio() {
     timer_.stop();
     close_device();
-    if (game_ && game_->audio == this)
-        game_->audio = nullptr;
-    if (g_audio == this)
-        g_audio = nullptr;
+    if (game_ && game_->audio == this) game_->audio = nullptr;
+    if (g_audio == this) g_audio = nullptr;
 }
 
 Audio& Audio::instance() {
-    if (!g_audio)
-        new Audio(QCoreApplication::instance());
+    if (!g_audio) new Audio(QCoreApplication::instance());
     return *g_audio;
 }
 
 void Audio::attach(Game* game) {
-    if (game_ && game_->audio == this)
-        game_->audio = nullptr;
+    if (game_ && game_->audio == this) game_->audio = nullptr;
     game_ = game;
-    if (game_)
-        game_->audio = this;
+    if (game_) game_->audio = this;
     read_settings();
 }
 
 void Audio::read_settings() {
-    if (!game_)
-        return;
+    if (!game_) return;
     mixer_.set_volumes(setting(game_->settings, "sfx", 0.8), setting(game_->settings, "music", 0.55));
 }
 
@@ -128,8 +118,7 @@ void Audio::open_device() {
         if (!dev.isFormatSupported(fmt)) {
             fmt = dev.preferredFormat();
             fmt.setChannelCount(2);
-            if (fmt.sampleFormat() != QAudioFormat::Float)
-                fmt.setSampleFormat(QAudioFormat::Int16);
+            if (fmt.sampleFormat() != QAudioFormat::Float) fmt.setSampleFormat(QAudioFormat::Int16);
             if (!dev.isFormatSupported(fmt)) {
                 log_line("audio", "the audio output takes no stereo format we can mix: the game runs silent");
                 return;
@@ -149,7 +138,8 @@ void Audio::open_device() {
     connect(sink_.get(), &QAudioSink::stateChanged, this, [this](QAudio::State) {
         if (sink_ && sink_->error() != QAudio::NoError && sink_->error() != QAudio::UnderrunError) {
             log_line("audio", "the audio output failed: the game runs silent");
-            QMetaObject::invokeMethod(this, [this] { close_device(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { close_device(); }, Qt::QueuedConnection);
         }
     });
 }

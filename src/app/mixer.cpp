@@ -7,11 +7,17 @@ namespace zz {
 
 namespace {
 
-float db_to_gain(double db) { return static_cast<float>(std::pow(10.0, db / 20.0)); }
+float db_to_gain(double db) {
+    return static_cast<float>(std::pow(10.0, db / 20.0));
+}
 
-double finite_or(double v, double dflt) { return std::isfinite(v) ? v : dflt; }
+double finite_or(double v, double dflt) {
+    return std::isfinite(v) ? v : dflt;
+}
 
-double clamp01(double v) { return std::clamp(finite_or(v, 0.0), 0.0, 1.0); }
+double clamp01(double v) {
+    return std::clamp(finite_or(v, 0.0), 0.0, 1.0);
+}
 
 // The sample of channel `c` at fractional frame `pos`, interpolated towards the next frame;
 // past the last frame the next one is `wrap` (the first frame of a loop) or silence.
@@ -32,8 +38,7 @@ Mixer::Mixer(Clock now, Loader load, int out_rate, std::uint64_t seed)
 void Mixer::set_out_rate(int rate) {
     out_rate_ = std::max(rate, 1);
     for (Voice& v : voices_)
-        if (v.s)
-            v.step = v.s->mix_rate * v.pitch / out_rate_;
+        if (v.s) v.step = v.s->mix_rate * v.pitch / out_rate_;
 }
 
 void Mixer::set_volumes(double sfx, double music) {
@@ -41,15 +46,20 @@ void Mixer::set_volumes(double sfx, double music) {
     music_ = clamp01(music);
 }
 
-double Mixer::to_db(double v) { return 20.0 * std::log10(std::max(finite_or(v, 0.0), 0.0001)); }
+double Mixer::to_db(double v) {
+    return 20.0 * std::log10(std::max(finite_or(v, 0.0), 0.0001));
+}
 
-double Mixer::sfx_db() const { return to_db(sfx_); }
+double Mixer::sfx_db() const {
+    return to_db(sfx_);
+}
 
-double Mixer::music_db() const { return to_db(music_ * 0.8); }
+double Mixer::music_db() const {
+    return to_db(music_ * 0.8);
+}
 
 int Mixer::weight_of(std::string_view name) {
-    if (name == "victory" || name == "defeat" || name == "fanfare")
-        return 3;
+    if (name == "victory" || name == "defeat" || name == "fanfare") return 3;
     if (name == "horn" || name == "alarm" || name == "quest" || name == "built" || name == "breach" ||
         name == "boom" || name == "letter")
         return 2;
@@ -58,26 +68,22 @@ int Mixer::weight_of(std::string_view name) {
 
 Mixer::StreamPtr Mixer::stream(const std::string& name) {
     auto it = streams_.find(name);
-    if (it != streams_.end())
-        return it->second;
+    if (it != streams_.end()) return it->second;
     StreamPtr s = load_ ? load_(name) : nullptr;
-    if (s && (s->frames() == 0 || s->mix_rate <= 0))
-        s = nullptr;
+    if (s && (s->frames() == 0 || s->mix_rate <= 0)) s = nullptr;
     streams_.emplace(name, s);
     return s;
 }
 
 const std::vector<Mixer::StreamPtr>& Mixer::takes(const std::string& name) {
     auto it = takes_.find(name);
-    if (it != takes_.end())
-        return it->second;
+    if (it != takes_.end()) return it->second;
     std::vector<StreamPtr> list;
     if (StreamPtr first = stream(name)) {
         list.push_back(first);
         for (int k = 2; k <= MAX_TAKES; ++k) {
             StreamPtr s = stream(name + std::to_string(k));
-            if (!s)
-                break;
+            if (!s) break;
             list.push_back(s);
         }
     }
@@ -85,14 +91,12 @@ const std::vector<Mixer::StreamPtr>& Mixer::takes(const std::string& name) {
 }
 
 double Mixer::seconds_left(const Voice& v) const {
-    if (!v.busy() || v.step <= 0.0)
-        return 0.0;
+    if (!v.busy() || v.step <= 0.0) return 0.0;
     return (static_cast<double>(v.s->frames()) - v.pos) / v.step / out_rate_;
 }
 
 int Mixer::play(std::string_view name_view, double vol_db, double pitch_var) {
-    if (sfx_ <= SILENT_SFX)
-        return -1;
+    if (sfx_ <= SILENT_SFX) return -1;
     const std::string name(name_view);
     const double now = now_();
     if (auto it = last_start_.find(name); it != last_start_.end() && now - it->second < SAME_NAME_GAP)
@@ -100,28 +104,24 @@ int Mixer::play(std::string_view name_view, double vol_db, double pitch_var) {
     last_start_[name] = now;
 
     const auto& list = takes(name);
-    if (list.empty())
-        return -1;
+    if (list.empty()) return -1;
     std::size_t take = 0;
     if (list.size() > 1) {
         take = rng_.index(list.size());
         auto last = last_take_.find(name);
-        if (last != last_take_.end() && last->second == take)
-            take = (take + 1) % list.size();
+        if (last != last_take_.end() && last->second == take) take = (take + 1) % list.size();
         last_take_[name] = take;
     }
 
     const int weight = weight_of(name);
     int chosen = -1;
     for (int i = 0; i < VOICES && chosen < 0; ++i)
-        if (!voices_[i].busy())
-            chosen = i;
+        if (!voices_[i].busy()) chosen = i;
     if (chosen < 0) {
         double best = 0.0;
         for (int i = 0; i < VOICES; ++i) {
             const Voice& v = voices_[i];
-            if (v.weight > weight)
-                continue;
+            if (v.weight > weight) continue;
             const double score = v.weight * 100.0 + seconds_left(v);
             if (chosen < 0 || score < best) {
                 chosen = i;
@@ -129,8 +129,7 @@ int Mixer::play(std::string_view name_view, double vol_db, double pitch_var) {
             }
         }
     }
-    if (chosen < 0)
-        return -1;
+    if (chosen < 0) return -1;
 
     Voice& v = voices_[chosen];
     const double spread = std::abs(finite_or(pitch_var, 0.0));
@@ -148,15 +147,13 @@ int Mixer::play(std::string_view name_view, double vol_db, double pitch_var) {
 }
 
 double Mixer::player_db(const Player& p, double now) const {
-    if (!p.slide.on)
-        return p.db;
+    if (!p.slide.on) return p.db;
     const double u = p.slide.dur > 0.0 ? std::clamp((now - p.slide.t0) / p.slide.dur, 0.0, 1.0) : 1.0;
     return p.slide.from + (p.slide.to - p.slide.from) * u;
 }
 
 void Mixer::play_music(const std::string& name) {
-    if (name == current_)
-        return;
+    if (name == current_) return;
     current_ = name;
     StreamPtr s = stream(name);
     const double now = now_();
@@ -185,8 +182,7 @@ void Mixer::play_music(const std::string& name) {
 
 void Mixer::apply_volumes() {
     Player& p = players_[active_];
-    if (!p.playing)
-        return;
+    if (!p.playing) return;
     p.slide.on = false;
     p.db = music_db();
 }
@@ -199,8 +195,7 @@ void Mixer::tick() {
             p.slide.on = false;
         }
     std::erase_if(stops_, [&](const PendingStop& st) {
-        if (now < st.at)
-            return false;
+        if (now < st.at) return false;
         if (st.player != active_) {
             Player& p = players_[st.player];
             p.playing = false;
@@ -212,16 +207,13 @@ void Mixer::tick() {
 
 void Mixer::move_on(std::size_t frames) {
     for (Voice& v : voices_) {
-        if (!v.busy())
-            continue;
+        if (!v.busy()) continue;
         v.pos += v.step * static_cast<double>(frames);
-        if (!v.busy())
-            v.s.reset();
+        if (!v.busy()) v.s.reset();
     }
     for (int i = 0; i < 2; ++i) {
         Player& p = players_[i];
-        if (!p.playing)
-            continue;
+        if (!p.playing) continue;
         const double n = static_cast<double>(p.s->frames());
         p.pos += static_cast<double>(p.s->mix_rate) / out_rate_ * static_cast<double>(frames);
         if (p.pos >= n) {
@@ -241,15 +233,13 @@ void Mixer::advance(std::size_t frames) {
 void Mixer::mix(float* out, std::size_t frames) {
     std::fill(out, out + frames * 2, 0.0f);
     for (Voice& v : voices_) {
-        if (!v.busy())
-            continue;
+        if (!v.busy()) continue;
         const SoundStream& s = *v.s;
         const std::size_t n = s.frames();
         double pos = v.pos;
         for (std::size_t f = 0; f < frames; ++f) {
             const auto i = static_cast<std::size_t>(pos);
-            if (i >= n)
-                break;
+            if (i >= n) break;
             const double frac = pos - static_cast<double>(i);
             const float l = sample_at(s, i, frac, 0, false);
             const float r = s.stereo ? sample_at(s, i, frac, 1, false) : l;
@@ -262,8 +252,7 @@ void Mixer::mix(float* out, std::size_t frames) {
     const double block_s = static_cast<double>(frames) / out_rate_;
     for (int pi = 0; pi < 2; ++pi) {
         Player& p = players_[pi];
-        if (!p.playing)
-            continue;
+        if (!p.playing) continue;
         const SoundStream& s = *p.s;
         const std::size_t n = s.frames();
         const bool loops = s.vorbis || pi == active_;
@@ -275,8 +264,7 @@ void Mixer::mix(float* out, std::size_t frames) {
         for (std::size_t f = 0; f < frames; ++f) {
             auto i = static_cast<std::size_t>(pos);
             if (i >= n) {
-                if (!loops)
-                    break;
+                if (!loops) break;
                 pos = std::fmod(pos, static_cast<double>(n));
                 i = static_cast<std::size_t>(pos);
             }
@@ -308,8 +296,7 @@ void Mixer::render(std::int16_t* out, std::size_t frames) {
 
 Mixer::VoiceState Mixer::voice(int i) const {
     VoiceState st;
-    if (i < 0 || i >= VOICES)
-        return st;
+    if (i < 0 || i >= VOICES) return st;
     const Voice& v = voices_[i];
     st.weight = v.weight;
     if (v.busy()) {
@@ -324,8 +311,7 @@ Mixer::VoiceState Mixer::voice(int i) const {
 
 Mixer::MusicState Mixer::music(int player) const {
     MusicState st;
-    if (player < 0 || player > 1)
-        return st;
+    if (player < 0 || player > 1) return st;
     const Player& p = players_[player];
     st.playing = p.playing;
     if (p.playing) {

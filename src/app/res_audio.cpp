@@ -17,7 +17,9 @@ namespace {
 // stereo at 44.1 kHz, far beyond any packaged track.
 constexpr std::size_t MAX_SAMPLES = std::size_t{64} * 1024 * 1024;
 
-std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint16_t le16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
 std::uint32_t le32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
@@ -30,8 +32,7 @@ std::shared_ptr<SoundStream> make_stream(std::vector<std::int16_t> samples, int 
     s->mix_rate = rate;
     s->stereo = channels == 2;
     if (channels <= 2) {
-        if (s->stereo && samples.size() % 2)
-            samples.pop_back();
+        if (s->stereo && samples.size() % 2) samples.pop_back();
         s->pcm = std::move(samples);
     } else {
         const std::size_t frames = samples.size() / static_cast<std::size_t>(channels);
@@ -43,15 +44,13 @@ std::shared_ptr<SoundStream> make_stream(std::vector<std::int16_t> samples, int 
             s->pcm[f] = static_cast<std::int16_t>(sum / channels);
         }
     }
-    if (s->pcm.empty())
-        return nullptr;
+    if (s->pcm.empty()) return nullptr;
     return s;
 }
 
 QByteArray read_all(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
+    if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll();
 }
 
@@ -63,8 +62,7 @@ struct MemReader {
 
 size_t mem_read(void* dst, size_t size, size_t n, void* src) {
     auto* r = static_cast<MemReader*>(src);
-    if (size == 0)
-        return 0;
+    if (size == 0) return 0;
     const auto left = static_cast<size_t>(r->bytes->size() - r->pos);
     const size_t items = std::min(n, left / size);
     std::memcpy(dst, r->bytes->constData() + r->pos, items * size);
@@ -75,25 +73,23 @@ size_t mem_read(void* dst, size_t size, size_t n, void* src) {
 int mem_seek(void* src, ogg_int64_t off, int whence) {
     auto* r = static_cast<MemReader*>(src);
     ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? r->pos : r->bytes->size();
-    if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END)
-        return -1;
+    if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return -1;
     const ogg_int64_t to = base + off;
-    if (to < 0 || to > r->bytes->size())
-        return -1;
+    if (to < 0 || to > r->bytes->size()) return -1;
     r->pos = static_cast<qsizetype>(to);
     return 0;
 }
 
-long mem_tell(void* src) { return static_cast<long>(static_cast<MemReader*>(src)->pos); }
+long mem_tell(void* src) {
+    return static_cast<long>(static_cast<MemReader*>(src)->pos);
+}
 
 std::shared_ptr<const SoundStream> decode_ogg(const QByteArray& bytes) {
-    if (bytes.isEmpty())
-        return nullptr;
+    if (bytes.isEmpty()) return nullptr;
     MemReader reader{&bytes};
     OggVorbis_File vf;
     const ov_callbacks cb{mem_read, mem_seek, nullptr, mem_tell};
-    if (ov_open_callbacks(&reader, &vf, nullptr, 0, cb) != 0)
-        return nullptr;
+    if (ov_open_callbacks(&reader, &vf, nullptr, 0, cb) != 0) return nullptr;
     const vorbis_info* info = ov_info(&vf, -1);
     if (!info || info->channels < 1 || info->rate < 1 || info->rate > std::numeric_limits<int>::max()) {
         ov_clear(&vf);
@@ -107,20 +103,16 @@ std::shared_ptr<const SoundStream> decode_ogg(const QByteArray& bytes) {
     for (;;) {
         int this_link = 0;
         const long got = ov_read(&vf, block, sizeof block, 0, 2, 1, &this_link);
-        if (got == OV_HOLE)
-            continue;
-        if (got <= 0)
-            break;
+        if (got == OV_HOLE) continue;
+        if (got <= 0) break;
         // A chained file whose later links change the layout: keep what came before.
         if (link >= 0 && this_link != link) {
             const vorbis_info* li = ov_info(&vf, this_link);
-            if (!li || li->channels != channels || li->rate != info->rate)
-                break;
+            if (!li || li->channels != channels || li->rate != info->rate) break;
         }
         link = this_link;
         const std::size_t n = static_cast<std::size_t>(got) / 2;
-        if (samples.size() + n > MAX_SAMPLES)
-            break;
+        if (samples.size() + n > MAX_SAMPLES) break;
         const std::size_t at = samples.size();
         samples.resize(at + n);
         std::memcpy(samples.data() + at, block, n * 2);
@@ -128,15 +120,13 @@ std::shared_ptr<const SoundStream> decode_ogg(const QByteArray& bytes) {
     ov_clear(&vf);
     samples.resize(samples.size() - samples.size() % static_cast<std::size_t>(channels));
     auto s = make_stream(std::move(samples), channels, rate);
-    if (s)
-        s->vorbis = true;
+    if (s) s->vorbis = true;
     return s;
 }
 
 QString raw_path(const std::string& base, const char* ext) {
     const QString rel = QString::fromStdString(base) + "." + ext;
-    if (Res::root().empty() || rel.startsWith('/') || rel.startsWith(":/"))
-        return rel;
+    if (Res::root().empty() || rel.startsWith('/') || rel.startsWith(":/")) return rel;
     return QString::fromStdString(Res::root()) + "/" + rel;
 }
 
@@ -166,8 +156,7 @@ std::shared_ptr<const SoundStream> Res::wav(std::span<const std::uint8_t> b) {
             data = b.subspan(body, present);
         }
         const std::uint64_t next = static_cast<std::uint64_t>(body) + size + (size & 1u);
-        if (next > b.size())
-            break;
+        if (next > b.size()) break;
         pos = static_cast<std::size_t>(next);
     }
     // A rate of 0 would never advance a voice; no real file has it.
@@ -186,8 +175,7 @@ std::shared_ptr<const SoundStream> Res::wav(std::span<const std::uint8_t> b) {
         for (std::size_t i = 0; i < samples.size(); ++i)
             samples[i] = static_cast<std::int16_t>(static_cast<std::int8_t>((data[i] + 128) & 0xFF) * 256);
     }
-    if (ch > 2)
-        samples.resize(samples.size() - samples.size() % static_cast<std::size_t>(ch));
+    if (ch > 2) samples.resize(samples.size() - samples.size() % static_cast<std::size_t>(ch));
     return make_stream(std::move(samples), ch, static_cast<int>(rate));
 }
 
@@ -197,18 +185,16 @@ std::shared_ptr<const SoundStream> Res::audio(const std::string& base) {
                                   ":/" + QString::fromStdString(base) + ".wav", raw_path(base, "ogg"),
                                   raw_path(base, "wav")};
     for (const QString& path : candidates) {
-        if (path.startsWith(":/:/") || (path.startsWith(":/") && !QFile::exists(path)))
-            continue;
+        if (path.startsWith(":/:/") || (path.startsWith(":/") && !QFile::exists(path))) continue;
         const QByteArray bytes = read_all(path);
-        if (bytes.isEmpty())
-            continue;
+        if (bytes.isEmpty()) continue;
         std::shared_ptr<const SoundStream> s;
         if (path.endsWith(".ogg"))
             s = decode_ogg(bytes);
         else
-            s = wav({reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())});
-        if (s)
-            return s;
+            s = wav({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                     static_cast<std::size_t>(bytes.size())});
+        if (s) return s;
     }
     return nullptr;
 }

@@ -129,8 +129,7 @@ TEST(Mixer, WeightierSoundsKeepTheirVoices) {
     EXPECT_EQ(r.m.play("horn"), -1);
     int least = 0;
     for (int i = 1; i < 16; ++i)
-        if (r.m.voice(i).seconds_left < r.m.voice(least).seconds_left)
-            least = i;
+        if (r.m.voice(i).seconds_left < r.m.voice(least).seconds_left) least = i;
     r.t += 0.07;
     EXPECT_EQ(r.m.play("fanfare"), least);
 }

@@ -22,18 +22,21 @@ void put32(Bytes& b, std::uint32_t v) {
     for (int i = 0; i < 4; ++i)
         b.push_back((v >> (8 * i)) & 0xFF);
 }
-void put_id(Bytes& b, const char* id) { b.insert(b.end(), id, id + 4); }
+void put_id(Bytes& b, const char* id) {
+    b.insert(b.end(), id, id + 4);
+}
 
 Bytes chunk(const char* id, const Bytes& body, std::uint32_t claimed, bool pad = true) {
     Bytes b;
     put_id(b, id);
     put32(b, claimed);
     b.insert(b.end(), body.begin(), body.end());
-    if (pad && body.size() % 2)
-        b.push_back(0);
+    if (pad && body.size() % 2) b.push_back(0);
     return b;
 }
-Bytes chunk(const char* id, const Bytes& body) { return chunk(id, body, static_cast<std::uint32_t>(body.size())); }
+Bytes chunk(const char* id, const Bytes& body) {
+    return chunk(id, body, static_cast<std::uint32_t>(body.size()));
+}
 
 Bytes fmt(unsigned tag, unsigned channels, std::uint32_t rate, unsigned bits) {
     Bytes f;
@@ -65,10 +68,13 @@ Bytes riff(std::initializer_list<Bytes> chunks) {
     return b;
 }
 
-std::shared_ptr<const SoundStream> parse(const Bytes& b) { return Res::wav(b); }
+std::shared_ptr<const SoundStream> parse(const Bytes& b) {
+    return Res::wav(b);
+}
 
 TEST(Wav, ReadsPlainPcm) {
-    const Bytes mono = riff({fmt(1, 1, 22050, 16), chunk("data", samples16({0, 1000, -1000, 32767, -32768}))});
+    const Bytes mono =
+        riff({fmt(1, 1, 22050, 16), chunk("data", samples16({0, 1000, -1000, 32767, -32768}))});
     auto s = parse(mono);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->mix_rate, 22050);
@@ -108,7 +114,8 @@ TEST(Wav, RefusesWhatItCannotPlay) {
         {"empty data", riff({fmt(1, 1, 44100, 16), chunk("data", {}), chunk("junk", Bytes(20, 0))})},
         {"no data", riff({fmt(1, 1, 44100, 16), chunk("junk", Bytes(30, 0))})},
         {"sample rate 0", riff({fmt(1, 1, 0, 16), data})},
-        {"huge chunk hides the data", riff({fmt(1, 1, 44100, 16), chunk("LIST", Bytes(4, 0), 0xFFFFFFFFu), data})},
+        {"huge chunk hides the data",
+         riff({fmt(1, 1, 44100, 16), chunk("LIST", Bytes(4, 0), 0xFFFFFFFFu), data})},
     };
     for (const auto& c : cases)
         EXPECT_FALSE(parse(c.bytes)) << c.what;
@@ -116,12 +123,14 @@ TEST(Wav, RefusesWhatItCannotPlay) {
 
 TEST(Wav, WalksChunksAsWritten) {
     // An odd-sized chunk is followed by one pad byte; the data after it is found.
-    auto odd = parse(riff({fmt(1, 1, 44100, 16), chunk("LIST", {1, 2, 3}), chunk("data", samples16({7, 8}))}));
+    auto odd =
+        parse(riff({fmt(1, 1, 44100, 16), chunk("LIST", {1, 2, 3}), chunk("data", samples16({7, 8}))}));
     ASSERT_TRUE(odd);
     EXPECT_EQ(odd->pcm, (std::vector<std::int16_t>{7, 8}));
 
     // A data chunk claiming more than the file holds plays what is there.
-    auto cut = parse(riff({fmt(1, 1, 44100, 16), chunk("data", samples16({5, 6, 7, 8, 9, 10, 11, 12}), 4000)}));
+    auto cut =
+        parse(riff({fmt(1, 1, 44100, 16), chunk("data", samples16({5, 6, 7, 8, 9, 10, 11, 12}), 4000)}));
     ASSERT_TRUE(cut);
     EXPECT_EQ(cut->pcm, (std::vector<std::int16_t>{5, 6, 7, 8, 9, 10, 11, 12}));
 
