@@ -6,6 +6,7 @@
 #include <fstream>
 #include <unordered_set>
 
+#include "core/defs_research.h"
 #include "core/game.h"
 #include "core/geometry.h"
 #include "core/log.h"
@@ -16,8 +17,6 @@ namespace zz {
 namespace {
 
 constexpr std::array<std::string_view, 6> COUNTRIES{"ENG", "WLS", "SCT", "IRE", "MAN", "CHI"};
-// The site kinds a map may place; gold veins and outlaw camps only appear in play.
-constexpr std::array<std::string_view, 5> MAP_SITE_KINDS{"lumber", "quarry", "iron", "coal", "grange"};
 constexpr std::uintmax_t MAX_FILE_BYTES = 256u << 20;
 
 template <std::size_t N> bool one_of(const std::array<std::string_view, N>& xs, std::string_view s) {
@@ -390,7 +389,9 @@ private:
             if (!sr.text("id", s.id, true)) return false;
             sr.rename("site " + in_quotes(s.id) + " of " + rd.where());
             if (!new_id(sr, s.id) || !sr.text("kind", s.kind)) return false;
-            if (!one_of(MAP_SITE_KINDS, s.kind)) return sr.fail("kind", "must be lumber, quarry, iron, coal or grange");
+            // Kinds that are no workplace (outlaw camps) only appear in play.
+            const Defs::SiteKindDef* kind = Defs::site_kind(s.kind);
+            if (!kind || kind->is_wild()) return sr.fail("kind", "must be a kind of resource site");
             if (!sr.text("name", s.name) || !sr.point("pos", s.pos) || !sr.number("rich", s.rich)) return false;
             if (s.rich < 0) return sr.fail("rich", "must not be negative");
             s.region = r.id;

@@ -253,7 +253,7 @@ TEST(MapLoad, BrokenFilesAreRefusedWithOneClearLine) {
         {"bad_point", [](Var& d) { region_of(d, "cornwall")["villages"][1]["pos"] = Var::array({25}); }, "",
          "village \"st_ives\" of region \"cornwall\": \"pos\" must be a point"},
         {"bad_tier", [](Var& d) { region_of(d, "london")["tier"] = "hamlet"; }, "", "region \"london\": \"tier\""},
-        {"bad_site_kind", [](Var& d) { region_of(d, "glamorgan")["sites"][0]["kind"] = "gold"; }, "",
+        {"bad_site_kind", [](Var& d) { region_of(d, "glamorgan")["sites"][0]["kind"] = "camp"; }, "",
          "site \"rhondda\" of region \"glamorgan\": \"kind\""},
         {"one_sided_neighbour", [](Var& d) { region_of(d, "cornwall")["neighbors"] = Var::array(); }, "",
          "region \"devon\": neighbour \"cornwall\" does not list \"devon\" back"},
