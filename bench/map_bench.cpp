@@ -19,20 +19,26 @@ constexpr double CELL = 80.0;
 constexpr int SIDE_PTS = 75; // points along each side of a region's outline
 
 // Coordinates to a tenth of a unit, as the map file holds them.
-double tenth(double v) { return std::round(v * 10.0) / 10.0; }
-Var pt(double x, double y) { return Var::array({tenth(x), tenth(y)}); }
+double tenth(double v) {
+    return std::round(v * 10.0) / 10.0;
+}
+Var pt(double x, double y) {
+    return Var::array({tenth(x), tenth(y)});
+}
 
 // A square region at grid position (c, r): its outline, fan triangulation, seat, villages and sites.
 Var synthetic_region(int c, int r, Rng& rng) {
     const double x0 = c * CELL, y0 = r * CELL;
     const std::string id = "r" + std::to_string(r * COLS + c);
     Var poly = Var::array();
-    const double corners[5][2] = {{x0, y0}, {x0 + CELL, y0}, {x0 + CELL, y0 + CELL}, {x0, y0 + CELL}, {x0, y0}};
+    const double corners[5][2] = {
+        {x0, y0}, {x0 + CELL, y0}, {x0 + CELL, y0 + CELL}, {x0, y0 + CELL}, {x0, y0}};
     for (int s = 0; s < 4; ++s)
         for (int k = 0; k < SIDE_PTS; ++k) {
             const double t = static_cast<double>(k) / SIDE_PTS;
-            poly.push_back(pt(corners[s][0] + t * (corners[s + 1][0] - corners[s][0]) + rng.randf_range(-0.5, 0.5),
-                              corners[s][1] + t * (corners[s + 1][1] - corners[s][1]) + rng.randf_range(-0.5, 0.5)));
+            poly.push_back(
+                pt(corners[s][0] + t * (corners[s + 1][0] - corners[s][0]) + rng.randf_range(-0.5, 0.5),
+                   corners[s][1] + t * (corners[s + 1][1] - corners[s][1]) + rng.randf_range(-0.5, 0.5)));
         }
     Var verts = poly;
     verts.push_back(pt(x0 + CELL / 2, y0 + CELL / 2));
@@ -52,13 +58,18 @@ Var synthetic_region(int c, int r, Rng& rng) {
     auto inside = [&] { return pt(x0 + rng.randf_range(8, CELL - 8), y0 + rng.randf_range(8, CELL - 8)); };
     Var villages = Var::array(), spots = Var::array(), sites = Var::array();
     for (int k = 0; k < 3; ++k)
-        villages.push_back({{"id", id + "v" + std::to_string(k)}, {"name", "Village"}, {"pos", inside()},
+        villages.push_back({{"id", id + "v" + std::to_string(k)},
+                            {"name", "Village"},
+                            {"pos", inside()},
                             {"coastal", k == 0}});
     spots.push_back({{"id", id + "p"}, {"name", "Empty Land"}, {"pos", inside()}, {"coastal", false}});
     const char* kinds[3] = {"lumber", "quarry", "grange"};
     for (int k = 0; k < 3; ++k)
-        sites.push_back({{"id", id + "s" + std::to_string(k)}, {"kind", kinds[k]}, {"name", "Site"},
-                         {"pos", inside()}, {"rich", 1.0}});
+        sites.push_back({{"id", id + "s" + std::to_string(k)},
+                         {"kind", kinds[k]},
+                         {"name", "Site"},
+                         {"pos", inside()},
+                         {"rich", 1.0}});
     const bool edge = c == 0 || r == 0 || c == COLS - 1 || r == ROWS - 1;
     Var coast = Var::array();
     if (edge) coast.push_back(Var::array({poly[0], poly[SIDE_PTS]}));
@@ -96,13 +107,16 @@ std::filesystem::path synthetic_map() {
         for (int c = 0; c < COLS; ++c) {
             regions.push_back(synthetic_region(c, r, rng));
             const std::string id = "r" + std::to_string(r * COLS + c);
-            labels.push_back({{"pos", pt(c * CELL + 40, r * CELL + 30)}, {"size", 12}, {"text", id}, {"rot", 0.0}});
+            labels.push_back(
+                {{"pos", pt(c * CELL + 40, r * CELL + 30)}, {"size", 12}, {"text", id}, {"rot", 0.0}});
             if (c + 1 < COLS) {
-                borders.push_back({{"a", id},
-                                   {"b", "r" + std::to_string(r * COLS + c + 1)},
-                                   {"lines", Var::array({Var::array({pt((c + 1) * CELL, r * CELL),
-                                                                     pt((c + 1) * CELL, (r + 1) * CELL)})})}});
-                roads.push_back(Var::array({c * CELL + 40, r * CELL + 40, (c + 1) * CELL + 40, r * CELL + 40}));
+                borders.push_back(
+                    {{"a", id},
+                     {"b", "r" + std::to_string(r * COLS + c + 1)},
+                     {"lines", Var::array({Var::array(
+                                   {pt((c + 1) * CELL, r * CELL), pt((c + 1) * CELL, (r + 1) * CELL)})})}});
+                roads.push_back(
+                    Var::array({c * CELL + 40, r * CELL + 40, (c + 1) * CELL + 40, r * CELL + 40}));
             }
         }
     Var trees = Var::array();
@@ -114,7 +128,8 @@ std::filesystem::path synthetic_map() {
     Var ripples = Var::array();
     for (int k = 0; k < 200; ++k) {
         Var pts = Var::array();
-        for (int j = 0; j < 20; ++j) pts.push_back(pt(-40.0 - k % 10, j * 40.0 + k));
+        for (int j = 0; j < 20; ++j)
+            pts.push_back(pt(-40.0 - k % 10, j * 40.0 + k));
         ripples.push_back({{"d", k % 10}, {"pts", pts}});
     }
     Var foreign = Var::array({{{"verts", Var::array({pt(-100, 0), pt(-60, 0), pt(-60, 40)})},
@@ -149,7 +164,8 @@ std::vector<Point> random_points(const Game& g, std::size_t n) {
     Rng rng(7);
     std::vector<Point> pts(n);
     const Rect& b = g.map_bounds;
-    for (auto& p : pts) p = {rng.randf_range(b.x, b.x + b.w), rng.randf_range(b.y, b.y + b.h)};
+    for (auto& p : pts)
+        p = {rng.randf_range(b.x, b.x + b.w), rng.randf_range(b.y, b.y + b.h)};
     return pts;
 }
 
@@ -176,7 +192,8 @@ void BM_PlacesNear(benchmark::State& st) {
     std::size_t found = 0;
     for (auto _ : st) {
         found = 0;
-        for (const auto& p : pts) found += g.places_near(p, radius).size();
+        for (const auto& p : pts)
+            found += g.places_near(p, radius).size();
         benchmark::DoNotOptimize(found);
     }
     st.counters["places_per_query"] = static_cast<double>(found) / QUERIES;
@@ -189,7 +206,8 @@ void BM_RegionAt(benchmark::State& st) {
     std::size_t hits = 0;
     for (auto _ : st) {
         hits = 0;
-        for (const auto& p : pts) hits += !g.region_at(p).empty();
+        for (const auto& p : pts)
+            hits += !g.region_at(p).empty();
         benchmark::DoNotOptimize(hits);
     }
     st.counters["on_land"] = static_cast<double>(hits) / QUERIES;

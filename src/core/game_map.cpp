@@ -34,7 +34,9 @@ std::string culture_of_region(const Region& r) {
     return "english";
 }
 
-std::string in_quotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string in_quotes(std::string_view s) {
+    return "\"" + std::string(s) + "\"";
+}
 
 // --- shapes of values ----------------------------------------------------------------------------
 
@@ -53,7 +55,8 @@ bool as_whole(const Var& v, long long lo, long long hi, long long& out) {
         out = v.get<std::int64_t>();
     } else {
         double d;
-        if (!as_number(v, d) || d != std::floor(d) || d < static_cast<double>(lo) || d > static_cast<double>(hi))
+        if (!as_number(v, d) || d != std::floor(d) || d < static_cast<double>(lo) ||
+            d > static_cast<double>(hi))
             return false;
         out = static_cast<long long>(d);
     }
@@ -82,7 +85,9 @@ bool is_points(const Var& v) {
     return std::all_of(v.begin(), v.end(), [&](const Var& e) { return as_point(e, p); });
 }
 
-bool is_lines(const Var& v) { return v.is_array() && std::all_of(v.begin(), v.end(), is_points); }
+bool is_lines(const Var& v) {
+    return v.is_array() && std::all_of(v.begin(), v.end(), is_points);
+}
 
 // The first fault found while reading, with where it was.
 struct Fault {
@@ -96,11 +101,14 @@ struct Fault {
 // Reads the keys of one object of the file.
 class Reader {
 public:
-    Reader(const Var& obj, std::string where, Fault& fault) : obj_(obj), where_(std::move(where)), fault_(fault) {}
+    Reader(const Var& obj, std::string where, Fault& fault)
+        : obj_(obj), where_(std::move(where)), fault_(fault) {}
     void rename(std::string where) { where_ = std::move(where); }
     const std::string& where() const { return where_; }
 
-    bool fail(std::string_view key, std::string_view what) { return fault_(where_, in_quotes(key) + " " + std::string(what)); }
+    bool fail(std::string_view key, std::string_view what) {
+        return fault_(where_, in_quotes(key) + " " + std::string(what));
+    }
 
     // The value of a required key; null and a fault when it is absent.
     const Var* need(std::string_view key) {
@@ -148,7 +156,8 @@ public:
             out = {0.0, 0.0};
             return true;
         }
-        return as_point(*v, out) || fail(key, nullable ? "must be a point [x, y] or null" : "must be a point [x, y]");
+        return as_point(*v, out) ||
+               fail(key, nullable ? "must be a point [x, y] or null" : "must be a point [x, y]");
     }
     bool texts(std::string_view key, std::vector<std::string>& out) {
         const Var* v = need(key);
@@ -282,19 +291,22 @@ private:
         rd.rename("region " + in_quotes(r.id));
         if (!new_id(rd, r.id)) return false;
         if (!rd.text("name", r.name) || !rd.text("country", r.country)) return false;
-        if (!one_of(COUNTRIES, r.country)) return rd.fail("country", "must be ENG, WLS, SCT, IRE, MAN or CHI");
+        if (!one_of(COUNTRIES, r.country))
+            return rd.fail("country", "must be ENG, WLS, SCT, IRE, MAN or CHI");
         if (!rd.text("seat", r.seat) || !rd.text("tier", r.tier)) return false;
         if (Game::TIER_IDX(r.tier) < 0) return rd.fail("tier", "must be village, town, city or capital");
         if (!rd.opt_text("size", r.size)) return false;
-        if (!rd.texts("tags", r.tags) || !rd.flag("island", r.island) || !rd.texts("neighbors", r.neighbors) ||
-            !rd.flag("coastal", r.coastal) || !deco(rd, r) || !rd.number("area", r.area) ||
-            !rd.point("seat_pos", r.seat_pos) || !rd.point("label_pos", r.label_pos) ||
-            !rd.point("port_pos", r.port_pos, true) || !rd.point("sea_pos", r.sea_pos, true) ||
-            !rd.lines("polys", r.polys, 3, 1) || !rd.points("verts", r.verts) ||
-            !rd.indices("idx", r.verts.size(), r.idx) || !rd.lines("coast_lines", r.coast_lines))
+        if (!rd.texts("tags", r.tags) || !rd.flag("island", r.island) ||
+            !rd.texts("neighbors", r.neighbors) || !rd.flag("coastal", r.coastal) || !deco(rd, r) ||
+            !rd.number("area", r.area) || !rd.point("seat_pos", r.seat_pos) ||
+            !rd.point("label_pos", r.label_pos) || !rd.point("port_pos", r.port_pos, true) ||
+            !rd.point("sea_pos", r.sea_pos, true) || !rd.lines("polys", r.polys, 3, 1) ||
+            !rd.points("verts", r.verts) || !rd.indices("idx", r.verts.size(), r.idx) ||
+            !rd.lines("coast_lines", r.coast_lines))
             return false;
         r.bbox = geo::bounds_of(r.polys[0]);
-        for (const auto& poly : r.polys) r.bbox = geo::unite(r.bbox, geo::bounds_of(poly));
+        for (const auto& poly : r.polys)
+            r.bbox = geo::unite(r.bbox, geo::bounds_of(poly));
         r.culture = culture_of_region(r);
 
         SettlementInfo seat;
@@ -361,7 +373,8 @@ private:
             bool coastal = false;
             std::optional<std::string> size, was;
             if (!new_id(pr, s.id) || !pr.text("name", s.name) || !pr.point("pos", s.pos) ||
-                !pr.flag("coastal", coastal) || (!spot && !pr.opt_text("size", size)) || !pr.opt_text("was", was))
+                !pr.flag("coastal", coastal) || (!spot && !pr.opt_text("size", size)) ||
+                !pr.opt_text("was", was))
                 return false;
             s.region = r.id;
             s.tier = s.tier0 = "village";
@@ -392,7 +405,8 @@ private:
             // Kinds that are no workplace (outlaw camps) only appear in play.
             const Defs::SiteKindDef* kind = Defs::site_kind(s.kind);
             if (!kind || kind->is_wild()) return sr.fail("kind", "must be a kind of resource site");
-            if (!sr.text("name", s.name) || !sr.point("pos", s.pos) || !sr.number("rich", s.rich)) return false;
+            if (!sr.text("name", s.name) || !sr.point("pos", s.pos) || !sr.number("rich", s.rich))
+                return false;
             if (s.rich < 0) return sr.fail("rich", "must not be negative");
             s.region = r.id;
             r.sites.push_back(s.id);
@@ -413,7 +427,8 @@ private:
                 if (n == rid) return fault_(at, "\"neighbors\" names the region itself");
                 const auto& back = it->second.neighbors;
                 if (std::find(back.begin(), back.end(), rid) == back.end())
-                    return fault_(at, "neighbour " + in_quotes(n) + " does not list " + in_quotes(rid) + " back");
+                    return fault_(at,
+                                  "neighbour " + in_quotes(n) + " does not list " + in_quotes(rid) + " back");
             }
         }
         return true;
@@ -448,7 +463,8 @@ private:
             for (const char* side : {"a", "b"}) {
                 std::string rid;
                 if (!rd.text(side, rid)) return false;
-                if (!t.MAP.contains(rid)) return rd.fail(side, "names " + in_quotes(rid) + ", which is no region");
+                if (!t.MAP.contains(rid))
+                    return rd.fail(side, "names " + in_quotes(rid) + ", which is no region");
             }
             return need_lines(rd, "lines");
         });

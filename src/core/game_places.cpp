@@ -18,11 +18,15 @@ int cell_index(double v) {
     return static_cast<int>(std::clamp(std::floor(v / Game::GRID_CELL), -CELL_LIMIT, CELL_LIMIT));
 }
 
-bool finite(const Point& p) { return std::isfinite(p[0]) && std::isfinite(p[1]); }
+bool finite(const Point& p) {
+    return std::isfinite(p[0]) && std::isfinite(p[1]);
+}
 
 } // namespace
 
-GridCell Game::_cell(const Point& p) { return {cell_index(p[0]), cell_index(p[1])}; }
+GridCell Game::_cell(const Point& p) {
+    return {cell_index(p[0]), cell_index(p[1])};
+}
 
 std::vector<std::string> Game::places_in_rect(const Rect& r) const {
     std::vector<std::string> out;
@@ -68,8 +72,8 @@ std::string Game::settlement_at(const Point& pos, double max_dist) const {
     if (!finite(pos) || !(max_dist > 0)) return "";
     const std::string* best = nullptr;
     double best_d = max_dist;
-    place_grid.each(_cell({pos[0] - max_dist, pos[1] - max_dist}), _cell({pos[0] + max_dist, pos[1] + max_dist}),
-                    [&](const GridPlace& e) {
+    place_grid.each(_cell({pos[0] - max_dist, pos[1] - max_dist}),
+                    _cell({pos[0] + max_dist, pos[1] + max_dist}), [&](const GridPlace& e) {
                         if (e.site) return;
                         const double d = geo::dist(e.pos, pos);
                         if (d < best_d) {

@@ -26,9 +26,9 @@ struct MapGlyph {
 struct Region {
     std::string id;
     std::string name;
-    std::string country; // "ENG", "WLS", "SCT", "IRE", "MAN" or "CHI"
-    std::string seat;    // the main seat's name
-    std::string tier;    // the main seat's tier as the map gives it
+    std::string country;             // "ENG", "WLS", "SCT", "IRE", "MAN" or "CHI"
+    std::string seat;                // the main seat's name
+    std::string tier;                // the main seat's tier as the map gives it
     std::optional<std::string> size; // the tier a new game gives the main seat
     std::vector<std::string> tags;
     bool island = false;
@@ -59,7 +59,7 @@ struct SettlementInfo {
     std::string size;  // the tier a new game gives
     bool coastal = false;
     std::string culture;
-    bool spot = false; // empty land where a village may be founded
+    bool spot = false;              // empty land where a village may be founded
     std::optional<std::string> was; // the name in an earlier edition of the map; absent for a seat
 };
 
@@ -112,7 +112,8 @@ public:
         for (int x = x0; x <= x1; ++x)
             for (int y = y0; y <= y1; ++y)
                 if (const auto* v = at({x, y}))
-                    for (const auto& e : *v) f(e);
+                    for (const auto& e : *v)
+                        f(e);
     }
     bool empty() const { return cells_.empty(); }
     std::size_t cell_count() const { return cells_.size(); }

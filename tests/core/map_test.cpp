@@ -54,16 +54,17 @@ TEST(MapLoad, FixtureFillsTablesInMapOrder) {
     Game g = fixture::small_map_game();
     ASSERT_TRUE(g.map_ok);
     EXPECT_EQ(g.region_ids, (Ids{"cornwall", "devon", "wiltshire", "london", "wight", "glamorgan"}));
-    EXPECT_EQ(g.settlement_ids, (Ids{"cornwall", "launceston", "st_ives", "tintagel", "devon", "plymouth",
-                                     "tavistock", "wiltshire", "marlborough", "old_sarum", "london", "wight",
-                                     "glamorgan"}));
+    EXPECT_EQ(g.settlement_ids,
+              (Ids{"cornwall", "launceston", "st_ives", "tintagel", "devon", "plymouth", "tavistock",
+                   "wiltshire", "marlborough", "old_sarum", "london", "wight", "glamorgan"}));
     EXPECT_EQ(g.site_ids, (Ids{"carn_brea", "bodmin_moor", "dartmoor", "haldon", "avebury", "rhondda"}));
 
     const Region& corn = g.MAP.at("cornwall");
     EXPECT_EQ(corn.sets, (Ids{"cornwall", "launceston", "st_ives", "tintagel"}));
     EXPECT_EQ(corn.sites, (Ids{"carn_brea", "bodmin_moor"}));
     EXPECT_EQ(corn.seat, "Bodmin");
-    EXPECT_EQ((std::array{corn.bbox.x, corn.bbox.y, corn.bbox.w, corn.bbox.h}), (std::array{10.0, 100.0, 110.0, 90.0}));
+    EXPECT_EQ((std::array{corn.bbox.x, corn.bbox.y, corn.bbox.w, corn.bbox.h}),
+              (std::array{10.0, 100.0, 110.0, 90.0}));
     EXPECT_EQ(corn.culture, "english");
     EXPECT_EQ(g.MAP.at("glamorgan").culture, "welsh");
     EXPECT_EQ(corn.deco.size(), 2u);
@@ -134,18 +135,19 @@ TEST(MapLookups, RegionAt) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::pair<Point, const char*> cases[] = {
         {{70, 145}, "cornwall"},
-        {{120, 150}, "cornwall"},   // on the shared border: the first region in map order
-        {{260, 211.5}, "wight"},    // on the island's shore, 21 from its seat
-        {{240, 215}, "wight"},      // a corner of the shore
-        {{280, 231}, "wight"},      // at sea, 13 from the island's seat
-        {{280, 233}, ""},           // at sea, 15 from it
-        {{360, 128}, "london"},     // outside a small region, 10 from its seat
-        {{365, 128}, ""},           // 15 from it
-        {{100, 85}, ""},            // open sea between the coasts
-        {{9, 150}, ""},             // just off a large region, inside its grown box
+        {{120, 150}, "cornwall"}, // on the shared border: the first region in map order
+        {{260, 211.5}, "wight"},  // on the island's shore, 21 from its seat
+        {{240, 215}, "wight"},    // a corner of the shore
+        {{280, 231}, "wight"},    // at sea, 13 from the island's seat
+        {{280, 233}, ""},         // at sea, 15 from it
+        {{360, 128}, "london"},   // outside a small region, 10 from its seat
+        {{365, 128}, ""},         // 15 from it
+        {{100, 85}, ""},          // open sea between the coasts
+        {{9, 150}, ""},           // just off a large region, inside its grown box
         {{nan, 10}, ""},
     };
-    for (const auto& [p, rid] : cases) EXPECT_EQ(g.region_at(p), rid) << p[0] << "," << p[1];
+    for (const auto& [p, rid] : cases)
+        EXPECT_EQ(g.region_at(p), rid) << p[0] << "," << p[1];
 }
 
 TEST(MapLookups, PlacesInRectAndNear) {
@@ -153,7 +155,8 @@ TEST(MapLookups, PlacesInRectAndNear) {
     // One cell: carn_brea lies outside the rectangle but in its cell; settlements come before sites.
     EXPECT_EQ(g.places_in_rect({20, 145, 10, 10}), (Ids{"st_ives", "carn_brea"}));
     // Cells (1,2) to (2,3), column by column.
-    EXPECT_EQ(g.places_in_rect({50, 100, 90, 50}), (Ids{"tintagel", "bodmin_moor", "cornwall", "launceston", "tavistock"}));
+    EXPECT_EQ(g.places_in_rect({50, 100, 90, 50}),
+              (Ids{"tintagel", "bodmin_moor", "cornwall", "launceston", "tavistock"}));
 
     EXPECT_EQ(g.places_near({70, 145}, 30), (Ids{"bodmin_moor", "cornwall"}));
     EXPECT_EQ(g.places_near({70, 145}, 25), (Ids{"bodmin_moor", "cornwall"})); // exactly 25 away
@@ -183,14 +186,15 @@ TEST(MapLookups, VeinsJoinAndLeaveTheGridCampsNeverDo) {
 TEST(MapLookups, SettlementAtIsStrictlyCloser) {
     Game g = fixture::small_map_game();
     const std::tuple<Point, double, const char*> cases[] = {
-        {{80, 145}, 10, ""},                 // Bodmin exactly 10 away
+        {{80, 145}, 10, ""}, // Bodmin exactly 10 away
         {{80, 145}, 10.5, "cornwall"},
-        {{84, 126}, 30, "cornwall"},         // the quarry beside it is a site, not a settlement
-        {{90, 137.5}, 30, "cornwall"},       // as far from Launceston: the first found wins
+        {{84, 126}, 30, "cornwall"},   // the quarry beside it is a site, not a settlement
+        {{90, 137.5}, 30, "cornwall"}, // as far from Launceston: the first found wins
         {{70, 145}, 0, ""},
         {{395, 5}, 20, ""},
     };
-    for (const auto& [p, d, sid] : cases) EXPECT_EQ(g.settlement_at(p, d), sid) << p[0] << "," << p[1] << " d " << d;
+    for (const auto& [p, d, sid] : cases)
+        EXPECT_EQ(g.settlement_at(p, d), sid) << p[0] << "," << p[1] << " d " << d;
 }
 
 TEST(MapNames, CurrentAndRealNames) {
@@ -213,7 +217,7 @@ TEST(MapNames, CurrentAndRealNames) {
     g._real_names_for_old_save();
     EXPECT_EQ(g.S["launceston"].seat, "Launceston");
     EXPECT_EQ(g.S["tintagel"].seat, "Tintagel Keep"); // a name of the player's own stays
-    EXPECT_EQ(g.S["plymouth"].seat, "");               // no old name to match
+    EXPECT_EQ(g.S["plymouth"].seat, "");              // no old name to match
     EXPECT_EQ(g.S["cornwall"].seat, "St Corvellan's Zizuze");
 }
 
@@ -239,9 +243,9 @@ TEST(MapLoad, BrokenFilesAreRefusedWithOneClearLine) {
     using Edit = std::function<void(Var&)>;
     struct Case {
         const char* name;
-        Edit edit;         // applied to the parsed fixture; null to use text as it stands
-        std::string text;  // the file's text when edit is null
-        const char* says;  // part of the log line
+        Edit edit;        // applied to the parsed fixture; null to use text as it stands
+        std::string text; // the file's text when edit is null
+        const char* says; // part of the log line
     };
     const std::string good = fixture_text();
     const Case cases[] = {
@@ -252,7 +256,8 @@ TEST(MapLoad, BrokenFilesAreRefusedWithOneClearLine) {
          "region \"cornwall\": \"island\" must be true or false"},
         {"bad_point", [](Var& d) { region_of(d, "cornwall")["villages"][1]["pos"] = Var::array({25}); }, "",
          "village \"st_ives\" of region \"cornwall\": \"pos\" must be a point"},
-        {"bad_tier", [](Var& d) { region_of(d, "london")["tier"] = "hamlet"; }, "", "region \"london\": \"tier\""},
+        {"bad_tier", [](Var& d) { region_of(d, "london")["tier"] = "hamlet"; }, "",
+         "region \"london\": \"tier\""},
         {"bad_site_kind", [](Var& d) { region_of(d, "glamorgan")["sites"][0]["kind"] = "camp"; }, "",
          "site \"rhondda\" of region \"glamorgan\": \"kind\""},
         {"one_sided_neighbour", [](Var& d) { region_of(d, "cornwall")["neighbors"] = Var::array(); }, "",
@@ -267,7 +272,8 @@ TEST(MapLoad, BrokenFilesAreRefusedWithOneClearLine) {
          "region \"wiltshire\": \"idx\" entry 4 (4) is out of range of 4 vertices"},
         {"foreign_index_out_of_range", [](Var& d) { d["foreign"][0]["idx"][0] = -1; }, "",
          "foreign land 0: \"idx\" entry 0 (-1) is out of range"},
-        {"border_of_no_region", [](Var& d) { d["borders"][1]["b"] = "kent"; }, "", "border 1: \"b\" names \"kent\""},
+        {"border_of_no_region", [](Var& d) { d["borders"][1]["b"] = "kent"; }, "",
+         "border 1: \"b\" names \"kent\""},
         {"tree_kind", [](Var& d) { d["trees"][5] = 300; }, "", "tree 1: must have a kind from 0 to 255"},
         {"truncated", nullptr, good.substr(0, good.size() / 2), "not valid JSON"},
         {"not_an_object", nullptr, "[1, 2]", "the file: must hold one JSON object"},
@@ -294,8 +300,9 @@ TEST(MapLoad, BrokenFilesAreRefusedWithOneClearLine) {
             EXPECT_NE(log.lines[0].find(c.says), std::string::npos) << log.lines[0];
             EXPECT_EQ(log.lines[0].rfind("map: regions.json: ", 0), 0u) << log.lines[0];
         }
-        EXPECT_TRUE(fresh.MAP.empty() && fresh.SET.empty() && fresh.SITES.empty() && fresh.region_ids.empty() &&
-                    fresh.place_grid.empty() && fresh.map_roads.empty() && fresh.map_trees.empty());
+        EXPECT_TRUE(fresh.MAP.empty() && fresh.SET.empty() && fresh.SITES.empty() &&
+                    fresh.region_ids.empty() && fresh.place_grid.empty() && fresh.map_roads.empty() &&
+                    fresh.map_trees.empty());
         EXPECT_TRUE(fresh.map_borders.empty());
 
         // A world that had a map keeps it whole.
