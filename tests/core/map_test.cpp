@@ -323,3 +323,14 @@ TEST(MapLoad, MissingFile) {
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0].rfind("map: regions.json missing", 0), 0u) << log.lines[0];
 }
+
+// The packaged map passes the loader, and every place lies in its own region by the game's geometry.
+TEST(MapLoad, PackagedMap) {
+    const auto dir = std::filesystem::path(ZZ_SOURCE_DIR);
+    if (!std::filesystem::exists(dir / "data" / "regions.json")) GTEST_SKIP() << "no packaged map yet";
+    Game g(GameSetup{.data_dir = dir, .seed = 1});
+    ASSERT_TRUE(g.map_ok);
+    for (const auto& [sid, s] : g.SET) EXPECT_EQ(g.region_at(s.pos), s.region) << sid;
+    for (const auto& [oid, s] : g.SITES) EXPECT_EQ(g.region_at(s.pos), s.region) << oid;
+    for (const auto& [rid, r] : g.MAP) EXPECT_EQ(g.region_at(r.seat_pos), rid) << rid;
+}
