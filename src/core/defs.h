@@ -44,3 +44,7 @@ inline constexpr std::array<std::string_view, 15> ARMS_CHARGES{
 inline constexpr std::array<std::string_view, 5> LORD_ONLY_CHARGES{"hand", "harp", "raven", "arrow", "torch"};
 
 } // namespace zz::Defs
+
+#include "core/defs_buildings.h"
+#include "core/defs_finds.h"
+#include "core/defs_research.h"
