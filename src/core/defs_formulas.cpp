@@ -7,22 +7,22 @@
 
 namespace zz::Defs {
 
-Goods tier_cost(std::string_view unit, int tier) {
-    const UnitDef* u = find_unit(unit);
+GoodsList tier_cost(std::string_view id, int tier) {
+    const UnitDef* u = unit(id);
     if (!u || tier < 2 || tier > MAX_TIER) return {};
     const double m = std::pow(1.3, tier - 2);
-    Goods g;
-    g.set("gold", round5((60.0 + 40.0 * u->power) * m));
+    GoodsList g;
+    g.add("gold", round5((60.0 + 40.0 * u->power) * m));
     if (u->cls == "rng") {
-        g.set("wood", round5(30.0 * m));
+        g.add("wood", round5(30.0 * m));
     } else if (u->cls == "siege") {
-        g.set("wood", round5(50.0 * m));
-        g.set("stone", round5(20.0 * m));
+        g.add("wood", round5(50.0 * m));
+        g.add("stone", round5(20.0 * m));
     } else {
-        g.set("iron", round5(10.0 * m));
-        g.set("food", round5(30.0 * m));
+        g.add("iron", round5(10.0 * m));
+        g.add("food", round5(30.0 * m));
     }
-    if (tier >= 4) g.set("coal", round5(8.0 * std::pow(1.3, tier - 4)) + 5);
+    if (tier >= 4) g.add("coal", round5(8.0 * std::pow(1.3, tier - 4)) + 5);
     return g;
 }
 
@@ -30,9 +30,9 @@ double tier_time(int tier) {
     return 45.0 * std::pow(1.33, tier - 2);
 }
 
-std::string_view tier_kit(std::string_view unit, int tier) {
+std::string_view tier_kit(std::string_view id, int tier) {
     if (tier < 2 || tier > MAX_TIER) return "";
-    const UnitDef* u = find_unit(unit);
+    const UnitDef* u = unit(id);
     const auto& kit = u && u->look.is_engine() ? TIER_KIT_ENGINE : TIER_KIT;
     return kit[std::size_t(tier)];
 }
@@ -63,6 +63,10 @@ std::string res_str(const Goods& goods) {
         out += res_name(RES[i]);
     }
     return out.empty() ? "nothing" : out;
+}
+
+std::string res_str(const GoodsList& goods) {
+    return res_str(goods.goods());
 }
 
 } // namespace zz::Defs

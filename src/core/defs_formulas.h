@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/defs_buildings.h"
 #include "core/goods.h"
 
 namespace zz::Defs {
@@ -48,9 +49,10 @@ inline constexpr std::array<std::string_view, 16> TIER_KIT_ENGINE{
     "",
 };
 
-// The goods of drilling unit kind `unit` to tier `tier` (2 to MAX_TIER), each a multiple of 5.
-// Empty for an unknown unit or a tier outside that range.
-Goods tier_cost(std::string_view unit, int tier);
+// The goods of drilling unit kind `unit` to tier `tier` (2 to MAX_TIER), each a multiple of 5:
+// gold, the goods of the unit's class, and coal from tier 4. Empty for an unknown unit or a tier
+// outside that range.
+GoodsList tier_cost(std::string_view unit, int tier);
 // Seconds of research for a tier: 45 x 1.33^(tier - 2).
 double tier_time(int tier);
 // The kit that tier `tier` brings to the unit; "" when it brings none.
@@ -59,5 +61,6 @@ std::string_view tier_kit(std::string_view unit, int tier);
 std::string roman(int n);
 // "120 Gold, 80 Wood" in the order of RES, amounts cut toward zero; "nothing" when none is left.
 std::string res_str(const Goods& goods);
+std::string res_str(const GoodsList& goods);
 
 } // namespace zz::Defs

@@ -124,7 +124,7 @@ constexpr std::array<HouseDef, 29> HOUSES{{
 }};
 // clang-format on
 
-const HouseDef* find_house(std::string_view id) {
+const HouseDef* house(std::string_view id) {
     for (const HouseDef& h : HOUSES)
         if (h.id == id) return &h;
     return nullptr;
@@ -141,7 +141,7 @@ constexpr std::array<StartDef, 8> STARTS{{
     {"westmorland", "High fells far from the sea. Safe from Vikings - but hemmed in by rivals."},
 }};
 
-const StartDef* find_start(std::string_view id) {
+const StartDef* start(std::string_view id) {
     for (const StartDef& s : STARTS)
         if (s.id == id) return &s;
     return nullptr;
@@ -202,7 +202,7 @@ const std::vector<std::string_view>& required_region_ids() {
             out.push_back(id);
         };
         for (std::string_view lord : LORD_IDS)
-            if (const HouseDef* h = find_house(lord))
+            if (const HouseDef* h = house(lord))
                 for (std::string_view rid : h->start)
                     add(rid);
         for (const StartDef& s : STARTS)

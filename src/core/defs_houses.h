@@ -32,7 +32,7 @@ struct HouseDef {
 // The 23 computer lords in LORD_IDS order, then the free lords and the five raiders.
 extern const std::array<HouseDef, 29> HOUSES;
 // The row of a faction id; nullptr when the id has no house.
-const HouseDef* find_house(std::string_view id);
+const HouseDef* house(std::string_view id);
 
 // The computer lords in the order a new game creates them and every loop over them runs.
 inline constexpr std::array<std::string_view, 23> LORD_IDS{
@@ -51,7 +51,7 @@ struct StartDef {
 extern const std::array<StartDef, 8> STARTS;
 inline constexpr std::string_view DEFAULT_START = "cornwall";
 // The start of a region id; nullptr when the region is not a starting shire.
-const StartDef* find_start(std::string_view id);
+const StartDef* start(std::string_view id);
 
 // The names an online lord may take, each list in alphabetical order.
 extern const std::array<std::string_view, 60> ONLINE_NAMES_M;

@@ -12,7 +12,7 @@ std::string_view work_name(int value) {
     return value >= 0 && value < int(WORK.size()) ? WORK[std::size_t(value)] : std::string_view{};
 }
 
-const RankDef* find_rank(int index) {
+const RankDef* rank(int index) {
     return index >= 0 && index < int(RANKS.size()) ? &RANKS[std::size_t(index)] : nullptr;
 }
 
@@ -38,7 +38,7 @@ constexpr std::array<PersonalityDef, 6> PERSONALITIES{{
 }};
 // clang-format on
 
-const PersonalityDef* find_personality(std::string_view id) {
+const PersonalityDef* personality(std::string_view id) {
     for (const PersonalityDef& p : PERSONALITIES)
         if (p.id == id) return &p;
     return nullptr;

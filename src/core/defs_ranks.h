@@ -35,7 +35,7 @@ inline constexpr std::array<RankDef, 8> RANKS{{
 }};
 
 // The rank at an index; nullptr when the index is out of range.
-const RankDef* find_rank(int index);
+const RankDef* rank(int index);
 // The title of a rank for a lord or a lady; an index below 0 counts as 0, one above the last as the last.
 std::string_view rank_title(int index, bool female);
 
@@ -55,6 +55,6 @@ struct PersonalityDef {
 // In the order of the handbook.
 extern const std::array<PersonalityDef, 6> PERSONALITIES;
 // The nature of a personality id; nullptr when there is none.
-const PersonalityDef* find_personality(std::string_view id);
+const PersonalityDef* personality(std::string_view id);
 
 } // namespace zz::Defs

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/goods.h"
+#include "core/defs_buildings.h"
 
 namespace zz::Defs {
 
@@ -49,7 +49,7 @@ struct UnitDef {
     std::optional<double> opt_wall;
     std::optional<double> opt_splash;
     std::optional<bool> opt_melee;
-    Goods cost;
+    GoodsList cost; // goods per soldier raised
     double time = 0;
     double upk = 0;
     double gupk = 0;
@@ -87,7 +87,7 @@ inline constexpr std::array<std::string_view, 34> UNIT_ORDER{
     "mangonel", "ballista", "trebuchet",   "brigand",      "outlaw_archer", "rebel"};
 
 // The row of a unit id; nullptr when there is no such unit.
-const UnitDef* find_unit(std::string_view id);
+const UnitDef* unit(std::string_view id);
 
 // The units a faction of each culture fields, in an order that matters.
 struct CultureUnits {

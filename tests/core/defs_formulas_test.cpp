@@ -21,46 +21,49 @@ TEST(DefsFormulas, TierCostWorkedValues) {
     struct Case {
         const char* unit;
         int tier;
-        Amounts want;
+        Defs::GoodsList want; // in the order the rules list them
     };
     const Case cases[] = {
-        {"levy", 2, {.gold = 100, .food = 30, .iron = 10}},
-        {"levy", 3, {.gold = 130, .food = 40, .iron = 15}},
-        {"levy", 4, {.gold = 170, .food = 50, .iron = 15, .coal = 15}},
-        {"levy", 5, {.gold = 220, .food = 65, .iron = 20, .coal = 15}},
-        {"levy", 10, {.gold = 815, .food = 245, .iron = 80, .coal = 45}},
-        {"levy", 15, {.gold = 3030, .food = 910, .iron = 305, .coal = 150}},
-        {"archer", 2, {.gold = 120, .wood = 30}},
-        {"archer", 3, {.gold = 155, .wood = 40}},
-        {"archer", 4, {.gold = 205, .wood = 50, .coal = 15}},
-        {"archer", 5, {.gold = 265, .wood = 65, .coal = 15}},
-        {"archer", 10, {.gold = 980, .wood = 245, .coal = 45}},
-        {"archer", 15, {.gold = 3635, .wood = 910, .coal = 150}},
-        {"knight", 2, {.gold = 370, .food = 30, .iron = 10}},
-        {"knight", 3, {.gold = 485, .food = 40, .iron = 15}},
-        {"knight", 4, {.gold = 630, .food = 50, .iron = 15, .coal = 15}},
-        {"knight", 5, {.gold = 815, .food = 65, .iron = 20, .coal = 15}},
-        {"knight", 10, {.gold = 3035, .food = 245, .iron = 80, .coal = 45}},
-        {"knight", 15, {.gold = 11265, .food = 910, .iron = 305, .coal = 150}},
-        {"trebuchet", 2, {.gold = 460, .wood = 50, .stone = 20}},
-        {"trebuchet", 3, {.gold = 600, .wood = 65, .stone = 25}},
-        {"trebuchet", 4, {.gold = 775, .wood = 85, .stone = 35, .coal = 15}},
-        {"trebuchet", 5, {.gold = 1010, .wood = 110, .stone = 45, .coal = 15}},
-        {"trebuchet", 10, {.gold = 3750, .wood = 410, .stone = 165, .coal = 45}},
-        {"trebuchet", 15, {.gold = 13930, .wood = 1515, .stone = 605, .coal = 150}},
+        {"levy", 2, {{"gold", 100}, {"iron", 10}, {"food", 30}}},
+        {"levy", 3, {{"gold", 130}, {"iron", 15}, {"food", 40}}},
+        {"levy", 4, {{"gold", 170}, {"iron", 15}, {"food", 50}, {"coal", 15}}},
+        {"levy", 5, {{"gold", 220}, {"iron", 20}, {"food", 65}, {"coal", 15}}},
+        {"levy", 10, {{"gold", 815}, {"iron", 80}, {"food", 245}, {"coal", 45}}},
+        {"levy", 15, {{"gold", 3030}, {"iron", 305}, {"food", 910}, {"coal", 150}}},
+        {"archer", 2, {{"gold", 120}, {"wood", 30}}},
+        {"archer", 3, {{"gold", 155}, {"wood", 40}}},
+        {"archer", 4, {{"gold", 205}, {"wood", 50}, {"coal", 15}}},
+        {"archer", 5, {{"gold", 265}, {"wood", 65}, {"coal", 15}}},
+        {"archer", 10, {{"gold", 980}, {"wood", 245}, {"coal", 45}}},
+        {"archer", 15, {{"gold", 3635}, {"wood", 910}, {"coal", 150}}},
+        {"knight", 2, {{"gold", 370}, {"iron", 10}, {"food", 30}}},
+        {"knight", 3, {{"gold", 485}, {"iron", 15}, {"food", 40}}},
+        {"knight", 4, {{"gold", 630}, {"iron", 15}, {"food", 50}, {"coal", 15}}},
+        {"knight", 5, {{"gold", 815}, {"iron", 20}, {"food", 65}, {"coal", 15}}},
+        {"knight", 10, {{"gold", 3035}, {"iron", 80}, {"food", 245}, {"coal", 45}}},
+        {"knight", 15, {{"gold", 11265}, {"iron", 305}, {"food", 910}, {"coal", 150}}},
+        {"trebuchet", 2, {{"gold", 460}, {"wood", 50}, {"stone", 20}}},
+        {"trebuchet", 3, {{"gold", 600}, {"wood", 65}, {"stone", 25}}},
+        {"trebuchet", 4, {{"gold", 775}, {"wood", 85}, {"stone", 35}, {"coal", 15}}},
+        {"trebuchet", 5, {{"gold", 1010}, {"wood", 110}, {"stone", 45}, {"coal", 15}}},
+        {"trebuchet", 10, {{"gold", 3750}, {"wood", 410}, {"stone", 165}, {"coal", 45}}},
+        {"trebuchet", 15, {{"gold", 13930}, {"wood", 1515}, {"stone", 605}, {"coal", 150}}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Defs::tier_cost(c.unit, c.tier), goods(c.want)) << c.unit << " tier " << c.tier;
+        EXPECT_EQ(Defs::tier_cost(c.unit, c.tier), c.want) << c.unit << " tier " << c.tier;
 }
 
 TEST(DefsFormulas, TierCostHoldsGoldAlwaysAndCoalFromTierFour) {
     for (const Defs::UnitDef& u : Defs::UNITS)
         for (int t = 2; t <= Defs::MAX_TIER; ++t) {
-            const Goods g = Defs::tier_cost(u.id, t);
-            EXPECT_GT(g.gold(), 0) << u.id << " " << t;
-            EXPECT_EQ(g.get("coal") > 0, t >= 4) << u.id << " " << t;
-            for (double x : g.v)
-                EXPECT_EQ(std::fmod(x, 5.0), 0.0) << u.id << " " << t;
+            const Defs::GoodsList g = Defs::tier_cost(u.id, t);
+            ASSERT_FALSE(g.empty());
+            EXPECT_EQ(g[0].good, "gold") << u.id << " " << t;
+            EXPECT_EQ(g.has("coal"), t >= 4) << u.id << " " << t;
+            for (const Defs::GoodsAmount& a : g) {
+                EXPECT_GT(a.amt, 0) << u.id << " " << t << " " << a.good;
+                EXPECT_EQ(std::fmod(a.amt, 5.0), 0.0) << u.id << " " << t << " " << a.good;
+            }
         }
 }
 
@@ -131,4 +134,5 @@ TEST(DefsFormulas, ResStr) {
     // A dictionary in any key order, with keys that are not goods, lists in the order of the goods.
     const Goods from_dict = Goods::from_var(Var::parse(R"({"coal": 5, "junk": 9, "iron": 3.9, "gold": 12})"));
     EXPECT_EQ(Defs::res_str(from_dict), "12 Gold, 3 Iron, 5 Coal");
+    EXPECT_EQ(Defs::res_str(Defs::GoodsList{{"coal", 5}, {"stone", 0}, {"gold", 12}}), "12 Gold, 5 Coal");
 }

@@ -31,9 +31,9 @@ TEST(DefsHouses, RowsInOrder) {
     EXPECT_EQ(Defs::HOUSES[23].id, Defs::FREE_ID);
     for (std::size_t i = 0; i < Defs::RAIDER_IDS.size(); ++i)
         EXPECT_EQ(Defs::HOUSES[24 + i].id, Defs::RAIDER_IDS[i]);
-    EXPECT_EQ(Defs::find_house("player"), nullptr);
-    EXPECT_EQ(Defs::find_house(""), nullptr);
-    EXPECT_EQ(Defs::find_house("tyrone"), &Defs::HOUSES[16]);
+    EXPECT_EQ(Defs::house("player"), nullptr);
+    EXPECT_EQ(Defs::house(""), nullptr);
+    EXPECT_EQ(Defs::house("tyrone"), &Defs::HOUSES[16]);
 }
 
 TEST(DefsHouses, LordsByCultureAndNature) {
@@ -41,7 +41,7 @@ TEST(DefsHouses, LordsByCultureAndNature) {
     std::set<std::string_view> starts;
     int n_starts = 0;
     for (std::string_view id : Defs::LORD_IDS) {
-        const Defs::HouseDef* h = Defs::find_house(id);
+        const Defs::HouseDef* h = Defs::house(id);
         ASSERT_NE(h, nullptr) << id;
         ++by_cult[h->cult];
         ++by_pers[h->pers];
@@ -62,15 +62,15 @@ TEST(DefsHouses, LordsByCultureAndNature) {
                                                         {"merchant", 3},
                                                         {"pious", 2}}));
     EXPECT_EQ(n_starts, 51);
-    EXPECT_EQ(Defs::find_house("regency")->start.front(), "london");
-    EXPECT_EQ(Defs::find_house("scots")->start.size(), 5u);
+    EXPECT_EQ(Defs::house("regency")->start.front(), "london");
+    EXPECT_EQ(Defs::house("scots")->start.size(), 5u);
 }
 
 TEST(DefsHouses, EveryRowIsWellFormed) {
     const std::string_view lady[] = {"Lady ",     "Queen ",   "Dame ",  "Countess ",
                                      "Princess ", "Duchess ", "Abbess "};
     for (const Defs::HouseDef& h : Defs::HOUSES) {
-        EXPECT_NE(Defs::find_personality(h.pers), nullptr) << h.id;
+        EXPECT_NE(Defs::personality(h.pers), nullptr) << h.id;
         EXPECT_FALSE(Defs::culture_units(h.cult).empty()) << h.id;
         EXPECT_TRUE(is_colour(h.c1) && is_colour(h.c2)) << h.id;
         EXPECT_TRUE(is_colour(h.arms[0]) && is_colour(h.arms[2]) && is_colour(h.arms[4])) << h.id;
@@ -87,22 +87,22 @@ TEST(DefsHouses, EveryRowIsWellFormed) {
         EXPECT_EQ(is_lady, h.id == "mercia") << h.id << ": " << h.ruler;
     }
     for (std::string_view id : {"free", "danes", "french", "outlaws", "rebels", "pretender"}) {
-        const Defs::HouseDef& h = *Defs::find_house(id);
+        const Defs::HouseDef& h = *Defs::house(id);
         EXPECT_EQ(h.power, 1.0) << id;
         EXPECT_TRUE(h.start.empty()) << id;
         EXPECT_EQ(h.motto.empty(), id == "free") << id;
     }
-    EXPECT_EQ(Defs::find_house("free")->pers, "defensive");
-    EXPECT_EQ(Defs::find_house("free")->cult, "english");
-    EXPECT_TRUE(Defs::find_house("tyrone")->name.ends_with(" of Tyrone"));
-    EXPECT_TRUE(Defs::find_house("galloway")->ruler.ends_with(" of Galloway"));
+    EXPECT_EQ(Defs::house("free")->pers, "defensive");
+    EXPECT_EQ(Defs::house("free")->cult, "english");
+    EXPECT_TRUE(Defs::house("tyrone")->name.ends_with(" of Tyrone"));
+    EXPECT_TRUE(Defs::house("galloway")->ruler.ends_with(" of Galloway"));
 }
 
 TEST(DefsHouses, StartsAndRequiredRegions) {
     ASSERT_EQ(Defs::STARTS.size(), 8u);
     EXPECT_EQ(Defs::STARTS.front().id, Defs::DEFAULT_START);
-    EXPECT_EQ(Defs::find_start("kent"), &Defs::STARTS[1]);
-    EXPECT_EQ(Defs::find_start("london"), nullptr);
+    EXPECT_EQ(Defs::start("kent"), &Defs::STARTS[1]);
+    EXPECT_EQ(Defs::start("london"), nullptr);
 
     const std::vector<std::string_view>& req = Defs::required_region_ids();
     EXPECT_EQ(std::set<std::string_view>(req.begin(), req.end()).size(), req.size());
@@ -180,10 +180,10 @@ TEST(DefsRanks, TitlesAndLookups) {
     for (const Case& c : cases)
         EXPECT_EQ(Defs::rank_title(c.index, c.female), c.want) << c.index;
 
-    EXPECT_EQ(Defs::find_rank(-1), nullptr);
-    EXPECT_EQ(Defs::find_rank(8), nullptr);
-    ASSERT_NE(Defs::find_rank(7), nullptr);
-    EXPECT_EQ(Defs::find_rank(7)->honour, -1); // the crown alone gives it, so a Prince cannot buy it
+    EXPECT_EQ(Defs::rank(-1), nullptr);
+    EXPECT_EQ(Defs::rank(8), nullptr);
+    ASSERT_NE(Defs::rank(7), nullptr);
+    EXPECT_EQ(Defs::rank(7)->honour, -1); // the crown alone gives it, so a Prince cannot buy it
     for (std::size_t i = 1; i + 1 < Defs::RANKS.size(); ++i)
         EXPECT_GT(Defs::RANKS[i].honour, Defs::RANKS[i - 1].honour) << Defs::RANKS[i].id;
 
@@ -204,7 +204,7 @@ TEST(DefsRanks, Personalities) {
         for (double t : {p.aggr, p.trade, p.trust, p.fear, p.greed})
             EXPECT_TRUE(t >= 0 && t <= 1) << p.id;
     }
-    EXPECT_EQ(Defs::find_personality("aggressive")->name, "Warmonger");
-    EXPECT_EQ(Defs::find_personality("aggressive")->base, -18);
-    EXPECT_EQ(Defs::find_personality("saintly"), nullptr);
+    EXPECT_EQ(Defs::personality("aggressive")->name, "Warmonger");
+    EXPECT_EQ(Defs::personality("aggressive")->base, -18);
+    EXPECT_EQ(Defs::personality("saintly"), nullptr);
 }

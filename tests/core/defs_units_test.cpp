@@ -59,10 +59,10 @@ TEST(DefsUnits, NamesAndPlurals) {
 }
 
 TEST(DefsUnits, LookupOfUnknownIdIsNull) {
-    EXPECT_EQ(Defs::find_unit("dragon"), nullptr);
-    EXPECT_EQ(Defs::find_unit(""), nullptr);
-    ASSERT_NE(Defs::find_unit("rebel"), nullptr);
-    EXPECT_EQ(Defs::find_unit("rebel")->name, "Peasant Rebel");
+    EXPECT_EQ(Defs::unit("dragon"), nullptr);
+    EXPECT_EQ(Defs::unit(""), nullptr);
+    ASSERT_NE(Defs::unit("rebel"), nullptr);
+    EXPECT_EQ(Defs::unit("rebel")->name, "Peasant Rebel");
     EXPECT_TRUE(Defs::culture_units("klingon").empty());
     EXPECT_TRUE(Defs::upgrade_paths("templar").empty());
     EXPECT_TRUE(Defs::upgrade_paths("dragon").empty());
@@ -73,7 +73,7 @@ TEST(DefsUnits, TableFollowsDisplayOrder) {
     std::set<std::string_view> seen;
     for (std::size_t i = 0; i < Defs::UNITS.size(); ++i) {
         EXPECT_EQ(Defs::UNITS[i].id, Defs::UNIT_ORDER[i]);
-        EXPECT_EQ(Defs::find_unit(Defs::UNIT_ORDER[i]), &Defs::UNITS[i]);
+        EXPECT_EQ(Defs::unit(Defs::UNIT_ORDER[i]), &Defs::UNITS[i]);
         EXPECT_TRUE(seen.insert(Defs::UNITS[i].id).second) << Defs::UNITS[i].id;
         EXPECT_FALSE(Defs::UNITS[i].desc.empty()) << Defs::UNITS[i].id;
     }
@@ -93,9 +93,9 @@ TEST(DefsUnits, SpecialRows) {
               (Ids{"brigand", "outlaw_archer", "rebel"}));
     EXPECT_EQ(ids_where([](const Defs::UnitDef& u) { return u.opt_b2.has_value(); }),
               (Ids{"templar", "royal_guard"}));
-    EXPECT_EQ(Defs::find_unit("templar")->b2(), "church");
-    EXPECT_EQ(Defs::find_unit("royal_guard")->b2(), "keep");
-    EXPECT_EQ(Defs::find_unit("royal_guard")->bl2(), 5);
+    EXPECT_EQ(Defs::unit("templar")->b2(), "church");
+    EXPECT_EQ(Defs::unit("royal_guard")->b2(), "keep");
+    EXPECT_EQ(Defs::unit("royal_guard")->bl2(), 5);
     EXPECT_EQ(ids_where([](const Defs::UnitDef& u) { return u.look.is_engine(); }),
               (Ids{"ram", "mangonel", "ballista", "trebuchet"}));
     EXPECT_EQ(ids_where([](const Defs::UnitDef& u) { return u.cls == "siege"; }),
@@ -112,7 +112,7 @@ TEST(DefsUnits, SpecialRows) {
 }
 
 TEST(DefsUnits, OptionalColumnsTakeTheirDefaults) {
-    const Defs::UnitDef& levy = *Defs::find_unit("levy");
+    const Defs::UnitDef& levy = *Defs::unit("levy");
     EXPECT_FALSE(levy.opt_vscav.has_value());
     EXPECT_EQ(levy.vscav(), 1.0);
     EXPECT_EQ(levy.charge(), 1.0);
@@ -125,17 +125,19 @@ TEST(DefsUnits, OptionalColumnsTakeTheirDefaults) {
     EXPECT_EQ(levy.b2(), "");
     EXPECT_EQ(levy.bl2(), 0);
 
-    const Defs::UnitDef& mangonel = *Defs::find_unit("mangonel");
+    const Defs::UnitDef& mangonel = *Defs::unit("mangonel");
     EXPECT_EQ(mangonel.wall(), 90);
     EXPECT_EQ(mangonel.splash(), 46);
     EXPECT_EQ(mangonel.look.engine, "mangonel");
-    EXPECT_EQ(Defs::find_unit("halberdier")->vscav(), 2.4);
-    EXPECT_EQ(Defs::find_unit("halberdier")->reach(), 1.4);
-    EXPECT_EQ(Defs::find_unit("knight")->charge(), 2.4);
-    EXPECT_EQ(Defs::find_unit("ballista")->pierce(), 0.9);
-    const Defs::UnitDef& treb = *Defs::find_unit("trebuchet");
-    EXPECT_EQ(treb.cost, (Goods{{260, 0, 320, 140, 30, 20}}));
-    EXPECT_EQ(Defs::find_unit("billman")->cost, (Goods{{44, 14, 10, 0, 10, 3}}));
+    EXPECT_EQ(Defs::unit("halberdier")->vscav(), 2.4);
+    EXPECT_EQ(Defs::unit("halberdier")->reach(), 1.4);
+    EXPECT_EQ(Defs::unit("knight")->charge(), 2.4);
+    EXPECT_EQ(Defs::unit("ballista")->pierce(), 0.9);
+    const Defs::UnitDef& treb = *Defs::unit("trebuchet");
+    EXPECT_EQ(treb.cost,
+              (Defs::GoodsList{{"gold", 260}, {"wood", 320}, {"stone", 140}, {"iron", 30}, {"coal", 20}}));
+    EXPECT_EQ(Defs::unit("billman")->cost,
+              (Defs::GoodsList{{"gold", 44}, {"food", 14}, {"wood", 10}, {"iron", 10}, {"coal", 3}}));
 }
 
 TEST(DefsUnits, CultureListsAndUpgradePathsNameRealUnits) {
@@ -148,7 +150,7 @@ TEST(DefsUnits, CultureListsAndUpgradePathsNameRealUnits) {
         EXPECT_EQ(c.cult, lengths[i].first);
         EXPECT_EQ(c.units.size(), lengths[i].second) << c.cult;
         for (std::string_view u : c.units) {
-            const Defs::UnitDef* def = Defs::find_unit(u);
+            const Defs::UnitDef* def = Defs::unit(u);
             ASSERT_NE(def, nullptr) << c.cult << ": " << u;
             // Only human lords raise these.
             EXPECT_FALSE(def->merc() || u == "templar" || u == "royal_guard") << c.cult << ": " << u;
@@ -161,11 +163,11 @@ TEST(DefsUnits, CultureListsAndUpgradePathsNameRealUnits) {
 
     std::set<std::string_view> from;
     for (const auto& p : Defs::UPGRADE_PATHS) {
-        ASSERT_NE(Defs::find_unit(p.from), nullptr) << p.from;
+        ASSERT_NE(Defs::unit(p.from), nullptr) << p.from;
         EXPECT_TRUE(from.insert(p.from).second) << p.from;
         EXPECT_FALSE(p.into.empty()) << p.from;
         for (std::string_view u : p.into) {
-            const Defs::UnitDef* def = Defs::find_unit(u);
+            const Defs::UnitDef* def = Defs::unit(u);
             ASSERT_NE(def, nullptr) << p.from << " -> " << u;
             EXPECT_FALSE(def->b.empty() || def->merc()) << p.from << " -> " << u;
         }
