@@ -6,6 +6,7 @@
 #include <fstream>
 #include <unordered_set>
 
+#include "core/defs_houses.h"
 #include "core/defs_research.h"
 #include "core/game.h"
 #include "core/geometry.h"
@@ -21,17 +22,6 @@ constexpr std::uintmax_t MAX_FILE_BYTES = 256u << 20;
 
 template <std::size_t N> bool one_of(const std::array<std::string_view, N>& xs, std::string_view s) {
     return std::find(xs.begin(), xs.end(), s) != xs.end();
-}
-
-// The culture of a region by its country and island mark. This is the rules tables' rule; it lives
-// here until they carry it.
-std::string culture_of_region(const Region& r) {
-    const std::string_view c = r.country.empty() ? "ENG" : std::string_view(r.country);
-    if (c == "WLS") return "welsh";
-    if (c == "SCT") return r.island ? "norse" : "scottish";
-    if (c == "MAN") return "norse";
-    if (c == "IRE") return "irish";
-    return "english";
 }
 
 std::string in_quotes(std::string_view s) {
@@ -307,7 +297,7 @@ private:
         r.bbox = geo::bounds_of(r.polys[0]);
         for (const auto& poly : r.polys)
             r.bbox = geo::unite(r.bbox, geo::bounds_of(poly));
-        r.culture = culture_of_region(r);
+        r.culture = std::string(Defs::culture_of_region(r));
 
         SettlementInfo seat;
         seat.id = r.id;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/defs_houses.h"
 #include "core/game.h"
 #include "core/log.h"
 #include "fixtures/fixture_map.h"
@@ -330,7 +331,12 @@ TEST(MapLoad, PackagedMap) {
     if (!std::filesystem::exists(dir / "data" / "regions.json")) GTEST_SKIP() << "no packaged map yet";
     Game g(GameSetup{.data_dir = dir, .seed = 1});
     ASSERT_TRUE(g.map_ok);
-    for (const auto& [sid, s] : g.SET) EXPECT_EQ(g.region_at(s.pos), s.region) << sid;
-    for (const auto& [oid, s] : g.SITES) EXPECT_EQ(g.region_at(s.pos), s.region) << oid;
-    for (const auto& [rid, r] : g.MAP) EXPECT_EQ(g.region_at(r.seat_pos), rid) << rid;
+    for (const auto& [sid, s] : g.SET)
+        EXPECT_EQ(g.region_at(s.pos), s.region) << sid;
+    for (const auto& [oid, s] : g.SITES)
+        EXPECT_EQ(g.region_at(s.pos), s.region) << oid;
+    for (const auto& [rid, r] : g.MAP)
+        EXPECT_EQ(g.region_at(r.seat_pos), rid) << rid;
+    for (std::string_view rid : Defs::required_region_ids())
+        EXPECT_TRUE(g.MAP.contains(std::string(rid))) << rid;
 }
