@@ -31,6 +31,7 @@ namespace zz {
 
 class AI;
 class Wilds;
+class OfflineRun;
 
 // How a Game begins: where its packaged data and the user's data live, and what it runs on.
 struct GameSetup {
@@ -77,9 +78,35 @@ public:
     std::vector<Point> map_roads; // segments as pairs of points
     std::vector<Point> map_trees;
     std::vector<std::uint8_t> map_tree_kind;
-    bool map_ok = false; // the map file was read whole
-    // Reads the map file into the members above; false (and nothing half-filled) on any fault.
+    PlaceGrid place_grid; // settlements (map order), then sites and gold veins, by the cell of their position
+    RoadGrid road_grid;   // road segments by the cell of their midpoint
+    bool map_ok = false;  // the map file was read whole
+    // Reads and checks the map file and fills the members above; on any fault it logs which region
+    // and key are wrong, leaves every member as it was and returns false.
     bool _load_map(const std::filesystem::path& file);
+
+    // --- place look-ups ------------------------------------------------------------------------
+    // The grid cell of a point: each coordinate over GRID_CELL, rounded down.
+    static GridCell _cell(const Point& p);
+    // Every place filed in the cells the rectangle spans (so also some just outside it).
+    std::vector<std::string> places_in_rect(const Rect& r) const;
+    // Settlements and sites (gold veins included, outlaw camps not) at most radius from pos.
+    std::vector<std::string> places_near(const Point& pos, double radius) const;
+    // The region under pos, else a small region or island whose seat is near; "" at sea.
+    std::string region_at(const Point& pos) const;
+    // The nearest settlement strictly closer than max_dist; "" when none.
+    std::string settlement_at(const Point& pos, double max_dist) const;
+    // The settlement's current name (a castle may bear its lord's name), else its map name.
+    std::string sname(const std::string& sid) const;
+    // The map name when the current name differs from it, else "".
+    std::string real_name(const std::string& sid) const;
+    // Tiers of SET from the map's sizes (fresh) or from the loaded S records.
+    void _apply_sizes(bool fresh);
+    // Old saves: places renamed in this edition of the map take their new names.
+    void _real_names_for_old_save();
+    // Files a place in the place grid (once) / takes it out again; for gold veins.
+    void _grid_add(const std::string& id, const Point& pos, bool site = true);
+    void _grid_remove(const std::string& id, const Point& pos);
 
     // --- world records ------------------------------------------------------------------------
     IdMap<Settlement> S;
@@ -189,18 +216,61 @@ public:
     double age() const;
     // Settlement ids held by a faction, in map order.
     const std::vector<std::string>& settlements_of(const std::string& fid);
-    // The relation record between two factions (peace when there is none).
+    // --- relations between factions ------------------------------------------------------------
+    // "a|b" with the smaller id first.
     static std::string rel_key(const std::string& a, const std::string& b);
-    std::string rel_state(const std::string& a, const std::string& b) const;
-    void set_rel(const std::string& a, const std::string& b, const std::string& state);
+    // "self", or the stored state; unknown factions, the free towns and raiders are at war with all.
+    // An expired truce is rewritten to peace when read.
+    std::string get_rel(const std::string& a, const std::string& b);
+    // Replaces the pair's record; extra may carry "until", "begin" or "hold".
+    void set_rel(const std::string& a, const std::string& b, const std::string& s, const Var& extra = Var::object());
+    bool hostile(const std::string& a, const std::string& b) { return get_rel(a, b) == "war"; }
+    bool friendly(const std::string& a, const std::string& b);
     // Adds a chronicle line for the current perspective.
     void add_log(const std::string& text, const std::string& kind = "info", const std::string& r = "");
     // Plays a sound effect unless the catch-up runs or no player is attached.
     void play(std::string_view name, double db = 0.0);
 
+    // --- the world's clock: advance, the per-frame update and the catch-up ---------------------
+    // Moves the world forward by dt game seconds, every sub-tick in its fixed order.
+    void advance(double dt);
+    // The per-frame update: the platform calls it once a frame with the frame time in real seconds.
+    void process(double frame_dt);
+    // The window closes, the app is put away or loses focus: a running single-player game is saved.
+    void on_app_leaving();
+    // How far the current lord has come, 0 to 1.5.
+    double stage();
+    // Real seconds since the profile was last seen, plus test_away.
+    double away_seconds() const;
+    // The catch-up as a task the frame loop resumes (see OfflineRun), or run whole.
+    std::unique_ptr<OfflineRun> begin_offline(double away);
+    Var run_offline(double away);
+    // The player's gold and the other goods summed over the player's settlements.
+    Goods _player_stores();
+    void _resolve_pending_battles();
+
+    // --- sub-ticks of advance ----------------------------------------------------------------
+    void _economy(double w);
+    void _free_villages(double w);
+    void _sites(double w);
+    void _veins_tick(double w);
+    void _queues(double dt);
+    bool _walls_damaged() const;
+    void _repairs(double dt);
+    void _armies(double dt);
+    void _carts(double dt);
+    void _scouts(double dt);
+    void _checks();
+    void _random_event();
+    void _autosave();
+
     const GameSetup& setup() const { return setup_; }
 
 private:
+    // The world's own perspective during advance, online.
+    void _view_world();
+    void _view_restore(const std::string& h);
+
     GameSetup setup_;
     Clock* clock_;
     Lordship solo_;       // the single player's records

@@ -14,6 +14,9 @@ struct Profile {
     int rank = 0;
     double honour = 0.0;
     std::optional<double> age;
+    bool crowned = false;
+    std::optional<double> last_seen;
+    double away_h = 0.0;
 
     static const Fields<Profile>& fields();
 };

@@ -9,7 +9,8 @@ namespace zz {
 
 const Fields<Settlement>& Settlement::fields() {
     static const Fields<Settlement> f{ZZ_FIELD(Settlement, owner), ZZ_FIELD(Settlement, gar),
-                                      ZZ_FIELD(Settlement, res), ZZ_FIELD(Settlement, hap)};
+                                      ZZ_FIELD(Settlement, res), ZZ_FIELD(Settlement, hap),
+                                      ZZ_FIELD(Settlement, seat), ZZ_FIELD(Settlement, tier)};
     return f;
 }
 
@@ -30,7 +31,9 @@ const Fields<Faction>& Faction::fields() {
 
 const Fields<Profile>& Profile::fields() {
     static const Fields<Profile> f{ZZ_FIELD(Profile, name), ZZ_FIELD(Profile, house), ZZ_FIELD(Profile, arms),
-                                   ZZ_FIELD(Profile, rank), ZZ_FIELD(Profile, honour), ZZ_FIELD(Profile, age)};
+                                   ZZ_FIELD(Profile, rank), ZZ_FIELD(Profile, honour), ZZ_FIELD(Profile, age),
+                                   ZZ_FIELD(Profile, crowned), ZZ_FIELD(Profile, last_seen),
+                                   ZZ_FIELD(Profile, away_h)};
     return f;
 }
 
@@ -57,9 +60,8 @@ const Fields<Scout>& Scout::fields() {
 }
 
 const Fields<Relation>& Relation::fields() {
-    static const Fields<Relation> f{ZZ_FIELD(Relation, state), ZZ_FIELD(Relation, since),
-                                    ZZ_FIELD(Relation, until), ZZ_FIELD(Relation, begin),
-                                    ZZ_FIELD(Relation, hold)};
+    static const Fields<Relation> f{ZZ_FIELD(Relation, s), ZZ_FIELD(Relation, since), ZZ_FIELD(Relation, until),
+                                    ZZ_FIELD(Relation, begin), ZZ_FIELD(Relation, hold)};
     return f;
 }
 

@@ -13,6 +13,8 @@ struct Settlement {
     Units gar;
     Goods res;
     double hap = 50.0;
+    std::string seat; // the current name
+    std::string tier;
 
     static const Fields<Settlement>& fields();
 };
