@@ -16,7 +16,7 @@ namespace {
 
 constexpr double PI = std::numbers::pi;
 
-const std::array<std::string, 5> DEFAULT_ARMS{"#888888", "plain", "#dddddd", "none", "#dddddd"};
+const std::array<std::string_view, 5> DEFAULT_ARMS{"#888888", "plain", "#dddddd", "none", "#dddddd"};
 
 // A point of a charge in box fractions: u across, v down.
 struct UV {
@@ -630,6 +630,16 @@ void Heraldry::draw_charge(QPainter& p, std::string_view charge, const QRectF& b
 
 void Heraldry::draw_shield(QPainter& p, const QRectF& r, std::span<const std::string> arms, double outline,
                            bool shade) {
+    std::array<std::string_view, 5> view;
+    if (arms.size() >= view.size()) std::copy_n(arms.begin(), view.size(), view.begin());
+    draw_shield(p, r,
+                arms.size() >= view.size() ? std::span<const std::string_view>(view)
+                                           : std::span<const std::string_view>(),
+                outline, shade);
+}
+
+void Heraldry::draw_shield(QPainter& p, const QRectF& r, std::span<const std::string_view> arms,
+                           double outline, bool shade) {
     if (!usable(r)) return;
     if (arms.size() < 5) arms = DEFAULT_ARMS;
     // A colour text that cannot be read paints as the default arms' colour for that part.

@@ -21,6 +21,9 @@ public:
     // Paints the whole coat of arms into r. The arms are five texts: field colour, division, second
     // colour, charge, charge colour; fewer than five give a plain grey shield, extra ones are ignored.
     // An outline of 0 or less draws none; shade adds the faint light and shade.
+    static void draw_shield(QPainter& p, const QRectF& r, std::span<const std::string_view> arms,
+                            double outline = 2.0, bool shade = true);
+    // The same for arms held as strings (the records' arms, the screens' edited arms).
     static void draw_shield(QPainter& p, const QRectF& r, std::span<const std::string> arms,
                             double outline = 2.0, bool shade = true);
 

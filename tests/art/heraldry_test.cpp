@@ -10,6 +10,7 @@
 
 #include "art/heraldry.h"
 #include "core/defs.h"
+#include "core/defs_houses.h"
 
 using namespace zz;
 
@@ -161,6 +162,29 @@ TEST(Heraldry, EveryChargePaintsItsOwnFigureInsideItsBox) {
     for (std::size_t i = 0; i < figures.size(); ++i)
         for (std::size_t j = i + 1; j < figures.size(); ++j)
             EXPECT_NE(figures[i], figures[j]) << names[i] << " and " << names[j];
+}
+
+TEST(Heraldry, EveryHouseBearsAChargeThePainterKnows) {
+    const auto figure = [](std::string_view charge) {
+        QImage img = blank(60, 70);
+        QPainter p(&img);
+        Heraldry::draw_charge(p, charge, QRectF(0, 0, 60, 70), GOLD);
+        return img;
+    };
+    const QImage disc = figure("no_such_charge");
+    for (const Defs::HouseDef& h : Defs::HOUSES) {
+        if (h.arms[3] != "none") {
+            EXPECT_NE(figure(h.arms[3]), disc) << h.id;
+        }
+        // The rules' own form of the arms paints as the strings do.
+        const Arms strings(h.arms.begin(), h.arms.end());
+        EXPECT_EQ(render(strings, 2, true), [&] {
+            QImage img = blank();
+            QPainter p(&img);
+            Heraldry::draw_shield(p, QRectF(OFF, OFF, W, H), h.arms, 2, true);
+            return img;
+        }()) << h.id;
+    }
 }
 
 TEST(Heraldry, RoundChargesStayRoundInAStretchedShield) {

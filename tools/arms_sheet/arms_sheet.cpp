@@ -14,50 +14,13 @@
 
 #include "art/heraldry.h"
 #include "core/defs.h"
+#include "core/defs_houses.h"
 
 using namespace zz;
 
 namespace {
 
 using Arms = std::vector<std::string>;
-
-struct House {
-    const char* id;
-    Arms arms;
-};
-
-// The houses' arms as the rules table gives them.
-const std::vector<House> HOUSES = {
-    {"regency", {"#7d1220", "plain", "#e8c25a", "crown", "#e8c25a"}},
-    {"northumbria", {"#e8c25a", "plain", "#1e3f8c", "lion", "#1e3f8c"}},
-    {"ridings", {"#b3121f", "saltire", "#f2efe6", "none", "#f2efe6"}},
-    {"marcher", {"#22489c", "barry", "#e8c25a", "none", "#e8c25a"}},
-    {"severn", {"#d9a21b", "chevron", "#a3121f", "none", "#a3121f"}},
-    {"anglia", {"#c8a21a", "cross", "#b3121f", "none", "#b3121f"}},
-    {"weald", {"#e8c25a", "checky", "#2f5fae", "none", "#2f5fae"}},
-    {"mercia", {"#5b2a86", "plain", "#f2efe6", "fleur", "#f2efe6"}},
-    {"gwynedd", {"#c3121f", "quarterly", "#e8c25a", "lion", "#e8c25a"}},
-    {"powys", {"#e8c25a", "plain", "#1d1d1d", "eagle", "#1d1d1d"}},
-    {"deheubarth", {"#a8141f", "bordure", "#f2efe6", "lion", "#f2efe6"}},
-    {"scots", {"#e5b00e", "bordure", "#c3121f", "lion", "#c3121f"}},
-    {"galloway", {"#24408f", "plain", "#f2efe6", "lion", "#f2efe6"}},
-    {"moray", {"#2b5aa6", "plain", "#f2efe6", "star", "#f2efe6"}},
-    {"orkney", {"#1a1a1a", "plain", "#e8c25a", "ship", "#e8c25a"}},
-    {"isles", {"#b0141f", "plain", "#f2efe6", "ship", "#f2efe6"}},
-    {"tyrone", {"#f2efe6", "plain", "#b3121f", "hand", "#b3121f"}},
-    {"ulaid", {"#e1b522", "cross", "#a3121f", "none", "#a3121f"}},
-    {"connacht", {"#2d7a3a", "plain", "#e8c25a", "tree", "#e8c25a"}},
-    {"dublin", {"#2a4f9e", "plain", "#e8c25a", "tower", "#e8c25a"}},
-    {"leinster", {"#2d7a3a", "plain", "#f2efe6", "harp", "#f2efe6"}},
-    {"desmond", {"#a3121f", "plain", "#f2efe6", "stag", "#f2efe6"}},
-    {"thomond", {"#a3121f", "per_pale", "#e8c25a", "lion", "#e8c25a"}},
-    {"free", {"#8a8273", "plain", "#d8cfb8", "none", "#d8cfb8"}},
-    {"danes", {"#262626", "plain", "#c3121f", "raven", "#c3121f"}},
-    {"french", {"#1d3a8c", "plain", "#e8c25a", "fleur", "#e8c25a"}},
-    {"outlaws", {"#2f5a24", "plain", "#c9b48a", "arrow", "#c9b48a"}},
-    {"rebels", {"#6b4a2a", "plain", "#e07a1f", "torch", "#e07a1f"}},
-    {"pretender", {"#3b1f4a", "per_bend", "#c9a33a", "crown", "#c9a33a"}},
-};
 
 std::vector<std::string> divisions() {
     std::vector<std::string> out(Defs::ARMS_DIVISIONS.begin(), Defs::ARMS_DIVISIONS.end());
@@ -165,19 +128,20 @@ QImage large_sheet() {
 
 QImage houses_sheet() {
     constexpr int SW = 120, SH = 140, GAP = 20, COLS = 8;
-    const int rows = (static_cast<int>(HOUSES.size()) + COLS - 1) / COLS;
+    const auto& houses = Defs::HOUSES;
+    const int rows = (static_cast<int>(houses.size()) + COLS - 1) / COLS;
     QImage img = sheet(GAP + COLS * (SW + GAP), GAP + rows * (SH + GAP + 18));
     QPainter p(&img);
     QFont f = p.font();
     f.setPixelSize(13);
     p.setFont(f);
-    for (std::size_t i = 0; i < HOUSES.size(); ++i) {
+    for (std::size_t i = 0; i < houses.size(); ++i) {
         const int c = static_cast<int>(i) % COLS, r = static_cast<int>(i) / COLS;
         const QRectF rect(GAP + c * (SW + GAP), GAP + r * (SH + GAP + 18), SW, SH);
-        Heraldry::draw_shield(p, rect, HOUSES[i].arms);
+        Heraldry::draw_shield(p, rect, houses[i].arms);
         p.setPen(Qt::black);
         p.drawText(QRectF(rect.left() - GAP / 2, rect.bottom() + 2, SW + GAP, 16), Qt::AlignCenter,
-                   HOUSES[i].id);
+                   QString::fromUtf8(houses[i].id.data(), static_cast<qsizetype>(houses[i].id.size())));
     }
     return img;
 }
