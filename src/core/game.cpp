@@ -81,12 +81,6 @@ void Game::set_rel(const std::string& a, const std::string& b, const std::string
     _op.clear();
 }
 
-void Game::add_log(const std::string& text, const std::string& kind, const std::string& r) {
-    ChronEntry e{clock_->unix_time(), text, kind, r};
-    chronicle().push_back(e);
-    log_added.emit(chronicle().back());
-}
-
 void Game::play(std::string_view name, double db) {
     if (audio && !offline_mode) audio->play(name, db);
 }
