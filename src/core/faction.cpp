@@ -22,9 +22,9 @@ const Fields<LordView>& LordView::fields() {
 }
 
 const Fields<TimedOrder>& TimedOrder::fields() {
-    static const Fields<TimedOrder> f{ZZ_FIELD(TimedOrder, k),  ZZ_FIELD(TimedOrder, src), ZZ_FIELD(TimedOrder, t),
-                                      ZZ_FIELD(TimedOrder, mode), ZZ_FIELD(TimedOrder, at),
-                                      ZZ_FIELD(TimedOrder, until)};
+    static const Fields<TimedOrder> f{ZZ_FIELD(TimedOrder, k),  ZZ_FIELD(TimedOrder, src),
+                                      ZZ_FIELD(TimedOrder, t),  ZZ_FIELD(TimedOrder, mode),
+                                      ZZ_FIELD(TimedOrder, at), ZZ_FIELD(TimedOrder, until)};
     return f;
 }
 
@@ -37,15 +37,16 @@ const Fields<BetrayalPlot>& BetrayalPlot::fields() {
 const Fields<Faction>& Faction::fields() {
     using F = Faction;
     static const Fields<F> f = [] {
-        Fields<F> own{ZZ_FIELD(F, id),        ZZ_FIELD(F, kind),     ZZ_FIELD(F, name),     ZZ_FIELD(F, ruler),
-                      ZZ_FIELD(F, pers),      ZZ_FIELD(F, cult),     ZZ_FIELD(F, c1),       ZZ_FIELD(F, c2),
-                      ZZ_FIELD(F, arms),      ZZ_FIELD(F, res),      ZZ_FIELD(F, alive),    ZZ_FIELD(F, ai_t),
-                      ZZ_FIELD(F, aop),       ZZ_FIELD(F, power),    ZZ_FIELD(F, capital),  ZZ_FIELD(F, atk_cd),
-                      ZZ_FIELD(F, dead_t),    ZZ_FIELD(F, mood),     ZZ_FIELD(F, temper),   ZZ_FIELD(F, bal_cd),
-                      ZZ_FIELD(F, broken),    ZZ_FIELD(F, broken_t), ZZ_FIELD(F, feint_cd), ZZ_FIELD(F, foe),
-                      ZZ_FIELD(F, foe_t),     ZZ_FIELD(F, hire_cd),  ZZ_FIELD(F, joint_cd), ZZ_FIELD(F, muster_cd),
-                      ZZ_FIELD(F, opp),       ZZ_FIELD(F, opp_t),    ZZ_FIELD(F, orders),   ZZ_FIELD(F, plot),
-                      ZZ_FIELD(F, spy_cd)};
+        Fields<F> own{
+            ZZ_FIELD(F, id),     ZZ_FIELD(F, kind),     ZZ_FIELD(F, name),     ZZ_FIELD(F, ruler),
+            ZZ_FIELD(F, pers),   ZZ_FIELD(F, cult),     ZZ_FIELD(F, c1),       ZZ_FIELD(F, c2),
+            ZZ_FIELD(F, arms),   ZZ_FIELD(F, res),      ZZ_FIELD(F, alive),    ZZ_FIELD(F, ai_t),
+            ZZ_FIELD(F, aop),    ZZ_FIELD(F, power),    ZZ_FIELD(F, capital),  ZZ_FIELD(F, atk_cd),
+            ZZ_FIELD(F, dead_t), ZZ_FIELD(F, mood),     ZZ_FIELD(F, temper),   ZZ_FIELD(F, bal_cd),
+            ZZ_FIELD(F, broken), ZZ_FIELD(F, broken_t), ZZ_FIELD(F, feint_cd), ZZ_FIELD(F, foe),
+            ZZ_FIELD(F, foe_t),  ZZ_FIELD(F, hire_cd),  ZZ_FIELD(F, joint_cd), ZZ_FIELD(F, muster_cd),
+            ZZ_FIELD(F, opp),    ZZ_FIELD(F, opp_t),    ZZ_FIELD(F, orders),   ZZ_FIELD(F, plot),
+            ZZ_FIELD(F, spy_cd)};
         const Fields<F> view = lord_view_fields<F>();
         own.insert(own.end(), view.begin(), view.end());
         return own;

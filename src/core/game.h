@@ -213,7 +213,8 @@ public:
     // which switches back on every path out.
     void see_as(const std::string& h);
     // Binds the perspective to h afresh, whatever was current: after new games, loads, or when
-    // PX or multi were replaced wholesale. An id without records in PX binds the world's own.
+    // PX, an entry of it, or multi were replaced wholesale. Offline it is always "player"; online
+    // an id without records in PX binds the world's own.
     void _reset_perspective(const std::string& h);
     // How computer lord fid stands towards the current human: offline its own faction record,
     // online the current profile's entry, made on first use.
@@ -230,7 +231,8 @@ public:
     // A human lord with records who has not retired.
     bool _active(const std::string& h) const;
     std::vector<std::string> humans_active() const;
-    // Human lords holding at least one settlement in a region, in humans order.
+    // Human lords holding at least one settlement in a region, in humans order (valid until the
+    // caches are next emptied).
     const std::vector<std::string>& humans_in(const std::string& rid);
     // Online, a line of the world's news; offline a chronicle line instead.
     void add_news(const std::string& text, const std::string& kind = "info", const std::string& sid = "");

@@ -36,9 +36,12 @@ std::string Game::fmt_time(double s) {
         return buf;
     }
     const auto w = static_cast<long long>(s);
-    if (w < 3600) std::snprintf(buf, sizeof buf, "%lldm %02llds", w / 60, w % 60);
-    else if (w < 86400) std::snprintf(buf, sizeof buf, "%lldh %02lldm", w / 3600, w % 3600 / 60);
-    else std::snprintf(buf, sizeof buf, "%lldd %lldh", w / 86400, w % 86400 / 3600);
+    if (w < 3600)
+        std::snprintf(buf, sizeof buf, "%lldm %02llds", w / 60, w % 60);
+    else if (w < 86400)
+        std::snprintf(buf, sizeof buf, "%lldh %02lldm", w / 3600, w % 3600 / 60);
+    else
+        std::snprintf(buf, sizeof buf, "%lldd %lldh", w / 86400, w % 86400 / 3600);
     return buf;
 }
 
@@ -48,9 +51,12 @@ std::string Game::fmt_num(double v) {
     const auto n = static_cast<long long>(v); // toward zero
     const long long a = n < 0 ? -n : n;
     char buf[64];
-    if (a >= 100000) std::snprintf(buf, sizeof buf, "%lldk", n / 1000);
-    else if (a >= 10000) std::snprintf(buf, sizeof buf, "%.1fk", static_cast<double>(n) / 1000.0);
-    else std::snprintf(buf, sizeof buf, "%lld", n);
+    if (a >= 100000)
+        std::snprintf(buf, sizeof buf, "%lldk", n / 1000);
+    else if (a >= 10000)
+        std::snprintf(buf, sizeof buf, "%.1fk", static_cast<double>(n) / 1000.0);
+    else
+        std::snprintf(buf, sizeof buf, "%lld", n);
     return buf;
 }
 
@@ -71,7 +77,9 @@ static std::string_view rank_title_of(int rank, bool female) {
     return titles[i][female ? 1 : 0];
 }
 
-std::string Game::player_title() const { return std::string(rank_title_of(P().rank, P().female)); }
+std::string Game::player_title() const {
+    return std::string(rank_title_of(P().rank, P().female));
+}
 
 Colour Game::faction_color(const std::string& fid) const {
     constexpr Colour grey{0.5, 0.5, 0.5, 1.0};
@@ -93,14 +101,18 @@ std::vector<std::string> Game::incoming_threats() const {
     for (const auto& [aid, a] : A) {
         if (a.owner == me_ || (a.mode != "attack" && a.mode != "raid" && a.mode != "raze")) continue;
         bool mine = false;
-        if (auto s = S.find(a.target); s != S.end()) mine = s->second.owner == me_;
-        else if (auto o = O.find(a.target); o != O.end()) mine = o->second.owner == me_;
+        if (auto s = S.find(a.target); s != S.end())
+            mine = s->second.owner == me_;
+        else if (auto o = O.find(a.target); o != O.end())
+            mine = o->second.owner == me_;
         if (mine) found.emplace_back(army_eta(aid), aid);
     }
-    std::stable_sort(found.begin(), found.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
     std::vector<std::string> ids;
     ids.reserve(found.size());
-    for (auto& [eta, aid] : found) ids.push_back(std::move(aid));
+    for (auto& [eta, aid] : found)
+        ids.push_back(std::move(aid));
     return ids;
 }
 
@@ -122,10 +134,12 @@ std::vector<HonourRow> Game::roll_of_honour(int n) {
             entries.push_back({&h, &it->second->P, 0});
         }
     }
-    for (auto& e : entries) e.places = static_cast<int>(settlements_of(*e.human).size());
+    for (auto& e : entries)
+        e.places = static_cast<int>(settlements_of(*e.human).size());
     // Full ties keep the order of humans, so the roll is the same on every call.
     std::vector<std::size_t> order(entries.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
     const auto before = [&](std::size_t x, std::size_t y) {
         const Entry &a = entries[x], &b = entries[y];
         if (a.p->honour != b.p->honour) return a.p->honour > b.p->honour;
@@ -155,7 +169,8 @@ std::vector<HonourRow> Game::roll_of_honour(int n) {
             auto set = SET.find(sid);
             if (set == SET.end()) continue;
             const std::string* rid = &set->second.region;
-            if (std::none_of(regions.begin(), regions.end(), [&](const std::string* x) { return *x == *rid; }))
+            if (std::none_of(regions.begin(), regions.end(),
+                             [&](const std::string* x) { return *x == *rid; }))
                 regions.push_back(rid);
         }
         r.shires = static_cast<int>(regions.size());

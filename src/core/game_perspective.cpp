@@ -13,7 +13,9 @@ static Var whole_arg(double v) {
     return v;
 }
 
-static bool is_whole(double v) { return std::isfinite(v) && v == std::floor(v); }
+static bool is_whole(double v) {
+    return std::isfinite(v) && v == std::floor(v);
+}
 
 bool Game::is_human(const std::string& fid) const {
     if (!multi) return fid == "player";
@@ -23,7 +25,7 @@ bool Game::is_human(const std::string& fid) const {
 
 void Game::bind_perspective(const std::string& h) {
     if (!multi) {
-        me_ = h;
+        me_ = "player";
         cur_ = &solo_;
         return;
     }
@@ -77,7 +79,8 @@ std::vector<std::string> Game::humans_online() const {
     if (!multi) return {"player"};
     std::vector<std::string> ids;
     ids.reserve(online.size());
-    for (const auto& [h, on] : online) ids.push_back(h);
+    for (const auto& [h, on] : online)
+        ids.push_back(h);
     return ids;
 }
 

@@ -11,7 +11,7 @@ namespace zz {
 
 // One line of a chronicle, or of the world's news.
 struct ChronEntry {
-    double t = 0.0;            // Unix time
+    double t = 0.0; // Unix time
     std::string text;
     std::string kind = "info"; // "info", "good", "bad", "war" or "diplo"
     std::string r;             // place id, may be empty

@@ -9,12 +9,24 @@ namespace zz {
 
 namespace {
 constexpr std::array<std::pair<std::string_view, int Stats::*>, 18> kCounters{{
-    {"conquered", &Stats::conquered}, {"won", &Stats::won},         {"lost", &Stats::lost},
-    {"commanded", &Stats::commanded}, {"trades", &Stats::trades},   {"sea", &Stats::sea},
-    {"trained", &Stats::trained},     {"defended", &Stats::defended}, {"carts", &Stats::carts},
-    {"scouts", &Stats::scouts},       {"founded", &Stats::founded}, {"razed", &Stats::razed},
-    {"max_regions", &Stats::max_regions}, {"built", &Stats::built}, {"healed", &Stats::healed},
-    {"veins", &Stats::veins},         {"camps", &Stats::camps},     {"answered", &Stats::answered},
+    {"conquered", &Stats::conquered},
+    {"won", &Stats::won},
+    {"lost", &Stats::lost},
+    {"commanded", &Stats::commanded},
+    {"trades", &Stats::trades},
+    {"sea", &Stats::sea},
+    {"trained", &Stats::trained},
+    {"defended", &Stats::defended},
+    {"carts", &Stats::carts},
+    {"scouts", &Stats::scouts},
+    {"founded", &Stats::founded},
+    {"razed", &Stats::razed},
+    {"max_regions", &Stats::max_regions},
+    {"built", &Stats::built},
+    {"healed", &Stats::healed},
+    {"veins", &Stats::veins},
+    {"camps", &Stats::camps},
+    {"answered", &Stats::answered},
 }};
 } // namespace
 
@@ -44,19 +56,21 @@ bool Stats::add(std::string_view key, double n) {
 
 const Fields<Stats>& Stats::fields() {
     static const Fields<Stats> f = [] {
-        Fields<Stats> out{ZZ_FIELD(Stats, conquered), ZZ_FIELD(Stats, won),       ZZ_FIELD(Stats, lost),
-                          ZZ_FIELD(Stats, commanded), ZZ_FIELD(Stats, trades),    ZZ_FIELD(Stats, sea),
-                          ZZ_FIELD(Stats, trained),   ZZ_FIELD(Stats, defended),  ZZ_FIELD(Stats, carts),
-                          ZZ_FIELD(Stats, scouts),    ZZ_FIELD(Stats, founded),   ZZ_FIELD(Stats, razed),
-                          ZZ_FIELD(Stats, max_regions), ZZ_FIELD(Stats, built),   ZZ_FIELD(Stats, healed),
-                          ZZ_FIELD(Stats, veins),     ZZ_FIELD(Stats, camps),     ZZ_FIELD(Stats, answered),
+        Fields<Stats> out{ZZ_FIELD(Stats, conquered),   ZZ_FIELD(Stats, won),      ZZ_FIELD(Stats, lost),
+                          ZZ_FIELD(Stats, commanded),   ZZ_FIELD(Stats, trades),   ZZ_FIELD(Stats, sea),
+                          ZZ_FIELD(Stats, trained),     ZZ_FIELD(Stats, defended), ZZ_FIELD(Stats, carts),
+                          ZZ_FIELD(Stats, scouts),      ZZ_FIELD(Stats, founded),  ZZ_FIELD(Stats, razed),
+                          ZZ_FIELD(Stats, max_regions), ZZ_FIELD(Stats, built),    ZZ_FIELD(Stats, healed),
+                          ZZ_FIELD(Stats, veins),       ZZ_FIELD(Stats, camps),    ZZ_FIELD(Stats, answered),
                           ZZ_FIELD(Stats, bought)};
         return out;
     }();
     return f;
 }
 
-Var save_value(const SeenPlot& p) { return Var::array({p.b, p.l}); }
+Var save_value(const SeenPlot& p) {
+    return Var::array({p.b, p.l});
+}
 
 bool load_value(SeenPlot& p, const Var& v) {
     if (!v.is_array() || v.size() != 2) return false;
@@ -68,28 +82,30 @@ bool load_value(SeenPlot& p, const Var& v) {
 
 const Fields<IntelReport>& IntelReport::fields() {
     using R = IntelReport;
-    static const Fields<R> f{ZZ_FIELD(R, t),      ZZ_FIELD(R, gar),   ZZ_FIELD(R, owner), ZZ_FIELD(R, workers),
-                             ZZ_FIELD(R, lvl),    ZZ_FIELD(R, store), ZZ_FIELD(R, allies), ZZ_FIELD(R, walls),
-                             ZZ_FIELD(R, keep),   ZZ_FIELD(R, towers), ZZ_FIELD(R, slots), ZZ_FIELD(R, pop),
+    static const Fields<R> f{ZZ_FIELD(R, t),       ZZ_FIELD(R, gar),   ZZ_FIELD(R, owner),
+                             ZZ_FIELD(R, workers), ZZ_FIELD(R, lvl),   ZZ_FIELD(R, store),
+                             ZZ_FIELD(R, allies),  ZZ_FIELD(R, walls), ZZ_FIELD(R, keep),
+                             ZZ_FIELD(R, towers),  ZZ_FIELD(R, slots), ZZ_FIELD(R, pop),
                              ZZ_FIELD(R, res)};
     return f;
 }
 
 const Fields<BattleReport>& BattleReport::fields() {
     using R = BattleReport;
-    static const Fields<R> f{ZZ_FIELD(R, id),    ZZ_FIELD(R, t),         ZZ_FIELD(R, unix),     ZZ_FIELD(R, b),
-                             ZZ_FIELD(R, ctx),   ZZ_FIELD(R, att_won),   ZZ_FIELD(R, aleft),    ZZ_FIELD(R, dleft),
-                             ZZ_FIELD(R, side),  ZZ_FIELD(R, won),       ZZ_FIELD(R, text),     ZZ_FIELD(R, place),
-                             ZZ_FIELD(R, foe),   ZZ_FIELD(R, commanded), ZZ_FIELD(R, away),     ZZ_FIELD(R, seen),
-                             ZZ_FIELD(R, captured), ZZ_FIELD(R, razed)};
+    static const Fields<R> f{ZZ_FIELD(R, id),    ZZ_FIELD(R, t),         ZZ_FIELD(R, unix),
+                             ZZ_FIELD(R, b),     ZZ_FIELD(R, ctx),       ZZ_FIELD(R, att_won),
+                             ZZ_FIELD(R, aleft), ZZ_FIELD(R, dleft),     ZZ_FIELD(R, side),
+                             ZZ_FIELD(R, won),   ZZ_FIELD(R, text),      ZZ_FIELD(R, place),
+                             ZZ_FIELD(R, foe),   ZZ_FIELD(R, commanded), ZZ_FIELD(R, away),
+                             ZZ_FIELD(R, seen),  ZZ_FIELD(R, captured),  ZZ_FIELD(R, razed)};
     return f;
 }
 
 const Fields<HumanMail>& HumanMail::fields() {
     using M = HumanMail;
-    static const Fields<M> f{ZZ_FIELD(M, id),   ZZ_FIELD(M, k),   ZZ_FIELD(M, from),  ZZ_FIELD(M, t),
-                             ZZ_FIELD(M, open), ZZ_FIELD(M, at),  ZZ_FIELD(M, by),    ZZ_FIELD(M, place),
-                             ZZ_FIELD(M, src),  ZZ_FIELD(M, men), ZZ_FIELD(M, mode),  ZZ_FIELD(M, army),
+    static const Fields<M> f{ZZ_FIELD(M, id),   ZZ_FIELD(M, k),   ZZ_FIELD(M, from), ZZ_FIELD(M, t),
+                             ZZ_FIELD(M, open), ZZ_FIELD(M, at),  ZZ_FIELD(M, by),   ZZ_FIELD(M, place),
+                             ZZ_FIELD(M, src),  ZZ_FIELD(M, men), ZZ_FIELD(M, mode), ZZ_FIELD(M, army),
                              ZZ_FIELD(M, back)};
     return f;
 }
@@ -101,28 +117,29 @@ const Fields<AidOut>& AidOut::fields() {
 
 const Fields<PlayerMsg>& PlayerMsg::fields() {
     using M = PlayerMsg;
-    static const Fields<M> f{ZZ_FIELD(M, id), ZZ_FIELD(M, t),  ZZ_FIELD(M, unix), ZZ_FIELD(M, dir), ZZ_FIELD(M, who),
-                             ZZ_FIELD(M, ch), ZZ_FIELD(M, p),  ZZ_FIELD(M, a),    ZZ_FIELD(M, seen)};
+    static const Fields<M> f{ZZ_FIELD(M, id),  ZZ_FIELD(M, t),   ZZ_FIELD(M, unix),
+                             ZZ_FIELD(M, dir), ZZ_FIELD(M, who), ZZ_FIELD(M, ch),
+                             ZZ_FIELD(M, p),   ZZ_FIELD(M, a),   ZZ_FIELD(M, seen)};
     return f;
 }
 
 const Fields<Profile>& Profile::fields() {
     using P = Profile;
     static const Fields<P> f{
-        ZZ_FIELD(P, name),        ZZ_FIELD(P, female),     ZZ_FIELD(P, house),     ZZ_FIELD(P, arms),
-        ZZ_FIELD(P, seat_region), ZZ_FIELD(P, seat),       ZZ_FIELD(P, honour),    ZZ_FIELD(P, rank),
-        ZZ_FIELD(P, quest_idx),   ZZ_FIELD(P, stats),      ZZ_FIELD(P, streak),    ZZ_FIELD(P, last_day),
-        ZZ_FIELD(P, crowned),     ZZ_FIELD(P, crown_unix), ZZ_FIELD(P, start_unix), ZZ_FIELD(P, last_seen),
-        ZZ_FIELD(P, tax),         ZZ_FIELD(P, pretender_t), ZZ_FIELD(P, sovereign), ZZ_FIELD(P, tiers),
-        ZZ_FIELD(P, tech),        ZZ_FIELD(P, intel),      ZZ_FIELD(P, age),       ZZ_FIELD(P, raid_next),
-        ZZ_FIELD(P, vein_t),      ZZ_FIELD(P, away_h),     ZZ_FIELD(P, rank_told), ZZ_FIELD(P, reports),
-        ZZ_FIELD(P, lv),          ZZ_FIELD(P, joined),     ZZ_FIELD(P, peace_until), ZZ_FIELD(P, hmail),
-        ZZ_FIELD(P, event_t),     ZZ_FIELD(P, retired),    ZZ_FIELD(P, move_t),    ZZ_FIELD(P, moves),
-        ZZ_FIELD(P, shield_t),    ZZ_FIELD(P, allies),     ZZ_FIELD(P, aid_out),   ZZ_FIELD(P, msgs),
-        ZZ_FIELD(P, msg_times),   ZZ_FIELD(P, muted),      ZZ_FIELD(P, no_letters), ZZ_FIELD(P, silenced),
-        ZZ_FIELD(P, account),     ZZ_FIELD(P, w_demand),   ZZ_FIELD(P, w_paid),    ZZ_FIELD(P, w_near_t),
-        ZZ_FIELD(P, w_near_seen), ZZ_FIELD(P, league_t),   ZZ_FIELD(P, offer_cd),  ZZ_FIELD(P, chat_cd),
-        ZZ_FIELD(P, events),      ZZ_FIELD(P, letter_t),   ZZ_FIELD(P, lt_beat),   ZZ_FIELD(P, mood_t)};
+        ZZ_FIELD(P, name),        ZZ_FIELD(P, female),      ZZ_FIELD(P, house),       ZZ_FIELD(P, arms),
+        ZZ_FIELD(P, seat_region), ZZ_FIELD(P, seat),        ZZ_FIELD(P, honour),      ZZ_FIELD(P, rank),
+        ZZ_FIELD(P, quest_idx),   ZZ_FIELD(P, stats),       ZZ_FIELD(P, streak),      ZZ_FIELD(P, last_day),
+        ZZ_FIELD(P, crowned),     ZZ_FIELD(P, crown_unix),  ZZ_FIELD(P, start_unix),  ZZ_FIELD(P, last_seen),
+        ZZ_FIELD(P, tax),         ZZ_FIELD(P, pretender_t), ZZ_FIELD(P, sovereign),   ZZ_FIELD(P, tiers),
+        ZZ_FIELD(P, tech),        ZZ_FIELD(P, intel),       ZZ_FIELD(P, age),         ZZ_FIELD(P, raid_next),
+        ZZ_FIELD(P, vein_t),      ZZ_FIELD(P, away_h),      ZZ_FIELD(P, rank_told),   ZZ_FIELD(P, reports),
+        ZZ_FIELD(P, lv),          ZZ_FIELD(P, joined),      ZZ_FIELD(P, peace_until), ZZ_FIELD(P, hmail),
+        ZZ_FIELD(P, event_t),     ZZ_FIELD(P, retired),     ZZ_FIELD(P, move_t),      ZZ_FIELD(P, moves),
+        ZZ_FIELD(P, shield_t),    ZZ_FIELD(P, allies),      ZZ_FIELD(P, aid_out),     ZZ_FIELD(P, msgs),
+        ZZ_FIELD(P, msg_times),   ZZ_FIELD(P, muted),       ZZ_FIELD(P, no_letters),  ZZ_FIELD(P, silenced),
+        ZZ_FIELD(P, account),     ZZ_FIELD(P, w_demand),    ZZ_FIELD(P, w_paid),      ZZ_FIELD(P, w_near_t),
+        ZZ_FIELD(P, w_near_seen), ZZ_FIELD(P, league_t),    ZZ_FIELD(P, offer_cd),    ZZ_FIELD(P, chat_cd),
+        ZZ_FIELD(P, events),      ZZ_FIELD(P, letter_t),    ZZ_FIELD(P, lt_beat),     ZZ_FIELD(P, mood_t)};
     return f;
 }
 

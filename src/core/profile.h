@@ -89,7 +89,7 @@ struct HumanMail {
     std::string k; // kind
     std::string from;
     double t = 0.0;
-    bool open = false;       // an offer waiting for its answer
+    bool open = false;        // an offer waiting for its answer
     std::optional<double> at; // "war": when it begins; "ally_attacked": expected arrival
     // "ally_attacked" only.
     std::optional<std::string> by, place, src, mode, army;

@@ -20,29 +20,30 @@ bool load_value(Plot& p, const Var& v) {
 }
 
 const Fields<BuildOrder>& BuildOrder::fields() {
-    static const Fields<BuildOrder> f{ZZ_FIELD(BuildOrder, k), ZZ_FIELD(BuildOrder, i),   ZZ_FIELD(BuildOrder, b),
-                                      ZZ_FIELD(BuildOrder, l), ZZ_FIELD(BuildOrder, t),   ZZ_FIELD(BuildOrder, tot),
+    static const Fields<BuildOrder> f{ZZ_FIELD(BuildOrder, k),   ZZ_FIELD(BuildOrder, i),
+                                      ZZ_FIELD(BuildOrder, b),   ZZ_FIELD(BuildOrder, l),
+                                      ZZ_FIELD(BuildOrder, t),   ZZ_FIELD(BuildOrder, tot),
                                       ZZ_FIELD(BuildOrder, cost)};
     return f;
 }
 
 const Fields<TrainOrder>& TrainOrder::fields() {
-    static const Fields<TrainOrder> f{ZZ_FIELD(TrainOrder, u),    ZZ_FIELD(TrainOrder, n),
-                                      ZZ_FIELD(TrainOrder, t),    ZZ_FIELD(TrainOrder, each),
-                                      ZZ_FIELD(TrainOrder, pop),  ZZ_FIELD(TrainOrder, from)};
+    static const Fields<TrainOrder> f{ZZ_FIELD(TrainOrder, u),   ZZ_FIELD(TrainOrder, n),
+                                      ZZ_FIELD(TrainOrder, t),   ZZ_FIELD(TrainOrder, each),
+                                      ZZ_FIELD(TrainOrder, pop), ZZ_FIELD(TrainOrder, from)};
     return f;
 }
 
 const Fields<ResearchOrder>& ResearchOrder::fields() {
-    static const Fields<ResearchOrder> f{ZZ_FIELD(ResearchOrder, k), ZZ_FIELD(ResearchOrder, id),
-                                         ZZ_FIELD(ResearchOrder, l), ZZ_FIELD(ResearchOrder, t),
+    static const Fields<ResearchOrder> f{ZZ_FIELD(ResearchOrder, k),   ZZ_FIELD(ResearchOrder, id),
+                                         ZZ_FIELD(ResearchOrder, l),   ZZ_FIELD(ResearchOrder, t),
                                          ZZ_FIELD(ResearchOrder, tot), ZZ_FIELD(ResearchOrder, cost)};
     return f;
 }
 
 const Fields<WallRepair>& WallRepair::fields() {
-    static const Fields<WallRepair> f{ZZ_FIELD(WallRepair, t), ZZ_FIELD(WallRepair, tot), ZZ_FIELD(WallRepair, from),
-                                      ZZ_FIELD(WallRepair, cost)};
+    static const Fields<WallRepair> f{ZZ_FIELD(WallRepair, t), ZZ_FIELD(WallRepair, tot),
+                                      ZZ_FIELD(WallRepair, from), ZZ_FIELD(WallRepair, cost)};
     return f;
 }
 
@@ -65,16 +66,16 @@ void Settlement::clear_healing() {
 const Fields<Settlement>& Settlement::fields() {
     using S = Settlement;
     static const Fields<S> f{
-        ZZ_FIELD(S, owner),     ZZ_FIELD(S, gar),        ZZ_FIELD(S, allies),     ZZ_FIELD(S, keep),
-        ZZ_FIELD(S, walls),     ZZ_FIELD(S, towers),     ZZ_FIELD(S, moat),       ZZ_FIELD(S, pits),
-        ZZ_FIELD(S, oil),       ZZ_FIELD(S, dplan),      ZZ_FIELD(S, castle),     ZZ_FIELD(S, slots),
-        ZZ_FIELD(S, bq),        ZZ_FIELD(S, tq),         ZZ_FIELD(S, rq),         ZZ_FIELD(S, res),
-        ZZ_FIELD(S, pop),       ZZ_FIELD(S, hap),        ZZ_FIELD(S, rations),    ZZ_FIELD(S, work),
-        ZZ_FIELD(S, conq),      ZZ_FIELD(S, hit_t),      ZZ_FIELD(S, seat),       ZZ_FIELD(S, revolt_t),
-        ZZ_FIELD(S, broken_carts), ZZ_FIELD(S, ruin),    ZZ_FIELD(S, found_t),    ZZ_FIELD(S, tier),
-        ZZ_FIELD(S, was_spot),  ZZ_FIELD(S, wounded),    ZZ_FIELD(S, heal_p),     ZZ_FIELD(S, healed_n),
-        ZZ_FIELD(S, heal_emit), ZZ_FIELD(S, starve_t),   ZZ_FIELD(S, broke_t),    ZZ_FIELD(S, allies_t),
-        ZZ_FIELD(S, ally_until), ZZ_FIELD(S, ally_home), ZZ_FIELD(S, dmg),        ZZ_FIELD(S, rep),
+        ZZ_FIELD(S, owner),        ZZ_FIELD(S, gar),       ZZ_FIELD(S, allies),  ZZ_FIELD(S, keep),
+        ZZ_FIELD(S, walls),        ZZ_FIELD(S, towers),    ZZ_FIELD(S, moat),    ZZ_FIELD(S, pits),
+        ZZ_FIELD(S, oil),          ZZ_FIELD(S, dplan),     ZZ_FIELD(S, castle),  ZZ_FIELD(S, slots),
+        ZZ_FIELD(S, bq),           ZZ_FIELD(S, tq),        ZZ_FIELD(S, rq),      ZZ_FIELD(S, res),
+        ZZ_FIELD(S, pop),          ZZ_FIELD(S, hap),       ZZ_FIELD(S, rations), ZZ_FIELD(S, work),
+        ZZ_FIELD(S, conq),         ZZ_FIELD(S, hit_t),     ZZ_FIELD(S, seat),    ZZ_FIELD(S, revolt_t),
+        ZZ_FIELD(S, broken_carts), ZZ_FIELD(S, ruin),      ZZ_FIELD(S, found_t), ZZ_FIELD(S, tier),
+        ZZ_FIELD(S, was_spot),     ZZ_FIELD(S, wounded),   ZZ_FIELD(S, heal_p),  ZZ_FIELD(S, healed_n),
+        ZZ_FIELD(S, heal_emit),    ZZ_FIELD(S, starve_t),  ZZ_FIELD(S, broke_t), ZZ_FIELD(S, allies_t),
+        ZZ_FIELD(S, ally_until),   ZZ_FIELD(S, ally_home), ZZ_FIELD(S, dmg),     ZZ_FIELD(S, rep),
         ZZ_FIELD(S, prev)};
     return f;
 }

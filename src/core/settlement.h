@@ -26,13 +26,14 @@ bool load_value(Plot& p, const Var& v);
 
 // One entry of the building queue; only the first counts down.
 struct BuildOrder {
-    std::string k = "slot"; // "slot", or one of the fixed works "keep", "walls", "towers", "moat", "pits", "oil"
-    int i = 0;              // plot index
-    std::string b;          // building key
-    int l = 0;              // level being built
-    double t = 0.0;         // seconds left
-    double tot = 0.0;       // seconds in all
-    Goods cost;             // what was paid
+    std::string k =
+        "slot";       // "slot", or one of the fixed works "keep", "walls", "towers", "moat", "pits", "oil"
+    int i = 0;        // plot index
+    std::string b;    // building key
+    int l = 0;        // level being built
+    double t = 0.0;   // seconds left
+    double tot = 0.0; // seconds in all
+    Goods cost;       // what was paid
 
     static const Fields<BuildOrder>& fields();
     bool operator==(const BuildOrder&) const = default;

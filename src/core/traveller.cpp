@@ -3,9 +3,9 @@
 namespace zz {
 
 const Fields<Army>& Army::fields() {
-    static const Fields<Army> f{ZZ_FIELD(Army, owner), ZZ_FIELD(Army, from),  ZZ_FIELD(Army, target),
-                                ZZ_FIELD(Army, mode),  ZZ_FIELD(Army, kind),  ZZ_FIELD(Army, units),
-                                ZZ_FIELD(Army, pts),   ZZ_FIELD(Army, legs),  ZZ_FIELD(Army, seg),
+    static const Fields<Army> f{ZZ_FIELD(Army, owner), ZZ_FIELD(Army, from), ZZ_FIELD(Army, target),
+                                ZZ_FIELD(Army, mode),  ZZ_FIELD(Army, kind), ZZ_FIELD(Army, units),
+                                ZZ_FIELD(Army, pts),   ZZ_FIELD(Army, legs), ZZ_FIELD(Army, seg),
                                 ZZ_FIELD(Army, t)};
     return f;
 }
