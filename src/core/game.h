@@ -26,13 +26,14 @@
 #include "core/traveller.h"
 #include "core/units.h"
 #include "core/var.h"
-#include "core/world.h"
+#include "core/online_world.h"
 #include "net/online_port.h"
 
 namespace zz {
 
 class AI;
 class Wilds;
+class OfflineRun;
 
 // How a Game begins: where its packaged data and the user's data live, and what it runs on.
 struct GameSetup {
@@ -117,7 +118,7 @@ public:
     // Every human lord's own records, online. Entries are never erased while the world runs;
     // after replacing the table wholesale (a load, the mirror) call _reset_perspective.
     IdMap<std::unique_ptr<Lordship>> PX;
-    World world;
+    OnlineWorld world;
     std::vector<ChronEntry> world_log; // the online world's news, oldest first
 
     // The records of the lord whose perspective is current: the single player's, a human lord's
@@ -198,12 +199,19 @@ public:
     double age() const;
     // Settlement ids held by a faction, in map order.
     const std::vector<std::string>& settlements_of(const std::string& fid);
-    // The relation record between two factions (peace when there is none).
+    // --- relations between factions ------------------------------------------------------------
+    // "a|b" with the smaller id first.
     static std::string rel_key(const std::string& a, const std::string& b);
-    std::string rel_state(const std::string& a, const std::string& b) const;
-    void set_rel(const std::string& a, const std::string& b, const std::string& state);
+    // "self", or the stored state; unknown factions, the free towns and raiders are at war with all.
+    // An expired truce is rewritten to peace when read.
+    std::string get_rel(const std::string& a, const std::string& b);
+    // Replaces the pair's record; extra may carry "until", "begin" or "hold".
+    void set_rel(const std::string& a, const std::string& b, const std::string& s, const Var& extra = Var::object());
+    bool hostile(const std::string& a, const std::string& b) { return get_rel(a, b) == "war"; }
+    bool friendly(const std::string& a, const std::string& b);
     // Plays a sound effect unless the catch-up runs or no player is attached.
     void play(std::string_view name, double db = 0.0);
+
 
     // --- perspective and presence of human lords (one lord's records current at a time) -------
     static constexpr std::size_t NEWS_MAX = 300, NEWS_KEEP = 250;
@@ -262,10 +270,46 @@ public:
     // Real seconds until an army arrives; 0 for a chasing army, one past its last leg or none.
     double army_eta(const std::string& aid) const;
 
+    // --- the world's clock: advance, the per-frame update and the catch-up ---------------------
+    // Moves the world forward by dt game seconds, every sub-tick in its fixed order.
+    void advance(double dt);
+    // The per-frame update: the platform calls it once a frame with the frame time in real seconds.
+    void process(double frame_dt);
+    // The window closes, the app is put away or loses focus: a running single-player game is saved.
+    void on_app_leaving();
+    // How far the current lord has come, 0 to 1.5.
+    double stage();
+    // Real seconds since the profile was last seen, plus test_away.
+    double away_seconds() const;
+    // The catch-up as a task the frame loop resumes (see OfflineRun), or run whole.
+    std::unique_ptr<OfflineRun> begin_offline(double away);
+    Var run_offline(double away);
+    // The player's gold and the other goods summed over the player's settlements.
+    Goods _player_stores();
+    void _resolve_pending_battles();
+
+    // --- sub-ticks of advance ----------------------------------------------------------------
+    void _economy(double w);
+    void _free_villages(double w);
+    void _sites(double w);
+    void _veins_tick(double w);
+    void _queues(double dt);
+    bool _walls_damaged() const;
+    void _repairs(double dt);
+    void _armies(double dt);
+    void _carts(double dt);
+    void _scouts(double dt);
+    void _checks();
+    void _random_event();
+    void _autosave();
+
     const GameSetup& setup() const { return setup_; }
 
 private:
     void bind_perspective(const std::string& h);
+    // The world's own perspective during advance, online.
+    void _view_world();
+    void _view_restore(const std::string& h);
 
     GameSetup setup_;
     Clock* clock_;

@@ -1,9 +1,9 @@
 // The chronicle, the formatting of times and amounts, and small read-only queries for the screens.
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
 
+#include "core/defs_ranks.h"
 #include "core/game.h"
 
 namespace zz {
@@ -60,25 +60,8 @@ std::string Game::fmt_num(double v) {
     return buf;
 }
 
-// The title a rank gives a lord or a lady. Reads only the title columns of the ranks table; the
-// rules tables answer this once they hold the ranks.
-static std::string_view rank_title_of(int rank, bool female) {
-    static constexpr std::array<std::array<std::string_view, 2>, 8> titles{{
-        {"Knight", "Dame"},
-        {"Baron", "Baroness"},
-        {"Viscount", "Viscountess"},
-        {"Earl", "Countess"},
-        {"Marquess", "Marchioness"},
-        {"Duke", "Duchess"},
-        {"Prince", "Princess"},
-        {"King", "Queen"},
-    }};
-    const auto i = static_cast<std::size_t>(std::clamp(rank, 0, static_cast<int>(titles.size()) - 1));
-    return titles[i][female ? 1 : 0];
-}
-
 std::string Game::player_title() const {
-    return std::string(rank_title_of(P().rank, P().female));
+    return std::string(Defs::rank_title(P().rank, P().female));
 }
 
 Colour Game::faction_color(const std::string& fid) const {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/defs_ranks.h"
 #include "core/faction.h"
 #include "core/fields.h"
 #include "core/goods.h"
@@ -124,7 +125,7 @@ struct PlayerMsg {
 };
 
 struct Profile {
-    static constexpr int RANK_MAX = 7, TAX_MAX = 3;
+    static constexpr int RANK_MAX = static_cast<int>(Defs::RANKS.size()) - 1, TAX_MAX = 3;
 
     std::string name = "Corvellan";
     bool female = false;
@@ -141,7 +142,7 @@ struct Profile {
     bool crowned = false;
     double crown_unix = 0.0;
     double start_unix = 0.0;
-    double last_seen = 0.0;
+    std::optional<double> last_seen; // absent: never seen, which reads as now
     int tax = 1;
     double pretender_t = 0.0;
     bool sovereign = false;

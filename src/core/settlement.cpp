@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/defs_buildings.h"
+
 namespace zz {
 
 Var save_value(const Plot& p) {
@@ -15,7 +17,8 @@ bool load_value(Plot& p, const Var& v) {
     if (auto it = v.find("b"); it != v.end()) load_value(p.b, *it);
     if (p.free()) return true;
     if (auto it = v.find("l"); it != v.end()) load_value(p.l, *it);
-    p.l = std::clamp(p.l, 0, Settlement::PLOT_LEVEL_MAX);
+    const Defs::BuildingDef* def = Defs::building(p.b);
+    p.l = std::clamp(p.l, 0, def ? def->max : Settlement::PLOT_LEVEL_MAX);
     return true;
 }
 
@@ -80,13 +83,22 @@ const Fields<Settlement>& Settlement::fields() {
     return f;
 }
 
+// The highest level of a fixed work, from the buildings table.
+static int work_max(std::string_view id) {
+    const Defs::BuildingDef* def = Defs::building(id);
+    return def ? def->max : 0;
+}
+
 void Settlement::normalize() {
-    keep = std::clamp(keep, 0, KEEP_MAX);
-    walls = std::clamp(walls, 0, WALLS_MAX);
-    towers = std::clamp(towers, 0, TOWERS_MAX);
-    moat = std::clamp(moat, 0, WORKS_MAX);
-    pits = std::clamp(pits, 0, WORKS_MAX);
-    oil = std::clamp(oil, 0, WORKS_MAX);
+    static const int keep_max = work_max("keep"), walls_max = work_max("walls"),
+                     towers_max = work_max("towers"), moat_max = work_max("moat"),
+                     pits_max = work_max("pits"), oil_max = work_max("oil");
+    keep = std::clamp(keep, 0, keep_max);
+    walls = std::clamp(walls, 0, walls_max);
+    towers = std::clamp(towers, 0, towers_max);
+    moat = std::clamp(moat, 0, moat_max);
+    pits = std::clamp(pits, 0, pits_max);
+    oil = std::clamp(oil, 0, oil_max);
     rations = std::clamp(rations, 0, RATIONS_MAX);
     work = std::clamp(work, 0, WORK_MAX);
     hap = std::clamp(hap, 0.0, 100.0);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/defs_ranks.h"
 #include "core/fields.h"
 #include "core/goods.h"
 #include "core/units.h"
@@ -118,8 +119,11 @@ struct Settlement {
     std::optional<WallRepair> rep; // present only during a repair
     std::string prev;              // the owner before the last conquest
 
-    static constexpr int KEEP_MAX = 5, WALLS_MAX = 5, TOWERS_MAX = 8, WORKS_MAX = 3;
-    static constexpr int RATIONS_MAX = 3, WORK_MAX = 2, PLOT_LEVEL_MAX = 10;
+    // Loading clamps the fixed works to their highest levels in the buildings table, and plots to
+    // their building's (this for a building the table does not know).
+    static constexpr int PLOT_LEVEL_MAX = 10;
+    static constexpr int RATIONS_MAX = static_cast<int>(Defs::RATIONS.size()) - 1;
+    static constexpr int WORK_MAX = static_cast<int>(Defs::WORK.size()) - 1;
     static constexpr double DMG_MAX = 0.95;
 
     static Goods default_res();

@@ -35,7 +35,7 @@ void AI::on_player_march(const std::string&, const std::string&) {}
 Var AI::declare_war(const std::string& fid) {
     if (g_._sent("declare_war", Var::array({fid}))) return g_._ans(Var{{"ok", true}, {"text", ""}});
     if (!g_.F.contains(fid)) return Var{{"ok", false}, {"text", "That cannot be done."}};
-    const std::string before = g_.rel_state(g_.me, fid);
+    const std::string before = g_.get_rel(g_.me, fid);
     if (before == "war") return Var{{"ok", false}, {"text", "Already at war."}};
     const std::string name = g_.F.at(fid).name;
     if (before == "truce" || before == "alliance" || before == "vassal")

@@ -8,7 +8,7 @@
 #include "core/profile.h"
 #include "core/settlement.h"
 #include "core/site_state.h"
-#include "core/world.h"
+#include "core/online_world.h"
 
 using namespace zz;
 
@@ -77,7 +77,7 @@ TEST(Records, BlankRecordsHoldTheirDefaults) {
     EXPECT_EQ(p.offer_cd, 300.0);
     EXPECT_FALSE(p.move_t.has_value());
 
-    const World w;
+    const OnlineWorld w;
     EXPECT_EQ(w.name, "Albion");
     EXPECT_EQ(w.max_humans, 2000);
     EXPECT_TRUE(w.pvp);
@@ -175,7 +175,7 @@ TEST(Records, EveryRecordRoundTripsExactly) {
     p.w_paid["wc12"] = 400.0;
     p.events.push_back(Var{{"k", "rank"}, {"t", 3.0}, {"used", Var::array()}});
 
-    World w;
+    OnlineWorld w;
     w.pvp = false;
     w.notices = {WarNotice{"h1", "h2", 43200.0}};
     w.crowned = "h1";
@@ -294,7 +294,7 @@ TEST(Records, WrongTypesTakeDefaultsAndRangesClamp) {
     EXPECT_EQ(p.arms.size(), 5u);
     EXPECT_EQ(from_var<Profile>(Var{{"rank", -3}, {"tax", -2}}).rank, 0);
 
-    const World w = from_var<World>(
+    const OnlineWorld w = from_var<OnlineWorld>(
         Var{{"pvp", "yes"},
             {"notices",
              Var::array({Var::array({"h1", "h2", 5.0}), Var::array({"h1"}), Var::array({"h1", 2, 5.0})})},

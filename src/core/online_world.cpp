@@ -1,4 +1,4 @@
-#include "core/world.h"
+#include "core/online_world.h"
 
 #include <algorithm>
 
@@ -16,8 +16,8 @@ bool load_value(WarNotice& n, const Var& v) {
     return true;
 }
 
-const Fields<World>& World::fields() {
-    using W = World;
+const Fields<OnlineWorld>& OnlineWorld::fields() {
+    using W = OnlineWorld;
     static const Fields<W> f{ZZ_FIELD(W, name),       ZZ_FIELD(W, made_unix),   ZZ_FIELD(W, next_h),
                              ZZ_FIELD(W, max_humans), ZZ_FIELD(W, pvp),         ZZ_FIELD(W, newcomer_peace),
                              ZZ_FIELD(W, war_notice), ZZ_FIELD(W, seat_shield), ZZ_FIELD(W, idle_days),
@@ -28,7 +28,7 @@ const Fields<World>& World::fields() {
     return f;
 }
 
-void World::normalize() {
+void OnlineWorld::normalize() {
     next_h = std::max(next_h, 1);
     next_mail = std::max<std::int64_t>(next_mail, 1);
     if (!roll.is_array()) roll = Var::array();

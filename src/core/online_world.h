@@ -19,7 +19,7 @@ struct WarNotice {
 Var save_value(const WarNotice& n);
 bool load_value(WarNotice& n, const Var& v);
 
-struct World {
+struct OnlineWorld {
     std::string name = "Albion";
     double made_unix = 0.0;
     int next_h = 1; // number of the next human id
@@ -45,7 +45,7 @@ struct World {
     int min_age = 0;
     Var roll = Var::array(); // the lords sent to online clients
 
-    static const Fields<World>& fields();
+    static const Fields<OnlineWorld>& fields();
     void normalize();
 };
 
