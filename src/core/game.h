@@ -18,6 +18,7 @@
 #include "core/goods.h"
 #include "core/lordship.h"
 #include "core/map_data.h"
+#include "core/online_world.h"
 #include "core/relation.h"
 #include "core/rng.h"
 #include "core/settlement.h"
@@ -26,7 +27,6 @@
 #include "core/traveller.h"
 #include "core/units.h"
 #include "core/var.h"
-#include "core/online_world.h"
 #include "net/online_port.h"
 
 namespace zz {
@@ -211,7 +211,6 @@ public:
     bool friendly(const std::string& a, const std::string& b);
     // Plays a sound effect unless the catch-up runs or no player is attached.
     void play(std::string_view name, double db = 0.0);
-
 
     // --- perspective and presence of human lords (one lord's records current at a time) -------
     static constexpr std::size_t NEWS_MAX = 300, NEWS_KEEP = 250;

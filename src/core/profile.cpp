@@ -55,16 +55,13 @@ bool Stats::add(std::string_view key, double n) {
 }
 
 const Fields<Stats>& Stats::fields() {
-    static const Fields<Stats> f = [] {
-        Fields<Stats> out{ZZ_FIELD(Stats, conquered),   ZZ_FIELD(Stats, won),      ZZ_FIELD(Stats, lost),
-                          ZZ_FIELD(Stats, commanded),   ZZ_FIELD(Stats, trades),   ZZ_FIELD(Stats, sea),
-                          ZZ_FIELD(Stats, trained),     ZZ_FIELD(Stats, defended), ZZ_FIELD(Stats, carts),
-                          ZZ_FIELD(Stats, scouts),      ZZ_FIELD(Stats, founded),  ZZ_FIELD(Stats, razed),
-                          ZZ_FIELD(Stats, max_regions), ZZ_FIELD(Stats, built),    ZZ_FIELD(Stats, healed),
-                          ZZ_FIELD(Stats, veins),       ZZ_FIELD(Stats, camps),    ZZ_FIELD(Stats, answered),
-                          ZZ_FIELD(Stats, bought)};
-        return out;
-    }();
+    using T = Stats;
+    static const Fields<T> f{
+        ZZ_FIELD(T, conquered),   ZZ_FIELD(T, won),      ZZ_FIELD(T, lost),    ZZ_FIELD(T, commanded),
+        ZZ_FIELD(T, trades),      ZZ_FIELD(T, sea),      ZZ_FIELD(T, trained), ZZ_FIELD(T, defended),
+        ZZ_FIELD(T, carts),       ZZ_FIELD(T, scouts),   ZZ_FIELD(T, founded), ZZ_FIELD(T, razed),
+        ZZ_FIELD(T, max_regions), ZZ_FIELD(T, built),    ZZ_FIELD(T, healed),  ZZ_FIELD(T, veins),
+        ZZ_FIELD(T, camps),       ZZ_FIELD(T, answered), ZZ_FIELD(T, bought)};
     return f;
 }
 
