@@ -9,13 +9,14 @@ import random
 import mapbox_earcut as earcut
 import numpy as np
 from matplotlib.path import Path as MplPath
+from scipy.ndimage import gaussian_filter
 from scipy.sparse import coo_matrix
 from scipy.sparse.csgraph import dijkstra
 from shapely.geometry import LineString, MultiLineString, Point, Polygon, box
 from shapely.affinity import translate
 from shapely.ops import linemerge, unary_union
 
-from shapes import MapError, _seed, polygons_of, project, project_latlon
+from shapes import MapError, _seed, polygons_of, project, project_latlon, wiggle
 
 EPS = 0.2
 
@@ -254,9 +255,9 @@ def foreign_lands(cache, frame, off):
 
 SEA_LABELS = [
     # text, lat, lon, size, rotation in degrees
-    ("THE NORTH SEA", 56.0, 2.2, 34, -8),
+    ("THE NORTH SEA", 55.6, 0.9, 34, -8),
     ("THE NARROW SEA", 50.25, -1.6, 22, -6),
-    ("THE WESTERN OCEAN", 55.3, -12.6, 30, -80),
+    ("THE WESTERN OCEAN", 55.9, -9.3, 26, -62),
     ("THE IRISH SEA", 53.85, -5.2, 20, -10),
     ("ST GEORGE'S CHANNEL", 52.15, -5.7, 14, -32),
     ("THE SEVERN SEA", 51.33, -4.15, 11, -8),
@@ -265,7 +266,7 @@ SEA_LABELS = [
     ("THE CELTIC SEA", 51.0, -7.8, 20, -12),
     ("THE PENTLAND FIRTH", 58.72, -3.15, 8, -5),
     ("THE WASH", 52.93, 0.32, 8, 0),
-    ("FRANCE", 49.1, 1.2, 36, 0),
+    ("FRANCE", 49.3, 1.6, 36, 0),
     ("NORMANDY", 49.05, -0.6, 16, -4),
     ("BRITTANY", 48.4, -3.0, 16, -4),
     ("FLANDERS", 50.95, 3.2, 16, 0),
@@ -307,9 +308,10 @@ def _raster(regions, geoms, W, H, cell):
     return owner.reshape(ny, nx), nx, ny
 
 
-def roads(regions, geoms_off, nb, W, H):
+def roads(regions, geoms_off, nb, W, H, land_off):
     """Road segments [x0, y0, x1, y1] in final map units, routed over land on a cost grid."""
     cell = ROAD_CELL
+    land_shape = land_off.buffer(0.8)
     owner, nx, ny = _raster(regions, geoms_off, W, H, cell)
     cost = np.full(owner.shape, np.inf)
     for i, r in enumerate(regions):
@@ -317,6 +319,11 @@ def roads(regions, geoms_off, nb, W, H):
         for t in r["tags"]:
             c = max(c, TERRAIN_COST.get(t, 1.0))
         cost[owner == i] = c
+    # A smooth seeded noise on the cost makes the routes wander as old roads do instead of
+    # running along the grid's straight lines.
+    noise = gaussian_filter(np.random.RandomState(1066).rand(*cost.shape), 5.0)
+    noise = (noise - noise.min()) / max(1e-9, noise.max() - noise.min())
+    cost = cost * (0.6 + 1.0 * noise)
     land = np.isfinite(cost)
     # Graph over land cells, 8 neighbours.
     node = np.full(owner.shape, -1, dtype=np.int64)
@@ -384,7 +391,7 @@ def roads(regions, geoms_off, nb, W, H):
         if find(i) != find(j):
             parent[find(i)] = find(j)
             chosen.add((i, j))
-        elif d < 95:
+        elif d < 140:
             chosen.add((i, j))
     jobs = {}  # source node -> list of (target node, start xy, end xy)
     for i, j in sorted(chosen):
@@ -460,9 +467,20 @@ def roads(regions, geoms_off, nb, W, H):
     segs = []
     for chain in chains:
         pts = [xy_of(k) for k in chain]
-        pts = _chaikin(pts, 2)
-        line = LineString(pts).simplify(0.6)
-        segs += _cut(list(line.coords), 9.0)
+        if len(pts) < 2:
+            continue
+        # Straighten the grid's stair steps, then give the way a gentle seeded wander; keep the
+        # plainer line where the wander would leave the land.
+        coarse = list(LineString(pts).simplify(2.5).coords)
+        wavy = [coarse[0]]
+        for p, q in zip(coarse, coarse[1:]):
+            wavy += wiggle(p, q, amp=0.07, min_len=5.0)[1:]
+        line = LineString(_chaikin(wavy, 2))
+        if line.difference(land_shape).length > 0.01 * line.length + 0.5:
+            line = LineString(_chaikin(list(LineString(pts).simplify(1.0).coords), 2))
+        n = max(1, int(round(line.length / 5.0)))
+        samp = [line.interpolate(line.length * k / n) for k in range(n + 1)]
+        segs += [(p.x, p.y, q.x, q.y) for p, q in zip(samp, samp[1:])]
     # Short spurs from each place's exact position onto its grid cell.
     for xy, k in ends:
         c = xy_of(k)

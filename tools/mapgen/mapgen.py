@@ -46,7 +46,7 @@ def village_needs():
 
 
 def build(args):
-    regions = table.load(os.path.join(HERE, "regions.txt"))
+    regions = table.load(args.table)
     ids = [r["id"] for r in regions]
     for rid in check.required_ids():
         if rid not in ids:
@@ -134,7 +134,7 @@ def build(args):
     trees = drawing.deco_and_trees(regions, geoms_off)
     for reg, r in zip(out_regions, regions):
         reg["deco"] = r["deco"]
-    road_segs, _ = drawing.roads(regions, geoms_off, nb, W, H)
+    road_segs, _ = drawing.roads(regions, geoms_off, nb, W, H, land_off)
     data = {
         "bounds": [0, 0, W, H],
         "regions": out_regions,
@@ -159,6 +159,7 @@ def write_atomic(path, data):
     os.makedirs(d, exist_ok=True)
     fd, tmp = tempfile.mkstemp(prefix=".regions.", suffix=".tmp", dir=d)
     try:
+        os.chmod(tmp, 0o644)
         with os.fdopen(fd, "w", encoding="utf-8") as f:
             f.write(text)
             f.write("\n")
@@ -173,6 +174,8 @@ def write_atomic(path, data):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--out", default=os.path.join(HERE, "..", "..", "data", "regions.json"))
+    ap.add_argument("--table", default=os.path.join(HERE, "regions.txt"),
+                    help="the curated region table")
     ap.add_argument("--preview", default=os.path.join(HERE, "cache", "preview"),
                     help="directory for the PNG previews ('' for none)")
     args = ap.parse_args()

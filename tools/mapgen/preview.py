@@ -82,14 +82,14 @@ def render(data, outdir):
     os.makedirs(outdir, exist_ok=True)
     x0, y0, x1, y1 = data["bounds"]
     w, h = x1 - x0, y1 - y0
-    fig = plt.figure(figsize=(w / 200, h / 200), dpi=200)
+    fig = plt.figure(figsize=(w / 200, h / 200), dpi=200, facecolor="#9fc3cf")
     ax = fig.add_axes([0, 0, 1, 1])
     _draw(ax, data, False)
     ax.set_xlim(x0, x1)
     ax.set_ylim(y1, y0)
     ax.set_aspect("equal")
     ax.axis("off")
-    fig.savefig(os.path.join(outdir, "map.png"))
+    fig.savefig(os.path.join(outdir, "map.png"), facecolor=fig.get_facecolor())
     plt.close(fig)
     # The offset of map units from projected units: seat of any region as a reference.
     ref = data["regions"][0]
@@ -103,12 +103,12 @@ def render(data, outdir):
         cx, cy = project(ll[1], ll[0])
         cx += ox
         cy += oy
-        fig = plt.figure(figsize=(8, 8), dpi=150)
+        fig = plt.figure(figsize=(8, 8), dpi=150, facecolor="#9fc3cf")
         ax = fig.add_axes([0, 0, 1, 1])
         _draw(ax, data, True)
         ax.set_xlim(cx - half, cx + half)
         ax.set_ylim(cy + half, cy - half)
         ax.set_aspect("equal")
         ax.axis("off")
-        fig.savefig(os.path.join(outdir, name + ".png"))
+        fig.savefig(os.path.join(outdir, name + ".png"), facecolor=fig.get_facecolor())
         plt.close(fig)
