@@ -187,7 +187,7 @@ def place_region(r, geom, gaz, ids, offset, need):
 def random_point(geom, rng, avoid, dmin, tries=400):
     minx, miny, maxx, maxy = geom.bounds
     inner = geom.buffer(-1.5)
-    if inner.is_empty:
+    if inner.is_empty or inner.area < 0.3 * geom.area:
         inner = geom
     for _ in range(tries):
         pt = (minx + rng.random() * (maxx - minx), miny + rng.random() * (maxy - miny))

@@ -5,6 +5,7 @@ import json
 import math
 import os
 import random
+import warnings
 
 import numpy as np
 from pyproj import Transformer
@@ -229,7 +230,9 @@ def clean_partition(regions, geoms):
     order = list(range(n))
     # Overlaps: the earlier region keeps the ground.
     tree_geoms = [geoms[i] for i in order]
-    tree = STRtree(tree_geoms)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        tree = STRtree(tree_geoms)
     idx_of = {id(g): i for i, g in zip(order, tree_geoms)}
     for i in order:
         for g in tree.query(geoms[i]):
