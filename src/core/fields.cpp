@@ -1,0 +1,74 @@
+#include "core/fields.h"
+
+#include <algorithm>
+
+namespace zz {
+
+bool whole_from_number(double d, long long lo, long long hi, long long& out) {
+    if (std::isnan(d)) return false;
+    const double r = std::round(d); // halves away from zero
+    if (r <= static_cast<double>(lo)) out = lo;
+    else if (r >= static_cast<double>(hi)) out = hi;
+    else out = static_cast<long long>(r);
+    return true;
+}
+
+bool load_value(bool& out, const Var& v) {
+    if (!v.is_boolean()) return false;
+    out = v.get<bool>();
+    return true;
+}
+
+static bool load_whole(const Var& v, long long lo, long long hi, long long& out) {
+    if (v.is_number_integer()) {
+        if (v.is_number_unsigned()) {
+            const auto u = v.get<std::uint64_t>();
+            out = u > static_cast<std::uint64_t>(hi) ? hi : static_cast<long long>(u);
+        } else {
+            out = std::clamp<long long>(v.get<std::int64_t>(), lo, hi);
+        }
+        return true;
+    }
+    if (v.is_number_float()) return whole_from_number(v.get<double>(), lo, hi, out);
+    return false;
+}
+
+bool load_value(int& out, const Var& v) {
+    long long x;
+    if (!load_whole(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), x)) return false;
+    out = static_cast<int>(x);
+    return true;
+}
+
+bool load_value(std::int64_t& out, const Var& v) {
+    long long x;
+    // Kept within the range a double holds exactly, so a value survives JSON and back.
+    constexpr long long lim = 9007199254740992LL;
+    if (!load_whole(v, -lim, lim, x)) return false;
+    out = x;
+    return true;
+}
+
+bool load_value(double& out, const Var& v) {
+    if (!v.is_number()) return false;
+    const double d = v.get<double>();
+    if (!std::isfinite(d)) return false;
+    out = d;
+    return true;
+}
+
+bool load_value(std::string& out, const Var& v) {
+    if (!v.is_string()) return false;
+    out = v.get<std::string>();
+    return true;
+}
+
+bool load_value(Point& out, const Var& v) {
+    if (!v.is_array() || v.size() != 2) return false;
+    double x, y;
+    if (!load_value(x, v[0]) || !load_value(y, v[1])) return false;
+    out = {x, y};
+    return true;
+}
+
+} // namespace zz

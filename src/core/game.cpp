@@ -1,0 +1,77 @@
+#include "core/game.h"
+
+#include <algorithm>
+
+#include "core/log.h"
+#include "net/online_port.h"
+#include "sim/ai.h"
+#include "sim/wilds.h"
+
+namespace zz {
+
+const Goods Game::RES_VALUE{{1.0, 0.45, 0.55, 0.75, 1.5, 1.2}};
+
+int Game::TIER_IDX(std::string_view tier) {
+    for (std::size_t i = 0; i < TIERS.size(); ++i)
+        if (TIERS[i] == tier) return static_cast<int>(i);
+    return -1;
+}
+
+Game::Game(GameSetup setup) : setup_(std::move(setup)), clock_(setup_.clock ? setup_.clock : &system_clock()) {
+    if (setup_.browser) _save_every = 30.0;
+    if (setup_.seed) rng.seed(*setup_.seed);
+    else rng.seed_from_time();
+    ai = std::make_unique<AI>(*this);
+    wilds = std::make_unique<Wilds>(*this);
+    if (!setup_.data_dir.empty()) map_ok = _load_map(setup_.data_dir / "data" / "regions.json");
+    settings = Var{{"music", 0.55}, {"sfx", 0.8}, {"fullscreen", false}, {"blood", true}};
+}
+
+Game::~Game() = default;
+
+bool Game::_sent(std::string_view name, const Var& args) { return net && net->deed(name, args); }
+
+std::string Game::_new_id(std::string_view prefix) {
+    ++next_id;
+    return std::string(prefix) + std::to_string(next_id);
+}
+
+void Game::_invalidate() {
+    _owned.clear();
+    _hreg.clear();
+    _owned_sites.clear();
+    _econ.clear();
+    _bs.clear();
+    _fp.clear();
+    _smithy.clear();
+    _op.clear();
+    _busy_scan = true;
+}
+
+void Game::_dirty(const std::string& sid) {
+    _econ.erase(sid);
+    _bs.erase(sid);
+}
+
+double Game::age() const { return P().age ? *P().age : clock; }
+
+const std::vector<std::string>& Game::settlements_of(const std::string& fid) {
+    if (_owned.empty()) {
+        for (const auto& [sid, s] : S) _owned[s.owner].push_back(sid);
+    }
+    static const std::vector<std::string> none;
+    auto it = _owned.find(fid);
+    return it == _owned.end() ? none : it->second;
+}
+
+void Game::add_log(const std::string& text, const std::string& kind, const std::string& r) {
+    ChronEntry e{clock_->unix_time(), text, kind, r};
+    chronicle().push_back(e);
+    log_added.emit(chronicle().back());
+}
+
+void Game::play(std::string_view name, double db) {
+    if (audio && !offline_mode) audio->play(name, db);
+}
+
+} // namespace zz

@@ -1,0 +1,297 @@
+#pragma once
+// Game: the one world-state object. It holds every record of the world and carries the rules of
+// play as its functions; screens, the computer lords, the server and the online client read its
+// members and change the world only through its orders.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "core/audio_port.h"
+#include "core/clock.h"
+#include "core/faction.h"
+#include "core/fields.h"
+#include "core/goods.h"
+#include "core/lordship.h"
+#include "core/map_data.h"
+#include "core/relation.h"
+#include "core/rng.h"
+#include "core/settlement.h"
+#include "core/signal.h"
+#include "core/site_state.h"
+#include "core/traveller.h"
+#include "core/units.h"
+#include "core/var.h"
+#include "net/online_port.h"
+
+namespace zz {
+
+class AI;
+class Wilds;
+class OfflineRun;
+
+// How a Game begins: where its packaged data and the user's data live, and what it runs on.
+struct GameSetup {
+    std::filesystem::path data_dir; // the folder holding data/regions.json; empty: no map
+    std::filesystem::path user_dir; // the per-user data folder; empty: settings are not read
+    std::optional<std::uint64_t> seed; // fixed seed for tests; else seeded from the time
+    Clock* clock = nullptr;            // real time; the system clock when null
+    bool browser = false;              // a game running in a browser saves more often
+};
+
+class Game {
+public:
+    explicit Game(GameSetup setup = {});
+    ~Game();
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
+    // --- rule constants --------------------------------------------------------------------
+    static constexpr int SAVE_VERSION = 6;
+    static const Goods RES_VALUE;
+    static constexpr std::array<std::string_view, 5> LOCAL_RES{"food", "wood", "stone", "iron", "coal"};
+    static constexpr std::array<std::string_view, 4> TIERS{"village", "town", "city", "capital"};
+    static int TIER_IDX(std::string_view tier); // -1 for a tier not in the order
+    static constexpr double PLAYER_GRACE = 2400.0;
+    static constexpr double SEAT_SHIELD = 36000.0;
+    static constexpr double RAID_GRACE = 1500.0;
+    static constexpr double AWAY_AGE = 0.1;
+    static constexpr double INTEL_FRESH = 1500.0;
+    static constexpr double VISION = 70.0;
+    static constexpr double SITE_RANGE = 120.0;
+    static constexpr double GRID_CELL = 48.0;
+    static constexpr double PEACE_HOLDS = 86400.0;
+    static constexpr int HMAIL_KEEP = 50;
+    static constexpr int AWAY_STEP = 15;
+
+    // --- map data (filled once from the map file) -------------------------------------------
+    IdMap<Region> MAP;
+    IdMap<SettlementInfo> SET;
+    IdMap<SiteInfo> SITES;
+    std::vector<std::string> region_ids, settlement_ids, site_ids;
+    Rect map_bounds;
+    Var map_borders = Var::array(), map_ripples = Var::array(), map_foreign = Var::array(),
+        map_labels = Var::array();
+    std::vector<Point> map_roads; // segments as pairs of points
+    std::vector<Point> map_trees;
+    std::vector<std::uint8_t> map_tree_kind;
+    PlaceGrid place_grid; // settlements (map order), then sites and gold veins, by the cell of their position
+    RoadGrid road_grid;   // road segments by the cell of their midpoint
+    bool map_ok = false;  // the map file was read whole
+    // Reads and checks the map file and fills the members above; on any fault it logs which region
+    // and key are wrong, leaves every member as it was and returns false.
+    bool _load_map(const std::filesystem::path& file);
+
+    // --- place look-ups ------------------------------------------------------------------------
+    // The grid cell of a point: each coordinate over GRID_CELL, rounded down.
+    static GridCell _cell(const Point& p);
+    // Every place filed in the cells the rectangle spans (so also some just outside it).
+    std::vector<std::string> places_in_rect(const Rect& r) const;
+    // Settlements and sites (gold veins included, outlaw camps not) at most radius from pos.
+    std::vector<std::string> places_near(const Point& pos, double radius) const;
+    // The region under pos, else a small region or island whose seat is near; "" at sea.
+    std::string region_at(const Point& pos) const;
+    // The nearest settlement strictly closer than max_dist; "" when none.
+    std::string settlement_at(const Point& pos, double max_dist) const;
+    // The settlement's current name (a castle may bear its lord's name), else its map name.
+    std::string sname(const std::string& sid) const;
+    // The map name when the current name differs from it, else "".
+    std::string real_name(const std::string& sid) const;
+    // Tiers of SET from the map's sizes (fresh) or from the loaded S records.
+    void _apply_sizes(bool fresh);
+    // Old saves: places renamed in this edition of the map take their new names.
+    void _real_names_for_old_save();
+    // Files a place in the place grid (once) / takes it out again; for gold veins.
+    void _grid_add(const std::string& id, const Point& pos, bool site = true);
+    void _grid_remove(const std::string& id, const Point& pos);
+
+    // --- world records ------------------------------------------------------------------------
+    IdMap<Settlement> S;
+    IdMap<SiteState> O;
+    IdMap<Faction> F;
+    IdMap<Army> A;
+    IdMap<Cart> C;
+    IdMap<Scout> SC;
+    IdMap<Relation> rel;
+    Var pending_battles = Var::array();
+    IdMap<Var> veins;
+    double clock = 0.0;
+    double pace = 1.0;
+    std::int64_t next_id = 1;
+
+    // --- run state ----------------------------------------------------------------------------
+    bool running = false;
+    bool paused = false;
+    bool offline_mode = false;
+    Var offline_report = Var::object();
+    bool self_tick = true;
+    double test_away = 0.0;
+    std::string newer_save;
+    Var settings = Var::object();
+
+    // --- perspective and the online world -----------------------------------------------------
+    bool multi = false;
+    std::string me = "player";
+    std::vector<std::string> humans{"player"};
+    IdMap<bool> online;
+    IdMap<std::unique_ptr<Lordship>> PX; // every human lord's own records, online
+    Var world = Var::object();
+    Var world_log = Var::array();
+
+    // The records of the lord whose perspective is current: the single player's, a human lord's
+    // own entry of PX (never a copy), or the world's own (WP, with empty lists).
+    Profile& P() { return cur_->P; }
+    const Profile& P() const { return cur_->P; }
+    Var& offers() { return cur_->offers; }
+    std::vector<ChronEntry>& chronicle() { return cur_->chronicle; }
+    Var& current_event() { return cur_->event; }
+    Profile& WP() { return world_self_.P; }
+
+    // --- companions ---------------------------------------------------------------------------
+    std::unique_ptr<AI> ai;
+    std::unique_ptr<Wilds> wilds;
+    OnlinePort* net = nullptr;     // the online client node while playing online
+    AudioPort* audio = nullptr;    // the sound player; silent when unset
+    Rng rng;
+    Clock& real_clock() const { return *clock_; }
+
+    // --- signals ------------------------------------------------------------------------------
+    Signal<> changed;
+    Signal<const std::string&> region_changed;
+    Signal<const ChronEntry&> log_added;
+    Signal<const std::string&, const std::string&> toast; // text, kind
+    Signal<const Var&> battle_ready;
+    Signal<> offers_changed;
+    Signal<int> rank_up;
+    Signal<> rank_ready;
+    Signal<const Var&> quest_done;
+    Signal<const Var&> event_popup;
+    Signal<const Var&> daily_tribute;
+    Signal<const Var&> game_over;
+    Signal<> crowned_signal;
+    Signal<> army_changed;
+    Signal<double> offline_progress;
+    Signal<const std::string&> intel_received;
+    Signal<const Var&> world_news;
+    Signal<> hmail_changed;
+    Signal<> msgs_changed;
+    Signal<> report_added;
+    Signal<> sites_changed;
+
+    // --- orders and the online client ---------------------------------------------------------
+    // Offers an order to the online client; true when the order must return _ans() at once.
+    bool _sent(std::string_view name, const Var& args);
+    // The result of the last deed in the shape of def; def itself offline.
+    template <class T> T _ans(const T& def);
+
+    // --- ids and caches -----------------------------------------------------------------------
+    std::string _new_id(std::string_view prefix = "a");
+    void _invalidate();
+    void _dirty(const std::string& sid);
+
+    IdMap<std::vector<std::string>> _owned, _owned_sites, _hreg;
+    IdMap<Var> _econ, _bs;
+    IdMap<double> _econ_at, _fp, _smithy, _op;
+    std::vector<std::string> _busy;
+    bool _busy_scan = true;
+
+    // --- timers and phases (never saved) -------------------------------------------------------
+    double _econ_t = 0.0, _free_t = 0.33, _site_t = 0.66;
+    double _check_t = 0.0;
+    double _event_t = 300.0;
+    double _hum_t = 0.0;
+    double _save_t = 0.0, _save_every = 90.0;
+    double _changed_t = 0.0;
+    int _eco_phase = 0, _away_phase = 0;
+    double _econ_flush = 0.0;
+    int _found_idx = 0, _free_idx = 0;
+    int _hum_i = 0;
+    double _slow_q = 0.0;
+
+    // --- small readings used across the rules ------------------------------------------------
+    // The current profile's age, or the clock when the profile has none.
+    double age() const;
+    // Settlement ids held by a faction, in map order.
+    const std::vector<std::string>& settlements_of(const std::string& fid);
+    // --- relations between factions ------------------------------------------------------------
+    // "a|b" with the smaller id first.
+    static std::string rel_key(const std::string& a, const std::string& b);
+    // "self", or the stored state; unknown factions, the free towns and raiders are at war with all.
+    // An expired truce is rewritten to peace when read.
+    std::string get_rel(const std::string& a, const std::string& b);
+    // Replaces the pair's record; extra may carry "until", "begin" or "hold".
+    void set_rel(const std::string& a, const std::string& b, const std::string& s, const Var& extra = Var::object());
+    bool hostile(const std::string& a, const std::string& b) { return get_rel(a, b) == "war"; }
+    bool friendly(const std::string& a, const std::string& b);
+    // Adds a chronicle line for the current perspective.
+    void add_log(const std::string& text, const std::string& kind = "info", const std::string& r = "");
+    // Plays a sound effect unless the catch-up runs or no player is attached.
+    void play(std::string_view name, double db = 0.0);
+
+    // --- the world's clock: advance, the per-frame update and the catch-up ---------------------
+    // Moves the world forward by dt game seconds, every sub-tick in its fixed order.
+    void advance(double dt);
+    // The per-frame update: the platform calls it once a frame with the frame time in real seconds.
+    void process(double frame_dt);
+    // The window closes, the app is put away or loses focus: a running single-player game is saved.
+    void on_app_leaving();
+    // How far the current lord has come, 0 to 1.5.
+    double stage();
+    // Real seconds since the profile was last seen, plus test_away.
+    double away_seconds() const;
+    // The catch-up as a task the frame loop resumes (see OfflineRun), or run whole.
+    std::unique_ptr<OfflineRun> begin_offline(double away);
+    Var run_offline(double away);
+    // The player's gold and the other goods summed over the player's settlements.
+    Goods _player_stores();
+    void _resolve_pending_battles();
+
+    // --- sub-ticks of advance ----------------------------------------------------------------
+    void _economy(double w);
+    void _free_villages(double w);
+    void _sites(double w);
+    void _veins_tick(double w);
+    void _queues(double dt);
+    bool _walls_damaged() const;
+    void _repairs(double dt);
+    void _armies(double dt);
+    void _carts(double dt);
+    void _scouts(double dt);
+    void _checks();
+    void _random_event();
+    void _autosave();
+
+    const GameSetup& setup() const { return setup_; }
+
+private:
+    // The world's own perspective during advance, online.
+    void _view_world();
+    void _view_restore(const std::string& h);
+
+    GameSetup setup_;
+    Clock* clock_;
+    Lordship solo_;       // the single player's records
+    Lordship world_self_; // the world's own profile (WP)
+    Lordship* cur_ = &solo_;
+};
+
+template <class T> T Game::_ans(const T& def) {
+    if (!net) return def;
+    const Var r = net->answer(Var(def));
+    if constexpr (std::is_same_v<T, Var>) {
+        return r;
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        return r.is_string() ? r.get<std::string>() : def;
+    } else if constexpr (std::is_same_v<T, bool>) {
+        return r.is_boolean() ? r.get<bool>() : def;
+    } else if constexpr (std::is_arithmetic_v<T>) {
+        return r.is_number() ? r.get<T>() : def;
+    } else {
+        static_assert(sizeof(T) == 0, "no deed answer of this type");
+    }
+}
+
+} // namespace zz

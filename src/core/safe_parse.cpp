@@ -1,0 +1,163 @@
+#include "core/safe_parse.h"
+
+#include <unordered_map>
+#include <vector>
+
+namespace zz {
+
+ParseLimits client_frame_limits() {
+    ParseLimits l;
+    l.max_depth = 8;
+    l.max_items = 256;
+    l.max_total = 16384;
+    l.max_string = 16384;
+    l.max_key = 64;
+    return l;
+}
+
+namespace {
+
+// Builds the value itself, refusing as soon as a limit is passed.
+class LimitedSax {
+public:
+    using number_integer_t = Var::number_integer_t;
+    using number_unsigned_t = Var::number_unsigned_t;
+    using number_float_t = Var::number_float_t;
+    using string_t = Var::string_t;
+    using binary_t = Var::binary_t;
+
+    explicit LimitedSax(const ParseLimits& l) : lim_(l) {}
+
+    bool null() { return put(Var(nullptr)); }
+    bool boolean(bool b) { return put(Var(b)); }
+    bool number_integer(number_integer_t i) { return put(Var(i)); }
+    bool number_unsigned(number_unsigned_t u) { return put(Var(u)); }
+    bool number_float(number_float_t f, const string_t&) { return put(Var(f)); }
+    bool string(string_t& s) {
+        if (s.size() > lim_.max_string) return fail("string too long");
+        return put(Var(std::move(s)));
+    }
+    bool binary(binary_t& b) {
+        if (b.size() > lim_.max_string) return fail("binary value too long");
+        return put(Var::binary(std::move(b)));
+    }
+    bool start_object(std::size_t n) { return open(Var::object(), n); }
+    bool start_array(std::size_t n) { return open(Var::array(), n); }
+    bool key(string_t& k) {
+        if (k.size() > lim_.max_key) return fail("key too long");
+        key_ = std::move(k);
+        return true;
+    }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+    bool parse_error(std::size_t pos, const std::string&, const nlohmann::detail::exception& e) {
+        return fail("malformed at byte " + std::to_string(pos) + ": " + e.what());
+    }
+
+    Var take() { return std::move(root_); }
+    const std::string& why() const { return why_; }
+
+private:
+    bool fail(std::string w) {
+        if (why_.empty()) why_ = std::move(w);
+        return false;
+    }
+    bool count() {
+        if (++total_ > lim_.max_total) return fail("too many values");
+        if (!stack_.empty() && ++counts_.back() > lim_.max_items) return fail("too many items in a container");
+        return true;
+    }
+    // Adds v to the open container and returns where it now lives.
+    Var* add(Var&& v) {
+        if (stack_.empty()) {
+            root_ = std::move(v);
+            return &root_;
+        }
+        Var* top = stack_.back();
+        if (top->is_array()) {
+            top->push_back(std::move(v));
+            return &top->back();
+        }
+        // Objects keep the last of repeated keys. Small ones are searched; large ones keep an index
+        // so that a document of many keys loads in linear time.
+        auto& obj = static_cast<Var::object_t::Container&>(top->get_ref<Var::object_t&>());
+        auto& index = index_.back();
+        std::size_t at = obj.size();
+        if (obj.size() <= kSmallObject) {
+            for (std::size_t i = 0; i < obj.size(); ++i)
+                if (obj[i].first == key_) at = i;
+            if (obj.size() == kSmallObject && at == obj.size())
+                for (std::size_t i = 0; i < obj.size(); ++i) index.emplace(obj[i].first, i);
+        } else if (auto it = index.find(key_); it != index.end()) {
+            at = it->second;
+        }
+        if (at < obj.size()) {
+            obj[at].second = std::move(v);
+            return &obj[at].second;
+        }
+        if (obj.size() >= kSmallObject) index.emplace(key_, obj.size());
+        obj.emplace_back(key_, std::move(v));
+        return &obj.back().second;
+    }
+    bool put(Var&& v) {
+        if (!count()) return false;
+        add(std::move(v));
+        return true;
+    }
+    bool open(Var&& v, std::size_t n) {
+        if (stack_.size() >= lim_.max_depth) return fail("nested too deep");
+        if (n != static_cast<std::size_t>(-1) && n > lim_.max_items) return fail("too many items in a container");
+        if (!count()) return false;
+        stack_.push_back(add(std::move(v)));
+        counts_.push_back(0);
+        index_.emplace_back();
+        return true;
+    }
+    bool close() {
+        if (stack_.empty()) return fail("unbalanced");
+        stack_.pop_back();
+        counts_.pop_back();
+        index_.pop_back();
+        return true;
+    }
+
+    ParseLimits lim_;
+    Var root_;
+    std::vector<Var*> stack_;
+    std::vector<std::size_t> counts_;
+    static constexpr std::size_t kSmallObject = 16;
+    std::vector<std::unordered_map<std::string, std::size_t>> index_;
+    std::string key_;
+    std::size_t total_ = 0;
+    std::string why_;
+};
+
+template <class Input>
+std::optional<Var> run(Input&& in, nlohmann::json::input_format_t fmt, const ParseLimits& lim, std::string* why) {
+    LimitedSax sax(lim);
+    bool ok = false;
+    try {
+        ok = Var::sax_parse(std::forward<Input>(in), &sax, fmt, true);
+    } catch (const std::exception& e) {
+        ok = false;
+        if (why) *why = e.what();
+        return std::nullopt;
+    }
+    if (!ok) {
+        if (why) *why = sax.why().empty() ? "malformed" : sax.why();
+        return std::nullopt;
+    }
+    return sax.take();
+}
+
+} // namespace
+
+std::optional<Var> parse_json(std::string_view text, const ParseLimits& lim, std::string* why) {
+    return run(text, nlohmann::json::input_format_t::json, lim, why);
+}
+
+std::optional<Var> parse_msgpack(std::span<const std::uint8_t> bytes, const ParseLimits& lim, std::string* why) {
+    return run(bytes, nlohmann::json::input_format_t::msgpack, lim, why);
+}
+
+} // namespace zz

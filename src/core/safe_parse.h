@@ -1,0 +1,31 @@
+#pragma once
+// Parsing of untrusted bytes (saves, client frames, HTTP bodies, update packs) into Var with limits
+// enforced while parsing, before any value is built past them.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/var.h"
+
+namespace zz {
+
+struct ParseLimits {
+    std::size_t max_depth = 64;           // nesting of arrays and objects
+    std::size_t max_items = 1u << 20;     // entries of one container
+    std::size_t max_total = 1u << 24;     // values in the whole document
+    std::size_t max_string = 16u << 20;   // bytes of one string or binary value
+    std::size_t max_key = 4096;           // bytes of one object key
+};
+
+// The limits of a frame from a client.
+ParseLimits client_frame_limits();
+
+// On failure: nothing, and *why (when given) says what was wrong.
+std::optional<Var> parse_json(std::string_view text, const ParseLimits& lim = {}, std::string* why = nullptr);
+std::optional<Var> parse_msgpack(std::span<const std::uint8_t> bytes, const ParseLimits& lim = {},
+                                 std::string* why = nullptr);
+
+} // namespace zz

@@ -1,0 +1,114 @@
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "core/log.h"
+#include "core/packed_file.h"
+
+using namespace zz;
+namespace fs = std::filesystem;
+
+namespace {
+
+class PackedFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("zz_packed_" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+        old_ = set_log_sink([this](std::string_view, std::string_view t) { logs_.emplace_back(t); });
+    }
+    void TearDown() override {
+        set_log_sink(old_);
+        fs::remove_all(dir_);
+    }
+    void put(const fs::path& p, const Bytes& b) {
+        std::ofstream f(p, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    }
+    fs::path dir_;
+    LogSink old_;
+    std::vector<std::string> logs_;
+};
+
+Bytes raw_msgpack(const Var& v) { return Var::to_msgpack(v); }
+
+} // namespace
+
+TEST_F(PackedFile, WritesReadsAndKeepsBackup) {
+    const fs::path p = dir_ / "world.dat", bak = dir_ / "world.dat.bak";
+    const Var a{{"v", 1}, {"name", "first"}};
+    const Var b{{"v", 2}, {"list", Var::array({1, 2.5, "x"})}};
+    ASSERT_TRUE(write_packed(p, a, bak));
+    ASSERT_TRUE(write_packed(p, b, bak));
+    EXPECT_EQ(read_packed(p).value(), b);
+    EXPECT_EQ(read_packed(bak).value(), a);
+    EXPECT_FALSE(fs::exists(dir_ / "world.dat.tmp"));
+}
+
+TEST_F(PackedFile, CorruptFilesReadAsNothing) {
+    const Var good{{"records", Var::array({1, 2, 3})}, {"name", "shire"}};
+    const Bytes packed = pack_value(good);
+    Bytes truncated(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(packed.size() / 2));
+    Bytes flipped = packed;
+    flipped[flipped.size() / 2] ^= 0xff;
+    Bytes trailing = packed;
+    trailing.push_back(0);
+
+    // Deep nesting: 100 arrays inside each other, packed properly.
+    Bytes deep(100, 0x91);
+    deep.push_back(0xc0);
+    // An array that claims a billion entries in a few bytes.
+    const Bytes huge_claim{0xdd, 0x3b, 0x9a, 0xca, 0x00, 0x01};
+    // Valid zstd whose content would be 65 MiB.
+    const Bytes big = zstd_pack(Bytes((65u << 20), 0x90));
+
+    const std::vector<std::pair<const char*, Bytes>> cases = {
+        {"empty", {}},
+        {"not zstd", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}},
+        {"plain msgpack", raw_msgpack(good)},
+        {"truncated", truncated},
+        {"flipped byte", flipped},
+        {"trailing byte", trailing},
+        {"deep nesting", zstd_pack(deep)},
+        {"huge claim", zstd_pack(huge_claim)},
+        {"too large unpacked", big},
+        {"broken msgpack inside", zstd_pack(Bytes{0x82, 0xa1, 'a'})},
+    };
+    for (const auto& [name, bytes] : cases) {
+        const fs::path p = dir_ / "bad.dat";
+        put(p, bytes);
+        logs_.clear();
+        EXPECT_FALSE(read_packed(p).has_value()) << name;
+        EXPECT_FALSE(logs_.empty()) << name;
+    }
+    EXPECT_FALSE(read_packed(dir_ / "missing.dat").has_value());
+}
+
+TEST(SafeParse, ClientFrameLimits) {
+    const ParseLimits lim = client_frame_limits();
+    EXPECT_TRUE(parse_json(R"({"t":"cmd","a":[1,2,[3,[4]]]})", lim).has_value());
+    EXPECT_FALSE(parse_json(R"([[[[[[[[[1]]]]]]]]])", lim).has_value()); // nine deep
+    EXPECT_TRUE(parse_json(R"([[[[[[[[1]]]]]]]])", lim).has_value());   // eight deep
+    std::string many = "[";
+    for (int i = 0; i < 257; ++i) many += (i ? ",1" : "1");
+    many += "]";
+    std::string why;
+    EXPECT_FALSE(parse_json(many, lim, &why).has_value());
+    EXPECT_NE(why.find("too many"), std::string::npos);
+    EXPECT_FALSE(parse_json("{\"" + std::string(65, 'k') + "\":1}", lim).has_value());
+    EXPECT_FALSE(parse_json("{\"a\":1", lim).has_value());
+}
+
+TEST(SafeParse, RepeatedKeysKeepTheLastInSmallAndLargeObjects) {
+    std::string big = "{";
+    for (int i = 0; i < 40; ++i) big += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    big += "\"k3\":99,\"k30\":98}";
+    const auto v = parse_json(big);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->size(), 40u);
+    EXPECT_EQ((*v)["k3"], 99);
+    EXPECT_EQ((*v)["k30"], 98);
+    EXPECT_EQ(v->begin().key(), "k0"); // order of first appearance
+    EXPECT_EQ((*parse_json(R"({"a":1,"b":2,"a":3})"))["a"], 3);
+}
