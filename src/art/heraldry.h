@@ -20,7 +20,8 @@ public:
 
     // Paints the whole coat of arms into r. The arms are five texts: field colour, division, second
     // colour, charge, charge colour; fewer than five give a plain grey shield, extra ones are ignored.
-    // An outline of 0 or less draws none; shade adds the faint light and shade.
+    // A colour text that cannot be read paints as the grey shield's colour ("#888888" for the field,
+    // "#dddddd" for the others). An outline of 0 or less draws none; shade adds light and shade.
     static void draw_shield(QPainter& p, const QRectF& r, std::span<const std::string_view> arms,
                             double outline = 2.0, bool shade = true);
     // The same for arms held as strings (the records' arms, the screens' edited arms).
