@@ -4,8 +4,8 @@ namespace zz {
 
 UserArgs::UserArgs(const std::vector<std::string>& argv) {
     for (const auto& a : argv) {
-        if (a.size() < 3 || a.compare(0, 2, "--") != 0) continue;
-        const std::string body = a.substr(2);
+        const std::string body = a.compare(0, 2, "--") == 0 ? a.substr(2) : a;
+        if (body.empty()) continue;
         const auto eq = body.find('=');
         if (eq == 0) continue;
         if (eq == std::string::npos) kv_[body] = "1";

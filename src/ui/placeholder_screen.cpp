@@ -1,0 +1,42 @@
+#include "ui/placeholder_screen.h"
+
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "ui/kit.h"
+
+namespace zz {
+
+PlaceholderScreen::PlaceholderScreen(const QString& heading, const QString& note, QWidget* parent)
+    : FullRect(parent) {
+    auto* lay = new QVBoxLayout(this);
+    lay->addStretch(1);
+    KPanel* card = K::panel();
+    card->setMinimumWidth(560);
+    column_ = K::vbox(12);
+    QLabel* head = K::label(heading, 44, K::C_INK, "deco");
+    head->setAlignment(Qt::AlignCenter);
+    column_->add(head);
+    column_->add(K::rule(true));
+    QLabel* text = K::wrap_label(note, 20, K::C_INK2, 480);
+    text->setAlignment(Qt::AlignCenter);
+    column_->add(text);
+    buttons_ = K::vbox(8);
+    column_->add(buttons_);
+    card->inner()->add(column_);
+    lay->addWidget(card, 0, Qt::AlignHCenter);
+    lay->addStretch(1);
+}
+
+void PlaceholderScreen::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    QLinearGradient g(0, 0, 0, height());
+    g.setColorAt(0.0, QColor("#2b1d10"));
+    g.setColorAt(0.6, QColor("#3d2a17"));
+    g.setColorAt(1.0, QColor("#1a1109"));
+    p.fillRect(rect(), g);
+}
+
+} // namespace zz
