@@ -10,8 +10,12 @@ std::string& root_dir() {
 }
 } // namespace
 
-void Res::set_root(const std::string& dir) { root_dir() = dir; }
+void Res::set_root(const std::string& dir) {
+    root_dir() = dir;
+}
 
-const std::string& Res::root() { return root_dir(); }
+const std::string& Res::root() {
+    return root_dir();
+}
 
 } // namespace zz

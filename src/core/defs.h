@@ -5,6 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/defs_formulas.h"
+#include "core/defs_houses.h"
+#include "core/defs_ranks.h"
+#include "core/defs_units.h"
+
 namespace zz::Defs {
 
 inline constexpr std::string_view VERSION = "1.9.2";
@@ -39,3 +44,7 @@ inline constexpr std::array<std::string_view, 15> ARMS_CHARGES{
 inline constexpr std::array<std::string_view, 5> LORD_ONLY_CHARGES{"hand", "harp", "raven", "arrow", "torch"};
 
 } // namespace zz::Defs
+
+#include "core/defs_buildings.h"
+#include "core/defs_finds.h"
+#include "core/defs_research.h"

@@ -2,6 +2,7 @@
 // Every cost of the rules is rounded to the nearest multiple of 5, halves away from zero.
 // Products such as 10 x 1.45 land a hair below the half in floating point, so a margin far
 // below any real difference decides halves the way exact arithmetic would.
+#include <algorithm>
 #include <cmath>
 
 namespace zz::Defs {
@@ -11,7 +12,8 @@ inline int round5(double x) {
     const double q = std::fabs(x) / 5.0;
     double n = std::floor(q);
     if (q - n >= 0.5 - 1e-9) n += 1.0;
-    return static_cast<int>(std::copysign(n * 5.0, x));
+    constexpr double lim = 2147483645.0; // the largest multiple of 5 an int holds
+    return static_cast<int>(std::copysign(std::min(n * 5.0, lim), x));
 }
 
 } // namespace zz::Defs

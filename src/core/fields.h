@@ -83,9 +83,15 @@ template <class T> Var save_value(const std::vector<T>& xs) {
     for (const auto& x : xs) a.push_back(save_value(x));
     return a;
 }
+// Appends a key known to be new, without the linear search of an ordered object's insert.
+inline void append_new_key(Var& obj, const std::string& k, Var&& v) {
+    static_cast<Var::object_t::Container&>(obj.get_ref<Var::object_t&>()).emplace_back(k, std::move(v));
+}
+
 template <class T> Var save_value(const IdMap<T>& m) {
     Var o = Var::object();
-    for (const auto& [k, x] : m) o[k] = save_value(x);
+    o.get_ref<Var::object_t&>().reserve(m.size());
+    for (const auto& [k, x] : m) append_new_key(o, k, save_value(x));
     return o;
 }
 template <class T> Var save_value(const std::optional<T>& x) { return x ? save_value(*x) : Var(); }
@@ -159,8 +165,9 @@ template <class T> struct is_optional : std::false_type {};
 template <class T> struct is_optional<std::optional<T>> : std::true_type {};
 } // namespace detail
 
-template <auto M> auto field(std::string_view key) {
-    using C = decltype(detail::class_of(M));
+// A field of record C for member M, which may be a member of a base of C: a derived record lists
+// its base's keys flat beside its own.
+template <class C, auto M> Field<C> field_in(std::string_view key) {
     using V = decltype(detail::value_of(M));
     Field<C> f{key,
                [](const C& r, Var& o, std::string_view k) {
@@ -173,6 +180,8 @@ template <auto M> auto field(std::string_view key) {
     if constexpr (detail::is_optional<V>::value) f.reset = [](C& r) { (r.*M).reset(); };
     return f;
 }
+
+template <auto M> auto field(std::string_view key) { return field_in<decltype(detail::class_of(M)), M>(key); }
 
 } // namespace zz
 

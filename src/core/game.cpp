@@ -64,29 +64,6 @@ const std::vector<std::string>& Game::settlements_of(const std::string& fid) {
     return it == _owned.end() ? none : it->second;
 }
 
-std::string Game::rel_key(const std::string& a, const std::string& b) {
-    return a < b ? a + "|" + b : b + "|" + a;
-}
-
-std::string Game::rel_state(const std::string& a, const std::string& b) const {
-    auto it = rel.find(rel_key(a, b));
-    return it == rel.end() ? "peace" : it->second.state;
-}
-
-void Game::set_rel(const std::string& a, const std::string& b, const std::string& state) {
-    Relation r;
-    r.state = state;
-    r.since = clock;
-    rel.insert_or_assign(rel_key(a, b), r);
-    _op.clear();
-}
-
-void Game::add_log(const std::string& text, const std::string& kind, const std::string& r) {
-    ChronEntry e{clock_->unix_time(), text, kind, r};
-    chronicle().push_back(e);
-    log_added.emit(chronicle().back());
-}
-
 void Game::play(std::string_view name, double db) {
     if (audio && !offline_mode) audio->play(name, db);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// How two factions stand: "war", "peace", "truce", "alliance", "vassal" or "notice".
+// How two factions stand. No record means peace.
 #include <optional>
 #include <string>
 
@@ -8,11 +8,11 @@
 namespace zz {
 
 struct Relation {
-    std::string state = "peace";
-    double since = 0.0;
-    std::optional<double> until; // end of a truce
-    std::optional<double> begin; // when a notice of war runs out
-    std::optional<double> hold;  // a peace between human lords holds until then
+    std::string s = "peace";     // "war", "peace", "truce", "alliance", "vassal" or "notice"
+    double since = 0.0;          // game time the record was written
+    std::optional<double> until; // a truce ends then
+    std::optional<double> begin; // a war declared between human lords begins then
+    std::optional<double> hold;  // no new war between human lords until then
 
     static const Fields<Relation>& fields();
 };

@@ -14,9 +14,7 @@ void AI::tick(double) {}
 double AI::world_clock() const {
     const double age = std::max(0.0, g_.age());
     if (g_.multi && g_.me.empty()) {
-        double cap = 4500.0;
-        if (auto it = g_.world.find("lords_cap"); it != g_.world.end() && it->is_number()) cap = it->get<double>();
-        return std::max(0.0, std::min(age, cap));
+        return std::max(0.0, std::min(age, g_.world.lords_cap));
     }
     const double held = std::min<double>(30.0, static_cast<double>(g_.settlements_of(g_.me).size()));
     const double earned = 1500.0 + 2100.0 * g_.P().rank + 150.0 * held;
@@ -37,7 +35,7 @@ void AI::on_player_march(const std::string&, const std::string&) {}
 Var AI::declare_war(const std::string& fid) {
     if (g_._sent("declare_war", Var::array({fid}))) return g_._ans(Var{{"ok", true}, {"text", ""}});
     if (!g_.F.contains(fid)) return Var{{"ok", false}, {"text", "That cannot be done."}};
-    const std::string before = g_.rel_state(g_.me, fid);
+    const std::string before = g_.get_rel(g_.me, fid);
     if (before == "war") return Var{{"ok", false}, {"text", "Already at war."}};
     const std::string name = g_.F.at(fid).name;
     if (before == "truce" || before == "alliance" || before == "vassal")

@@ -7,6 +7,8 @@ class Game;
 class Wilds {
 public:
     explicit Wilds(Game& g) : g_(g) {}
+    // Finds, gather carts and camps for w whole seconds.
+    void tick(double w) {}
 
 private:
     [[maybe_unused]] Game& g_;

@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QVBoxLayout>
 
 #include "ui/kit.h"
 
@@ -11,9 +10,7 @@ namespace zz {
 
 PlaceholderScreen::PlaceholderScreen(const QString& heading, const QString& note, QWidget* parent)
     : FullRect(parent) {
-    auto* lay = new QVBoxLayout(this);
-    lay->addStretch(1);
-    KPanel* card = K::panel();
+    KPanel* card = K::panel(K::C_PARCH, K::C_WOOD, 2, 24);
     card->setMinimumWidth(560);
     column_ = K::vbox(12);
     QLabel* head = K::label(heading, 44, K::C_INK, "deco");
@@ -26,8 +23,8 @@ PlaceholderScreen::PlaceholderScreen(const QString& heading, const QString& note
     buttons_ = K::vbox(8);
     column_->add(buttons_);
     card->inner()->add(column_);
-    lay->addWidget(card, 0, Qt::AlignHCenter);
-    lay->addStretch(1);
+    // Centred at the height its wrapped text needs.
+    (new CentreBox(this))->set_child(card, 560);
 }
 
 void PlaceholderScreen::paintEvent(QPaintEvent*) {

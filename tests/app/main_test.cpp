@@ -2,6 +2,7 @@
 #include <fstream>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <gtest/gtest.h>
@@ -208,6 +209,15 @@ TEST_F(MainFixture, FirstScreenLooksRight) {
     EXPECT_LT(corner.lightness(), 80);
     const QColor middle = shot.pixelColor(shot.width() / 2, shot.height() / 2 - 120);
     EXPECT_GT(middle.lightness(), 150);
+
+    // A window over it: the screen behind is dimmed.
+    m.play_online();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 350) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QImage dimmed = m.grab().toImage();
+    if (const char* dir = std::getenv("ZZ_SHOT_DIR")) dimmed.save(QString(dir) + "/title_window.png");
+    EXPECT_LT(dimmed.pixelColor(4, 4).lightness(), corner.lightness());
 }
 
 TEST(DataDir, FoundNextToTheProgramElseInTheSourceTree) {

@@ -31,4 +31,6 @@ TEST(Defs, RoundFiveHalvesAwayFromZero) {
     };
     for (const auto& [x, want] : cases) EXPECT_EQ(Defs::round5(x), want) << x;
     EXPECT_EQ(Defs::round5(std::nan("")), 0);
+    EXPECT_EQ(Defs::round5(1e17), 2147483645);
+    EXPECT_EQ(Defs::round5(-1e17), -2147483645);
 }

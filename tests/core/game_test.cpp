@@ -33,12 +33,15 @@ public:
     }
 };
 
-Game make_game() { return Game(GameSetup{.seed = 7}); }
+// A world with the player's faction, as every order expects.
+struct TestGame : Game {
+    TestGame() : Game(GameSetup{.seed = 7}) { F["player"].kind = "player"; }
+};
 
 } // namespace
 
 TEST(GameIds, RaiseThenUseAndUseThenRaise) {
-    Game g = make_game();
+    TestGame g;
     EXPECT_EQ(g._new_id(), "a2");
     EXPECT_EQ(g._new_id("c"), "c3");
     EXPECT_EQ(g.next_id, 3);
@@ -49,23 +52,23 @@ TEST(GameIds, RaiseThenUseAndUseThenRaise) {
 }
 
 TEST(GameOrders, OfflineOrderRunsAtOnce) {
-    Game g = make_game();
+    TestGame g;
     g.F["northumbria"].name = "House Percy";
     const Var r = g.ai->declare_war("northumbria");
     EXPECT_TRUE(r["ok"].get<bool>());
-    EXPECT_EQ(g.rel_state("player", "northumbria"), "war");
+    EXPECT_EQ(g.get_rel("player", "northumbria"), "war");
     EXPECT_EQ(g.ai->declare_war("northumbria")["text"], "Already at war.");
 }
 
 TEST(GameOrders, DeedSentReturnsTheAnswerAndDoesNotRunLocally) {
-    Game g = make_game();
+    TestGame g;
     FakeNet net;
     g.net = &net;
     g.F["northumbria"].name = "House Percy";
     Var r = g.ai->declare_war("northumbria");
     EXPECT_EQ(net.sent, std::vector<std::string>{"declare_war"});
     EXPECT_TRUE(r["ok"].get<bool>());
-    EXPECT_EQ(g.rel_state("player", "northumbria"), "peace"); // the server acts, not the copy
+    EXPECT_EQ(g.get_rel("player", "northumbria"), "peace"); // the server acts, not the copy
 
     net.err = "The world did not answer - try again.";
     r = g.ai->declare_war("northumbria");
@@ -74,18 +77,18 @@ TEST(GameOrders, DeedSentReturnsTheAnswerAndDoesNotRunLocally) {
 }
 
 TEST(GameOrders, LocalDeedAlsoRunsOnTheCopy) {
-    Game g = make_game();
+    TestGame g;
     FakeNet net;
     net.local = true;
     g.net = &net;
     g.F["scots"].name = "Kingdom of Scots";
     g.ai->declare_war("scots");
     EXPECT_EQ(net.sent.size(), 1u);
-    EXPECT_EQ(g.rel_state("player", "scots"), "war");
+    EXPECT_EQ(g.get_rel("player", "scots"), "war");
 }
 
 TEST(GameOrders, AnswerKeepsTheDefaultsType) {
-    Game g = make_game();
+    TestGame g;
     FakeNet net;
     g.net = &net;
     net.reply = 42; // wrong type for a text order
@@ -99,7 +102,7 @@ TEST(GameOrders, AnswerKeepsTheDefaultsType) {
 }
 
 TEST(GameCaches, DirtyDropsOneSettlementInvalidateKeepsClocks) {
-    Game g = make_game();
+    TestGame g;
     g._econ["a"] = 1;
     g._econ["b"] = 2;
     g._bs["a"] = 1;
@@ -116,7 +119,7 @@ TEST(GameCaches, DirtyDropsOneSettlementInvalidateKeepsClocks) {
 }
 
 TEST(GameAi, WorldClockSlowsPastWhatTheLordEarned) {
-    Game g = make_game();
+    TestGame g;
     g.P().age = 1000.0;
     EXPECT_DOUBLE_EQ(g.ai->world_clock(), 1000.0);
     EXPECT_EQ(g.ai->era_level(), 2);
@@ -124,8 +127,9 @@ TEST(GameAi, WorldClockSlowsPastWhatTheLordEarned) {
     EXPECT_DOUBLE_EQ(g.ai->world_clock(), 2500.0);
     // The world's own perspective in an online world: the age, capped at lords_cap.
     g.multi = true;
-    g.me = "";
+    g._reset_perspective("");
+    g.P().age = 5500.0;
     EXPECT_DOUBLE_EQ(g.ai->world_clock(), 4500.0);
-    g.world["lords_cap"] = 9000;
+    g.world.lords_cap = 9000;
     EXPECT_DOUBLE_EQ(g.ai->world_clock(), 5500.0);
 }

@@ -1,0 +1,45 @@
+// Relations between factions: one table keyed by the pair.
+#include "core/game.h"
+
+namespace zz {
+
+std::string Game::rel_key(const std::string& a, const std::string& b) {
+    return a < b ? a + "|" + b : b + "|" + a;
+}
+
+std::string Game::get_rel(const std::string& a, const std::string& b) {
+    if (a == b) return "self";
+    const auto fa = F.find(a), fb = F.find(b);
+    if (fa == F.end() || fb == F.end()) return "war";
+    const auto at_war_with_all = [](const Faction& f) { return f.kind == "free" || f.kind == "raider"; };
+    if (at_war_with_all(fa->second) || at_war_with_all(fb->second)) return "war";
+    auto it = rel.find(rel_key(a, b));
+    if (it == rel.end()) return "peace";
+    Relation& r = it.value();
+    if (r.s == "truce" && clock > r.until.value_or(0.0)) r.s = "peace"; // a truce ends when next read
+    return r.s;
+}
+
+void Game::set_rel(const std::string& a, const std::string& b, const std::string& s, const Var& extra) {
+    Relation r;
+    r.s = s;
+    r.since = clock;
+    if (extra.is_object()) {
+        const auto read = [&](const char* k, std::optional<double>& out) {
+            if (auto it = extra.find(k); it != extra.end() && it->is_number()) out = it->get<double>();
+        };
+        read("until", r.until);
+        read("begin", r.begin);
+        read("hold", r.hold);
+    }
+    rel.insert_or_assign(rel_key(a, b), std::move(r));
+    _op.clear();
+    offers_changed.emit();
+}
+
+bool Game::friendly(const std::string& a, const std::string& b) {
+    const std::string s = get_rel(a, b);
+    return s == "alliance" || s == "vassal" || s == "self";
+}
+
+} // namespace zz

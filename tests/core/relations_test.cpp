@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include "core/game.h"
+
+using namespace zz;
+
+namespace {
+
+struct World {
+    Game g{GameSetup{.seed = 1}};
+    World() {
+        g.F["player"].kind = "player";
+        g.F["scots"].kind = "lord";
+        g.F["moray"].kind = "lord";
+        g.F["danes"].kind = "raider";
+        g.F["free"].kind = "free";
+    }
+};
+
+} // namespace
+
+TEST(Relations, ReadingRules) {
+    World w;
+    Game& g = w.g;
+    g.set_rel("danes", "scots", "peace"); // stored, but raiders are at war with all
+    g.set_rel("moray", "scots", "alliance");
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"danes", "danes", "self"},  {"danes", "scots", "war"},   {"scots", "free", "war"},
+        {"player", "", "war"},       {"player", "nobody", "war"}, {"player", "scots", "peace"},
+        {"scots", "moray", "alliance"},
+    };
+    for (const auto& [a, b, want] : cases) EXPECT_EQ(g.get_rel(a, b), want) << a << " " << b;
+    EXPECT_TRUE(g.friendly("scots", "scots"));
+    EXPECT_FALSE(g.hostile("scots", "scots"));
+    EXPECT_TRUE(g.hostile("player", "nobody"));
+    EXPECT_TRUE(g.friendly("moray", "scots"));
+    EXPECT_EQ(Game::rel_key("player", "danes"), "danes|player");
+}
+
+TEST(Relations, TruceEndsLazilyWithoutSignals) {
+    World w;
+    Game& g = w.g;
+    int signals = 0;
+    g.offers_changed.connect([&] { ++signals; });
+    g._op["scots"] = 5.0;
+    g.set_rel("scots", "player", "truce", Var{{"until", 100.0}});
+    EXPECT_EQ(signals, 1);
+    EXPECT_TRUE(g._op.empty());
+    g.clock = 100.0;
+    EXPECT_EQ(g.get_rel("player", "scots"), "truce");
+    g._op["scots"] = 5.0;
+    g.clock = 100.5;
+    EXPECT_EQ(g.get_rel("player", "scots"), "peace");
+    const Relation& r = g.rel.at("player|scots");
+    EXPECT_EQ(r.s, "peace");
+    EXPECT_EQ(r.until, 100.0); // kept as it was
+    EXPECT_EQ(signals, 1);
+    EXPECT_FALSE(g._op.empty());
+    // A truce with no end reads as over at once.
+    g.set_rel("scots", "moray", "truce");
+    EXPECT_EQ(g.get_rel("moray", "scots"), "peace");
+}
