@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include "app/audio.h"
 #include "app/data_dir.h"
 #include "app/main_scene.h"
 #include "app/res.h"
@@ -57,6 +58,8 @@ int main(int argc, char** argv) {
         qputenv("QT_SCALE_FACTOR", QByteArray::number(scale, 'f', 2));
 
     QApplication app(argc, argv);
+    zz::Audio audio(&app);
+    audio.attach(&game);
     zz::Main scene(game, args);
     if (!scene.start()) return 1;
     scene.show();

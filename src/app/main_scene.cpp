@@ -12,7 +12,9 @@
 #include <QMetaMethod>
 #include <QTimer>
 
+#include "app/audio.h"
 #include "core/game.h"
+#include "core/offline_run.h"
 #include "three/battle3d.h"
 #include "ui/dialogs.h"
 #include "ui/game_screen.h"
@@ -138,8 +140,20 @@ bool Main::start() {
         std::printf("St Corvellan's Zizuze: the scripted run mode is not built yet.\n");
         return false;
     }
+    // The frame loop: the world advances by the real time each frame took.
+    frame_timer_ = new QTimer(this);
+    connect(frame_timer_, &QTimer::timeout, this, &Main::_frame);
+    frame_clock_.start();
+    frame_timer_->start(16);
     show_title();
     return true;
+}
+
+void Main::_frame() {
+    const double dt = frame_clock_.nsecsElapsed() / 1e9;
+    frame_clock_.restart();
+    // A stall (a dragged window, a debugger) is not a leap of the world.
+    game_.process(std::min(dt, 0.25));
 }
 
 // --- screens ------------------------------------------------------------------------------------
@@ -237,7 +251,7 @@ void Main::_continue() {
         show_title();
         return;
     }
-    const double away = _away_seconds();
+    const double away = game_.away_seconds();
     auto finish = [this] {
         _check_daily();
         if (gs_) gs_->check_pending();
@@ -247,7 +261,7 @@ void Main::_continue() {
         finish();
         return;
     }
-    _set_screen(new LoadingScreen(game_, _fmt_time(away)));
+    _set_screen(new LoadingScreen(game_, QString::fromStdString(Game::fmt_time(away))));
     // One frame for the loading screen to be drawn, then the catch-up.
     QPointer<Main> self(this);
     QTimer::singleShot(16, this, [self, away, finish] {
@@ -356,6 +370,7 @@ void Main::go_back() {
 // --- application notifications ------------------------------------------------------------------
 
 void Main::closeEvent(QCloseEvent* e) {
+    game_.on_app_leaving();
     if (game_.running && !game_.multi) _save_game();
     e->accept();
     QCoreApplication::quit();
@@ -370,6 +385,8 @@ void Main::keyPressEvent(QKeyEvent* e) {
 }
 
 void Main::_on_app_state(Qt::ApplicationState st) {
+    // Losing focus or being put away: the world saves a running game itself.
+    if (st != Qt::ApplicationActive) game_.on_app_leaving();
     if (st == Qt::ApplicationSuspended || st == Qt::ApplicationHidden) _put_away();
     else if (st == Qt::ApplicationActive) _taken_up();
 }
@@ -395,8 +412,7 @@ void Main::_taken_up() {
 }
 
 void Main::_music(const std::string& track) {
-    // The music player switches tracks here once it exists.
-    (void)track;
+    if (auto* player = dynamic_cast<Audio*>(game_.audio)) player->play_music(track);
 }
 
 // --- stand-ins for the world's calls ------------------------------------------------------------
@@ -404,21 +420,20 @@ void Main::_music(const std::string& track) {
 bool Main::_has_save() const { return false; }
 bool Main::_load_game() { return false; }
 void Main::_save_game() {}
-double Main::_away_seconds() const { return game_.test_away; }
-void Main::_run_offline(double, std::function<void(Var)> done) {
-    game_.offline_progress(1.0);
-    done(Var::object());
-}
 void Main::_new_game(const Var&) {}
 Var Main::_apply_battle(const Var&, const Var&) { return Var::object(); }
 void Main::_check_daily() {}
 
-QString Main::_fmt_time(double s) const {
-    const long long t = static_cast<long long>(std::ceil(std::max(0.0, s)));
-    if (t < 60) return QString("%1s").arg(t);
-    if (t < 3600) return QString("%1m %2s").arg(t / 60).arg(t % 60, 2, 10, QChar('0'));
-    if (t < 86400) return QString("%1h %2m").arg(t / 3600).arg((t % 3600) / 60, 2, 10, QChar('0'));
-    return QString("%1d %2h").arg(t / 86400).arg((t % 86400) / 3600);
+void Main::_run_offline(double away, std::function<void(Var)> done) {
+    std::shared_ptr<OfflineRun> run = game_.begin_offline(away);
+    auto* step = new QTimer(this);
+    connect(step, &QTimer::timeout, this, [step, run, done] {
+        if (!run->resume()) return;
+        step->stop();
+        step->deleteLater();
+        done(run->report());
+    });
+    step->start(0);
 }
 
 } // namespace zz

@@ -5,7 +5,9 @@
 #include <functional>
 #include <string>
 
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include "app/user_args.h"
@@ -69,15 +71,16 @@ private:
 
     // The world's calls that Game does not offer yet. Each stand-in is replaced by the call its
     // comment names once that call exists.
-    bool _has_save() const;                                       // Game::has_save
-    bool _load_game();                                            // Game::load_game
-    void _save_game();                                            // Game::save_game
-    double _away_seconds() const;                                 // Game::away_seconds
-    void _run_offline(double away, std::function<void(Var)> done); // Game::run_offline
-    void _new_game(const Var& opts);                              // Game::new_game
-    Var _apply_battle(const Var& b, const Var& res);              // Game::apply_battle
-    void _check_daily();                                          // Game::check_daily
-    QString _fmt_time(double seconds) const;                      // Game::fmt_time
+    bool _has_save() const;                          // Game::has_save
+    bool _load_game();                               // Game::load_game
+    void _save_game();                               // Game::save_game
+    void _new_game(const Var& opts);                 // Game::new_game
+    Var _apply_battle(const Var& b, const Var& res); // Game::apply_battle
+    void _check_daily();                             // Game::check_daily
+
+    // The offline catch-up, resumed once a frame until it is over; then done(report).
+    void _run_offline(double away, std::function<void(Var)> done);
+    void _frame();
 
     Game& game_;
     UserArgs args_;
@@ -89,6 +92,8 @@ private:
     bool _slept_paused = false;
     bool _online = false; // online play is not part of this build
     Signal<const Var&>::Handle over_conn_ = 0;
+    QTimer* frame_timer_ = nullptr;
+    QElapsedTimer frame_clock_;
 };
 
 } // namespace zz

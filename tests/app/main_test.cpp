@@ -80,6 +80,16 @@ TEST_F(MainFixture, StartsOnTheTitleAndFreesEachScreenItReplaces) {
     EXPECT_FALSE(game.running);
 }
 
+TEST_F(MainFixture, ContinueWithoutASaveLeavesAFreshTitle) {
+    Main m(game, UserArgs());
+    m.start();
+    QPointer<QWidget> first = m.screen();
+    m._continue();
+    flush_deletes();
+    EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(qobject_cast<TitleScreen*>(m.screen()));
+}
+
 TEST_F(MainFixture, ScriptedRunHandsOverAndShowsNoScreen) {
     Main m(game, UserArgs({"--test"}));
     EXPECT_FALSE(m.start());
