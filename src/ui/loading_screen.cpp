@@ -1,11 +1,11 @@
 #include "ui/loading_screen.h"
 
 #include <QLabel>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include "art/scenery.h"
 #include "core/game.h"
 #include "ui/kit.h"
 
@@ -34,13 +34,8 @@ LoadingScreen::LoadingScreen(Game& game, const QString& away, QWidget* parent) :
 LoadingScreen::~LoadingScreen() { game_.offline_progress.disconnect(conn_); }
 
 void LoadingScreen::paintEvent(QPaintEvent*) {
-    // Stand-in for the painted sky until the backdrop painters exist: three dark browns.
     QPainter p(this);
-    QLinearGradient g(0, 0, 0, height());
-    g.setColorAt(0.0, QColor("#1c130b"));
-    g.setColorAt(0.5, QColor("#2e2012"));
-    g.setColorAt(1.0, QColor("#140d07"));
-    p.fillRect(rect(), g);
+    Scenery::sky(p, QRectF(rect()), QColor("#1c130b"), QColor("#2e2012"), QColor("#140d07"));
 }
 
 } // namespace zz
