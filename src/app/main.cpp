@@ -1,6 +1,6 @@
 // zizuze: the game, or with --server the dedicated world server.
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
     if (args.has("server")) {
         // The world server never opens a window nor loads a display plugin.
         QCoreApplication app(argc, argv);
-        std::printf("St Corvellan's Zizuze %s: the world server is not built yet.\n", zz::Defs::VERSION.data());
+        std::printf("St Corvellan's Zizuze %s: the world server is not built yet.\n",
+                    zz::Defs::VERSION.data());
         return 0;
     }
 
@@ -42,7 +43,8 @@ int main(int argc, char** argv) {
     zz::Res::set_root(data.string());
 
     QCoreApplication::setApplicationName("zizuze");
-    QCoreApplication::setApplicationVersion(QString::fromUtf8(zz::Defs::VERSION.data(), int(zz::Defs::VERSION.size())));
+    QCoreApplication::setApplicationVersion(
+        QString::fromUtf8(zz::Defs::VERSION.data(), int(zz::Defs::VERSION.size())));
     const QString user = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(user);
 

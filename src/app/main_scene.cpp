@@ -69,15 +69,18 @@ void notice(QWidget* host, const QString& title, const QString& text) {
 
 } // namespace
 
-Main::Main(Game& game, UserArgs args, QWidget* parent) : QWidget(parent), game_(game), args_(std::move(args)) {
+Main::Main(Game& game, UserArgs args, QWidget* parent)
+    : QWidget(parent), game_(game), args_(std::move(args)) {
     setObjectName("Main");
     setWindowTitle("St Corvellan's Zizuze");
     K::bind(&game_);
     Touch::window = this;
     over_conn_ = game_.game_over.connect([this](const Var& info) {
         // The game screen shows its own end-of-game window; elsewhere the title shows it later.
-        if (gs_ && screen_ == gs_) _end_info = Var::object();
-        else _end_info = info;
+        if (gs_ && screen_ == gs_)
+            _end_info = Var::object();
+        else
+            _end_info = info;
     });
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::applicationStateChanged, this, &Main::_on_app_state);
@@ -119,8 +122,10 @@ bool Main::start() {
     const QString platform = QGuiApplication::platformName();
     const bool headless = platform == "offscreen" || platform == "minimal";
     std::string size_arg;
-    if (args_.has("screen")) size_arg = args_.get("screen");
-    else if (args_.has("phone") && headless) size_arg = args_.get("phone");
+    if (args_.has("screen"))
+        size_arg = args_.get("screen");
+    else if (args_.has("phone") && headless)
+        size_arg = args_.get("phone");
     const auto parts = split(size_arg, 'x');
     if (!size_arg.empty() && parts.size() >= 2) {
         const double dpr = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1.0;
@@ -134,7 +139,8 @@ bool Main::start() {
     if (auto cur = K::ui_tex("cursor")) QGuiApplication::setOverrideCursor(QCursor(*cur, 2, 1));
 
     const Var& fs = game_.settings.contains("fullscreen") ? game_.settings["fullscreen"] : Var(false);
-    if (fs.is_boolean() && fs.get<bool>() && !args_.has("shot")) setWindowState(windowState() | Qt::WindowFullScreen);
+    if (fs.is_boolean() && fs.get<bool>() && !args_.has("shot"))
+        setWindowState(windowState() | Qt::WindowFullScreen);
 
     if (args_.has("test")) {
         std::printf("St Corvellan's Zizuze: the scripted run mode is not built yet.\n");
@@ -198,13 +204,18 @@ void Main::_show_end_info() {
     if (_end_info.empty() || !_end_info.is_object()) return;
     const Var info = _end_info;
     _end_info = Var::object();
-    auto text = [&](const char* k) { return info.contains(k) && info[k].is_string() ? info[k].get<std::string>() : ""; };
-    auto num = [&](const char* k) { return info.contains(k) && info[k].is_number() ? info[k].get<long long>() : 0LL; };
+    auto text = [&](const char* k) {
+        return info.contains(k) && info[k].is_string() ? info[k].get<std::string>() : "";
+    };
+    auto num = [&](const char* k) {
+        return info.contains(k) && info[k].is_number() ? info[k].get<long long>() : 0LL;
+    };
     auto holder = std::make_shared<QPointer<QWidget>>();
     auto close = [holder] {
         if (*holder) (*holder)->deleteLater();
     };
-    Window w = K::window(text("kind") == "crown_lost" ? "THE CROWN IS LOST" : "YOUR HOUSE HAS FALLEN", 620, close);
+    Window w =
+        K::window(text("kind") == "crown_lost" ? "THE CROWN IS LOST" : "YOUR HOUSE HAS FALLEN", 620, close);
     *holder = w.root;
     w.body->add(K::wrap_label(QString("%1 while you were away.").arg(QString::fromStdString(text("why"))), 20,
                               K::C_BAD, 540));
@@ -287,7 +298,8 @@ void Main::_start_battle(const Var& b) {
     scene->setGeometry(rect());
     scene->raise();
     scene->show();
-    connect(scene, &Battle3D::finished, this, [this, b](const Var& res) { _after_battle(b, res, false, false); });
+    connect(scene, &Battle3D::finished, this,
+            [this, b](const Var& res) { _after_battle(b, res, false, false); });
     scene->setup(b);
 }
 
@@ -387,8 +399,10 @@ void Main::keyPressEvent(QKeyEvent* e) {
 void Main::_on_app_state(Qt::ApplicationState st) {
     // Losing focus or being put away: the world saves a running game itself.
     if (st != Qt::ApplicationActive) game_.on_app_leaving();
-    if (st == Qt::ApplicationSuspended || st == Qt::ApplicationHidden) _put_away();
-    else if (st == Qt::ApplicationActive) _taken_up();
+    if (st == Qt::ApplicationSuspended || st == Qt::ApplicationHidden)
+        _put_away();
+    else if (st == Qt::ApplicationActive)
+        _taken_up();
 }
 
 void Main::_put_away() {
@@ -417,11 +431,17 @@ void Main::_music(const std::string& track) {
 
 // --- stand-ins for the world's calls ------------------------------------------------------------
 
-bool Main::_has_save() const { return false; }
-bool Main::_load_game() { return false; }
+bool Main::_has_save() const {
+    return false;
+}
+bool Main::_load_game() {
+    return false;
+}
 void Main::_save_game() {}
 void Main::_new_game(const Var&) {}
-Var Main::_apply_battle(const Var&, const Var&) { return Var::object(); }
+Var Main::_apply_battle(const Var&, const Var&) {
+    return Var::object();
+}
 void Main::_check_daily() {}
 
 void Main::_run_offline(double away, std::function<void(Var)> done) {

@@ -11,7 +11,9 @@ namespace zz {
 
 namespace {
 
-QString imported(const std::string& path) { return ":/" + QString::fromStdString(path); }
+QString imported(const std::string& path) {
+    return ":/" + QString::fromStdString(path);
+}
 
 QString raw(const std::string& path) {
     const QString rel = QString::fromStdString(path);

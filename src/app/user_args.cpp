@@ -8,14 +8,17 @@ UserArgs::UserArgs(const std::vector<std::string>& argv) {
         if (body.empty()) continue;
         const auto eq = body.find('=');
         if (eq == 0) continue;
-        if (eq == std::string::npos) kv_[body] = "1";
-        else kv_[body.substr(0, eq)] = body.substr(eq + 1);
+        if (eq == std::string::npos)
+            kv_[body] = "1";
+        else
+            kv_[body.substr(0, eq)] = body.substr(eq + 1);
     }
 }
 
 UserArgs UserArgs::from_main(int argc, char** argv) {
     std::vector<std::string> v;
-    for (int i = 1; i < argc; ++i) v.emplace_back(argv[i]);
+    for (int i = 1; i < argc; ++i)
+        v.emplace_back(argv[i]);
     return UserArgs(v);
 }
 

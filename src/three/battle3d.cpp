@@ -17,7 +17,9 @@ Battle3D::Battle3D(QWidget* parent) : QWidget(parent) {
     leave_ = b;
 }
 
-void Battle3D::setup(const Var& b) { b_ = b; }
+void Battle3D::setup(const Var& b) {
+    b_ = b;
+}
 
 void Battle3D::resizeEvent(QResizeEvent*) {
     const QSize s = leave_->sizeHint().expandedTo(QSize(260, 44));

@@ -5,7 +5,8 @@
 
 namespace zz {
 
-CustomDraw::CustomDraw(DrawFn fn, QSize sz, bool anim, QWidget* parent) : QWidget(parent), fn_(std::move(fn)) {
+CustomDraw::CustomDraw(DrawFn fn, QSize sz, bool anim, QWidget* parent)
+    : QWidget(parent), fn_(std::move(fn)) {
     if (sz.isValid() && !sz.isEmpty()) setMinimumSize(sz);
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
     set_animate(anim);

@@ -18,7 +18,10 @@ public:
 
     void set_fn(DrawFn fn);
     // The callback is skipped once this object is gone (a screen that drew through it was freed).
-    void set_owner(QObject* owner) { owner_ = owner; has_owner_ = owner != nullptr; }
+    void set_owner(QObject* owner) {
+        owner_ = owner;
+        has_owner_ = owner != nullptr;
+    }
     void set_animate(bool on);
     bool animate() const { return timer_ != nullptr; }
 

@@ -15,8 +15,14 @@ public:
     using DrawFn = std::function<void(QPainter&)>;
 
     explicit DrawLayer(DrawFn fn, QWidget* parent = nullptr);
-    void set_fn(DrawFn fn) { fn_ = std::move(fn); update(); }
-    void set_owner(QObject* owner) { owner_ = owner; has_owner_ = owner != nullptr; }
+    void set_fn(DrawFn fn) {
+        fn_ = std::move(fn);
+        update();
+    }
+    void set_owner(QObject* owner) {
+        owner_ = owner;
+        has_owner_ = owner != nullptr;
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override;

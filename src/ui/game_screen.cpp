@@ -7,7 +7,8 @@ namespace zz {
 GameScreen::GameScreen(QWidget* parent)
     : PlaceholderScreen("Your Realm", "The world map and the game screen are not built yet.", parent) {
     setObjectName("Game");
-    KButton* b = K::button("Back to the Title", [this] { Q_EMIT request_title(); }, 320);
+    KButton* b = K::button(
+        "Back to the Title", [this] { Q_EMIT request_title(); }, 320);
     buttons()->add(b);
     buttons()->box()->setAlignment(b, Qt::AlignHCenter);
 }

@@ -12,21 +12,27 @@
 
 namespace zz {
 
-const std::map<std::string_view, std::string_view> IconRect::ALIAS{
-    {"coins", "gold"}, {"lumber_camp", "b_woodcutter"}, {"trade_stall", "b_market"},
-    {"worker", "worker"}, {"pick", "worker"}, {"pop", "pop"}, {"cart", "cart"}, {"men", "men"}, {"helmet", "men"}};
+const std::map<std::string_view, std::string_view> IconRect::ALIAS{{"coins", "gold"},
+                                                                   {"lumber_camp", "b_woodcutter"},
+                                                                   {"trade_stall", "b_market"},
+                                                                   {"worker", "worker"},
+                                                                   {"pick", "worker"},
+                                                                   {"pop", "pop"},
+                                                                   {"cart", "cart"},
+                                                                   {"men", "men"},
+                                                                   {"helmet", "men"}};
 
 const std::map<std::string_view, std::string_view> IconRect::EMBLEM_ALIAS{
-    {"diplomacy", "letter"},  {"kingdom", "castle"},  {"book", "chronicle"},  {"research", "chronicle"},
-    {"gear", "settings"},     {"handbook", "info"},   {"tower", "b_towers"},  {"siege", "b_workshop"},
-    {"anchor", "b_harbour"},  {"lumber", "b_woodcutter"}, {"grange", "b_farm"}, {"loyalty", "heart"},
-    {"keep_shield", "shield"}, {"range_bow", "bow"},  {"rebels", "torch"},    {"raider", "raven"},
-    {"view", "eye"},          {"build", "hammer"},    {"flag", "march"},      {"gift", "chest"}};
+    {"diplomacy", "letter"},   {"kingdom", "castle"},      {"book", "chronicle"}, {"research", "chronicle"},
+    {"gear", "settings"},      {"handbook", "info"},       {"tower", "b_towers"}, {"siege", "b_workshop"},
+    {"anchor", "b_harbour"},   {"lumber", "b_woodcutter"}, {"grange", "b_farm"},  {"loyalty", "heart"},
+    {"keep_shield", "shield"}, {"range_bow", "bow"},       {"rebels", "torch"},   {"raider", "raven"},
+    {"view", "eye"},           {"build", "hammer"},        {"flag", "march"},     {"gift", "chest"}};
 
 const std::array<std::string_view, 26> IconRect::BUILDINGS{
-    "house",  "farm",  "orchard", "dairy",    "hunter",  "woodcutter", "quarry",  "mine",    "charcoal",
-    "storehouse", "market", "church", "tavern", "barracks", "range", "stables", "workshop", "smithy",
-    "medtent", "harbour", "keep", "walls", "towers", "moat", "pits", "oil"};
+    "house",      "farm",    "orchard", "dairy",  "hunter",   "woodcutter", "quarry",  "mine",     "charcoal",
+    "storehouse", "market",  "church",  "tavern", "barracks", "range",      "stables", "workshop", "smithy",
+    "medtent",    "harbour", "keep",    "walls",  "towers",   "moat",       "pits",    "oil"};
 
 namespace {
 
@@ -53,8 +59,8 @@ void draw_fallback(QPainter& p, const QRectF& r, const QColor& tint) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     QColor fill("#efe2c0");
-    fill = QColor::fromRgbF(fill.redF() * tint.redF(), fill.greenF() * tint.greenF(), fill.blueF() * tint.blueF(),
-                            tint.alphaF());
+    fill = QColor::fromRgbF(fill.redF() * tint.redF(), fill.greenF() * tint.greenF(),
+                            fill.blueF() * tint.blueF(), tint.alphaF());
     const double w = std::max(1.0, r.width() * 1.4 / 32.0);
     p.setPen(QPen(QColor("#22160a"), w));
     p.setBrush(fill);
@@ -65,7 +71,8 @@ void draw_fallback(QPainter& p, const QRectF& r, const QColor& tint) {
 } // namespace
 
 std::string IconRect::key_for(std::string_view name) {
-    if (std::find(BUILDINGS.begin(), BUILDINGS.end(), name) != BUILDINGS.end()) return "b_" + std::string(name);
+    if (std::find(BUILDINGS.begin(), BUILDINGS.end(), name) != BUILDINGS.end())
+        return "b_" + std::string(name);
     if (auto it = ALIAS.find(name); it != ALIAS.end()) return std::string(it->second);
     if (auto it = EMBLEM_ALIAS.find(name); it != EMBLEM_ALIAS.end()) return std::string(it->second);
     return std::string(name);

@@ -22,7 +22,8 @@ public:
     static const std::map<std::string_view, std::string_view> EMBLEM_ALIAS;
     static const std::array<std::string_view, 26> BUILDINGS;
 
-    explicit IconRect(const std::string& name, int sz = 24, QColor tint = Qt::white, QWidget* parent = nullptr);
+    explicit IconRect(const std::string& name, int sz = 24, QColor tint = Qt::white,
+                      QWidget* parent = nullptr);
 
     // The image key a name is shown by: "b_<name>" for a building, else the aliases, else the name.
     static std::string key_for(std::string_view name);

@@ -64,7 +64,8 @@ const std::optional<UiImage>& ui_image(const std::string& name) {
     if (auto pix = Res::texture(path, false)) {
         const QString res = ":/" + QString::fromStdString(path);
         QString file = QFile::exists(res) ? res : QString::fromStdString(path);
-        if (!QFile::exists(res) && !Res::root().empty()) file = QString::fromStdString(Res::root()) + "/" + file;
+        if (!QFile::exists(res) && !Res::root().empty())
+            file = QString::fromStdString(Res::root()) + "/" + file;
         out = UiImage{*pix, file};
     }
     return c[name] = out;
@@ -77,7 +78,9 @@ QString font_decl(const std::string& kind, int px) {
     return s;
 }
 
-QString qss_rule(const QString& sel, const QString& decl) { return sel + " { " + decl + " }\n"; }
+QString qss_rule(const QString& sel, const QString& decl) {
+    return sel + " { " + decl + " }\n";
+}
 
 QColor alpha(QColor c, double a) {
     c.setAlphaF(float(a));
@@ -86,8 +89,12 @@ QColor alpha(QColor c, double a) {
 
 } // namespace
 
-void UIKit::bind(Game* game) { bound_game() = game; }
-Game* UIKit::game() { return bound_game(); }
+void UIKit::bind(Game* game) {
+    bound_game() = game;
+}
+Game* UIKit::game() {
+    return bound_game();
+}
 
 void UIKit::play(std::string_view name, double db) {
     if (Game* g = bound_game(); g && g->audio) g->audio->play(name, db);
@@ -131,8 +138,10 @@ std::optional<QImage> UIKit::sized_tex(const std::string& name, int px) {
     if (auto it = c.find(key); it != c.end()) return it->second;
     std::optional<QImage> out;
     QImage src;
-    if (auto raw = Res::image("art/ui/" + name + ".png")) src = *raw;
-    else if (auto t = ui_tex(name)) src = t->toImage();
+    if (auto raw = Res::image("art/ui/" + name + ".png"))
+        src = *raw;
+    else if (auto t = ui_tex(name))
+        src = t->toImage();
     // Qt's smooth scaling stands in for a Lanczos filter.
     if (!src.isNull() && px > 0)
         out = src.convertToFormat(QImage::Format_ARGB32_Premultiplied)
@@ -194,8 +203,9 @@ QString UIKit::build_theme() {
     s += qss_rule("QPushButton:disabled", bd.qss() + " color: #b4aa9c;");
 
     // Line edits.
-    const QString edit_colors = "color: " + css(C_INK) + "; selection-background-color: " +
-                                css(alpha(C_GOLD, 0.5)) + "; selection-color: " + css(C_INK) + ";";
+    const QString edit_colors = "color: " + css(C_INK) +
+                                "; selection-background-color: " + css(alpha(C_GOLD, 0.5)) +
+                                "; selection-color: " + css(C_INK) + ";";
     s += qss_rule("QLineEdit", sb(QColor("#f6efdc"), C_WOOD3, 2, 5, 0, 10).qss() + " " + edit_colors);
     s += qss_rule("QLineEdit:focus", sb(QColor("#fffaf0"), C_GOLD, 2, 5, 0, 10).qss());
 
@@ -206,49 +216,58 @@ QString UIKit::build_theme() {
     StyleBox bar_bg = tsb("bar_bg", 6, 0, 0, false, sb(QColor("#3a2a18"), C_WOOD, 1, 4, 0, 0));
     StyleBox bar_fill = tsb("bar_gold", 6, 0, 0, false, sb(C_GOLD, Qt::transparent, 0, 4, 0, 0));
     s += qss_rule("QProgressBar", bar_bg.qss() + " color: " + css(C_PARCH) + "; text-align: center; " +
-                                  font_decl("body", 13));
+                                      font_decl("body", 13));
     s += qss_rule("QProgressBar::chunk", bar_fill.qss());
 
     // Vertical scroll bars; the grabber reaches a little further right than its area.
-    const QString groove = sb(QColor::fromRgbF(0.16f, 0.1f, 0.05f, 0.22f), QColor::fromRgbF(0.2f, 0.13f, 0.06f, 0.3f),
-                              1, 5, 0, 2).qss();
+    const QString groove = sb(QColor::fromRgbF(0.16f, 0.1f, 0.05f, 0.22f),
+                              QColor::fromRgbF(0.2f, 0.13f, 0.06f, 0.3f), 1, 5, 0, 2)
+                               .qss();
     s += qss_rule("QScrollBar:vertical", groove + " width: 14px; margin: 0px -5px 0px 0px;");
     s += qss_rule("QScrollBar::handle:vertical",
-              sb(C_WOOD3, darkened(C_GOLD, 0.15), 1, 5, 0, 2).qss() + " min-height: 24px;");
-    s += qss_rule("QScrollBar::handle:vertical:hover", sb(lightened(C_WOOD3, 0.12), C_GOLD2, 1, 5, 0, 2).qss());
+                  sb(C_WOOD3, darkened(C_GOLD, 0.15), 1, 5, 0, 2).qss() + " min-height: 24px;");
+    s += qss_rule("QScrollBar::handle:vertical:hover",
+                  sb(lightened(C_WOOD3, 0.12), C_GOLD2, 1, 5, 0, 2).qss());
     s += qss_rule("QScrollBar::handle:vertical:pressed", sb(C_WOOD2, C_GOLD2, 1, 5, 0, 2).qss());
-    s += qss_rule("QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical", "height: 0px; border: none;");
+    s += qss_rule("QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical",
+                  "height: 0px; border: none;");
     s += qss_rule("QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical", "background: none;");
     s += qss_rule("QScrollArea", "background: transparent; border: none;");
     s += qss_rule("QScrollArea > QWidget > QWidget", "background: transparent;");
 
     // Horizontal sliders.
     StyleBox sl_groove = tsb("groove", 5, 0, 5, false, sb(QColor("#3a2a18"), C_WOOD, 1, 3, 0, 2));
-    StyleBox sl_fill = tsb("groove_fill", 5, 0, 5, false, sb(darkened(C_GOLD, 0.15), Qt::transparent, 0, 3, 0, 2));
+    StyleBox sl_fill =
+        tsb("groove_fill", 5, 0, 5, false, sb(darkened(C_GOLD, 0.15), Qt::transparent, 0, 3, 0, 2));
     StyleBox sl_fill_hi = tsb("groove_fill", 5, 0, 5, false, sb(C_GOLD, Qt::transparent, 0, 3, 0, 2));
     s += qss_rule("QSlider::groove:horizontal", sl_groove.qss() + " height: 10px;");
     s += qss_rule("QSlider::sub-page:horizontal", sl_fill.qss() + " height: 10px;");
     s += qss_rule("QSlider::sub-page:horizontal:hover", sl_fill_hi.qss());
     if (ui_tex("knob")) {
-        s += qss_rule("QSlider::handle:horizontal", QString("border-image: url(\"%1\") 0 0 0 0 stretch stretch; "
-                                                        "width: 26px; height: 26px; margin: -8px 0px;")
-                                                    .arg(ui_file("knob")));
+        s += qss_rule("QSlider::handle:horizontal",
+                      QString("border-image: url(\"%1\") 0 0 0 0 stretch stretch; "
+                              "width: 26px; height: 26px; margin: -8px 0px;")
+                          .arg(ui_file("knob")));
         if (ui_tex("knob_hover"))
-            s += qss_rule("QSlider::handle:horizontal:hover",
-                      QString("border-image: url(\"%1\") 0 0 0 0 stretch stretch;").arg(ui_file("knob_hover")));
+            s += qss_rule(
+                "QSlider::handle:horizontal:hover",
+                QString("border-image: url(\"%1\") 0 0 0 0 stretch stretch;").arg(ui_file("knob_hover")));
     } else {
         // A grabber is needed once the groove is styled, or none would be drawn.
         s += qss_rule("QSlider::handle:horizontal", sb(C_WOOD3, C_GOLD, 2, 9, 0, 0).qss() +
-                                                    " width: 18px; height: 18px; margin: -5px 0px;");
+                                                        " width: 18px; height: 18px; margin: -5px 0px;");
     }
 
     // Tabs.
-    s += qss_rule("QTabBar::tab:selected", tsb("tab_on", 10, 14, 6, false, sb(C_PARCH, C_WOOD, 2, 6, 0, 12)).qss() +
-                                           " color: " + css(C_INK) + ";");
-    s += qss_rule("QTabBar::tab:!selected", tsb("tab_off", 10, 14, 6, false, sb(C_PARCH3, C_WOOD3, 1, 6, 0, 12)).qss() +
-                                            " color: " + css(C_INK2) + ";");
-    s += qss_rule("QTabBar::tab:!selected:hover", tsb("tab_hover", 10, 14, 6, false, sb(C_PARCH2, C_WOOD, 1, 6, 0, 12)).qss() +
-                                                  " color: " + css(C_INK) + ";");
+    s += qss_rule("QTabBar::tab:selected",
+                  tsb("tab_on", 10, 14, 6, false, sb(C_PARCH, C_WOOD, 2, 6, 0, 12)).qss() +
+                      " color: " + css(C_INK) + ";");
+    s += qss_rule("QTabBar::tab:!selected",
+                  tsb("tab_off", 10, 14, 6, false, sb(C_PARCH3, C_WOOD3, 1, 6, 0, 12)).qss() +
+                      " color: " + css(C_INK2) + ";");
+    s += qss_rule("QTabBar::tab:!selected:hover",
+                  tsb("tab_hover", 10, 14, 6, false, sb(C_PARCH2, C_WOOD, 1, 6, 0, 12)).qss() +
+                      " color: " + css(C_INK) + ";");
     s += qss_rule("QTabBar::tab", font_decl("head", 15));
 
     // Check boxes.
@@ -259,8 +278,10 @@ QString UIKit::build_theme() {
     const bool ticks = ui_tex("check_on") && ui_tex("check_off");
     if (ticks) {
         s += qss_rule("QCheckBox", "spacing: 8px;");
-        const QString on = QString("border-image: url(\"%1\") 0 0 0 0 stretch stretch;").arg(ui_file("check_on"));
-        const QString off = QString("border-image: url(\"%1\") 0 0 0 0 stretch stretch;").arg(ui_file("check_off"));
+        const QString on =
+            QString("border-image: url(\"%1\") 0 0 0 0 stretch stretch;").arg(ui_file("check_on"));
+        const QString off =
+            QString("border-image: url(\"%1\") 0 0 0 0 stretch stretch;").arg(ui_file("check_off"));
         s += qss_rule("QCheckBox::indicator, QMenu::indicator:non-exclusive", "width: 28px; height: 28px;");
         s += qss_rule("QCheckBox::indicator:checked, QMenu::indicator:non-exclusive:checked", on);
         s += qss_rule("QCheckBox::indicator:unchecked, QMenu::indicator:non-exclusive:unchecked", off);
@@ -268,11 +289,12 @@ QString UIKit::build_theme() {
 
     // Popup menus.
     s += qss_rule("QMenu", parch_sb(6).qss() + " color: " + css(C_INK) + ";");
-    s += qss_rule("QMenu::item:selected", sb(C_PARCH2, Qt::transparent, 0, 4, 0, 4).qss() + " color: " + css(C_RED) + ";");
+    s += qss_rule("QMenu::item:selected",
+                  sb(C_PARCH2, Qt::transparent, 0, 4, 0, 4).qss() + " color: " + css(C_RED) + ";");
     if (ui_tex("knob")) {
         s += qss_rule("QMenu::indicator:exclusive", "width: 18px; height: 18px;");
         s += qss_rule("QMenu::indicator:exclusive:checked",
-                  QString("border-image: url(\"%1\") 0 0 0 0 stretch stretch;").arg(ui_file("knob")));
+                      QString("border-image: url(\"%1\") 0 0 0 0 stretch stretch;").arg(ui_file("knob")));
         s += qss_rule("QMenu::indicator:exclusive:unchecked", "border-image: none; background: transparent;");
     }
     return s;
@@ -283,7 +305,8 @@ void UIKit::apply_theme() {
         if (QStyle* st = QStyleFactory::create("Fusion")) QApplication::setStyle(st);
         QApplication::setFont(font_px("body", 19));
         QPalette pal = QApplication::palette();
-        for (auto role : {QPalette::WindowText, QPalette::Text}) pal.setColor(role, C_INK);
+        for (auto role : {QPalette::WindowText, QPalette::Text})
+            pal.setColor(role, C_INK);
         pal.setColor(QPalette::ToolTipText, C_PARCH);
         QApplication::setPalette(pal);
         app->setStyleSheet(build_theme());

@@ -84,8 +84,8 @@ public:
     static QString ui_file(const std::string& name);
     // The image resized to px by px, cached by name and side; none when missing.
     static std::optional<QImage> sized_tex(const std::string& name, int px);
-    static StyleBox tsb(const std::string& name, int margin, double pad_x = 12, double pad_y = 8, bool tile = false,
-                        std::optional<StyleBox> fallback = std::nullopt);
+    static StyleBox tsb(const std::string& name, int margin, double pad_x = 12, double pad_y = 8,
+                        bool tile = false, std::optional<StyleBox> fallback = std::nullopt);
     static StyleBox parch_sb(double pad = 16);
     static StyleBox dark_sb(double pad = 10);
     static StyleBox btn_sb(const std::string& kind, double pad_x = 14, double pad_y = 6);
@@ -97,7 +97,8 @@ public:
     static void reset_caches();
 
     // --- text ---------------------------------------------------------------------------------
-    static QLabel* label(const QString& text, int size = 19, QColor color = C_INK, const std::string& kind = "body");
+    static QLabel* label(const QString& text, int size = 19, QColor color = C_INK,
+                         const std::string& kind = "body");
     static QLabel* title(const QString& text, int size = 26, QColor color = C_INK);
     static QLabel* wrap_label(const QString& text, int size = 18, QColor color = C_INK, int width = 300);
     // Square-bracket markup: [b] [i] [u] [color=#rrggbb] [center] [font_size=N].
@@ -108,14 +109,16 @@ public:
     // --- buttons ------------------------------------------------------------------------------
     static KButton* button(const QString& text, Callback cb = {}, int min_w = 0, int size = 18);
     static KButton* small_button(const QString& text, Callback cb = {}, int min_w = 0);
-    static KButton* icon_button(const std::string& ic, int size = 52, Callback cb = {}, const QString& tip = "");
+    static KButton* icon_button(const std::string& ic, int size = 52, Callback cb = {},
+                                const QString& tip = "");
     static KButton* accent_button(const QString& text, Callback cb = {}, int min_w = 0, QColor col = C_RED);
 
     // --- boxes and pieces ---------------------------------------------------------------------
     static Box* hbox(int sep = 8);
     static Box* vbox(int sep = 6);
     static QWidget* spacer(int w = 0, int h = 0, bool expand = false);
-    static KPanel* panel(QColor bg = C_PARCH, QColor border = C_WOOD, int bw = 2, int pad = 12, int shadow = 10);
+    static KPanel* panel(QColor bg = C_PARCH, QColor border = C_WOOD, int bw = 2, int pad = 12,
+                         int shadow = 10);
     static KPanel* dark_panel(int pad = 10);
     static QWidget* sep_line(QColor col = C_INK2);
     static QWidget* rule(bool gilt = false, int h = 14);
@@ -127,15 +130,15 @@ public:
     static IconRect* icon(const std::string& name, int sz = 24, QColor tint = Qt::white);
     static ShieldRect* shield(const std::vector<std::string>& arms, QSize sz = QSize(36, 42));
     static CustomDraw* custom(DrawFn fn, QSize sz = QSize(), bool anim = false);
-    static Box* icon_label(const std::string& ic, const QString& text, int size = 18, QColor col = C_INK, int isz = 22,
-                           const std::string& kind = "body");
+    static Box* icon_label(const std::string& ic, const QString& text, int size = 18, QColor col = C_INK,
+                           int isz = 22, const std::string& kind = "body");
 
     // --- prices -------------------------------------------------------------------------------
     static Box* cost_row(const Goods& cost, const std::optional<Goods>& have = std::nullopt, int size = 16);
     // "20 Gold, 1 Wood": what is missing, each shortfall raised to a whole number; "" when none.
     static QString short_of(const Goods& cost, const Goods& have);
-    static Box* price_box(const QString& lead, const Goods& cost, const std::optional<Goods>& have, int size = 15,
-                          const QString& tail = "");
+    static Box* price_box(const QString& lead, const Goods& cost, const std::optional<Goods>& have,
+                          int size = 15, const QString& tail = "");
     // Marks a button whose price cannot be paid (miss: the short_of text), or unmarks it (miss
     // empty). Idempotent; colours and the tooltip the button had of its own survive.
     static void cant_pay(KButton* b, const QString& miss, const QString& tip = "");

@@ -6,9 +6,9 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPainter>
+#include <QParallelAnimationGroup>
 #include <QProgressBar>
 #include <QPropertyAnimation>
-#include <QParallelAnimationGroup>
 #include <QRegularExpression>
 #include <QScrollArea>
 
@@ -37,10 +37,13 @@ void set_size(QWidget* w, int px) {
     w->setFont(f);
 }
 
-double luminance(const QColor& c) { return 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF(); }
+double luminance(const QColor& c) {
+    return 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF();
+}
 
 double colour_distance(const QColor& a, const QColor& b) {
-    return std::abs(a.redF() - b.redF()) + std::abs(a.greenF() - b.greenF()) + std::abs(a.blueF() - b.blueF());
+    return std::abs(a.redF() - b.redF()) + std::abs(a.greenF() - b.greenF()) +
+           std::abs(a.blueF() - b.blueF());
 }
 
 // Starts a window's fade and pop the first time its root is shown.
@@ -75,7 +78,8 @@ private:
         group->addAnimation(fade);
         group->addAnimation(pop);
         QWidget* root = root_;
-        QObject::connect(group, &QAbstractAnimation::finished, root, [root] { root->setGraphicsEffect(nullptr); });
+        QObject::connect(group, &QAbstractAnimation::finished, root,
+                         [root] { root->setGraphicsEffect(nullptr); });
         group->start(QAbstractAnimation::DeleteWhenStopped);
     }
     QWidget* root_;
@@ -129,14 +133,18 @@ void animate_scale(IconRect* pic, double to, int ms) {
 QLabel* UIKit::label(const QString& text, int size, QColor color, const std::string& kind) {
     auto* l = new QLabel(text);
     l->setTextFormat(Qt::PlainText);
-    if (kind != "body") l->setFont(font_px(kind, size));
-    else set_size(l, size);
+    if (kind != "body")
+        l->setFont(font_px(kind, size));
+    else
+        set_size(l, size);
     set_color(l, color);
     l->setAttribute(Qt::WA_TransparentForMouseEvents, true);
     return l;
 }
 
-QLabel* UIKit::title(const QString& text, int size, QColor color) { return label(text, size, color, "head"); }
+QLabel* UIKit::title(const QString& text, int size, QColor color) {
+    return label(text, size, color, "head");
+}
 
 QLabel* UIKit::wrap_label(const QString& text, int size, QColor color, int width) {
     QLabel* l = label(text, size, color);
@@ -147,15 +155,17 @@ QLabel* UIKit::wrap_label(const QString& text, int size, QColor color, int width
 
 QString UIKit::bbcode_to_html(const QString& markup) {
     QString s = markup.toHtmlEscaped();
-    static const std::array<std::pair<const char*, const char*>, 8> plain{{{"[b]", "<b>"},
-                                                                           {"[/b]", "</b>"},
-                                                                           {"[i]", "<i>"},
-                                                                           {"[/i]", "</i>"},
-                                                                           {"[u]", "<u>"},
-                                                                           {"[/u]", "</u>"},
-                                                                           {"[center]", "<div align=\"center\">"},
-                                                                           {"[/center]", "</div>"}}};
-    for (const auto& [from, to] : plain) s.replace(from, to);
+    static const std::array<std::pair<const char*, const char*>, 8> plain{
+        {{"[b]", "<b>"},
+         {"[/b]", "</b>"},
+         {"[i]", "<i>"},
+         {"[/i]", "</i>"},
+         {"[u]", "<u>"},
+         {"[/u]", "</u>"},
+         {"[center]", "<div align=\"center\">"},
+         {"[/center]", "</div>"}}};
+    for (const auto& [from, to] : plain)
+        s.replace(from, to);
     static const QRegularExpression colour(R"(\[color=(#[0-9A-Fa-f]{3,8}|[A-Za-z]+)\])");
     s.replace(colour, "<span style=\"color:\\1\">");
     s.replace("[/color]", "</span>");
@@ -228,7 +238,8 @@ KButton* UIKit::icon_button(const std::string& ic, int size, Callback cb, const 
         b->set_box(KButton::PRESSED, p);
         b->set_box(KButton::DISABLED, p);
     }
-    for (int s = 0; s < 5; ++s) b->set_color(KButton::Slot(s), Qt::transparent);
+    for (int s = 0; s < 5; ++s)
+        b->set_color(KButton::Slot(s), Qt::transparent);
     const double half = size / 2.0 - std::max(2.0, 0.058 * size);
     const int side = std::max(1, int(std::lround(half * 2)));
     auto* pic = new IconRect(ic, side, Qt::white, b);
@@ -238,8 +249,10 @@ KButton* UIKit::icon_button(const std::string& ic, int size, Callback cb, const 
     QPointer<KButton> guard(b);
     b->on_hover = [pic](bool in) { animate_scale(pic, in ? 1.1 : 1.0, in ? 90 : 120); };
     b->on_down = [pic, guard](bool down) {
-        if (down) animate_scale(pic, 0.94, 0);
-        else animate_scale(pic, guard && guard->underMouse() ? 1.1 : 1.0, 0);
+        if (down)
+            animate_scale(pic, 0.94, 0);
+        else
+            animate_scale(pic, guard && guard->underMouse() ? 1.1 : 1.0, 0);
     };
     return b;
 }
@@ -276,8 +289,12 @@ KButton* UIKit::accent_button(const QString& text, Callback cb, int min_w, QColo
 
 // --- boxes and pieces -------------------------------------------------------------------------
 
-Box* UIKit::hbox(int sep) { return new Box(QBoxLayout::LeftToRight, sep); }
-Box* UIKit::vbox(int sep) { return new Box(QBoxLayout::TopToBottom, sep); }
+Box* UIKit::hbox(int sep) {
+    return new Box(QBoxLayout::LeftToRight, sep);
+}
+Box* UIKit::vbox(int sep) {
+    return new Box(QBoxLayout::TopToBottom, sep);
+}
 
 QWidget* UIKit::spacer(int w, int h, bool expand) {
     auto* s = new QWidget;
@@ -290,7 +307,8 @@ QWidget* UIKit::spacer(int w, int h, bool expand) {
 KPanel* UIKit::panel(QColor bg, QColor border, int bw, int pad, int shadow) {
     StyleBox box;
     const double lum = luminance(bg);
-    if (bg == C_PARCH) box = parch_sb(pad);
+    if (bg == C_PARCH)
+        box = parch_sb(pad);
     else if (lum > 0.7 && bg.alphaF() > 0.9 && ui_tex("card"))
         box = tsb("card", 7, pad + 2, pad, true);
     else if (lum < 0.15 && bg.alphaF() > 0.8 && ui_tex("panel_dark"))
@@ -300,7 +318,9 @@ KPanel* UIKit::panel(QColor bg, QColor border, int bw, int pad, int shadow) {
     return new KPanel(box);
 }
 
-KPanel* UIKit::dark_panel(int pad) { return new KPanel(dark_sb(pad)); }
+KPanel* UIKit::dark_panel(int pad) {
+    return new KPanel(dark_sb(pad));
+}
 
 QWidget* UIKit::sep_line(QColor col) {
     col.setAlphaF(0.45f);
@@ -386,11 +406,17 @@ QColor UIKit::res_color(std::string_view good) {
     return C_INK;
 }
 
-IconRect* UIKit::icon(const std::string& name, int sz, QColor tint) { return new IconRect(name, sz, tint); }
+IconRect* UIKit::icon(const std::string& name, int sz, QColor tint) {
+    return new IconRect(name, sz, tint);
+}
 
-ShieldRect* UIKit::shield(const std::vector<std::string>& arms, QSize sz) { return new ShieldRect(arms, sz); }
+ShieldRect* UIKit::shield(const std::vector<std::string>& arms, QSize sz) {
+    return new ShieldRect(arms, sz);
+}
 
-CustomDraw* UIKit::custom(DrawFn fn, QSize sz, bool anim) { return new CustomDraw(std::move(fn), sz, anim); }
+CustomDraw* UIKit::custom(DrawFn fn, QSize sz, bool anim) {
+    return new CustomDraw(std::move(fn), sz, anim);
+}
 
 Box* UIKit::icon_label(const std::string& ic, const QString& text, int size, QColor col, int isz,
                        const std::string& kind) {
@@ -412,7 +438,8 @@ Box* UIKit::cost_row(const Goods& cost, const std::optional<Goods>& have, int si
         Box* cell = hbox(3);
         cell->setObjectName(QString::fromStdString(good));
         cell->add(icon(good, size + 4));
-        cell->add(label(QString::number(static_cast<long long>(std::trunc(amt))), size, ok ? C_INK : C_BAD, "bold"));
+        cell->add(label(QString::number(static_cast<long long>(std::trunc(amt))), size, ok ? C_INK : C_BAD,
+                        "bold"));
         row->add(cell);
     }
     return row;
@@ -424,8 +451,8 @@ QString UIKit::short_of(const Goods& cost, const Goods& have) {
         const double gap = cost[i] - have[i];
         if (!(gap > 0.001)) continue;
         const auto whole = static_cast<long long>(std::ceil(gap - 1e-9));
-        parts << QString("%1 %2").arg(whole).arg(QString::fromUtf8(Defs::res_name(Defs::RES[i]).data(),
-                                                                   int(Defs::res_name(Defs::RES[i]).size())));
+        parts << QString("%1 %2").arg(whole).arg(
+            QString::fromUtf8(Defs::res_name(Defs::RES[i]).data(), int(Defs::res_name(Defs::RES[i]).size())));
     }
     return parts.join(", ");
 }
@@ -441,7 +468,8 @@ Box* UIKit::price_box(const QString& lead, const Goods& cost, const std::optiona
     col->add(row);
     if (have) {
         const QString miss = short_of(cost, *have);
-        if (!miss.isEmpty()) col->add(label(QString("You are short of %1.").arg(miss), size - 1, C_BAD, "bold"));
+        if (!miss.isEmpty())
+            col->add(label(QString("You are short of %1.").arg(miss), size - 1, C_BAD, "bold"));
     }
     return col;
 }
@@ -484,7 +512,9 @@ void UIKit::cant_pay_gold(KButton* b, double price, const QString& tip) {
 
 // --- windows and portraits --------------------------------------------------------------------
 
-DimRect* UIKit::dim_bg(Callback cb) { return new DimRect(std::move(cb)); }
+DimRect* UIKit::dim_bg(Callback cb) {
+    return new DimRect(std::move(cb));
+}
 
 Window UIKit::window(const QString& title_text, int width, Callback on_close, bool dim) {
     Window w;
@@ -569,8 +599,9 @@ QWidget* UIKit::unit_portrait(const std::string& u, QSize sz, QColor c1, QColor 
         d->setObjectName("DrawnPortrait");
         return d;
     }
-    auto* card = new KPanel(tsb("slot", 7, 2, 2, false,
-                                sb(QColor::fromRgbF(0.16f, 0.11f, 0.07f, 0.9f), darkened(C_GOLD, 0.25), 1, 3, 0, 1)));
+    auto* card =
+        new KPanel(tsb("slot", 7, 2, 2, false,
+                       sb(QColor::fromRgbF(0.16f, 0.11f, 0.07f, 0.9f), darkened(C_GOLD, 0.25), 1, 3, 0, 1)));
     card->setMinimumSize(sz);
     auto* picture = new PortraitPicture(pic->toImage(), mask->toImage(), c1, c2);
     card->inner()->add(picture, 1);

@@ -11,12 +11,14 @@
 
 namespace zz {
 
-LoadingScreen::LoadingScreen(Game& game, const QString& away, QWidget* parent) : FullRect(parent), game_(game) {
+LoadingScreen::LoadingScreen(Game& game, const QString& away, QWidget* parent)
+    : FullRect(parent), game_(game) {
     setObjectName("Loading");
     auto* lay = new QVBoxLayout(this);
     lay->addStretch(1);
     Box* col = K::vbox(16);
-    QLabel* head = K::title(QString("The chroniclers write of the %1 you were away...").arg(away), 30, K::C_GOLD2);
+    QLabel* head =
+        K::title(QString("The chroniclers write of the %1 you were away...").arg(away), 30, K::C_GOLD2);
     head->setAlignment(Qt::AlignCenter);
     col->add(head);
     bar_ = K::progress(0.0, 1.0, 18);
@@ -31,7 +33,9 @@ LoadingScreen::LoadingScreen(Game& game, const QString& away, QWidget* parent) :
     });
 }
 
-LoadingScreen::~LoadingScreen() { game_.offline_progress.disconnect(conn_); }
+LoadingScreen::~LoadingScreen() {
+    game_.offline_progress.disconnect(conn_);
+}
 
 void LoadingScreen::paintEvent(QPaintEvent*) {
     QPainter p(this);

@@ -9,7 +9,8 @@ NewGameScreen::NewGameScreen(QWidget* parent)
                         "Founding a realm (its name, house, arms, starting shire and pace) is not built yet.",
                         parent) {
     setObjectName("NewGame");
-    KButton* b = K::button("Back", [this] { Q_EMIT back(); }, 320);
+    KButton* b = K::button(
+        "Back", [this] { Q_EMIT back(); }, 320);
     buttons()->add(b);
     buttons()->box()->setAlignment(b, Qt::AlignHCenter);
 }

@@ -6,7 +6,8 @@
 
 namespace zz {
 
-PortraitPicture::PortraitPicture(const QImage& picture, const QImage& mask, QColor c1, QColor c2, QWidget* parent)
+PortraitPicture::PortraitPicture(const QImage& picture, const QImage& mask, QColor c1, QColor c2,
+                                 QWidget* parent)
     : QWidget(parent), picture_(picture.convertToFormat(QImage::Format_ARGB32)),
       mask_(mask.convertToFormat(QImage::Format_ARGB32).scaled(picture.size())), c1_(c1), c2_(c2) {
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
@@ -29,12 +30,14 @@ void PortraitPicture::recolor() {
             const double a = qRed(mk[x]) / 255.0, b = qGreen(mk[x]) / 255.0;
             if (a <= 0 && b <= 0) continue;
             const double keep = std::max(0.0, 1.0 - a - b);
-            const double lum = (0.2126 * qRed(px[x]) + 0.7152 * qGreen(px[x]) + 0.0722 * qBlue(px[x])) / 255.0;
+            const double lum =
+                (0.2126 * qRed(px[x]) + 0.7152 * qGreen(px[x]) + 0.0722 * qBlue(px[x])) / 255.0;
             auto mix = [&](int orig, int k1, int k2) {
                 return std::clamp(int(orig * keep + (k1 * a + k2 * b) * lum * 1.35), 0, 255);
             };
-            px[x] = qRgba(mix(qRed(px[x]), c1_.red(), c2_.red()), mix(qGreen(px[x]), c1_.green(), c2_.green()),
-                          mix(qBlue(px[x]), c1_.blue(), c2_.blue()), qAlpha(px[x]));
+            px[x] =
+                qRgba(mix(qRed(px[x]), c1_.red(), c2_.red()), mix(qGreen(px[x]), c1_.green(), c2_.green()),
+                      mix(qBlue(px[x]), c1_.blue(), c2_.blue()), qAlpha(px[x]));
         }
     }
 }

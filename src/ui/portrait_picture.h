@@ -10,7 +10,8 @@ namespace zz {
 class PortraitPicture : public QWidget {
     Q_OBJECT
 public:
-    PortraitPicture(const QImage& picture, const QImage& mask, QColor c1, QColor c2, QWidget* parent = nullptr);
+    PortraitPicture(const QImage& picture, const QImage& mask, QColor c1, QColor c2,
+                    QWidget* parent = nullptr);
     void set_colors(QColor c1, QColor c2);
     QColor c1() const { return c1_; }
     QColor c2() const { return c2_; }

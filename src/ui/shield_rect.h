@@ -13,7 +13,8 @@ class ShieldRect : public QWidget {
 public:
     static constexpr double RATIO = 0.86;
 
-    explicit ShieldRect(const std::vector<std::string>& arms, QSize sz = QSize(36, 42), QWidget* parent = nullptr);
+    explicit ShieldRect(const std::vector<std::string>& arms, QSize sz = QSize(36, 42),
+                        QWidget* parent = nullptr);
 
     void set_arms(const std::vector<std::string>& arms);
     const std::vector<std::string>& arms() const { return arms_; }

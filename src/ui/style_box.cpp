@@ -54,7 +54,8 @@ QString StyleBox::qss() const {
                 .arg(radius);
     } else {
         const char* rule = tile ? "repeat" : "stretch";
-        s = QString("border-image: url(\"%1\") %2 %2 %2 %2 %3 %3; border-width: %2px; background: transparent;")
+        s = QString(
+                "border-image: url(\"%1\") %2 %2 %2 %2 %3 %3; border-width: %2px; background: transparent;")
                 .arg(file)
                 .arg(margin)
                 .arg(rule);

@@ -33,8 +33,8 @@ struct StyleBox {
     QMarginsF content; // left, top, right, bottom
 
     // The kit's flat box: content margin pad in full left and right, 0.6 of it top and bottom.
-    static StyleBox flat(QColor bg, QColor border = Qt::transparent, int bw = 0, int radius = 6, int shadow = 0,
-                         double pad = 8);
+    static StyleBox flat(QColor bg, QColor border = Qt::transparent, int bw = 0, int radius = 6,
+                         int shadow = 0, double pad = 8);
     static StyleBox empty() { return {}; }
 
     StyleBox& with_pad_y(double y) {

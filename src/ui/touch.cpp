@@ -17,7 +17,8 @@
 namespace zz {
 
 const std::array<std::pair<const char*, const char*>, 17> Touch::WORDS{{
-    {"Click a soldier to pick his squad. Right-click to send them.", "Tap a company, then tap where to send it."},
+    {"Click a soldier to pick his squad. Right-click to send them.",
+     "Tap a company, then tap where to send it."},
     {"Click to pick this company; hold Shift to pick several.",
      "Tap to pick this company. Press Add first to pick several."},
     {"Drag to move the view, right-drag to turn it, wheel to zoom.",
@@ -127,14 +128,17 @@ QMarginsF Touch::safe_margins(const QWidget* root) {
     if (!mobile() || !root) return {};
     const QSize win = screen_px();
     QRect safe;
-    if (test_screen.safe) safe = *test_screen.safe;
-    else if (const QScreen* s = root->screen()) safe = s->availableGeometry();
+    if (test_screen.safe)
+        safe = *test_screen.safe;
+    else if (const QScreen* s = root->screen())
+        safe = s->availableGeometry();
     if (win.width() <= 0 || win.height() <= 0 || safe.width() <= 0 || safe.height() <= 0) return {};
     const double ppu = double(win.width()) / std::max(1, root->width());
     const double cap = std::min(win.width(), win.height()) / 5.0;
     auto conv = [&](double px) { return std::clamp(px, 0.0, cap) / ppu; };
     const double right_edge = safe.x() + safe.width(), bottom_edge = safe.y() + safe.height();
-    return QMarginsF(conv(safe.x()), conv(safe.y()), conv(win.width() - right_edge), conv(win.height() - bottom_edge));
+    return QMarginsF(conv(safe.x()), conv(safe.y()), conv(win.width() - right_edge),
+                     conv(win.height() - bottom_edge));
 }
 
 int Touch::default_detail() {
@@ -153,9 +157,12 @@ int Touch::detail() {
 
 int Touch::folk_cap(int full) {
     switch (detail()) {
-    case 0: return std::min(full, 60);
-    case 1: return std::min(full, 120);
-    default: return full;
+    case 0:
+        return std::min(full, 60);
+    case 1:
+        return std::min(full, 120);
+    default:
+        return full;
     }
 }
 

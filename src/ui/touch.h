@@ -23,11 +23,11 @@ class Touch {
 public:
     // A pretended screen: each fact that is set replaces the platform's answer.
     struct TestScreen {
-        std::optional<QSize> size;   // the window's size in pixels
-        std::optional<double> dpi;   // dots per inch
-        std::optional<bool> mobile;  // a phone or tablet
-        std::optional<QRect> safe;   // the safe area in pixels
-        std::optional<int> kb;       // the on-screen keyboard's height in pixels
+        std::optional<QSize> size;  // the window's size in pixels
+        std::optional<double> dpi;  // dots per inch
+        std::optional<bool> mobile; // a phone or tablet
+        std::optional<QRect> safe;  // the safe area in pixels
+        std::optional<int> kb;      // the on-screen keyboard's height in pixels
         std::optional<bool> touchscreen;
     };
 

@@ -16,7 +16,8 @@ namespace zz {
 
 // --- Box ------------------------------------------------------------------------------------
 
-Box::Box(QBoxLayout::Direction dir, int sep, QWidget* parent) : QWidget(parent), box_(new QBoxLayout(dir, this)) {
+Box::Box(QBoxLayout::Direction dir, int sep, QWidget* parent)
+    : QWidget(parent), box_(new QBoxLayout(dir, this)) {
     box_->setContentsMargins(0, 0, 0, 0);
     box_->setSpacing(sep);
 }
@@ -26,11 +27,14 @@ Box* Box::add(QWidget* w, int stretch) {
     return this;
 }
 
-void Box::align_end() { box_->insertStretch(0, 1); }
+void Box::align_end() {
+    box_->insertStretch(0, 1);
+}
 
 // --- KPanel ---------------------------------------------------------------------------------
 
-KPanel::KPanel(const StyleBox& sb, QWidget* parent) : QFrame(parent), inner_(new zz::Box(QBoxLayout::TopToBottom, 0)) {
+KPanel::KPanel(const StyleBox& sb, QWidget* parent)
+    : QFrame(parent), inner_(new zz::Box(QBoxLayout::TopToBottom, 0)) {
     auto* lay = new QVBoxLayout(this);
     lay->setSpacing(0);
     lay->addWidget(inner_);
@@ -54,9 +58,15 @@ void KPanel::paintEvent(QPaintEvent*) {
     sb_.paint(p, QRectF(rect()).marginsRemoved(QMarginsF(shadow_insets())));
 }
 
-void KPanel::mousePressEvent(QMouseEvent* e) { e->accept(); }
-void KPanel::mouseReleaseEvent(QMouseEvent* e) { e->accept(); }
-void KPanel::wheelEvent(QWheelEvent* e) { e->accept(); }
+void KPanel::mousePressEvent(QMouseEvent* e) {
+    e->accept();
+}
+void KPanel::mouseReleaseEvent(QMouseEvent* e) {
+    e->accept();
+}
+void KPanel::wheelEvent(QWheelEvent* e) {
+    e->accept();
+}
 
 // --- KButton --------------------------------------------------------------------------------
 
@@ -162,7 +172,9 @@ void KButton::paintEvent(QPaintEvent* e) {
 
 // --- FullRect -------------------------------------------------------------------------------
 
-FullRect::FullRect(QWidget* parent) : QWidget(parent) { follow(); }
+FullRect::FullRect(QWidget* parent) : QWidget(parent) {
+    follow();
+}
 
 void FullRect::follow() {
     if (watched_) watched_->removeEventFilter(this);
@@ -197,7 +209,9 @@ void DimRect::mousePressEvent(QMouseEvent* e) {
     if (cb_ && e->button() == Qt::LeftButton) cb_();
 }
 
-void DimRect::mouseReleaseEvent(QMouseEvent* e) { e->accept(); }
+void DimRect::mouseReleaseEvent(QMouseEvent* e) {
+    e->accept();
+}
 
 // --- CentreBox ------------------------------------------------------------------------------
 
@@ -217,7 +231,9 @@ void CentreBox::set_pop(double p) {
     place();
 }
 
-void CentreBox::resizeEvent(QResizeEvent*) { place(); }
+void CentreBox::resizeEvent(QResizeEvent*) {
+    place();
+}
 
 bool CentreBox::eventFilter(QObject* o, QEvent* e) {
     if (o == child_ && e->type() == QEvent::LayoutRequest) place();
@@ -228,7 +244,8 @@ void CentreBox::place() {
     if (!child_) return;
     QSize want = child_->sizeHint().expandedTo(child_->minimumSizeHint());
     want.setWidth(std::max(want.width(), min_w_));
-    if (child_->hasHeightForWidth()) want.setHeight(std::max(want.height(), child_->heightForWidth(want.width())));
+    if (child_->hasHeightForWidth())
+        want.setHeight(std::max(want.height(), child_->heightForWidth(want.width())));
     // A window larger than the screen keeps to the screen.
     want = want.boundedTo(size().expandedTo(QSize(1, 1)));
     const QSize shown(std::max(1, int(std::lround(want.width() * pop_))),

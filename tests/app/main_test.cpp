@@ -154,7 +154,8 @@ TEST_F(MainFixture, BackFromTheNewGameScreenShowsTheTitle) {
 TEST_F(MainFixture, AnEndOfGameAwayFromTheGameScreenWaitsForTheTitle) {
     Main m(game, UserArgs());
     m.start();
-    game.game_over(Var{{"kind", "crown_lost"}, {"why", "London has fallen"}, {"max_regions", 9}, {"score", 1234}});
+    game.game_over(
+        Var{{"kind", "crown_lost"}, {"why", "London has fallen"}, {"max_regions", 9}, {"score", 1234}});
     EXPECT_EQ(m.end_info()["why"], "London has fallen");
     m.show_title();
     EXPECT_TRUE(m.end_info().empty());
@@ -224,7 +225,8 @@ TEST_F(MainFixture, FirstScreenLooksRight) {
     m.play_online();
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 350) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (t.elapsed() < 350)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     const QImage dimmed = m.grab().toImage();
     if (const char* dir = std::getenv("ZZ_SHOT_DIR")) dimmed.save(QString(dir) + "/title_window.png");
     EXPECT_LT(dimmed.pixelColor(4, 4).lightness(), corner.lightness());

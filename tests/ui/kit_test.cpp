@@ -20,7 +20,8 @@ namespace {
 
 Goods goods(std::initializer_list<std::pair<const char*, double>> kv) {
     Goods g;
-    for (const auto& [k, v] : kv) g.set(k, v);
+    for (const auto& [k, v] : kv)
+        g.set(k, v);
     return g;
 }
 
@@ -72,7 +73,8 @@ TEST(Kit, WindowHasItsPartsAndACloseButtonOnlyWithACallback) {
     delete plain.root;
 
     int closed = 0;
-    Window w = K::window("Settings", 400, [&closed] { ++closed; }, false);
+    Window w = K::window(
+        "Settings", 400, [&closed] { ++closed; }, false);
     ASSERT_TRUE(w.close);
     EXPECT_EQ(w.close->toolTip(), "Close");
     EXPECT_TRUE(qobject_cast<CentreBox*>(w.root->children().value(0))); // no dimming when not dimmed
@@ -88,7 +90,8 @@ TEST(Kit, WindowHasItsPartsAndACloseButtonOnlyWithACallback) {
     // Let the opening fade and pop finish.
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 350) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (t.elapsed() < 350)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(w.root->graphicsEffect(), nullptr);
     EXPECT_EQ(w.root->size(), host.size());
     const QMargins ins = w.panel->shadow_insets();
@@ -110,9 +113,11 @@ TEST(Kit, CantPayMarksAndUnmarksWithoutLosingTheButtonsOwnLook) {
         EXPECT_EQ(b->color(KButton::NORMAL), K::C_BAD_L);
     }
     b->setEnabled(true);
-    for (int i = 0; i < 2; ++i) K::cant_pay(b, "");
+    for (int i = 0; i < 2; ++i)
+        K::cant_pay(b, "");
     EXPECT_EQ(b->toolTip(), "Raise a farm");
-    for (int s = 0; s < 5; ++s) EXPECT_FALSE(b->has_color(KButton::Slot(s)));
+    for (int s = 0; s < 5; ++s)
+        EXPECT_FALSE(b->has_color(KButton::Slot(s)));
     EXPECT_TRUE(b->isEnabled());
 
     KButton* own = K::button("Raze");
@@ -148,7 +153,8 @@ TEST(Kit, ShortOfAndCostRows) {
 
     auto amounts = [](Box* row) {
         std::vector<std::pair<QString, QColor>> out;
-        for (QLabel* l : row->findChildren<QLabel*>()) out.emplace_back(l->text(), l->palette().color(QPalette::WindowText));
+        for (QLabel* l : row->findChildren<QLabel*>())
+            out.emplace_back(l->text(), l->palette().color(QPalette::WindowText));
         return out;
     };
     Box* row = K::cost_row(goods({{"gold", 12.9}, {"stone", 0}, {"coal", 4}}));
@@ -167,15 +173,17 @@ TEST(Kit, ShortOfAndCostRows) {
 
     Box* box = K::price_box("Costs", goods({{"wood", 10}}), goods({{"wood", 4}}));
     bool said = false;
-    for (QLabel* l : box->findChildren<QLabel*>()) said |= l->text() == "You are short of 6 Wood.";
+    for (QLabel* l : box->findChildren<QLabel*>())
+        said |= l->text() == "You are short of 6 Wood.";
     EXPECT_TRUE(said);
     delete box;
 }
 
 TEST(Kit, FmtRate) {
-    const std::pair<double, const char*> cases[] = {
-        {0.04, "0/min"}, {-0.04, "0/min"}, {1.5, "+1.5/min"}, {-3, "-3.0/min"}, {12.7, "+12/min"}, {-12.7, "-12/min"}};
-    for (const auto& [v, want] : cases) EXPECT_EQ(K::fmt_rate(v), want) << v;
+    const std::pair<double, const char*> cases[] = {{0.04, "0/min"},  {-0.04, "0/min"},  {1.5, "+1.5/min"},
+                                                    {-3, "-3.0/min"}, {12.7, "+12/min"}, {-12.7, "-12/min"}};
+    for (const auto& [v, want] : cases)
+        EXPECT_EQ(K::fmt_rate(v), want) << v;
 }
 
 TEST(Kit, RichTextMarkupIsEscapedAndConverted) {
@@ -187,10 +195,10 @@ TEST(Kit, ThemeIsCompleteWithoutImagesAndUsesImagesWhenThere) {
     {
         DataFolder none("zz_kit_no_images");
         const QString theme = K::build_theme();
-        for (const char* sel : {"QPushButton", "QPushButton:hover", "QPushButton:pressed", "QPushButton:disabled",
-                                "QLineEdit", "QToolTip", "QProgressBar::chunk", "QScrollBar::handle:vertical",
-                                "QSlider::groove:horizontal", "QSlider::handle:horizontal", "QTabBar::tab:selected",
-                                "QCheckBox", "QMenu"})
+        for (const char* sel :
+             {"QPushButton", "QPushButton:hover", "QPushButton:pressed", "QPushButton:disabled", "QLineEdit",
+              "QToolTip", "QProgressBar::chunk", "QScrollBar::handle:vertical", "QSlider::groove:horizontal",
+              "QSlider::handle:horizontal", "QTabBar::tab:selected", "QCheckBox", "QMenu"})
             EXPECT_TRUE(theme.contains(QString(sel) + " {")) << sel;
         EXPECT_FALSE(theme.contains("border-image: url"));
         // A button box of a missing image is the parchment fallback.
@@ -201,8 +209,8 @@ TEST(Kit, ThemeIsCompleteWithoutImagesAndUsesImagesWhenThere) {
     }
     {
         DataFolder some("zz_kit_images");
-        for (const char* n : {"btn_wood", "btn_wood_hover", "btn_wood_pressed", "btn_wood_disabled", "btn_green",
-                              "btn_green_hover", "btn_green_pressed", "knob"})
+        for (const char* n : {"btn_wood", "btn_wood_hover", "btn_wood_pressed", "btn_wood_disabled",
+                              "btn_green", "btn_green_hover", "btn_green_pressed", "knob"})
             some.image(std::string("art/ui/") + n + ".png", QSize(32, 32), QColor("#806040"));
         const QString theme = K::build_theme();
         EXPECT_TRUE(theme.contains("btn_wood.png\") 11 11 11 11 stretch"));
@@ -267,8 +275,10 @@ TEST(Kit, ClearRemovesEveryChildAtOnce) {
 }
 
 TEST(Kit, UnitPortraitFallsBackToUngradedImagesThenToDrawing) {
-    const std::pair<int, const char*> grades[] = {{1, ""}, {3, ""}, {4, "_g1"}, {9, "_g2"}, {12, "_g3"}, {13, "_g4"}, {40, "_g4"}};
-    for (const auto& [tier, want] : grades) EXPECT_EQ(K::grade_suffix(tier), want) << tier;
+    const std::pair<int, const char*> grades[] = {{1, ""},     {3, ""},     {4, "_g1"}, {9, "_g2"},
+                                                  {12, "_g3"}, {13, "_g4"}, {40, "_g4"}};
+    for (const auto& [tier, want] : grades)
+        EXPECT_EQ(K::grade_suffix(tier), want) << tier;
 
     QWidget* drawn = K::unit_portrait("knight", QSize(64, 64), Qt::red, Qt::blue, 5);
     EXPECT_EQ(drawn->objectName(), "DrawnPortrait");
@@ -287,10 +297,15 @@ TEST(Kit, UnitPortraitFallsBackToUngradedImagesThenToDrawing) {
 }
 
 TEST(DrawingControls, IconNamesResolve) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"coins", "gold"}, {"keep", "b_keep"}, {"tower", "b_towers"}, {"worker", "worker"},
-        {"gear", "settings"}, {"market", "b_market"}, {"unknown_thing", "unknown_thing"}};
-    for (const auto& [name, key] : cases) EXPECT_EQ(IconRect::key_for(name), key) << name;
+    const std::pair<const char*, const char*> cases[] = {{"coins", "gold"},
+                                                         {"keep", "b_keep"},
+                                                         {"tower", "b_towers"},
+                                                         {"worker", "worker"},
+                                                         {"gear", "settings"},
+                                                         {"market", "b_market"},
+                                                         {"unknown_thing", "unknown_thing"}};
+    for (const auto& [name, key] : cases)
+        EXPECT_EQ(IconRect::key_for(name), key) << name;
 }
 
 TEST(DrawingControls, IconCropIsTheDrawnAreaOrTheWhole) {
@@ -321,7 +336,7 @@ TEST(DrawingControls, AMissingIconIsDrawnAndAColouredTintGildsAnImage) {
     ASSERT_TRUE(coins.has_texture());
     coins.resize(64, 64);
     const QImage gilt = coins.grab().toImage();
-    EXPECT_GT(gilt.pixelColor(2, 32).alpha(), 0);       // the disc reaches the edge
+    EXPECT_GT(gilt.pixelColor(2, 32).alpha(), 0);          // the disc reaches the edge
     EXPECT_EQ(gilt.pixelColor(32, 32), QColor(Qt::white)); // the icon is white on it
 }
 

@@ -29,11 +29,12 @@ TEST(TouchScale, AutoScale) {
         double want;
     };
     const Case cases[] = {
-        {{2400, 1080}, 420, true, 1.5},  {{2400, 1080}, 0, true, 1.4},    {{1920, 1200}, 224, true, 1.0},
-        {{2400, 1080}, 420, false, 1.0}, {{0, 1080}, 420, true, 1.0},     {{1080, 2400}, 1300, true, 1.4},
+        {{2400, 1080}, 420, true, 1.5},  {{2400, 1080}, 0, true, 1.4}, {{1920, 1200}, 224, true, 1.0},
+        {{2400, 1080}, 420, false, 1.0}, {{0, 1080}, 420, true, 1.0},  {{1080, 2400}, 1300, true, 1.4},
         {{1280, 720}, 500, true, 1.5},
     };
-    for (const Case& c : cases) EXPECT_DOUBLE_EQ(Touch::auto_scale(c.px, c.dpi, c.mobile), c.want) << c.px.width();
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(Touch::auto_scale(c.px, c.dpi, c.mobile), c.want) << c.px.width();
 }
 
 TEST_F(TouchFixture, UiScaleFromTheSettingElseAutomatic) {
