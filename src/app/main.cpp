@@ -16,6 +16,7 @@
 #include "app/user_args.h"
 #include "core/defs.h"
 #include "core/game.h"
+#include "ui/kit.h"
 #include "ui/touch.h"
 
 namespace {
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
     setup.user_dir = user.toStdString();
     zz::Game game(setup);
     zz::Main::read_emulation(args, game);
+    zz::K::bind(&game);
 
     // Qt fixes the interface scale of a program's windows when the application starts.
     const double scale = zz::Touch::ui_scale();
