@@ -133,7 +133,7 @@ TEST(Kit, CantPayMarksAndUnmarksWithoutLosingTheButtonsOwnLook) {
 TEST(Kit, CantPayGoldReadsTheCurrentLordsTreasury) {
     Game g;
     Faction f;
-    f.res.gold() = 30;
+    Purse::of(f.res).gold() = 30;
     g.F.insert_or_assign("player", f);
     K::bind(&g);
     KButton* b = K::button("Hire");
