@@ -8,7 +8,6 @@ void Game::_economy(double) {}
 void Game::_free_villages(double) {}
 void Game::_sites(double) {}
 void Game::_veins_tick(double) {}
-void Game::_queues(double) {}
 bool Game::_walls_damaged() const { return false; }
 void Game::_repairs(double) {}
 void Game::_armies(double) {}
@@ -23,5 +22,9 @@ void Game::spawn_vein(const std::string&, bool) {}
 void Game::_clear_damaged_walls() {}
 void Game::check_daily() {}
 bool Game::save_game() { return false; }
+// Honour: only the sum for now; the announcement of the next rank comes with promotion.
+void Game::add_honour(double h) { P().honour += h; }
+// Wounded men mend with healing; until then they wait in the settlement.
+void Game::_heal_tick(const std::string&, double) {}
 
 } // namespace zz
