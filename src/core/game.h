@@ -404,8 +404,11 @@ public:
     // --- order queues and completion ------------------------------------------------------------------
     // Finishes building b at level l: honour, report, sound and toast for a human owner.
     void _on_built(const std::string& sid, const std::string& b, int l);
-    // Whether the acting lord may give orders for a settlement: a human lord for their own only;
-    // the computer lords (offline, or online in the world's own perspective) for any not a human's.
+    // The faction whose order is carried out: a computer lord acting for itself within an ActFor
+    // scope, else the current lord `me`.
+    const std::string& actor() const { return _actor.empty() ? me : _actor; }
+    std::string _actor; // set only by ActFor
+    // Whether the acting faction may give orders for a settlement: its own, and no ruin.
     bool _acts_on(const std::string& sid) const;
     // Online: the settlement has work for the queue tick.
     void _mark_busy(const std::string& sid);
@@ -530,6 +533,23 @@ public:
     ~SeeAs() { g_.see_as(was_); }
     SeeAs(const SeeAs&) = delete;
     SeeAs& operator=(const SeeAs&) = delete;
+
+private:
+    Game& g_;
+    std::string was_;
+};
+
+// A computer lord, the free towns or raiders give orders for their own settlements for a scope:
+//   { ActFor act(g, fid); g.train(sid, "spearman", 12); }
+// A human lord acts only as the current perspective, so a human id here changes nothing.
+class ActFor {
+public:
+    ActFor(Game& g, const std::string& fid) : g_(g), was_(g._actor) {
+        if (!g_.is_human(fid)) g_._actor = fid;
+    }
+    ~ActFor() { g_._actor = was_; }
+    ActFor(const ActFor&) = delete;
+    ActFor& operator=(const ActFor&) = delete;
 
 private:
     Game& g_;

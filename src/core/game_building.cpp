@@ -46,13 +46,7 @@ int plot_index(const Settlement& s, double i) {
 
 bool Game::_acts_on(const std::string& sid) const {
     auto it = S.find(sid);
-    if (it == S.end() || it->second.ruin) return false;
-    const std::string& owner = it->second.owner;
-    if (owner == me) return true;
-    if (is_human(owner)) return false;
-    // A human lord's perspective online is a lord's deed; the computer lords act in the world's own,
-    // and offline the perspective never changes, so there the lords' orders come in as the player's.
-    return !multi || me.empty();
+    return it != S.end() && !it->second.ruin && !actor().empty() && it->second.owner == actor();
 }
 
 void Game::_mark_busy(const std::string& sid) {
@@ -241,8 +235,7 @@ std::string Game::rush_build(const std::string& sid) {
     if (!_acts_on(sid)) return kCannot;
     const int price = rush_cost(sid);
     if (price <= 0) return "Nothing to hurry.";
-    // The settlement's owner pays: the current lord for a lord's own deed, a computer lord's pool
-    // for its own order.
+    // The acting faction, the owner, pays.
     const std::string owner = S.at(sid).owner;
     Goods gold;
     gold.gold() = price;

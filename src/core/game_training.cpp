@@ -159,8 +159,7 @@ std::string Game::hire_mercs(const std::string& sid, const std::string& u, doubl
     const Defs::UnitDef* d = Defs::unit(u);
     if (!d || !d->merc() || !valid_count(n, TRAIN_MAX)) return kCannot;
     if (lvl(sid, "tavern") < d->bl) return "Needs an Inn level " + std::to_string(d->bl) + " here.";
-    // The settlement's owner pays and is the one whose rank counts: the current lord for a lord's
-    // own deed, a computer lord for its own order.
+    // The acting faction, the owner, pays; only a human lord has a rank to count.
     const std::string owner = S.at(sid).owner;
     const bool human = is_human(owner);
     if (human && d->rank > _pf(owner).rank) return "Requires a higher rank.";
