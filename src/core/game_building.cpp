@@ -19,7 +19,8 @@ bool is_fixed_key(std::string_view key) {
 }
 
 bool is_plot_building(std::string_view b) {
-    return std::find(Defs::PLOT_BUILDINGS.begin(), Defs::PLOT_BUILDINGS.end(), b) != Defs::PLOT_BUILDINGS.end();
+    return std::find(Defs::PLOT_BUILDINGS.begin(), Defs::PLOT_BUILDINGS.end(), b) !=
+           Defs::PLOT_BUILDINGS.end();
 }
 
 int fixed_level(const Settlement& s, std::string_view key) {
@@ -38,7 +39,8 @@ constexpr std::array<int, 8> RANK_CAP_KEEP{1, 2, 2, 3, 3, 4, 5, 5};
 
 // A plot index given as a number: whole and within the plots, else -1.
 int plot_index(const Settlement& s, double i) {
-    if (!std::isfinite(i) || i != std::floor(i) || i < 0 || i >= static_cast<double>(s.slots.size())) return -1;
+    if (!std::isfinite(i) || i != std::floor(i) || i < 0 || i >= static_cast<double>(s.slots.size()))
+        return -1;
     return static_cast<int>(i);
 }
 
@@ -65,11 +67,16 @@ int Game::max_level(const std::string& sid, std::string_view b) {
     const Settlement& s = it->second;
     const bool main = SET.contains(sid) && SET.at(sid).main;
     int cap = 0;
-    if (b == "keep" || b == "walls") cap = main ? 5 : 3;
-    else if (b == "towers") cap = std::min(main ? 8 : 4, 2 * s.walls);
-    else if (b == "moat" || b == "oil") cap = std::min(s.walls, main ? 3 : 2);
-    else if (b == "pits") cap = std::min(3, s.walls + 1);
-    else cap = std::min(def->max, std::max(1, 2 * s.keep));
+    if (b == "keep" || b == "walls")
+        cap = main ? 5 : 3;
+    else if (b == "towers")
+        cap = std::min(main ? 8 : 4, 2 * s.walls);
+    else if (b == "moat" || b == "oil")
+        cap = std::min(s.walls, main ? 3 : 2);
+    else if (b == "pits")
+        cap = std::min(3, s.walls + 1);
+    else
+        cap = std::min(def->max, std::max(1, 2 * s.keep));
 
     const std::string& owner = s.owner;
     if (is_human(owner)) {
@@ -140,17 +147,20 @@ std::string Game::build_check(const std::string& sid, std::string_view key, int 
         if (nxt > def.max || (bt == "keep" && nxt > (main ? 5 : 3))) return "Already at the highest level.";
         if (!is_human(s.owner)) return "Not yet.";
         if (bt == "towers") return "Upgrade the Walls to fit more towers.";
-        if (bt != "keep" && nxt > 2 * s.keep) return "Upgrade the Keep first (each Keep level allows 2 more).";
+        if (bt != "keep" && nxt > 2 * s.keep)
+            return "Upgrade the Keep first (each Keep level allows 2 more).";
         return "Your rank is too low. Earn honour to rise.";
     }
     for (const Defs::BuildingReq& req : def.reqs())
         if (lvl(sid, req.b) < req.lv)
-            return "Needs " + std::string(Defs::building(req.b)->name) + " level " + std::to_string(req.lv) + ".";
+            return "Needs " + std::string(Defs::building(req.b)->name) + " level " + std::to_string(req.lv) +
+                   ".";
     if (s.bq.size() >= BUILD_QUEUE_MAX) return "Builders are busy (3 jobs queued).";
     return "";
 }
 
-std::string Game::start_build(const std::string& sid, const std::string& key, double i, const std::string& b) {
+std::string Game::start_build(const std::string& sid, const std::string& key, double i,
+                              const std::string& b) {
     if (_sent("start_build", Var::array({sid, key, _num_arg(i), b}))) return _ans(std::string());
     if (!_acts_on(sid)) return kCannot;
     const bool slot = key == "slot";
@@ -168,13 +178,15 @@ std::string Game::start_build(const std::string& sid, const std::string& key, do
     const Goods cost = Defs::building_cost(bt, nxt).goods();
     if (!can_pay(sid, cost)) return human ? "Not enough resources here." : "Too poor.";
     pay_at(sid, cost);
-    const double time = Defs::building_time(bt, nxt) * (1.0 - 0.04 * (human ? _tech_of(owner, "masonry") : 0));
+    const double time =
+        Defs::building_time(bt, nxt) * (1.0 - 0.04 * (human ? _tech_of(owner, "masonry") : 0));
 
     Settlement& s = S.at(sid);
     s.bq.push_back(BuildOrder{key, at, bt, nxt, time, time, cost});
     _mark_busy(sid);
     if (human) _pf(owner).stats.built += 1;
-    if (slot && s.slots[static_cast<std::size_t>(at)].free()) s.slots[static_cast<std::size_t>(at)] = Plot{bt, 0};
+    if (slot && s.slots[static_cast<std::size_t>(at)].free())
+        s.slots[static_cast<std::size_t>(at)] = Plot{bt, 0};
     if (human) play("build");
     region_changed.emit(sid);
     return "";
@@ -184,7 +196,8 @@ void Game::cancel_build(const std::string& sid, double idx) {
     if (_sent("cancel_build", Var::array({sid, _num_arg(idx)}))) return;
     if (!_acts_on(sid)) return;
     std::vector<BuildOrder>& bq = S.at(sid).bq;
-    if (!std::isfinite(idx) || idx != std::floor(idx) || idx < 0 || idx >= static_cast<double>(bq.size())) return;
+    if (!std::isfinite(idx) || idx != std::floor(idx) || idx < 0 || idx >= static_cast<double>(bq.size()))
+        return;
     const auto at = static_cast<std::size_t>(idx);
     const BuildOrder job = bq[at];
     // The higher levels of the same work queued after it go too: left alone, one of them would
@@ -196,7 +209,8 @@ void Game::cancel_build(const std::string& sid, double idx) {
         (same ? gone : kept).push_back(bq[j]);
     }
     bq = std::move(kept);
-    for (const BuildOrder& g : gone) gain_at(sid, g.cost * 0.75);
+    for (const BuildOrder& g : gone)
+        gain_at(sid, g.cost * 0.75);
 
     Settlement& s = S.at(sid);
     if (job.k == "slot" && job.i >= 0 && static_cast<std::size_t>(job.i) < s.slots.size()) {

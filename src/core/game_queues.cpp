@@ -47,14 +47,15 @@ void research_done(Game& g, const std::string& sid, const ResearchOrder& job) {
             auto it = p.tiers.find(job.id);
             const int was = it == p.tiers.end() ? 1 : it->second;
             p.tiers.insert_or_assign(job.id, std::max(was, job.l));
-            g.add_log("Your " + Defs::units_name(job.id, 2) + " are now Tier " + Defs::roman(job.l) + "!", "good",
-                      sid);
+            g.add_log("Your " + Defs::units_name(job.id, 2) + " are now Tier " + Defs::roman(job.l) + "!",
+                      "good", sid);
         } else {
             auto it = p.tech.find(job.id);
             const int was = it == p.tech.end() ? 0 : it->second;
             p.tech.insert_or_assign(job.id, std::max(was, job.l));
             const Defs::TechDef* t = Defs::tech(job.id);
-            g.add_log(std::string(t ? t->name : job.id) + " researched to level " + std::to_string(job.l) + ".",
+            g.add_log(std::string(t ? t->name : job.id) + " researched to level " + std::to_string(job.l) +
+                          ".",
                       "good", sid);
         }
         g.add_honour(5.0 + 2.0 * job.l);
@@ -167,7 +168,8 @@ void Game::_on_built(const std::string& sid, const std::string& b, int l) {
         } else {
             play("built");
             const Defs::BuildingDef* def = Defs::building(b);
-            toast.emit(std::string(def ? def->name : b) + " at " + sname(sid) + " is now " + Defs::lvl_name(b, l),
+            toast.emit(std::string(def ? def->name : b) + " at " + sname(sid) + " is now " +
+                           Defs::lvl_name(b, l),
                        "good");
         }
     }
@@ -177,7 +179,8 @@ void Game::_on_built(const std::string& sid, const std::string& b, int l) {
 void Game::_queues(double dt, const std::vector<std::string>* only) {
     const std::string entry = me;
     if (only) {
-        for (const auto& sid : *only) work_one(*this, sid, dt, entry);
+        for (const auto& sid : *only)
+            work_one(*this, sid, dt, entry);
     } else if (multi) {
         _slow_q += dt;
         if (_busy_scan) {
@@ -190,20 +193,23 @@ void Game::_queues(double dt, const std::vector<std::string>* only) {
             auto it = S.find(sid);
             const Settlement* s = it == S.end() ? nullptr : &it->second;
             const auto f = s ? F.find(s->owner) : F.end();
-            if (!s || s->ruin || (f != F.end() && f->second.kind == "free") || s->owner == "free" || !has_work(*s))
+            if (!s || s->ruin || (f != F.end() && f->second.kind == "free") || s->owner == "free" ||
+                !has_work(*s))
                 idle.push_back(sid);
             else if (is_human(s->owner) && online.contains(s->owner))
                 now.push_back(sid);
             else
                 slow.push_back(sid);
         }
-        for (const auto& sid : idle) _busy.erase(sid);
+        for (const auto& sid : idle)
+            _busy.erase(sid);
         if (_slow_q >= 1.0) {
             const double gathered = _slow_q;
             _slow_q = 0.0;
             _queues(gathered, &slow);
         }
-        for (const auto& sid : now) work_one(*this, sid, dt, entry);
+        for (const auto& sid : now)
+            work_one(*this, sid, dt, entry);
     } else {
         std::vector<std::string> factions;
         factions.reserve(F.size());

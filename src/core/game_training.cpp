@@ -15,10 +15,14 @@ namespace {
 
 constexpr const char* kCannot = "That cannot be done.";
 
-bool is_whole(double v) { return std::isfinite(v) && v == std::floor(v); }
+bool is_whole(double v) {
+    return std::isfinite(v) && v == std::floor(v);
+}
 
 // A count of men in an order: a whole number from 1 to most.
-bool valid_count(double n, double most) { return is_whole(n) && n >= 1 && n <= most; }
+bool valid_count(double n, double most) {
+    return is_whole(n) && n >= 1 && n <= most;
+}
 
 // A kind the recruit tab may train: in the table, with a building, and no mercenary.
 const Defs::UnitDef* trainable(std::string_view u) {
@@ -68,7 +72,8 @@ std::string Game::unit_check(const std::string& sid, std::string_view u) {
     const std::string& owner = S.at(sid).owner;
     if (is_human(owner)) {
         const Profile& p = _pf(owner);
-        if (d->rank > p.rank) return "Requires the rank of " + std::string(Defs::rank_title(d->rank, p.female)) + ".";
+        if (d->rank > p.rank)
+            return "Requires the rank of " + std::string(Defs::rank_title(d->rank, p.female)) + ".";
         auto set = SET.find(sid);
         const std::string cult = set == SET.end() ? "" : set->second.culture;
         if (!d->cult.empty() && d->cult != cult) {
@@ -173,7 +178,8 @@ std::string Game::hire_mercs(const std::string& sid, const std::string& u, doubl
     _dirty(sid);
     if (human) {
         play("coins");
-        add_log(std::to_string(men) + " " + Defs::units_name(u, men) + " hired at " + sname(sid) + ".", "info", sid);
+        add_log(std::to_string(men) + " " + Defs::units_name(u, men) + " hired at " + sname(sid) + ".",
+                "info", sid);
     }
     region_changed.emit(sid);
     return "";

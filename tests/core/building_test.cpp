@@ -55,7 +55,8 @@ TEST(BuildCheck, RefusesInOrder) {
         w._invalidate();
     };
     const Setup busy = [](Game& w) {
-        for (int j = 0; j < 3; ++j) w.S.at("cornwall").bq.push_back(BuildOrder{"slot", 2, "woodcutter", 2, 30, 30, {}});
+        for (int j = 0; j < 3; ++j)
+            w.S.at("cornwall").bq.push_back(BuildOrder{"slot", 2, "woodcutter", 2, 30, 30, {}});
     };
     struct Case {
         const char* what;
@@ -68,10 +69,12 @@ TEST(BuildCheck, RefusesInOrder) {
         {"no building", nullptr, "cornwall", "slot", 5, "", "Choose a building."},
         {"plot out of range", nullptr, "cornwall", "slot", 13, "farm", "No such plot."},
         {"a house stands there", busy, "cornwall", "slot", 0, "farm", "Something else stands here."},
-        {"a second market", [&](Game& w) { plot(w, "cornwall", 6, "market", 1); }, "cornwall", "slot", 5, "market",
-         "Only one Market per town."},
+        {"a second market", [&](Game& w) { plot(w, "cornwall", 6, "market", 1); }, "cornwall", "slot", 5,
+         "market", "Only one Market per town."},
         {"a market queued on another plot",
-         [](Game& w) { w.S.at("cornwall").bq.push_back(BuildOrder{"slot", 7, "market", 1, 40, 40, {}}); },
+         [](Game& w) {
+             w.S.at("cornwall").bq.push_back(BuildOrder{"slot", 7, "market", 1, 40, 40, {}});
+         },
          "cornwall", "slot", 5, "market", "Only one Market per town."},
         {"harbour inland",
          [&](Game& w) {
@@ -79,17 +82,18 @@ TEST(BuildCheck, RefusesInOrder) {
              plot(w, "wiltshire", 5, "", 0);
          },
          "wiltshire", "slot", 5, "harbour", "Needs a coastline."},
-        {"plot at the table's top", [&](Game& w) { plot(w, "cornwall", 1, "farm", 10); }, "cornwall", "slot", 1,
-         "farm", "Already at the highest level."},
+        {"plot at the table's top", [&](Game& w) { plot(w, "cornwall", 1, "farm", 10); }, "cornwall", "slot",
+         1, "farm", "Already at the highest level."},
         {"keep of a village at 3",
          [&](Game& w) {
              give(w, "launceston");
              w.S.at("launceston").keep = 3;
          },
          "launceston", "keep", -1, "keep", "Already at the highest level."},
-        {"towers without walls", nullptr, "cornwall", "towers", -1, "towers", "Upgrade the Walls to fit more towers."},
-        {"farm past twice the keep", [&](Game& w) { plot(w, "cornwall", 1, "farm", 2); }, "cornwall", "slot", 1,
-         "farm", "Upgrade the Keep first (each Keep level allows 2 more)."},
+        {"towers without walls", nullptr, "cornwall", "towers", -1, "towers",
+         "Upgrade the Walls to fit more towers."},
+        {"farm past twice the keep", [&](Game& w) { plot(w, "cornwall", 1, "farm", 2); }, "cornwall", "slot",
+         1, "farm", "Upgrade the Keep first (each Keep level allows 2 more)."},
         {"a knight's second keep", nullptr, "cornwall", "keep", -1, "keep",
          "Your rank is too low. Earn honour to rise."},
         {"a lord's keep past the era", nullptr, "glamorgan", "keep", -1, "keep", "Not yet."},
@@ -180,8 +184,8 @@ TEST_F(Building, StartPaysQueuesAndTakesThePlot) {
     EXPECT_EQ(gold(), gd - cost.gold());
     ASSERT_EQ(s().bq.size(), 1u);
     const BuildOrder& job = s().bq[0];
-    EXPECT_EQ(job, (BuildOrder{"slot", 5, "farm", 1, Defs::building_time("farm", 1), Defs::building_time("farm", 1),
-                               cost}));
+    EXPECT_EQ(job, (BuildOrder{"slot", 5, "farm", 1, Defs::building_time("farm", 1),
+                               Defs::building_time("farm", 1), cost}));
     EXPECT_EQ(s().slots[5], (Plot{"farm", 0}));
     EXPECT_EQ(g.lvl("cornwall", "farm"), 1); // a queued first level adds nothing
     EXPECT_EQ(g.P().stats.built, 1);

@@ -22,25 +22,33 @@ struct Sounds : AudioPort {
 // A new game on the small map: the player's castle at cornwall (English, 44 people, Barracks 1 on
 // plot 3, a garrison of 18 levies, 16 spearmen and 10 archers, 450 gold); glamorgan is the Welsh
 // seat of the computer lord "severn"; tintagel a ruin.
-void start(Game& g) { ASSERT_EQ(g.new_game(Var{{"nosave", true}}), ""); }
+void start(Game& g) {
+    ASSERT_EQ(g.new_game(Var{{"nosave", true}}), "");
+}
 
 void plot(Game& g, const std::string& sid, int i, const std::string& b, int l) {
     g.S.at(sid).slots.at(static_cast<std::size_t>(i)) = Plot{b, l};
     g._dirty(sid);
 }
 
-Goods cost_of(std::string_view u, double n) { return Defs::unit(u)->cost.goods() * n; }
+Goods cost_of(std::string_view u, double n) {
+    return Defs::unit(u)->cost.goods() * n;
+}
 
 // What an order here may change: both settlements and their owners, the player's profile and
 // chronicle.
 Var world(Game& g) {
-    return Var{{"cornwall", to_var(g.S.at("cornwall"))}, {"glamorgan", to_var(g.S.at("glamorgan"))},
-               {"player", to_var(g.F.at("player"))},     {"severn", to_var(g.F.at("severn"))},
-               {"P", to_var(g.P())},                     {"log", g.chronicle().size()}};
+    return Var{{"cornwall", to_var(g.S.at("cornwall"))},
+               {"glamorgan", to_var(g.S.at("glamorgan"))},
+               {"player", to_var(g.F.at("player"))},
+               {"severn", to_var(g.F.at("severn"))},
+               {"P", to_var(g.P())},
+               {"log", g.chronicle().size()}};
 }
 
 void expect_near(const Goods& a, const Goods& b) {
-    for (std::size_t i = 0; i < Goods::N; ++i) EXPECT_NEAR(a[i], b[i], 1e-9) << Goods::name_at(i);
+    for (std::size_t i = 0; i < Goods::N; ++i)
+        EXPECT_NEAR(a[i], b[i], 1e-9) << Goods::name_at(i);
 }
 
 struct Training : ::testing::Test {
@@ -97,9 +105,12 @@ TEST(UnitCheck, RefusesInOrder) {
 TEST(Train, RefusesInOrderAndChangesNothing) {
     using Setup = std::function<void(Game&)>;
     auto pop = [](double p) { return [p](Game& g) { g.S.at("cornwall").pop = p; }; };
-    auto no_food = [](Game& g) { g.pay_at("cornwall", Goods::from_var(Var{{"food", g.stock_of("cornwall", "food")}})); };
+    auto no_food = [](Game& g) {
+        g.pay_at("cornwall", Goods::from_var(Var{{"food", g.stock_of("cornwall", "food")}}));
+    };
     auto full = [](Game& g) {
-        for (int j = 0; j < 6; ++j) g.S.at("cornwall").tq.push_back(TrainOrder{"levy", 1, 3, 3, 1, std::nullopt});
+        for (int j = 0; j < 6; ++j)
+            g.S.at("cornwall").tq.push_back(TrainOrder{"levy", 1, 3, 3, 1, std::nullopt});
     };
     auto siege = [](Game& g) {
         g.P().rank = 5;
@@ -117,11 +128,13 @@ TEST(Train, RefusesInOrderAndChangesNothing) {
     const Case cases[] = {
         {"no men asked for", nullptr, "spearman", 0, ""},
         {"the check", nullptr, "swordsman", 1, "Needs Barracks level 2 here."},
-        {"four people must stay", pop(14), "spearman", 11, "Not enough peasants! Build houses and keep people happy."},
+        {"four people must stay", pop(14), "spearman", 11,
+         "Not enough peasants! Build houses and keep people happy."},
         {"people before goods", [&](Game& g) { pop(5)(g), no_food(g); }, "spearman", 2,
          "Not enough peasants! Build houses and keep people happy."},
         {"goods", no_food, "spearman", 1, "Not enough resources here."},
-        {"goods before the queue", [&](Game& g) { no_food(g), full(g); }, "spearman", 1, "Not enough resources here."},
+        {"goods before the queue", [&](Game& g) { no_food(g), full(g); }, "spearman", 1,
+         "Not enough resources here."},
         {"queue", full, "spearman", 1, "Training queue is full."},
         {"two engines take six people", siege, "trebuchet", 2,
          "Not enough peasants! Build houses and keep people happy."},
@@ -136,7 +149,7 @@ TEST(Train, RefusesInOrderAndChangesNothing) {
     }
     // The last people that may go.
     Game g = fixture::small_map_game();
-        start(g);
+    start(g);
     pop(14)(g);
     EXPECT_EQ(g.train("cornwall", "spearman", 10), "");
     EXPECT_EQ(g.S.at("cornwall").pop, 4);
@@ -171,7 +184,8 @@ TEST_F(Training, TimePerManFollowsBarracksAndDrill) {
 }
 
 TEST_F(Training, RetrainAlongThePaths) {
-    EXPECT_EQ(Game::retrain_cost("levy", "spearman"), Goods::from_var(Var{{"gold", 11}, {"food", 5}, {"wood", 8}}));
+    EXPECT_EQ(Game::retrain_cost("levy", "spearman"),
+              Goods::from_var(Var{{"gold", 11}, {"food", 5}, {"wood", 8}}));
 
     const Goods had = g.have_at("cornwall");
     ASSERT_EQ(g.retrain("cornwall", "levy", "spearman", 50), ""); // cut to the 18 there are
@@ -247,7 +261,12 @@ TEST_F(Training, DismissedMenGoHomeUpToALittleAboveTheRoom) {
 TEST(Orders, BadArgumentsChangeNothing) {
     using Order = std::function<std::string(Game&)>;
     auto text = [](auto f) { return Order(f); };
-    auto quiet = [](auto f) { return Order([f](Game& g) { f(g); return std::string("(none)"); }); };
+    auto quiet = [](auto f) {
+        return Order([f](Game& g) {
+            f(g);
+            return std::string("(none)");
+        });
+    };
     const std::string cannot = "That cannot be done.";
     struct Case {
         const char* what;
@@ -272,13 +291,17 @@ TEST(Orders, BadArgumentsChangeNothing) {
         {"retrain 0", text([](Game& g) { return g.retrain("cornwall", "levy", "spearman", 0); }),
          "No soldiers to retrain."},
         {"retrain 1.5", text([](Game& g) { return g.retrain("cornwall", "levy", "spearman", 1.5); }), cannot},
-        {"retrain NaN", text([](Game& g) { return g.retrain("cornwall", "levy", "spearman", kNaN); }), cannot},
+        {"retrain NaN", text([](Game& g) { return g.retrain("cornwall", "levy", "spearman", kNaN); }),
+         cannot},
         {"retrain 1e9", text([](Game& g) { return g.retrain("cornwall", "levy", "spearman", 1e9); }), cannot},
-        {"retrain off the path", text([](Game& g) { return g.retrain("cornwall", "levy", "knight", 1); }), cannot},
-        {"retrain into nothing", text([](Game& g) { return g.retrain("cornwall", "levy", "dragon", 1); }), cannot},
+        {"retrain off the path", text([](Game& g) { return g.retrain("cornwall", "levy", "knight", 1); }),
+         cannot},
+        {"retrain into nothing", text([](Game& g) { return g.retrain("cornwall", "levy", "dragon", 1); }),
+         cannot},
         {"retrain from nothing", text([](Game& g) { return g.retrain("cornwall", "dragon", "spearman", 1); }),
          cannot},
-        {"retrain abroad", text([](Game& g) { return g.retrain("glamorgan", "levy", "spearman", 1); }), cannot},
+        {"retrain abroad", text([](Game& g) { return g.retrain("glamorgan", "levy", "spearman", 1); }),
+         cannot},
         {"hire 0", text([](Game& g) { return g.hire_mercs("cornwall", "sellsword", 0); }), cannot},
         {"hire -5", text([](Game& g) { return g.hire_mercs("cornwall", "sellsword", -5); }), cannot},
         {"hire 2.5", text([](Game& g) { return g.hire_mercs("cornwall", "sellsword", 2.5); }), cannot},
@@ -290,12 +313,16 @@ TEST(Orders, BadArgumentsChangeNothing) {
          "No such plot."},
         {"build on NaN", text([](Game& g) { return g.start_build("cornwall", "slot", kNaN, "farm"); }),
          "No such plot."},
-        {"build on -1", text([](Game& g) { return g.start_build("cornwall", "slot", -1, "farm"); }), "No such plot."},
-        {"build no work", text([](Game& g) { return g.start_build("cornwall", "castle", -1, "castle"); }), cannot},
+        {"build on -1", text([](Game& g) { return g.start_build("cornwall", "slot", -1, "farm"); }),
+         "No such plot."},
+        {"build no work", text([](Game& g) { return g.start_build("cornwall", "castle", -1, "castle"); }),
+         cannot},
         {"build a keep on a plot", text([](Game& g) { return g.start_build("cornwall", "slot", 6, "keep"); }),
          cannot},
-        {"build unknown", text([](Game& g) { return g.start_build("cornwall", "slot", 6, "dragon"); }), cannot},
-        {"build abroad", text([](Game& g) { return g.start_build("glamorgan", "slot", 11, "farm"); }), cannot},
+        {"build unknown", text([](Game& g) { return g.start_build("cornwall", "slot", 6, "dragon"); }),
+         cannot},
+        {"build abroad", text([](Game& g) { return g.start_build("glamorgan", "slot", 11, "farm"); }),
+         cannot},
         {"rush abroad", text([](Game& g) { return g.rush_build("glamorgan"); }), cannot},
         {"cancel build NaN", quiet([](Game& g) { g.cancel_build("cornwall", kNaN); }), "(none)"},
         {"cancel build 0.5", quiet([](Game& g) { g.cancel_build("cornwall", 0.5); }), "(none)"},
@@ -316,7 +343,7 @@ TEST(Orders, BadArgumentsChangeNothing) {
         {"dismiss abroad", quiet([](Game& g) { g.dismiss("glamorgan", "spearman", 1); }), "(none)"},
     };
     Game g = fixture::small_map_game();
-        start(g);
+    start(g);
     ASSERT_EQ(g.start_build("cornwall", "slot", 5, "farm"), "");
     ASSERT_EQ(g.train("cornwall", "spearman", 5), "");
     plot(g, "cornwall", 6, "tavern", 1);
@@ -336,7 +363,7 @@ TEST(Orders, BadArgumentsChangeNothing) {
 
 TEST(Orders, AComputerLordActsForItsOwnOnly) {
     Game g = fixture::small_map_game();
-        start(g);
+    start(g);
     plot(g, "glamorgan", 0, "barracks", 1);
     g.S.at("glamorgan").pop = 60;
     {
