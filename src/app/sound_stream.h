@@ -8,6 +8,8 @@ namespace zz {
 struct SoundStream {
     int mix_rate = 44100;
     bool stereo = false;
+    // Decoded from Ogg Vorbis: a music player loops it by itself.
+    bool vorbis = false;
     std::vector<std::int16_t> pcm;
 
     std::size_t frames() const { return stereo ? pcm.size() / 2 : pcm.size(); }

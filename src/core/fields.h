@@ -83,9 +83,15 @@ template <class T> Var save_value(const std::vector<T>& xs) {
     for (const auto& x : xs) a.push_back(save_value(x));
     return a;
 }
+// Appends a key known to be new, without the linear search of an ordered object's insert.
+inline void append_new_key(Var& obj, const std::string& k, Var&& v) {
+    static_cast<Var::object_t::Container&>(obj.get_ref<Var::object_t&>()).emplace_back(k, std::move(v));
+}
+
 template <class T> Var save_value(const IdMap<T>& m) {
     Var o = Var::object();
-    for (const auto& [k, x] : m) o[k] = save_value(x);
+    o.get_ref<Var::object_t&>().reserve(m.size());
+    for (const auto& [k, x] : m) append_new_key(o, k, save_value(x));
     return o;
 }
 template <class T> Var save_value(const std::optional<T>& x) { return x ? save_value(*x) : Var(); }

@@ -1,5 +1,6 @@
 #include "core/safe_parse.h"
 
+#include <unordered_map>
 #include <vector>
 
 namespace zz {
@@ -77,9 +78,26 @@ private:
             top->push_back(std::move(v));
             return &top->back();
         }
-        Var& slot = (*top)[key_];
-        slot = std::move(v);
-        return &slot;
+        // Objects keep the last of repeated keys. Small ones are searched; large ones keep an index
+        // so that a document of many keys loads in linear time.
+        auto& obj = static_cast<Var::object_t::Container&>(top->get_ref<Var::object_t&>());
+        auto& index = index_.back();
+        std::size_t at = obj.size();
+        if (obj.size() <= kSmallObject) {
+            for (std::size_t i = 0; i < obj.size(); ++i)
+                if (obj[i].first == key_) at = i;
+            if (obj.size() == kSmallObject && at == obj.size())
+                for (std::size_t i = 0; i < obj.size(); ++i) index.emplace(obj[i].first, i);
+        } else if (auto it = index.find(key_); it != index.end()) {
+            at = it->second;
+        }
+        if (at < obj.size()) {
+            obj[at].second = std::move(v);
+            return &obj[at].second;
+        }
+        if (obj.size() >= kSmallObject) index.emplace(key_, obj.size());
+        obj.emplace_back(key_, std::move(v));
+        return &obj.back().second;
     }
     bool put(Var&& v) {
         if (!count()) return false;
@@ -92,12 +110,14 @@ private:
         if (!count()) return false;
         stack_.push_back(add(std::move(v)));
         counts_.push_back(0);
+        index_.emplace_back();
         return true;
     }
     bool close() {
         if (stack_.empty()) return fail("unbalanced");
         stack_.pop_back();
         counts_.pop_back();
+        index_.pop_back();
         return true;
     }
 
@@ -105,6 +125,8 @@ private:
     Var root_;
     std::vector<Var*> stack_;
     std::vector<std::size_t> counts_;
+    static constexpr std::size_t kSmallObject = 16;
+    std::vector<std::unordered_map<std::string, std::size_t>> index_;
     std::string key_;
     std::size_t total_ = 0;
     std::string why_;

@@ -99,3 +99,16 @@ TEST(SafeParse, ClientFrameLimits) {
     EXPECT_FALSE(parse_json("{\"" + std::string(65, 'k') + "\":1}", lim).has_value());
     EXPECT_FALSE(parse_json("{\"a\":1", lim).has_value());
 }
+
+TEST(SafeParse, RepeatedKeysKeepTheLastInSmallAndLargeObjects) {
+    std::string big = "{";
+    for (int i = 0; i < 40; ++i) big += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    big += "\"k3\":99,\"k30\":98}";
+    const auto v = parse_json(big);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->size(), 40u);
+    EXPECT_EQ((*v)["k3"], 99);
+    EXPECT_EQ((*v)["k30"], 98);
+    EXPECT_EQ(v->begin().key(), "k0"); // order of first appearance
+    EXPECT_EQ((*parse_json(R"({"a":1,"b":2,"a":3})"))["a"], 3);
+}
