@@ -5,6 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/defs_formulas.h"
+#include "core/defs_houses.h"
+#include "core/defs_ranks.h"
+#include "core/defs_units.h"
+
 namespace zz::Defs {
 
 inline constexpr std::string_view VERSION = "1.9.2";
