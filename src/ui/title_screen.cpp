@@ -1,12 +1,16 @@
 #include "ui/title_screen.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <fstream>
 #include <sstream>
 
 #include <QLabel>
 #include <QPainter>
+#include <QFontMetricsF>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTimerEvent>
 
@@ -17,6 +21,7 @@
 #include "core/safe_parse.h"
 #include "ui/credits.h"
 #include "ui/kit.h"
+#include "ui/shield_rect.h"
 
 namespace zz {
 
@@ -37,15 +42,6 @@ std::string fmt_time(double s) {
         else std::snprintf(buf, sizeof buf, "%lldd %lldh", n / 86400, (n % 86400) / 3600);
     }
     return buf;
-}
-
-// Defs::rank_title: the rank ladder's title for a lord or a lady, clamped to the ladder.
-std::string rank_title(int rank, bool female) {
-    static const char* M[] = {"Knight", "Baron", "Viscount", "Earl", "Marquess", "Duke", "Prince", "King"};
-    static const char* F[] = {"Dame", "Baroness", "Viscountess", "Countess", "Marchioness", "Duchess", "Princess",
-                              "Queen"};
-    rank = std::clamp(rank, 0, 7);
-    return female ? F[rank] : M[rank];
 }
 
 std::optional<Var> read_json(const std::filesystem::path& file) {
@@ -214,7 +210,7 @@ std::optional<SaveSummary> SaveSummary::from(const Var& d) {
 
 QString TitleScreen::summary_line(const SaveSummary& s, double now) {
     return QString("%1 %2  -  %3 shire%4  -  away %5")
-        .arg(qs(pending::rank_title(s.rank, s.female)), qs(s.name))
+        .arg(qs(std::string(Defs::rank_title(s.rank, s.female))), qs(s.name))
         .arg(s.regions)
         .arg(s.regions == 1 ? "" : "s", qs(pending::fmt_time(now - s.last_seen)));
 }
