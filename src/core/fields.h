@@ -165,8 +165,9 @@ template <class T> struct is_optional : std::false_type {};
 template <class T> struct is_optional<std::optional<T>> : std::true_type {};
 } // namespace detail
 
-template <auto M> auto field(std::string_view key) {
-    using C = decltype(detail::class_of(M));
+// A field of record C for member M, which may be a member of a base of C: a derived record lists
+// its base's keys flat beside its own.
+template <class C, auto M> Field<C> field_in(std::string_view key) {
     using V = decltype(detail::value_of(M));
     Field<C> f{key,
                [](const C& r, Var& o, std::string_view k) {
@@ -179,6 +180,8 @@ template <auto M> auto field(std::string_view key) {
     if constexpr (detail::is_optional<V>::value) f.reset = [](C& r) { (r.*M).reset(); };
     return f;
 }
+
+template <auto M> auto field(std::string_view key) { return field_in<decltype(detail::class_of(M)), M>(key); }
 
 } // namespace zz
 

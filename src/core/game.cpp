@@ -64,12 +64,6 @@ const std::vector<std::string>& Game::settlements_of(const std::string& fid) {
     return it == _owned.end() ? none : it->second;
 }
 
-void Game::add_log(const std::string& text, const std::string& kind, const std::string& r) {
-    ChronEntry e{clock_->unix_time(), text, kind, r};
-    chronicle().push_back(e);
-    log_added.emit(chronicle().back());
-}
-
 void Game::play(std::string_view name, double db) {
     if (audio && !offline_mode) audio->play(name, db);
 }

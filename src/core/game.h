@@ -12,11 +12,13 @@
 
 #include "core/audio_port.h"
 #include "core/clock.h"
+#include "core/colour.h"
 #include "core/faction.h"
 #include "core/fields.h"
 #include "core/goods.h"
 #include "core/lordship.h"
 #include "core/map_data.h"
+#include "core/online_world.h"
 #include "core/relation.h"
 #include "core/rng.h"
 #include "core/settlement.h"
@@ -78,9 +80,35 @@ public:
     std::vector<Point> map_roads; // segments as pairs of points
     std::vector<Point> map_trees;
     std::vector<std::uint8_t> map_tree_kind;
-    bool map_ok = false; // the map file was read whole
-    // Reads the map file into the members above; false (and nothing half-filled) on any fault.
+    PlaceGrid place_grid; // settlements (map order), then sites and gold veins, by the cell of their position
+    RoadGrid road_grid;   // road segments by the cell of their midpoint
+    bool map_ok = false;  // the map file was read whole
+    // Reads and checks the map file and fills the members above; on any fault it logs which region
+    // and key are wrong, leaves every member as it was and returns false.
     bool _load_map(const std::filesystem::path& file);
+
+    // --- place look-ups ------------------------------------------------------------------------
+    // The grid cell of a point: each coordinate over GRID_CELL, rounded down.
+    static GridCell _cell(const Point& p);
+    // Every place filed in the cells the rectangle spans (so also some just outside it).
+    std::vector<std::string> places_in_rect(const Rect& r) const;
+    // Settlements and sites (gold veins included, outlaw camps not) at most radius from pos.
+    std::vector<std::string> places_near(const Point& pos, double radius) const;
+    // The region under pos, else a small region or island whose seat is near; "" at sea.
+    std::string region_at(const Point& pos) const;
+    // The nearest settlement strictly closer than max_dist; "" when none.
+    std::string settlement_at(const Point& pos, double max_dist) const;
+    // The settlement's current name (a castle may bear its lord's name), else its map name.
+    std::string sname(const std::string& sid) const;
+    // The map name when the current name differs from it, else "".
+    std::string real_name(const std::string& sid) const;
+    // Tiers of SET from the map's sizes (fresh) or from the loaded S records.
+    void _apply_sizes(bool fresh);
+    // Old saves: places renamed in this edition of the map take their new names.
+    void _real_names_for_old_save();
+    // Files a place in the place grid (once) / takes it out again; for gold veins.
+    void _grid_add(const std::string& id, const Point& pos, bool site = true);
+    void _grid_remove(const std::string& id, const Point& pos);
 
     // --- world records ------------------------------------------------------------------------
     IdMap<Settlement> S;
@@ -108,21 +136,28 @@ public:
 
     // --- perspective and the online world -----------------------------------------------------
     bool multi = false;
-    std::string me = "player";
+    // The faction whose perspective is current: "player" offline; online a human lord's id, or ""
+    // for the world itself. Read-only: it changes through see_as (or SeeAs) and _reset_perspective.
+    const std::string& me = me_;
     std::vector<std::string> humans{"player"};
     IdMap<bool> online;
-    IdMap<std::unique_ptr<Lordship>> PX; // every human lord's own records, online
-    Var world = Var::object();
-    Var world_log = Var::array();
+    // Every human lord's own records, online. Entries are never erased while the world runs;
+    // after replacing the table wholesale (a load, the mirror) call _reset_perspective.
+    IdMap<std::unique_ptr<Lordship>> PX;
+    OnlineWorld world;
+    std::vector<ChronEntry> world_log; // the online world's news, oldest first
 
     // The records of the lord whose perspective is current: the single player's, a human lord's
-    // own entry of PX (never a copy), or the world's own (WP, with empty lists).
+    // own entry of PX (never a copy), or the world's own (WP, with lists that belong to nobody).
     Profile& P() { return cur_->P; }
     const Profile& P() const { return cur_->P; }
     Var& offers() { return cur_->offers; }
+    const Var& offers() const { return cur_->offers; }
     std::vector<ChronEntry>& chronicle() { return cur_->chronicle; }
+    const std::vector<ChronEntry>& chronicle() const { return cur_->chronicle; }
     Var& current_event() { return cur_->event; }
     Profile& WP() { return world_self_.P; }
+    const Profile& WP() const { return world_self_.P; }
 
     // --- companions ---------------------------------------------------------------------------
     std::unique_ptr<AI> ai;
@@ -149,7 +184,7 @@ public:
     Signal<> army_changed;
     Signal<double> offline_progress;
     Signal<const std::string&> intel_received;
-    Signal<const Var&> world_news;
+    Signal<const ChronEntry&> world_news;
     Signal<> hmail_changed;
     Signal<> msgs_changed;
     Signal<> report_added;
@@ -200,10 +235,65 @@ public:
     void set_rel(const std::string& a, const std::string& b, const std::string& s, const Var& extra = Var::object());
     bool hostile(const std::string& a, const std::string& b) { return get_rel(a, b) == "war"; }
     bool friendly(const std::string& a, const std::string& b);
-    // Adds a chronicle line for the current perspective.
-    void add_log(const std::string& text, const std::string& kind = "info", const std::string& r = "");
     // Plays a sound effect unless the catch-up runs or no player is attached.
     void play(std::string_view name, double db = 0.0);
+
+    // --- perspective and presence of human lords (one lord's records current at a time) -------
+    static constexpr std::size_t NEWS_MAX = 300, NEWS_KEEP = 250;
+    // Whether a faction is a human lord (online: has records in PX, retired lords included).
+    bool is_human(const std::string& fid) const;
+    // Makes h's records current ("" for the world's own). Offline it does nothing. Prefer SeeAs,
+    // which switches back on every path out.
+    void see_as(const std::string& h);
+    // Binds the perspective to h afresh, whatever was current: after new games, loads, or when
+    // PX, an entry of it, or multi were replaced wholesale. Offline it is always "player"; online
+    // an id without records in PX binds the world's own.
+    void _reset_perspective(const std::string& h);
+    // How computer lord fid stands towards the current human: offline its own faction record,
+    // online the current profile's entry, made on first use.
+    LordView& lv(const std::string& fid);
+    std::vector<std::string> humans_online() const;
+    void human_online(const std::string& h);
+    void human_offline(const std::string& h);
+    // The current lord is absent: the catch-up runs offline; online, the lord is not connected.
+    bool away() const;
+    // A human lord's profile: P for the current lord, else the one in PX.
+    Profile& _pf(const std::string& h);
+    // Whether a faction's economy runs on every tick.
+    bool _fast(const std::string& fid) const;
+    // A human lord with records who has not retired.
+    bool _active(const std::string& h) const;
+    std::vector<std::string> humans_active() const;
+    // Human lords holding at least one settlement in a region, in humans order (valid until the
+    // caches are next emptied).
+    const std::vector<std::string>& humans_in(const std::string& rid);
+    // Online, a line of the world's news; offline a chronicle line instead.
+    void add_news(const std::string& text, const std::string& kind = "info", const std::string& sid = "");
+    // Orders: the tax level, clamped to 0 to 3; a battle report (or all, with -1) marked seen.
+    void set_tax(double v);
+    void report_seen(double id);
+
+    // --- chronicle, formatting and small queries for the screens -------------------------------
+    static constexpr std::size_t CHRON_MAX = 300, CHRON_KEEP = 250;
+    // A chronicle line for the current human; online in the world's own perspective, news.
+    void add_log(const std::string& text, const std::string& kind = "info", const std::string& sid = "");
+    // "45s", "3m 07s", "2h 05m", "1d 4h".
+    static std::string fmt_time(double s);
+    // "9999", "12.3k", "150k".
+    static std::string fmt_num(double v);
+    // The current human's title by rank and sex.
+    std::string player_title() const;
+    // A faction's first and second colours; greys for an id that is no faction.
+    Colour faction_color(const std::string& fid) const;
+    Colour faction_color2(const std::string& fid) const;
+    // Armies of others marching to attack, raid or raze the current human's places, soonest first.
+    std::vector<std::string> incoming_threats() const;
+    // The human lords who have not retired, by honour, rank and places held; at most n rows.
+    std::vector<HonourRow> roll_of_honour(int n = 20);
+
+    // --- armies ----------------------------------------------------------------------------------
+    // Real seconds until an army arrives; 0 for a chasing army, one past its last leg or none.
+    double army_eta(const std::string& aid) const;
 
     // --- the world's clock: advance, the per-frame update and the catch-up ---------------------
     // Moves the world forward by dt game seconds, every sub-tick in its fixed order.
@@ -241,15 +331,33 @@ public:
     const GameSetup& setup() const { return setup_; }
 
 private:
+    void bind_perspective(const std::string& h);
     // The world's own perspective during advance, online.
     void _view_world();
     void _view_restore(const std::string& h);
 
     GameSetup setup_;
     Clock* clock_;
+    std::string me_ = "player";
     Lordship solo_;       // the single player's records
-    Lordship world_self_; // the world's own profile (WP)
+    Lordship world_self_; // the world's own profile (WP) and the lists that belong to nobody
     Lordship* cur_ = &solo_;
+    LordView scratch_view_;  // lv of an id that is no faction: written, then forgotten
+    Profile scratch_profile_; // _pf of an id that is no human lord
+};
+
+// Switches to a human lord's perspective for a scope and back to the one it found on every path
+// out, early returns included:  { SeeAs as(g, h); ... }
+class SeeAs {
+public:
+    SeeAs(Game& g, const std::string& h) : g_(g), was_(g.me) { g_.see_as(h); }
+    ~SeeAs() { g_.see_as(was_); }
+    SeeAs(const SeeAs&) = delete;
+    SeeAs& operator=(const SeeAs&) = delete;
+
+private:
+    Game& g_;
+    std::string was_;
 };
 
 template <class T> T Game::_ans(const T& def) {

@@ -189,15 +189,8 @@ const Var& OfflineRun::report() const { return g_.offline_report; }
 
 namespace zz {
 
-void Game::_view_world() {
-    me.clear();
-    cur_ = &world_self_;
-}
+void Game::_view_world() { see_as(""); }
 
-void Game::_view_restore(const std::string& h) {
-    me = h;
-    auto it = PX.find(h);
-    cur_ = h.empty() ? &world_self_ : (it != PX.end() && it->second ? it->second.get() : &solo_);
-}
+void Game::_view_restore(const std::string& h) { see_as(h); }
 
 } // namespace zz

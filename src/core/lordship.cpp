@@ -14,4 +14,17 @@ const Fields<Lordship>& Lordship::fields() {
     return f;
 }
 
+void Lordship::normalize() {
+    if (!offers.is_array()) offers = Var::array();
+    if (!event.is_object()) event = Var::object();
+}
+
+const Fields<HonourRow>& HonourRow::fields() {
+    using R = HonourRow;
+    static const Fields<R> f{ZZ_FIELD(R, human),  ZZ_FIELD(R, name),   ZZ_FIELD(R, house),
+                             ZZ_FIELD(R, female), ZZ_FIELD(R, arms),   ZZ_FIELD(R, honour),
+                             ZZ_FIELD(R, rank),   ZZ_FIELD(R, shires), ZZ_FIELD(R, places)};
+    return f;
+}
+
 } // namespace zz

@@ -9,13 +9,15 @@
 
 namespace zz {
 
+// One line of a chronicle, or of the world's news.
 struct ChronEntry {
     double t = 0.0; // Unix time
     std::string text;
-    std::string kind;
-    std::string r; // place id, may be empty
+    std::string kind = "info"; // "info", "good", "bad", "war" or "diplo"
+    std::string r;             // place id, may be empty
 
     static const Fields<ChronEntry>& fields();
+    bool operator==(const ChronEntry&) const = default;
 };
 
 struct Lordship {
@@ -25,6 +27,22 @@ struct Lordship {
     Var event = Var::object();
 
     static const Fields<Lordship>& fields();
+    void normalize();
+};
+
+// One row of the roll of honour of the human lords.
+struct HonourRow {
+    std::string human;
+    std::string name = "?";
+    std::string house = "?";
+    bool female = false;
+    std::vector<std::string> arms;
+    double honour = 0.0;
+    int rank = 0;
+    int shires = 0; // distinct regions with at least one settlement of the lord
+    int places = 0; // settlements held
+
+    static const Fields<HonourRow>& fields();
 };
 
 } // namespace zz

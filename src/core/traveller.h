@@ -11,7 +11,7 @@ namespace zz {
 
 struct Army {
     std::string owner;
-    std::string from, to;
+    std::string from, target;
     std::string mode = "attack";
     std::string kind = "army";
     Units units;

@@ -14,9 +14,7 @@ void AI::tick(double) {}
 double AI::world_clock() const {
     const double age = std::max(0.0, g_.age());
     if (g_.multi && g_.me.empty()) {
-        double cap = 4500.0;
-        if (auto it = g_.world.find("lords_cap"); it != g_.world.end() && it->is_number()) cap = it->get<double>();
-        return std::max(0.0, std::min(age, cap));
+        return std::max(0.0, std::min(age, g_.world.lords_cap));
     }
     const double held = std::min<double>(30.0, static_cast<double>(g_.settlements_of(g_.me).size()));
     const double earned = 1500.0 + 2100.0 * g_.P().rank + 150.0 * held;

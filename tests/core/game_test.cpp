@@ -127,8 +127,9 @@ TEST(GameAi, WorldClockSlowsPastWhatTheLordEarned) {
     EXPECT_DOUBLE_EQ(g.ai->world_clock(), 2500.0);
     // The world's own perspective in an online world: the age, capped at lords_cap.
     g.multi = true;
-    g.me = "";
+    g._reset_perspective("");
+    g.P().age = 5500.0;
     EXPECT_DOUBLE_EQ(g.ai->world_clock(), 4500.0);
-    g.world["lords_cap"] = 9000;
+    g.world.lords_cap = 9000;
     EXPECT_DOUBLE_EQ(g.ai->world_clock(), 5500.0);
 }

@@ -119,9 +119,11 @@ TEST(FrameUpdate, EventTimerRunsDownInSinglePlayerOnly) {
     Game online(GameSetup{.seed = 1});
     run_at(online, 1.0);
     online.multi = true;
+    online.PX["h1"] = std::make_unique<Lordship>();
+    online._reset_perspective("h1");
     online.advance(400.0);
     EXPECT_EQ(online._event_t, 300.0);
-    EXPECT_EQ(online.me, "player"); // the noted perspective comes back
+    EXPECT_EQ(online.me, "h1"); // the noted perspective comes back
 }
 
 TEST(Stage, CrownedLordOfRankSix) {

@@ -1,0 +1,342 @@
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "core/defs_houses.h"
+#include "core/game.h"
+#include "core/log.h"
+#include "fixtures/fixture_map.h"
+
+using namespace zz;
+using Ids = std::vector<std::string>;
+
+namespace {
+
+// Collects log lines while alive.
+struct LogCapture {
+    std::vector<std::string> lines;
+    LogSink old;
+    LogCapture() {
+        old = set_log_sink([this](std::string_view kind, std::string_view text) {
+            lines.push_back(std::string(kind) + ": " + std::string(text));
+        });
+    }
+    ~LogCapture() { set_log_sink(std::move(old)); }
+};
+
+std::string fixture_text() {
+    std::ifstream in(fixture::small_map_dir() / "data" / "regions.json");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::filesystem::path write_map(const std::string& name, const std::string& text) {
+    const auto dir = std::filesystem::path(testing::TempDir()) / ("zz_map_" + name);
+    std::filesystem::create_directories(dir);
+    const auto file = dir / "regions.json";
+    std::ofstream(file, std::ios::binary) << text;
+    return file;
+}
+
+Var& region_of(Var& doc, const std::string& rid) {
+    for (auto& r : doc["regions"])
+        if (r["id"] == rid) return r;
+    throw std::runtime_error("no region " + rid);
+}
+
+} // namespace
+
+TEST(MapLoad, FixtureFillsTablesInMapOrder) {
+    Game g = fixture::small_map_game();
+    ASSERT_TRUE(g.map_ok);
+    EXPECT_EQ(g.region_ids, (Ids{"cornwall", "devon", "wiltshire", "london", "wight", "glamorgan"}));
+    EXPECT_EQ(g.settlement_ids,
+              (Ids{"cornwall", "launceston", "st_ives", "tintagel", "devon", "plymouth", "tavistock",
+                   "wiltshire", "marlborough", "old_sarum", "london", "wight", "glamorgan"}));
+    EXPECT_EQ(g.site_ids, (Ids{"carn_brea", "bodmin_moor", "dartmoor", "haldon", "avebury", "rhondda"}));
+
+    const Region& corn = g.MAP.at("cornwall");
+    EXPECT_EQ(corn.sets, (Ids{"cornwall", "launceston", "st_ives", "tintagel"}));
+    EXPECT_EQ(corn.sites, (Ids{"carn_brea", "bodmin_moor"}));
+    EXPECT_EQ(corn.seat, "Bodmin");
+    EXPECT_EQ((std::array{corn.bbox.x, corn.bbox.y, corn.bbox.w, corn.bbox.h}),
+              (std::array{10.0, 100.0, 110.0, 90.0}));
+    EXPECT_EQ(corn.culture, "english");
+    EXPECT_EQ(g.MAP.at("glamorgan").culture, "welsh");
+    EXPECT_EQ(corn.deco.size(), 2u);
+    EXPECT_EQ(corn.deco[0].name, "hills");
+    EXPECT_EQ(corn.idx, (std::vector<std::int32_t>{0, 1, 2, 0, 2, 3}));
+    EXPECT_EQ(g.MAP.at("wiltshire").port_pos, (Point{0, 0})); // null in the file
+    EXPECT_EQ(g.MAP.at("london").sea_pos, (Point{366, 128}));
+
+    EXPECT_EQ(g.map_borders.size(), 3u);
+    EXPECT_EQ(g.map_labels[4]["text"], "ISLE OF WIGHT");
+    EXPECT_EQ((std::array{g.map_bounds.x, g.map_bounds.y, g.map_bounds.w, g.map_bounds.h}),
+              (std::array{0.0, 0.0, 400.0, 240.0}));
+    // Segment k is points 2k and 2k+1; the road grid files the first point's index by the midpoint.
+    ASSERT_EQ(g.map_roads.size(), 6u);
+    EXPECT_EQ(g.map_roads[4], (Point{280, 160}));
+    ASSERT_NE(g.road_grid.at(Game::_cell({315, 144})), nullptr);
+    EXPECT_EQ(*g.road_grid.at(Game::_cell({315, 144})), (std::vector<int>{4}));
+    // The last, incomplete triple of trees is dropped.
+    EXPECT_EQ(g.map_trees, (std::vector<Point>{{60, 130}, {200, 120}, {300, 140}}));
+    EXPECT_EQ(g.map_tree_kind, (std::vector<std::uint8_t>{0, 1, 2}));
+}
+
+TEST(MapLoad, SettlementRecordsByKind) {
+    Game g = fixture::small_map_game();
+    struct Row {
+        const char* sid;
+        const char* name;
+        bool main, spot, coastal;
+        const char *tier, *tier0, *size;
+        std::optional<std::string> was;
+    };
+    const Row rows[] = {
+        {"cornwall", "Bodmin", true, false, true, "town", "town", "town", std::nullopt},
+        // A map "village" seat is a town, and its size defaults to that.
+        {"wight", "Newport", true, false, true, "town", "town", "town", std::nullopt},
+        {"devon", "Exeter", true, false, true, "city", "city", "town", std::nullopt},
+        {"plymouth", "Plymouth", false, false, true, "village", "village", "town", ""},
+        {"launceston", "Launceston", false, false, false, "village", "village", "village", "Dunheved"},
+        // Coastal only when the region is coastal too.
+        {"marlborough", "Marlborough", false, false, false, "village", "village", "village", ""},
+        {"tintagel", "Tintagel", false, true, true, "village", "village", "village", "Trevena"},
+        {"old_sarum", "Old Sarum", false, true, false, "village", "village", "village", ""},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.sid);
+        const SettlementInfo& s = g.SET.at(r.sid);
+        EXPECT_EQ(s.id, r.sid);
+        EXPECT_EQ(s.name, r.name);
+        EXPECT_EQ(s.main, r.main);
+        EXPECT_EQ(s.spot, r.spot);
+        EXPECT_EQ(s.coastal, r.coastal);
+        EXPECT_EQ(s.tier, r.tier);
+        EXPECT_EQ(s.tier0, r.tier0);
+        EXPECT_EQ(s.size, r.size);
+        EXPECT_EQ(s.was, r.was);
+        EXPECT_EQ(s.culture, "english");
+    }
+    EXPECT_EQ(g.SET.at("tintagel").pos, (Point{55, 112}));
+    EXPECT_EQ(g.SET.at("tintagel").region, "cornwall");
+    const SiteInfo& mine = g.SITES.at("carn_brea");
+    EXPECT_EQ(mine.kind, "iron");
+    EXPECT_EQ(mine.region, "cornwall");
+    EXPECT_DOUBLE_EQ(mine.rich, 1.2);
+}
+
+TEST(MapLookups, RegionAt) {
+    Game g = fixture::small_map_game();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::pair<Point, const char*> cases[] = {
+        {{70, 145}, "cornwall"},
+        {{120, 150}, "cornwall"}, // on the shared border: the first region in map order
+        {{260, 211.5}, "wight"},  // on the island's shore, 21 from its seat
+        {{240, 215}, "wight"},    // a corner of the shore
+        {{280, 231}, "wight"},    // at sea, 13 from the island's seat
+        {{280, 233}, ""},         // at sea, 15 from it
+        {{360, 128}, "london"},   // outside a small region, 10 from its seat
+        {{365, 128}, ""},         // 15 from it
+        {{100, 85}, ""},          // open sea between the coasts
+        {{9, 150}, ""},           // just off a large region, inside its grown box
+        {{nan, 10}, ""},
+    };
+    for (const auto& [p, rid] : cases)
+        EXPECT_EQ(g.region_at(p), rid) << p[0] << "," << p[1];
+}
+
+TEST(MapLookups, PlacesInRectAndNear) {
+    Game g = fixture::small_map_game();
+    // One cell: carn_brea lies outside the rectangle but in its cell; settlements come before sites.
+    EXPECT_EQ(g.places_in_rect({20, 145, 10, 10}), (Ids{"st_ives", "carn_brea"}));
+    // Cells (1,2) to (2,3), column by column.
+    EXPECT_EQ(g.places_in_rect({50, 100, 90, 50}),
+              (Ids{"tintagel", "bodmin_moor", "cornwall", "launceston", "tavistock"}));
+
+    EXPECT_EQ(g.places_near({70, 145}, 30), (Ids{"bodmin_moor", "cornwall"}));
+    EXPECT_EQ(g.places_near({70, 145}, 25), (Ids{"bodmin_moor", "cornwall"})); // exactly 25 away
+    EXPECT_EQ(g.places_near({70, 145}, 24.9), (Ids{"cornwall"}));
+    EXPECT_EQ(g.places_near({395, 5}, 10), Ids{});
+    EXPECT_EQ(g.places_near({0, 0}, std::numeric_limits<double>::infinity()).size(), 19u);
+    EXPECT_EQ(g.places_near({0, 0}, 1e300).size(), 19u);
+    EXPECT_EQ(g.places_near({0, 0}, -1), Ids{});
+    EXPECT_EQ(g.places_near({std::nan(""), 0}, 10), Ids{});
+}
+
+TEST(MapLookups, VeinsJoinAndLeaveTheGridCampsNeverDo) {
+    Game g = fixture::small_map_game();
+    // An outlaw camp is a site but is never filed in the grid.
+    g.SITES.insert({"wc9", SiteInfo{"wc9", "cornwall", "camp", "Outlaw Camp", {72, 147}, 1.0}});
+    g.site_ids.push_back("wc9");
+    EXPECT_EQ(g.places_near({72, 147}, 5), (Ids{"cornwall"}));
+
+    g._grid_add("gv3", {73, 148});
+    g._grid_add("gv3", {73, 148});
+    EXPECT_EQ(g.places_near({72, 147}, 5), (Ids{"cornwall", "gv3"}));
+    EXPECT_EQ(g.settlement_at({73, 148}, 5), "cornwall"); // a vein is no settlement
+    g._grid_remove("gv3", {73, 148});
+    EXPECT_EQ(g.places_near({72, 147}, 5), (Ids{"cornwall"}));
+}
+
+TEST(MapLookups, SettlementAtIsStrictlyCloser) {
+    Game g = fixture::small_map_game();
+    const std::tuple<Point, double, const char*> cases[] = {
+        {{80, 145}, 10, ""}, // Bodmin exactly 10 away
+        {{80, 145}, 10.5, "cornwall"},
+        {{84, 126}, 30, "cornwall"},   // the quarry beside it is a site, not a settlement
+        {{90, 137.5}, 30, "cornwall"}, // as far from Launceston: the first found wins
+        {{70, 145}, 0, ""},
+        {{395, 5}, 20, ""},
+    };
+    for (const auto& [p, d, sid] : cases)
+        EXPECT_EQ(g.settlement_at(p, d), sid) << p[0] << "," << p[1] << " d " << d;
+}
+
+TEST(MapNames, CurrentAndRealNames) {
+    Game g = fixture::small_map_game();
+    g.S["cornwall"].seat = "St Corvellan's Zizuze";
+    g.S["st_ives"].seat = "St Ives";
+    g.S["launceston"].seat = "Dunheved"; // an old save's name of an older map
+    g.S["tintagel"].seat = "Tintagel Keep";
+    g.S["plymouth"].seat = "";
+    g.S["nowhere"].seat = "Nowhere";
+
+    EXPECT_EQ(g.sname("cornwall"), "St Corvellan's Zizuze");
+    EXPECT_EQ(g.real_name("cornwall"), "Bodmin");
+    EXPECT_EQ(g.real_name("st_ives"), "");
+    EXPECT_EQ(g.sname("devon"), "Exeter"); // no record in S
+    EXPECT_EQ(g.real_name("devon"), "");
+    EXPECT_EQ(g.real_name("nowhere"), "");
+    EXPECT_EQ(g.sname("atlantis"), "");
+
+    g._real_names_for_old_save();
+    EXPECT_EQ(g.S["launceston"].seat, "Launceston");
+    EXPECT_EQ(g.S["tintagel"].seat, "Tintagel Keep"); // a name of the player's own stays
+    EXPECT_EQ(g.S["plymouth"].seat, "");              // no old name to match
+    EXPECT_EQ(g.S["cornwall"].seat, "St Corvellan's Zizuze");
+}
+
+TEST(MapNames, ApplySizes) {
+    Game g = fixture::small_map_game();
+    g._apply_sizes(true);
+    EXPECT_EQ(g.SET.at("devon").tier, "town");
+    EXPECT_EQ(g.SET.at("plymouth").tier, "town");
+    EXPECT_EQ(g.SET.at("wight").tier, "town");
+    EXPECT_EQ(g.SET.at("london").tier, "capital");
+
+    g.S["devon"].tier = "city";
+    g.S["plymouth"].tier = "metropolis";
+    g.S["london"].tier = "village";
+    g._apply_sizes(false);
+    EXPECT_EQ(g.SET.at("devon").tier, "city");
+    EXPECT_EQ(g.SET.at("plymouth").tier, "village"); // not a tier: the map's own
+    EXPECT_EQ(g.SET.at("london").tier, "village");
+    EXPECT_EQ(g.SET.at("wight").tier, "town"); // no record: the map's own
+}
+
+TEST(MapLoad, BrokenFilesAreRefusedWithOneClearLine) {
+    using Edit = std::function<void(Var&)>;
+    struct Case {
+        const char* name;
+        Edit edit;        // applied to the parsed fixture; null to use text as it stands
+        std::string text; // the file's text when edit is null
+        const char* says; // part of the log line
+    };
+    const std::string good = fixture_text();
+    const Case cases[] = {
+        {"missing_key", [](Var& d) { region_of(d, "devon").erase("seat_pos"); }, "",
+         "region \"devon\": missing \"seat_pos\""},
+        {"missing_top_key", [](Var& d) { d.erase("labels"); }, "", "the file: missing \"labels\""},
+        {"wrong_type", [](Var& d) { region_of(d, "cornwall")["island"] = "no"; }, "",
+         "region \"cornwall\": \"island\" must be true or false"},
+        {"bad_point", [](Var& d) { region_of(d, "cornwall")["villages"][1]["pos"] = Var::array({25}); }, "",
+         "village \"st_ives\" of region \"cornwall\": \"pos\" must be a point"},
+        {"bad_tier", [](Var& d) { region_of(d, "london")["tier"] = "hamlet"; }, "",
+         "region \"london\": \"tier\""},
+        {"bad_site_kind", [](Var& d) { region_of(d, "glamorgan")["sites"][0]["kind"] = "camp"; }, "",
+         "site \"rhondda\" of region \"glamorgan\": \"kind\""},
+        {"one_sided_neighbour", [](Var& d) { region_of(d, "cornwall")["neighbors"] = Var::array(); }, "",
+         "region \"devon\": neighbour \"cornwall\" does not list \"devon\" back"},
+        {"unknown_neighbour", [](Var& d) { region_of(d, "wight")["neighbors"] = Var::array({"kent"}); }, "",
+         "region \"wight\": \"neighbors\" names \"kent\", which is no region"},
+        {"duplicate_site_id", [](Var& d) { region_of(d, "devon")["sites"][1]["id"] = "st_ives"; }, "",
+         "site \"st_ives\" of region \"devon\": \"id\" \"st_ives\" is used twice"},
+        {"duplicate_region_id", [](Var& d) { region_of(d, "glamorgan")["id"] = "plymouth"; }, "",
+         "region \"plymouth\": \"id\" \"plymouth\" is used twice"},
+        {"index_out_of_range", [](Var& d) { region_of(d, "wiltshire")["idx"][4] = 4; }, "",
+         "region \"wiltshire\": \"idx\" entry 4 (4) is out of range of 4 vertices"},
+        {"foreign_index_out_of_range", [](Var& d) { d["foreign"][0]["idx"][0] = -1; }, "",
+         "foreign land 0: \"idx\" entry 0 (-1) is out of range"},
+        {"border_of_no_region", [](Var& d) { d["borders"][1]["b"] = "kent"; }, "",
+         "border 1: \"b\" names \"kent\""},
+        {"tree_kind", [](Var& d) { d["trees"][5] = 300; }, "", "tree 1: must have a kind from 0 to 255"},
+        {"truncated", nullptr, good.substr(0, good.size() / 2), "not valid JSON"},
+        {"not_an_object", nullptr, "[1, 2]", "the file: must hold one JSON object"},
+        {"optional_key_of_wrong_type", [](Var& d) { region_of(d, "devon")["villages"][0]["size"] = 3; }, "",
+         "village \"plymouth\" of region \"devon\": \"size\" must be a text"},
+    };
+
+    Game loaded = fixture::small_map_game();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = c.text;
+        if (c.edit) {
+            Var doc = Var::parse(good);
+            c.edit(doc);
+            text = doc.dump();
+        }
+        const auto file = write_map(c.name, text);
+
+        Game fresh(GameSetup{.seed = 1});
+        {
+            LogCapture log;
+            EXPECT_FALSE(fresh._load_map(file));
+            ASSERT_EQ(log.lines.size(), 1u);
+            EXPECT_NE(log.lines[0].find(c.says), std::string::npos) << log.lines[0];
+            EXPECT_EQ(log.lines[0].rfind("map: regions.json: ", 0), 0u) << log.lines[0];
+        }
+        EXPECT_TRUE(fresh.MAP.empty() && fresh.SET.empty() && fresh.SITES.empty() &&
+                    fresh.region_ids.empty() && fresh.place_grid.empty() && fresh.map_roads.empty() &&
+                    fresh.map_trees.empty());
+        EXPECT_TRUE(fresh.map_borders.empty());
+
+        // A world that had a map keeps it whole.
+        LogCapture quiet;
+        EXPECT_FALSE(loaded._load_map(file));
+        EXPECT_EQ(loaded.region_ids.size(), 6u);
+        EXPECT_EQ(loaded.settlement_ids.size(), 13u);
+        EXPECT_EQ(loaded.map_trees.size(), 3u);
+        EXPECT_EQ(loaded.places_near({70, 145}, 30), (Ids{"bodmin_moor", "cornwall"}));
+    }
+}
+
+TEST(MapLoad, MissingFile) {
+    LogCapture log;
+    Game g(GameSetup{.data_dir = std::filesystem::path(testing::TempDir()) / "zz_no_such_map", .seed = 1});
+    EXPECT_FALSE(g.map_ok);
+    EXPECT_TRUE(g.MAP.empty());
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0].rfind("map: regions.json missing", 0), 0u) << log.lines[0];
+}
+
+// The packaged map passes the loader, and every place lies in its own region by the game's geometry.
+TEST(MapLoad, PackagedMap) {
+    const auto dir = std::filesystem::path(ZZ_SOURCE_DIR);
+    if (!std::filesystem::exists(dir / "data" / "regions.json")) GTEST_SKIP() << "no packaged map yet";
+    Game g(GameSetup{.data_dir = dir, .seed = 1});
+    ASSERT_TRUE(g.map_ok);
+    for (const auto& [sid, s] : g.SET)
+        EXPECT_EQ(g.region_at(s.pos), s.region) << sid;
+    for (const auto& [oid, s] : g.SITES)
+        EXPECT_EQ(g.region_at(s.pos), s.region) << oid;
+    for (const auto& [rid, r] : g.MAP)
+        EXPECT_EQ(g.region_at(r.seat_pos), rid) << rid;
+    for (std::string_view rid : Defs::required_region_ids())
+        EXPECT_TRUE(g.MAP.contains(std::string(rid))) << rid;
+}
