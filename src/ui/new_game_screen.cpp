@@ -345,17 +345,6 @@ QString NewGameScreen::start_name(const Game& game, const std::string& rid) {
     return entry_label(rid);
 }
 
-// --- founding the realm --------------------------------------------------------------------------
-
-void NewGameScreen::found_realm(Game& game, const Var& opts) {
-    // PENDING new_game: the world's new game is being written; until it lands, the options reach
-    // only the profile and the pace, and no world is laid out.
-    game.P().name = opts.value("name", std::string(DEFAULT_NAME));
-    game.P().house = opts.value("house", std::string(DEFAULT_HOUSE));
-    game.P().arms = opts.value("arms", std::vector<std::string>{});
-    game.pace = opts.value("pace", 1.0);
-}
-
 // --- the screen ----------------------------------------------------------------------------------
 
 NewGameScreen::NewGameScreen(Game& game, QWidget* parent) : QWidget(parent), game_(game) {

@@ -90,9 +90,6 @@ public:
     // Reads both fields once more and emits begin.
     void raise_banner();
 
-    // Founds the realm from the options (the entry scene calls it on begin).
-    static void found_realm(Game& game, const Var& opts);
-
 Q_SIGNALS:
     void begin(const zz::Var& opts);
     void back();

@@ -29,21 +29,6 @@ namespace zz {
 // Each is the one place to switch to the Game or Defs function of the same name once it exists.
 namespace pending {
 
-// Game::fmt_time: "%ds" under a minute (rounded up), "%dm %02ds", "%dh %02dm", else "%dd %dh".
-std::string fmt_time(double s) {
-    s = std::max(0.0, s);
-    char buf[48];
-    if (s < 60) {
-        std::snprintf(buf, sizeof buf, "%ds", int(std::ceil(s)));
-    } else {
-        const long long n = static_cast<long long>(s);
-        if (n < 3600) std::snprintf(buf, sizeof buf, "%lldm %02llds", n / 60, n % 60);
-        else if (n < 86400) std::snprintf(buf, sizeof buf, "%lldh %02lldm", n / 3600, (n % 3600) / 60);
-        else std::snprintf(buf, sizeof buf, "%lldd %lldh", n / 86400, (n % 86400) / 3600);
-    }
-    return buf;
-}
-
 std::optional<Var> read_json(const std::filesystem::path& file) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec) || std::filesystem::file_size(file, ec) > (1u << 20)) return {};
@@ -212,12 +197,12 @@ QString TitleScreen::summary_line(const SaveSummary& s, double now) {
     return QString("%1 %2  -  %3 shire%4  -  away %5")
         .arg(qs(std::string(Defs::rank_title(s.rank, s.female))), qs(s.name))
         .arg(s.regions)
-        .arg(s.regions == 1 ? "" : "s", qs(pending::fmt_time(now - s.last_seen)));
+        .arg(s.regions == 1 ? "" : "s", qs(Game::fmt_time(now - s.last_seen)));
 }
 
 QString TitleScreen::hall_line(const Var& e) {
     QString first = get_or<bool>(e, "crowned", false)
-                        ? "Reigned " + qs(pending::fmt_time(get_or<double>(e, "reign", 0.0)))
+                        ? "Reigned " + qs(Game::fmt_time(get_or<double>(e, "reign", 0.0)))
                         : QString("Never crowned");
     return first + QString("  -  %1 shires at most  -  %2  -  score %3")
                        .arg(static_cast<long long>(get_or<double>(e, "max_regions", 0)))
