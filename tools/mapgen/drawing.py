@@ -1,0 +1,594 @@
+"""Drawing data of the world map: lines, triangles, harbours, ripples, foreign land, labels,
+roads, trees and terrain glyphs."""
+
+import json
+import math
+import os
+import random
+
+import mapbox_earcut as earcut
+import numpy as np
+from matplotlib.path import Path as MplPath
+from scipy.ndimage import gaussian_filter
+from scipy.sparse import coo_matrix
+from scipy.sparse.csgraph import dijkstra
+from shapely.geometry import LineString, MultiLineString, Point, Polygon, box
+from shapely.affinity import translate
+from shapely.ops import linemerge, unary_union
+
+from shapes import MapError, _seed, polygons_of, project, project_latlon, wiggle
+
+EPS = 0.2
+
+
+def lines_of(geom):
+    if geom.is_empty:
+        return []
+    if isinstance(geom, LineString):
+        return [geom]
+    if isinstance(geom, MultiLineString):
+        return list(geom.geoms)
+    out = []
+    for g in getattr(geom, "geoms", []):
+        out += lines_of(g)
+    return out
+
+
+def merged(lines):
+    if not lines:
+        return []
+    m = linemerge(lines)
+    return lines_of(m)
+
+
+def fmt_line(line, off, nd=1):
+    ox, oy = off
+    out = []
+    for x, y in line.coords:
+        p = [round(x + ox, nd), round(y + oy, nd)]
+        if not out or out[-1] != p:
+            out.append(p)
+    return out
+
+
+def borders_and_coasts(regions, geoms):
+    n = len(regions)
+    bounds = [geoms[i].bounds for i in range(n)]
+    buffered = [geoms[i].buffer(EPS) for i in range(n)]
+    borders = []
+    nb = {i: [] for i in range(n)}
+    for i in range(n):
+        for j in range(i + 1, n):
+            a, b = bounds[i], bounds[j]
+            if a[2] + 1 < b[0] or b[2] + 1 < a[0] or a[3] + 1 < b[1] or b[3] + 1 < a[1]:
+                continue
+            if geoms[i].distance(geoms[j]) > 0.1:
+                continue
+            shared = geoms[i].boundary.intersection(buffered[j])
+            ls = [l for l in merged(lines_of(shared)) if l.length > 0.4]
+            total = sum(l.length for l in ls)
+            if total < 2.0:
+                continue
+            borders.append((i, j, ls))
+            nb[i].append(j)
+            nb[j].append(i)
+    coasts = {}
+    for i in range(n):
+        if nb[i]:
+            others = unary_union([buffered[j] for j in nb[i]])
+            c = geoms[i].boundary.difference(others)
+        else:
+            c = geoms[i].boundary
+        coasts[i] = [l for l in merged(lines_of(c)) if l.length > 0.8]
+    return borders, nb, coasts
+
+
+def triangulate(geom, off, what):
+    ox, oy = off
+    verts = []
+    idx = []
+    polys = []
+    tri_area = 0.0
+    for p in polygons_of(geom):
+        ring = []
+        for x, y in list(p.exterior.coords)[:-1]:
+            q = [round(x + ox, 1), round(y + oy, 1)]
+            if not ring or ring[-1] != q:
+                ring.append(q)
+        if len(ring) > 1 and ring[0] == ring[-1]:
+            ring.pop()
+        if len(ring) < 3:
+            continue
+        arr = np.array(ring, dtype=np.float64)
+        tris = earcut.triangulate_float64(arr, np.array([len(ring)], dtype=np.uint32))
+        base = len(verts)
+        verts += ring
+        idx += [int(t) + base for t in tris]
+        polys.append(ring)
+        for k in range(0, len(tris), 3):
+            a, b, c = arr[tris[k]], arr[tris[k + 1]], arr[tris[k + 2]]
+            tri_area += abs((b[0] - a[0]) * (c[1] - a[1]) - (c[0] - a[0]) * (b[1] - a[1])) / 2
+    area = sum(abs(Polygon(r).area) for r in polys)
+    if area <= 0 or abs(tri_area - area) > 0.01 * area + 0.5:
+        raise MapError("triangulation of %s covers %.1f of %.1f square units" % (what, tri_area, area))
+    return polys, verts, idx, area
+
+
+def harbour(i, r, geom, coasts, land, off):
+    """port_pos on the coast nearest the seat and sea_pos in open water before it."""
+    seat = Point(r["seat_xy"])
+    best = None
+    for line in coasts[i]:
+        d = line.project(seat)
+        q = line.interpolate(d)
+        dist = q.distance(seat)
+        if best is None or dist < best[0]:
+            best = (dist, q)
+    if best is None:
+        return None, None
+    port = best[1]
+    land_b = land.buffer(1.5)
+    cand = None
+    for dist in (8.0, 12.0, 16.0, 22.0, 30.0):
+        for k in range(36):
+            ang = k * math.pi / 18
+            q = Point(port.x + dist * math.cos(ang), port.y + dist * math.sin(ang))
+            if land_b.contains(q):
+                continue
+            seg = LineString([port, q])
+            crossed = seg.intersection(land).length
+            score = (crossed, -land.distance(q))
+            if cand is None or score < cand[0]:
+                cand = (score, q)
+        if cand is not None and cand[0][0] < 1.0:
+            break
+    if cand is None:
+        return None, None
+    ox, oy = off
+    return ([round(port.x + ox, 1), round(port.y + oy, 1)],
+            [round(cand[1].x + ox, 1), round(cand[1].y + oy, 1)])
+
+
+def sea_point_near(land, xy, off):
+    p = Point(xy)
+    lb = land.buffer(3.0)
+    best = None
+    for dist in (0, 4, 8, 12, 16, 24, 32):
+        for k in range(24):
+            ang = k * math.pi / 12
+            q = Point(p.x + dist * math.cos(ang), p.y + dist * math.sin(ang))
+            if not lb.contains(q):
+                d = q.distance(p)
+                if best is None or d < best[0]:
+                    best = (d, q)
+        if best:
+            break
+    ox, oy = off
+    return [round(best[1].x + ox, 1), round(best[1].y + oy, 1)]
+
+
+def ripples(land, foreign_geom, frame, off):
+    out = []
+    for d, tol, minlen in ((3.0, 0.8, 25.0), (7.0, 1.2, 40.0), (13.0, 1.8, 60.0), (21.0, 2.5, 90.0)):
+        shell = land.buffer(d, resolution=4).simplify(tol)
+        lines = []
+        for p in polygons_of(shell):
+            lines.append(LineString(p.exterior.coords))
+            for h in p.interiors:
+                lines.append(LineString(h.coords))
+        block = foreign_geom.buffer(d * 0.8) if foreign_geom is not None else None
+        for l in lines:
+            if l.length < minlen:
+                continue
+            g = l.intersection(frame)
+            if block is not None:
+                g = g.difference(block)
+            for part in lines_of(g):
+                if part.length >= minlen * 0.3:
+                    out.append({"d": d, "pts": fmt_line(part, off)})
+    return out
+
+
+def _decode_topojson(path, wanted_ids):
+    topo = json.load(open(path, encoding="utf-8"))
+    sc = topo["transform"]["scale"]
+    tr = topo["transform"]["translate"]
+    arcs = []
+    for arc in topo["arcs"]:
+        x = y = 0
+        pts = []
+        for dx, dy in arc:
+            x += dx
+            y += dy
+            pts.append((x * sc[0] + tr[0], y * sc[1] + tr[1]))
+        arcs.append(pts)
+
+    def ring(idx_list):
+        pts = []
+        for a in idx_list:
+            seq = arcs[a] if a >= 0 else list(reversed(arcs[~a]))
+            pts += seq if not pts else seq[1:]
+        return pts
+
+    out = {}
+    for g in topo["objects"]["countries"]["geometries"]:
+        if g.get("id") not in wanted_ids:
+            continue
+        polys = []
+        if g["type"] == "Polygon":
+            polys.append([ring(r) for r in g["arcs"]])
+        elif g["type"] == "MultiPolygon":
+            for pg in g["arcs"]:
+                polys.append([ring(r) for r in pg])
+        out[g["id"]] = polys
+    return out
+
+
+FOREIGN_IDS = ("250", "056", "528", "276", "442")  # France, Belgium, Netherlands, Germany, Luxembourg
+
+
+def foreign_lands(cache, frame, off):
+    path = os.path.join(cache, "world-atlas", "countries-10m.json")
+    if not os.path.exists(path):
+        raise MapError("missing source %s: run tools/mapgen/fetch_sources.sh" % path)
+    data = _decode_topojson(path, FOREIGN_IDS)
+    shapes = []
+    for cid in FOREIGN_IDS:
+        for rings in data.get(cid, []):
+            if not all(-8 < lon < 16 and 42 < lat < 58 for lon, lat in rings[0]):
+                continue
+            shapes.append(Polygon([project(lon, lat) for lon, lat in rings[0]]).buffer(0))
+    geom = translate(unary_union(shapes), off[0], off[1]).intersection(frame)
+    geom = geom.simplify(0.8)
+    out = []
+    kept = []
+    for p in polygons_of(geom):
+        if p.area < 4:
+            continue
+        kept.append(p)
+        polys, verts, idx, _ = triangulate(Polygon(p.exterior), (0, 0), "foreign land")
+        if not polys:
+            continue
+        out.append({"verts": verts, "idx": idx, "poly": polys[0]})
+    return out, unary_union(kept) if kept else None
+
+
+SEA_LABELS = [
+    # text, lat, lon, size, rotation in degrees
+    ("THE NORTH SEA", 55.6, 0.9, 34, -8),
+    ("THE NARROW SEA", 50.25, -1.6, 22, -6),
+    ("THE WESTERN OCEAN", 55.9, -9.3, 26, -62),
+    ("THE IRISH SEA", 53.85, -5.2, 20, -10),
+    ("ST GEORGE'S CHANNEL", 52.15, -5.7, 14, -32),
+    ("THE SEVERN SEA", 51.33, -4.15, 11, -8),
+    ("THE MINCH", 58.05, -5.75, 12, -60),
+    ("SEA OF THE HEBRIDES", 56.95, -6.95, 12, -40),
+    ("THE CELTIC SEA", 51.0, -7.8, 20, -12),
+    ("THE PENTLAND FIRTH", 58.72, -3.15, 8, -5),
+    ("THE WASH", 52.93, 0.32, 8, 0),
+    ("FRANCE", 49.3, 1.6, 36, 0),
+    ("NORMANDY", 49.05, -0.6, 16, -4),
+    ("BRITTANY", 48.4, -3.0, 16, -4),
+    ("FLANDERS", 50.95, 3.2, 16, 0),
+    ("HOLLAND", 52.3, 4.95, 16, -20),
+]
+
+
+def labels(off):
+    ox, oy = off
+    out = []
+    for text, lat, lon, size, rot in SEA_LABELS:
+        x, y = project(lon, lat)
+        out.append({"pos": [round(x + ox, 1), round(y + oy, 1)], "size": size, "text": text,
+                    "rot": round(math.radians(rot), 4)})
+    return out
+
+
+TERRAIN_COST = {"mountains": 2.4, "hills": 1.45, "moor": 1.3, "marsh": 1.7, "forest": 1.15}
+ROAD_CELL = 3.0
+
+
+def _raster(regions, geoms, W, H, cell):
+    nx, ny = int(math.ceil(W / cell)), int(math.ceil(H / cell))
+    xs = (np.arange(nx) + 0.5) * cell
+    ys = (np.arange(ny) + 0.5) * cell
+    gx, gy = np.meshgrid(xs, ys)
+    pts = np.column_stack([gx.ravel(), gy.ravel()])
+    owner = np.full(nx * ny, -1, dtype=np.int32)
+    for i, g in enumerate(geoms):
+        minx, miny, maxx, maxy = g.bounds
+        sel = np.where((pts[:, 0] >= minx) & (pts[:, 0] <= maxx) &
+                       (pts[:, 1] >= miny) & (pts[:, 1] <= maxy) & (owner < 0))[0]
+        if not len(sel):
+            continue
+        inside = np.zeros(len(sel), dtype=bool)
+        for p in polygons_of(g):
+            inside |= MplPath(np.array(p.exterior.coords)).contains_points(pts[sel])
+        owner[sel[inside]] = i
+    return owner.reshape(ny, nx), nx, ny
+
+
+def roads(regions, geoms_off, nb, W, H, land_off):
+    """Road segments [x0, y0, x1, y1] in final map units, routed over land on a cost grid."""
+    cell = ROAD_CELL
+    land_shape = land_off.buffer(0.8)
+    owner, nx, ny = _raster(regions, geoms_off, W, H, cell)
+    cost = np.full(owner.shape, np.inf)
+    for i, r in enumerate(regions):
+        c = 1.0
+        for t in r["tags"]:
+            c = max(c, TERRAIN_COST.get(t, 1.0))
+        cost[owner == i] = c
+    # A smooth seeded noise on the cost makes the routes wander as old roads do instead of
+    # running along the grid's straight lines.
+    noise = gaussian_filter(np.random.RandomState(1066).rand(*cost.shape), 5.0)
+    noise = (noise - noise.min()) / max(1e-9, noise.max() - noise.min())
+    cost = cost * (0.6 + 1.0 * noise)
+    land = np.isfinite(cost)
+    # Graph over land cells, 8 neighbours.
+    node = np.full(owner.shape, -1, dtype=np.int64)
+    node[land] = np.arange(land.sum())
+    rows, cols, wts = [], [], []
+    for dy, dx, L in ((0, 1, 1.0), (1, 0, 1.0), (1, 1, math.sqrt(2)), (1, -1, math.sqrt(2))):
+        if dx < 0:
+            a = node[0:ny - dy, -dx:nx]
+            b = node[dy:ny, 0:nx + dx]
+            ca = cost[0:ny - dy, -dx:nx]
+            cb = cost[dy:ny, 0:nx + dx]
+        else:
+            a = node[0:ny - dy, 0:nx - dx]
+            b = node[dy:ny, dx:nx]
+            ca = cost[0:ny - dy, 0:nx - dx]
+            cb = cost[dy:ny, dx:nx]
+        m = (a >= 0) & (b >= 0)
+        rows.append(a[m])
+        cols.append(b[m])
+        wts.append(L * cell * (ca[m] + cb[m]) / 2)
+    rows = np.concatenate(rows)
+    cols = np.concatenate(cols)
+    wts = np.concatenate(wts)
+    nn = int(land.sum())
+    graph = coo_matrix((np.concatenate([wts, wts]), (np.concatenate([rows, cols]),
+                                                      np.concatenate([cols, rows]))),
+                       shape=(nn, nn)).tocsr()
+    cell_of_node = np.argwhere(land)  # (row, col) per node
+
+    def node_at(xy):
+        c = int(xy[0] // cell)
+        rr = int(xy[1] // cell)
+        best = None
+        for rad in range(0, 6):
+            for y in range(rr - rad, rr + rad + 1):
+                for x in range(c - rad, c + rad + 1):
+                    if 0 <= x < nx and 0 <= y < ny and node[y, x] >= 0:
+                        d = (x - c) ** 2 + (y - rr) ** 2
+                        if best is None or d < best[0]:
+                            best = (d, node[y, x])
+            if best:
+                return best[1]
+        return -1
+
+    # Which pairs to join: neighbouring seats (all of them when close, else the spanning tree),
+    # and each village to its seat.
+    seats = [r["seat_off"] for r in regions]
+    pairs = {}
+    for i in range(len(regions)):
+        for j in nb[i]:
+            if j > i:
+                d = math.dist(seats[i], seats[j])
+                pairs[(i, j)] = d
+    # Spanning tree by length over the neighbour graph (Kruskal).
+    parent = list(range(len(regions)))
+
+    def find(a):
+        while parent[a] != a:
+            parent[a] = parent[parent[a]]
+            a = parent[a]
+        return a
+
+    chosen = set()
+    for (i, j), d in sorted(pairs.items(), key=lambda kv: (kv[1], kv[0])):
+        if find(i) != find(j):
+            parent[find(i)] = find(j)
+            chosen.add((i, j))
+        elif d < 140:
+            chosen.add((i, j))
+    jobs = {}  # source node -> list of (target node, start xy, end xy)
+    for i, j in sorted(chosen):
+        jobs.setdefault(i, []).append((j, seats[j]))
+    for i, r in enumerate(regions):
+        for v in r["out_villages"]:
+            jobs.setdefault(i, []).append((None, tuple(v["pos"])))
+    edges = set()
+    ends = []
+    for i in sorted(jobs):
+        src = node_at(seats[i])
+        if src < 0:
+            continue
+        targets = []
+        for _, xy in jobs[i]:
+            t = node_at(xy)
+            if t >= 0:
+                targets.append((t, xy))
+        if not targets:
+            continue
+        limit = max(math.dist(seats[i], xy) for _, xy in targets) * 3.5 + 30
+        dist, pred = dijkstra(graph, directed=False, indices=src, return_predecessors=True,
+                              limit=limit)
+        for t, xy in targets:
+            if not np.isfinite(dist[t]):
+                continue
+            # A road that winds far longer than the straight way crosses water by a detour.
+            if dist[t] > 4.0 * math.dist(seats[i], xy) + 40:
+                continue
+            k = t
+            while k != src and k >= 0:
+                p = pred[k]
+                if p < 0:
+                    break
+                edges.add((min(k, p), max(k, p)))
+                k = p
+            ends.append((xy, t))
+        ends.append((seats[i], src))
+    # Chains of used grid edges become polylines.
+    adj = {}
+    for a, b in sorted(edges):
+        adj.setdefault(a, []).append(b)
+        adj.setdefault(b, []).append(a)
+
+    def xy_of(k):
+        rr, cc = cell_of_node[k]
+        return ((cc + 0.5) * cell, (rr + 0.5) * cell)
+
+    seen = set()
+    chains = []
+    for start in sorted(adj):
+        if len(adj[start]) == 2:
+            continue
+        for nxt in sorted(adj[start]):
+            e = (min(start, nxt), max(start, nxt))
+            if e in seen:
+                continue
+            chain = [start]
+            prev, cur = start, nxt
+            seen.add(e)
+            while True:
+                chain.append(cur)
+                if len(adj[cur]) != 2:
+                    break
+                a, b = adj[cur]
+                nx2 = b if a == prev else a
+                e2 = (min(cur, nx2), max(cur, nx2))
+                if e2 in seen:
+                    break
+                seen.add(e2)
+                prev, cur = cur, nx2
+            chains.append(chain)
+    segs = []
+    for chain in chains:
+        pts = [xy_of(k) for k in chain]
+        if len(pts) < 2:
+            continue
+        # Straighten the grid's stair steps, then give the way a gentle seeded wander; keep the
+        # plainer line where the wander would leave the land.
+        coarse = list(LineString(pts).simplify(2.5).coords)
+        wavy = [coarse[0]]
+        for p, q in zip(coarse, coarse[1:]):
+            wavy += wiggle(p, q, amp=0.07, min_len=5.0)[1:]
+        line = LineString(_chaikin(wavy, 2))
+        if line.difference(land_shape).length > 0.01 * line.length + 0.5:
+            line = LineString(_chaikin(list(LineString(pts).simplify(1.0).coords), 2))
+        n = max(1, int(round(line.length / 5.0)))
+        samp = [line.interpolate(line.length * k / n) for k in range(n + 1)]
+        segs += [(p.x, p.y, q.x, q.y) for p, q in zip(samp, samp[1:])]
+    # Short spurs from each place's exact position onto its grid cell.
+    for xy, k in ends:
+        c = xy_of(k)
+        if math.dist(xy, c) > 0.3:
+            segs.append((xy[0], xy[1], c[0], c[1]))
+    out = []
+    seen_s = set()
+    for s in segs:
+        q = [round(v, 1) for v in s]
+        key = tuple(q)
+        if key in seen_s or (q[0] == q[2] and q[1] == q[3]):
+            continue
+        seen_s.add(key)
+        out.append(q)
+    return out, owner
+
+
+def _chaikin(pts, it):
+    for _ in range(it):
+        if len(pts) < 3:
+            return pts
+        out = [pts[0]]
+        for p, q in zip(pts, pts[1:]):
+            out.append((0.75 * p[0] + 0.25 * q[0], 0.75 * p[1] + 0.25 * q[1]))
+            out.append((0.25 * p[0] + 0.75 * q[0], 0.25 * p[1] + 0.75 * q[1]))
+        out.append(pts[-1])
+        pts = out
+    return pts
+
+
+def _cut(pts, maxlen):
+    segs = []
+    for p, q in zip(pts, pts[1:]):
+        L = math.dist(p, q)
+        n = max(1, int(math.ceil(L / maxlen)))
+        for k in range(n):
+            a = (p[0] + (q[0] - p[0]) * k / n, p[1] + (q[1] - p[1]) * k / n)
+            b = (p[0] + (q[0] - p[0]) * (k + 1) / n, p[1] + (q[1] - p[1]) * (k + 1) / n)
+            segs.append((a[0], a[1], b[0], b[1]))
+    return segs
+
+
+GLYPH_OF_TAG = {"mountains": "mountain", "hills": "hill", "moor": "moor", "marsh": "marsh",
+                "forest": "tree", "fertile": "field"}
+
+
+def deco_and_trees(regions, geoms_off):
+    """Terrain glyphs per region and the flat tree list. Tree kinds: 0 oak, 1 ash, 2 pine, 3 birch."""
+    trees = []
+    for i, r in enumerate(regions):
+        g = geoms_off[i]
+        rng = random.Random(_seed("deco", r["id"]))
+        tags = r["tags"]
+        kinds = [GLYPH_OF_TAG[t] for t in tags if t in GLYPH_OF_TAG]
+        if not kinds:
+            kinds = ["field"]
+        avoid = [r["seat_off"]] + [tuple(v["pos"]) for v in r["out_villages"] + r["out_spots"]] \
+            + [tuple(s["pos"]) for s in r["out_sites"]]
+        n = int(max(2, min(28, g.area / 700)))
+        deco = []
+        pts = []
+        inner = g.buffer(-4.0)
+        if inner.is_empty:
+            inner = g
+        minx, miny, maxx, maxy = inner.bounds
+        tries = 0
+        while len(deco) < n and tries < n * 60:
+            tries += 1
+            p = (minx + rng.random() * (maxx - minx), miny + rng.random() * (maxy - miny))
+            if not inner.contains(Point(p)):
+                continue
+            if any(math.dist(p, q) < 13 for q in pts) or any(math.dist(p, q) < 7 for q in avoid):
+                continue
+            pts.append(p)
+            deco.append([kinds[len(deco) % len(kinds)], round(p[0], 1), round(p[1], 1)])
+        r["deco"] = deco
+        # Trees: woods as clusters; thicker in forest shires, thin on mountains and moors.
+        dens = 1 / 500.0
+        if "forest" in tags:
+            dens = 1 / 110.0
+        elif "mountains" in tags or "moor" in tags:
+            dens = 1 / 1400.0
+        elif "marsh" in tags:
+            dens = 1 / 1000.0
+        count = int(g.area * dens)
+        northern = r["country"] == "SCT" or "mountains" in tags
+        clusters = max(1, count // 9)
+        inner2 = g.buffer(-1.5)
+        if inner2.is_empty:
+            continue
+        bx0, by0, bx1, by1 = inner2.bounds
+        made = 0
+        guard = 0
+        while made < count and guard < count * 30 + 50:
+            guard += 1
+            c = (bx0 + rng.random() * (bx1 - bx0), by0 + rng.random() * (by1 - by0))
+            if not inner2.contains(Point(c)):
+                continue
+            if any(math.dist(c, q) < 6 for q in avoid):
+                continue
+            for _ in range(max(1, count // clusters)):
+                p = (c[0] + rng.gauss(0, 4.0), c[1] + rng.gauss(0, 4.0))
+                if not inner2.contains(Point(p)) or any(math.dist(p, q) < 3.5 for q in avoid):
+                    continue
+                if northern:
+                    kind = 2 if rng.random() < 0.6 else 3
+                else:
+                    kind = 0 if rng.random() < 0.55 else (1 if rng.random() < 0.7 else 3)
+                trees += [round(p[0], 1), round(p[1], 1), kind]
+                made += 1
+    return trees
