@@ -133,8 +133,14 @@ void paint_banner_man(QPainter& p, QSizeF sz, std::string_view unit, QColor c1, 
     bg.setColorAt(1, QColor("#cdbb91"));
     p.setBrush(bg);
     p.drawRoundedRect(card, 5, 5);
-
+    // The figure is drawn a little larger than its plan, standing on the card's foot.
     const bool mounted = unit == "hobelar" || unit == "knight";
+    p.setClipRect(card);
+    if (!mounted) {
+        p.translate(sz.width() / 2, sz.height() * 0.93);
+        p.scale(1.18, 1.18);
+        p.translate(-sz.width() / 2, -sz.height() * 0.93);
+    }
     const double w = sz.width(), h = sz.height();
     const double cx = w * 0.5;
     const QColor ink("#2b1d10"), skin("#e2b48c"), steel("#9aa0a6"), wood("#7a5230");
@@ -369,7 +375,14 @@ NewGameScreen::NewGameScreen(Game& game, QWidget* parent) : QWidget(parent), gam
                 path.lineTo(at(i + 2));
                 path.closeSubpath();
             }
-            shapes_.emplace_back(path, rid);
+            QPainterPath outline;
+            for (const auto& poly : r.polys) {
+                if (poly.size() < 3) continue;
+                outline.moveTo(poly[0][0], poly[0][1]);
+                for (std::size_t i = 1; i < poly.size(); ++i) outline.lineTo(poly[i][0], poly[i][1]);
+                outline.closeSubpath();
+            }
+            shapes_.push_back({path, outline, rid});
         }
     }
 
@@ -419,7 +432,7 @@ QWidget* NewGameScreen::build_left() {
     name_row->add(K::spacer(0, 0, true), 1);
     col->add(name_row);
 
-    col->add(K::spacer(0, 16));
+    col->add(K::spacer(0, 18));
     col->add(section("Your House"));
     house_ = new QLineEdit(QString::fromStdString(opts_.house));
     house_->setObjectName("HouseField");
@@ -429,7 +442,7 @@ QWidget* NewGameScreen::build_left() {
     connect(house_, &QLineEdit::textEdited, this, &NewGameScreen::on_house_edited);
     col->add(house_);
 
-    col->add(K::spacer(0, 16));
+    col->add(K::spacer(0, 18));
     col->add(section("Your Coat of Arms"));
     Box* arms_row = K::hbox(18);
     shield_ = K::shield(opts_.arms, QSize(190, 220));
@@ -484,7 +497,7 @@ QWidget* NewGameScreen::build_left() {
     arms_row->add(rows, 1);
     col->add(arms_row);
 
-    col->add(K::spacer(0, 16));
+    col->add(K::spacer(0, 18));
     col->add(section("Your Banner Men"));
     Box* men = K::hbox(8);
     for (const char* u : BANNER_MEN) {
@@ -566,11 +579,14 @@ void NewGameScreen::draw_map(QPainter& p, QSize sz) {
         p.translate((area.width() - b.w * k) / 2, (area.height() - b.h * k) / 2);
         p.scale(k, k);
         p.translate(-b.x, -b.y);
-        p.setPen(QPen(QColor(60, 44, 28, 110), 0.6 / k));
-        for (const auto& [path, rid] : shapes_) {
-            p.setBrush(region_fill(rid, opts_));
-            p.drawPath(path);
+        p.setPen(Qt::NoPen);
+        for (const auto& s : shapes_) {
+            p.setBrush(region_fill(s.rid, opts_));
+            p.drawPath(s.fill);
         }
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor(60, 44, 28, 120), 0.7 / k));
+        for (const auto& s : shapes_) p.drawPath(s.outline);
         p.restore();
         if (auto it = game_.MAP.find(opts_.start); it != game_.MAP.end()) {
             const QPointF c((it->second.seat_pos[0] - b.x) * k + (area.width() - b.w * k) / 2,

@@ -122,7 +122,12 @@ private:
     std::vector<QWidget*> banner_;
     Box* starts_ = nullptr;
     CustomDraw* map_ = nullptr;
-    std::vector<std::pair<QPainterPath, std::string>> shapes_; // region outlines in map units
+    struct Shape {
+        QPainterPath fill;    // the region's triangles, in map units
+        QPainterPath outline; // its polygons
+        std::string rid;
+    };
+    std::vector<Shape> shapes_;
 };
 
 } // namespace zz
