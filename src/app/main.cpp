@@ -1,29 +1,71 @@
 // zizuze: the game, or with --server the dedicated world server.
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QLabel>
-#include <QMainWindow>
+#include <QDir>
+#include <QStandardPaths>
 
+#include "app/audio.h"
+#include "app/data_dir.h"
+#include "app/main_scene.h"
+#include "app/res.h"
 #include "app/user_args.h"
 #include "core/defs.h"
+#include "core/game.h"
+#include "ui/kit.h"
+#include "ui/touch.h"
+
+namespace {
+
+std::filesystem::path exe_dir(const char* argv0) {
+    std::error_code ec;
+    auto p = std::filesystem::canonical("/proc/self/exe", ec);
+    if (ec) p = std::filesystem::absolute(argv0, ec);
+    return p.parent_path();
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     const zz::UserArgs args = zz::UserArgs::from_main(argc, argv);
     if (args.has("server")) {
+        // The world server never opens a window nor loads a display plugin.
         QCoreApplication app(argc, argv);
-        std::printf("St Corvellan's Zizuze %s: the world server is not built yet.\n", zz::Defs::VERSION.data());
+        std::printf("St Corvellan's Zizuze %s: the world server is not built yet.\n",
+                    zz::Defs::VERSION.data());
         return 0;
     }
+
+    const std::filesystem::path data = zz::DataDir::find(exe_dir(argv[0]));
+    zz::Res::set_root(data.string());
+
+    QCoreApplication::setApplicationName("zizuze");
+    QCoreApplication::setApplicationVersion(
+        QString::fromUtf8(zz::Defs::VERSION.data(), int(zz::Defs::VERSION.size())));
+    const QString user = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(user);
+
+    zz::GameSetup setup;
+    setup.data_dir = data;
+    setup.user_dir = user.toStdString();
+    zz::Game game(setup);
+    zz::Main::read_emulation(args, game);
+    zz::K::bind(&game);
+
+    // Qt fixes the interface scale of a program's windows when the application starts.
+    const double scale = zz::Touch::ui_scale();
+    if (std::abs(scale - 1.0) > 0.01 && qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR"))
+        qputenv("QT_SCALE_FACTOR", QByteArray::number(scale, 'f', 2));
+
     QApplication app(argc, argv);
-    QMainWindow win;
-    win.setWindowTitle("St Corvellan's Zizuze");
-    auto* label = new QLabel(QString("St Corvellan's Zizuze %1\n\nThe title screen is not built yet.")
-                                 .arg(QString::fromLatin1(zz::Defs::VERSION.data(), int(zz::Defs::VERSION.size()))));
-    label->setAlignment(Qt::AlignCenter);
-    win.setCentralWidget(label);
-    win.resize(1280, 720);
-    win.show();
+    zz::Audio audio(&app);
+    audio.attach(&game);
+    zz::Main scene(game, args);
+    if (!scene.start()) return 1;
+    scene.show();
     return app.exec();
 }

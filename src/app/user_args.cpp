@@ -4,18 +4,21 @@ namespace zz {
 
 UserArgs::UserArgs(const std::vector<std::string>& argv) {
     for (const auto& a : argv) {
-        if (a.size() < 3 || a.compare(0, 2, "--") != 0) continue;
-        const std::string body = a.substr(2);
+        const std::string body = a.compare(0, 2, "--") == 0 ? a.substr(2) : a;
+        if (body.empty()) continue;
         const auto eq = body.find('=');
         if (eq == 0) continue;
-        if (eq == std::string::npos) kv_[body] = "1";
-        else kv_[body.substr(0, eq)] = body.substr(eq + 1);
+        if (eq == std::string::npos)
+            kv_[body] = "1";
+        else
+            kv_[body.substr(0, eq)] = body.substr(eq + 1);
     }
 }
 
 UserArgs UserArgs::from_main(int argc, char** argv) {
     std::vector<std::string> v;
-    for (int i = 1; i < argc; ++i) v.emplace_back(argv[i]);
+    for (int i = 1; i < argc; ++i)
+        v.emplace_back(argv[i]);
     return UserArgs(v);
 }
 

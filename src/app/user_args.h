@@ -1,6 +1,7 @@
 #pragma once
-// The user arguments: each "--key=value", a key alone counting as "1". The value is everything
-// after the first "=", so an address holding "=" survives whole. Other arguments are ignored.
+// The user arguments: each "--key=value", a key alone counting as "1". The two leading hyphens
+// are optional. The value is everything after the first "=", so an address holding "=" survives
+// whole. A later argument with the same key replaces an earlier one.
 #include <map>
 #include <string>
 #include <vector>

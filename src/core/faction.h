@@ -7,6 +7,7 @@
 
 #include "core/fields.h"
 #include "core/goods.h"
+#include "core/stock.h"
 
 namespace zz {
 
@@ -72,7 +73,7 @@ struct Faction : LordView {
     std::string cult;
     std::string c1, c2; // "#rrggbb"
     std::vector<std::string> arms;
-    Goods res;
+    Stock res; // a human lord's treasury (gold only), any other faction's pool of all six goods
     bool alive = true;
     double ai_t = 30.0;
     IdMap<double> aop; // regard for each other computer lord, -100 to 100

@@ -55,15 +55,6 @@ void Game::_dirty(const std::string& sid) {
 
 double Game::age() const { return P().age ? *P().age : clock; }
 
-const std::vector<std::string>& Game::settlements_of(const std::string& fid) {
-    if (_owned.empty()) {
-        for (const auto& [sid, s] : S) _owned[s.owner].push_back(sid);
-    }
-    static const std::vector<std::string> none;
-    auto it = _owned.find(fid);
-    return it == _owned.end() ? none : it->second;
-}
-
 void Game::play(std::string_view name, double db) {
     if (audio && !offline_mode) audio->play(name, db);
 }

@@ -33,6 +33,17 @@ namespace zz {
 
 class AI;
 class Wilds;
+
+// Building statistics of one settlement: by building key, the highest and the summed plot levels.
+struct BuildStats {
+    IdMap<int> max, sum;
+};
+
+// A way for a march that is not an attack.
+struct Route {
+    std::vector<Point> pts;
+    bool sea = false;
+};
 class OfflineRun;
 
 // How a Game begins: where its packaged data and the user's data live, and what it runs on.
@@ -202,7 +213,8 @@ public:
     void _dirty(const std::string& sid);
 
     IdMap<std::vector<std::string>> _owned, _owned_sites, _hreg;
-    IdMap<Var> _econ, _bs;
+    IdMap<Var> _econ;
+    IdMap<BuildStats> _bs;
     IdMap<double> _econ_at, _fp, _smithy, _op;
     std::vector<std::string> _busy;
     bool _busy_scan = true;
@@ -223,8 +235,6 @@ public:
     // --- small readings used across the rules ------------------------------------------------
     // The current profile's age, or the clock when the profile has none.
     double age() const;
-    // Settlement ids held by a faction, in map order.
-    const std::vector<std::string>& settlements_of(const std::string& fid);
     // --- relations between factions ------------------------------------------------------------
     // "a|b" with the smaller id first.
     static std::string rel_key(const std::string& a, const std::string& b);
@@ -291,6 +301,87 @@ public:
     // The human lords who have not retired, by honour, rank and places held; at most n rows.
     std::vector<HonourRow> roll_of_honour(int n = 20);
 
+    // --- ownership, places and buildings (cached; lists handed out belong to the cache) ------------
+    // The six works held as levels on the settlement record itself, not on plots.
+    static constexpr std::array<std::string_view, 6> FIXED_KEYS{"keep", "walls", "towers", "moat", "pits", "oil"};
+    // A faction's settlements that are not ruins: map order when the cache was built, then as gained.
+    const std::vector<std::string>& settlements_of(const std::string& fid);
+    // Keeps the cache current after a settlement's owner changed (the record already says the new one).
+    void _move_owned(const std::string& sid, const std::string& old_owner, const std::string& new_owner);
+    // A faction's sites in site order, outlaw camps left out; unowned sites under "".
+    const std::vector<std::string>& sites_of(const std::string& fid);
+    bool is_ruin(const std::string& sid) const;
+    bool is_site(const std::string& id) const { return SITES.contains(id); }
+    Point place_pos(const std::string& id) const;
+    std::string place_region(const std::string& id) const;
+    std::string place_owner(const std::string& id) const;
+    // The live garrison of a site or settlement; a scratch empty one for anything else.
+    Units& place_gar(const std::string& id);
+    std::string place_name(const std::string& id) const;
+    std::string owner_of(const std::string& sid) const;
+    std::string region_owner(const std::string& sid) const { return owner_of(sid); }
+    // Those of a faction's settlements that are their region's main seat.
+    std::vector<std::string> regions_of(const std::string& fid);
+    // Where the current lord's trade goods come and go: the seat, else the most populous place.
+    std::string trade_town();
+    double vision_of(const std::string& id) const;
+    // The size class 0..19 of a settlement's glyph on the map.
+    int place_tier(const std::string& sid);
+    const BuildStats& _bstats(const std::string& sid);
+    // A building's level: the field for the fixed works, else the highest plot.
+    int lvl(const std::string& sid, std::string_view key);
+    // The sum of the levels of a building's plots (0 for the fixed works).
+    int sum_lvl(const std::string& sid, std::string_view key);
+    bool can_have_many(const std::string& sid, std::string_view key);
+    // Plots holding the building, plus plots with a build of it queued; each plot once.
+    int count_of(const std::string& sid, std::string_view key) const;
+    double train_speed(const std::string& sid, std::string_view key);
+    static int men(const Units& u) { return u.total(); }
+
+    // --- goods, stores and payment: the only way any rule reads, pays or adds goods ---------------
+    // Amounts in a cost or gain must be finite and not negative; anything else is refused whole.
+    static constexpr double PAY_TOLERANCE = 0.001;
+    int store_cap(const std::string& sid);
+    double pool_cap(const std::string& fid);
+    double gold_cap(const std::string& fid);
+    int pop_cap(const std::string& sid);
+    // Research levels of the current lord, and of a human lord by id.
+    int tech(std::string_view id) const;
+    int _tech_of(const std::string& fid, std::string_view id);
+    // The stores that pay for a settlement: its own for a human owner, else the owner's pool.
+    const Stock& stock(const std::string& sid);
+    double stock_of(const std::string& sid, std::string_view good);
+    bool can_pay(const std::string& sid, const Goods& cost);
+    bool pay_at(const std::string& sid, const Goods& cost);
+    bool gain_at(const std::string& sid, const Goods& d);
+    bool can_afford(const std::string& fid, const Goods& cost);
+    bool pay(const std::string& fid, const Goods& cost);
+    bool gain(const std::string& fid, const Goods& d);
+    double total_res(const std::string& fid, std::string_view good);
+    // For the current lord: the treasury's gold and the settlement's / the best of the places' goods.
+    Goods have_at(const std::string& sid);
+    Goods have_best(const std::vector<std::string>& sids);
+    // The economy's net change of one good at a settlement or in a pool (may be negative; never
+    // below 0, never above the cap unless already there).
+    void _net_at(const std::string& sid, std::size_t good, double x);
+
+    // --- routes by land and sea (pure queries) -------------------------------------------------
+    double army_speed(const Units& units, bool sea = false) const;
+    std::vector<std::string> region_path(const std::string& fid, const std::string& from, const std::string& to);
+    std::vector<std::string> free_land_path(const std::string& from, const std::string& to) const;
+    Route any_route(const std::string& from, const std::string& to) const;
+    bool sea_reachable(const std::string& from, const std::string& to);
+    int ship_capacity(const std::string& id);
+    int sea_trips(const std::string& id, int n);
+    double sea_slow(const std::string& id, int n);
+    bool region_has_villages(const std::string& rid) const;
+    // "" (by land), "sea" or "no".
+    std::string attack_route(const std::string& fid, const std::string& src, const std::string& tgt);
+    std::string can_move(const std::string& fid, const std::string& src, const std::string& tgt);
+    std::vector<Point> _land_pts(const std::string& fid, const std::string& src, const std::string& tgt);
+    std::vector<Point> _sea_pts(const std::string& src, const std::string& tgt) const;
+    static std::vector<double> _legs(const std::vector<Point>& pts, double speed, bool sea, double slow = 1.0);
+
     // --- armies ----------------------------------------------------------------------------------
     // Real seconds until an army arrives; 0 for a chasing army, one past its last leg or none.
     double army_eta(const std::string& aid) const;
@@ -342,6 +433,7 @@ private:
     Lordship solo_;       // the single player's records
     Lordship world_self_; // the world's own profile (WP) and the lists that belong to nobody
     Lordship* cur_ = &solo_;
+    Units scratch_gar_;      // place_gar of an id that is no place
     LordView scratch_view_;  // lv of an id that is no faction: written, then forgotten
     Profile scratch_profile_; // _pf of an id that is no human lord
 };

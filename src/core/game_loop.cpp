@@ -115,7 +115,7 @@ Goods Game::_player_stores() {
     Goods g;
     if (auto it = F.find(me); it != F.end()) g.gold() = it->second.res.gold();
     for (const auto& sid : settlements_of(me)) {
-        const Goods& r = S.at(sid).res;
+        const Stock& r = S.at(sid).res;
         for (std::size_t i = 1; i < Goods::N; ++i) g[i] += r[i];
     }
     return g;

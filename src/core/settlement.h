@@ -8,6 +8,7 @@
 #include "core/defs_ranks.h"
 #include "core/fields.h"
 #include "core/goods.h"
+#include "core/stock.h"
 #include "core/units.h"
 
 namespace zz {
@@ -90,7 +91,7 @@ struct Settlement {
     std::vector<BuildOrder> bq;
     std::vector<TrainOrder> tq;
     std::vector<ResearchOrder> rq;
-    Goods res = default_res();
+    Stock res{default_res()}; // the five local goods, used while a human lord holds it
     double pop = 0.0;
     double hap = 60.0;
     int rations = 1; // index into the rations table

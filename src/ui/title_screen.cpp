@@ -12,6 +12,8 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollArea>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTimerEvent>
 
 #include "app/audio.h"
@@ -85,12 +87,44 @@ template <class T> T get_or(const Var& d, const char* key, T def) {
     }
 }
 
+// A kit button whose text is lettered in the heading font with a dark outline; the kit paints its
+// box, plays its sounds and keeps its states.
+class MenuButton : public KButton {
+public:
+    explicit MenuButton(const QString& text) : KButton(text) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStyleOptionButton opt;
+        initStyleOption(&opt);
+        opt.text.clear();
+        QStylePainter sp(this);
+        sp.drawControl(QStyle::CE_PushButton, opt);
+        QPainter& p = sp;
+        p.setRenderHint(QPainter::Antialiasing);
+        const QFont f = K::font_px("head", 26);
+        const QFontMetricsF fm(f);
+        QPainterPath path;
+        const double x = (width() - fm.horizontalAdvance(text())) / 2;
+        const double y = (height() - fm.height()) / 2 + fm.ascent() + (isDown() ? 1 : 0);
+        path.addText(QPointF(x, y), f, text());
+        p.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.55f), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(path);
+        p.setPen(Qt::NoPen);
+        p.setBrush(isDown() ? K::C_GOLD2 : (underMouse() ? QColor("#fff3d0") : K::C_PARCH));
+        p.drawPath(path);
+    }
+};
+
 // Menu buttons: 360 wide, 26-unit heading text, wood at rest and red under the pointer when the
 // packaged pictures exist; flat brown and red boxes with gold borders when they do not.
 KButton* menu_button(const QString& text, std::function<void()> cb) {
-    KButton* b = K::button(text, std::move(cb), 360, 26);
-    b->setFixedWidth(360);
-    b->setFont(K::font_px("head", 26));
+    auto* b = new MenuButton(text);
+    QObject::connect(b, &QPushButton::clicked, b, [cb = std::move(cb)] {
+        if (cb) cb();
+        K::play("click");
+    });
+    b->setFixedSize(360, 52);
     b->set_font_px(26);
     if (K::ui_tex("btn_wood")) {
         b->set_box(KButton::NORMAL, K::btn_sb("btn_wood", 22, 8));
@@ -101,10 +135,6 @@ KButton* menu_button(const QString& text, std::function<void()> cb) {
         b->set_box(KButton::HOVER, K::sb(QColor("#7a1d16"), K::C_GOLD2, 2, 6, 5, 22).with_pad_y(8));
         b->set_box(KButton::PRESSED, K::sb(QColor("#541109"), K::C_GOLD2, 2, 6, 1, 22).with_pad_y(8));
     }
-    b->set_color(KButton::NORMAL, K::C_PARCH);
-    b->set_color(KButton::HOVER, QColor("#fff3d0"));
-    b->set_color(KButton::PRESSED, K::C_GOLD2);
-    b->set_outline(QColor::fromRgbF(0, 0, 0, 0.5f), 2);
     return b;
 }
 
@@ -138,6 +168,12 @@ OutlineText::OutlineText(const QString& text, const QFont& font, QColor fill, QC
 
 void OutlineText::set_text(const QString& t) {
     text_ = t;
+    updateGeometry();
+    update();
+}
+
+void OutlineText::set_font(const QFont& f) {
+    font_ = f;
     updateGeometry();
     update();
 }
@@ -220,30 +256,44 @@ TitleScreen::TitleScreen(Game& game, QWidget* parent) : QWidget(parent), game_(g
     summary_ = SaveSummary::from(pending::peek_save(game_));
 
     // The title column, at the left.
-    auto* col = K::vbox(0);
-    col->setParent(this);
-    col->setAttribute(Qt::WA_TranslucentBackground);
-    auto* t1 = new OutlineText("St Corvellan's", K::font_px("deco", 58), K::C_GOLD2, QColor("#1a0f08"), 4, true);
-    auto* t2 = new OutlineText("Zizuze", K::font_px("deco", 112), K::C_GOLD, QColor("#1a0f08"), 6, true);
+    column_ = K::vbox(0);
+    column_->setParent(this);
+    column_->setObjectName("TitleColumn");
+    title1_ = new OutlineText("St Corvellan's", K::font_px("deco", 58), K::C_GOLD2, QColor("#1a0f08"), 4, true);
+    title2_ = new OutlineText("Zizuze", K::font_px("deco", 112), K::C_GOLD, QColor("#1a0f08"), 6, true);
     auto* sub = new OutlineText("A TALE OF THE CROWN OF ENGLAND", K::font_px("head", 21), K::C_PARCH,
                                 QColor("#1a0f08"), 3, false);
     sub->set_spacing(3.0);
-    col->add(t1);
-    col->add(t2);
-    col->add(K::spacer(0, 4));
-    col->add(sub);
-    col->add(K::spacer(0, 40));
+    column_->add(title1_);
+    column_->add(title2_);
+    column_->add(K::spacer(0, 4));
+    column_->add(sub);
+    gap_ = K::spacer(0, 40);
+    column_->add(gap_);
     menu_ = K::vbox(14);
-    col->add(menu_);
-    col->move(90, 70);
-    col->adjustSize();
-    col->setObjectName("TitleColumn");
+    column_->add(menu_);
 
     _build_menu();
-    col->adjustSize();
+    place_column();
 
     frame_timer_ = startTimer(16);
     if (auto* a = dynamic_cast<Audio*>(game_.audio)) a->play_music("music_title");
+}
+
+void TitleScreen::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    place_column();
+}
+
+void TitleScreen::place_column() {
+    // The title letters and the gaps shrink on a short window, so that the whole menu stays in view.
+    const double f = std::clamp(height() / 900.0, 0.55, 1.0);
+    title1_->set_font(K::font_px("deco", int(std::lround(58 * f))));
+    title2_->set_font(K::font_px("deco", int(std::lround(112 * f))));
+    gap_->setFixedHeight(int(std::lround(40 * f)));
+    column_->adjustSize();
+    const int top = std::max(12, std::min(int(std::lround(70 * f)), height() - column_->height() - 12));
+    column_->move(int(std::lround(90 * std::clamp(width() / 1500.0, 0.4, 1.0))), top);
 }
 
 double TitleScreen::now() const { return game_.real_clock().unix_time(); }
@@ -285,7 +335,7 @@ void TitleScreen::confirm_new_realm() {
         close();
         Q_EMIT new_game();
     }));
-    w.root->setObjectName("ConfirmNewRealm");
+    w.root->setProperty("window", "ConfirmNewRealm");
     add_window(this, w);
 }
 
@@ -298,7 +348,7 @@ void TitleScreen::newer_notice() {
                                   QString::fromLatin1(Defs::VERSION.data(), int(Defs::VERSION.size())));
     w.body->add(K::wrap_label(text, 19, K::C_INK, 560));
     w.footer->add(K::button("Close", close));
-    w.root->setObjectName("NewerNotice");
+    w.root->setProperty("window", "NewerNotice");
     add_window(this, w);
 }
 
@@ -334,14 +384,16 @@ void TitleScreen::open_hall() {
                                 19, K::C_INK, "bold"));
             lines->add(K::label(hall_line(e), 16, K::C_INK2));
             row->add(lines, 1);
+            row->box()->setAlignment(Qt::AlignTop);
             rows->add(row);
         }
+        rows->box()->addStretch(1);
         auto* sc = K::scroll(rows, 500);
         sc->setMinimumHeight(500);
         w.body->add(sc);
     }
     w.footer->add(K::button("Close", close));
-    w.root->setObjectName("HallOfKings");
+    w.root->setProperty("window", "HallOfKings");
     add_window(this, w);
 }
 

@@ -28,6 +28,7 @@ public:
                 bool shadow, QWidget* parent = nullptr);
     const QString& text() const { return text_; }
     void set_text(const QString& t);
+    void set_font(const QFont& f);
     // Extra space between letters, in pixels.
     void set_spacing(double px);
     QSize sizeHint() const override;
@@ -93,14 +94,20 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void _build_menu();
+    void place_column();
     double now() const;
 
     Game& game_;
     std::optional<SaveSummary> summary_;
     Box* menu_ = nullptr;
+    Box* column_ = nullptr;
+    OutlineText* title1_ = nullptr;
+    OutlineText* title2_ = nullptr;
+    QWidget* gap_ = nullptr;
     QElapsedTimer clock_;
     int frame_timer_ = 0;
     void timerEvent(QTimerEvent*) override;

@@ -105,7 +105,7 @@ TEST(GameCaches, DirtyDropsOneSettlementInvalidateKeepsClocks) {
     TestGame g;
     g._econ["a"] = 1;
     g._econ["b"] = 2;
-    g._bs["a"] = 1;
+    g._bs["a"] = BuildStats{};
     g._econ_at["a"] = 5.0;
     g._dirty("a");
     EXPECT_FALSE(g._econ.contains("a"));

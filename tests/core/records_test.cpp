@@ -142,7 +142,7 @@ TEST(Records, EveryRecordRoundTripsExactly) {
     f.id = "scots";
     f.kind = "lord";
     f.arms = {"#1e3f8c", "saltire", "#f2efe6", "none", "#f2efe6"};
-    f.res.set("gold", 500);
+    Purse::of(f.res).set("gold", 500);
     f.mods = {Mod{"Betrayed us", -45.0, 2.0, 100.0}};
     f.aop["moray"] = -7.5;
     f.orders = {TimedOrder{"strike", "perth", "carlisle", "attack", 50.0, 400.0}};
@@ -246,7 +246,7 @@ TEST(Records, WrongTypesTakeDefaultsAndRangesClamp) {
     EXPECT_TRUE(s.gar.empty());
     ASSERT_EQ(s.allies.size(), 1u);
     EXPECT_EQ(s.allies.at("scots"), (Units{{"spearman", 3}}));
-    EXPECT_EQ(s.res, Settlement::default_res());
+    EXPECT_EQ(s.res.goods(), Settlement::default_res());
     EXPECT_EQ(s.dplan, Var::object());
     EXPECT_EQ(s.castle, Var::object());
     // A damaged plot stays a free plot in its place, so the plots after it keep their indices.

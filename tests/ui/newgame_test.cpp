@@ -13,6 +13,7 @@
 
 #include "core/defs.h"
 #include "core/game.h"
+#include "app/res.h"
 #include "ui/kit.h"
 
 using namespace zz;
@@ -35,6 +36,21 @@ void key(QWidget* w, int k, const QString& text = {}) {
 void type(QWidget* w, const QString& text) {
     for (QChar c : text) key(w, c.unicode() == ' ' ? Qt::Key_Space : Qt::Key_A, QString(c));
 }
+
+// The packaged fonts and the theme, as the game shows them, for one screenshot.
+struct PackagedLook {
+    std::string old = Res::root();
+    PackagedLook() {
+        Res::set_root(ZZ_SOURCE_DIR);
+        K::reset_caches();
+        K::apply_theme();
+    }
+    ~PackagedLook() {
+        qApp->setStyleSheet({});
+        Res::set_root(old);
+        K::reset_caches();
+    }
+};
 
 } // namespace
 
@@ -191,7 +207,7 @@ TEST(NewGameScreenShot, ShowsTheFormOverTheDarkBackdrop) {
     std::filesystem::path data = ZZ_SOURCE_DIR;
     if (!std::filesystem::exists(data / "data/regions.json")) data = std::filesystem::path(ZZ_FIXTURES) / "small";
     Game game{GameSetup{.data_dir = data, .seed = 5}};
-    K::apply_theme();
+    PackagedLook look;
     NewGameScreen screen(game);
     screen.resize(1760, 1010);
     screen.set_arm(0, "#1e3f8c");

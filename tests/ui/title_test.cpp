@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
@@ -13,6 +14,7 @@
 
 #include "core/clock.h"
 #include "core/game.h"
+#include "app/res.h"
 #include "ui/kit.h"
 
 using namespace zz;
@@ -27,6 +29,13 @@ template <class Sig> int* counter(TitleScreen& t, Sig sig) {
     QObject::connect(&t, sig, &t, [n] { ++*n; });
     QObject::connect(&t, &QObject::destroyed, [n] { delete n; });
     return n;
+}
+
+// A window of the title by its kind.
+QWidget* window_of(QWidget* t, const char* kind) {
+    for (auto* w : t->findChildren<QWidget*>())
+        if (w->property("window").toString() == kind) return w;
+    return nullptr;
 }
 
 void press(QWidget* in, const QString& text) {
@@ -75,6 +84,21 @@ SaveSummary summary(int regions, double away, int rank = 0, bool female = false)
     s.last_seen = NOW - away;
     return s;
 }
+
+// The packaged fonts and the theme, as the game shows them, for one screenshot.
+struct PackagedLook {
+    std::string old = Res::root();
+    PackagedLook() {
+        Res::set_root(ZZ_SOURCE_DIR);
+        K::reset_caches();
+        K::apply_theme();
+    }
+    ~PackagedLook() {
+        qApp->setStyleSheet({});
+        Res::set_root(old);
+        K::reset_caches();
+    }
+};
 
 } // namespace
 
@@ -152,7 +176,7 @@ TEST(TitleScreen, ARealmFromANewerVersionIsKeptAndNeverContinued) {
     int* cont = counter(t, &TitleScreen::continue_game);
     press(&t, "Continue");
     EXPECT_EQ(*cont, 0);
-    EXPECT_NE(t.findChild<QWidget*>("NewerNotice"), nullptr);
+    EXPECT_NE(window_of(&t, "NewerNotice"), nullptr);
     EXPECT_TRUE(std::filesystem::exists(u.dir / "st_corvellan_save.dat"));
 }
 
@@ -164,7 +188,7 @@ TEST(TitleScreen, NewRealmAsksFirstAndBeginGoesStraightOn) {
     int* begun = counter(t, &TitleScreen::new_game);
     press(&t, "New Realm");
     EXPECT_EQ(*begun, 0);
-    QWidget* confirm = t.findChild<QWidget*>("ConfirmNewRealm");
+    QWidget* confirm = window_of(&t, "ConfirmNewRealm");
     ASSERT_NE(confirm, nullptr);
     press(confirm, "Yes, begin anew");
     EXPECT_EQ(*begun, 1);
@@ -183,7 +207,7 @@ TEST(TitleScreen, HallOfKingsListsEntriesOrSaysNoneAreWritten) {
     {
         TitleScreen t(w.game);
         t.open_hall();
-        QWidget* hall = t.findChild<QWidget*>("HallOfKings");
+        QWidget* hall = window_of(&t, "HallOfKings");
         ASSERT_NE(hall, nullptr);
         bool none = false;
         for (auto* l : hall->findChildren<QLabel*>()) none = none || l->text().startsWith("No names are written");
@@ -196,12 +220,19 @@ TEST(TitleScreen, HallOfKingsListsEntriesOrSaysNoneAreWritten) {
     TitleScreen t(w.game);
     t.open_hall();
     QStringList texts;
-    for (auto* l : t.findChild<QWidget*>("HallOfKings")->findChildren<QLabel*>()) texts << l->text();
+    for (auto* l : window_of(&t, "HallOfKings")->findChildren<QLabel*>()) texts << l->text();
     EXPECT_TRUE(texts.contains("King Edmund of House of Wessex"));
     EXPECT_TRUE(texts.contains("Reigned 1d 1h  -  40 shires at most  -  Old age  -  score 900"));
     EXPECT_TRUE(texts.contains("Earl ? of ?"));
     EXPECT_TRUE(texts.contains("Never crowned  -  3 shires at most  -  Fallen  -  score 12"));
     EXPECT_TRUE(texts.contains("2."));
+    if (const char* dir = std::getenv("ZZ_SHOT_DIR")) {
+        PackagedLook look;
+        TitleScreen shown(w.game);
+        shown.resize(1500, 900);
+        shown.open_hall();
+        shown.grab().toImage().save(QString(dir) + "/hall.png");
+    }
 }
 
 TEST(TitleScreen, ScreenshotShowsTheDuskSkyAndTheMenu) {
@@ -209,7 +240,7 @@ TEST(TitleScreen, ScreenshotShowsTheDuskSkyAndTheMenu) {
     u.summary(R"({"v": 6, "game": "1.9.2", "name": "Edmund", "house": "House of Wessex", "rank": 2,
                   "regions": 3, "last_seen": )" + std::to_string(NOW - 50000) + "}");
     TitleWorld w(u);
-    K::apply_theme();
+    PackagedLook look;
     TitleScreen t(w.game);
     t.resize(1500, 900);
     t.show();
@@ -236,4 +267,13 @@ TEST(TitleScreen, ScreenshotShowsTheDuskSkyAndTheMenu) {
     EXPECT_GT(btn.red(), btn.blue());
     EXPECT_GE(cont->width(), 360);
     EXPECT_LT(cont->mapTo(&t, QPoint(0, 0)).x(), 200); // the menu stands at the left
+
+    // On a short window the whole menu, summary and warning included, stays in view.
+    t.resize(1280, 720);
+    QPushButton* quit = nullptr;
+    for (auto* b : t.findChildren<QPushButton*>())
+        if (b->text() == "Quit") quit = b;
+    ASSERT_NE(quit, nullptr);
+    EXPECT_LE(quit->mapTo(&t, QPoint(0, quit->height())).y(), 720);
+    t.grab().toImage().save(QDir::current().filePath("title_screen_720.png"));
 }

@@ -1,0 +1,16 @@
+#pragma once
+// Where the packaged data (data/, art/, fonts/, audio/) lies: next to the program in an
+// installed build, else in the source tree of a development build.
+#include <filesystem>
+
+namespace zz {
+
+class DataDir {
+public:
+    // The first of exe_dir and the source tree that holds any packaged folder; exe_dir when
+    // neither does.
+    static std::filesystem::path find(const std::filesystem::path& exe_dir);
+    static bool holds_data(const std::filesystem::path& dir);
+};
+
+} // namespace zz

@@ -1,0 +1,459 @@
+#include "app/main_scene.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMetaMethod>
+#include <QTimer>
+
+#include "app/audio.h"
+#include "core/game.h"
+#include "core/offline_run.h"
+#include "three/battle3d.h"
+#include "ui/dialogs.h"
+#include "ui/game_screen.h"
+#include "ui/kit.h"
+#include "ui/loading_screen.h"
+#include "ui/new_game_screen.h"
+#include "ui/title_screen.h"
+#include "ui/touch.h"
+
+namespace zz {
+
+namespace {
+
+// The ordinary text-to-number conversion: the leading number of the text, 0 when there is none.
+double to_num(const std::string& s) {
+    const char* begin = s.c_str();
+    char* end = nullptr;
+    const double v = std::strtod(begin, &end);
+    return end == begin || !std::isfinite(v) ? 0.0 : v;
+}
+
+std::vector<std::string> split(const std::string& s, char sep) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    for (;;) {
+        const auto next = s.find(sep, at);
+        out.push_back(s.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        if (next == std::string::npos) return out;
+        at = next + 1;
+    }
+}
+
+bool has_signal(const QObject* o, const char* sig) {
+    return o && o->metaObject()->indexOfSignal(QMetaObject::normalizedSignature(sig)) >= 0;
+}
+
+// The notice windows the entry scene adds on a screen: a closable window with a text and Close.
+void notice(QWidget* host, const QString& title, const QString& text) {
+    if (!host) return;
+    auto holder = std::make_shared<QPointer<QWidget>>();
+    Window w = K::window(title, 560, [holder] {
+        if (*holder) (*holder)->deleteLater();
+    });
+    *holder = w.root;
+    w.body->add(K::wrap_label(text, 19, K::C_INK, 480));
+    w.footer->add(K::button("Close", [holder] {
+        if (*holder) (*holder)->deleteLater();
+    }));
+    w.root->setParent(host);
+    w.root->show();
+}
+
+} // namespace
+
+Main::Main(Game& game, UserArgs args, QWidget* parent)
+    : QWidget(parent), game_(game), args_(std::move(args)) {
+    setObjectName("Main");
+    setWindowTitle("St Corvellan's Zizuze");
+    K::bind(&game_);
+    Touch::window = this;
+    over_conn_ = game_.game_over.connect([this](const Var& info) {
+        // The game screen shows its own end-of-game window; elsewhere the title shows it later.
+        if (gs_ && screen_ == gs_)
+            _end_info = Var::object();
+        else
+            _end_info = info;
+    });
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::applicationStateChanged, this, &Main::_on_app_state);
+}
+
+Main::~Main() {
+    game_.game_over.disconnect(over_conn_);
+    if (K::game() == &game_) K::bind(nullptr);
+}
+
+void Main::read_emulation(const UserArgs& args, Game& game) {
+    if (args.has("phone")) {
+        const auto parts = split(args.get("phone"), 'x');
+        if (parts.size() >= 2) {
+            const int w = int(to_num(parts[0])), h = int(to_num(parts[1]));
+            Touch::test_screen.size = QSize(w, h);
+            Touch::test_screen.dpi = parts.size() >= 3 ? to_num(parts[2]) : 420.0;
+            Touch::test_screen.mobile = true;
+            Touch::force = 1;
+            if (args.has("safe")) {
+                const auto s = split(args.get("safe"), ',');
+                if (s.size() == 4) {
+                    const int l = int(to_num(s[0])), t = int(to_num(s[1])), r = int(to_num(s[2])),
+                              b = int(to_num(s[3]));
+                    Touch::test_screen.safe = QRect(l, t, w - l - r, h - t - b);
+                }
+            }
+        }
+    }
+    if (args.has("detail")) game.settings["detail"] = static_cast<long long>(to_num(args.get("detail")));
+    if (args.has("uiscale")) game.settings["ui_scale"] = to_num(args.get("uiscale"));
+    if (!game.settings.contains("detail")) game.settings["detail"] = Touch::default_detail();
+}
+
+bool Main::start() {
+    K::apply_theme();
+
+    // The window's size in pixels: from `screen`, or from `phone` when there is no display.
+    const QString platform = QGuiApplication::platformName();
+    const bool headless = platform == "offscreen" || platform == "minimal";
+    std::string size_arg;
+    if (args_.has("screen"))
+        size_arg = args_.get("screen");
+    else if (args_.has("phone") && headless)
+        size_arg = args_.get("phone");
+    const auto parts = split(size_arg, 'x');
+    if (!size_arg.empty() && parts.size() >= 2) {
+        const double dpr = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1.0;
+        resize(std::max(1, int(to_num(parts[0]) / dpr)), std::max(1, int(to_num(parts[1]) / dpr)));
+    } else {
+        resize(1280, 720);
+    }
+    // Phones would cap the frame rate at 60 here; the frame loop runs at 60 on every platform.
+    // The touch layer is made here once it is built.
+
+    if (auto cur = K::ui_tex("cursor")) QGuiApplication::setOverrideCursor(QCursor(*cur, 2, 1));
+
+    const Var& fs = game_.settings.contains("fullscreen") ? game_.settings["fullscreen"] : Var(false);
+    if (fs.is_boolean() && fs.get<bool>() && !args_.has("shot"))
+        setWindowState(windowState() | Qt::WindowFullScreen);
+
+    if (args_.has("test")) {
+        std::printf("St Corvellan's Zizuze: the scripted run mode is not built yet.\n");
+        return false;
+    }
+    // The frame loop: the world advances by the real time each frame took.
+    frame_timer_ = new QTimer(this);
+    connect(frame_timer_, &QTimer::timeout, this, &Main::_frame);
+    frame_clock_.start();
+    frame_timer_->start(16);
+    show_title();
+    return true;
+}
+
+void Main::_frame() {
+    const double dt = frame_clock_.nsecsElapsed() / 1e9;
+    frame_clock_.restart();
+    // A stall (a dragged window, a debugger) is not a leap of the world.
+    game_.process(std::min(dt, 0.25));
+}
+
+// --- screens ------------------------------------------------------------------------------------
+
+void Main::_set_screen(QWidget* n) {
+    if (battle_) {
+        battle_->deleteLater();
+        battle_ = nullptr;
+    }
+    if (screen_) {
+        screen_->hide();
+        screen_->deleteLater();
+    }
+    screen_ = n;
+    n->setParent(this);
+    n->setGeometry(rect());
+    n->raise();
+    n->show();
+}
+
+void Main::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    if (screen_) screen_->setGeometry(rect());
+    if (battle_) battle_->setGeometry(rect());
+    Touch::refit();
+}
+
+void Main::show_title() {
+    game_.running = false;
+    auto* t = new TitleScreen(game_);
+    connect(t, &TitleScreen::continue_game, this, [this] { _continue(); });
+    connect(t, &TitleScreen::new_game, this, [this] { show_new(); });
+    connect(t, &TitleScreen::quit_game, this, [this] { close(); });
+    connect(t, &TitleScreen::play_online, this, [this] { play_online(); });
+    _set_screen(t);
+    _music("music_title");
+    // The updater's start-up steps run here once it is built.
+    _show_end_info();
+}
+
+void Main::_show_end_info() {
+    if (_end_info.empty() || !_end_info.is_object()) return;
+    const Var info = _end_info;
+    _end_info = Var::object();
+    auto text = [&](const char* k) {
+        return info.contains(k) && info[k].is_string() ? info[k].get<std::string>() : "";
+    };
+    auto num = [&](const char* k) {
+        return info.contains(k) && info[k].is_number() ? info[k].get<long long>() : 0LL;
+    };
+    auto holder = std::make_shared<QPointer<QWidget>>();
+    auto close = [holder] {
+        if (*holder) (*holder)->deleteLater();
+    };
+    Window w =
+        K::window(text("kind") == "crown_lost" ? "THE CROWN IS LOST" : "YOUR HOUSE HAS FALLEN", 620, close);
+    *holder = w.root;
+    w.body->add(K::wrap_label(QString("%1 while you were away.").arg(QString::fromStdString(text("why"))), 20,
+                              K::C_BAD, 540));
+    w.body->add(K::wrap_label(QString("At its height your realm held %1 shires. Score: %2")
+                                  .arg(num("max_regions"))
+                                  .arg(num("score")),
+                              19, K::C_INK, 540));
+    w.footer->add(K::accent_button("Begin Again", close));
+    w.root->setParent(screen_);
+    w.root->show();
+}
+
+void Main::show_new() {
+    auto* n = new NewGameScreen(game_);
+    connect(n, &NewGameScreen::begin, this, [this](const Var& opts) { _begin(opts); });
+    connect(n, &NewGameScreen::back, this, [this] { show_title(); });
+    _set_screen(n);
+}
+
+void Main::show_game() {
+    auto* g = new GameScreen;
+    gs_ = g;
+    connect(g, &GameScreen::request_battle, this, [this](const Var& b) { _start_battle(b); });
+    connect(g, &GameScreen::request_replay, this, [this](const Var& b) { _start_replay(b); });
+    connect(g, &GameScreen::request_settlement, this, [this](const QString& sid) {
+        if (gs_) gs_->enter_town(sid);
+    });
+    connect(g, &GameScreen::request_title, this, [this] {
+        if (game_.running) _save_game();
+        show_title();
+    });
+    _set_screen(g);
+    _music("music_map");
+}
+
+void Main::_begin(const Var& opts) {
+    _new_game(opts);
+    show_game();
+    Dlg::welcome(gs_);
+}
+
+void Main::_continue() {
+    if (!_load_game()) {
+        show_title();
+        return;
+    }
+    const double away = game_.away_seconds();
+    auto finish = [this] {
+        _check_daily();
+        if (gs_) gs_->check_pending();
+    };
+    if (away <= 20) {
+        show_game();
+        finish();
+        return;
+    }
+    _set_screen(new LoadingScreen(game_, QString::fromStdString(Game::fmt_time(away))));
+    // One frame for the loading screen to be drawn, then the catch-up.
+    QPointer<Main> self(this);
+    QTimer::singleShot(16, this, [self, away, finish] {
+        if (!self) return;
+        self->_run_offline(away, [self, finish](Var report) {
+            if (!self) return;
+            if (!self->game_.running) {
+                self->show_title();
+                return;
+            }
+            self->show_game();
+            Dlg::offline_report(self->gs_, report);
+            finish();
+        });
+    });
+}
+
+void Main::_start_battle(const Var& b) {
+    if (battle_) return;
+    if (gs_) gs_->hide();
+    auto* scene = new Battle3D(this);
+    battle_ = scene;
+    scene->setGeometry(rect());
+    scene->raise();
+    scene->show();
+    connect(scene, &Battle3D::finished, this,
+            [this, b](const Var& res) { _after_battle(b, res, false, false); });
+    scene->setup(b);
+}
+
+void Main::_start_replay(const Var& b) {
+    if (battle_) return;
+    const bool was_paused = game_.paused;
+    game_.paused = true;
+    if (gs_) gs_->hide();
+    auto* scene = new Battle3D(this);
+    battle_ = scene;
+    scene->setGeometry(rect());
+    scene->raise();
+    scene->show();
+    connect(scene, &Battle3D::finished, this,
+            [this, b, was_paused](const Var& res) { _after_battle(b, res, true, was_paused); });
+    Var rec = b;
+    if (rec.is_object()) rec["replay"] = true;
+    scene->setup(rec);
+}
+
+void Main::_after_battle(const Var& b, const Var& res, bool replay, bool was_paused) {
+    Var summary;
+    if (!replay) summary = _apply_battle(b, res);
+    if (battle_) {
+        battle_->deleteLater();
+        battle_ = nullptr;
+    }
+    if (gs_) gs_->show();
+    _music("music_map");
+    if (replay) {
+        game_.paused = was_paused;
+        Dlg::reports(gs_);
+        if (gs_) gs_->check_pending();
+    } else {
+        // The place panel is rebuilt here once the game screen has one.
+        Dlg::battle_result(gs_, summary);
+    }
+}
+
+void Main::play_online() {
+    if (!_online) {
+        notice(screen_, "Play Online", "The online world is not part of this copy of the game.");
+        return;
+    }
+}
+
+void Main::go_back() {
+    QPointer<Main> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self || !self->screen_) return;
+        QWidget* s = self->screen_;
+        if (has_signal(s, "quit_game()")) {
+            // A dimmed window: a control whose second child is a centring container.
+            QWidget* top = nullptr;
+            for (QObject* c : s->children()) {
+                auto* w = qobject_cast<QWidget*>(c);
+                if (!w || w->isHidden()) continue;
+                const auto kids = w->children();
+                if (kids.size() >= 2 && qobject_cast<CentreBox*>(kids[1])) top = w;
+            }
+            if (top) {
+                top->hide();
+                top->deleteLater();
+                return;
+            }
+            if (self->game_.running) self->_save_game();
+            QCoreApplication::quit();
+        } else if (has_signal(s, "back()")) {
+            self->show_title();
+        } else {
+            QWidget* target = self->battle_ ? static_cast<QWidget*>(self->battle_) : s;
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &press);
+            QCoreApplication::sendEvent(target, &release);
+        }
+    });
+}
+
+// --- application notifications ------------------------------------------------------------------
+
+void Main::closeEvent(QCloseEvent* e) {
+    game_.on_app_leaving();
+    if (game_.running && !game_.multi) _save_game();
+    e->accept();
+    QCoreApplication::quit();
+}
+
+void Main::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Back) {
+        go_back();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void Main::_on_app_state(Qt::ApplicationState st) {
+    // Losing focus or being put away: the world saves a running game itself.
+    if (st != Qt::ApplicationActive) game_.on_app_leaving();
+    if (st == Qt::ApplicationSuspended || st == Qt::ApplicationHidden)
+        _put_away();
+    else if (st == Qt::ApplicationActive)
+        _taken_up();
+}
+
+void Main::_put_away() {
+    if (_slept_at > 0) return;
+    _slept_at = game_.real_clock().unix_time();
+    _slept_paused = game_.paused;
+    game_.paused = true;
+}
+
+void Main::_taken_up() {
+    if (_slept_at <= 0) return;
+    const double gone = game_.real_clock().unix_time() - _slept_at + game_.test_away;
+    _slept_at = 0;
+    game_.paused = _slept_paused;
+    if (gone > 20 && game_.running && _has_save() && !game_.multi && !battle_ && gs_ && screen_ == gs_) {
+        QPointer<Main> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self) self->_continue();
+        });
+    }
+}
+
+void Main::_music(const std::string& track) {
+    if (auto* player = dynamic_cast<Audio*>(game_.audio)) player->play_music(track);
+}
+
+// --- stand-ins for the world's calls ------------------------------------------------------------
+
+bool Main::_has_save() const {
+    return false;
+}
+bool Main::_load_game() {
+    return false;
+}
+void Main::_save_game() {}
+void Main::_new_game(const Var&) {}
+Var Main::_apply_battle(const Var&, const Var&) {
+    return Var::object();
+}
+void Main::_check_daily() {}
+
+void Main::_run_offline(double away, std::function<void(Var)> done) {
+    std::shared_ptr<OfflineRun> run = game_.begin_offline(away);
+    auto* step = new QTimer(this);
+    connect(step, &QTimer::timeout, this, [step, run, done] {
+        if (!run->resume()) return;
+        step->stop();
+        step->deleteLater();
+        done(run->report());
+    });
+    step->start(0);
+}
+
+} // namespace zz

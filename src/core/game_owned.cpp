@@ -1,0 +1,210 @@
+// Ownership caches and the small questions nearly every rule asks of a place.
+#include <algorithm>
+#include <cmath>
+
+#include "core/defs.h"
+#include "core/game.h"
+#include "sim/wilds.h"
+
+namespace zz {
+
+namespace {
+const std::vector<std::string> kNone;
+constexpr const char* kBuilt = "#"; // present in a built cache, so a built cache is never empty
+} // namespace
+
+const std::vector<std::string>& Game::settlements_of(const std::string& fid) {
+    if (_owned.empty()) {
+        _owned[kBuilt];
+        // S holds the settlements in map order (a new game makes them so, a load keeps it).
+        for (const auto& [sid, s] : S)
+            if (!s.ruin) _owned[s.owner].push_back(sid);
+    }
+    auto it = _owned.find(fid);
+    return it == _owned.end() ? kNone : it->second;
+}
+
+void Game::_move_owned(const std::string& sid, const std::string& old_owner, const std::string& new_owner) {
+    if (is_human(old_owner) || is_human(new_owner)) _hreg.clear();
+    if (_owned.empty()) return;
+    if (auto it = _owned.find(old_owner); it != _owned.end()) std::erase(it.value(), sid);
+    if (is_ruin(sid)) return;
+    auto& list = _owned[new_owner];
+    if (std::find(list.begin(), list.end(), sid) == list.end()) list.push_back(sid);
+}
+
+const std::vector<std::string>& Game::sites_of(const std::string& fid) {
+    if (_owned_sites.empty()) {
+        _owned_sites[kBuilt];
+        for (const auto& oid : site_ids) {
+            if (wilds->is_camp(oid)) continue;
+            auto it = O.find(oid);
+            if (it != O.end()) _owned_sites[it->second.owner].push_back(oid);
+        }
+    }
+    auto it = _owned_sites.find(fid);
+    return it == _owned_sites.end() ? kNone : it->second;
+}
+
+bool Game::is_ruin(const std::string& sid) const {
+    auto it = S.find(sid);
+    return it != S.end() && it->second.ruin;
+}
+
+Point Game::place_pos(const std::string& id) const {
+    if (auto it = SITES.find(id); it != SITES.end()) return it->second.pos;
+    if (auto it = SET.find(id); it != SET.end()) return it->second.pos;
+    return wilds->place_pos(id).value_or(Point{0, 0});
+}
+
+std::string Game::place_region(const std::string& id) const {
+    if (auto it = SITES.find(id); it != SITES.end()) return it->second.region;
+    if (auto it = SET.find(id); it != SET.end()) return it->second.region;
+    return wilds->place_region(id);
+}
+
+std::string Game::place_owner(const std::string& id) const {
+    if (SITES.contains(id)) {
+        auto it = O.find(id);
+        return it == O.end() ? "" : it->second.owner;
+    }
+    auto it = S.find(id);
+    return it == S.end() ? "" : it->second.owner;
+}
+
+Units& Game::place_gar(const std::string& id) {
+    if (SITES.contains(id)) {
+        if (auto it = O.find(id); it != O.end()) return it.value().gar;
+    } else if (auto it = S.find(id); it != S.end()) {
+        return it.value().gar;
+    }
+    scratch_gar_.clear();
+    return scratch_gar_;
+}
+
+std::string Game::place_name(const std::string& id) const {
+    if (auto it = SITES.find(id); it != SITES.end()) return it->second.name;
+    if (S.contains(id) || SET.contains(id)) return sname(id);
+    const std::string w = wilds->place_name(id);
+    return w.empty() ? "a place now gone" : w;
+}
+
+std::string Game::owner_of(const std::string& sid) const {
+    auto it = S.find(sid);
+    return it == S.end() ? "" : it->second.owner;
+}
+
+std::vector<std::string> Game::regions_of(const std::string& fid) {
+    std::vector<std::string> out;
+    for (const auto& sid : settlements_of(fid))
+        if (auto it = SET.find(sid); it != SET.end() && it->second.main) out.push_back(sid);
+    return out;
+}
+
+std::string Game::trade_town() {
+    const std::string& seat = P().seat;
+    if (auto it = S.find(seat); it != S.end() && it->second.owner == me && !it->second.ruin) return seat;
+    std::string best;
+    double most = -1.0;
+    for (const auto& sid : settlements_of(me)) {
+        const double pop = S.at(sid).pop;
+        if (pop > most) {
+            most = pop;
+            best = sid;
+        }
+    }
+    return best;
+}
+
+double Game::vision_of(const std::string& id) const {
+    if (SITES.contains(id)) return 45.0;
+    auto it = S.find(id);
+    if (it == S.end()) return VISION;
+    return VISION + 8.0 * it->second.towers + 4.0 * it->second.keep;
+}
+
+int Game::place_tier(const std::string& sid) {
+    auto it = S.find(sid);
+    if (it == S.end()) return 0;
+    const Settlement& s = it->second;
+    long long score = 4LL * s.keep + 3LL * s.walls + s.towers;
+    for (const auto& plot : s.slots)
+        if (!plot.free()) score += plot.l;
+    const double v = std::sqrt(static_cast<double>(std::max<long long>(score - 1, 0))) * 1.4;
+    return std::clamp(static_cast<int>(v), 0, 19);
+}
+
+const BuildStats& Game::_bstats(const std::string& sid) {
+    if (auto it = _bs.find(sid); it != _bs.end()) return it->second;
+    BuildStats st;
+    if (auto it = S.find(sid); it != S.end()) {
+        for (const auto& plot : it->second.slots) {
+            if (plot.free()) continue;
+            st.sum[plot.b] += plot.l;
+            if (plot.l > 0) {
+                int& m = st.max[plot.b];
+                m = std::max(m, plot.l);
+            }
+        }
+    }
+    return _bs.insert_or_assign(sid, std::move(st)).first->second;
+}
+
+static const int* fixed_field(const Settlement& s, std::string_view key) {
+    if (key == "keep") return &s.keep;
+    if (key == "walls") return &s.walls;
+    if (key == "towers") return &s.towers;
+    if (key == "moat") return &s.moat;
+    if (key == "pits") return &s.pits;
+    if (key == "oil") return &s.oil;
+    return nullptr;
+}
+
+int Game::lvl(const std::string& sid, std::string_view key) {
+    auto it = S.find(sid);
+    if (it == S.end()) return 0;
+    if (const int* f = fixed_field(it->second, key)) return *f;
+    const auto& m = _bstats(sid).max;
+    auto e = m.find(std::string(key));
+    return e == m.end() ? 0 : e->second;
+}
+
+int Game::sum_lvl(const std::string& sid, std::string_view key) {
+    const auto& m = _bstats(sid).sum;
+    auto e = m.find(std::string(key));
+    return e == m.end() ? 0 : e->second;
+}
+
+bool Game::can_have_many(const std::string& sid, std::string_view key) {
+    const Defs::BuildingDef* b = Defs::building(key);
+    if (!b || !b->is_unique()) return true;
+    return b->is_many() && is_human(owner_of(sid));
+}
+
+int Game::count_of(const std::string& sid, std::string_view key) const {
+    auto it = S.find(sid);
+    if (it == S.end()) return 0;
+    const Settlement& s = it->second;
+    int n = 0;
+    std::vector<bool> counted(s.slots.size(), false);
+    for (std::size_t i = 0; i < s.slots.size(); ++i)
+        if (s.slots[i].b == key) {
+            counted[i] = true;
+            ++n;
+        }
+    for (const auto& job : s.bq) {
+        if (job.k != "slot" || job.b != key) continue;
+        if (job.i >= 0 && static_cast<std::size_t>(job.i) < counted.size()) {
+            if (counted[static_cast<std::size_t>(job.i)]) continue;
+            counted[static_cast<std::size_t>(job.i)] = true;
+        }
+        ++n;
+    }
+    return n;
+}
+
+double Game::train_speed(const std::string& sid, std::string_view key) {
+    return 1.0 + 0.06 * std::max(lvl(sid, key), sum_lvl(sid, key));
+}
+
+} // namespace zz

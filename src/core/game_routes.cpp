@@ -1,0 +1,195 @@
+// Routes by land and sea: pure queries over the region graph and the harbours of the map.
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <unordered_set>
+
+#include "core/defs.h"
+#include "core/game.h"
+#include "core/geometry.h"
+
+namespace zz {
+
+namespace {
+double dist(const Point& a, const Point& b) { return std::hypot(a[0] - b[0], a[1] - b[1]); }
+} // namespace
+
+double Game::army_speed(const Units& units, bool) const {
+    double slowest = 56.0;
+    bool any = false;
+    for (const auto& [kind, n] : units) {
+        const Defs::UnitDef* u = Defs::unit(kind);
+        if (!u) continue;
+        slowest = any ? std::min(slowest, u->spd) : u->spd;
+        any = true;
+    }
+    return std::clamp(Defs::ARMY_SPEED * slowest / 56.0, 0.18, 1.4);
+}
+
+// Breadth-first over the neighbour lists in their order; admissible(r) says whether r may be
+// entered on the way (the goal always may).
+template <class Admit>
+static std::vector<std::string> bfs(const IdMap<Region>& map, const std::string& from, const std::string& to,
+                                    Admit admissible) {
+    if (!map.contains(from) || !map.contains(to)) return {};
+    if (from == to) return {from};
+    IdMap<std::string> parent; // region -> the region it was reached from
+    parent.insert({from, ""});
+    std::deque<std::string> queue{from};
+    while (!queue.empty()) {
+        const std::string cur = queue.front();
+        queue.pop_front();
+        for (const auto& nb : map.at(cur).neighbors) {
+            if (parent.contains(nb) || !map.contains(nb)) continue;
+            if (nb != to && !admissible(nb)) continue; // not marked seen: another way may try it
+            parent.insert({nb, cur});
+            if (nb == to) {
+                std::vector<std::string> path{to};
+                for (std::string r = cur; !r.empty(); r = parent.at(r)) path.push_back(r);
+                std::reverse(path.begin(), path.end());
+                return path;
+            }
+            queue.push_back(nb);
+        }
+    }
+    return {};
+}
+
+std::vector<std::string> Game::region_path(const std::string& fid, const std::string& from, const std::string& to) {
+    return bfs(MAP, from, to, [&](const std::string& rid) {
+        for (const auto& sid : MAP.at(rid).sets) {
+            auto it = S.find(sid);
+            if (it == S.end() || it->second.ruin) continue;
+            const std::string& owner = it->second.owner;
+            if (owner == fid || friendly(fid, owner)) return true;
+        }
+        return false;
+    });
+}
+
+std::vector<std::string> Game::free_land_path(const std::string& from, const std::string& to) const {
+    return bfs(MAP, from, to, [](const std::string&) { return true; });
+}
+
+std::vector<Point> Game::_sea_pts(const std::string& src, const std::string& tgt) const {
+    const auto rs = MAP.find(place_region(src)), rt = MAP.find(place_region(tgt));
+    if (rs == MAP.end() || rt == MAP.end()) return {};
+    return {place_pos(src),         rs->second.port_pos, rs->second.sea_pos,
+            rt->second.sea_pos,     rt->second.port_pos, place_pos(tgt)};
+}
+
+Route Game::any_route(const std::string& from, const std::string& to) const {
+    const std::string ra = place_region(from), rb = place_region(to);
+    const auto path = free_land_path(ra, rb);
+    if (!path.empty()) {
+        Route r;
+        r.pts.push_back(place_pos(from));
+        for (std::size_t i = 1; i + 1 < path.size(); ++i) r.pts.push_back(MAP.at(path[i]).seat_pos);
+        r.pts.push_back(place_pos(to));
+        return r;
+    }
+    const auto ia = MAP.find(ra), ib = MAP.find(rb);
+    if (ia != MAP.end() && ib != MAP.end() && ia->second.coastal && ib->second.coastal)
+        return Route{_sea_pts(from, to), true};
+    return {};
+}
+
+bool Game::sea_reachable(const std::string& from, const std::string& to) {
+    if (is_site(from)) return false;
+    const auto sf = SET.find(from);
+    if (sf == SET.end() || !sf->second.coastal) return false;
+    const int harbour = lvl(from, "harbour");
+    if (harbour <= 0) return false;
+    bool target_coastal = false;
+    if (is_site(to)) {
+        const auto r = MAP.find(place_region(to));
+        target_coastal = r != MAP.end() && r->second.coastal;
+    } else if (const auto st = SET.find(to); st != SET.end()) {
+        target_coastal = st->second.coastal;
+    }
+    if (!target_coastal) return false;
+    const auto ra = MAP.find(sf->second.region), rb = MAP.find(place_region(to));
+    if (ra == MAP.end() || rb == MAP.end()) return false;
+    return dist(ra->second.port_pos, rb->second.port_pos) <= Defs::harbour_range(std::min(harbour, 10));
+}
+
+int Game::ship_capacity(const std::string& id) {
+    if (is_site(id)) return 60;
+    return Defs::harbour_cap(std::clamp(lvl(id, "harbour"), 0, 10));
+}
+
+int Game::sea_trips(const std::string& id, int n) {
+    const int cap = std::max(ship_capacity(id), 1);
+    return std::max(1, (std::max(n, 0) + cap - 1) / cap);
+}
+
+double Game::sea_slow(const std::string& id, int n) { return 1.0 + 0.5 * (sea_trips(id, n) - 1); }
+
+bool Game::region_has_villages(const std::string& rid) const {
+    const auto r = MAP.find(rid);
+    if (r == MAP.end()) return false;
+    for (const auto& sid : r->second.sets) {
+        const auto info = SET.find(sid);
+        if (info == SET.end() || info->second.main) continue;
+        const auto s = S.find(sid);
+        if (s != S.end() && !s->second.ruin) return true;
+    }
+    return false;
+}
+
+std::string Game::attack_route(const std::string& fid, const std::string& src, const std::string& tgt) {
+    if (src == tgt || place_owner(src) != fid || fid.empty()) return "no";
+    if (is_ruin(src) || is_ruin(tgt)) return "no";
+    const bool src_is_settlement = !is_site(src) && SET.contains(src);
+    const std::string rs = place_region(src), rt = place_region(tgt);
+    const auto rsrc = MAP.find(rs);
+    if (rsrc == MAP.end() || !MAP.contains(rt)) return "no";
+    const auto& nbs = rsrc->second.neighbors;
+    const bool neighbour = std::find(nbs.begin(), nbs.end(), rt) != nbs.end();
+    if (is_site(tgt)) {
+        if (rs == rt || neighbour || dist(place_pos(src), place_pos(tgt)) <= SITE_RANGE) return "";
+        if (src_is_settlement && sea_reachable(src, tgt)) return "sea";
+        return "no";
+    }
+    const auto info = SET.find(tgt);
+    if (info == SET.end()) return "no";
+    if (rs == rt) return "";
+    // A main seat falls to outsiders only once every village of its region is taken or ruined.
+    const bool shielded = info->second.main && region_has_villages(rt);
+    if (neighbour) return shielded ? "no" : "";
+    if (src_is_settlement && !shielded && sea_reachable(src, tgt)) return "sea";
+    return "no";
+}
+
+std::string Game::can_move(const std::string& fid, const std::string& src, const std::string& tgt) {
+    const std::string owner = place_owner(tgt);
+    if (owner.empty() || (owner != fid && !friendly(fid, owner))) return "no";
+    if (is_ruin(tgt)) return "no";
+    if (!region_path(fid, place_region(src), place_region(tgt)).empty()) return "";
+    if (!is_site(src) && SET.contains(src) && sea_reachable(src, tgt)) return "sea";
+    return "no";
+}
+
+std::vector<Point> Game::_land_pts(const std::string& fid, const std::string& src, const std::string& tgt) {
+    std::vector<Point> pts{place_pos(src)};
+    const auto path = region_path(fid, place_region(src), place_region(tgt));
+    for (std::size_t i = 1; i + 1 < path.size(); ++i) pts.push_back(MAP.at(path[i]).seat_pos);
+    pts.push_back(place_pos(tgt));
+    return pts;
+}
+
+std::vector<double> Game::_legs(const std::vector<Point>& pts, double speed, bool sea, double slow) {
+    std::vector<double> legs;
+    if (pts.size() < 2) return legs;
+    if (!(speed > 0)) speed = 0.18;
+    if (!(slow > 0)) slow = 1.0;
+    for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+        double v = speed;
+        if (sea && (i == 1 || i == 3)) v = 0.6 * Defs::SHIP_SPEED / slow;
+        else if (sea && i == 2) v = Defs::SHIP_SPEED / slow;
+        legs.push_back(std::max(Defs::MIN_LEG_TIME, dist(pts[i], pts[i + 1]) / v));
+    }
+    return legs;
+}
+
+} // namespace zz

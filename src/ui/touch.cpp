@@ -1,0 +1,181 @@
+#include "ui/touch.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QInputDevice>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QSysInfo>
+#include <QWindow>
+
+#include "core/game.h"
+#include "ui/kit.h"
+
+namespace zz {
+
+const std::array<std::pair<const char*, const char*>, 17> Touch::WORDS{{
+    {"Click a soldier to pick his squad. Right-click to send them.",
+     "Tap a company, then tap where to send it."},
+    {"Click to pick this company; hold Shift to pick several.",
+     "Tap to pick this company. Press Add first to pick several."},
+    {"Drag to move the view, right-drag to turn it, wheel to zoom.",
+     "Drag to move the view, turn two fingers to turn it, pinch to zoom."},
+    {"Drag to move the view. Right-drag turns it, the wheel zooms.",
+     "Drag to move the view. Two fingers turn it, a pinch zooms."},
+    {"(right-click a square to take your men off it)", "(the Remove tool takes your men off it again)"},
+    {"Right-click to cancel.", "Press Cancel to stop."},
+    {" (so does a right-click)", ""},
+    {"A right-click clears a square.", "The Remove tool clears a square."},
+    {"Full screen (F11)", "Full screen"},
+    {"Centre on St Corvellan's Zizuze (Space)", "Centre on St Corvellan's Zizuze"},
+    {"Shift-click", "Add, then tap,"},
+    {"clicking", "tapping"},
+    {"Clicking", "Tapping"},
+    {"clicked", "tapped"},
+    {"Clicked", "Tapped"},
+    {"click", "tap"},
+    {"Click", "Tap"},
+}};
+
+bool Touch::mobile() {
+    if (test_screen.mobile) return *test_screen.mobile;
+    const QString os = QSysInfo::productType();
+    return os == "android" || os == "ios";
+}
+
+bool Touch::on() {
+    if (force >= 0) return force == 1;
+    return seen || mobile();
+}
+
+bool Touch::is_finger(const QEvent* e) {
+    switch (e->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+        const auto* m = static_cast<const QMouseEvent*>(e);
+        const QInputDevice* dev = m->device();
+        return dev && dev->type() == QInputDevice::DeviceType::TouchScreen;
+    }
+    default:
+        return false;
+    }
+}
+
+QString Touch::words(const QString& text) {
+    if (!on()) return text;
+    QString out = text;
+    for (const auto& [mouse, touch] : WORDS)
+        if (out.contains(QLatin1String(mouse))) out.replace(QLatin1String(mouse), QLatin1String(touch));
+    return out;
+}
+
+QSize Touch::screen_px() {
+    if (test_screen.size) return *test_screen.size;
+    if (window) return window->size() * window->devicePixelRatioF();
+    if (!qGuiApp) return {};
+    if (QScreen* s = QGuiApplication::primaryScreen()) return s->size() * s->devicePixelRatio();
+    return {};
+}
+
+double Touch::screen_dpi() {
+    if (test_screen.dpi) return *test_screen.dpi;
+    if (!qGuiApp) return 96.0;
+    if (QScreen* s = QGuiApplication::primaryScreen()) return s->physicalDotsPerInch();
+    return 96.0;
+}
+
+double Touch::auto_scale(QSize px, double dpi, bool is_mobile) {
+    if (!is_mobile || px.width() <= 0 || px.height() <= 0) return 1.0;
+    if (!(dpi >= 100 && dpi <= 1200)) dpi = 400;
+    const double long_side = std::max(px.width(), px.height());
+    const double short_side = std::min(px.width(), px.height());
+    const double stretch = std::min(long_side / 1920.0, short_side / 1080.0);
+    const double mm = 19.0 * stretch * 25.4 / dpi;
+    const double snapped = std::round(TEXT_MM / mm / 0.05) * 0.05;
+    return std::clamp(snapped, 1.0, MAX_AUTO);
+}
+
+double Touch::ui_scale() {
+    double s = 0.0;
+    if (Game* g = K::game())
+        if (auto it = g->settings.find("ui_scale"); it != g->settings.end() && it->is_number())
+            s = it->get<double>();
+    if (!(s > 0)) s = auto_scale(screen_px(), screen_dpi(), mobile());
+    return std::clamp(s, 0.75, 2.0);
+}
+
+bool Touch::apply_scale(const QWidget* root) {
+    if (!root) return false;
+    return std::abs(qEnvironmentVariable("QT_SCALE_FACTOR", "1").toDouble() - ui_scale()) < 0.01;
+}
+
+void Touch::refit() {
+    // The touch layer refits screens and windows to small screens; until it exists there is
+    // nothing to refit.
+}
+
+QMarginsF Touch::safe_margins(const QWidget* root) {
+    if (!mobile() || !root) return {};
+    const QSize win = screen_px();
+    QRect safe;
+    if (test_screen.safe)
+        safe = *test_screen.safe;
+    else if (const QScreen* s = root->screen())
+        safe = s->availableGeometry();
+    if (win.width() <= 0 || win.height() <= 0 || safe.width() <= 0 || safe.height() <= 0) return {};
+    const double ppu = double(win.width()) / std::max(1, root->width());
+    const double cap = std::min(win.width(), win.height()) / 5.0;
+    auto conv = [&](double px) { return std::clamp(px, 0.0, cap) / ppu; };
+    const double right_edge = safe.x() + safe.width(), bottom_edge = safe.y() + safe.height();
+    return QMarginsF(conv(safe.x()), conv(safe.y()), conv(win.width() - right_edge),
+                     conv(win.height() - bottom_edge));
+}
+
+int Touch::default_detail() {
+    if (mobile()) return 0;
+    return 2; // browser builds would answer 1; none is made here
+}
+
+int Touch::detail() {
+    if (Game* g = K::game())
+        if (auto it = g->settings.find("detail"); it != g->settings.end() && it->is_number()) {
+            const double d = it->get<double>();
+            return std::isfinite(d) ? std::clamp(int(std::trunc(d)), 0, 2) : default_detail();
+        }
+    return default_detail();
+}
+
+int Touch::folk_cap(int full) {
+    switch (detail()) {
+    case 0:
+        return std::min(full, 60);
+    case 1:
+        return std::min(full, 120);
+    default:
+        return full;
+    }
+}
+
+int Touch::thin_count(int instances, double mesh_height, bool custom_data, int level) {
+    if (instances < 12 || mesh_height < 3.0 || custom_data || level >= 2) return instances;
+    const double share = level <= 0 ? 0.4 : 0.7;
+    return int(std::ceil(instances * share - 1e-9));
+}
+
+void Touch::reset() {
+    seen = false;
+    force = -1;
+    test_screen = {};
+}
+
+} // namespace zz

@@ -1,0 +1,80 @@
+#pragma once
+// Touch: process-wide answers to four questions every screen asks. Is this a touch device (and
+// should texts speak of tapping), how large is the interface drawn, how much of the screen may
+// it use (the safe area), and how much 3D detail is drawn. It can pretend to be a given phone
+// screen (the `phone` and `safe` arguments), so phone layouts can be tried on a desktop.
+#include <array>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include <QMarginsF>
+#include <QPointer>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+class QEvent;
+
+namespace zz {
+
+class Touch {
+public:
+    // A pretended screen: each fact that is set replaces the platform's answer.
+    struct TestScreen {
+        std::optional<QSize> size;  // the window's size in pixels
+        std::optional<double> dpi;  // dots per inch
+        std::optional<bool> mobile; // a phone or tablet
+        std::optional<QRect> safe;  // the safe area in pixels
+        std::optional<int> kb;      // the on-screen keyboard's height in pixels
+        std::optional<bool> touchscreen;
+    };
+
+    static inline bool seen = false; // a screen touch came in this run
+    static inline int force = -1;    // -1: follow the device; 1: touch mode on; 0: off
+    static inline TestScreen test_screen;
+    static inline QPointer<QWidget> layer;  // the touch layer, once it exists
+    static inline QPointer<QWidget> window; // the program's window
+
+    static constexpr std::array<std::pair<const char*, double>, 5> UI_SIZES{
+        {{"Automatic", 0.0}, {"Small", 1.0}, {"Medium", 1.2}, {"Large", 1.4}, {"Largest", 1.6}}};
+    static constexpr double TEXT_MM = 1.7;
+    static constexpr double MAX_AUTO = 1.5;
+    static constexpr std::array<const char*, 3> DETAIL_NAMES{"Low", "Medium", "High"};
+    // Mouse wording and its touch wording, applied in this order.
+    static const std::array<std::pair<const char*, const char*>, 17> WORDS;
+
+    // --- touch mode and wording ---
+    static bool mobile();
+    static bool on();
+    static bool is_finger(const QEvent* e);
+    static QString words(const QString& text);
+
+    // --- scale and safe area ---
+    static QSize screen_px();
+    static double screen_dpi();
+    static double auto_scale(QSize px, double dpi, bool mobile);
+    // The setting "ui_scale" (automatic when 0 or absent), kept between 0.75 and 2.0.
+    static double ui_scale();
+    // Qt scales a program's windows by one factor fixed at start (QT_SCALE_FACTOR): the entry
+    // point sets it to ui_scale() before the application exists. True when the running factor
+    // is the wanted one; a change of the setting shows from the next start.
+    static bool apply_scale(const QWidget* root);
+    static void refit();
+    // Left, top, right, bottom, in interface units.
+    static QMarginsF safe_margins(const QWidget* root);
+
+    // --- detail level ---
+    static int default_detail();
+    static int detail();
+    static int folk_cap(int full);
+    // The share of a large instanced mesh shown at a detail level: instances left visible.
+    // Meshes of fewer than 12 instances, lower than 3 units, or carrying custom data stay whole.
+    static int thin_count(int instances, double mesh_height, bool custom_data, int level);
+
+    // Forgets the pretended screen and the touch state (tests).
+    static void reset();
+};
+
+} // namespace zz

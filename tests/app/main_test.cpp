@@ -1,0 +1,244 @@
+#include <filesystem>
+#include <fstream>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPointer>
+#include <gtest/gtest.h>
+
+#include "app/data_dir.h"
+#include "app/main_scene.h"
+#include "app/res.h"
+#include "core/game.h"
+#include "three/battle3d.h"
+#include "ui/new_game_screen.h"
+#include "ui/title_screen.h"
+#include "ui/touch.h"
+#include "ui/widgets.h"
+
+using namespace zz;
+
+namespace {
+
+void flush_deletes() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The windows (full-window controls whose second child centres a frame) on a host.
+std::vector<QWidget*> windows_on(QWidget* host) {
+    std::vector<QWidget*> out;
+    for (QObject* c : host->children()) {
+        auto* w = qobject_cast<QWidget*>(c);
+        if (w && w->objectName() == "Window") out.push_back(w);
+    }
+    return out;
+}
+
+QString window_title(QWidget* root) {
+    for (auto* l : root->findChildren<QLabel*>())
+        if (!l->text().isEmpty()) return l->text();
+    return {};
+}
+
+struct MainFixture : ::testing::Test {
+    FixedClock clock{1.7e9};
+    Game game{[this] {
+        GameSetup s;
+        s.seed = 1;
+        s.clock = &clock;
+        return s;
+    }()};
+    std::string old_root = Res::root();
+    void SetUp() override { Res::set_root(ZZ_SOURCE_DIR); }
+    void TearDown() override {
+        Touch::reset();
+        Res::set_root(old_root);
+    }
+};
+
+} // namespace
+
+TEST_F(MainFixture, StartsOnTheTitleAndFreesEachScreenItReplaces) {
+    Main m(game, UserArgs());
+    ASSERT_TRUE(m.start());
+    QPointer<QWidget> title = m.screen();
+    ASSERT_TRUE(qobject_cast<TitleScreen*>(title));
+    EXPECT_EQ(title->parentWidget(), &m);
+
+    m.show_new();
+    QPointer<QWidget> fresh = m.screen();
+    ASSERT_TRUE(qobject_cast<NewGameScreen*>(fresh));
+    flush_deletes();
+    EXPECT_TRUE(title.isNull());
+
+    Q_EMIT static_cast<NewGameScreen*>(fresh.data())->back();
+    flush_deletes();
+    EXPECT_TRUE(fresh.isNull());
+    EXPECT_TRUE(qobject_cast<TitleScreen*>(m.screen()));
+    EXPECT_FALSE(game.running);
+}
+
+TEST_F(MainFixture, ContinueWithoutASaveLeavesAFreshTitle) {
+    Main m(game, UserArgs());
+    m.start();
+    QPointer<QWidget> first = m.screen();
+    m._continue();
+    flush_deletes();
+    EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(qobject_cast<TitleScreen*>(m.screen()));
+}
+
+TEST_F(MainFixture, ScriptedRunHandsOverAndShowsNoScreen) {
+    Main m(game, UserArgs({"--test"}));
+    EXPECT_FALSE(m.start());
+    EXPECT_EQ(m.screen(), nullptr);
+}
+
+TEST_F(MainFixture, PhoneSafeScreenAndDetailArguments) {
+    Main::read_emulation(UserArgs({"--phone=1080x2400", "--safe=0,80,0,40", "--detail=0"}), game);
+    ASSERT_TRUE(Touch::test_screen.size);
+    EXPECT_EQ(*Touch::test_screen.size, QSize(1080, 2400));
+    EXPECT_DOUBLE_EQ(*Touch::test_screen.dpi, 420.0);
+    EXPECT_TRUE(Touch::mobile());
+    EXPECT_TRUE(Touch::on());
+    EXPECT_EQ(*Touch::test_screen.safe, QRect(0, 80, 1080, 2400 - 120));
+    EXPECT_EQ(game.settings["detail"], 0);
+
+    Touch::reset();
+    Game g2;
+    Main::read_emulation(UserArgs({"--phone=2400", "--safe=1,2,3", "--uiscale=abc"}), g2);
+    EXPECT_FALSE(Touch::test_screen.size);
+    EXPECT_FALSE(Touch::test_screen.safe);
+    EXPECT_EQ(g2.settings["ui_scale"], 0.0);
+    EXPECT_EQ(g2.settings["detail"], 2); // the desktop's default when none is given
+}
+
+TEST_F(MainFixture, ScreenArgumentSizesTheWindowAndIsIgnoredWithoutTwoParts) {
+    Main a(game, UserArgs({"--screen=900x500"}));
+    a.start();
+    EXPECT_EQ(a.size(), QSize(900, 500));
+    Main b(game, UserArgs({"--screen"}));
+    b.start();
+    EXPECT_EQ(b.size(), QSize(1280, 720));
+    // Headless, the phone's size is the window's.
+    Main c(game, UserArgs({"--phone=640x360x300"}));
+    c.start();
+    EXPECT_EQ(c.size(), QSize(640, 360));
+}
+
+TEST_F(MainFixture, PlayOnlineWithoutTheOnlineWorldSaysSoAndBackClosesTheWindowFirst) {
+    Main m(game, UserArgs());
+    m.start();
+    m.play_online();
+    auto wins = windows_on(m.screen());
+    ASSERT_EQ(wins.size(), 1u);
+    EXPECT_EQ(window_title(wins[0]), "Play Online");
+
+    m.go_back();
+    flush_deletes();
+    EXPECT_TRUE(windows_on(m.screen()).empty());
+    EXPECT_TRUE(qobject_cast<TitleScreen*>(m.screen())); // the first back closed the window only
+}
+
+TEST_F(MainFixture, BackFromTheNewGameScreenShowsTheTitle) {
+    Main m(game, UserArgs());
+    m.start();
+    m.show_new();
+    m.go_back();
+    flush_deletes();
+    EXPECT_TRUE(qobject_cast<TitleScreen*>(m.screen()));
+}
+
+TEST_F(MainFixture, AnEndOfGameAwayFromTheGameScreenWaitsForTheTitle) {
+    Main m(game, UserArgs());
+    m.start();
+    game.game_over(
+        Var{{"kind", "crown_lost"}, {"why", "London has fallen"}, {"max_regions", 9}, {"score", 1234}});
+    EXPECT_EQ(m.end_info()["why"], "London has fallen");
+    m.show_title();
+    EXPECT_TRUE(m.end_info().empty());
+    auto wins = windows_on(m.screen());
+    ASSERT_EQ(wins.size(), 1u);
+    EXPECT_EQ(window_title(wins[0]), "THE CROWN IS LOST");
+
+    m.show_game();
+    game.game_over(Var{{"kind", "fallen"}});
+    EXPECT_TRUE(m.end_info().empty()); // the game screen shows its own window
+}
+
+TEST_F(MainFixture, AReplayPausesTheWorldAndASecondIsIgnored) {
+    Main m(game, UserArgs());
+    m.start();
+    m.show_game();
+    game.paused = false;
+    m._start_replay(Var{{"region", "kent"}});
+    QPointer<Battle3D> scene = m.battle();
+    ASSERT_TRUE(scene);
+    EXPECT_TRUE(game.paused);
+    EXPECT_TRUE(m.gs()->isHidden());
+    EXPECT_EQ(scene->record()["replay"], true);
+
+    m._start_replay(Var{{"region", "sussex"}});
+    EXPECT_EQ(m.battle(), scene.data());
+
+    Q_EMIT scene->finished(Var::object());
+    flush_deletes();
+    EXPECT_TRUE(scene.isNull());
+    EXPECT_FALSE(game.paused);
+    EXPECT_FALSE(m.gs()->isHidden());
+}
+
+TEST_F(MainFixture, TakenUpAfterAnAbsenceReloadsOnlyFromTheGameScreen) {
+    Main m(game, UserArgs());
+    m.start();
+    game.paused = false;
+    m._put_away();
+    EXPECT_TRUE(m.away());
+    EXPECT_TRUE(game.paused);
+    m._put_away(); // already away: the first moment stands
+    clock.advance(30);
+    m._taken_up();
+    EXPECT_FALSE(m.away());
+    EXPECT_FALSE(game.paused);
+    QPointer<QWidget> title = m.screen();
+    flush_deletes();
+    EXPECT_EQ(m.screen(), title.data()); // on the title nothing is reloaded
+}
+
+TEST_F(MainFixture, FirstScreenLooksRight) {
+    Main m(game, UserArgs({"--screen=1280x720"}));
+    ASSERT_TRUE(m.start());
+    m.show();
+    QCoreApplication::processEvents();
+    const QImage shot = m.grab().toImage();
+    ASSERT_EQ(shot.size(), QSize(1280, 720) * m.devicePixelRatio());
+    if (const char* dir = std::getenv("ZZ_SHOT_DIR")) shot.save(QString(dir) + "/title.png");
+    // The title's dusk sky: deep blue at the top corner, warming to red towards the middle.
+    const QColor corner = shot.pixelColor(4, 4);
+    EXPECT_LT(corner.lightness(), 80);
+    const QColor middle = shot.pixelColor(shot.width() / 2, shot.height() / 2 - 120);
+    EXPECT_GT(middle.red(), middle.blue() + 30);
+
+    // A window over it: the screen behind is dimmed.
+    m.play_online();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 350)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QImage dimmed = m.grab().toImage();
+    if (const char* dir = std::getenv("ZZ_SHOT_DIR")) dimmed.save(QString(dir) + "/title_window.png");
+    EXPECT_LT(dimmed.pixelColor(4, 4).lightness(), corner.lightness());
+}
+
+TEST(DataDir, FoundNextToTheProgramElseInTheSourceTree) {
+    namespace fs = std::filesystem;
+    const fs::path tmp = fs::temp_directory_path() / "zz_data_dir_test";
+    fs::remove_all(tmp);
+    fs::create_directories(tmp / "bin");
+    fs::create_directories(tmp / "inst" / "fonts");
+    EXPECT_EQ(DataDir::find(tmp / "inst"), tmp / "inst");
+    EXPECT_EQ(DataDir::find(tmp / "bin"), fs::path(ZZ_SOURCE_DIR));
+    fs::remove_all(tmp);
+}

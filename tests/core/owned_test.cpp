@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include "fixtures/fixture_map.h"
+
+using namespace zz;
+
+namespace {
+
+struct Realm {
+    Game g = fixture::small_map_game();
+    Realm() {
+        for (const auto& sid : g.settlement_ids) g.S.insert_or_assign(sid, Settlement{});
+        g.F["player"].kind = "player";
+        g.F["scots"].kind = "lord";
+    }
+};
+
+} // namespace
+
+TEST(Owned, CacheFollowsChangesOfOwnerAndRuins) {
+    Realm r;
+    Game& g = r.g;
+    g.S.at("cornwall").owner = "player";
+    g.S.at("launceston").owner = "player";
+    EXPECT_EQ(g.settlements_of("player"), (std::vector<std::string>{"cornwall", "launceston"}));
+    EXPECT_TRUE(g.settlements_of("nobody").empty());
+
+    g.S.at("devon").owner = "player";
+    g._move_owned("devon", "free", "player");
+    EXPECT_EQ(g.settlements_of("player").back(), "devon"); // kept in place, gained last
+
+    g.S.at("launceston").ruin = true;
+    g._move_owned("launceston", "player", "free");
+    EXPECT_EQ(g.settlements_of("player"), (std::vector<std::string>{"cornwall", "devon"}));
+    EXPECT_EQ(std::count(g.settlements_of("free").begin(), g.settlements_of("free").end(), "launceston"), 0);
+
+    g.S.at("cornwall").owner = "scots";
+    g._move_owned("cornwall", "player", "scots");
+    g.S.at("devon").owner = "scots";
+    g._move_owned("devon", "player", "scots");
+    EXPECT_TRUE(g.settlements_of("player").empty());
+    EXPECT_EQ(g.regions_of("scots"), (std::vector<std::string>{"cornwall", "devon"}));
+}
+
+TEST(Owned, PlaceTierVisionAndBuildingLevels) {
+    Realm r;
+    Game& g = r.g;
+    Settlement& s = g.S.at("cornwall");
+    EXPECT_EQ(g.place_tier("cornwall"), 0);
+    const std::pair<int, int> scores[] = {{10, 4}, {185, 18}, {186, 19}, {999, 19}};
+    for (const auto& [score, tier] : scores) {
+        s.slots = {{"farm", score}};
+        EXPECT_EQ(g.place_tier("cornwall"), tier) << score;
+    }
+    s.slots.clear();
+    s.towers = 3;
+    s.keep = 2;
+    EXPECT_EQ(g.vision_of("cornwall"), 102);
+    EXPECT_EQ(g.vision_of("dartmoor"), 45);
+
+    s.slots = {{"barracks", 3}, {"barracks", 2}, {"range", 0}};
+    g._dirty("cornwall");
+    EXPECT_EQ(g.lvl("cornwall", "barracks"), 3);
+    EXPECT_EQ(g.sum_lvl("cornwall", "barracks"), 5);
+    EXPECT_DOUBLE_EQ(g.train_speed("cornwall", "barracks"), 1.3);
+    EXPECT_EQ(g.lvl("cornwall", "keep"), 2);
+    EXPECT_EQ(g.sum_lvl("cornwall", "keep"), 0);
+    // A plot whose first level is queued counts but adds no level.
+    EXPECT_EQ(g.lvl("cornwall", "range"), 0);
+    EXPECT_EQ(g.count_of("cornwall", "range"), 1);
+    BuildOrder job;
+    job.i = 2;
+    job.b = "range";
+    s.bq.push_back(job); // the same plot: still one
+    job.i = 5;
+    s.bq.push_back(job);
+    EXPECT_EQ(g.count_of("cornwall", "range"), 2);
+}
+
+TEST(Owned, UnknownPlaces) {
+    Realm r;
+    Game& g = r.g;
+    EXPECT_EQ(g.place_name("nowhere"), "a place now gone");
+    EXPECT_EQ(g.place_owner("nowhere"), "");
+    EXPECT_TRUE(g.place_gar("nowhere").empty());
+    g.place_gar("nowhere").add("levy", 5); // a scratch answer, never stored
+    EXPECT_TRUE(g.place_gar("nowhere").empty());
+    EXPECT_EQ(g.lvl("nowhere", "farm"), 0);
+    EXPECT_FALSE(g.is_ruin("nowhere"));
+}
