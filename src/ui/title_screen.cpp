@@ -305,8 +305,10 @@ void TitleScreen::_build_menu() {
             if (!summary_->newer.empty()) newer_notice();
             else Q_EMIT continue_game();
         }));
-        auto* line = new OutlineText(summary_line(*summary_, now()), K::font_px("bold", 20), QColor("#f3e6c4"),
-                                     QColor("#1a0f08"), 3, false);
+        // A name of very wide letters is cut short rather than pushing the line across the backdrop.
+        const QFont bold = K::font_px("bold", 20);
+        auto* line = new OutlineText(QFontMetrics(bold).elidedText(summary_line(*summary_, now()), Qt::ElideMiddle, 640),
+                                     bold, QColor("#f3e6c4"), QColor("#1a0f08"), 3, false);
         line->setObjectName("SummaryLine");
         menu_->add(line);
         if (long_away(*summary_, now())) {
@@ -379,9 +381,11 @@ void TitleScreen::open_hall() {
                 std::string s = get_or<std::string>(e, k, "");
                 return qs(s.empty() ? "?" : s);
             };
-            lines->add(K::label(QString("%1 %2 of %3").arg(qs(get_or<std::string>(e, "title", "")), name_or("name"),
-                                                          name_or("house")),
-                                19, K::C_INK, "bold"));
+            QLabel* who = K::label(QString("%1 %2 of %3").arg(qs(get_or<std::string>(e, "title", "")), name_or("name"),
+                                                             name_or("house")),
+                                   19, K::C_INK, "bold");
+            who->setText(QFontMetrics(K::font_px("bold", 19)).elidedText(who->text(), Qt::ElideRight, 680));
+            lines->add(who);
             lines->add(K::label(hall_line(e), 16, K::C_INK2));
             row->add(lines, 1);
             row->box()->setAlignment(Qt::AlignTop);

@@ -165,6 +165,21 @@ TEST(TitleScreen, MenuFollowsTheSummaryAndItsWarningBoundary) {
     }
 }
 
+TEST(TitleScreen, AnyNameKeepsTheSummaryLineInItsColumn) {
+    UserDir u("wide");
+    QString wide;
+    for (int i = 0; i < 24; ++i) wide += QChar(0x2031); // "per ten thousand": a very wide sign
+    u.summary(R"({"v": 6, "game": "1.9.2", "name": ")" + wide.toStdString() + R"(", "last_seen": 1.7e9})");
+    TitleWorld w(u);
+    TitleScreen t(w.game);
+    QWidget* line = t.findChild<QWidget*>("SummaryLine");
+    ASSERT_NE(line, nullptr);
+    ASSERT_GT(QFontMetrics(K::font_px("bold", 20)).horizontalAdvance(TitleScreen::summary_line(*t.summary(), NOW)),
+              660); // whole, the line would run across the backdrop
+    EXPECT_LE(line->sizeHint().width(), 660);
+    EXPECT_TRUE(static_cast<OutlineText*>(line)->text().endsWith("away 0s"));
+}
+
 TEST(TitleScreen, ARealmFromANewerVersionIsKeptAndNeverContinued) {
     UserDir u("newer");
     u.summary(R"({"v": 6, "game": "1.10.0", "name": "Edmund", "last_seen": 1.7e9})");
