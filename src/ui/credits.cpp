@@ -38,23 +38,31 @@ const std::vector<std::string_view> Credits::PLACES{
 const std::vector<Credits::Component>& Credits::components() {
     static const std::vector<Component> list{
         {"Qt",
-         {{"Qt Base (Core, Gui, Widgets, OpenGL, Network)", {"The Qt Company Ltd. and other contributors"}, "LGPL-3.0"},
+         {{"Qt Base (Core, Gui, Widgets, OpenGL, Network)",
+           {"The Qt Company Ltd. and other contributors"},
+           "LGPL-3.0"},
           {"Qt WebSockets", {"The Qt Company Ltd. and other contributors"}, "LGPL-3.0"},
           {"Qt Multimedia", {"The Qt Company Ltd. and other contributors"}, "LGPL-3.0"},
           {"Qt SVG", {"The Qt Company Ltd. and other contributors"}, "LGPL-3.0"}}},
         {"JSON for Modern C++ (nlohmann-json)",
          {{"", {"2013-2022 Niels Lohmann", "2009 Florian Loitsch", "2008-2009 Bjoern Hoehrmann"}, "MIT"}}},
         {"Zstandard (zstd)",
-         {{"", {"Meta Platforms, Inc. and affiliates", "Yann Collet, Przemyslaw Skibinski, Martin Liska, SUSE"},
+         {{"",
+           {"Meta Platforms, Inc. and affiliates", "Yann Collet, Przemyslaw Skibinski, Martin Liska, SUSE"},
            "BSD-3-Clause"}}},
-        {"OpenSSL", {{"", {"1995-2020 The OpenSSL Project Authors", "1995-1998 Eric A. Young, Tim J. Hudson"},
-                      "Apache-2.0"}}},
-        {"RE2", {{"", {"2002-2020 Google Inc.", "2014 Samsung Electronics"}, "BSD-3-Clause"},
-                 {"utf.h and rune.cc", {"2002 Lucent Technologies"}, "The Lucent notice"}}},
+        {"OpenSSL",
+         {{"",
+           {"1995-2020 The OpenSSL Project Authors", "1995-1998 Eric A. Young, Tim J. Hudson"},
+           "Apache-2.0"}}},
+        {"RE2",
+         {{"", {"2002-2020 Google Inc.", "2014 Samsung Electronics"}, "BSD-3-Clause"},
+          {"utf.h and rune.cc", {"2002 Lucent Technologies"}, "The Lucent notice"}}},
         {"SQLite", {{"", {"D. Richard Hipp, who dedicated SQLite to the public domain"}, "Public domain"}}},
-        {"libsodium", {{"", {"2013-2017 Frank Denis"}, "ISC"},
-                       {"scrypt and SHA-2 code", {"2005-2009 Colin Percival", "2012-2013 Alexander Peslyak"},
-                        "BSD-2-Clause"}}},
+        {"libsodium",
+         {{"", {"2013-2017 Frank Denis"}, "ISC"},
+          {"scrypt and SHA-2 code",
+           {"2005-2009 Colin Percival", "2012-2013 Alexander Peslyak"},
+           "BSD-2-Clause"}}},
         {"Ogg (libogg)", {{"", {"1994-2020 the Xiph.Org Foundation"}, "BSD-3-Clause"}}},
         {"Vorbis (libvorbis, libvorbisfile)", {{"", {"2002-2020 Xiph.org Foundation"}, "BSD-3-Clause"}}},
         {"PCG random number generators (pcg-cpp)",
@@ -105,7 +113,8 @@ constexpr std::string_view LUCENT =
 constexpr int WIDTH = 96;
 
 std::size_t glyphs(std::string_view s) {
-    return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+    return static_cast<std::size_t>(
+        std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
 bool blank(std::string_view s) {
@@ -118,7 +127,8 @@ void heading(std::vector<std::string>& out, std::string_view h, char under = '-'
 }
 
 void para(std::vector<std::string>& out, std::string_view text) {
-    for (auto& l : Credits::wrap(text, WIDTH)) out.push_back(std::move(l));
+    for (auto& l : Credits::wrap(text, WIDTH))
+        out.push_back(std::move(l));
 }
 
 } // namespace
@@ -156,19 +166,24 @@ std::string Credits::read_text(const std::filesystem::path& file) {
         if (t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n') continue;
         out += t[i];
     }
-    const auto ws = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    const auto ws = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    };
     const auto b = std::find_if_not(out.begin(), out.end(), ws);
     const auto e = std::find_if_not(out.rbegin(), out.rend(), ws).base();
     return b < e ? std::string(b, e) : std::string();
 }
 
-std::string Credits::engine_name() { return std::string("Qt ") + qVersion(); }
+std::string Credits::engine_name() {
+    return std::string("Qt ") + qVersion();
+}
 
 std::vector<std::string> Credits::lines(const std::string& version, bool beside) {
     return lines(version, beside, Res::root());
 }
 
-std::vector<std::string> Credits::lines(const std::string& version, bool beside, const std::filesystem::path& root) {
+std::vector<std::string> Credits::lines(const std::string& version, bool beside,
+                                        const std::filesystem::path& root) {
     std::vector<std::string> out;
     heading(out, "ST CORVELLAN'S ZIZUZE - CREDITS AND LICENCES", '=');
     out.emplace_back();
@@ -179,12 +194,14 @@ std::vector<std::string> Credits::lines(const std::string& version, bool beside,
     out.emplace_back();
 
     heading(out, "SOUNDS AND MUSIC");
-    out.emplace_back("The sounds and music were made for this game: none is a recording, and no samples from");
+    out.emplace_back(
+        "The sounds and music were made for this game: none is a recording, and no samples from");
     out.emplace_back("anywhere else went into them. Each is synthesised from code by the game's own sound");
     out.emplace_back("generator, and all are dedicated to the public domain under CC0 1.0 Universal.");
-    out.emplace_back(beside ? "The details and the CC0 text are in the \"Licences\" folder beside this file, under "
-                              "\"Sounds and music\"."
-                            : "The details and the CC0 text are set out further down.");
+    out.emplace_back(
+        beside ? "The details and the CC0 text are in the \"Licences\" folder beside this file, under "
+                 "\"Sounds and music\"."
+               : "The details and the CC0 text are set out further down.");
     out.emplace_back();
 
     heading(out, "FONTS");
@@ -196,31 +213,36 @@ std::vector<std::string> Credits::lines(const std::string& version, bool beside,
     out.emplace_back();
 
     heading(out, "PLACE NAMES AND POSITIONS");
-    out.emplace_back("The towns and villages of the map are real places. Their names and positions come from:");
+    out.emplace_back(
+        "The towns and villages of the map are real places. Their names and positions come from:");
     for (auto p : PLACES)
-        for (auto& l : wrap(p, WIDTH, "- ", "  ")) out.push_back(std::move(l));
+        for (auto& l : wrap(p, WIDTH, "- ", "  "))
+            out.push_back(std::move(l));
     out.emplace_back();
 
     heading(out, "THE ENGINE");
     out.push_back("This game uses " + engine_name() + ", available under the following license:");
     out.emplace_back();
-    para(out, "Qt is free software: you can redistribute it and/or modify it under the terms of the GNU Lesser "
-              "General Public License version 3 (LGPL-3.0) as published by the Free Software Foundation. The "
-              "game links the Qt libraries dynamically and does not change them, so they can be replaced by "
-              "another build of the same version. Qt's source code is available from the Qt Project at "
-              "download.qt.io. The LGPL-3.0 and the GNU General Public License version 3 (GPL-3.0) it builds "
-              "on are set out with the other licences below.");
+    para(out,
+         "Qt is free software: you can redistribute it and/or modify it under the terms of the GNU Lesser "
+         "General Public License version 3 (LGPL-3.0) as published by the Free Software Foundation. The "
+         "game links the Qt libraries dynamically and does not change them, so they can be replaced by "
+         "another build of the same version. Qt's source code is available from the Qt Project at "
+         "download.qt.io. The LGPL-3.0 and the GNU General Public License version 3 (GPL-3.0) it builds "
+         "on are set out with the other licences below.");
     out.emplace_back();
 
     heading(out, "LIBRARIES BUILT INTO THE GAME");
-    out.emplace_back("The game includes the work of the projects below. Their notices follow, and the full text of");
+    out.emplace_back(
+        "The game includes the work of the projects below. Their notices follow, and the full text of");
     out.emplace_back("each licence named is at the end.");
     out.emplace_back();
     for (const auto& c : components()) {
         out.push_back("- " + std::string(c.name));
         for (const auto& part : c.parts) {
             if (!part.name.empty()) out.push_back("    " + std::string(part.name) + ":");
-            for (auto n : part.notices) out.push_back("    (c) " + std::string(n));
+            for (auto n : part.notices)
+                out.push_back("    (c) " + std::string(n));
             out.push_back("    Licence: " + std::string(part.licence));
         }
         out.emplace_back();
@@ -235,7 +257,8 @@ std::vector<std::string> Credits::lines(const std::string& version, bool beside,
         out.emplace_back();
         std::string body = l.file.empty() ? std::string(LUCENT) : read_text(root / l.file);
         if (body.empty())
-            body = "The text of this licence is published at spdx.org/licenses/" + std::string(l.name) + ".html.";
+            body = "The text of this licence is published at spdx.org/licenses/" + std::string(l.name) +
+                   ".html.";
         out.push_back(std::move(body));
     }
 
@@ -273,7 +296,8 @@ std::vector<std::string> Credits::paginate(const std::vector<std::string>& doc, 
     std::size_t i = 0;
     while (i < all.size()) {
         std::size_t end = std::min(all.size(), i + p);
-        for (int more = 0; more < 14 && end < all.size() && !blank(all[end - 1]); ++more) ++end;
+        for (int more = 0; more < 14 && end < all.size() && !blank(all[end - 1]); ++more)
+            ++end;
         std::string page;
         for (std::size_t k = i; k < end; ++k) {
             if (k > i) page += '\n';

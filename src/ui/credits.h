@@ -19,9 +19,9 @@ public:
 
     // One library the game is built with, as the document lists it.
     struct Part {
-        std::string_view name;                  // empty: the component's own name
-        std::vector<std::string_view> notices;  // each shown as "(c) ..."
-        std::string_view licence;               // a name of LICENCES, or one without a text
+        std::string_view name;                 // empty: the component's own name
+        std::vector<std::string_view> notices; // each shown as "(c) ..."
+        std::string_view licence;              // a name of LICENCES, or one without a text
     };
     struct Component {
         std::string_view name;

@@ -9,8 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QValidator>
 #include <QVBoxLayout>
+#include <QValidator>
 
 #include "art/scenery.h"
 #include "core/defs.h"
@@ -23,7 +23,9 @@ namespace zz {
 
 namespace {
 
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+QString qs(std::string_view s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
 
 QColor mix_toward(const QColor& a, const QColor& b, double f) {
     const auto m = [f](float x, float y) { return float(x + (y - x) * f); };
@@ -36,7 +38,9 @@ QColor colour_of(const std::string& s, QColor fallback = QColor("#808080")) {
     return c.isValid() ? c : fallback;
 }
 
-bool is_bidi_control(char32_t u) { return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069); }
+bool is_bidi_control(char32_t u) {
+    return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
 
 // Refuses an edit that would leave more than n letters in the field.
 class LetterLimit : public QValidator {
@@ -104,7 +108,8 @@ protected:
         p.setFont(K::font_px("head", 20));
         p.setPen(chosen_ ? K::C_RED : K::C_INK);
         const QRectF text = r.adjusted(12, 4, -10, -4);
-        p.drawText(text, Qt::AlignLeft | Qt::AlignTop, QFontMetrics(p.font()).elidedText(name_, Qt::ElideRight, int(text.width())));
+        p.drawText(text, Qt::AlignLeft | Qt::AlignTop,
+                   QFontMetrics(p.font()).elidedText(name_, Qt::ElideRight, int(text.width())));
         p.setFont(K::font_px("body", 15));
         p.setPen(K::C_INK2);
         p.drawText(text.adjusted(0, 26, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, blurb_);
@@ -150,7 +155,8 @@ void paint_banner_man(QPainter& p, QSizeF sz, std::string_view unit, QColor c1, 
         // The horse, under a caparison in the field colour.
         const double by = h * 0.66;
         p.setBrush(QColor("#6b4a2f"));
-        for (double lx : {-0.28, -0.16, 0.16, 0.28}) p.drawRect(QRectF(cx + lx * w - 2, by, 4, h * 0.22));
+        for (double lx : {-0.28, -0.16, 0.16, 0.28})
+            p.drawRect(QRectF(cx + lx * w - 2, by, 4, h * 0.22));
         p.drawEllipse(QRectF(cx + 0.22 * w, by - h * 0.2, w * 0.2, h * 0.12)); // head
         p.setBrush(c1);
         p.drawRoundedRect(QRectF(cx - 0.36 * w, by - h * 0.12, 0.66 * w, h * 0.16), 8, 8);
@@ -199,7 +205,8 @@ void paint_banner_man(QPainter& p, QSizeF sz, std::string_view unit, QColor c1, 
         if (unit != "levy") {
             p.setPen(QPen(ink, 1));
             p.setBrush(steel);
-            p.drawPolygon(QPolygonF{QPointF(x, h * 0.02), QPointF(x - 3, h * 0.08), QPointF(x + 3, h * 0.08)});
+            p.drawPolygon(
+                QPolygonF{QPointF(x, h * 0.02), QPointF(x - 3, h * 0.08), QPointF(x + 3, h * 0.08)});
         } else {
             p.setPen(QPen(steel, 2.5, Qt::SolidLine, Qt::RoundCap));
             p.drawLine(QPointF(x, top - 4), QPointF(x + 5, top - 10));
@@ -256,7 +263,9 @@ KButton* choice_button(const QString& text, bool chosen, std::function<void()> c
     return b;
 }
 
-QLabel* section(const QString& text) { return K::label(text, 22, K::C_INK, "head"); }
+QLabel* section(const QString& text) {
+    return K::label(text, 22, K::C_INK, "head");
+}
 
 } // namespace
 
@@ -275,7 +284,9 @@ Var NewGameOpts::to_var() const {
 
 // --- the rules of the form ---------------------------------------------------------------------
 
-int NewGameScreen::char_count(const QString& s) { return int(s.toUcs4().size()); }
+int NewGameScreen::char_count(const QString& s) {
+    return int(s.toUcs4().size());
+}
 
 QString NewGameScreen::cut_to(const QString& s, int n) {
     const QList<uint> u = s.toUcs4();
@@ -311,7 +322,8 @@ std::vector<std::string> NewGameScreen::random_arms(Rng& rng) {
     const auto pick = [&rng](const auto& list) { return std::string(list[rng.index(list.size())]); };
     const std::string a = pick(Defs::ARMS_COLOURS);
     std::string b = pick(Defs::ARMS_COLOURS);
-    while (b == a) b = pick(Defs::ARMS_COLOURS);
+    while (b == a)
+        b = pick(Defs::ARMS_COLOURS);
     const std::string division = pick(Defs::ARMS_DIVISIONS);
     const std::string charge = pick(Defs::ARMS_CHARGES);
     std::string charge_colour = rng.chance(0.5) ? b : a;
@@ -321,7 +333,8 @@ std::vector<std::string> NewGameScreen::random_arms(Rng& rng) {
 
 QString NewGameScreen::entry_label(std::string_view id) {
     QStringList words = qs(id).split('_', Qt::SkipEmptyParts);
-    for (auto& w : words) w[0] = w[0].toUpper();
+    for (auto& w : words)
+        w[0] = w[0].toUpper();
     return words.join(' ');
 }
 
@@ -379,7 +392,8 @@ NewGameScreen::NewGameScreen(Game& game, QWidget* parent) : QWidget(parent), gam
             for (const auto& poly : r.polys) {
                 if (poly.size() < 3) continue;
                 outline.moveTo(poly[0][0], poly[0][1]);
-                for (std::size_t i = 1; i < poly.size(); ++i) outline.lineTo(poly[i][0], poly[i][1]);
+                for (std::size_t i = 1; i < poly.size(); ++i)
+                    outline.lineTo(poly[i][0], poly[i][1]);
                 outline.closeSubpath();
             }
             shapes_.push_back({path, outline, rid});
@@ -400,9 +414,11 @@ NewGameScreen::NewGameScreen(Game& game, QWidget* parent) : QWidget(parent), gam
 
     auto* foot = new QHBoxLayout;
     foot->addStretch(1);
-    KButton* backb = K::button("Back", [this] { Q_EMIT back(); }, 140, 20);
+    KButton* backb = K::button(
+        "Back", [this] { Q_EMIT back(); }, 140, 20);
     foot->addWidget(backb);
-    KButton* go = K::accent_button("Raise My Banner!", [this] { raise_banner(); }, 320);
+    KButton* go = K::accent_button(
+        "Raise My Banner!", [this] { raise_banner(); }, 320);
     go->set_font_px(24);
     go->setObjectName("RaiseBanner");
     foot->addWidget(go);
@@ -474,10 +490,10 @@ QWidget* NewGameScreen::build_left() {
         auto* box = new QComboBox;
         box->setFont(K::font_px("body", 18));
         box->setMinimumWidth(220);
-        for (auto e : table) box->addItem(entry_label(e), qs(e));
-        connect(box, &QComboBox::activated, this, [this, box, element](int i) {
-            set_arm(element, box->itemData(i).toString().toStdString());
-        });
+        for (auto e : table)
+            box->addItem(entry_label(e), qs(e));
+        connect(box, &QComboBox::activated, this,
+                [this, box, element](int i) { set_arm(element, box->itemData(i).toString().toStdString()); });
         r->add(box);
         r->add(K::spacer(0, 0, true), 1);
         rows->add(r);
@@ -546,10 +562,11 @@ QWidget* NewGameScreen::build_right() {
     pace_line->add(pace_row_);
     pace_line->add(K::spacer(0, 0, true), 1);
     col->add(pace_line);
-    col->add(K::wrap_label("Whatever the pace, your towns work on while the game is closed, and raiders may try your "
-                           "walls - so leave a garrison at home. The realm is gentle with a new lord, and grows "
-                           "bolder as you rise.",
-                           17, K::C_INK2, 760));
+    col->add(K::wrap_label(
+        "Whatever the pace, your towns work on while the game is closed, and raiders may try your "
+        "walls - so leave a garrison at home. The realm is gentle with a new lord, and grows "
+        "bolder as you rise.",
+        17, K::C_INK2, 760));
     col->box()->addStretch(1);
     return panel;
 }
@@ -586,7 +603,8 @@ void NewGameScreen::draw_map(QPainter& p, QSize sz) {
         }
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(QColor(60, 44, 28, 120), 0.7 / k));
-        for (const auto& s : shapes_) p.drawPath(s.outline);
+        for (const auto& s : shapes_)
+            p.drawPath(s.outline);
         p.restore();
         if (auto it = game_.MAP.find(opts_.start); it != game_.MAP.end()) {
             const QPointF c((it->second.seat_pos[0] - b.x) * k + (area.width() - b.w * k) / 2,
@@ -631,8 +649,10 @@ void NewGameScreen::set_pace(double pace) {
 
 void NewGameScreen::refresh_choices() {
     K::clear(sex_row_);
-    sex_row_->add(choice_button("Lord", !opts_.female, [this] { set_female(false); }, 110));
-    sex_row_->add(choice_button("Lady", opts_.female, [this] { set_female(true); }, 110));
+    sex_row_->add(choice_button(
+        "Lord", !opts_.female, [this] { set_female(false); }, 110));
+    sex_row_->add(choice_button(
+        "Lady", opts_.female, [this] { set_female(true); }, 110));
     struct Pace {
         const char* name;
         double pace;
@@ -645,7 +665,8 @@ void NewGameScreen::refresh_choices() {
     };
     K::clear(pace_row_);
     for (const Pace& p : PACES) {
-        KButton* b = choice_button(p.name, opts_.pace == p.pace, [this, pace = p.pace] { set_pace(pace); }, 130);
+        KButton* b = choice_button(
+            p.name, opts_.pace == p.pace, [this, pace = p.pace] { set_pace(pace); }, 130);
         b->setToolTip(p.tip);
         pace_row_->add(b);
     }
@@ -677,7 +698,8 @@ void NewGameScreen::refresh_arms() {
     };
     show(division_, opts_.arms[1]);
     show(charge_, opts_.arms[3]);
-    for (QWidget* w : banner_) w->update();
+    for (QWidget* w : banner_)
+        w->update();
     if (map_) map_->update();
 }
 
@@ -695,7 +717,8 @@ void NewGameScreen::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor::fromRgbF(1.0f, 0.82f, 0.55f, 0.012f));
     if (w >= 1 && h >= 1)
-        for (int i = 0; i < 40; ++i) p.drawEllipse(QPointF(std::fmod(197.0 * i, w), std::fmod(131.0 * i, h)), 120, 120);
+        for (int i = 0; i < 40; ++i)
+            p.drawEllipse(QPointF(std::fmod(197.0 * i, w), std::fmod(131.0 * i, h)), 120, 120);
 }
 
 } // namespace zz

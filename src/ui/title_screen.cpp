@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
-#include <QFontMetricsF>
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollArea>
@@ -33,7 +33,8 @@ namespace pending {
 
 std::optional<Var> read_json(const std::filesystem::path& file) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec) || std::filesystem::file_size(file, ec) > (1u << 20)) return {};
+    if (!std::filesystem::is_regular_file(file, ec) || std::filesystem::file_size(file, ec) > (1u << 20))
+        return {};
     std::ifstream in(file, std::ios::binary);
     std::ostringstream ss;
     ss << in.rdbuf();
@@ -50,8 +51,10 @@ Var peek_save(Game& g) {
     const int ver = d.contains("v") && d["v"].is_number() ? d["v"].get<int>() : 0;
     const std::string game = d.contains("game") && d["game"].is_string() ? d["game"].get<std::string>() : "";
     std::string newer;
-    if (Defs::version_code(game) > Defs::version_code(Defs::VERSION)) newer = game;
-    else if (ver > Game::SAVE_VERSION) newer = game.empty() ? "a newer one" : game;
+    if (Defs::version_code(game) > Defs::version_code(Defs::VERSION))
+        newer = game;
+    else if (ver > Game::SAVE_VERSION)
+        newer = game.empty() ? "a newer one" : game;
     if (ver != Game::SAVE_VERSION && newer.empty()) return Var::object();
     Var out = d;
     if (!newer.empty()) {
@@ -73,7 +76,9 @@ Var load_hall(Game& g) {
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 template <class T> T get_or(const Var& d, const char* key, T def) {
     if (!d.is_object() || !d.contains(key)) return def;
@@ -158,8 +163,8 @@ void add_window(QWidget* host, const Window& w) {
 
 } // namespace
 
-OutlineText::OutlineText(const QString& text, const QFont& font, QColor fill, QColor outline, double outline_w,
-                         bool shadow, QWidget* parent)
+OutlineText::OutlineText(const QString& text, const QFont& font, QColor fill, QColor outline,
+                         double outline_w, bool shadow, QWidget* parent)
     : QWidget(parent), text_(text), font_(font), fill_(fill), outline_(outline), outline_w_(outline_w),
       shadow_(shadow) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -187,7 +192,8 @@ void OutlineText::set_spacing(double px) {
 QSize OutlineText::sizeHint() const {
     const QFontMetricsF fm(font_);
     const double pad = outline_w_ + (shadow_ ? 4 : 0);
-    return QSize(int(std::ceil(fm.horizontalAdvance(text_) + 2 * pad)), int(std::ceil(fm.height() + 2 * pad)));
+    return QSize(int(std::ceil(fm.horizontalAdvance(text_) + 2 * pad)),
+                 int(std::ceil(fm.height() + 2 * pad)));
 }
 
 void OutlineText::paintEvent(QPaintEvent*) {
@@ -259,7 +265,8 @@ TitleScreen::TitleScreen(Game& game, QWidget* parent) : QWidget(parent), game_(g
     column_ = K::vbox(0);
     column_->setParent(this);
     column_->setObjectName("TitleColumn");
-    title1_ = new OutlineText("St Corvellan's", K::font_px("deco", 58), K::C_GOLD2, QColor("#1a0f08"), 4, true);
+    title1_ =
+        new OutlineText("St Corvellan's", K::font_px("deco", 58), K::C_GOLD2, QColor("#1a0f08"), 4, true);
     title2_ = new OutlineText("Zizuze", K::font_px("deco", 112), K::C_GOLD, QColor("#1a0f08"), 6, true);
     auto* sub = new OutlineText("A TALE OF THE CROWN OF ENGLAND", K::font_px("head", 21), K::C_PARCH,
                                 QColor("#1a0f08"), 3, false);
@@ -296,24 +303,30 @@ void TitleScreen::place_column() {
     column_->move(int(std::lround(90 * std::clamp(width() / 1500.0, 0.4, 1.0))), top);
 }
 
-double TitleScreen::now() const { return game_.real_clock().unix_time(); }
+double TitleScreen::now() const {
+    return game_.real_clock().unix_time();
+}
 
 void TitleScreen::_build_menu() {
     K::clear(menu_);
     if (summary_) {
         menu_->add(menu_button("Continue", [this] {
-            if (!summary_->newer.empty()) newer_notice();
-            else Q_EMIT continue_game();
+            if (!summary_->newer.empty())
+                newer_notice();
+            else
+                Q_EMIT continue_game();
         }));
         // A name of very wide letters is cut short rather than pushing the line across the backdrop.
         const QFont bold = K::font_px("bold", 20);
-        auto* line = new OutlineText(QFontMetrics(bold).elidedText(summary_line(*summary_, now()), Qt::ElideMiddle, 640),
-                                     bold, QColor("#f3e6c4"), QColor("#1a0f08"), 3, false);
+        auto* line = new OutlineText(
+            QFontMetrics(bold).elidedText(summary_line(*summary_, now()), Qt::ElideMiddle, 640), bold,
+            QColor("#f3e6c4"), QColor("#1a0f08"), 3, false);
         line->setObjectName("SummaryLine");
         menu_->add(line);
         if (long_away(*summary_, now())) {
-            auto* warn = new OutlineText("Your lands have been without their lord for a long time...",
-                                         K::font_px("bold", 18), QColor("#f39a3c"), QColor("#1a0f08"), 3, false);
+            auto* warn =
+                new OutlineText("Your lands have been without their lord for a long time...",
+                                K::font_px("bold", 18), QColor("#f39a3c"), QColor("#1a0f08"), 3, false);
             warn->setObjectName("AwayWarning");
             menu_->add(warn);
         }
@@ -344,10 +357,11 @@ void TitleScreen::confirm_new_realm() {
 void TitleScreen::newer_notice() {
     std::function<void()> close;
     Window w = closable("A Realm from a Newer Version", 620, close);
-    const QString text = QString("This realm was last played with a newer version of the game (%1). This is version "
-                                 "%2, which cannot open it - but the realm is kept safe, just as it was.")
-                             .arg(qs(summary_ ? summary_->newer : std::string("a newer one")),
-                                  QString::fromLatin1(Defs::VERSION.data(), int(Defs::VERSION.size())));
+    const QString text =
+        QString("This realm was last played with a newer version of the game (%1). This is version "
+                "%2, which cannot open it - but the realm is kept safe, just as it was.")
+            .arg(qs(summary_ ? summary_->newer : std::string("a newer one")),
+                 QString::fromLatin1(Defs::VERSION.data(), int(Defs::VERSION.size())));
     w.body->add(K::wrap_label(text, 19, K::C_INK, 560));
     w.footer->add(K::button("Close", close));
     w.root->setProperty("window", "NewerNotice");
@@ -359,9 +373,10 @@ void TitleScreen::open_hall() {
     Window w = closable("The Hall of Kings", 860, close);
     const Var hall = pending::load_hall(game_);
     if (hall.empty()) {
-        w.body->add(K::wrap_label("No names are written here yet. Win the Crown of England - and hold it as long as "
-                                  "you can - to be remembered.",
-                                  19, K::C_INK, 780));
+        w.body->add(
+            K::wrap_label("No names are written here yet. Win the Crown of England - and hold it as long as "
+                          "you can - to be remembered.",
+                          19, K::C_INK, 780));
     } else {
         auto* rows = K::vbox(10);
         int place = 0;
@@ -381,9 +396,10 @@ void TitleScreen::open_hall() {
                 std::string s = get_or<std::string>(e, k, "");
                 return qs(s.empty() ? "?" : s);
             };
-            QLabel* who = K::label(QString("%1 %2 of %3").arg(qs(get_or<std::string>(e, "title", "")), name_or("name"),
-                                                             name_or("house")),
-                                   19, K::C_INK, "bold");
+            QLabel* who =
+                K::label(QString("%1 %2 of %3")
+                             .arg(qs(get_or<std::string>(e, "title", "")), name_or("name"), name_or("house")),
+                         19, K::C_INK, "bold");
             who->setText(QFontMetrics(K::font_px("bold", 19)).elidedText(who->text(), Qt::ElideRight, 680));
             lines->add(who);
             lines->add(K::label(hall_line(e), 16, K::C_INK2));
@@ -402,8 +418,10 @@ void TitleScreen::open_hall() {
 }
 
 void TitleScreen::timerEvent(QTimerEvent* e) {
-    if (e->timerId() == frame_timer_) update();
-    else QWidget::timerEvent(e);
+    if (e->timerId() == frame_timer_)
+        update();
+    else
+        QWidget::timerEvent(e);
 }
 
 void TitleScreen::paintEvent(QPaintEvent*) {
@@ -439,7 +457,8 @@ void TitleScreen::paint_backdrop(QPainter& p, double w, double h, double t) {
     p.drawPolygon(hill);
     QColor win("#ffcf6a");
     win.setAlphaF(0.95f);
-    Scenery::castle_silhouette(p, QPointF(0.7 * w, 0.74 * h - 16), 170, QColor("#231826"), win, t, QColor("#9e1b1b"));
+    Scenery::castle_silhouette(p, QPointF(0.7 * w, 0.74 * h - 16), 170, QColor("#231826"), win, t,
+                               QColor("#9e1b1b"));
     Scenery::hills(p, w, 0.92 * h, 30, 0.008, 4.0, QColor("#1b121b"), h);
     // Seven birds.
     QColor bird("#1a1014");

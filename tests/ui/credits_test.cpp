@@ -18,11 +18,14 @@ namespace {
 std::vector<std::string> doc(int n, std::initializer_list<int> blanks = {}) {
     std::vector<std::string> d;
     for (int i = 1; i <= n; ++i)
-        d.push_back(std::find(blanks.begin(), blanks.end(), i) != blanks.end() ? "   " : "L" + std::to_string(i));
+        d.push_back(std::find(blanks.begin(), blanks.end(), i) != blanks.end() ? "   "
+                                                                               : "L" + std::to_string(i));
     return d;
 }
 
-int count_lines(const std::string& page) { return int(std::count(page.begin(), page.end(), '\n')) + 1; }
+int count_lines(const std::string& page) {
+    return int(std::count(page.begin(), page.end(), '\n')) + 1;
+}
 
 struct TempRoot {
     std::filesystem::path dir;
@@ -47,12 +50,12 @@ TEST(Credits, PageRunsOnToTheFirstBlankLineAtMostFourteenFurther) {
         int first_page;
     };
     for (const Case& c : std::initializer_list<Case>{
-             {200, {}, 62},         // no blank among lines 48 to 61
-             {200, {48}, 48},       // the 48th is blank
-             {200, {50, 55}, 50},   // the first blank one ends the page
-             {200, {62}, 62},       // the 62nd blank is beyond the reach: the cap ends it there anyway
-             {200, {47}, 62},       // a blank before the 48th does not count
-             {30, {}, 30},          // a short document is one page
+             {200, {}, 62},       // no blank among lines 48 to 61
+             {200, {48}, 48},     // the 48th is blank
+             {200, {50, 55}, 50}, // the first blank one ends the page
+             {200, {62}, 62},     // the 62nd blank is beyond the reach: the cap ends it there anyway
+             {200, {47}, 62},     // a blank before the 48th does not count
+             {30, {}, 30},        // a short document is one page
          }) {
         const auto pages = Credits::paginate(doc(c.lines, c.blanks), 48);
         ASSERT_FALSE(pages.empty());
@@ -66,12 +69,15 @@ TEST(Credits, PagesKeepEveryLineOnceAndSplitEntriesOfSeveralLines) {
     d.insert(d.begin() + 10, "a\nb\nc"); // one entry holding three lines counts as three
     const auto pages = Credits::paginate(d, 20);
     std::string joined;
-    for (const auto& p : pages) joined += (joined.empty() ? "" : "\n") + p;
+    for (const auto& p : pages)
+        joined += (joined.empty() ? "" : "\n") + p;
     std::string expect;
-    for (const auto& l : d) expect += (expect.empty() ? "" : "\n") + l;
+    for (const auto& l : d)
+        expect += (expect.empty() ? "" : "\n") + l;
     EXPECT_EQ(joined, expect);
     EXPECT_EQ(count_lines(pages[0]), 23); // the entry of three lines pushes the blank 20th entry to line 23
-    for (const auto& p : pages) EXPECT_LE(count_lines(p), 34);
+    for (const auto& p : pages)
+        EXPECT_LE(count_lines(p), 34);
 }
 
 TEST(Credits, HeadingsAreUnderlinedToTheirLength) {
@@ -89,7 +95,9 @@ TEST(Credits, HeadingsAreUnderlinedToTheirLength) {
         }
     }
     EXPECT_GE(headings, 7);
-    const auto has = [&](const std::string& s) { return std::find(lines.begin(), lines.end(), s) != lines.end(); };
+    const auto has = [&](const std::string& s) {
+        return std::find(lines.begin(), lines.end(), s) != lines.end();
+    };
     EXPECT_TRUE(has("This game uses " + Credits::engine_name() + ", available under the following license:"));
     EXPECT_EQ(Credits::engine_name().rfind("Qt 6.", 0), 0u);
 }
@@ -103,8 +111,8 @@ TEST(Credits, PackagedTextsAreReadCleanAndMissingOnesLeftOutWithTheirHeading) {
     ASSERT_NE(at, lines.end());
     EXPECT_EQ(*(at + 1), std::string(15, '-'));
     EXPECT_EQ(*(at + 3), "Cinzel licence\nsecond line");
-    EXPECT_EQ(std::find(lines.begin(), lines.end(), "THE FONT EB GARAMOND"), lines.end());   // empty
-    EXPECT_EQ(std::find(lines.begin(), lines.end(), "THE SOUNDS AND MUSIC"), lines.end());   // missing
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "THE FONT EB GARAMOND"), lines.end()); // empty
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "THE SOUNDS AND MUSIC"), lines.end()); // missing
 
     root.write("fonts/OFL-EBGaramond.txt", "Garamond\r\nline\r\n");
     root.write("audio/CREDITS.txt", "Garamond\nline\n");
@@ -115,7 +123,8 @@ TEST(Credits, PackagedTextsAreReadCleanAndMissingOnesLeftOutWithTheirHeading) {
     const auto beside = Credits::lines("1.9.2", true, root.dir);
     EXPECT_EQ(std::find(beside.begin(), beside.end(), "THE FONT CINZEL"), beside.end());
     bool points = false;
-    for (const auto& l : beside) points = points || l.find("\"Licences\" folder") != std::string::npos;
+    for (const auto& l : beside)
+        points = points || l.find("\"Licences\" folder") != std::string::npos;
     EXPECT_TRUE(points);
 }
 

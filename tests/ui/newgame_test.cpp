@@ -3,17 +3,17 @@
 #include <filesystem>
 #include <set>
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
-#include <QLineEdit>
-#include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
+#include "app/res.h"
 #include "core/defs.h"
 #include "core/game.h"
-#include "app/res.h"
 #include "ui/kit.h"
 
 using namespace zz;
@@ -22,7 +22,8 @@ namespace {
 
 QString astral(int n) {
     QString s;
-    for (int i = 0; i < n; ++i) s += QString::fromUcs4(U"\U0001D504", 1); // a letter outside the 16-bit plane
+    for (int i = 0; i < n; ++i)
+        s += QString::fromUcs4(U"\U0001D504", 1); // a letter outside the 16-bit plane
     return s;
 }
 
@@ -34,7 +35,8 @@ void key(QWidget* w, int k, const QString& text = {}) {
     QApplication::sendEvent(w, &release);
 }
 void type(QWidget* w, const QString& text) {
-    for (QChar c : text) key(w, c.unicode() == ' ' ? Qt::Key_Space : Qt::Key_A, QString(c));
+    for (QChar c : text)
+        key(w, c.unicode() == ' ' ? Qt::Key_Space : Qt::Key_A, QString(c));
 }
 
 // The packaged fonts and the theme, as the game shows them, for one screenshot.
@@ -65,9 +67,10 @@ TEST(NewGameRules, NamesAndHousesAreTrimmedAndFallBack) {
              {"", "Corvellan", "House of St Corvellan"},
              {" \t  ", "Corvellan", "House of St Corvellan"},
              {QString::fromUtf8("  Æthelflæd  "), "Æthelflæd", "Æthelflæd"},
-             {QString::fromUtf8("Ed\nmund"), "Ed mund", "Ed mund"},                    // a pasted line end
-             {QString::fromUtf8("\u202EdnumdE"), "dnumdE", "dnumdE"},                  // no direction override
-             {QString::fromUtf8("\u05D3\u05D5\u05D3"), "\u05D3\u05D5\u05D3", "\u05D3\u05D5\u05D3"}, // any script
+             {QString::fromUtf8("Ed\nmund"), "Ed mund", "Ed mund"},   // a pasted line end
+             {QString::fromUtf8("\u202EdnumdE"), "dnumdE", "dnumdE"}, // no direction override
+             {QString::fromUtf8("\u05D3\u05D5\u05D3"), "\u05D3\u05D5\u05D3",
+              "\u05D3\u05D5\u05D3"}, // any script
          }) {
         EXPECT_EQ(NewGameScreen::name_from(c.field), c.name) << c.field.toStdString();
         EXPECT_EQ(NewGameScreen::house_from(c.field), c.house) << c.field.toStdString();
@@ -90,7 +93,8 @@ TEST(NewGameRules, RandomArmsKeepTheColoursApart) {
     for (int i = 0; i < 3000; ++i) {
         const auto a = NewGameScreen::random_arms(rng);
         ASSERT_EQ(a.size(), 5u);
-        ASSERT_TRUE(in(Defs::ARMS_COLOURS, a[0]) && in(Defs::ARMS_COLOURS, a[2]) && in(Defs::ARMS_COLOURS, a[4]));
+        ASSERT_TRUE(in(Defs::ARMS_COLOURS, a[0]) && in(Defs::ARMS_COLOURS, a[2]) &&
+                    in(Defs::ARMS_COLOURS, a[4]));
         ASSERT_TRUE(in(Defs::ARMS_DIVISIONS, a[1]) && in(Defs::ARMS_CHARGES, a[3]));
         ASSERT_NE(a[0], a[2]);
         ASSERT_TRUE(a[4] == a[0] || a[4] == a[2]);
@@ -205,7 +209,8 @@ TEST_F(NewGameScreenTest, RaisingTheBannerSendsTheRecord) {
 TEST(NewGameScreenShot, ShowsTheFormOverTheDarkBackdrop) {
     // The real shires when the map file is present, else the small test map.
     std::filesystem::path data = ZZ_SOURCE_DIR;
-    if (!std::filesystem::exists(data / "data/regions.json")) data = std::filesystem::path(ZZ_FIXTURES) / "small";
+    if (!std::filesystem::exists(data / "data/regions.json"))
+        data = std::filesystem::path(ZZ_FIXTURES) / "small";
     Game game{GameSetup{.data_dir = data, .seed = 5}};
     PackagedLook look;
     NewGameScreen screen(game);
@@ -237,7 +242,8 @@ TEST(NewGameScreenShot, ShowsTheFormOverTheDarkBackdrop) {
         for (int y = 0; y < map->height() && !blue; ++y)
             for (int x = 0; x < map->width() && !blue; ++x) {
                 const QColor c = img.pixelColor(map->mapTo(&screen, QPoint(x, y)));
-                blue = std::abs(c.red() - 0x1e) < 6 && std::abs(c.green() - 0x3f) < 6 && std::abs(c.blue() - 0x8c) < 6;
+                blue = std::abs(c.red() - 0x1e) < 6 && std::abs(c.green() - 0x3f) < 6 &&
+                       std::abs(c.blue() - 0x8c) < 6;
             }
         EXPECT_TRUE(blue);
     }

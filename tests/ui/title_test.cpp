@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/res.h"
 #include "core/clock.h"
 #include "core/game.h"
-#include "app/res.h"
 #include "ui/kit.h"
 
 using namespace zz;
@@ -52,7 +52,8 @@ void press(QWidget* in, const QString& text) {
 struct UserDir {
     std::filesystem::path dir;
     explicit UserDir(const char* tag) {
-        dir = std::filesystem::temp_directory_path() / (std::string("zz_title_") + tag + std::to_string(::getpid()));
+        dir = std::filesystem::temp_directory_path() /
+              (std::string("zz_title_") + tag + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
     }
@@ -71,7 +72,8 @@ struct TitleWorld {
 
 QStringList button_texts(QWidget* w) {
     QStringList out;
-    for (auto* b : w->findChildren<QPushButton*>()) out << b->text();
+    for (auto* b : w->findChildren<QPushButton*>())
+        out << b->text();
     return out;
 }
 
@@ -168,14 +170,16 @@ TEST(TitleScreen, MenuFollowsTheSummaryAndItsWarningBoundary) {
 TEST(TitleScreen, AnyNameKeepsTheSummaryLineInItsColumn) {
     UserDir u("wide");
     QString wide;
-    for (int i = 0; i < 24; ++i) wide += QChar(0x2031); // "per ten thousand": a very wide sign
+    for (int i = 0; i < 24; ++i)
+        wide += QChar(0x2031); // "per ten thousand": a very wide sign
     u.summary(R"({"v": 6, "game": "1.9.2", "name": ")" + wide.toStdString() + R"(", "last_seen": 1.7e9})");
     TitleWorld w(u);
     TitleScreen t(w.game);
     QWidget* line = t.findChild<QWidget*>("SummaryLine");
     ASSERT_NE(line, nullptr);
-    ASSERT_GT(QFontMetrics(K::font_px("bold", 20)).horizontalAdvance(TitleScreen::summary_line(*t.summary(), NOW)),
-              660); // whole, the line would run across the backdrop
+    ASSERT_GT(
+        QFontMetrics(K::font_px("bold", 20)).horizontalAdvance(TitleScreen::summary_line(*t.summary(), NOW)),
+        660); // whole, the line would run across the backdrop
     EXPECT_LE(line->sizeHint().width(), 660);
     EXPECT_TRUE(static_cast<OutlineText*>(line)->text().endsWith("away 0s"));
 }
@@ -225,7 +229,8 @@ TEST(TitleScreen, HallOfKingsListsEntriesOrSaysNoneAreWritten) {
         QWidget* hall = window_of(&t, "HallOfKings");
         ASSERT_NE(hall, nullptr);
         bool none = false;
-        for (auto* l : hall->findChildren<QLabel*>()) none = none || l->text().startsWith("No names are written");
+        for (auto* l : hall->findChildren<QLabel*>())
+            none = none || l->text().startsWith("No names are written");
         EXPECT_TRUE(none);
     }
     std::ofstream(u.dir / "hall_of_kings.json")
@@ -235,7 +240,8 @@ TEST(TitleScreen, HallOfKingsListsEntriesOrSaysNoneAreWritten) {
     TitleScreen t(w.game);
     t.open_hall();
     QStringList texts;
-    for (auto* l : window_of(&t, "HallOfKings")->findChildren<QLabel*>()) texts << l->text();
+    for (auto* l : window_of(&t, "HallOfKings")->findChildren<QLabel*>())
+        texts << l->text();
     EXPECT_TRUE(texts.contains("King Edmund of House of Wessex"));
     EXPECT_TRUE(texts.contains("Reigned 1d 1h  -  40 shires at most  -  Old age  -  score 900"));
     EXPECT_TRUE(texts.contains("Earl ? of ?"));
@@ -253,7 +259,8 @@ TEST(TitleScreen, HallOfKingsListsEntriesOrSaysNoneAreWritten) {
 TEST(TitleScreen, ScreenshotShowsTheDuskSkyAndTheMenu) {
     UserDir u("shot");
     u.summary(R"({"v": 6, "game": "1.9.2", "name": "Edmund", "house": "House of Wessex", "rank": 2,
-                  "regions": 3, "last_seen": )" + std::to_string(NOW - 50000) + "}");
+                  "regions": 3, "last_seen": )" +
+              std::to_string(NOW - 50000) + "}");
     TitleWorld w(u);
     PackagedLook look;
     TitleScreen t(w.game);
