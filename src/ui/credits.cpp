@@ -38,7 +38,7 @@ const std::vector<std::string_view> Credits::PLACES{
 const std::vector<Credits::Component>& Credits::components() {
     static const std::vector<Component> list{
         {"Qt",
-         {{"Qt Base (Core, Gui, Widgets, OpenGL, Network)",
+         {{"Qt Base (Core, Gui, Widgets, OpenGL, OpenGL Widgets, Network)",
            {"The Qt Company Ltd. and other contributors"},
            "LGPL-3.0"},
           {"Qt WebSockets", {"The Qt Company Ltd. and other contributors"}, "LGPL-3.0"},
@@ -154,7 +154,7 @@ std::vector<std::string> Credits::wrap(std::string_view text, int width, std::st
     return out;
 }
 
-std::string Credits::read_text(const std::filesystem::path& file) {
+std::string Credits::read_text(const std::filesystem::path& file, bool keep_indent) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return {};
     std::ostringstream ss;
@@ -169,9 +169,12 @@ std::string Credits::read_text(const std::filesystem::path& file) {
     const auto ws = [](char c) {
         return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
     };
-    const auto b = std::find_if_not(out.begin(), out.end(), ws);
+    auto b = std::find_if_not(out.begin(), out.end(), ws);
     const auto e = std::find_if_not(out.rbegin(), out.rend(), ws).base();
-    return b < e ? std::string(b, e) : std::string();
+    if (b >= e) return {};
+    if (keep_indent) // back to the start of the first line that is not blank
+        while (b != out.begin() && (*(b - 1) == ' ' || *(b - 1) == '\t')) --b;
+    return std::string(b, e);
 }
 
 std::string Credits::engine_name() {
@@ -255,7 +258,7 @@ std::vector<std::string> Credits::lines(const std::string& version, bool beside,
         out.emplace_back();
         out.push_back("=== " + std::string(l.name) + " ===");
         out.emplace_back();
-        std::string body = l.file.empty() ? std::string(LUCENT) : read_text(root / l.file);
+        std::string body = l.file.empty() ? std::string(LUCENT) : read_text(root / l.file, true);
         if (body.empty())
             body = "The text of this licence is published at spdx.org/licenses/" + std::string(l.name) +
                    ".html.";

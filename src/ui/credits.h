@@ -54,8 +54,8 @@ public:
     static std::vector<std::string> paginate(const std::vector<std::string>& lines, int per_page = 48);
 
     // A packaged text with "\r\n" as "\n" and blanks and blank lines cut from both ends; empty when
-    // the file is missing, unreadable or empty.
-    static std::string read_text(const std::filesystem::path& file);
+    // the file is missing, unreadable or empty. keep_indent keeps the first line's indentation.
+    static std::string read_text(const std::filesystem::path& file, bool keep_indent = false);
     // Words of text wrapped to lines of at most width characters, each prefixed by indent (the
     // first by first_indent).
     static std::vector<std::string> wrap(std::string_view text, int width, std::string_view first_indent = "",
