@@ -252,7 +252,10 @@ void Main::show_game() {
 }
 
 void Main::_begin(const Var& opts) {
-    _new_game(opts);
+    if (!_new_game(opts).empty()) { // no world could be made (the map could not be read)
+        show_title();
+        return;
+    }
     show_game();
     Dlg::welcome(gs_);
 }
@@ -437,12 +440,12 @@ bool Main::_has_save() const {
 bool Main::_load_game() {
     return false;
 }
-void Main::_save_game() {}
-void Main::_new_game(const Var&) {}
+void Main::_save_game() { game_.save_game(); }
+std::string Main::_new_game(const Var& opts) { return game_.new_game(opts); }
 Var Main::_apply_battle(const Var&, const Var&) {
     return Var::object();
 }
-void Main::_check_daily() {}
+void Main::_check_daily() { game_.check_daily(); }
 
 void Main::_run_offline(double away, std::function<void(Var)> done) {
     std::shared_ptr<OfflineRun> run = game_.begin_offline(away);

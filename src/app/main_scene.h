@@ -74,7 +74,7 @@ private:
     bool _has_save() const;                          // Game::has_save
     bool _load_game();                               // Game::load_game
     void _save_game();                               // Game::save_game
-    void _new_game(const Var& opts);                 // Game::new_game
+    std::string _new_game(const Var& opts);          // Game::new_game: "" or why not
     Var _apply_battle(const Var& b, const Var& res); // Game::apply_battle
     void _check_daily();                             // Game::check_daily
 

@@ -386,6 +386,39 @@ public:
     // Real seconds until an army arrives; 0 for a chasing army, one past its last leg or none.
     double army_eta(const std::string& aid) const;
 
+    // --- a new game and the record constructors -------------------------------------------------
+    static constexpr std::size_t LORD_NAME_MAX = 24, HOUSE_NAME_MAX = 32;
+    // Lays out a fresh world from the map and the rules. Options: name, female, house, arms, start,
+    // pace, nosave, world. Bad options fall back to their defaults; "" on success, else the reason.
+    std::string new_game(const Var& opts = Var::object());
+    // Five texts from the player's lists of colours, divisions and charges.
+    static bool valid_arms(const Var& arms);
+    Profile _new_profile(const Var& opts, const std::string& start);
+    Faction _new_faction(const std::string& id, const std::string& kind, const std::string& name,
+                         const std::string& ruler, const std::string& pers, const std::string& cult,
+                         const std::string& c1, const std::string& c2, const std::vector<std::string>& arms);
+    Settlement _blank_settlement(const std::string& sid);
+    SiteState _blank_site(const std::string& oid);
+    void _setup_site(const std::string& oid, const std::string& fid, const std::string& home, double workers);
+    void _make_ruin(const std::string& sid, bool spot);
+    // Plots of a settlement: village 8, town 12, city 15, capital 20, plus one a keep level.
+    static int slot_count_for(std::string_view tier, int keep);
+    int slot_count(const std::string& sid) const;
+    void _ensure_slots(const std::string& sid);
+    void _set_slots(const std::string& sid, const std::vector<std::pair<std::string, int>>& items);
+    void _setup_lord(const std::string& sid, const std::string& fid, bool capital);
+    void _setup_free(const std::string& sid);
+    Units _make_garrison(const std::string& cult, double men, int quality);
+    void _seed_lord_wars();
+    void _first_castle(const std::string& sid, const std::string& fid, const std::string& name);
+
+    // --- hooks of areas still to come (gold veins, wall repairs, the daily tribute, saving) --------
+    void _clear_veins();
+    void spawn_vein(const std::string& near, bool quiet);
+    void _clear_damaged_walls();
+    void check_daily();
+    bool save_game();
+
     // --- the world's clock: advance, the per-frame update and the catch-up ---------------------
     // Moves the world forward by dt game seconds, every sub-tick in its fixed order.
     void advance(double dt);

@@ -18,6 +18,10 @@ public:
     std::optional<Point> place_pos(const std::string& id) const { return std::nullopt; }
     std::string place_region(const std::string& id) const { return ""; }
     std::string place_name(const std::string& id) const { return ""; }
+    // Forgets every find and camp, for a new world.
+    void clear() {}
+    // Lays the first finds and camps of a new world; quietly, without news.
+    void seed(bool quiet) {}
     // Finds, gather carts and camps for w whole seconds.
     void tick(double w) {}
 
