@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <gtest/gtest.h>
 
@@ -166,6 +167,27 @@ TEST_F(MainFixture, AnEndOfGameAwayFromTheGameScreenWaitsForTheTitle) {
     m.show_game();
     game.game_over(Var{{"kind", "fallen"}});
     EXPECT_TRUE(m.end_info().empty()); // the game screen shows its own window
+}
+
+TEST(MainNewGame, RaisingTheBannerFoundsTheRealmAndShowsTheGame) {
+    GameSetup setup;
+    setup.data_dir = std::filesystem::path(ZZ_FIXTURES) / "small";
+    setup.seed = 2;
+    Game game(setup);
+    Main m(game, UserArgs());
+    ASSERT_TRUE(m.start());
+    m.show_new();
+    auto* screen = qobject_cast<NewGameScreen*>(m.screen());
+    ASSERT_TRUE(screen);
+    screen->name_field()->setText("  Matilda ");
+    screen->set_female(true);
+    screen->raise_banner();
+    flush_deletes();
+    EXPECT_TRUE(m.gs() && m.screen() == m.gs());
+    EXPECT_TRUE(game.running);
+    EXPECT_EQ(game.P().name, "Matilda");
+    EXPECT_EQ(game.P().house, "House of St Corvellan");
+    Touch::reset();
 }
 
 TEST_F(MainFixture, AReplayPausesTheWorldAndASecondIsIgnored) {
