@@ -173,7 +173,8 @@ std::string Credits::read_text(const std::filesystem::path& file, bool keep_inde
     const auto e = std::find_if_not(out.rbegin(), out.rend(), ws).base();
     if (b >= e) return {};
     if (keep_indent) // back to the start of the first line that is not blank
-        while (b != out.begin() && (*(b - 1) == ' ' || *(b - 1) == '\t')) --b;
+        while (b != out.begin() && (*(b - 1) == ' ' || *(b - 1) == '\t'))
+            --b;
     return std::string(b, e);
 }
 

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QValidator>
 
@@ -18,6 +19,7 @@
 #include "ui/custom_draw.h"
 #include "ui/kit.h"
 #include "ui/shield_rect.h"
+#include "ui/title_screen.h"
 
 namespace zz {
 
@@ -400,11 +402,23 @@ NewGameScreen::NewGameScreen(Game& game, QWidget* parent) : QWidget(parent), gam
         }
     }
 
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(40, 22, 40, 22);
-    root->setSpacing(14);
-    root->addWidget(K::title("Found Your House", 40, K::C_GOLD2));
-    static_cast<QLabel*>(root->itemAt(0)->widget())->setFont(K::font_px("deco", 40));
+    // The form needs a room of 1760 by 1010; a smaller window scrolls over it rather than crushing it.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroller = new QScrollArea;
+    scroller->setWidgetResizable(true);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget;
+    content->setAutoFillBackground(false);
+    scroller->setWidget(content);
+    outer->addWidget(scroller);
+
+    auto* root = new QVBoxLayout(content);
+    root->setContentsMargins(40, 12, 40, 16);
+    root->setSpacing(10);
+    root->addWidget(
+        new OutlineText("Found Your House", K::font_px("deco", 40), K::C_GOLD2, QColor("#1a0f08"), 3, true));
 
     auto* panels = new QHBoxLayout;
     panels->setSpacing(20);

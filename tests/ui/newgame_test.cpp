@@ -4,6 +4,7 @@
 #include <set>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QImage>
 #include <QKeyEvent>
@@ -15,6 +16,7 @@
 #include "core/defs.h"
 #include "core/game.h"
 #include "ui/kit.h"
+#include "ui/shield_rect.h"
 
 using namespace zz;
 
@@ -187,6 +189,21 @@ TEST_F(NewGameScreenTest, FieldsTakeNoMoreLettersThanTheirLimit) {
     EXPECT_EQ(house->text().size(), 32);
 }
 
+TEST_F(NewGameScreenTest, RandomArmsShowInTheListsAndTheShield) {
+    for (int i = 0; i < 20; ++i) {
+        screen.randomise_arms();
+        const auto& a = screen.opts().arms;
+        const auto boxes = screen.findChildren<QComboBox*>();
+        ASSERT_EQ(boxes.size(), 2);
+        EXPECT_EQ(boxes[0]->currentData().toString().toStdString(), a[1]);
+        EXPECT_EQ(boxes[1]->currentData().toString().toStdString(), a[3]);
+        EXPECT_EQ(screen.findChild<ShieldRect*>()->arms(), a);
+    }
+    // A charge the players cannot choose opens the list on its first entry.
+    screen.set_arm(3, "harp");
+    EXPECT_EQ(screen.findChildren<QComboBox*>()[1]->currentIndex(), 0);
+}
+
 TEST_F(NewGameScreenTest, RaisingTheBannerSendsTheRecord) {
     std::vector<Var> begun;
     QObject::connect(&screen, &NewGameScreen::begin, [&](const Var& v) { begun.push_back(v); });
@@ -221,6 +238,10 @@ TEST(NewGameScreenShot, ShowsTheFormOverTheDarkBackdrop) {
     const QImage img = screen.grab().toImage();
     ASSERT_FALSE(img.isNull());
     img.save(QDir::current().filePath("new_game_screen.png"));
+    // The whole form fits its room.
+    QWidget* raise = screen.findChild<QWidget*>("RaiseBanner");
+    EXPECT_LE(raise->mapTo(&screen, QPoint(raise->width(), raise->height())).y(), 1010);
+    EXPECT_LE(raise->mapTo(&screen, QPoint(raise->width(), raise->height())).x(), 1760);
 
     // The backdrop at the top right is the dark brown of the sky.
     const QColor corner = img.pixelColor(1750, 8);
@@ -247,4 +268,12 @@ TEST(NewGameScreenShot, ShowsTheFormOverTheDarkBackdrop) {
             }
         EXPECT_TRUE(blue);
     }
+
+    // A smaller window scrolls over the form: every control keeps its size.
+    screen.resize(1280, 720);
+    QWidget* go = screen.findChild<QWidget*>("RaiseBanner");
+    EXPECT_GE(go->width(), 320);
+    EXPECT_GE(screen.findChild<QWidget*>("MiniMap") ? screen.findChild<QWidget*>("MiniMap")->height() : 420,
+              420);
+    if (const char* dir = std::getenv("ZZ_SHOT_DIR")) screen.grab().save(QString(dir) + "/new_game_720.png");
 }
