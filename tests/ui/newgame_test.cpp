@@ -237,7 +237,7 @@ TEST(NewGameScreenShot, ShowsTheFormOverTheDarkBackdrop) {
     screen.show();
     const QImage img = screen.grab().toImage();
     ASSERT_FALSE(img.isNull());
-    img.save(QDir::current().filePath("new_game_screen.png"));
+    img.save(QDir(QCoreApplication::applicationDirPath()).filePath("new_game_screen.png"));
     // The whole form fits its room.
     QWidget* raise = screen.findChild<QWidget*>("RaiseBanner");
     EXPECT_LE(raise->mapTo(&screen, QPoint(raise->width(), raise->height())).y(), 1010);

@@ -268,7 +268,7 @@ TEST(TitleScreen, ScreenshotShowsTheDuskSkyAndTheMenu) {
     t.show();
     const QImage img = t.grab().toImage();
     ASSERT_FALSE(img.isNull());
-    img.save(QDir::current().filePath("title_screen.png"));
+    img.save(QDir(QCoreApplication::applicationDirPath()).filePath("title_screen.png"));
 
     // The sky at the top right is the deep dusk blue, and darkens nothing but the top.
     const QColor top = img.pixelColor(1480, 6);
@@ -297,5 +297,5 @@ TEST(TitleScreen, ScreenshotShowsTheDuskSkyAndTheMenu) {
         if (b->text() == "Quit") quit = b;
     ASSERT_NE(quit, nullptr);
     EXPECT_LE(quit->mapTo(&t, QPoint(0, quit->height())).y(), 720);
-    t.grab().toImage().save(QDir::current().filePath("title_screen_720.png"));
+    t.grab().toImage().save(QDir(QCoreApplication::applicationDirPath()).filePath("title_screen_720.png"));
 }
