@@ -164,11 +164,7 @@ std::string Game::start_build(const std::string& sid, const std::string& key, do
     if (_sent("start_build", Var::array({sid, key, _num_arg(i), b}))) return _ans(std::string());
     if (!_acts_on(sid)) return kCannot;
     const bool slot = key == "slot";
-    int at = -1;
-    if (slot) {
-        at = plot_index(S.at(sid), i);
-        if (at < 0) return "No such plot.";
-    }
+    const int at = slot ? plot_index(S.at(sid), i) : -1; // -1: no such plot, which the check says
     if (std::string why = build_check(sid, key, at, b); !why.empty()) return why;
 
     const std::string bt = slot ? b : key;

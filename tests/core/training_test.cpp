@@ -313,6 +313,8 @@ TEST(Orders, BadArgumentsChangeNothing) {
          "No such plot."},
         {"build on NaN", text([](Game& g) { return g.start_build("cornwall", "slot", kNaN, "farm"); }),
          "No such plot."},
+        {"build nothing on no plot",
+         text([](Game& g) { return g.start_build("cornwall", "slot", kNaN, ""); }), "Choose a building."},
         {"build on -1", text([](Game& g) { return g.start_build("cornwall", "slot", -1, "farm"); }),
          "No such plot."},
         {"build no work", text([](Game& g) { return g.start_build("cornwall", "castle", -1, "castle"); }),
