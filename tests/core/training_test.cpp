@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -379,4 +380,18 @@ TEST(Orders, AComputerLordActsForItsOwnOnly) {
     EXPECT_EQ(g.actor(), "player");
     EXPECT_EQ(g.S.at("glamorgan").tq.size(), 1u);
     EXPECT_TRUE(g.S.at("cornwall").tq.empty());
+}
+
+TEST(Recruits, TheKindsATownListsAndThePeopleTheyTake) {
+    Game g = fixture::small_map_game();
+    start(g);
+    const auto english = g.available_units("cornwall");
+    ASSERT_FALSE(english.empty());
+    EXPECT_EQ(english.front(), "levy");
+    for (const char* none : {"welsh_spear", "sellsword", "brigand"})
+        EXPECT_EQ(std::count(english.begin(), english.end(), none), 0) << none;
+    const auto welsh = g.available_units("glamorgan");
+    EXPECT_EQ(std::count(welsh.begin(), welsh.end(), "welsh_spear"), 1);
+    EXPECT_EQ(Game::pop_per("trebuchet"), 3);
+    EXPECT_EQ(Game::pop_per("knight"), 1);
 }
