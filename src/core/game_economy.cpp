@@ -28,7 +28,8 @@ bool has_tag(const std::vector<std::string>& tags, std::string_view t) {
 }
 
 bool is_food_building(std::string_view b) {
-    return std::find(Defs::FOOD_BUILDINGS.begin(), Defs::FOOD_BUILDINGS.end(), b) != Defs::FOOD_BUILDINGS.end();
+    return std::find(Defs::FOOD_BUILDINGS.begin(), Defs::FOOD_BUILDINGS.end(), b) !=
+           Defs::FOOD_BUILDINGS.end();
 }
 
 template <std::size_t N> double at_index(const std::array<double, N>& a, int i) {
@@ -139,8 +140,10 @@ const EconSnap& Game::econ(const std::string& sid) {
         double amount = b->rate() * plot.l * region_factor(plot.b, tags);
         if (plot.b == "harbour") e.rate.gold() += 1.5 * plot.l;
         if (plot.b == "charcoal") {
-            if (stock_of(sid, "wood") < 5.0) amount = 0.0;
-            else e.rate[2] -= b->eaten().get("wood") * plot.l * pm;
+            if (stock_of(sid, "wood") < 5.0)
+                amount = 0.0;
+            else
+                e.rate[2] -= b->eaten().get("wood") * plot.l * pm;
         }
         if (human && b->product() == "food") amount *= husbandry;
         if (human && (plot.b == "woodcutter" || plot.b == "quarry" || plot.b == "mine")) amount *= tools;
@@ -177,7 +180,8 @@ const EconSnap& Game::econ(const std::string& sid) {
     // Happiness.
     auto part = [&](std::string label, double v) { e.hap_parts.emplace_back(std::move(label), v); };
     part("Base", 50.0);
-    part(std::string(Defs::RATIONS[static_cast<std::size_t>(std::clamp(s.rations, 0, Settlement::RATIONS_MAX))]),
+    part(std::string(
+             Defs::RATIONS[static_cast<std::size_t>(std::clamp(s.rations, 0, Settlement::RATIONS_MAX))]),
          at_index(kRationHap, s.rations));
     if (e.variety > 1) part(with_int("Food variety (%lld kinds)", e.variety), (e.variety - 1) * 5.0);
     if (const int church = lvl(sid, "church"); church > 0) part("Church", 2.5 * church);
@@ -191,7 +195,8 @@ const EconSnap& Game::econ(const std::string& sid) {
     if (since < 1800.0) part("Recently conquered", -20.0 * (1.0 - since / 1800.0));
     if (men(s.gar) >= 20) part("Safe behind soldiers", 4.0);
     if (human) {
-        if (info && info->culture != "english") part("Foreign lord", -std::max(3.0, 10.0 - std::max(0.0, since) / 900.0));
+        if (info && info->culture != "english")
+            part("Foreign lord", -std::max(3.0, 10.0 - std::max(0.0, since) / 900.0));
         if (!multi) {
             if (const double away = prof->away_h; away > 12.0)
                 part("Their lord is away", -std::min(30.0, (away - 12.0) * 0.9));
@@ -205,7 +210,8 @@ const EconSnap& Game::econ(const std::string& sid) {
         if (clock - s.hit_t < 600.0) part("Recently attacked", -8.0);
     }
     double target = 0.0;
-    for (const auto& [label, v] : e.hap_parts) target += v;
+    for (const auto& [label, v] : e.hap_parts)
+        target += v;
     e.hap_target = std::clamp(target, 0.0, 100.0);
     return e;
 }
@@ -252,7 +258,8 @@ void Game::_economy(double dt) {
         _econ_flush = clock;
         _econ.clear();
     } else if (!multi) {
-        for (const auto& sid : settlements_of("player")) _econ.erase(sid);
+        for (const auto& sid : settlements_of("player"))
+            _econ.erase(sid);
     }
     _fp.clear();
     _smithy.clear();
@@ -265,7 +272,8 @@ void Game::_economy(double dt) {
     list.reserve(S.size());
     for (const auto& [fid, f] : F)
         if (f.kind != "free")
-            for (const auto& sid : settlements_of(fid)) list.push_back(sid);
+            for (const auto& sid : settlements_of(fid))
+                list.push_back(sid);
 
     const std::string entry = me;
     for (std::size_t idx = 0; idx < list.size(); ++idx) {
@@ -295,7 +303,8 @@ void Game::_economy(double dt) {
             if (rng.randf() < cuts - std::floor(cuts)) ++n;
             for (int k = 0; k < n && !gar.empty(); ++k) {
                 Units left;
-                for (const auto& [kind, c] : gar) left.set(kind, static_cast<int>(std::floor(c * 0.93)));
+                for (const auto& [kind, c] : gar)
+                    left.set(kind, static_cast<int>(std::floor(c * 0.93)));
                 gar = left;
             }
             if (n > 0 && gar.empty()) {
@@ -371,7 +380,8 @@ void Game::_economy(double dt) {
             if (human)
                 for (const auto& [fid, u] : a.allies)
                     if (auto ally = F.find(fid); ally != F.end())
-                        add_log("The soldiers of " + ally->second.name + " leave " + sname(sid) + " and go home.",
+                        add_log("The soldiers of " + ally->second.name + " leave " + sname(sid) +
+                                    " and go home.",
                                 "diplo", sid);
             a.allies.clear();
         }
@@ -386,11 +396,14 @@ RealmRates Game::realm_rates() {
     RealmRates r;
     for (const auto& oid : sites_of(me)) {
         const int good = Goods::index_of(site_res(oid));
-        if (good >= 0) r.res[static_cast<std::size_t>(good)] += std::min(site_rate(oid), std::max(site_haul_rate(oid), 0.0));
+        if (good >= 0)
+            r.res[static_cast<std::size_t>(good)] +=
+                std::min(site_rate(oid), std::max(site_haul_rate(oid), 0.0));
     }
     for (const auto& sid : settlements_of(me)) {
         const EconSnap& e = econ(sid);
-        for (std::size_t i = 1; i < Goods::N; ++i) r.res[i] += e.rate[i];
+        for (std::size_t i = 1; i < Goods::N; ++i)
+            r.res[i] += e.rate[i];
         r.res[1] -= e.eat + e.upkeep;
         r.res.gold() += e.rate.gold() - e.gold_upkeep;
         r.upkeep_gold += e.gold_upkeep;

@@ -25,7 +25,8 @@ int clamp_tier(double t) {
 
 int Game::faction_men(const std::string& fid) {
     int n = 0;
-    for (const auto& sid : settlements_of(fid)) n += men(S.at(sid).gar);
+    for (const auto& sid : settlements_of(fid))
+        n += men(S.at(sid).gar);
     for (const auto& oid : sites_of(fid))
         if (auto it = O.find(oid); it != O.end()) n += men(it->second.gar);
     for (const auto& [aid, a] : A)
@@ -77,7 +78,8 @@ Var Game::_battle_tiers(const Var& b) {
     auto fill = [&](const char* units, const std::string& fid, Var& into) {
         auto it = b.find(units);
         if (it == b.end() || !it->is_object()) return;
-        for (const auto& [kind, n] : it->items()) into[kind] = tier_of(fid, kind);
+        for (const auto& [kind, n] : it->items())
+            into[kind] = tier_of(fid, kind);
     };
     fill("aunits", att, out["a"]);
     fill("dunits", def, out["d"]);
@@ -89,7 +91,8 @@ Var Game::_battle_tiers(const Var& b) {
 double Game::smithy_bonus(const std::string& fid) {
     if (auto it = _smithy.find(fid); it != _smithy.end()) return it->second;
     int best = 0;
-    for (const auto& sid : settlements_of(fid)) best = std::max(best, lvl(sid, "smithy"));
+    for (const auto& sid : settlements_of(fid))
+        best = std::max(best, lvl(sid, "smithy"));
     const double v = 0.02 * best;
     _smithy.insert_or_assign(fid, v);
     return v;
@@ -116,7 +119,8 @@ double Game::faction_power(const std::string& fid) {
 
 double Game::_faction_power(const std::string& fid) {
     double p = 0.0;
-    for (const auto& sid : settlements_of(fid)) p += army_power(S.at(sid).gar, fid);
+    for (const auto& sid : settlements_of(fid))
+        p += army_power(S.at(sid).gar, fid);
     for (const auto& oid : sites_of(fid))
         if (auto it = O.find(oid); it != O.end()) p += army_power(it->second.gar, fid);
     for (const auto& [aid, a] : A)
@@ -135,7 +139,8 @@ int Game::militia(const std::string& sid) const {
 Units Game::allied_units(const std::string& sid) const {
     Units sum;
     if (auto s = S.find(sid); s != S.end())
-        for (const auto& [fid, u] : s->second.allies) sum.add(u);
+        for (const auto& [fid, u] : s->second.allies)
+            sum.add(u);
     return sum;
 }
 

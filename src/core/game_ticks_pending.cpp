@@ -42,6 +42,7 @@ void Game::_change_owner(const std::string& sid, const std::string& owner, const
     _dirty(sid);
     _fp.erase(old);
     _fp.erase(owner);
+    _op.clear();
 }
 
 // Honour is added; announcing the next rank comes with promotion.

@@ -15,7 +15,8 @@ namespace {
 struct Realm {
     Game g = fixture::small_map_game();
     Realm() {
-        for (const auto& sid : g.settlement_ids) g.S.insert_or_assign(sid, g._blank_settlement(sid));
+        for (const auto& sid : g.settlement_ids)
+            g.S.insert_or_assign(sid, g._blank_settlement(sid));
         g.F["player"].kind = "player";
         g.F["scots"].kind = "lord";
         g.F["scots"].name = "the Scots";
@@ -45,7 +46,8 @@ struct Realm {
 
 Goods goods(std::initializer_list<std::pair<const char*, double>> kv) {
     Goods x;
-    for (const auto& [k, v] : kv) x.set(k, v);
+    for (const auto& [k, v] : kv)
+        x.set(k, v);
     return x;
 }
 
@@ -76,8 +78,11 @@ TEST(EconSnapshot, WorkedExampleOfATown) {
     EXPECT_NEAR(e.upkeep, 0.45, 1e-9);
     EXPECT_EQ(e.gold_upkeep, 0.0);
     EXPECT_FALSE(e.starving);
-    const std::vector<std::pair<std::string, double>> parts{
-        {"Base", 50}, {"Normal rations", 0}, {"Food variety (2 kinds)", 5}, {"Taxes", 0}, {"Normal hours", 0}};
+    const std::vector<std::pair<std::string, double>> parts{{"Base", 50},
+                                                            {"Normal rations", 0},
+                                                            {"Food variety (2 kinds)", 5},
+                                                            {"Taxes", 0},
+                                                            {"Normal hours", 0}};
     EXPECT_EQ(e.hap_parts, parts);
     EXPECT_DOUBLE_EQ(e.hap_target, 55.0);
 }
@@ -152,8 +157,8 @@ TEST(EconSnapshot, HumanOnlyPartsAndConquest) {
     g._dirty("glamorgan");
     const EconSnap& lord = g.econ("glamorgan");
     EXPECT_NEAR(part(lord, "Recently conquered"), -10.0, 1e-9);
-    for (const char* label : {"Taxes", "Foreign lord", "Their lord is away", "Loyal to the Crown", "Recently attacked",
-                              "STARVING"})
+    for (const char* label : {"Taxes", "Foreign lord", "Their lord is away", "Loyal to the Crown",
+                              "Recently attacked", "STARVING"})
         EXPECT_TRUE(std::isnan(part(lord, label))) << label;
     EXPECT_FALSE(lord.starving); // only a human lord's settlements starve
 }
@@ -244,7 +249,8 @@ TEST(EconTick, HappinessDriftsAndPeopleGrowOrLeave) {
     mine->hap = 70;
     lords->pop = 20;
     const double pop0 = mine->pop, honour = g.P().honour;
-    for (int i = 0; i < 60; ++i) r.step(1);
+    for (int i = 0; i < 60; ++i)
+        r.step(1);
     EXPECT_NEAR(mine->pop - pop0, 0.85, 1e-9);
     EXPECT_NEAR(lords->pop - 20, 1.275, 1e-9);
     EXPECT_NEAR(g.P().honour - honour, 4 * 0.15, 1e-9); // the church's honour, a minute of it
@@ -255,7 +261,8 @@ TEST(EconTick, HappinessDriftsAndPeopleGrowOrLeave) {
     sad.rations = 0;
     sad.work = 2;
     EXPECT_DOUBLE_EQ(g.econ("launceston").hap_target, 0.0);
-    for (int i = 0; i < 60; ++i) r.step(1);
+    for (int i = 0; i < 60; ++i)
+        r.step(1);
     EXPECT_NEAR(20 - sad.pop, 40.0 / 35 * 0.6, 1e-9);
     r.step(3600);
     EXPECT_DOUBLE_EQ(sad.pop, 5.0);
@@ -303,7 +310,8 @@ TEST(EconTick, StoresGainNetOfEatingWithinTheirCaps) {
     g.gain("scots", goods({{"gold", 100}, {"food", 500}}));
     const EconSnap le = g.econ("devon");
     const Goods pool = g.F.at("scots").res.goods();
-    for (int i = 0; i < 6; ++i) r.step(1);
+    for (int i = 0; i < 6; ++i)
+        r.step(1);
     const double pw = 0.8 + 0.35;
     EXPECT_NEAR(g.F.at("scots").res.get("food") - pool.get("food"),
                 (le.rate.get("food") * pw - (le.eat + le.upkeep) * 0.6) * 0.1, 1e-9);
@@ -341,8 +349,10 @@ TEST(EconTick, ALongStepAgreesWithManyShortOnes) {
             s.hap = g.econ("launceston").hap_target;
             ASSERT_EQ(g.econ("launceston").starving, c.starving) << c.name;
         }
-        for (int i = 0; i < c.small_steps; ++i) a.step(1);
-        for (int i = 0; i < c.long_count; ++i) b.step(c.long_step);
+        for (int i = 0; i < c.small_steps; ++i)
+            a.step(1);
+        for (int i = 0; i < c.long_count; ++i)
+            b.step(c.long_step);
         const Settlement &sa = a.g.S.at("launceston"), &sb = b.g.S.at("launceston");
         EXPECT_EQ(sa.gar, sb.gar) << c.name;
         EXPECT_NEAR(sa.pop, sb.pop, 1e-6) << c.name;
@@ -362,7 +372,8 @@ TEST(EconTick, StarvingAndUnpaidSoldiersDesert) {
     Game& g = r.g;
     r.town("launceston", "player", 24, 60, {}, {{"archer", 50}, {"levy", 1}});
     g.pay_at("launceston", goods({{"food", r.food("launceston")}}));
-    for (int i = 0; i < 30; ++i) r.step(1);
+    for (int i = 0; i < 30; ++i)
+        r.step(1);
     EXPECT_EQ(g.S.at("launceston").gar.get("archer"), 50);
     r.step(1);
     EXPECT_EQ(g.S.at("launceston").gar, (Units{{"archer", 48}})); // 3% taken up; at least one of each
@@ -375,12 +386,14 @@ TEST(EconTick, StarvingAndUnpaidSoldiersDesert) {
     // An empty treasury: only the paid kinds walk away, and unpaid men never do.
     Realm q;
     q.town("cornwall", "player", 5, 60, {}, {{"archer", 10}});
-    for (int i = 0; i < 100; ++i) q.step(1);
+    for (int i = 0; i < 100; ++i)
+        q.step(1);
     EXPECT_EQ(q.g.S.at("cornwall").gar.get("archer"), 10);
     EXPECT_EQ(q.g.S.at("cornwall").broke_t, 0.0);
     q.town("cornwall", "player", 5, 60, {}, {{"archer", 10}, {"knight", 100}});
     q.g.pay("player", goods({{"gold", q.g.F.at("player").res.gold()}}));
-    for (int i = 0; i < 31; ++i) q.step(1);
+    for (int i = 0; i < 31; ++i)
+        q.step(1);
     EXPECT_EQ(q.g.S.at("cornwall").gar, (Units{{"archer", 10}, {"knight", 97}}));
     EXPECT_EQ(q.g.chronicle().back().text, "Your treasury is empty! 3 paid soldiers at Bodmin walked away.");
 }
@@ -415,7 +428,8 @@ TEST(EconTick, RaidersMeltAwayAndLeaveTheTown) {
     r.town("wight", "danes", 30, 60, {}, {{"viking", 1}});
     r.town("glamorgan", "danes", 30, 20, {}, {{"viking", 1000}});
     const Goods pool = g.F.at("danes").res.goods();
-    for (int i = 0; i < 6; ++i) r.step(300); // 1,800 s worth on its turn: six certain cuts
+    for (int i = 0; i < 6; ++i)
+        r.step(300); // 1,800 s worth on its turn: six certain cuts
     EXPECT_EQ(g.S.at("wight").owner, "free");
     EXPECT_FALSE(g.S.at("wight").gar.empty());
     EXPECT_EQ(g.settlements_of("danes"), std::vector<std::string>{"glamorgan"});
@@ -474,8 +488,8 @@ TEST(EconRates, RealmRatesSumTheLordsSettlements) {
     r.town("devon", "scots", 40, 60);
     const EconSnap a = g.econ("cornwall"), b = g.econ("launceston");
     const RealmRates rr = g.realm_rates();
-    EXPECT_NEAR(rr.res.get("food"), a.rate.get("food") + b.rate.get("food") - a.eat - a.upkeep - b.eat - b.upkeep,
-                1e-9);
+    EXPECT_NEAR(rr.res.get("food"),
+                a.rate.get("food") + b.rate.get("food") - a.eat - a.upkeep - b.eat - b.upkeep, 1e-9);
     EXPECT_NEAR(rr.res.get("stone"), b.rate.get("stone"), 1e-9);
     EXPECT_NEAR(rr.res.gold(), a.rate.gold() + b.rate.gold() - a.gold_upkeep, 1e-9);
     EXPECT_NEAR(rr.upkeep_gold, 30 * 0.3 / 60, 1e-9);
@@ -511,16 +525,25 @@ TEST(EconPolicy, BadArgumentsAreRefusedAndChangeNothing) {
         std::string sid, key;
         double v;
     } cases[] = {
-        {"launceston", "rations", -1},  {"launceston", "rations", 4},   {"launceston", "work", 3},
-        {"launceston", "rations", 1.5}, {"launceston", "work", nan},    {"launceston", "work", inf},
-        {"launceston", "work", -inf},   {"launceston", "rations", 1e300}, {"launceston", "tax", 1},
-        {"launceston", "", 1},          {"devon", "rations", 2},        {"nowhere", "rations", 2},
+        {"launceston", "rations", -1},
+        {"launceston", "rations", 4},
+        {"launceston", "work", 3},
+        {"launceston", "rations", 1.5},
+        {"launceston", "work", nan},
+        {"launceston", "work", inf},
+        {"launceston", "work", -inf},
+        {"launceston", "rations", 1e300},
+        {"launceston", "tax", 1},
+        {"launceston", "", 1},
+        {"devon", "rations", 2},
+        {"nowhere", "rations", 2},
         {"", "work", 0},
     };
     int told = 0;
     g.region_changed.connect([&](const std::string&) { ++told; });
     for (const auto& c : cases) {
-        EXPECT_EQ(g.set_policy(c.sid, c.key, c.v), "That cannot be done.") << c.sid << " " << c.key << " " << c.v;
+        EXPECT_EQ(g.set_policy(c.sid, c.key, c.v), "That cannot be done.")
+            << c.sid << " " << c.key << " " << c.v;
         EXPECT_EQ(g.S.at("launceston").rations, 1);
         EXPECT_EQ(g.S.at("launceston").work, 1);
         EXPECT_EQ(g.S.at("devon").rations, 1);

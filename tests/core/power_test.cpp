@@ -13,7 +13,8 @@ namespace {
 struct Realm {
     Game g = fixture::small_map_game();
     Realm() {
-        for (const auto& sid : g.settlement_ids) g.S.insert_or_assign(sid, g._blank_settlement(sid));
+        for (const auto& sid : g.settlement_ids)
+            g.S.insert_or_assign(sid, g._blank_settlement(sid));
         g.F["player"].kind = "player";
         g.F["scots"].kind = "lord";
         g.F["moray"].kind = "lord";
@@ -47,9 +48,9 @@ TEST(Power, TiersGrowWithTheWorldClock) {
         const char* fid;
         int tier;
     } cases[] = {
-        {1499.9, "scots", 1},  {1500, "scots", 2},   {22499, "scots", 15}, {1e12, "scots", 15},
-        {999, "moray", 1},     {1000, "moray", 2},   {30000, "danes", 12}, {5399, "danes", 3},
-        {3600, "free", 2},     {1e9, "free", 6},     {30000, "nobody", 1}, {30000, "player", 1},
+        {1499.9, "scots", 1}, {1500, "scots", 2}, {22499, "scots", 15}, {1e12, "scots", 15},
+        {999, "moray", 1},    {1000, "moray", 2}, {30000, "danes", 12}, {5399, "danes", 3},
+        {3600, "free", 2},    {1e9, "free", 6},   {30000, "nobody", 1}, {30000, "player", 1},
     };
     for (const auto& c : cases) {
         r.world_clock(c.wc);
@@ -139,7 +140,8 @@ TEST(Power, DefenceOfASettlement) {
         s.towers = c.towers;
         s.keep = c.keep;
         s.dmg = c.dmg;
-        EXPECT_NEAR(g.defence_power(c.sid), c.want, 1e-9) << c.sid << " walls " << c.walls << " dmg " << c.dmg;
+        EXPECT_NEAR(g.defence_power(c.sid), c.want, 1e-9)
+            << c.sid << " walls " << c.walls << " dmg " << c.dmg;
     }
     EXPECT_EQ(g.allied_units("plymouth"), (Units{{"levy", 5}}));
     EXPECT_EQ(g.militia("nowhere"), 0);
