@@ -6,18 +6,14 @@
 
 #include "core/game.h"
 #include "core/offline_run.h"
+#include "fixtures/fixture_map.h"
 
 using namespace zz;
 
 namespace {
 
 Game& fresh_world() {
-    static Game g = [] {
-        GameSetup s;
-        s.data_dir = ZZ_SOURCE_DIR;
-        s.seed = 3;
-        return Game(s);
-    }();
+    static Game g(fixture::full_map_setup(3));
     g.new_game(Var{{"nosave", true}});
     return g;
 }

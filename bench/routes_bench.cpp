@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "core/game.h"
+#include "fixtures/fixture_map.h"
 
 using namespace zz;
 
@@ -10,12 +11,7 @@ namespace {
 // The full map with every settlement made; seats alternate between two allied lords so that
 // region paths have friendly land to cross.
 Game& world() {
-    static Game g = [] {
-        GameSetup s;
-        s.data_dir = ZZ_SOURCE_DIR;
-        s.seed = 1;
-        return Game(s);
-    }();
+    static Game g(fixture::full_map_setup(1));
     static bool made = false;
     if (!made) {
         made = true;

@@ -189,7 +189,7 @@ void Main::resizeEvent(QResizeEvent* e) {
 
 void Main::show_title() {
     game_.running = false;
-    auto* t = new TitleScreen(_has_save());
+    auto* t = new TitleScreen(game_);
     connect(t, &TitleScreen::continue_game, this, [this] { _continue(); });
     connect(t, &TitleScreen::new_game, this, [this] { show_new(); });
     connect(t, &TitleScreen::quit_game, this, [this] { close(); });
@@ -229,7 +229,7 @@ void Main::_show_end_info() {
 }
 
 void Main::show_new() {
-    auto* n = new NewGameScreen;
+    auto* n = new NewGameScreen(game_);
     connect(n, &NewGameScreen::begin, this, [this](const Var& opts) { _begin(opts); });
     connect(n, &NewGameScreen::back, this, [this] { show_title(); });
     _set_screen(n);

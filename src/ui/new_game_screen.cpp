@@ -1,18 +1,738 @@
 #include "ui/new_game_screen.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QValidator>
+
+#include "art/scenery.h"
+#include "core/defs.h"
+#include "core/game.h"
+#include "ui/custom_draw.h"
 #include "ui/kit.h"
+#include "ui/shield_rect.h"
+#include "ui/title_screen.h"
 
 namespace zz {
 
-NewGameScreen::NewGameScreen(QWidget* parent)
-    : PlaceholderScreen("A New Realm",
-                        "Founding a realm (its name, house, arms, starting shire and pace) is not built yet.",
-                        parent) {
-    setObjectName("NewGame");
-    KButton* b = K::button(
-        "Back", [this] { Q_EMIT back(); }, 320);
-    buttons()->add(b);
-    buttons()->box()->setAlignment(b, Qt::AlignHCenter);
+namespace {
+
+QString qs(std::string_view s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+QColor mix_toward(const QColor& a, const QColor& b, double f) {
+    const auto m = [f](float x, float y) { return float(x + (y - x) * f); };
+    return QColor::fromRgbF(m(a.redF(), b.redF()), m(a.greenF(), b.greenF()), m(a.blueF(), b.blueF()),
+                            m(a.alphaF(), b.alphaF()));
+}
+
+QColor colour_of(const std::string& s, QColor fallback = QColor("#808080")) {
+    const QColor c(QString::fromStdString(s));
+    return c.isValid() ? c : fallback;
+}
+
+bool is_bidi_control(char32_t u) {
+    return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
+
+// Refuses an edit that would leave more than n letters in the field.
+class LetterLimit : public QValidator {
+public:
+    LetterLimit(int n, QObject* parent) : QValidator(parent), n_(n) {}
+    State validate(QString& input, int&) const override {
+        return NewGameScreen::char_count(input) <= n_ ? Acceptable : Invalid;
+    }
+
+private:
+    int n_;
+};
+
+// A round colour swatch: lighter with a gold ring under the pointer.
+class Swatch : public QAbstractButton {
+public:
+    Swatch(QColor c, QWidget* parent = nullptr) : QAbstractButton(parent), c_(c) {
+        setFixedSize(28, 28);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+        setAttribute(Qt::WA_Hover);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const bool hot = underMouse();
+        p.setPen(QPen(hot ? K::C_GOLD : QColor(40, 26, 12, 200), hot ? 3 : 1.5));
+        p.setBrush(hot ? lightened(c_, 0.15) : c_);
+        p.drawEllipse(QRectF(2, 2, 24, 24));
+    }
+    void enterEvent(QEnterEvent* e) override {
+        update();
+        QAbstractButton::enterEvent(e);
+    }
+    void leaveEvent(QEvent* e) override {
+        update();
+        QAbstractButton::leaveEvent(e);
+    }
+
+private:
+    QColor c_;
+};
+
+// One starting shire: its name in the heading font and its blurb under it.
+class StartButton : public QAbstractButton {
+public:
+    StartButton(const QString& name, const QString& blurb, bool chosen, QWidget* parent = nullptr)
+        : QAbstractButton(parent), name_(name), blurb_(blurb), chosen_(chosen) {
+        setFixedSize(440, 74);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+        setToolTip(blurb);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+        p.setPen(chosen_ ? QPen(K::C_RED, 2.5) : QPen(QColor(90, 66, 39, 90), 1));
+        p.setBrush(chosen_ ? K::C_PARCH3 : (underMouse() ? QColor("#f6eed8") : QColor("#f1e8d0")));
+        p.drawRoundedRect(r, 6, 6);
+        p.setFont(K::font_px("head", 20));
+        p.setPen(chosen_ ? K::C_RED : K::C_INK);
+        const QRectF text = r.adjusted(12, 4, -10, -4);
+        p.drawText(text, Qt::AlignLeft | Qt::AlignTop,
+                   QFontMetrics(p.font()).elidedText(name_, Qt::ElideRight, int(text.width())));
+        p.setFont(K::font_px("body", 15));
+        p.setPen(K::C_INK2);
+        p.drawText(text.adjusted(0, 26, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, blurb_);
+    }
+    void enterEvent(QEnterEvent* e) override {
+        update();
+        QAbstractButton::enterEvent(e);
+    }
+    void leaveEvent(QEvent* e) override {
+        update();
+        QAbstractButton::leaveEvent(e);
+    }
+
+private:
+    QString name_, blurb_;
+    bool chosen_;
+};
+
+// A plain drawn banner man in the house's colours: a stand-in until the unit figures are painted.
+void paint_banner_man(QPainter& p, QSizeF sz, std::string_view unit, QColor c1, QColor c2) {
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF card(0.5, 0.5, sz.width() - 1, sz.height() - 1);
+    p.setPen(QPen(QColor(70, 48, 26), 1.5));
+    QLinearGradient bg(card.topLeft(), card.bottomLeft());
+    bg.setColorAt(0, QColor("#efe4c6"));
+    bg.setColorAt(1, QColor("#cdbb91"));
+    p.setBrush(bg);
+    p.drawRoundedRect(card, 5, 5);
+    // The figure is drawn a little larger than its plan, standing on the card's foot.
+    const bool mounted = unit == "hobelar" || unit == "knight";
+    p.setClipRect(card);
+    if (!mounted) {
+        p.translate(sz.width() / 2, sz.height() * 0.93);
+        p.scale(1.18, 1.18);
+        p.translate(-sz.width() / 2, -sz.height() * 0.93);
+    }
+    const double w = sz.width(), h = sz.height();
+    const double cx = w * 0.5;
+    const QColor ink("#2b1d10"), skin("#e2b48c"), steel("#9aa0a6"), wood("#7a5230");
+    p.setPen(QPen(ink, 1.2));
+
+    if (mounted) {
+        // The horse, under a caparison in the field colour.
+        const double by = h * 0.66;
+        p.setBrush(QColor("#6b4a2f"));
+        for (double lx : {-0.28, -0.16, 0.16, 0.28})
+            p.drawRect(QRectF(cx + lx * w - 2, by, 4, h * 0.22));
+        p.drawEllipse(QRectF(cx + 0.22 * w, by - h * 0.2, w * 0.2, h * 0.12)); // head
+        p.setBrush(c1);
+        p.drawRoundedRect(QRectF(cx - 0.36 * w, by - h * 0.12, 0.66 * w, h * 0.16), 8, 8);
+        p.setPen(Qt::NoPen);
+        p.setBrush(c2);
+        p.drawRect(QRectF(cx - 0.36 * w + 3, by + h * 0.01, 0.66 * w - 6, 3));
+        p.setPen(QPen(ink, 1.2));
+    } else {
+        // Legs and shoes.
+        p.setBrush(QColor("#4a3a2a"));
+        p.drawRect(QRectF(cx - 9, h * 0.68, 7, h * 0.22));
+        p.drawRect(QRectF(cx + 2, h * 0.68, 7, h * 0.22));
+    }
+    // Body: a tunic in the field colour with a band of the second colour.
+    const double top = mounted ? h * 0.28 : h * 0.36;
+    const double body_h = mounted ? h * 0.28 : h * 0.34;
+    QPainterPath tunic;
+    tunic.moveTo(cx - 11, top);
+    tunic.lineTo(cx + 11, top);
+    tunic.lineTo(cx + 16, top + body_h);
+    tunic.lineTo(cx - 16, top + body_h);
+    tunic.closeSubpath();
+    p.setBrush(c1);
+    p.drawPath(tunic);
+    p.setPen(Qt::NoPen);
+    p.setBrush(c2);
+    p.drawRect(QRectF(cx - 3, top + 1, 6, body_h - 2));
+    p.setPen(QPen(ink, 1.2));
+    // Head and headgear.
+    const double head_y = top - 15;
+    p.setBrush(skin);
+    p.drawEllipse(QRectF(cx - 7, head_y, 14, 15));
+    if (unit == "levy" || unit == "archer") {
+        p.setBrush(unit == "archer" ? QColor("#4f6b34") : QColor("#8a6a44"));
+        p.drawChord(QRectF(cx - 8, head_y - 3, 16, 12), 0, 180 * 16);
+    } else {
+        p.setBrush(steel);
+        p.drawChord(QRectF(cx - 8, head_y - 4, 16, 14), 0, 180 * 16);
+        if (unit == "man_at_arms" || unit == "knight") p.drawRect(QRectF(cx - 8, head_y + 2, 16, 6));
+    }
+    // Arms: a weapon for each kind.
+    p.setPen(QPen(wood, 2.2, Qt::SolidLine, Qt::RoundCap));
+    if (unit == "spearman" || unit == "hobelar" || unit == "knight" || unit == "levy") {
+        const double x = cx + 17;
+        p.drawLine(QPointF(x, unit == "levy" ? top - 4 : h * 0.06), QPointF(x, top + body_h + 10));
+        if (unit != "levy") {
+            p.setPen(QPen(ink, 1));
+            p.setBrush(steel);
+            p.drawPolygon(
+                QPolygonF{QPointF(x, h * 0.02), QPointF(x - 3, h * 0.08), QPointF(x + 3, h * 0.08)});
+        } else {
+            p.setPen(QPen(steel, 2.5, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(x, top - 4), QPointF(x + 5, top - 10));
+        }
+    } else if (unit == "archer") {
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(cx + 8, top - 10, 16, body_h + 20), -80 * 16, 160 * 16);
+        p.setPen(QPen(QColor("#d8d0c0"), 0.8));
+        p.drawLine(QPointF(cx + 17, top - 9), QPointF(cx + 17, top + body_h + 9));
+    } else if (unit == "crossbow") {
+        p.drawLine(QPointF(cx - 6, top + 10), QPointF(cx + 22, top + 10));
+        p.setPen(QPen(ink, 1.6));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(cx + 14, top + 2, 10, 16), -90 * 16, 180 * 16);
+    } else if (unit == "man_at_arms") {
+        p.setPen(QPen(steel, 2.5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(cx + 15, top + body_h), QPointF(cx + 15, top - 8));
+    }
+    // A shield in the house's colours for the men who carry one.
+    if (unit == "spearman" || unit == "man_at_arms" || unit == "knight" || unit == "hobelar") {
+        const QRectF s(cx - 27, top + 2, 18, 22);
+        QPainterPath sh;
+        sh.moveTo(s.left(), s.top());
+        sh.lineTo(s.right(), s.top());
+        sh.lineTo(s.right(), s.top() + s.height() * 0.45);
+        sh.quadTo(s.right(), s.bottom(), s.center().x(), s.bottom());
+        sh.quadTo(s.left(), s.bottom(), s.left(), s.top() + s.height() * 0.45);
+        sh.closeSubpath();
+        p.setPen(QPen(ink, 1.2));
+        p.setBrush(c1);
+        p.drawPath(sh);
+        p.setPen(Qt::NoPen);
+        p.setBrush(c2);
+        p.drawRect(QRectF(s.center().x() - 2, s.top() + 2, 4, s.height() - 6));
+    }
+}
+
+// A button of a row of choices: the chosen one takes the red look, the others the kit's own.
+KButton* choice_button(const QString& text, bool chosen, std::function<void()> cb, int min_w) {
+    KButton* b = K::button(text, std::move(cb), min_w);
+    if (!chosen) return b;
+    if (K::ui_tex("btn_red")) {
+        b->set_box(KButton::NORMAL, K::btn_sb("btn_red"));
+        b->set_box(KButton::HOVER, K::btn_sb("btn_red_hover"));
+        b->set_box(KButton::PRESSED, K::btn_sb("btn_red_pressed"));
+    } else {
+        b->set_box(KButton::NORMAL, K::sb(K::C_RED, K::C_GOLD, 2, 6, 3, 12).with_pad_y(6));
+        b->set_box(KButton::HOVER, K::sb(QColor("#b02a20"), K::C_GOLD2, 2, 6, 4, 12).with_pad_y(6));
+        b->set_box(KButton::PRESSED, K::sb(QColor("#70170f"), K::C_GOLD2, 2, 6, 1, 12).with_pad_y(6));
+    }
+    b->set_color(KButton::NORMAL, QColor("#fff3d0"));
+    b->set_color(KButton::HOVER, QColor("#fff3d0"));
+    b->setProperty("chosen", true);
+    return b;
+}
+
+QLabel* section(const QString& text) {
+    return K::label(text, 22, K::C_INK, "head");
+}
+
+} // namespace
+
+// --- the options ---------------------------------------------------------------------------------
+
+Var NewGameOpts::to_var() const {
+    Var v = Var::object();
+    v["name"] = name;
+    v["female"] = female;
+    v["house"] = house;
+    v["arms"] = arms;
+    v["start"] = start;
+    v["pace"] = pace;
+    return v;
+}
+
+// --- the rules of the form ---------------------------------------------------------------------
+
+int NewGameScreen::char_count(const QString& s) {
+    return int(s.toUcs4().size());
+}
+
+QString NewGameScreen::cut_to(const QString& s, int n) {
+    const QList<uint> u = s.toUcs4();
+    if (u.size() <= n) return s;
+    std::u32string cut(u.begin(), u.begin() + n);
+    return QString::fromUcs4(cut.data(), qsizetype(cut.size()));
+}
+
+QString NewGameScreen::clean_text(const QString& s) {
+    std::u32string out;
+    for (char32_t u : s.toUcs4()) {
+        if (is_bidi_control(u)) continue;
+        out.push_back(QChar::category(u) == QChar::Other_Control ? U' ' : u);
+    }
+    return QString::fromUcs4(out.data(), qsizetype(out.size())).trimmed();
+}
+
+std::string NewGameScreen::name_from(const QString& field) {
+    const QString t = clean_text(field);
+    return t.isEmpty() ? DEFAULT_NAME : t.toStdString();
+}
+
+std::string NewGameScreen::house_from(const QString& field) {
+    const QString t = clean_text(field);
+    return t.isEmpty() ? DEFAULT_HOUSE : t.toStdString();
+}
+
+QString NewGameScreen::house_for(const std::string& name) {
+    return cut_to(QString("House of %1").arg(QString::fromStdString(name)), HOUSE_LIMIT).trimmed();
+}
+
+std::vector<std::string> NewGameScreen::random_arms(Rng& rng) {
+    const auto pick = [&rng](const auto& list) { return std::string(list[rng.index(list.size())]); };
+    const std::string a = pick(Defs::ARMS_COLOURS);
+    std::string b = pick(Defs::ARMS_COLOURS);
+    while (b == a)
+        b = pick(Defs::ARMS_COLOURS);
+    const std::string division = pick(Defs::ARMS_DIVISIONS);
+    const std::string charge = pick(Defs::ARMS_CHARGES);
+    std::string charge_colour = rng.chance(0.5) ? b : a;
+    if (division != "plain" && charge_colour == a) charge_colour = b;
+    return {a, division, b, charge, charge_colour};
+}
+
+QString NewGameScreen::entry_label(std::string_view id) {
+    QStringList words = qs(id).split('_', Qt::SkipEmptyParts);
+    for (auto& w : words)
+        w[0] = w[0].toUpper();
+    return words.join(' ');
+}
+
+std::pair<QColor, QColor> NewGameScreen::banner_colours(const std::vector<std::string>& arms) {
+    const QColor c1 = colour_of(arms.size() > 0 ? arms[0] : "");
+    QColor c2 = colour_of(arms.size() > 2 ? arms[2] : "");
+    if (c1 == c2) c2 = lightened(c1, 0.5);
+    return {c1, c2};
+}
+
+QColor NewGameScreen::region_fill(const std::string& rid, const NewGameOpts& opts) {
+    const QColor parch("#e2d6b2");
+    if (rid == opts.start) return colour_of(opts.arms.empty() ? "" : opts.arms[0], parch);
+    QColor fill = parch;
+    for (auto id : Defs::LORD_IDS) {
+        const Defs::HouseDef* h = Defs::house(id);
+        if (!h) continue;
+        if (std::find(h->start.begin(), h->start.end(), rid) != h->start.end())
+            fill = mix_toward(parch, colour_of(std::string(h->c1), parch), 0.4);
+    }
+    return fill;
+}
+
+QString NewGameScreen::start_name(const Game& game, const std::string& rid) {
+    if (auto it = game.MAP.find(rid); it != game.MAP.end() && !it->second.name.empty())
+        return QString::fromStdString(it->second.name);
+    return entry_label(rid);
+}
+
+// --- the screen ----------------------------------------------------------------------------------
+
+NewGameScreen::NewGameScreen(Game& game, QWidget* parent) : QWidget(parent), game_(game) {
+    setObjectName("NewGameScreen");
+    if (parent) setGeometry(parent->rect());
+    rng_.seed_from_time();
+
+    if (game_.map_ok) {
+        for (const auto& rid : game_.region_ids) {
+            const auto it = game_.MAP.find(rid);
+            if (it == game_.MAP.end()) continue;
+            const Region& r = it->second;
+            QPainterPath path;
+            path.setFillRule(Qt::WindingFill);
+            for (std::size_t i = 0; i + 2 < r.idx.size(); i += 3) {
+                const auto at = [&](std::size_t k) {
+                    const auto& v = r.verts[static_cast<std::size_t>(r.idx[k])];
+                    return QPointF(v[0], v[1]);
+                };
+                path.moveTo(at(i));
+                path.lineTo(at(i + 1));
+                path.lineTo(at(i + 2));
+                path.closeSubpath();
+            }
+            QPainterPath outline;
+            for (const auto& poly : r.polys) {
+                if (poly.size() < 3) continue;
+                outline.moveTo(poly[0][0], poly[0][1]);
+                for (std::size_t i = 1; i < poly.size(); ++i)
+                    outline.lineTo(poly[i][0], poly[i][1]);
+                outline.closeSubpath();
+            }
+            shapes_.push_back({path, outline, rid});
+        }
+    }
+
+    // The form needs a room of 1760 by 1010; a smaller window scrolls over it rather than crushing it.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroller = new QScrollArea;
+    scroller->setWidgetResizable(true);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget;
+    content->setAutoFillBackground(false);
+    scroller->setWidget(content);
+    outer->addWidget(scroller);
+
+    auto* root = new QVBoxLayout(content);
+    root->setContentsMargins(40, 12, 40, 16);
+    root->setSpacing(10);
+    root->addWidget(
+        new OutlineText("Found Your House", K::font_px("deco", 40), K::C_GOLD2, QColor("#1a0f08"), 3, true));
+
+    auto* panels = new QHBoxLayout;
+    panels->setSpacing(20);
+    panels->addWidget(build_left());
+    panels->addWidget(build_right(), 1);
+    root->addLayout(panels, 1);
+
+    auto* foot = new QHBoxLayout;
+    foot->addStretch(1);
+    KButton* backb = K::button(
+        "Back", [this] { Q_EMIT back(); }, 140, 20);
+    foot->addWidget(backb);
+    KButton* go = K::accent_button(
+        "Raise My Banner!", [this] { raise_banner(); }, 320);
+    go->set_font_px(24);
+    go->setObjectName("RaiseBanner");
+    foot->addWidget(go);
+    root->addLayout(foot);
+
+    refresh_choices();
+    refresh_arms();
+}
+
+QWidget* NewGameScreen::build_left() {
+    KPanel* panel = K::panel(K::C_PARCH, K::C_WOOD, 2, 18, 10);
+    panel->setMinimumWidth(760);
+    Box* col = K::vbox(10);
+    panel->inner()->add(col);
+
+    col->add(section("Your Name"));
+    Box* name_row = K::hbox(10);
+    name_ = new QLineEdit(QString::fromStdString(opts_.name));
+    name_->setObjectName("NameField");
+    name_->setValidator(new LetterLimit(NAME_LIMIT, name_));
+    name_->setFont(K::font_px("body", 22));
+    name_->setFixedWidth(400);
+    connect(name_, &QLineEdit::textEdited, this, &NewGameScreen::on_name_edited);
+    name_row->add(name_);
+    sex_row_ = K::hbox(10);
+    name_row->add(sex_row_);
+    name_row->add(K::spacer(0, 0, true), 1);
+    col->add(name_row);
+
+    col->add(K::spacer(0, 18));
+    col->add(section("Your House"));
+    house_ = new QLineEdit(QString::fromStdString(opts_.house));
+    house_->setObjectName("HouseField");
+    house_->setValidator(new LetterLimit(HOUSE_LIMIT, house_));
+    house_->setFont(K::font_px("body", 22));
+    house_->setFixedWidth(520);
+    connect(house_, &QLineEdit::textEdited, this, &NewGameScreen::on_house_edited);
+    col->add(house_);
+
+    col->add(K::spacer(0, 18));
+    col->add(section("Your Coat of Arms"));
+    Box* arms_row = K::hbox(18);
+    shield_ = K::shield(opts_.arms, QSize(190, 220));
+    shield_->setFixedSize(190, 220);
+    arms_row->add(shield_);
+    Box* rows = K::vbox(7);
+    const auto swatch_row = [this, rows](const QString& label, int element) {
+        Box* r = K::hbox(6);
+        QLabel* l = K::label(label, 18, K::C_INK, "bold");
+        l->setFixedWidth(130);
+        r->add(l);
+        for (auto c : Defs::ARMS_COLOURS) {
+            auto* s = new Swatch(QColor(qs(c)));
+            s->setToolTip(qs(c));
+            connect(s, &QAbstractButton::clicked, this, [this, element, c] {
+                K::play("click");
+                set_arm(element, std::string(c));
+            });
+            r->add(s);
+        }
+        r->add(K::spacer(0, 0, true), 1);
+        rows->add(r);
+    };
+    const auto list_row = [this, rows](const QString& label, int element, const auto& table) {
+        Box* r = K::hbox(6);
+        QLabel* l = K::label(label, 18, K::C_INK, "bold");
+        l->setFixedWidth(130);
+        r->add(l);
+        auto* box = new QComboBox;
+        box->setFont(K::font_px("body", 18));
+        box->setMinimumWidth(220);
+        for (auto e : table)
+            box->addItem(entry_label(e), qs(e));
+        connect(box, &QComboBox::activated, this,
+                [this, box, element](int i) { set_arm(element, box->itemData(i).toString().toStdString()); });
+        r->add(box);
+        r->add(K::spacer(0, 0, true), 1);
+        rows->add(r);
+        return box;
+    };
+    swatch_row("Field", 0);
+    division_ = list_row("Pattern", 1, Defs::ARMS_DIVISIONS);
+    swatch_row("Second colour", 2);
+    charge_ = list_row("Emblem", 3, Defs::ARMS_CHARGES);
+    swatch_row("Emblem colour", 4);
+    KButton* rnd = K::small_button("Random arms", [this] { randomise_arms(); });
+    rnd->setObjectName("RandomArms");
+    Box* rnd_row = K::hbox(0);
+    rnd_row->add(rnd);
+    rnd_row->add(K::spacer(0, 0, true), 1);
+    rows->add(rnd_row);
+    arms_row->add(rows, 1);
+    col->add(arms_row);
+
+    col->add(K::spacer(0, 18));
+    col->add(section("Your Banner Men"));
+    Box* men = K::hbox(8);
+    for (const char* u : BANNER_MEN) {
+        auto* d = K::custom(
+            [this, u](QPainter& p, QSize s) {
+                const auto [c1, c2] = banner_colours(opts_.arms);
+                paint_banner_man(p, QSizeF(s), u, c1, c2);
+            },
+            QSize(92, 118));
+        d->setFixedSize(92, 118);
+        d->setToolTip(qs(Defs::unit_name(u)));
+        banner_.push_back(d);
+        men->add(d);
+    }
+    men->add(K::spacer(0, 0, true), 1);
+    col->add(men);
+    col->box()->addStretch(1);
+    return panel;
+}
+
+QWidget* NewGameScreen::build_right() {
+    KPanel* panel = K::panel(K::C_PARCH, K::C_WOOD, 2, 18, 10);
+    Box* col = K::vbox(10);
+    panel->inner()->add(col);
+
+    col->add(section("Where Stands St Corvellan's Zizuze?"));
+    Box* row = K::hbox(16);
+    starts_ = K::vbox(4);
+    row->add(starts_);
+    if (game_.map_ok && !shapes_.empty()) {
+        map_ = K::custom([this](QPainter& p, QSize s) { draw_map(p, s); }, QSize(300, 420));
+        map_->setFixedSize(300, 420);
+        map_->setObjectName("MiniMap");
+        Box* map_col = K::vbox(0);
+        map_col->add(map_);
+        map_col->add(K::spacer(0, 0), 1);
+        row->add(map_col);
+    }
+    row->add(K::spacer(0, 0, true), 1);
+    col->add(row);
+    rebuild_starts();
+
+    col->add(section("Pace of the Realm"));
+    Box* pace_line = K::hbox(0);
+    pace_row_ = K::hbox(10);
+    pace_line->add(pace_row_);
+    pace_line->add(K::spacer(0, 0, true), 1);
+    col->add(pace_line);
+    col->add(K::wrap_label(
+        "Whatever the pace, your towns work on while the game is closed, and raiders may try your "
+        "walls - so leave a garrison at home. The realm is gentle with a new lord, and grows "
+        "bolder as you rise.",
+        17, K::C_INK2, 760));
+    col->box()->addStretch(1);
+    return panel;
+}
+
+void NewGameScreen::rebuild_starts() {
+    K::clear(starts_);
+    for (const auto& s : Defs::STARTS) {
+        const std::string id(s.id);
+        auto* b = new StartButton(start_name(game_, id), qs(s.blurb), id == opts_.start);
+        b->setObjectName(QString::fromStdString("Start_" + id));
+        connect(b, &QAbstractButton::clicked, this, [this, id] {
+            K::play("click");
+            choose_start(id);
+        });
+        starts_->add(b);
+    }
+}
+
+void NewGameScreen::draw_map(QPainter& p, QSize sz) {
+    const QRectF area(0, 0, sz.width(), sz.height());
+    p.fillRect(area, QColor("#7f9f9c"));
+    const Rect& b = game_.map_bounds;
+    if (b.w > 0 && b.h > 0) {
+        const double k = std::min(area.width() / b.w, area.height() / b.h);
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate((area.width() - b.w * k) / 2, (area.height() - b.h * k) / 2);
+        p.scale(k, k);
+        p.translate(-b.x, -b.y);
+        p.setPen(Qt::NoPen);
+        for (const auto& s : shapes_) {
+            p.setBrush(region_fill(s.rid, opts_));
+            p.drawPath(s.fill);
+        }
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor(60, 44, 28, 120), 0.7 / k));
+        for (const auto& s : shapes_)
+            p.drawPath(s.outline);
+        p.restore();
+        if (auto it = game_.MAP.find(opts_.start); it != game_.MAP.end()) {
+            const QPointF c((it->second.seat_pos[0] - b.x) * k + (area.width() - b.w * k) / 2,
+                            (it->second.seat_pos[1] - b.y) * k + (area.height() - b.h * k) / 2);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(QColor("#1d1309"), 3));
+            p.drawEllipse(c, 14, 14);
+            p.setPen(QPen(colour_of(opts_.arms.size() > 2 ? opts_.arms[2] : ""), 1.5));
+            p.drawEllipse(c, 14, 14);
+        }
+    }
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor("#3a2614"), 3));
+    p.drawRect(area.adjusted(1.5, 1.5, -1.5, -1.5));
+}
+
+void NewGameScreen::on_name_edited(const QString& text) {
+    opts_.name = name_from(text);
+    if (!house_typed_) {
+        const QString h = house_for(opts_.name);
+        house_->setText(h);
+        opts_.house = house_from(h);
+    }
+}
+
+void NewGameScreen::on_house_edited(const QString& text) {
+    house_typed_ = true;
+    opts_.house = house_from(text);
+}
+
+void NewGameScreen::set_female(bool female) {
+    opts_.female = female;
+    refresh_choices();
+}
+
+void NewGameScreen::set_pace(double pace) {
+    opts_.pace = pace;
+    refresh_choices();
+}
+
+void NewGameScreen::refresh_choices() {
+    K::clear(sex_row_);
+    sex_row_->add(choice_button(
+        "Lord", !opts_.female, [this] { set_female(false); }, 110));
+    sex_row_->add(choice_button(
+        "Lady", opts_.female, [this] { set_female(true); }, 110));
+    struct Pace {
+        const char* name;
+        double pace;
+        const char* tip;
+    };
+    static const Pace PACES[] = {
+        {"Normal", 1.0, "Real time. Building and marching take real minutes and hours - a long campaign."},
+        {"Brisk", 2.0, "Everything twice as fast."},
+        {"Swift", 4.0, "Four times as fast. Good for short sessions."},
+    };
+    K::clear(pace_row_);
+    for (const Pace& p : PACES) {
+        KButton* b = choice_button(
+            p.name, opts_.pace == p.pace, [this, pace = p.pace] { set_pace(pace); }, 130);
+        b->setToolTip(p.tip);
+        pace_row_->add(b);
+    }
+}
+
+void NewGameScreen::set_arm(int element, const std::string& value) {
+    if (element < 0 || element >= int(opts_.arms.size())) return;
+    opts_.arms[std::size_t(element)] = value;
+    refresh_arms();
+}
+
+void NewGameScreen::randomise_arms() {
+    opts_.arms = random_arms(rng_);
+    refresh_arms();
+    rebuild_starts();
+}
+
+void NewGameScreen::choose_start(const std::string& rid) {
+    opts_.start = rid;
+    rebuild_starts();
+    if (map_) map_->update();
+}
+
+void NewGameScreen::refresh_arms() {
+    shield_->set_arms(opts_.arms);
+    const auto show = [](QComboBox* box, const std::string& v) {
+        const int i = box->findData(QString::fromStdString(v));
+        box->setCurrentIndex(i < 0 ? 0 : i);
+    };
+    show(division_, opts_.arms[1]);
+    show(charge_, opts_.arms[3]);
+    for (QWidget* w : banner_)
+        w->update();
+    if (map_) map_->update();
+}
+
+void NewGameScreen::raise_banner() {
+    opts_.name = name_from(name_->text());
+    opts_.house = house_from(house_->text());
+    Q_EMIT begin(opts_.to_var());
+}
+
+void NewGameScreen::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const double w = width(), h = height();
+    Scenery::sky(p, QRectF(0, 0, w, h), QColor("#2a1a0e"), QColor("#3d2614"), QColor("#1c120a"));
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgbF(1.0f, 0.82f, 0.55f, 0.012f));
+    if (w >= 1 && h >= 1)
+        for (int i = 0; i < 40; ++i)
+            p.drawEllipse(QPointF(std::fmod(197.0 * i, w), std::fmod(131.0 * i, h)), 120, 120);
 }
 
 } // namespace zz

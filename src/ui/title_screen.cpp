@@ -1,29 +1,479 @@
 #include "ui/title_screen.h"
 
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScrollArea>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <QTimerEvent>
+
+#include "app/audio.h"
+#include "art/scenery.h"
 #include "core/defs.h"
+#include "core/game.h"
+#include "core/safe_parse.h"
+#include "ui/credits.h"
 #include "ui/kit.h"
+#include "ui/shield_rect.h"
 
 namespace zz {
 
-TitleScreen::TitleScreen(bool can_continue, QWidget* parent)
-    : PlaceholderScreen(
-          "St Corvellan's Zizuze",
-          QString("Version %1. The title screen, with its backdrop, the summary of your realm and the "
-                  "hall of kings, is not built yet.")
-              .arg(QString::fromUtf8(Defs::VERSION.data(), int(Defs::VERSION.size()))),
-          parent) {
-    setObjectName("Title");
-    if (can_continue)
-        buttons()->add(K::accent_button(
-            "Continue", [this] { Q_EMIT continue_game(); }, 320));
-    buttons()->add(K::button(
-        "New Game", [this] { Q_EMIT new_game(); }, 320));
-    buttons()->add(K::button(
-        "Play Online", [this] { Q_EMIT play_online(); }, 320));
-    buttons()->add(K::button(
-        "Quit", [this] { Q_EMIT quit_game(); }, 320));
-    for (int i = 0; i < buttons()->box()->count(); ++i)
-        buttons()->box()->setAlignment(buttons()->box()->itemAt(i)->widget(), Qt::AlignHCenter);
+// --- stand-ins for the world's functions that are still being written --------------------------
+// Each is the one place to switch to the Game or Defs function of the same name once it exists.
+namespace pending {
+
+std::optional<Var> read_json(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec) || std::filesystem::file_size(file, ec) > (1u << 20))
+        return {};
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return parse_json(ss.str());
+}
+
+// Game::peek_save: the summary beside the single-player save, or {}.
+Var peek_save(Game& g) {
+    const auto dir = g.setup().user_dir;
+    if (dir.empty() || !std::filesystem::exists(dir / "st_corvellan_save.dat")) return Var::object();
+    const auto v = read_json(dir / "st_corvellan_peek.json");
+    if (!v || !v->is_object()) return Var::object();
+    const Var& d = *v;
+    const int ver = d.contains("v") && d["v"].is_number() ? d["v"].get<int>() : 0;
+    const std::string game = d.contains("game") && d["game"].is_string() ? d["game"].get<std::string>() : "";
+    std::string newer;
+    if (Defs::version_code(game) > Defs::version_code(Defs::VERSION))
+        newer = game;
+    else if (ver > Game::SAVE_VERSION)
+        newer = game.empty() ? "a newer one" : game;
+    if (ver != Game::SAVE_VERSION && newer.empty()) return Var::object();
+    Var out = d;
+    if (!newer.empty()) {
+        out["newer"] = newer;
+        g.newer_save = newer;
+    }
+    return out;
+}
+
+// Game::load_hall: the hall of past reigns, best first; empty when missing or not a list.
+Var load_hall(Game& g) {
+    const auto dir = g.setup().user_dir;
+    if (dir.empty()) return Var::array();
+    const auto v = read_json(dir / "hall_of_kings.json");
+    return v && v->is_array() ? *v : Var::array();
+}
+
+} // namespace pending
+
+namespace {
+
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+template <class T> T get_or(const Var& d, const char* key, T def) {
+    if (!d.is_object() || !d.contains(key)) return def;
+    const Var& v = d[key];
+    if constexpr (std::is_same_v<T, std::string>) {
+        return v.is_string() ? v.get<std::string>() : def;
+    } else if constexpr (std::is_same_v<T, bool>) {
+        return v.is_boolean() ? v.get<bool>() : def;
+    } else {
+        return v.is_number() ? v.get<T>() : def;
+    }
+}
+
+// A kit button whose text is lettered in the heading font with a dark outline; the kit paints its
+// box, plays its sounds and keeps its states.
+class MenuButton : public KButton {
+public:
+    explicit MenuButton(const QString& text) : KButton(text) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStyleOptionButton opt;
+        initStyleOption(&opt);
+        opt.text.clear();
+        QStylePainter sp(this);
+        sp.drawControl(QStyle::CE_PushButton, opt);
+        QPainter& p = sp;
+        p.setRenderHint(QPainter::Antialiasing);
+        const QFont f = K::font_px("head", 26);
+        const QFontMetricsF fm(f);
+        QPainterPath path;
+        const double x = (width() - fm.horizontalAdvance(text())) / 2;
+        const double y = (height() - fm.height()) / 2 + fm.ascent() + (isDown() ? 1 : 0);
+        path.addText(QPointF(x, y), f, text());
+        p.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.55f), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(path);
+        p.setPen(Qt::NoPen);
+        p.setBrush(isDown() ? K::C_GOLD2 : (underMouse() ? QColor("#fff3d0") : K::C_PARCH));
+        p.drawPath(path);
+    }
+};
+
+// Menu buttons: 360 wide, 26-unit heading text, wood at rest and red under the pointer when the
+// packaged pictures exist; flat brown and red boxes with gold borders when they do not.
+KButton* menu_button(const QString& text, std::function<void()> cb) {
+    auto* b = new MenuButton(text);
+    QObject::connect(b, &QPushButton::clicked, b, [cb = std::move(cb)] {
+        if (cb) cb();
+        K::play("click");
+    });
+    b->setFixedSize(360, 52);
+    b->set_font_px(26);
+    if (K::ui_tex("btn_wood")) {
+        b->set_box(KButton::NORMAL, K::btn_sb("btn_wood", 22, 8));
+        b->set_box(KButton::HOVER, K::btn_sb("btn_red_hover", 22, 8));
+        b->set_box(KButton::PRESSED, K::btn_sb("btn_red_pressed", 22, 8));
+    } else {
+        b->set_box(KButton::NORMAL, K::sb(QColor("#3a2414"), K::C_GOLD, 2, 6, 4, 22).with_pad_y(8));
+        b->set_box(KButton::HOVER, K::sb(QColor("#7a1d16"), K::C_GOLD2, 2, 6, 5, 22).with_pad_y(8));
+        b->set_box(KButton::PRESSED, K::sb(QColor("#541109"), K::C_GOLD2, 2, 6, 1, 22).with_pad_y(8));
+    }
+    return b;
+}
+
+// A kit window whose close button, and the returned close function, free it.
+Window closable(const QString& title, int width, std::function<void()>& close) {
+    auto holder = std::make_shared<QPointer<QWidget>>();
+    close = [holder] {
+        if (*holder) (*holder)->deleteLater();
+    };
+    Window w = K::window(title, width, close);
+    *holder = w.root;
+    return w;
+}
+
+void add_window(QWidget* host, const Window& w) {
+    w.root->setParent(host);
+    w.root->setGeometry(host->rect());
+    w.root->show();
+    w.root->raise();
+}
+
+} // namespace
+
+OutlineText::OutlineText(const QString& text, const QFont& font, QColor fill, QColor outline,
+                         double outline_w, bool shadow, QWidget* parent)
+    : QWidget(parent), text_(text), font_(font), fill_(fill), outline_(outline), outline_w_(outline_w),
+      shadow_(shadow) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void OutlineText::set_text(const QString& t) {
+    text_ = t;
+    updateGeometry();
+    update();
+}
+
+void OutlineText::set_font(const QFont& f) {
+    font_ = f;
+    updateGeometry();
+    update();
+}
+
+void OutlineText::set_spacing(double px) {
+    font_.setLetterSpacing(QFont::AbsoluteSpacing, px);
+    updateGeometry();
+    update();
+}
+
+QSize OutlineText::sizeHint() const {
+    const QFontMetricsF fm(font_);
+    const double pad = outline_w_ + (shadow_ ? 4 : 0);
+    return QSize(int(std::ceil(fm.horizontalAdvance(text_) + 2 * pad)),
+                 int(std::ceil(fm.height() + 2 * pad)));
+}
+
+void OutlineText::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QFontMetricsF fm(font_);
+    QPainterPath path;
+    path.addText(QPointF(outline_w_, outline_w_ + fm.ascent()), font_, text_);
+    if (shadow_) {
+        for (int i = 3; i >= 1; --i) {
+            QColor c(0, 0, 0, 40);
+            p.setPen(QPen(c, outline_w_ + 2 * i, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.setBrush(c);
+            p.drawPath(path.translated(2, 3));
+        }
+    }
+    p.setPen(QPen(outline_, 2 * outline_w_, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(path);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill_);
+    p.drawPath(path);
+}
+
+std::optional<SaveSummary> SaveSummary::from(const Var& d) {
+    if (!d.is_object() || d.empty()) return std::nullopt;
+    SaveSummary s;
+    s.name = get_or<std::string>(d, "name", "?");
+    s.house = get_or<std::string>(d, "house", "?");
+    s.rank = static_cast<int>(get_or<double>(d, "rank", 0));
+    s.female = get_or<bool>(d, "female", false);
+    s.regions = static_cast<int>(get_or<double>(d, "regions", 1));
+    s.last_seen = get_or<double>(d, "last_seen", 0.0);
+    s.crowned = get_or<bool>(d, "crowned", false);
+    if (d.contains("arms") && d["arms"].is_array())
+        for (const auto& a : d["arms"])
+            if (a.is_string()) s.arms.push_back(a.get<std::string>());
+    s.newer = get_or<std::string>(d, "newer", "");
+    return s;
+}
+
+QString TitleScreen::summary_line(const SaveSummary& s, double now) {
+    return QString("%1 %2  -  %3 shire%4  -  away %5")
+        .arg(qs(std::string(Defs::rank_title(s.rank, s.female))), qs(s.name))
+        .arg(s.regions)
+        .arg(s.regions == 1 ? "" : "s", qs(Game::fmt_time(now - s.last_seen)));
+}
+
+QString TitleScreen::hall_line(const Var& e) {
+    QString first = get_or<bool>(e, "crowned", false)
+                        ? "Reigned " + qs(Game::fmt_time(get_or<double>(e, "reign", 0.0)))
+                        : QString("Never crowned");
+    return first + QString("  -  %1 shires at most  -  %2  -  score %3")
+                       .arg(static_cast<long long>(get_or<double>(e, "max_regions", 0)))
+                       .arg(qs(get_or<std::string>(e, "why", "")))
+                       .arg(static_cast<long long>(get_or<double>(e, "score", 0)));
+}
+
+TitleScreen::TitleScreen(Game& game, QWidget* parent) : QWidget(parent), game_(game) {
+    setObjectName("TitleScreen");
+    if (parent) setGeometry(parent->rect());
+    clock_.start();
+    // The world never advances behind the title. The 3D seat is not built yet, so the painted
+    // backdrop is always shown and no backdrop world is loaded or made for it.
+    game_.running = false;
+    summary_ = SaveSummary::from(pending::peek_save(game_));
+
+    // The title column, at the left.
+    column_ = K::vbox(0);
+    column_->setParent(this);
+    column_->setObjectName("TitleColumn");
+    title1_ =
+        new OutlineText("St Corvellan's", K::font_px("deco", 58), K::C_GOLD2, QColor("#1a0f08"), 4, true);
+    title2_ = new OutlineText("Zizuze", K::font_px("deco", 112), K::C_GOLD, QColor("#1a0f08"), 6, true);
+    auto* sub = new OutlineText("A TALE OF THE CROWN OF ENGLAND", K::font_px("head", 21), K::C_PARCH,
+                                QColor("#1a0f08"), 3, false);
+    sub->set_spacing(3.0);
+    column_->add(title1_);
+    column_->add(title2_);
+    column_->add(K::spacer(0, 4));
+    column_->add(sub);
+    gap_ = K::spacer(0, 40);
+    column_->add(gap_);
+    menu_ = K::vbox(14);
+    column_->add(menu_);
+
+    _build_menu();
+    place_column();
+
+    frame_timer_ = startTimer(16);
+    if (auto* a = dynamic_cast<Audio*>(game_.audio)) a->play_music("music_title");
+}
+
+void TitleScreen::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    place_column();
+}
+
+void TitleScreen::place_column() {
+    // The title letters and the gaps shrink on a short window, so that the whole menu stays in view.
+    const double f = std::clamp(height() / 900.0, 0.55, 1.0);
+    title1_->set_font(K::font_px("deco", int(std::lround(58 * f))));
+    title2_->set_font(K::font_px("deco", int(std::lround(112 * f))));
+    gap_->setFixedHeight(int(std::lround(40 * f)));
+    column_->adjustSize();
+    const int top = std::max(12, std::min(int(std::lround(70 * f)), height() - column_->height() - 12));
+    column_->move(int(std::lround(90 * std::clamp(width() / 1500.0, 0.4, 1.0))), top);
+}
+
+double TitleScreen::now() const {
+    return game_.real_clock().unix_time();
+}
+
+void TitleScreen::_build_menu() {
+    K::clear(menu_);
+    if (summary_) {
+        menu_->add(menu_button("Continue", [this] {
+            if (!summary_->newer.empty())
+                newer_notice();
+            else
+                Q_EMIT continue_game();
+        }));
+        // A name of very wide letters is cut short rather than pushing the line across the backdrop.
+        const QFont bold = K::font_px("bold", 20);
+        auto* line = new OutlineText(
+            QFontMetrics(bold).elidedText(summary_line(*summary_, now()), Qt::ElideMiddle, 640), bold,
+            QColor("#f3e6c4"), QColor("#1a0f08"), 3, false);
+        line->setObjectName("SummaryLine");
+        menu_->add(line);
+        if (long_away(*summary_, now())) {
+            auto* warn =
+                new OutlineText("Your lands have been without their lord for a long time...",
+                                K::font_px("bold", 18), QColor("#f39a3c"), QColor("#1a0f08"), 3, false);
+            warn->setObjectName("AwayWarning");
+            menu_->add(warn);
+        }
+        menu_->add(menu_button("New Realm", [this] { confirm_new_realm(); }));
+    } else {
+        menu_->add(menu_button("Begin", [this] { Q_EMIT new_game(); }));
+    }
+    menu_->add(menu_button("Play online", [this] { Q_EMIT play_online(); }));
+    menu_->add(menu_button("Hall of Kings", [this] { open_hall(); }));
+    // Desktop builds only: a browser build has no Quit.
+    menu_->add(menu_button("Quit", [this] { Q_EMIT quit_game(); }));
+    menu_->adjustSize();
+}
+
+void TitleScreen::confirm_new_realm() {
+    std::function<void()> close;
+    Window w = closable("Begin a new realm?", 560, close);
+    w.body->add(K::wrap_label("Your current realm will be lost forever. Begin again?", 19, K::C_INK, 500));
+    w.footer->add(K::button("No", close));
+    w.footer->add(K::accent_button("Yes, begin anew", [this, close] {
+        close();
+        Q_EMIT new_game();
+    }));
+    w.root->setProperty("window", "ConfirmNewRealm");
+    add_window(this, w);
+}
+
+void TitleScreen::newer_notice() {
+    std::function<void()> close;
+    Window w = closable("A Realm from a Newer Version", 620, close);
+    const QString text =
+        QString("This realm was last played with a newer version of the game (%1). This is version "
+                "%2, which cannot open it - but the realm is kept safe, just as it was.")
+            .arg(qs(summary_ ? summary_->newer : std::string("a newer one")),
+                 QString::fromLatin1(Defs::VERSION.data(), int(Defs::VERSION.size())));
+    w.body->add(K::wrap_label(text, 19, K::C_INK, 560));
+    w.footer->add(K::button("Close", close));
+    w.root->setProperty("window", "NewerNotice");
+    add_window(this, w);
+}
+
+void TitleScreen::open_hall() {
+    std::function<void()> close;
+    Window w = closable("The Hall of Kings", 860, close);
+    const Var hall = pending::load_hall(game_);
+    if (hall.empty()) {
+        w.body->add(
+            K::wrap_label("No names are written here yet. Win the Crown of England - and hold it as long as "
+                          "you can - to be remembered.",
+                          19, K::C_INK, 780));
+    } else {
+        auto* rows = K::vbox(10);
+        int place = 0;
+        for (const auto& e : hall) {
+            if (!e.is_object()) continue;
+            auto* row = K::hbox(12);
+            auto* num = K::label(QString("%1.").arg(++place), 24, K::C_RED, "head");
+            num->setFixedWidth(52);
+            row->add(num);
+            std::vector<std::string> arms;
+            if (e.contains("arms") && e["arms"].is_array())
+                for (const auto& a : e["arms"])
+                    if (a.is_string()) arms.push_back(a.get<std::string>());
+            row->add(K::shield(arms, QSize(34, 40)));
+            auto* lines = K::vbox(2);
+            const auto name_or = [&](const char* k) {
+                std::string s = get_or<std::string>(e, k, "");
+                return qs(s.empty() ? "?" : s);
+            };
+            QLabel* who =
+                K::label(QString("%1 %2 of %3")
+                             .arg(qs(get_or<std::string>(e, "title", "")), name_or("name"), name_or("house")),
+                         19, K::C_INK, "bold");
+            who->setText(QFontMetrics(K::font_px("bold", 19)).elidedText(who->text(), Qt::ElideRight, 680));
+            lines->add(who);
+            lines->add(K::label(hall_line(e), 16, K::C_INK2));
+            row->add(lines, 1);
+            row->box()->setAlignment(Qt::AlignTop);
+            rows->add(row);
+        }
+        rows->box()->addStretch(1);
+        auto* sc = K::scroll(rows, 500);
+        sc->setMinimumHeight(500);
+        w.body->add(sc);
+    }
+    w.footer->add(K::button("Close", close));
+    w.root->setProperty("window", "HallOfKings");
+    add_window(this, w);
+}
+
+void TitleScreen::timerEvent(QTimerEvent* e) {
+    if (e->timerId() == frame_timer_)
+        update();
+    else
+        QWidget::timerEvent(e);
+}
+
+void TitleScreen::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    paint_backdrop(p, width(), height(), clock_.elapsed() / 1000.0);
+}
+
+void TitleScreen::paint_backdrop(QPainter& p, double w, double h, double t) {
+    // A dusk sky and a low sun.
+    Scenery::sky(p, QRectF(0, 0, w, h), QColor("#1d2440"), QColor("#a5584a"), QColor("#f2b45a"));
+    Scenery::sun(p, QPointF(0.72 * w, 0.62 * h), 46, QColor("#ffd27a"));
+    // Six clouds drifting right, wrapping round past the edges.
+    for (int i = 0; i < 6; ++i) {
+        const double x = std::fmod(t * (8 + 2 * i) + 380 * i, w + 600) - 300;
+        const double y = 90 + 46 * i + (i % 2 ? 30 : 0);
+        QColor c("#fff4e6");
+        c.setAlphaF(float(0.12 + 0.03 * (i % 3)));
+        Scenery::cloud(p, QPointF(x, y), 70 + 12 * i, c);
+    }
+    // Far hills, the castle's hill and the castle, near hills.
+    Scenery::hills(p, w, 0.72 * h, 40, 0.004, 1.0, QColor("#6d4a5a"), h);
+    Scenery::hills(p, w, 0.78 * h, 34, 0.006, 2.5, QColor("#4a3343"), h);
+    QPolygonF hill;
+    const double x0 = 0.7 * w - 900, x1 = w + 40;
+    for (int i = 0; i <= 60; ++i) {
+        const double x = x0 + (x1 - x0) * i / 60.0;
+        const double u = (x - 0.7 * w) / 760.0;
+        hill << QPointF(x, std::min(h + 4, 0.74 * h - 6 + 300 * u * u + 4 * std::sin(0.02 * x)));
+    }
+    hill << QPointF(x1, h + 4) << QPointF(x0, h + 4);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor("#2e2030"));
+    p.drawPolygon(hill);
+    QColor win("#ffcf6a");
+    win.setAlphaF(0.95f);
+    Scenery::castle_silhouette(p, QPointF(0.7 * w, 0.74 * h - 16), 170, QColor("#231826"), win, t,
+                               QColor("#9e1b1b"));
+    Scenery::hills(p, w, 0.92 * h, 30, 0.008, 4.0, QColor("#1b121b"), h);
+    // Seven birds.
+    QColor bird("#1a1014");
+    bird.setAlphaF(0.8f);
+    for (int i = 0; i < 7; ++i) {
+        const double x = std::fmod(40 * t + 140 * i, w + 300) - 150;
+        const double y = 240 + 30 * std::sin(0.7 * t + i) + 18 * i;
+        Scenery::bird(p, QPointF(x, y), 9, 8 * t + i, bird);
+    }
+    // The small line at the bottom right.
+    p.setFont(K::font_px("body", 13));
+    p.setPen(QColor::fromRgbF(1, 1, 1, 0.35f));
+    p.drawText(QPointF(w - 560, h - 22),
+               QString("Made with %1  -  fonts: Cinzel, Cinzel Decorative, EB Garamond (OFL)")
+                   .arg(qs(Credits::engine_name())));
 }
 
 } // namespace zz

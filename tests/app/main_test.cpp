@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <gtest/gtest.h>
 
@@ -168,6 +169,27 @@ TEST_F(MainFixture, AnEndOfGameAwayFromTheGameScreenWaitsForTheTitle) {
     EXPECT_TRUE(m.end_info().empty()); // the game screen shows its own window
 }
 
+TEST(MainNewGame, RaisingTheBannerFoundsTheRealmAndShowsTheGame) {
+    GameSetup setup;
+    setup.data_dir = std::filesystem::path(ZZ_FIXTURES) / "small";
+    setup.seed = 2;
+    Game game(setup);
+    Main m(game, UserArgs());
+    ASSERT_TRUE(m.start());
+    m.show_new();
+    auto* screen = qobject_cast<NewGameScreen*>(m.screen());
+    ASSERT_TRUE(screen);
+    screen->name_field()->setText("  Matilda ");
+    screen->set_female(true);
+    screen->raise_banner();
+    flush_deletes();
+    EXPECT_TRUE(m.gs() && m.screen() == m.gs());
+    EXPECT_TRUE(game.running);
+    EXPECT_EQ(game.P().name, "Matilda");
+    EXPECT_EQ(game.P().house, "House of St Corvellan");
+    Touch::reset();
+}
+
 TEST_F(MainFixture, AReplayPausesTheWorldAndASecondIsIgnored) {
     Main m(game, UserArgs());
     m.start();
@@ -215,11 +237,11 @@ TEST_F(MainFixture, FirstScreenLooksRight) {
     const QImage shot = m.grab().toImage();
     ASSERT_EQ(shot.size(), QSize(1280, 720) * m.devicePixelRatio());
     if (const char* dir = std::getenv("ZZ_SHOT_DIR")) shot.save(QString(dir) + "/title.png");
-    // The dark backdrop at the corner, the parchment card in the middle.
+    // The title's dusk sky: deep blue at the top corner, warming to red towards the middle.
     const QColor corner = shot.pixelColor(4, 4);
     EXPECT_LT(corner.lightness(), 80);
     const QColor middle = shot.pixelColor(shot.width() / 2, shot.height() / 2 - 120);
-    EXPECT_GT(middle.lightness(), 150);
+    EXPECT_GT(middle.red(), middle.blue() + 30);
 
     // A window over it: the screen behind is dimmed.
     m.play_online();

@@ -10,12 +10,7 @@ namespace {
 
 // One new single-player world on the real map, shared by the tests that only read it.
 Game& full_world() {
-    static Game g = [] {
-        GameSetup s;
-        s.data_dir = ZZ_SOURCE_DIR;
-        s.seed = 11;
-        return Game(s);
-    }();
+    static Game g(fixture::full_map_setup(11));
     static const bool made = [] {
         EXPECT_TRUE(g.map_ok);
         EXPECT_EQ(g.new_game(Var{{"name", "Edith"}, {"female", true}, {"house", "House Wessex"}, {"nosave", true}}),
