@@ -3,6 +3,7 @@
 // the economy tick; the snapshot benchmarks compute every settlement's snapshot afresh.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory>
 
 #include "core/game.h"
@@ -13,6 +14,12 @@ namespace {
 
 constexpr int kHumans = 2000;
 constexpr int kConnected = 100;
+
+std::string lord_id(int i) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "h%d", i);
+    return buf;
+}
 
 GameSetup full_map() {
     GameSetup s;
@@ -38,12 +45,10 @@ Game& online_world() {
         for (const auto& [sid, s] : g.S)
             if (s.owner == "free") free_places.push_back(sid);
         for (int i = 0; i < kHumans; ++i) {
-            std::string h = "h";
-            h += std::to_string(i);
+            const std::string h = lord_id(i);
             auto lord = std::make_unique<Lordship>();
-            Faction f =
-                g._new_faction(h, "player", std::string("House ").append(h), std::string("Lord ").append(h),
-                               "honourable", "english", "#b3121f", "#e8c25a", lord->P.arms);
+            Faction f = g._new_faction(h, "player", h, h, "honourable", "english", "#b3121f", "#e8c25a",
+                                       lord->P.arms);
             Goods gold;
             gold.gold() = 450;
             f.res = Stock(gold);
@@ -65,7 +70,7 @@ Game& online_world() {
         g._invalidate();
         g._reset_perspective("");
         for (int i = 0; i < kConnected; ++i)
-            g.human_online("h" + std::to_string(i * (kHumans / kConnected)));
+            g.human_online(lord_id(i * (kHumans / kConnected)));
         return true;
     }();
     (void)made;
@@ -78,6 +83,10 @@ void per_game_second(benchmark::State& st, Game& g) {
         g._economy(1.0);
     }
     st.counters["settlements"] = static_cast<double>(g.S.size());
+    double held = 0.0;
+    for (const auto& [sid, s] : g.S)
+        if (g.is_human(s.owner) && !s.ruin) ++held;
+    st.counters["human_held"] = held;
 }
 
 void every_snapshot(benchmark::State& st, Game& g) {
