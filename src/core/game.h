@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/audio_port.h"
@@ -37,6 +39,30 @@ class Wilds;
 // Building statistics of one settlement: by building key, the highest and the summed plot levels.
 struct BuildStats {
     IdMap<int> max, sum;
+};
+
+// What drives one settlement's economy, as the economy tick applies it and the screens show it.
+// Rates are amounts per minute of game time.
+struct EconSnap {
+    Goods rate{{0.0, 1.0, 1.0, 0.0, 0.0, 0.0}}; // made: gold before pay, food, wood, stone, iron, coal
+    double eat = 0.0;         // food eaten by the people and the workers of its sites
+    double upkeep = 0.0;      // food eaten by the soldiers charged to it
+    double gold_upkeep = 0.0; // gold paid to those soldiers
+    double site_eat = 0.0;    // the part of eat taken by the workers of its sites
+    int need = 0;             // workers its workplaces want
+    double fill = 1.0;        // share of them present, 0 to 1
+    int variety = 0;          // different food workplaces
+    double prod_mult = 1.0;
+    double hap_target = 50.0; // 0 to 100
+    std::vector<std::pair<std::string, double>> hap_parts; // label, value; in the order shown
+    bool starving = false;
+};
+
+// The current lord's whole realm per minute, for the top bar.
+struct RealmRates {
+    Goods res;                // net of eating and pay; sites count what their carts can bring home
+    double upkeep_gold = 0.0; // soldiers' pay
+    double eat = 0.0;         // food eaten by people and soldiers
 };
 
 // A way for a march that is not an attack.
@@ -213,7 +239,7 @@ public:
     void _dirty(const std::string& sid);
 
     IdMap<std::vector<std::string>> _owned, _owned_sites, _hreg;
-    IdMap<Var> _econ;
+    std::unordered_map<std::string, EconSnap> _econ; // shared: callers only read a snapshot
     IdMap<BuildStats> _bs;
     IdMap<double> _econ_at, _fp, _smithy, _op;
     IdMap<bool> _busy; // online: settlements with work in a queue or wounded
@@ -414,9 +440,43 @@ public:
     void _mark_busy(const std::string& sid);
     // A number travelling as a deed argument: whole values as integers, anything else as it came.
     static Var _num_arg(double v);
-    // Hooks of areas still to come: honour for the current lord, the mending of wounded.
-    void add_honour(double h);
+    // The mending of wounded, a hook of healing still to come.
     void _heal_tick(const std::string& sid, double dt);
+
+    // Net changes of the economy at a settlement, all goods at once (gold to the treasury or pool).
+    void _net_at(const std::string& sid, const Goods& x);
+
+    // --- the settlement economy: snapshot, tick, realm rates and policies -------------------------
+    static constexpr double SOLDIER_EAT = 0.045; // food a minute per unit of upkeep of a human lord's men
+    // The settlement's economy now: a human lord's is computed afresh at each new game time, any
+    // other's lives until dropped (by _dirty, _invalidate or the tick's flush every 25 s).
+    const EconSnap& econ(const std::string& sid);
+    // A share frac of every kind of the garrison leaves ("food", or "gold": paid kinds only),
+    // repeated times over for a long step; a human owner hears of it in one line.
+    void _desert(const std::string& sid, double frac, const std::string& why, int times = 1);
+    RealmRates realm_rates();
+    // Order: "rations" 0 to 3 or "work" 0 to 2 for a settlement of the current lord; "" when set.
+    std::string set_policy(const std::string& sid, const std::string& key, double v);
+
+    // --- unit tiers and power ------------------------------------------------------------------
+    int faction_men(const std::string& fid);
+    // 1 to 15: a human lord's drilled tier; the others' grow with the computer lords' world clock.
+    int tier_of(const std::string& fid, std::string_view unit);
+    static double tier_mult(int tier) { return 1.0 + 0.06 * (tier - 1); }
+    // The tier a side of a battle record fights at (0 attacker, 1 defender): as saved, else now.
+    int battle_tier(const Var& b, int side, std::string_view unit);
+    Var _battle_tiers(const Var& b);
+    double smithy_bonus(const std::string& fid);
+    double army_power(const Units& units, const std::string& fid = "");
+    double faction_power(const std::string& fid);
+    double _faction_power(const std::string& fid);
+    int militia(const std::string& sid) const;
+    Units allied_units(const std::string& sid) const;
+    // An estimate of a settlement's strength in defence, walls and keep included.
+    double defence_power(const std::string& sid);
+    // Wall damage 0 to 1 (0 without walls), and the share of their worth the walls keep.
+    double wall_damage(const std::string& sid) const;
+    double wall_worth(const std::string& sid) const { return 1.0 - 0.75 * wall_damage(sid); }
 
     // --- routes by land and sea (pure queries) -------------------------------------------------
     double army_speed(const Units& units, bool sea = false) const;
@@ -471,6 +531,16 @@ public:
     void _clear_damaged_walls();
     void check_daily();
     bool save_game();
+    // Called by the economy: a revolt rises, a settlement changes hands, honour is won, allied
+    // guards go home online, the site a lord's aid is fed from, and the sites' output.
+    void _start_revolt(const std::string& sid);
+    void _change_owner(const std::string& sid, const std::string& owner, const Units& gar, bool peaceful = false);
+    void add_honour(double h);
+    void _allies_tick(const std::string& sid);
+    std::string _aid_home(const std::string& h, const std::string& t);
+    std::string site_res(const std::string& oid) const;
+    double site_rate(const std::string& oid);
+    double site_haul_rate(const std::string& oid);
 
     // --- the world's clock: advance, the per-frame update and the catch-up ---------------------
     // Moves the world forward by dt game seconds, every sub-tick in its fixed order.

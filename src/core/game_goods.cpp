@@ -205,7 +205,7 @@ void Game::_net_at(const std::string& sid, std::size_t good, double x) {
     if (good == 0) {
         if (f == F.end()) return;
         Goods& pool = Purse::of(f.value().res);
-        pool.gold() = std::min(pool.gold() + x, std::max(gold_cap(owner), pool.gold()));
+        pool.gold() = capped(pool.gold(), x, gold_cap(owner), 0.0);
     } else if (is_human(owner)) {
         Goods& local = Purse::of(s.value().res);
         local[good] = capped(local[good], x, store_cap(sid), 0.0);
@@ -214,6 +214,29 @@ void Game::_net_at(const std::string& sid, std::size_t good, double x) {
         Goods& pool = Purse::of(F.at(owner).res);
         pool[good] = capped(pool[good], x, cap, 0.0);
     }
+}
+
+void Game::_net_at(const std::string& sid, const Goods& x) {
+    auto s = S.find(sid);
+    if (s == S.end()) return;
+    const std::string& owner = s->second.owner;
+    auto f = F.find(owner);
+    if (f != F.end() && std::isfinite(x.gold()) && x.gold() != 0) {
+        Goods& pool = Purse::of(f.value().res);
+        pool.gold() = capped(pool.gold(), x.gold(), gold_cap(owner), 0.0);
+    }
+    Goods* store = nullptr;
+    double cap = 0.0;
+    if (is_human(owner)) {
+        store = &Purse::of(s.value().res);
+        cap = store_cap(sid);
+    } else if (f != F.end()) {
+        store = &Purse::of(f.value().res);
+        cap = pool_cap(owner);
+    }
+    if (!store) return;
+    for (std::size_t i = 1; i < Goods::N; ++i)
+        if (std::isfinite(x[i]) && x[i] != 0) (*store)[i] = capped((*store)[i], x[i], cap, 0.0);
 }
 
 } // namespace zz

@@ -103,8 +103,8 @@ TEST(GameOrders, AnswerKeepsTheDefaultsType) {
 
 TEST(GameCaches, DirtyDropsOneSettlementInvalidateKeepsClocks) {
     TestGame g;
-    g._econ["a"] = 1;
-    g._econ["b"] = 2;
+    g._econ["a"] = EconSnap{};
+    g._econ["b"] = EconSnap{};
     g._bs["a"] = BuildStats{};
     g._econ_at["a"] = 5.0;
     g._dirty("a");
