@@ -146,7 +146,8 @@ std::vector<std::pair<std::string, double>> Game::opinion_parts(const std::strin
         if (other == fid) continue;
         auto it = F.find(other);
         if (it == F.end() || !it->second.alive) continue;
-        if (get_rel(other, fid) == "war" && get_rel(other, h) == "war") {
+        // The human's wars are the fewer: ask about them first.
+        if (get_rel(other, h) == "war" && get_rel(other, fid) == "war") {
             parts.emplace_back("Common enemy: " + it->second.name, 12.0);
             break;
         }
