@@ -19,12 +19,10 @@ void Game::_scouts(double) {}
 void Game::_checks() {}
 void Game::_random_event() {}
 void Game::_resolve_pending_battles() { pending_battles = Var::array(); }
-void Game::_autosave() { save_game(); }
 void Game::_clear_veins() {}
 void Game::spawn_vein(const std::string&, bool) {}
 void Game::_clear_damaged_walls() {}
 void Game::check_daily() {}
-bool Game::save_game() { return false; }
 
 // A revolt raises rebels against the settlement; until armies and raids exist it raises none.
 void Game::_start_revolt(const std::string&) {}
