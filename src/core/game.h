@@ -242,7 +242,7 @@ public:
     std::unordered_map<std::string, EconSnap> _econ; // shared: callers only read a snapshot
     IdMap<BuildStats> _bs;
     IdMap<double> _econ_at, _fp, _smithy, _op;
-    std::vector<std::string> _busy;
+    IdMap<bool> _busy; // online: settlements with work in a queue or wounded
     bool _busy_scan = true;
 
     // --- timers and phases (never saved) -------------------------------------------------------
@@ -390,6 +390,58 @@ public:
     // The economy's net change of one good at a settlement or in a pool (may be negative; never
     // below 0, never above the cap unless already there).
     void _net_at(const std::string& sid, std::size_t good, double x);
+
+    // --- building orders: queue a level, cancel, pull down, hurry ----------------------------------
+    static constexpr std::size_t BUILD_QUEUE_MAX = 3;
+    // The highest level of a building the settlement may have now (0 for an unknown building).
+    int max_level(const std::string& sid, std::string_view b);
+    // The level on a plot; 0 when it is empty or no plot.
+    int plot_level(const std::string& sid, int i) const;
+    // The largest of cur and the levels queued for the same work (key and plot; -1 for a fixed work).
+    int _queued_level(const std::string& sid, std::string_view key, int i, int cur) const;
+    // The level the next job of a work or plot would build.
+    int build_next_level(const std::string& sid, std::string_view key, int i);
+    // Why the next level cannot be queued now, apart from its cost; "" when it can.
+    std::string build_check(const std::string& sid, std::string_view key, int i, std::string_view b);
+    // Orders; those with a text return the refusal, or "" when done.
+    std::string start_build(const std::string& sid, const std::string& key, double i, const std::string& b);
+    void cancel_build(const std::string& sid, double idx);
+    void demolish(const std::string& sid, double i);
+    int rush_cost(const std::string& sid) const;
+    std::string rush_build(const std::string& sid);
+
+    // --- training, retraining, mercenaries and dismissal --------------------------------------------
+    static constexpr std::size_t TRAIN_QUEUE_MAX = 6;
+    static constexpr int TRAIN_MAX = 10000; // men in one order
+    // Why unit kind u cannot be trained at the settlement (building, rank, culture); "" when it can.
+    std::string unit_check(const std::string& sid, std::string_view u);
+    // The kinds the settlement's recruit tab lists, in unit order.
+    std::vector<std::string> available_units(const std::string& sid) const;
+    // People one man takes: 3 for a siege engine, else 1.
+    static int pop_per(std::string_view u);
+    // Goods to retrain one man of `from` into `to`, whole numbers.
+    static Goods retrain_cost(std::string_view from, std::string_view to);
+    std::string train(const std::string& sid, const std::string& u, double n);
+    std::string retrain(const std::string& sid, const std::string& from, const std::string& to, double n);
+    void cancel_train(const std::string& sid, double idx);
+    std::string hire_mercs(const std::string& sid, const std::string& u, double n);
+    void dismiss(const std::string& sid, const std::string& u, double n);
+
+    // --- order queues and completion ------------------------------------------------------------------
+    // Finishes building b at level l: honour, report, sound and toast for a human owner.
+    void _on_built(const std::string& sid, const std::string& b, int l);
+    // The faction whose order is carried out: a computer lord acting for itself within an ActFor
+    // scope, else the current lord `me`.
+    const std::string& actor() const { return _actor.empty() ? me : _actor; }
+    std::string _actor; // set only by ActFor
+    // Whether the acting faction may give orders for a settlement: its own, and no ruin.
+    bool _acts_on(const std::string& sid) const;
+    // Online: the settlement has work for the queue tick.
+    void _mark_busy(const std::string& sid);
+    // A number travelling as a deed argument: whole values as integers, anything else as it came.
+    static Var _num_arg(double v);
+    // The mending of wounded, a hook of healing still to come.
+    void _heal_tick(const std::string& sid, double dt);
 
     // Net changes of the economy at a settlement, all goods at once (gold to the treasury or pool).
     void _net_at(const std::string& sid, const Goods& x);
@@ -541,7 +593,8 @@ public:
     void _free_villages(double w);
     void _sites(double w);
     void _veins_tick(double w);
-    void _queues(double dt);
+    // The order queues; `only`, when given, names the settlements to work (the once-a-second group).
+    void _queues(double dt, const std::vector<std::string>* only = nullptr);
     bool _walls_damaged() const;
     void _repairs(double dt);
     void _armies(double dt);
@@ -578,6 +631,23 @@ public:
     ~SeeAs() { g_.see_as(was_); }
     SeeAs(const SeeAs&) = delete;
     SeeAs& operator=(const SeeAs&) = delete;
+
+private:
+    Game& g_;
+    std::string was_;
+};
+
+// A computer lord, the free towns or raiders give orders for their own settlements for a scope:
+//   { ActFor act(g, fid); g.train(sid, "spearman", 12); }
+// A human lord acts only as the current perspective, so a human id here changes nothing.
+class ActFor {
+public:
+    ActFor(Game& g, const std::string& fid) : g_(g), was_(g._actor) {
+        if (!g_.is_human(fid)) g_._actor = fid;
+    }
+    ~ActFor() { g_._actor = was_; }
+    ActFor(const ActFor&) = delete;
+    ActFor& operator=(const ActFor&) = delete;
 
 private:
     Game& g_;

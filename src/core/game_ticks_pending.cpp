@@ -10,7 +10,6 @@ namespace zz {
 void Game::_free_villages(double) {}
 void Game::_sites(double) {}
 void Game::_veins_tick(double) {}
-void Game::_queues(double) {}
 bool Game::_walls_damaged() const { return false; }
 void Game::_repairs(double) {}
 void Game::_armies(double) {}
@@ -23,6 +22,8 @@ void Game::_clear_veins() {}
 void Game::spawn_vein(const std::string&, bool) {}
 void Game::_clear_damaged_walls() {}
 void Game::check_daily() {}
+// Wounded men mend with healing; until then they wait in the settlement.
+void Game::_heal_tick(const std::string&, double) {}
 
 // A revolt raises rebels against the settlement; until armies and raids exist it raises none.
 void Game::_start_revolt(const std::string&) {}

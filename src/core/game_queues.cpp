@@ -1,0 +1,228 @@
+// The order queues of every settlement: the first entry of the building, training and research
+// queues counts down in game time and completes, and the owner is told.
+#include <algorithm>
+#include <cmath>
+
+#include "core/defs_buildings.h"
+#include "core/defs_formulas.h"
+#include "core/defs_research.h"
+#include "core/defs_units.h"
+#include "core/game.h"
+
+namespace zz {
+
+namespace {
+
+// Men one tick adds to a garrison at most, so that a long step cannot stall a frame.
+constexpr int kMenPerTick = 500;
+
+int* fixed_field(Settlement& s, std::string_view key) {
+    if (key == "keep") return &s.keep;
+    if (key == "walls") return &s.walls;
+    if (key == "towers") return &s.towers;
+    if (key == "moat") return &s.moat;
+    if (key == "pits") return &s.pits;
+    if (key == "oil") return &s.oil;
+    return nullptr;
+}
+
+bool has_work(const Settlement& s) {
+    return !s.bq.empty() || !s.tq.empty() || !s.rq.empty() || !s.wounded.empty();
+}
+
+// A count of the catch-up's report grows by n.
+void bump_report(Var& report, const char* key, int n) {
+    if (n <= 0 || !report.is_object()) return;
+    const Var& v = report.contains(key) ? report[key] : Var();
+    const std::int64_t was = v.is_number() ? v.get<std::int64_t>() : 0;
+    report[key] = was + n;
+}
+
+// The perspective is already on the owner when the owner is a human lord.
+void research_done(Game& g, const std::string& sid, const ResearchOrder& job) {
+    const std::string owner = g.owner_of(sid);
+    if (g.is_human(owner)) {
+        Profile& p = g.P();
+        if (job.k == "tier") {
+            auto it = p.tiers.find(job.id);
+            const int was = it == p.tiers.end() ? 1 : it->second;
+            p.tiers.insert_or_assign(job.id, std::max(was, job.l));
+            g.add_log("Your " + Defs::units_name(job.id, 2) + " are now Tier " + Defs::roman(job.l) + "!",
+                      "good", sid);
+        } else {
+            auto it = p.tech.find(job.id);
+            const int was = it == p.tech.end() ? 0 : it->second;
+            p.tech.insert_or_assign(job.id, std::max(was, job.l));
+            const Defs::TechDef* t = Defs::tech(job.id);
+            g.add_log(std::string(t ? t->name : job.id) + " researched to level " + std::to_string(job.l) +
+                          ".",
+                      "good", sid);
+        }
+        g.add_honour(5.0 + 2.0 * job.l);
+        if (!g.offline_mode) {
+            g.play("built");
+            g.toast.emit("Research complete at " + g.sname(sid), "good");
+        }
+    }
+    g.region_changed.emit(sid);
+}
+
+// Works one settlement's queues by dt. Signals go out as the steps finish, and what they call
+// may change the world, so the record is looked up afresh after each.
+void work_one(Game& g, const std::string& sid, double dt, const std::string& entry) {
+    auto find = [&]() -> Settlement* {
+        auto it = g.S.find(sid);
+        return it == g.S.end() || it->second.ruin ? nullptr : &it.value();
+    };
+    Settlement* s = find();
+    if (!s || !has_work(*s)) return;
+    const std::string owner = s->owner;
+    const bool human = g.is_human(owner);
+    if (g.multi) {
+        g.see_as(human ? owner : entry);
+        s = find();
+        if (!s) return;
+    }
+
+    // Building: at most one job a tick; what is left of dt is not carried to the next job.
+    if (!s->bq.empty()) {
+        s->bq.front().t -= dt;
+        if (s->bq.front().t <= 0.0) {
+            const BuildOrder job = s->bq.front();
+            s->bq.erase(s->bq.begin());
+            bool done = false;
+            if (job.k == "slot") {
+                if (job.i >= 0 && static_cast<std::size_t>(job.i) < s->slots.size()) {
+                    Plot& plot = s->slots[static_cast<std::size_t>(job.i)];
+                    plot = Plot{job.b, plot.b == job.b ? std::max(plot.l, job.l) : job.l};
+                }
+                done = true;
+            } else if (int* f = fixed_field(*s, job.k)) {
+                *f = std::max(*f, job.l);
+                if (job.k == "keep") g._ensure_slots(sid);
+                done = true;
+            }
+            if (done) {
+                g._dirty(sid);
+                g._on_built(sid, job.b, job.l);
+                if (!(s = find())) return;
+            }
+        }
+    }
+
+    // Training: men join one at a time, each `each` after the last.
+    if (!s->tq.empty()) {
+        TrainOrder& e = s->tq.front();
+        e.t -= dt;
+        int made = 0;
+        while (e.t <= 0.0 && e.n > 0 && made < kMenPerTick) {
+            --e.n;
+            s->gar.add(e.u, 1);
+            e.t += e.each;
+            ++made;
+        }
+        const std::string kind = e.u;
+        const bool finished = e.n <= 0;
+        if (finished) s->tq.erase(s->tq.begin());
+        if (made > 0 && human) {
+            g.P().stats.trained += made;
+            if (g.offline_mode) bump_report(g.offline_report, "trained", made);
+            const Defs::UnitDef* d = Defs::unit(kind);
+            g.add_honour((d ? d->power : 0.0) * 0.12 * made);
+        }
+        if (finished) {
+            g._dirty(sid);
+            if (human && !g.offline_mode) g.toast.emit("Training complete at " + g.sname(sid), "good");
+            g.region_changed.emit(sid);
+        }
+        if (!(s = find())) return;
+    }
+
+    // Wounded mend only in a human lord's care; anyone else's are let go.
+    if (!s->wounded.empty()) {
+        if (human) {
+            g._heal_tick(sid, dt);
+            if (!(s = find())) return;
+        } else {
+            s->wounded.clear();
+        }
+    }
+
+    if (!s->rq.empty()) {
+        s->rq.front().t -= dt;
+        if (s->rq.front().t <= 0.0) {
+            const ResearchOrder job = s->rq.front();
+            s->rq.erase(s->rq.begin());
+            research_done(g, sid, job);
+        }
+    }
+}
+
+} // namespace
+
+void Game::_on_built(const std::string& sid, const std::string& b, int l) {
+    if (is_human(owner_of(sid))) {
+        add_honour(3.0 * l + 2.0);
+        if (offline_mode) {
+            bump_report(offline_report, "built", 1);
+        } else {
+            play("built");
+            const Defs::BuildingDef* def = Defs::building(b);
+            toast.emit(std::string(def ? def->name : b) + " at " + sname(sid) + " is now " +
+                           Defs::lvl_name(b, l),
+                       "good");
+        }
+    }
+    region_changed.emit(sid);
+}
+
+void Game::_queues(double dt, const std::vector<std::string>* only) {
+    const std::string entry = me;
+    if (only) {
+        for (const auto& sid : *only)
+            work_one(*this, sid, dt, entry);
+    } else if (multi) {
+        _slow_q += dt;
+        if (_busy_scan) {
+            _busy_scan = false;
+            for (const auto& [sid, s] : S)
+                if (has_work(s)) _busy.insert_or_assign(sid, true);
+        }
+        std::vector<std::string> now, slow, idle;
+        for (const auto& [sid, on] : _busy) {
+            auto it = S.find(sid);
+            const Settlement* s = it == S.end() ? nullptr : &it->second;
+            const auto f = s ? F.find(s->owner) : F.end();
+            if (!s || s->ruin || (f != F.end() && f->second.kind == "free") || s->owner == "free" ||
+                !has_work(*s))
+                idle.push_back(sid);
+            else if (is_human(s->owner) && online.contains(s->owner))
+                now.push_back(sid);
+            else
+                slow.push_back(sid);
+        }
+        for (const auto& sid : idle)
+            _busy.erase(sid);
+        if (_slow_q >= 1.0) {
+            const double gathered = _slow_q;
+            _slow_q = 0.0;
+            _queues(gathered, &slow);
+        }
+        for (const auto& sid : now)
+            work_one(*this, sid, dt, entry);
+    } else {
+        std::vector<std::string> factions;
+        factions.reserve(F.size());
+        for (const auto& [fid, f] : F)
+            if (f.kind != "free") factions.push_back(fid);
+        for (const auto& fid : factions)
+            // By index on a list fetched afresh: what the signals call may rebuild the cache.
+            for (std::size_t k = 0; k < settlements_of(fid).size(); ++k) {
+                const std::string sid = settlements_of(fid)[k];
+                work_one(*this, sid, dt, entry);
+            }
+    }
+    if (multi) see_as(entry);
+}
+
+} // namespace zz
