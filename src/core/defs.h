@@ -7,6 +7,7 @@
 
 #include "core/defs_formulas.h"
 #include "core/defs_houses.h"
+#include "core/defs_lines.h"
 #include "core/defs_ranks.h"
 #include "core/defs_units.h"
 

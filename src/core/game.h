@@ -478,6 +478,22 @@ public:
     double wall_damage(const std::string& sid) const;
     double wall_worth(const std::string& sid) const { return 1.0 - 0.75 * wall_damage(sid); }
 
+    // --- the computer lords' opinion of the current human lord (cached in _op) -------------------
+    // Fully faded modifiers are dropped when a new reason arrives at a list this long.
+    static constexpr std::size_t MODS_KEPT = 30;
+    // A remembered reason of a computer lord towards the current human: a repeat adds to the
+    // stored value (within -100..100) and restarts its fading. Non-finite numbers are ignored.
+    void add_mod(const std::string& fid, const std::string& reason, double v, double decay_per_hour);
+    // A modifier's value now: faded towards 0 by d points an hour since t.
+    double mod_value(const Mod& m) const;
+    // The labelled parts of a lord's opinion, in the order the diplomacy screen shows them.
+    std::vector<std::pair<std::string, double>> opinion_parts(const std::string& fid);
+    // -100 to 100: the sum of the parts, cached until relations, perspective, owners or the
+    // economy tick change.
+    double opinion(const std::string& fid);
+    // "Devoted", "Friendly", "Cordial", "Neutral", "Wary", "Hostile" or "Hateful".
+    static std::string_view mood_word(double op);
+
     // --- routes by land and sea (pure queries) -------------------------------------------------
     double army_speed(const Units& units, bool sea = false) const;
     std::vector<std::string> region_path(const std::string& fid, const std::string& from, const std::string& to);

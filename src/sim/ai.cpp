@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/defs.h"
 #include "core/game.h"
 
 namespace zz {
@@ -34,16 +35,30 @@ void AI::on_player_march(const std::string&, const std::string&) {}
 
 Var AI::declare_war(const std::string& fid) {
     if (g_._sent("declare_war", Var::array({fid}))) return g_._ans(Var{{"ok", true}, {"text", ""}});
-    if (!g_.F.contains(fid)) return Var{{"ok", false}, {"text", "That cannot be done."}};
+    auto it = g_.F.find(fid);
+    if (it == g_.F.end() || it->second.kind != "lord") return Var{{"ok", false}, {"text", "That cannot be done."}};
     const std::string before = g_.get_rel(g_.me, fid);
     if (before == "war") return Var{{"ok", false}, {"text", "Already at war."}};
-    const std::string name = g_.F.at(fid).name;
-    if (before == "truce" || before == "alliance" || before == "vassal")
+    const std::string name = it->second.name;
+    const std::string pers = it->second.pers;
+    if (before == "truce" || before == "alliance" || before == "vassal") {
+        // The betrayed lord remembers it most; every other lord by how much an oath means to it.
+        g_.add_mod(fid, "Betrayed us", -45.0, 2.0);
+        for (const auto id : Defs::LORD_IDS) {
+            const std::string other(id);
+            if (other == fid) continue;
+            auto o = g_.F.find(other);
+            if (o == g_.F.end() || !o->second.alive) continue;
+            const Defs::PersonalityDef* p = Defs::personality(o->second.pers);
+            if (!p) continue;
+            g_.add_mod(other, "Oath-breaker", -12.0 * p->trust, 2.0);
+        }
         g_.add_log(g_.P().name + " broke faith with " + name + "!", "bad");
+    }
     g_.set_rel(g_.me, fid, "war");
+    g_.add_mod(fid, "Declared war on us", -20.0, 3.0);
     g_.add_log("You have declared war on " + name + ".", "war");
-    g_.offers_changed.emit();
-    return Var{{"ok", true}, {"text", ""}};
+    return Var{{"ok", true}, {"text", Defs::war_line(pers, g_.P().name)}};
 }
 
 } // namespace zz

@@ -53,6 +53,7 @@ TEST(GameIds, RaiseThenUseAndUseThenRaise) {
 
 TEST(GameOrders, OfflineOrderRunsAtOnce) {
     TestGame g;
+    g.F["northumbria"].kind = "lord";
     g.F["northumbria"].name = "House Percy";
     const Var r = g.ai->declare_war("northumbria");
     EXPECT_TRUE(r["ok"].get<bool>());
@@ -64,6 +65,7 @@ TEST(GameOrders, DeedSentReturnsTheAnswerAndDoesNotRunLocally) {
     TestGame g;
     FakeNet net;
     g.net = &net;
+    g.F["northumbria"].kind = "lord";
     g.F["northumbria"].name = "House Percy";
     Var r = g.ai->declare_war("northumbria");
     EXPECT_EQ(net.sent, std::vector<std::string>{"declare_war"});
@@ -81,6 +83,7 @@ TEST(GameOrders, LocalDeedAlsoRunsOnTheCopy) {
     FakeNet net;
     net.local = true;
     g.net = &net;
+    g.F["scots"].kind = "lord";
     g.F["scots"].name = "Kingdom of Scots";
     g.ai->declare_war("scots");
     EXPECT_EQ(net.sent.size(), 1u);
