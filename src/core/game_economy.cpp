@@ -412,14 +412,8 @@ RealmRates Game::realm_rates() {
     return r;
 }
 
-// A number for a deed's arguments: whole values travel as integers, anything else as it came.
-static Var whole_arg(double v) {
-    if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 9.0e15) return static_cast<std::int64_t>(v);
-    return v;
-}
-
 std::string Game::set_policy(const std::string& sid, const std::string& key, double v) {
-    if (_sent("set_policy", Var::array({sid, key, whole_arg(v)}))) return _ans(std::string());
+    if (_sent("set_policy", Var::array({sid, key, _num_arg(v)}))) return _ans(std::string());
     static const std::string no = "That cannot be done.";
     auto it = S.find(sid);
     if (it == S.end() || me.empty() || it->second.owner != me || it->second.ruin) return no;

@@ -6,13 +6,6 @@
 
 namespace zz {
 
-// A deed argument for a number the order takes as a whole number: whole values travel as
-// integers, anything else as it came, for the order (or the gate) to refuse.
-static Var whole_arg(double v) {
-    if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 9.0e15) return static_cast<std::int64_t>(v);
-    return v;
-}
-
 static bool is_whole(double v) {
     return std::isfinite(v) && v == std::floor(v);
 }
@@ -159,7 +152,7 @@ void Game::add_news(const std::string& text, const std::string& kind, const std:
 }
 
 void Game::set_tax(double v) {
-    if (_sent("set_tax", Var::array({whole_arg(v)}))) return;
+    if (_sent("set_tax", Var::array({_num_arg(v)}))) return;
     if (!is_whole(v)) return;
     P().tax = static_cast<int>(std::clamp(v, 0.0, static_cast<double>(Profile::TAX_MAX)));
     _invalidate();
@@ -167,7 +160,7 @@ void Game::set_tax(double v) {
 }
 
 void Game::report_seen(double id) {
-    if (_sent("report_seen", Var::array({whole_arg(id)}))) return;
+    if (_sent("report_seen", Var::array({_num_arg(id)}))) return;
     if (!is_whole(id) || std::fabs(id) > 9.0e15) return;
     const auto want = static_cast<std::int64_t>(id);
     for (auto& r : P().reports)
