@@ -47,5 +47,6 @@ inline constexpr std::array<std::string_view, 5> LORD_ONLY_CHARGES{"hand", "harp
 } // namespace zz::Defs
 
 #include "core/defs_buildings.h"
+#include "core/defs_events.h"
 #include "core/defs_finds.h"
 #include "core/defs_research.h"

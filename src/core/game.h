@@ -541,11 +541,21 @@ public:
     void _seed_lord_wars();
     void _first_castle(const std::string& sid, const std::string& fid, const std::string& name);
 
-    // --- hooks of areas still to come (gold veins, wall repairs, the daily tribute) ---------------
+    // --- hooks of areas still to come (gold veins, wall repairs) ---------------------------------
     void _clear_veins();
     void spawn_vein(const std::string& near, bool quiet);
     void _clear_damaged_walls();
+
+    // --- daily tribute and random events --------------------------------------------------------
+    // Pays the current lord's tribute on the first check of each local calendar day: the streak
+    // grows on a check the day after the last, else starts again at 1; emits daily_tribute.
     void check_daily();
+    // The tribute of a day of the streak (held within 1 and 7) for a lord of n settlements.
+    static Goods tribute_for(int streak, int n);
+    // Order: answers the open event (current_event) with choice i and closes it. An index that is
+    // not a whole number within its answers, or no open event, changes nothing. The effects apply
+    // only while the settlement is still the lord's.
+    void choose_event(double i);
 
     // --- the single-player save, its summary, the settings and the hall of reigns --------------
     // Files in GameSetup::user_dir; with no folder nothing is read or written.
@@ -617,6 +627,8 @@ public:
     void _carts(double dt);
     void _scouts(double dt);
     void _checks();
+    // Opens a random event at one of the current lord's settlements (none while one is open or
+    // during the catch-up) and emits event_popup.
     void _random_event();
     void _autosave();
 

@@ -16,12 +16,10 @@ void Game::_armies(double) {}
 void Game::_carts(double) {}
 void Game::_scouts(double) {}
 void Game::_checks() {}
-void Game::_random_event() {}
 void Game::_resolve_pending_battles() { pending_battles = Var::array(); }
 void Game::_clear_veins() {}
 void Game::spawn_vein(const std::string&, bool) {}
 void Game::_clear_damaged_walls() {}
-void Game::check_daily() {}
 // Wounded men mend with healing; until then they wait in the settlement.
 void Game::_heal_tick(const std::string&, double) {}
 

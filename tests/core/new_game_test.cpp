@@ -43,9 +43,10 @@ TEST(NewGame, FirstCastleAndTreasury) {
     const char* first[] = {"house", "farm", "woodcutter", "barracks", "orchard"};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(s.slots[static_cast<std::size_t>(i)].b, first[i]);
     EXPECT_TRUE(s.slots[5].free());
-    EXPECT_EQ(s.res.get("food"), 320);
+    // The castle's stores and the first day's tribute (60 food, 95 gold).
+    EXPECT_EQ(s.res.get("food"), 320 + 60);
     EXPECT_EQ(s.res.get("coal"), 10);
-    EXPECT_EQ(g.F.at("player").res.gold(), 450);
+    EXPECT_EQ(g.F.at("player").res.gold(), 450 + 95);
     EXPECT_EQ(g.F.at("player").res.get("food"), 0);
     EXPECT_EQ(g.P().seat, "cornwall");
     EXPECT_TRUE(g.P().female);

@@ -41,7 +41,7 @@ TEST(OrdersScenario, BuildAFarmAndTrainTenSpearmen) {
     const Goods farm = Defs::building_cost("farm", 1).goods();
     const Goods men = Defs::unit("spearman")->cost.goods() * 10;
     EXPECT_EQ(g.have_at("cornwall"), start - farm - men);
-    EXPECT_EQ(g.F.at("player").res.gold(), 450 - 10 - 140);
+    EXPECT_EQ(g.F.at("player").res.gold(), 450 + 95 - 10 - 140);
     EXPECT_EQ(home.pop, 44 - 10);
     EXPECT_EQ(home.slots[5], (Plot{"farm", 0}));
     EXPECT_EQ(home.gar, gar);

@@ -21,6 +21,7 @@ struct Queues : ::testing::Test {
 
     void SetUp() override {
         ASSERT_EQ(g.new_game(Var{{"nosave", true}}), "");
+        g.P().honour = 0; // counted from nothing, without the first day's tribute
         g.audio = &sounds;
         g.toast.connect([this](const std::string& text, const std::string&) { toasts.push_back(text); });
         g.region_changed.connect([this](const std::string& sid) { changed.push_back(sid); });

@@ -225,6 +225,7 @@ TEST_F(Training, HireMercenaries) {
     EXPECT_EQ(g.hire_mercs("cornwall", "sellsword", 5), "Needs an Inn level 1 here.");
     plot(g, "cornwall", 5, "tavern", 2);
     EXPECT_EQ(g.hire_mercs("cornwall", "merc_xbow", 5), "Requires a higher rank.");
+    Purse::of(g.F.at("player").res).gold() = 450;
     EXPECT_EQ(g.hire_mercs("cornwall", "sellsword", 5), "Not enough gold."); // 475 of 450
     const double gold = g.F.at("player").res.gold();
     const double people = s().pop;
