@@ -427,6 +427,26 @@ public:
     std::string hire_mercs(const std::string& sid, const std::string& u, double n);
     void dismiss(const std::string& sid, const std::string& u, double n);
 
+    // --- research and the market ----------------------------------------------------------------
+    static constexpr std::size_t RESEARCH_QUEUE_MAX = 2;
+    // Goods in one market order at most; more is refused, not cut down.
+    static constexpr double TRADE_MAX = 1.0e6;
+    // Why the current lord cannot queue the next tier of a unit kind (k "tier") or the next level of
+    // a study (k "tech") at the settlement; "" when it can, apart from the cost.
+    std::string research_check(const std::string& sid, const std::string& k, const std::string& id);
+    // Cost and game seconds of the current lord's next tier or level; empty / 0 for an unknown one.
+    Goods research_cost(const std::string& k, const std::string& id);
+    double research_time(const std::string& k, const std::string& id);
+    std::string start_research(const std::string& sid, const std::string& k, const std::string& id);
+    // Drops a queued entry, its progress lost, and gives back 75% of what it cost.
+    void cancel_research(const std::string& sid, double idx);
+    // Gold a unit of a local good fetches or costs at the settlement's Market.
+    double sell_price(const std::string& sid, std::string_view k);
+    double buy_price(const std::string& sid, std::string_view k);
+    // Orders of a human lord; more than can be sold, stored or paid for is cut down to what can.
+    std::string sell_goods(const std::string& sid, const std::string& k, double amt);
+    std::string buy_goods(const std::string& sid, const std::string& k, double amt);
+
     // --- order queues and completion ------------------------------------------------------------------
     // Finishes building b at level l: honour, report, sound and toast for a human owner.
     void _on_built(const std::string& sid, const std::string& b, int l);
