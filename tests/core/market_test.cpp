@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "fixtures/fixture_map.h"
+#include "net/online_port.h"
 
 using namespace zz;
 
@@ -219,4 +220,29 @@ TEST_F(Market, TheMostAllowedIsCutDownNotRefused) {
     set_good(g, "iron", 10);
     EXPECT_EQ(g.sell_goods("cornwall", "iron", Game::TRADE_MAX), "");
     EXPECT_EQ(here("iron"), 0);
+}
+
+// Online the orders go to the server as deeds and nothing happens here.
+TEST_F(Market, OnlineOrdersAreDeeds) {
+    struct Net : OnlinePort {
+        std::vector<std::pair<std::string, Var>> sent;
+        bool deed(std::string_view name, const Var& args) override {
+            sent.emplace_back(std::string(name), args);
+            return true;
+        }
+        Var answer(const Var&) override { return ""; }
+    } net;
+    set_good(g, "food", 100);
+    set_gold(g, 500);
+    const Var was = world(g);
+    g.net = &net;
+    EXPECT_EQ(g.sell_goods("cornwall", "food", 50), "");
+    EXPECT_EQ(g.buy_goods("cornwall", "iron", 200), "");
+    g.net = nullptr;
+    EXPECT_EQ(world(g), was);
+    ASSERT_EQ(net.sent.size(), 2u);
+    EXPECT_EQ(net.sent[0].first, "sell_goods");
+    EXPECT_EQ(net.sent[0].second, Var::array({"cornwall", "food", 50}));
+    EXPECT_EQ(net.sent[1].first, "buy_goods");
+    EXPECT_EQ(net.sent[1].second, Var::array({"cornwall", "iron", 200}));
 }

@@ -8,6 +8,7 @@
 #include "core/defs_research.h"
 #include "core/defs_units.h"
 #include "fixtures/fixture_map.h"
+#include "net/online_port.h"
 
 using namespace zz;
 
@@ -216,7 +217,7 @@ TEST_F(Research, SameStudyElsewhereRefusedOtherStudyAllowed) {
     rich(g, "launceston");
     s("launceston").keep = 1;
     ASSERT_EQ(g.start_research("cornwall", "tech", "masonry"), "");
-    EXPECT_EQ(g.start_research("launceston", "tech", "masonry"), "Already being researched at Bodmin.");
+    EXPECT_EQ(g.start_research("launceston", "tech", "masonry"), "Already being researched at " + g.sname("cornwall") + ".");
     EXPECT_EQ(g.start_research("launceston", "tech", "scouting"), "");
     EXPECT_EQ(s("launceston").rq.size(), 1u);
 }
@@ -307,4 +308,29 @@ TEST_F(Research, CancelWithBadArgumentsChangesNothing) {
         EXPECT_EQ(world(g), was) << c.what;
         EXPECT_TRUE(changed.empty()) << c.what;
     }
+}
+
+// Online the orders go to the server as deeds and nothing happens here.
+TEST_F(Research, OnlineOrdersAreDeeds) {
+    struct Net : OnlinePort {
+        std::vector<std::pair<std::string, Var>> sent;
+        bool deed(std::string_view name, const Var& args) override {
+            sent.emplace_back(std::string(name), args);
+            return true;
+        }
+        Var answer(const Var&) override { return "Refused there."; }
+    } net;
+    rich(g);
+    queue(g, "cornwall", "tech", "drill");
+    const Var was = world(g);
+    g.net = &net;
+    EXPECT_EQ(g.start_research("cornwall", "tech", "masonry"), "Refused there.");
+    g.cancel_research("cornwall", 0);
+    g.net = nullptr;
+    EXPECT_EQ(world(g), was);
+    ASSERT_EQ(net.sent.size(), 2u);
+    EXPECT_EQ(net.sent[0].first, "start_research");
+    EXPECT_EQ(net.sent[0].second, Var::array({"cornwall", "tech", "masonry"}));
+    EXPECT_EQ(net.sent[1].first, "cancel_research");
+    EXPECT_EQ(net.sent[1].second, Var::array({"cornwall", 0}));
 }
