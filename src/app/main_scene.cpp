@@ -434,12 +434,8 @@ void Main::_music(const std::string& track) {
 
 // --- stand-ins for the world's calls ------------------------------------------------------------
 
-bool Main::_has_save() const {
-    return false;
-}
-bool Main::_load_game() {
-    return false;
-}
+bool Main::_has_save() const { return game_.has_save(); }
+bool Main::_load_game() { return game_.load_game(); }
 void Main::_save_game() { game_.save_game(); }
 std::string Main::_new_game(const Var& opts) { return game_.new_game(opts); }
 Var Main::_apply_battle(const Var&, const Var&) {

@@ -25,6 +25,7 @@ Game::Game(GameSetup setup) : setup_(std::move(setup)), clock_(setup_.clock ? se
     wilds = std::make_unique<Wilds>(*this);
     if (!setup_.data_dir.empty()) map_ok = _load_map(setup_.data_dir / "data" / "regions.json");
     settings = Var{{"music", 0.55}, {"sfx", 0.8}, {"fullscreen", false}, {"blood", true}};
+    load_settings();
 }
 
 Game::~Game() = default;

@@ -561,12 +561,40 @@ public:
     void _seed_lord_wars();
     void _first_castle(const std::string& sid, const std::string& fid, const std::string& name);
 
-    // --- hooks of areas still to come (gold veins, wall repairs, the daily tribute, saving) --------
+    // --- hooks of areas still to come (gold veins, wall repairs, the daily tribute) ---------------
     void _clear_veins();
     void spawn_vein(const std::string& near, bool quiet);
     void _clear_damaged_walls();
     void check_daily();
+
+    // --- the single-player save, its summary, the settings and the hall of reigns --------------
+    // Files in GameSetup::user_dir; with no folder nothing is read or written.
+    static constexpr std::string_view SAVE_FILE = "st_corvellan_save.dat", SAVE_BAK = "st_corvellan_save.bak.dat",
+                                      PEEK_FILE = "st_corvellan_peek.json", SETTINGS_FILE = "settings.json",
+                                      HALL_FILE = "hall_of_kings.json";
+    static constexpr std::size_t LOG_SAVED = 150, HALL_MAX = 30, BEFORE_KEEP = 4;
+    bool has_save() const;
+    // The version of a save a newer game wrote (by its version text, else its format), or "".
+    static std::string _newer(std::int64_t v, const std::string& game);
+    // Writes the save (the old one kept as the backup) and the summary; false when nothing was
+    // written (online, no game running, no folder, a file error). Never offered as a deed.
     bool save_game();
+    // Deletes the save, its backup and the summary; a newer game's save is put aside first.
+    void delete_save();
+    // The summary for the title screen, or {}; a newer game's summary sets newer_save.
+    Var peek_save();
+    // Loads the save, else its backup, into a single-player world; false leaves the world as it was.
+    bool load_game();
+    // The whole save as written.
+    Var _save_dict();
+    // Puts an accepted save (or world file) into the world; the profile goes to the current P.
+    void _apply_save(const Var& d);
+    // Every value rounded to a whole number, halves away from zero; entries of 0 or less dropped.
+    static Var _int_dict(const Var& d);
+    void load_settings();
+    void save_settings();
+    Var load_hall() const;
+    void add_to_hall(const Var& entry);
     // Called by the economy: a revolt rises, a settlement changes hands, honour is won, allied
     // guards go home online, the site a lord's aid is fed from, and the sites' output.
     void _start_revolt(const std::string& sid);

@@ -18,12 +18,10 @@ void Game::_scouts(double) {}
 void Game::_checks() {}
 void Game::_random_event() {}
 void Game::_resolve_pending_battles() { pending_battles = Var::array(); }
-void Game::_autosave() { save_game(); }
 void Game::_clear_veins() {}
 void Game::spawn_vein(const std::string&, bool) {}
 void Game::_clear_damaged_walls() {}
 void Game::check_daily() {}
-bool Game::save_game() { return false; }
 // Wounded men mend with healing; until then they wait in the settlement.
 void Game::_heal_tick(const std::string&, double) {}
 

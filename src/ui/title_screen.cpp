@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include <QFontMetricsF>
 #include <QLabel>
@@ -20,59 +18,11 @@
 #include "art/scenery.h"
 #include "core/defs.h"
 #include "core/game.h"
-#include "core/safe_parse.h"
 #include "ui/credits.h"
 #include "ui/kit.h"
 #include "ui/shield_rect.h"
 
 namespace zz {
-
-// --- stand-ins for the world's functions that are still being written --------------------------
-// Each is the one place to switch to the Game or Defs function of the same name once it exists.
-namespace pending {
-
-std::optional<Var> read_json(const std::filesystem::path& file) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec) || std::filesystem::file_size(file, ec) > (1u << 20))
-        return {};
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return parse_json(ss.str());
-}
-
-// Game::peek_save: the summary beside the single-player save, or {}.
-Var peek_save(Game& g) {
-    const auto dir = g.setup().user_dir;
-    if (dir.empty() || !std::filesystem::exists(dir / "st_corvellan_save.dat")) return Var::object();
-    const auto v = read_json(dir / "st_corvellan_peek.json");
-    if (!v || !v->is_object()) return Var::object();
-    const Var& d = *v;
-    const int ver = d.contains("v") && d["v"].is_number() ? d["v"].get<int>() : 0;
-    const std::string game = d.contains("game") && d["game"].is_string() ? d["game"].get<std::string>() : "";
-    std::string newer;
-    if (Defs::version_code(game) > Defs::version_code(Defs::VERSION))
-        newer = game;
-    else if (ver > Game::SAVE_VERSION)
-        newer = game.empty() ? "a newer one" : game;
-    if (ver != Game::SAVE_VERSION && newer.empty()) return Var::object();
-    Var out = d;
-    if (!newer.empty()) {
-        out["newer"] = newer;
-        g.newer_save = newer;
-    }
-    return out;
-}
-
-// Game::load_hall: the hall of past reigns, best first; empty when missing or not a list.
-Var load_hall(Game& g) {
-    const auto dir = g.setup().user_dir;
-    if (dir.empty()) return Var::array();
-    const auto v = read_json(dir / "hall_of_kings.json");
-    return v && v->is_array() ? *v : Var::array();
-}
-
-} // namespace pending
 
 namespace {
 
@@ -259,7 +209,7 @@ TitleScreen::TitleScreen(Game& game, QWidget* parent) : QWidget(parent), game_(g
     // The world never advances behind the title. The 3D seat is not built yet, so the painted
     // backdrop is always shown and no backdrop world is loaded or made for it.
     game_.running = false;
-    summary_ = SaveSummary::from(pending::peek_save(game_));
+    summary_ = SaveSummary::from(game_.peek_save());
 
     // The title column, at the left.
     column_ = K::vbox(0);
@@ -371,7 +321,7 @@ void TitleScreen::newer_notice() {
 void TitleScreen::open_hall() {
     std::function<void()> close;
     Window w = closable("The Hall of Kings", 860, close);
-    const Var hall = pending::load_hall(game_);
+    const Var hall = game_.load_hall();
     if (hall.empty()) {
         w.body->add(
             K::wrap_label("No names are written here yet. Win the Crown of England - and hold it as long as "

@@ -16,6 +16,7 @@
 #include "core/defs.h"
 #include "core/game.h"
 #include "ui/kit.h"
+#include "ui/packaged_look.h"
 #include "ui/shield_rect.h"
 
 using namespace zz;
@@ -40,21 +41,6 @@ void type(QWidget* w, const QString& text) {
     for (QChar c : text)
         key(w, c.unicode() == ' ' ? Qt::Key_Space : Qt::Key_A, QString(c));
 }
-
-// The packaged fonts and the theme, as the game shows them, for one screenshot.
-struct PackagedLook {
-    std::string old = Res::root();
-    PackagedLook() {
-        Res::set_root(ZZ_SOURCE_DIR);
-        K::reset_caches();
-        K::apply_theme();
-    }
-    ~PackagedLook() {
-        qApp->setStyleSheet({});
-        Res::set_root(old);
-        K::reset_caches();
-    }
-};
 
 } // namespace
 
@@ -229,7 +215,7 @@ TEST(NewGameScreenShot, ShowsTheFormOverTheDarkBackdrop) {
     if (!std::filesystem::exists(data / "data/regions.json"))
         data = std::filesystem::path(ZZ_FIXTURES) / "small";
     Game game{GameSetup{.data_dir = data, .seed = 5}};
-    PackagedLook look;
+    zz::testing::PackagedLook look;
     NewGameScreen screen(game);
     screen.resize(1760, 1010);
     screen.set_arm(0, "#1e3f8c");

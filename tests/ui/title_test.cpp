@@ -16,6 +16,7 @@
 #include "core/clock.h"
 #include "core/game.h"
 #include "ui/kit.h"
+#include "ui/packaged_look.h"
 
 using namespace zz;
 
@@ -86,21 +87,6 @@ SaveSummary summary(int regions, double away, int rank = 0, bool female = false)
     s.last_seen = NOW - away;
     return s;
 }
-
-// The packaged fonts and the theme, as the game shows them, for one screenshot.
-struct PackagedLook {
-    std::string old = Res::root();
-    PackagedLook() {
-        Res::set_root(ZZ_SOURCE_DIR);
-        K::reset_caches();
-        K::apply_theme();
-    }
-    ~PackagedLook() {
-        qApp->setStyleSheet({});
-        Res::set_root(old);
-        K::reset_caches();
-    }
-};
 
 } // namespace
 
@@ -248,7 +234,7 @@ TEST(TitleScreen, HallOfKingsListsEntriesOrSaysNoneAreWritten) {
     EXPECT_TRUE(texts.contains("Never crowned  -  3 shires at most  -  Fallen  -  score 12"));
     EXPECT_TRUE(texts.contains("2."));
     if (const char* dir = std::getenv("ZZ_SHOT_DIR")) {
-        PackagedLook look;
+        zz::testing::PackagedLook look;
         TitleScreen shown(w.game);
         shown.resize(1500, 900);
         shown.open_hall();
@@ -262,7 +248,7 @@ TEST(TitleScreen, ScreenshotShowsTheDuskSkyAndTheMenu) {
                   "regions": 3, "last_seen": )" +
               std::to_string(NOW - 50000) + "}");
     TitleWorld w(u);
-    PackagedLook look;
+    zz::testing::PackagedLook look;
     TitleScreen t(w.game);
     t.resize(1500, 900);
     t.show();

@@ -84,10 +84,10 @@ def tvfilt(x, magfn, frame=1024, hop=256):
     xp = np.concatenate([np.zeros(frame), x, np.zeros(2 * frame)])
     nfr = (len(xp) - frame) // hop + 1
     idx = np.arange(frame)[None, :] + hop * np.arange(nfr)[:, None]
-    spec = np.fft.rfft(xp[idx] * win, axis=1)
+    spectrum = np.fft.rfft(xp[idx] * win, axis=1)
     times = ((np.arange(nfr) * hop + frame / 2 - frame) / SR)[:, None]
-    spec *= magfn(times, rfreqs(frame)[None, :])
-    frames = np.fft.irfft(spec, frame, axis=1) * win
+    spectrum *= magfn(times, rfreqs(frame)[None, :])
+    frames = np.fft.irfft(spectrum, frame, axis=1) * win
     y = np.zeros(len(xp))
     for j in range(nfr):
         y[j * hop:j * hop + frame] += frames[j]

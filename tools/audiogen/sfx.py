@@ -15,8 +15,8 @@ def ir(kind):
     """Shared mono impulse responses: a small room, a stone hall, open country."""
     if kind not in _IRS:
         r = rng_for("ir", kind)
-        spec = {"room": (0.5, 0.35, 0.18, 0.006), "hall": (2.4, 1.8, 0.9, 0.02), "field": (1.2, 0.7, 0.3, 0.03)}[kind]
-        _IRS[kind] = reverb_ir(r, spec[0], spec[1], spec[2], predelay=spec[3], stereo=False)
+        room = {"room": (0.5, 0.35, 0.18, 0.006), "hall": (2.4, 1.8, 0.9, 0.02), "field": (1.2, 0.7, 0.3, 0.03)}[kind]
+        _IRS[kind] = reverb_ir(r, room[0], room[1], room[2], predelay=room[3], stereo=False)
     return _IRS[kind]
 
 

@@ -1,0 +1,76 @@
+// Save and load of a new single-player world on the whole map: the time to write and read the
+// save file (records, MessagePack, zstd, safe write) and its size.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <random>
+
+#include "core/game.h"
+#include "core/packed_file.h"
+#include "fixtures/fixture_map.h"
+
+using namespace zz;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path bench_dir() {
+    static const fs::path p = [] {
+        std::random_device rd;
+        fs::path d = fs::temp_directory_path() / ("zz_save_bench_" + std::to_string(rd()));
+        fs::create_directories(d);
+        return d;
+    }();
+    return p;
+}
+
+Game& world() {
+    static Game g([] {
+        GameSetup s = fixture::full_map_setup(3);
+        s.user_dir = bench_dir();
+        return s;
+    }());
+    static const bool made = [] { return g.new_game(Var{{"nosave", true}}).empty(); }();
+    if (!made) std::abort();
+    return g;
+}
+
+} // namespace
+
+static void BM_SaveGame(benchmark::State& st) {
+    Game& g = world();
+    for (auto _ : st) benchmark::DoNotOptimize(g.save_game());
+    std::error_code ec;
+    st.counters["file_kB"] = static_cast<double>(fs::file_size(bench_dir() / "st_corvellan_save.dat", ec)) / 1024.0;
+    st.counters["settlements"] = static_cast<double>(g.S.size());
+}
+BENCHMARK(BM_SaveGame)->Unit(benchmark::kMillisecond);
+
+static void BM_LoadGame(benchmark::State& st) {
+    Game& g = world();
+    if (!g.save_game()) st.SkipWithError("could not save");
+    for (auto _ : st) benchmark::DoNotOptimize(g.load_game());
+}
+BENCHMARK(BM_LoadGame)->Unit(benchmark::kMillisecond);
+
+// The parts of a save: building the dictionary alone, and packing it.
+static void BM_SaveDict(benchmark::State& st) {
+    Game& g = world();
+    for (auto _ : st) benchmark::DoNotOptimize(g._save_dict());
+}
+BENCHMARK(BM_SaveDict)->Unit(benchmark::kMillisecond);
+
+static void BM_PackSave(benchmark::State& st) {
+    const Var d = world()._save_dict();
+    for (auto _ : st) benchmark::DoNotOptimize(pack_value(d));
+}
+BENCHMARK(BM_PackSave)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ec;
+    fs::remove_all(bench_dir(), ec);
+    return 0;
+}

@@ -1,0 +1,370 @@
+// The single-player save: the save file and its backup, the summary the title screen reads, saves
+// of newer games put aside and copies of older ones kept, and loading with its clean-up.
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+
+#include "core/defs.h"
+#include "core/game.h"
+#include "core/log.h"
+#include "core/packed_file.h"
+#include "core/safe_parse.h"
+#include "sim/wilds.h"
+
+namespace zz {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kSummaryMax = 1u << 20;
+
+fs::path user_file(const Game& g, std::string_view name) { return g.setup().user_dir / std::string(name); }
+
+bool is_file(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_regular_file(p, ec);
+}
+
+std::string text_of(const Var& d, const char* key, const std::string& def = "") {
+    auto it = d.find(key);
+    return it != d.end() && it->is_string() ? it->get<std::string>() : def;
+}
+
+std::int64_t whole_of(const Var& d, const char* key, std::int64_t def = 0) {
+    std::int64_t x = def;
+    if (auto it = d.find(key); it != d.end() && !it->is_boolean()) load_value(x, *it);
+    return x;
+}
+
+// A member read from the save, or def when the key is missing or of the wrong shape.
+template <class T> T take(const Var& d, const char* key, T def = {}) {
+    auto it = d.find(key);
+    if (it == d.end()) return def;
+    T x{};
+    return load_value(x, *it) ? x : def;
+}
+
+// A version text as it may stand in a file name: blanks become "_", and so does anything but
+// letters, digits, dots and hyphens, so a save's text can never name another folder.
+std::string file_part(const std::string& version) {
+    std::string s;
+    for (char c : version.substr(0, 40)) {
+        const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' || c == '-';
+        s += ok ? c : '_';
+    }
+    return s.empty() ? "unknown" : s;
+}
+
+std::optional<Var> read_json(const fs::path& p, std::size_t max_size) {
+    if (!is_file(p)) return std::nullopt;
+    auto bytes = read_file(p, max_size);
+    if (!bytes) return std::nullopt;
+    return parse_json(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+}
+
+} // namespace
+
+bool write_json_file(const fs::path& path, const Var& v) {
+    const std::string text = v.dump(-1, ' ', false, Var::error_handler_t::replace);
+    return write_file_safely(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+std::optional<Var> read_json_file(const fs::path& path, std::size_t max_size) { return read_json(path, max_size); }
+
+namespace {
+
+// While newer_save is set, the newer game's save is moved to a name of its own before this game
+// writes or deletes anything.
+void put_newer_aside(Game& g) {
+    const std::string ver = file_part(g.newer_save);
+    g.newer_save.clear();
+    const fs::path save = user_file(g, Game::SAVE_FILE);
+    if (!is_file(save)) return;
+    const std::string stem = "st_corvellan_save_from_" + ver;
+    fs::path to = user_file(g, stem + ".dat");
+    for (int n = 2; is_file(to) && n <= 20; ++n) to = user_file(g, stem + "_" + std::to_string(n) + ".dat");
+    std::error_code ec;
+    if (is_file(to)) fs::remove(to, ec); // all twenty taken: the last is replaced
+    fs::rename(save, to, ec);
+    if (ec) log_line("save", "could not put the newer save aside: " + ec.message());
+}
+
+// The first load of an older game's save by this version keeps a copy of it; the newest four stay.
+void keep_older_copy(Game& g, const Var& d, const Bytes& bytes) {
+    if (text_of(d, "game") == Defs::VERSION) return;
+    const std::string prefix = "st_corvellan_save_before_";
+    const fs::path copy = user_file(g, prefix + file_part(std::string(Defs::VERSION)) + ".dat");
+    if (is_file(copy)) return;
+    write_file_safely(copy, bytes);
+    std::error_code ec;
+    struct Kept {
+        fs::path p;
+        fs::file_time_type t;
+    };
+    std::vector<Kept> kept;
+    for (const auto& e : fs::directory_iterator(g.setup().user_dir, ec)) {
+        const std::string n = e.path().filename().string();
+        if (n.size() <= prefix.size() + 4 || n.rfind(prefix, 0) != 0 || !n.ends_with(".dat")) continue;
+        std::error_code tec;
+        const auto t = fs::last_write_time(e.path(), tec);
+        if (!tec) kept.push_back({e.path(), t});
+    }
+    if (kept.size() <= Game::BEFORE_KEEP) return;
+    std::sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
+        if (a.t != b.t) return a.t > b.t;
+        return a.p.filename().string() > b.p.filename().string();
+    });
+    for (std::size_t i = Game::BEFORE_KEEP; i < kept.size(); ++i) fs::remove(kept[i].p, ec);
+}
+
+} // namespace
+
+bool Game::has_save() const { return !setup_.user_dir.empty() && is_file(user_file(*this, SAVE_FILE)); }
+
+std::string Game::_newer(std::int64_t v, const std::string& game) {
+    if (Defs::version_code(game) > Defs::version_code(Defs::VERSION)) return game;
+    if (v > SAVE_VERSION) return game.empty() ? "a newer one" : game;
+    return "";
+}
+
+Var Game::_int_dict(const Var& d) {
+    Var out = Var::object();
+    if (!d.is_object()) return out;
+    for (const auto& [k, x] : d.items()) {
+        long long n = 0;
+        if (!x.is_number()) continue;
+        if (x.is_number_float()) {
+            if (!whole_from_number(x.get<double>(), 0, std::numeric_limits<int>::max(), n)) continue;
+        } else if (x.is_number_unsigned()) {
+            n = static_cast<long long>(std::min<std::uint64_t>(x.get<std::uint64_t>(), std::numeric_limits<int>::max()));
+        } else {
+            n = std::clamp<long long>(x.get<std::int64_t>(), 0, std::numeric_limits<int>::max());
+        }
+        if (n > 0) out[k] = n;
+    }
+    return out;
+}
+
+Var Game::_save_dict() {
+    Var d = Var::object();
+    d["v"] = SAVE_VERSION;
+    d["game"] = std::string(Defs::VERSION);
+    d["clock"] = save_value(clock);
+    d["pace"] = save_value(pace);
+    d["next_id"] = next_id;
+    d["S"] = save_value(S);
+    d["F"] = save_value(F);
+    d["A"] = save_value(A);
+    d["C"] = save_value(C);
+    d["SC"] = save_value(SC);
+    d["O"] = save_value(O);
+    d["P"] = to_var(P());
+    d["rel"] = save_value(rel);
+    d["offers"] = offers().is_array() ? offers() : Var::array();
+    const auto& log = chronicle();
+    const std::size_t from = log.size() > LOG_SAVED ? log.size() - LOG_SAVED : 0;
+    d["log"] = save_value(std::vector<ChronEntry>(log.begin() + static_cast<std::ptrdiff_t>(from), log.end()));
+    d["pending"] = pending_battles.is_array() ? pending_battles : Var::array();
+    // The veins' stored form: id -> {region, name, pos, rich}.
+    Var vs = Var::object();
+    for (const auto& [id, v] : veins) {
+        if (!v.is_object()) continue;
+        Var e = Var::object();
+        for (const char* k : {"region", "name", "pos", "rich"})
+            if (auto it = v.find(k); it != v.end()) e[k] = *it;
+        vs[id] = std::move(e);
+    }
+    d["veins"] = std::move(vs);
+    d["wilds"] = Var::object(); // the wilds' save_state() goes here once the wilds keep state
+    return d;
+}
+
+bool Game::save_game() {
+    if (multi || !running || setup_.user_dir.empty()) return false;
+    if (!newer_save.empty()) put_newer_aside(*this);
+    P().last_seen = real_clock().unix_time();
+    if (!write_packed(user_file(*this, SAVE_FILE), _save_dict(), user_file(*this, SAVE_BAK))) return false;
+    const Var peek{{"v", SAVE_VERSION},
+                   {"game", std::string(Defs::VERSION)},
+                   {"name", P().name},
+                   {"house", P().house},
+                   {"rank", P().rank},
+                   {"female", P().female},
+                   {"regions", settlements_of(me).size()},
+                   {"last_seen", *P().last_seen},
+                   {"crowned", P().crowned},
+                   {"arms", P().arms}};
+    write_json_file(user_file(*this, PEEK_FILE), peek);
+    return true;
+}
+
+void Game::_autosave() { save_game(); }
+
+void Game::delete_save() {
+    if (multi || setup_.user_dir.empty()) return;
+    if (!newer_save.empty()) put_newer_aside(*this);
+    std::error_code ec;
+    for (auto name : {SAVE_FILE, SAVE_BAK, PEEK_FILE}) fs::remove(user_file(*this, name), ec);
+    newer_save.clear();
+}
+
+Var Game::peek_save() {
+    if (setup_.user_dir.empty() || !is_file(user_file(*this, SAVE_FILE))) return Var::object();
+    const auto d = read_json(user_file(*this, PEEK_FILE), kSummaryMax);
+    if (!d || !d->is_object()) return Var::object();
+    const std::int64_t v = whole_of(*d, "v");
+    const std::string newer = _newer(v, text_of(*d, "game"));
+    if (v != SAVE_VERSION && newer.empty()) return Var::object();
+    auto num = [&](const char* k, double def) {
+        double x = def;
+        if (auto it = d->find(k); it != d->end() && !it->is_boolean()) load_value(x, *it);
+        return x;
+    };
+    Var out{{"name", text_of(*d, "name", "?")},
+            {"house", text_of(*d, "house", "?")},
+            {"rank", whole_of(*d, "rank", 0)},
+            {"female", take<bool>(*d, "female", false)},
+            {"regions", whole_of(*d, "regions", 1)},
+            {"last_seen", num("last_seen", 0.0)},
+            {"crowned", take<bool>(*d, "crowned", false)},
+            {"arms", save_value(take<std::vector<std::string>>(*d, "arms"))}};
+    if (!newer.empty()) {
+        out["newer"] = newer;
+        newer_save = newer;
+    }
+    return out;
+}
+
+namespace {
+
+// A save this game can load: this format, and one dictionary for every settlement of the map.
+bool fits_map(const Game& g, const Var& d) {
+    if (whole_of(d, "v", -1) != Game::SAVE_VERSION) return false;
+    auto s = d.find("S");
+    if (s == d.end() || !s->is_object() || s->size() != g.settlement_ids.size()) return false;
+    for (const auto& [sid, rec] : s->items())
+        if (!g.SET.contains(sid) || !rec.is_object()) return false;
+    return true;
+}
+
+} // namespace
+
+bool Game::load_game() {
+    if (setup_.user_dir.empty()) return false;
+    for (auto name : {SAVE_FILE, SAVE_BAK}) {
+        const fs::path file = user_file(*this, name);
+        if (!is_file(file)) continue;
+        const auto bytes = read_file(file);
+        if (!bytes) continue;
+        const auto d = unpack_value(*bytes);
+        if (!d) {
+            log_line("save", file.string() + " cannot be read");
+            continue;
+        }
+        if (!d->is_object()) continue;
+        if (std::string n = _newer(whole_of(*d, "v"), text_of(*d, "game")); !n.empty()) {
+            newer_save = n;
+            return false;
+        }
+        if (!fits_map(*this, *d)) {
+            log_line("save", file.string() + " does not fit this game");
+            continue;
+        }
+        keep_older_copy(*this, *d, *bytes);
+        multi = false;
+        humans = {"player"};
+        online.clear();
+        PX.clear();
+        world = OnlineWorld{};
+        world_log.clear();
+        _reset_perspective("player");
+        _apply_save(*d);
+        changed.emit();
+        return true;
+    }
+    return false;
+}
+
+void Game::_apply_save(const Var& d) {
+    // Everything is read into fresh records first; the world changes only once all are made.
+    const double clk = take<double>(d, "clock", 0.0);
+    const double pc = take<double>(d, "pace", 1.0);
+    const std::int64_t nid = take<std::int64_t>(d, "next_id", 1);
+
+    auto loaded_s = take<IdMap<Settlement>>(d, "S");
+    IdMap<Settlement> s_new;
+    s_new.reserve(settlement_ids.size());
+    // Map order, which the rules rely on; a settlement the map lacks is dropped, one the save lacks
+    // starts blank.
+    for (const auto& sid : settlement_ids) {
+        auto it = loaded_s.find(sid);
+        s_new.insert_or_assign(sid, it != loaded_s.end() ? std::move(it.value()) : _blank_settlement(sid));
+    }
+    auto f_new = take<IdMap<Faction>>(d, "F");
+    auto a_new = take<IdMap<Army>>(d, "A");
+    auto c_new = take<IdMap<Cart>>(d, "C");
+    auto sc_new = take<IdMap<Scout>>(d, "SC");
+    auto o_new = take<IdMap<SiteState>>(d, "O");
+    auto rel_new = take<IdMap<Relation>>(d, "rel");
+    Profile p_new = take<Profile>(d, "P");
+    if (!p_new.age) p_new.age = std::min(clk, 3600.0 + 2700.0 * p_new.rank);
+    Var offers_new = Var::array();
+    if (auto it = d.find("offers"); it != d.end() && it->is_array()) offers_new = *it;
+    auto log_new = take<std::vector<ChronEntry>>(d, "log");
+    Var pending_new = Var::array();
+    if (auto it = d.find("pending"); it != d.end() && it->is_array())
+        for (const auto& b : *it) {
+            if (!b.is_object()) continue;
+            Var nb = b;
+            for (const char* k : {"aunits", "dunits"})
+                if (nb.contains(k)) nb[k] = _int_dict(nb[k]);
+            pending_new.push_back(std::move(nb));
+        }
+
+    // 1: the running world's veins and wilds go.
+    _clear_veins();
+    wilds->clear();
+
+    // 2-3.
+    clock = clk;
+    pace = pc;
+    next_id = nid;
+    S = std::move(s_new);
+    F = std::move(f_new);
+    A = std::move(a_new);
+    C = std::move(c_new);
+    SC = std::move(sc_new);
+    O = std::move(o_new);
+    _apply_sizes(false);
+    _real_names_for_old_save();
+
+    // 4-5: the stored veins are registered again and the wilds load their state, once both keep
+    // one (d["veins"], d["wilds"]).
+
+    // 6: a record for every known site, none for a site that is gone.
+    for (const auto& oid : site_ids)
+        if (!O.contains(oid)) O.insert_or_assign(oid, _blank_site(oid));
+    for (auto it = O.begin(); it != O.end();) {
+        if (SITES.contains(it->first)) ++it;
+        else it = O.erase(it);
+    }
+
+    // 7.
+    P() = std::move(p_new);
+    rel = std::move(rel_new);
+    offers() = std::move(offers_new);
+    chronicle() = std::move(log_new);
+    current_event() = Var::object();
+    pending_battles = std::move(pending_new);
+
+    // 8-10: counts, levels and policies are whole numbers and in range as the records load.
+
+    // 11.
+    paused = false;
+    _clear_damaged_walls(); // the damaged walls are noted again from every dmg above 0 once repairs keep a set
+    _invalidate();
+    running = true;
+}
+
+} // namespace zz
