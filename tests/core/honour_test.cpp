@@ -31,7 +31,12 @@ struct Honour : ::testing::Test {
         g.rank_up.connect([this](int r) { ups.push_back(r); });
         g.changed.connect([this] { ++changed; });
     }
-    double& gold() { return g.F.at("player").res.gold(); }
+    double gold() const { return g.F.at("player").res.gold(); }
+    void set_gold(double v) {
+        Goods x;
+        x.gold() = v;
+        g.F.at("player").res = Stock{x};
+    }
     // Chronicle lines containing the text.
     std::vector<std::string> lines(const std::string& part) {
         std::vector<std::string> out;
@@ -65,7 +70,7 @@ TEST_F(Honour, CheckRefusesInOrder) {
     for (const Case& c : cases) {
         g.P().rank = c.rank;
         g.P().honour = c.honour;
-        gold() = c.gold;
+        set_gold(c.gold);
         EXPECT_EQ(g.promote_check(), c.want) << "rank " << c.rank << " honour " << c.honour;
     }
 }
@@ -85,7 +90,7 @@ TEST_F(Honour, NextRankAndFee) {
 }
 
 TEST_F(Honour, AnnouncesTheNextRankOnce) {
-    gold() = 100;
+    set_gold(100);
     g.add_honour(119);
     EXPECT_EQ(ready, 0);
     EXPECT_EQ(g.P().rank_told, -1);
@@ -101,7 +106,7 @@ TEST_F(Honour, AnnouncesTheNextRankOnce) {
     EXPECT_EQ(g.P().rank_told, 0);
 
     g.add_honour(30);
-    gold() = 1000;
+    set_gold(1000);
     g.add_honour(0);
     EXPECT_EQ(lines("honour enough").size(), 1u);
     EXPECT_EQ(ready, 1);
@@ -143,7 +148,7 @@ TEST_F(Honour, NonFiniteHonourIsIgnored) {
 
 TEST_F(Honour, PromotePaysRisesAndTellsTheNextRank) {
     g.P().honour = 500;
-    gold() = 1000;
+    set_gold(1000);
     EXPECT_EQ(g.promote(), "");
     EXPECT_EQ(g.P().rank, 1);
     EXPECT_DOUBLE_EQ(gold(), 850);
@@ -167,7 +172,7 @@ TEST_F(Honour, RefusedPromotionChangesNothing) {
     for (const Case& c : {Case{0, 119, 1000}, Case{0, 120, 149}, Case{6, 1e5, 1e5}}) {
         g.P().rank = c.rank;
         g.P().honour = c.honour;
-        gold() = c.gold;
+        set_gold(c.gold);
         const std::string why = g.promote_check();
         ASSERT_FALSE(why.empty());
         EXPECT_EQ(g.promote(), why);
@@ -181,7 +186,7 @@ TEST_F(Honour, RefusedPromotionChangesNothing) {
 
 TEST_F(Honour, ClimbsTheWholeLadderToPrince) {
     g.P().honour = 7800;
-    gold() = 20000;
+    set_gold(20000);
     for (int r = 1; r <= 6; ++r) ASSERT_EQ(g.promote(), "") << r;
     EXPECT_EQ(g.P().rank, 6);
     EXPECT_DOUBLE_EQ(gold(), 20000 - (150 + 400 + 900 + 1800 + 3200 + 5000));
@@ -202,4 +207,38 @@ TEST_F(Honour, LettersRememberTheLastTenEvents) {
     ASSERT_EQ(g.P().events.size(), Letters::EVENTS_KEPT);
     EXPECT_EQ(g.P().events.front()["oid"], "v3");
     EXPECT_EQ(g.P().events.back(), (Var{{"k", "rank"}, {"t", 40.0}, {"used", Var::array()}}));
+}
+
+// Online: another human lord is never named in the letters, and the world's own profile neither
+// remembers events nor hears of ranks.
+TEST(HonourOnline, WorldPerspectiveAndHumanFoes) {
+    Game g{GameSetup{.seed = 11}};
+    g.multi = true;
+    g.humans.clear();
+    for (const char* h : {"h1", "h2"}) {
+        g.PX[h] = std::make_unique<Lordship>();
+        g.PX[h]->P.name = std::string("Lord ") + h;
+        g.humans.push_back(h);
+        g.F[h].kind = "player";
+    }
+    g._reset_perspective("");
+    int ready = 0;
+    g.rank_ready.connect([&] { ++ready; });
+    Letters& l = *g.ai->letters;
+
+    l.note_event("won", Var{{"place", "the field"}, {"foe", "Lord h2"}, {"foe_id", "h2"}});
+    g.add_honour(500);
+    EXPECT_TRUE(g.WP().events.empty());
+    EXPECT_EQ(ready, 0);
+    EXPECT_TRUE(g.world_log.empty());
+
+    SeeAs as(g, "h1");
+    l.note_event("won", Var{{"place", "the field"}, {"foe", "Lord h2"}, {"foe_id", "h2"}});
+    l.note_event("lost", Var{{"place", "Exeter"}, {"foe", "Lord Ash"}, {"foe_id", "wessex"}});
+    ASSERT_EQ(g.P().events.size(), 2u);
+    EXPECT_EQ(g.P().events[0]["foe"], "your enemy");
+    EXPECT_EQ(g.P().events[1]["foe"], "Lord Ash");
+    g.add_honour(120);
+    EXPECT_EQ(ready, 1);
+    EXPECT_EQ(g.PX["h1"]->P.rank_told, 0);
 }
