@@ -427,6 +427,26 @@ public:
     std::string hire_mercs(const std::string& sid, const std::string& u, double n);
     void dismiss(const std::string& sid, const std::string& u, double n);
 
+    // --- research and the market ----------------------------------------------------------------
+    static constexpr std::size_t RESEARCH_QUEUE_MAX = 2;
+    // Goods in one market order at most; more is refused, not cut down.
+    static constexpr double TRADE_MAX = 1.0e6;
+    // Why the current lord cannot queue the next tier of a unit kind (k "tier") or the next level of
+    // a study (k "tech") at the settlement; "" when it can, apart from the cost.
+    std::string research_check(const std::string& sid, const std::string& k, const std::string& id);
+    // Cost and game seconds of the current lord's next tier or level; empty / 0 for an unknown one.
+    Goods research_cost(const std::string& k, const std::string& id);
+    double research_time(const std::string& k, const std::string& id);
+    std::string start_research(const std::string& sid, const std::string& k, const std::string& id);
+    // Drops a queued entry, its progress lost, and gives back 75% of what it cost.
+    void cancel_research(const std::string& sid, double idx);
+    // Gold a unit of a local good fetches or costs at the settlement's Market.
+    double sell_price(const std::string& sid, std::string_view k);
+    double buy_price(const std::string& sid, std::string_view k);
+    // Orders of a human lord; more than can be sold, stored or paid for is cut down to what can.
+    std::string sell_goods(const std::string& sid, const std::string& k, double amt);
+    std::string buy_goods(const std::string& sid, const std::string& k, double amt);
+
     // --- order queues and completion ------------------------------------------------------------------
     // Finishes building b at level l: honour, report, sound and toast for a human owner.
     void _on_built(const std::string& sid, const std::string& b, int l);
@@ -585,16 +605,28 @@ public:
     void save_settings();
     Var load_hall() const;
     void add_to_hall(const Var& entry);
-    // Called by the economy: a revolt rises, a settlement changes hands, honour is won, allied
-    // guards go home online, the site a lord's aid is fed from, and the sites' output.
+    // Called by the economy: a revolt rises, a settlement changes hands, allied guards go home
+    // online, the site a lord's aid is fed from, and the sites' output.
     void _start_revolt(const std::string& sid);
     void _change_owner(const std::string& sid, const std::string& owner, const Units& gar, bool peaceful = false);
-    void add_honour(double h);
     void _allies_tick(const std::string& sid);
     std::string _aid_home(const std::string& h, const std::string& t);
     std::string site_res(const std::string& oid) const;
     double site_rate(const std::string& oid);
     double site_haul_rate(const std::string& oid);
+
+    // --- honour and promotion of the current lord ------------------------------------------------
+    // Adds h (finite; anything else is ignored) to the current profile's honour and announces,
+    // once per rank, that the next rank is within reach.
+    void add_honour(double h);
+    // The heralds' fee for the next rank; 0 when there is none.
+    int promote_fee() const;
+    // Why the current lord cannot rise now; "" when they can.
+    std::string promote_check();
+    // Order: pays the fee and raises the current lord one rank; the refusal, or "" when done.
+    std::string promote();
+    // Honour needed for the next rank; -1 when no rank can be bought.
+    double next_rank_honour() const;
 
     // --- the world's clock: advance, the per-frame update and the catch-up ---------------------
     // Moves the world forward by dt game seconds, every sub-tick in its fixed order.
