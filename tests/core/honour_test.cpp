@@ -25,6 +25,7 @@ struct Honour : ::testing::Test {
 
     void SetUp() override {
         ASSERT_EQ(g.new_game(Var{{"nosave", true}}), "");
+        g.P().honour = 0; // counted from nothing, without the first day's tribute
         g.audio = &sounds;
         g.toast.connect([this](const std::string& t, const std::string&) { toasts.push_back(t); });
         g.rank_ready.connect([this] { ++ready; });
