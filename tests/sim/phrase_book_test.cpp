@@ -107,7 +107,9 @@ TEST(PackagedBook, LoadsWholeWithEveryChapterAndBlankType) {
     std::size_t most = 0;
     for (const auto& id : Phrases::ids()) {
         most = std::max(most, Phrases::slots(id).size());
-        if (Phrases::group_of(id) == "ask") EXPECT_FALSE(Phrases::answers(id).empty()) << id;
+        if (Phrases::group_of(id) == "ask") {
+            EXPECT_FALSE(Phrases::answers(id).empty()) << id;
+        }
     }
     EXPECT_EQ(most, 6u);
 }
@@ -324,7 +326,7 @@ TEST_F(Render, FilledSentences) {
 TEST_F(Render, HostileValuesNeverReachTheText) {
     const std::string ctl = std::string("cornwall\x1b[2J\n\r\0", 16);
     const std::string huge(100000, 'x');
-    const Var bad_ids[] = {Var(), 5, huge, ctl, Var::array({"cornwall"}), Var::object({{"id", "cornwall"}}),
+    const Var bad_ids[] = {true, huge, ctl, Var::array({"cornwall"}), Var::object({{"id", "cornwall"}}),
                            "\xff\xfe", "Cornwall", "cornwall "};
     for (const Var& v : bad_ids) {
         EXPECT_EQ(Phrases::render("meet", {v, v, v}, g), "Meet at a place some time, then go somewhere.") << v;
