@@ -129,7 +129,7 @@ void load(Book& b) {
     std::string why;
     const auto text = read_file(file, why);
     if (!text) {
-        log_line("error", "phrase book " + Phrases::path + " " + why + "; no phrases");
+        log_line("phrases", "phrase book " + Phrases::path + " " + why + "; no phrases");
         return;
     }
     ParseLimits lim;
@@ -140,7 +140,7 @@ void load(Book& b) {
     lim.max_key = 64;
     const auto doc = parse_json(*text, lim, &why);
     if (!doc || !doc->is_object()) {
-        log_line("error", "phrase book " + Phrases::path + " is not a JSON object" +
+        log_line("phrases", "phrase book " + Phrases::path + " is not a JSON object" +
                               (why.empty() ? std::string() : " (" + why + ")") + "; no phrases");
         return;
     }
@@ -190,7 +190,7 @@ void load(Book& b) {
         }
     }
     if (skipped > 0)
-        log_line("warn", "phrase book " + Phrases::path + ": " + std::to_string(skipped) + " entries left out");
+        log_line("phrases", "phrase book " + Phrases::path + ": " + std::to_string(skipped) + " entries left out");
 }
 
 Book& loaded() {
