@@ -575,16 +575,28 @@ public:
     void save_settings();
     Var load_hall() const;
     void add_to_hall(const Var& entry);
-    // Called by the economy: a revolt rises, a settlement changes hands, honour is won, allied
-    // guards go home online, the site a lord's aid is fed from, and the sites' output.
+    // Called by the economy: a revolt rises, a settlement changes hands, allied guards go home
+    // online, the site a lord's aid is fed from, and the sites' output.
     void _start_revolt(const std::string& sid);
     void _change_owner(const std::string& sid, const std::string& owner, const Units& gar, bool peaceful = false);
-    void add_honour(double h);
     void _allies_tick(const std::string& sid);
     std::string _aid_home(const std::string& h, const std::string& t);
     std::string site_res(const std::string& oid) const;
     double site_rate(const std::string& oid);
     double site_haul_rate(const std::string& oid);
+
+    // --- honour and promotion of the current lord ------------------------------------------------
+    // Adds h (finite; anything else is ignored) to the current profile's honour and announces,
+    // once per rank, that the next rank is within reach.
+    void add_honour(double h);
+    // The heralds' fee for the next rank; 0 when there is none.
+    int promote_fee() const;
+    // Why the current lord cannot rise now; "" when they can.
+    std::string promote_check();
+    // Order: pays the fee and raises the current lord one rank; the refusal, or "" when done.
+    std::string promote();
+    // Honour needed for the next rank; -1 when no rank can be bought.
+    double next_rank_honour() const;
 
     // --- the world's clock: advance, the per-frame update and the catch-up ---------------------
     // Moves the world forward by dt game seconds, every sub-tick in its fixed order.

@@ -44,11 +44,6 @@ void Game::_change_owner(const std::string& sid, const std::string& owner, const
     _op.clear();
 }
 
-// Honour is added; announcing the next rank comes with promotion.
-void Game::add_honour(double h) {
-    if (std::isfinite(h)) P().honour += h;
-}
-
 // Online allied guards stay until alliances and aid are built.
 void Game::_allies_tick(const std::string&) {}
 
