@@ -56,7 +56,8 @@ std::optional<double> amount_of(const Var& v) {
     }
     if (v.is_number_integer()) {
         const auto i = v.get<std::int64_t>();
-        if (i > static_cast<std::int64_t>(LIMIT) || i < -static_cast<std::int64_t>(LIMIT)) return std::nullopt;
+        if (i > static_cast<std::int64_t>(LIMIT) || i < -static_cast<std::int64_t>(LIMIT))
+            return std::nullopt;
         return static_cast<double>(i);
     }
     if (v.is_number_float()) {
@@ -141,7 +142,7 @@ void load(Book& b) {
     const auto doc = parse_json(*text, lim, &why);
     if (!doc || !doc->is_object()) {
         log_line("phrases", "phrase book " + Phrases::path + " is not a JSON object" +
-                              (why.empty() ? std::string() : " (" + why + ")") + "; no phrases");
+                                (why.empty() ? std::string() : " (" + why + ")") + "; no phrases");
         return;
     }
 
@@ -190,7 +191,8 @@ void load(Book& b) {
         }
     }
     if (skipped > 0)
-        log_line("phrases", "phrase book " + Phrases::path + ": " + std::to_string(skipped) + " entries left out");
+        log_line("phrases",
+                 "phrase book " + Phrases::path + ": " + std::to_string(skipped) + " entries left out");
 }
 
 Book& loaded() {
@@ -408,7 +410,8 @@ Var Phrases::tidy(const Var& pid, const Var& args) {
 std::string Phrases::_num(long long n) {
     const bool neg = n < 0;
     // Through unsigned so that the lowest value has a magnitude too.
-    unsigned long long m = neg ? 0ull - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+    unsigned long long m =
+        neg ? 0ull - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
     const std::string digits = std::to_string(m);
     std::string out;
     for (std::size_t i = 0; i < digits.size(); ++i) {
@@ -443,7 +446,8 @@ std::string Phrases::arg_text(std::string_view type, const Var& v, const Game& g
         return d ? _num(static_cast<long long>(std::trunc(*d))) : "some";
     }
     const auto id = id_of(v);
-    if (type == "place") return id && (g.SET.contains(*id) || g.SITES.contains(*id)) ? g.place_name(*id) : "a place";
+    if (type == "place")
+        return id && (g.SET.contains(*id) || g.SITES.contains(*id)) ? g.place_name(*id) : "a place";
     if (type == "shire") {
         if (id)
             if (auto it = g.MAP.find(*id); it != g.MAP.end()) return it->second.name;
@@ -486,7 +490,8 @@ std::vector<Phrases::Piece> Phrases::parts(const Var& pid, const Var& args, cons
         Piece blank;
         blank.i = i;
         blank.type = std::string(_type_of(t.substr(open + 1, close - open - 1)));
-        const bool present = args.is_array() && static_cast<std::size_t>(i) < args.size() && !args[i].is_null();
+        const bool present =
+            args.is_array() && static_cast<std::size_t>(i) < args.size() && !args[i].is_null();
         if (present) {
             blank.t = arg_text(blank.type, args[i], g);
             blank.set = arg_ok(blank.type, args[i], g);
@@ -512,7 +517,8 @@ std::string Phrases::render(const Var& pid, const Var& args, const Game& g) {
 std::vector<Phrases::Choice> Phrases::choices(std::string_view type, const Game& g) {
     std::vector<Choice> out;
     auto by_label = [](std::vector<Choice>& v) {
-        std::stable_sort(v.begin(), v.end(), [](const Choice& a, const Choice& b) { return a.label < b.label; });
+        std::stable_sort(v.begin(), v.end(),
+                         [](const Choice& a, const Choice& b) { return a.label < b.label; });
     };
     if (type == "res") {
         for (auto r : Defs::RES)

@@ -48,8 +48,8 @@ public:
     static constexpr std::array<std::string_view, 11> TYPES{"place", "player", "lord", "who",  "shire", "res",
                                                             "unit",  "build",  "n",    "when", "dir"};
     static constexpr std::array<std::string_view, 11> BLANK{
-        "a place", "a player", "a lord", "a player or a lord", "a shire", "goods", "soldiers", "a building",
-        "how many", "when", "which way"};
+        "a place",    "a player", "a lord", "a player or a lord", "a shire", "goods", "soldiers",
+        "a building", "how many", "when",   "which way"};
     static constexpr std::array<int, 20> NUMBERS{5,   10,  20,  30,  40,   50,   75,   100,  150,  200,
                                                  300, 400, 500, 750, 1000, 1500, 2000, 3000, 5000, 10000};
     using Pair = std::pair<std::string_view, std::string_view>;

@@ -135,7 +135,8 @@ TEST(PackagedBook, EveryPhraseFilledFromThePickersChecksAndRendersWhole) {
         const std::string text = Phrases::render(id, args, g);
         EXPECT_EQ(text.find('['), std::string::npos) << text;
         EXPECT_EQ(text.find('{'), std::string::npos) << text;
-        EXPECT_TRUE(std::isupper(static_cast<unsigned char>(text[0])) || std::isdigit(static_cast<unsigned char>(text[0])))
+        EXPECT_TRUE(std::isupper(static_cast<unsigned char>(text[0])) ||
+                    std::isdigit(static_cast<unsigned char>(text[0])))
             << text;
     }
 }
@@ -151,8 +152,8 @@ TEST_F(BookFile, BrokenFilesGiveAnEmptyBookAndALogLine) {
         {"not an object", R"([{"id": "a", "g": "c", "t": "Hi."}])"},
         {"empty", ""},
         {"too large", R"({"groups": [], "phrases": []})" + big},
-        {"string too long", R"({"groups": [{"id": "c"}], "phrases": [{"id": "a", "g": "c", "t": ")" + long_text +
-                                R"("}]})"},
+        {"string too long",
+         R"({"groups": [{"id": "c"}], "phrases": [{"id": "a", "g": "c", "t": ")" + long_text + R"("}]})"},
     };
     const Game none;
     for (const auto& c : cases) {
@@ -177,7 +178,8 @@ TEST_F(BookFile, BadPhrasesAreLeftOutAndTheRestKept) {
         bool kept;
     } cases[] = {
         {"six blanks", R"({"id": "x", "g": "c", "t": "{n} {res} {place} {n2} {res2} {when}"})", true},
-        {"seven blanks", R"({"id": "x", "g": "c", "t": "{n} {res} {place} {n2} {res2} {when} {dir}"})", false},
+        {"seven blanks", R"({"id": "x", "g": "c", "t": "{n} {res} {place} {n2} {res2} {when} {dir}"})",
+         false},
         {"never closed", R"({"id": "x", "g": "c", "t": "Meet at {place"})", false},
         {"unknown type", R"({"id": "x", "g": "c", "t": "Send {amount} men."})", false},
         {"empty token", R"({"id": "x", "g": "c", "t": "Send {} men."})", false},
@@ -256,7 +258,9 @@ TEST_F(Render, CheckAndTidy) {
         {"trade", {10000, "Coal", "moat"}, "That message is not filled in rightly."},
         {"meet", {"cornwall", "w1", "nw"}, ""},
         {"meet", {"cornwall", "w2", "nw"}, "That message is not filled in rightly."},
-        {"who", {"scots", "scots", "h2", "devon"}, "That message is not filled in rightly."}, // no players offline
+        {"who",
+         {"scots", "scots", "h2", "devon"},
+         "That message is not filled in rightly."}, // no players offline
         {"nothing", Var::array(), "There is no such message in the book."},
         {Var(), Var::array(), "There is no such message in the book."},
     };
@@ -326,21 +330,31 @@ TEST_F(Render, FilledSentences) {
 TEST_F(Render, HostileValuesNeverReachTheText) {
     const std::string ctl = std::string("cornwall\x1b[2J\n\r\0", 16);
     const std::string huge(100000, 'x');
-    const Var bad_ids[] = {true, huge, ctl, Var::array({"cornwall"}), Var::object({{"id", "cornwall"}}),
-                           "\xff\xfe", "Cornwall", "cornwall "};
+    const Var bad_ids[] = {
+        true,       huge,       ctl,        Var::array({"cornwall"}), Var::object({{"id", "cornwall"}}),
+        "\xff\xfe", "Cornwall", "cornwall "};
     for (const Var& v : bad_ids) {
-        EXPECT_EQ(Phrases::render("meet", {v, v, v}, g), "Meet at a place some time, then go somewhere.") << v;
+        EXPECT_EQ(Phrases::render("meet", {v, v, v}, g), "Meet at a place some time, then go somewhere.")
+            << v;
         EXPECT_EQ(Phrases::render("trade", {v, v, v}, g), "Some goods for a a building.") << v;
-        EXPECT_EQ(Phrases::render("who", {v, v, v, v}, g), "Someone and someone and someone hold a shire.") << v;
+        EXPECT_EQ(Phrases::render("who", {v, v, v, v}, g), "Someone and someone and someone hold a shire.")
+            << v;
         EXPECT_NE(Phrases::check("meet", {v, "now", "n"}, g), "");
         EXPECT_FALSE(Phrases::has(v));
     }
     const double inf = std::numeric_limits<double>::infinity();
-    const Var bad_numbers[] = {NAN, inf, -inf, 1e300, -1e300, std::numeric_limits<std::uint64_t>::max(),
-                               std::numeric_limits<std::int64_t>::min(), 1e17};
+    const Var bad_numbers[] = {NAN,
+                               inf,
+                               -inf,
+                               1e300,
+                               -1e300,
+                               std::numeric_limits<std::uint64_t>::max(),
+                               std::numeric_limits<std::int64_t>::min(),
+                               1e17};
     for (const Var& n : bad_numbers) {
         EXPECT_EQ(Phrases::render("trade", {n, "gold", "keep"}, g), "Some gold for a Keep.") << n;
-        EXPECT_EQ(Phrases::check("trade", {n, "gold", "keep"}, g), "That message is not filled in rightly.") << n;
+        EXPECT_EQ(Phrases::check("trade", {n, "gold", "keep"}, g), "That message is not filled in rightly.")
+            << n;
     }
     EXPECT_EQ(Phrases::render("trade", {25.9, "gold", "keep"}, g), "25 gold for a Keep.");
     EXPECT_EQ(Phrases::render("trade", {-1234567.5, "gold", "keep"}, g), "-1,234,567 gold for a Keep.");
