@@ -16,6 +16,7 @@
 #include "app/user_args.h"
 #include "core/defs.h"
 #include "core/game.h"
+#include "sim/phrase_book.h"
 #include "ui/kit.h"
 #include "ui/touch.h"
 
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
 
     const std::filesystem::path data = zz::DataDir::find(exe_dir(argv[0]));
     zz::Res::set_root(data.string());
+    zz::Phrases::set_root(data.string());
 
     QCoreApplication::setApplicationName("zizuze");
     QCoreApplication::setApplicationVersion(

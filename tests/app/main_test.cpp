@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "app/data_dir.h"
@@ -256,7 +258,7 @@ TEST_F(MainFixture, FirstScreenLooksRight) {
 
 TEST(DataDir, FoundNextToTheProgramElseInTheSourceTree) {
     namespace fs = std::filesystem;
-    const fs::path tmp = fs::temp_directory_path() / "zz_data_dir_test";
+    const fs::path tmp = fs::temp_directory_path() / ("zz_data_dir_test_" + std::to_string(::getpid()));
     fs::remove_all(tmp);
     fs::create_directories(tmp / "bin");
     fs::create_directories(tmp / "inst" / "fonts");

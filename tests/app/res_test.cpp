@@ -2,6 +2,8 @@
 #include <fstream>
 
 #include <QImage>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "app/res.h"
@@ -10,7 +12,7 @@ using namespace zz;
 namespace fs = std::filesystem;
 
 TEST(Res, ImagesByExtensionMissingOnesCachedAndFontsOptional) {
-    const fs::path dir = fs::temp_directory_path() / "zz_res_test";
+    const fs::path dir = fs::temp_directory_path() / ("zz_res_test_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     const std::string old = Res::root();

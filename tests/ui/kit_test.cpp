@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPainter>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "app/res.h"
@@ -29,7 +31,7 @@ Goods goods(std::initializer_list<std::pair<const char*, double>> kv) {
 struct DataFolder {
     fs::path dir;
     std::string old_root;
-    explicit DataFolder(const char* name) : dir(fs::temp_directory_path() / name), old_root(Res::root()) {
+    explicit DataFolder(const char* name) : dir(fs::temp_directory_path() / (std::string(name) + "_" + std::to_string(::getpid()))), old_root(Res::root()) {
         fs::remove_all(dir);
         fs::create_directories(dir / "art" / "ui");
         fs::create_directories(dir / "art" / "icons");
