@@ -89,19 +89,19 @@ def load_units(cache):
 
 
 def match_units(regions, units):
-    """unit index -> list of region indexes that claim it. Stops on any unmatched unit or spec."""
+    """unit index -> list of region indexes that claim it. Stops on any unit a region names that no source holds."""
     claims = {}
     for ri, r in enumerate(regions):
-        for spec in r["units"]:
+        for want in r["units"]:
             hits = [ui for ui, u in enumerate(units)
-                    if u["src"] == spec["src"] and u["name"] == spec["name"]]
-            if spec["latlon"] is not None:
+                    if u["src"] == want["src"] and u["name"] == want["name"]]
+            if want["latlon"] is not None:
                 hits = [ui for ui in hits
-                        if math.hypot(units[ui]["latlon"][0] - spec["latlon"][0],
-                                      units[ui]["latlon"][1] - spec["latlon"][1]) < 0.15]
+                        if math.hypot(units[ui]["latlon"][0] - want["latlon"][0],
+                                      units[ui]["latlon"][1] - want["latlon"][1]) < 0.15]
             if not hits:
                 raise MapError("%s: region %s names unit %s:%s, which no source holds"
-                               % (r["where"], r["id"], spec["src"], spec["name"]))
+                               % (r["where"], r["id"], want["src"], want["name"]))
             for ui in hits:
                 lst = claims.setdefault(ui, [])
                 if ri not in lst:
