@@ -49,4 +49,5 @@ inline constexpr std::array<std::string_view, 5> LORD_ONLY_CHARGES{"hand", "harp
 #include "core/defs_buildings.h"
 #include "core/defs_events.h"
 #include "core/defs_finds.h"
+#include "core/defs_quests.h"
 #include "core/defs_research.h"

@@ -35,6 +35,9 @@ namespace zz {
 
 class AI;
 class Wilds;
+namespace Defs {
+struct QuestDef;
+}
 
 // Building statistics of one settlement: by building key, the highest and the summed plot levels.
 struct BuildStats {
@@ -627,6 +630,22 @@ public:
     std::string promote();
     // Honour needed for the next rank; -1 when no rank can be bought.
     double next_rank_honour() const;
+
+    // --- the quest chain of the current lord -------------------------------------------------------
+    // The quest the current lord works on; nullptr once the chain is done.
+    const Defs::QuestDef* current_quest() const;
+    // How far the current lord has come with quest q: {have, need}.
+    std::pair<int, int> quest_progress(const Defs::QuestDef& q);
+    // Completes the current quest when its progress is reached (at most one a call): the reward,
+    // the honour, the chronicle line and quest_done (outside the catch-up; a news line during it).
+    void _check_quest();
+    // The quest row as the screens and quest_done read it.
+    static Var quest_var(const Defs::QuestDef& q);
+    // Hooks of the once-a-second checks whose areas are still to come.
+    void _auto_found();
+    // The crown, sovereign and fallen checks; false when the game ended there.
+    bool _crown_checks();
+    void _humans_tick(double dt);
 
     // --- the world's clock: advance, the per-frame update and the catch-up ---------------------
     // Moves the world forward by dt game seconds, every sub-tick in its fixed order.

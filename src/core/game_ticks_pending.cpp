@@ -15,7 +15,12 @@ void Game::_repairs(double) {}
 void Game::_armies(double) {}
 void Game::_carts(double) {}
 void Game::_scouts(double) {}
-void Game::_checks() {}
+// The automatic founding of ruins waits for the founding rules.
+void Game::_auto_found() {}
+// The crown, sovereign and fallen checks wait for the crown's rules; until then no game ends.
+bool Game::_crown_checks() { return true; }
+// Online bookkeeping of the human lords (age, quests, tribute, events, idle lords, war notices).
+void Game::_humans_tick(double) {}
 void Game::_resolve_pending_battles() { pending_battles = Var::array(); }
 void Game::_clear_veins() {}
 void Game::spawn_vein(const std::string&, bool) {}
