@@ -52,8 +52,12 @@ TEST(QuestTable, RowsInOrder) {
         EXPECT_FALSE(q.text.empty()) << q.id;
         EXPECT_FALSE(q.rew.empty()) << q.id;
         EXPECT_GT(q.rew.get("gold") + q.rew.get("wood"), 0) << q.id;
-        if (q.type == "bld") EXPECT_TRUE(Defs::building(q.b)) << q.id;
-        if (q.type == "hold" || q.type == "country") EXPECT_EQ(q.n, 0) << q.id;
+        if (q.type == "bld") {
+            EXPECT_TRUE(Defs::building(q.b)) << q.id;
+        }
+        if (q.type == "hold" || q.type == "country") {
+            EXPECT_EQ(q.n, 0) << q.id;
+        }
     }
     // Spot checks of every column.
     const Defs::QuestDef& house = Defs::QUESTS[0];
@@ -125,8 +129,11 @@ TEST_F(Quests, EachMeasure) {
         SCOPED_TRACE(c.id);
         ASSERT_EQ(g.new_game(Var{{"nosave", true}}), "");
         const auto b = progress(c.id);
-        if (c.before.first >= 0) EXPECT_EQ(b, c.before);
-        else EXPECT_EQ(b.second, c.before.second);
+        if (c.before.first >= 0) {
+            EXPECT_EQ(b, c.before);
+        } else {
+            EXPECT_EQ(b.second, c.before.second);
+        }
         c.set(*this);
         EXPECT_EQ(progress(c.id), c.after);
     }
