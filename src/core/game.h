@@ -463,8 +463,29 @@ public:
     void _mark_busy(const std::string& sid);
     // A number travelling as a deed argument: whole values as integers, anything else as it came.
     static Var _num_arg(double v);
-    // The mending of wounded, a hook of healing still to come.
+
+    // --- wounded and healing ---------------------------------------------------------------------
+    // The men mending at a settlement (empty when none).
+    Units wounded(const std::string& sid) const;
+    // Healing points a second: 0.25 with no Medical Tent, else 1 + 0.35 per tent level past the first.
+    double heal_speed(const std::string& sid);
+    // Game seconds to heal one man of kind u there; all the wounded there, less the points gathered.
+    double heal_time(const std::string& sid, std::string_view u);
+    double heal_all_time(const std::string& sid);
+    // The kind healed next: the first in the unit order, else the first held; "" for none.
+    static std::string _next_wounded(const Units& u);
+    // Both counts summed, dropping kinds the unit table does not hold.
+    static Units _merge_units(const Units& a, const Units& b);
+    // Of the men lost between before and after, the share f (rounded at random) only wounded;
+    // siege engines never are.
+    Units _pick_wounded(const Units& before, const Units& after, double f);
+    // Lays wounded men in a settlement to mend.
+    void _add_wounded(const std::string& sid, const Units& u);
+    // Heals the wounded of a human lord's settlement for dt game seconds; at most 2,000 men a call.
     void _heal_tick(const std::string& sid, double dt);
+    static constexpr int HEAL_MAX_STEP = 2000;
+    // The battle report's line on the wounded of a summary {wounded, wounded_at}; "" for none.
+    std::string wounded_text(const Var& summary);
 
     // Net changes of the economy at a settlement, all goods at once (gold to the treasury or pool).
     void _net_at(const std::string& sid, const Goods& x);

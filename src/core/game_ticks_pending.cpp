@@ -25,8 +25,6 @@ void Game::_resolve_pending_battles() { pending_battles = Var::array(); }
 void Game::_clear_veins() {}
 void Game::spawn_vein(const std::string&, bool) {}
 void Game::_clear_damaged_walls() {}
-// Wounded men mend with healing; until then they wait in the settlement.
-void Game::_heal_tick(const std::string&, double) {}
 
 // A revolt raises rebels against the settlement; until armies and raids exist it raises none.
 void Game::_start_revolt(const std::string&) {}

@@ -1,0 +1,160 @@
+// Wounded and healing: men only wounded in battle mend in a human lord's settlement, faster with a
+// Medical Tent, and rejoin its garrison one by one.
+#include <algorithm>
+#include <cmath>
+
+#include "core/defs_buildings.h"
+#include "core/defs_units.h"
+#include "core/game.h"
+
+namespace zz {
+
+namespace {
+
+// Healing points one man of kind u costs; 0 for a kind the unit table does not hold.
+double heal_cost(std::string_view u) {
+    const Defs::UnitDef* d = Defs::unit(u);
+    return d ? d->time * Defs::HEAL_TIME : 0.0;
+}
+
+// A count of the catch-up's report grows by n, when the report keeps that count.
+void bump_report_if_kept(Var& report, const char* key, int n) {
+    if (n <= 0 || !report.is_object() || !report.contains(key)) return;
+    const Var& v = report[key];
+    const std::int64_t was = v.is_number() ? v.get<std::int64_t>() : 0;
+    report[key] = was + n;
+}
+
+} // namespace
+
+Units Game::wounded(const std::string& sid) const {
+    auto it = S.find(sid);
+    return it == S.end() ? Units{} : it->second.wounded;
+}
+
+double Game::heal_speed(const std::string& sid) {
+    const int n = std::max(lvl(sid, "medtent"), sum_lvl(sid, "medtent"));
+    return n <= 0 ? Defs::HEAL_BARE : 1.0 + Defs::HEAL_STEP * (n - 1);
+}
+
+double Game::heal_time(const std::string& sid, std::string_view u) {
+    return heal_cost(u) / heal_speed(sid);
+}
+
+double Game::heal_all_time(const std::string& sid) {
+    auto it = S.find(sid);
+    if (it == S.end()) return 0.0;
+    double need = 0.0;
+    for (const auto& [u, n] : it->second.wounded) need += heal_cost(u) * n;
+    const double have = std::isfinite(it->second.heal_p) ? it->second.heal_p : 0.0;
+    return std::max(0.0, need - have) / heal_speed(sid);
+}
+
+std::string Game::_next_wounded(const Units& u) {
+    for (std::string_view k : Defs::UNIT_ORDER)
+        if (u.get(k) > 0) return std::string(k);
+    for (const auto& [k, n] : u)
+        if (n > 0) return k;
+    return "";
+}
+
+Units Game::_merge_units(const Units& a, const Units& b) {
+    Units out;
+    for (const Units* side : {&a, &b})
+        for (const auto& [k, n] : *side)
+            if (n > 0 && Defs::unit(k)) out.add(k, n);
+    return out;
+}
+
+Units Game::_pick_wounded(const Units& before, const Units& after, double f) {
+    Units out;
+    if (!std::isfinite(f)) return out;
+    f = std::clamp(f, 0.0, 1.0);
+    for (const auto& [k, was] : before) {
+        const Defs::UnitDef* d = Defs::unit(k);
+        if (!d || d->cls == "siege") continue;
+        const int lost = was - after.get(k);
+        if (lost <= 0) continue;
+        const double r = rng.randf();
+        const int n = std::min(lost, static_cast<int>(std::floor(lost * f + r)));
+        if (n > 0) out.add(k, n);
+    }
+    return out;
+}
+
+void Game::_add_wounded(const std::string& sid, const Units& u) {
+    auto it = S.find(sid);
+    if (u.empty() || it == S.end()) return;
+    it.value().wounded = _merge_units(it->second.wounded, u);
+    _mark_busy(sid);
+    _dirty(sid);
+}
+
+void Game::_heal_tick(const std::string& sid, double dt) {
+    auto it = S.find(sid);
+    if (it == S.end() || !std::isfinite(dt) || dt <= 0.0) return;
+    Settlement& s = it.value();
+    double p = (std::isfinite(s.heal_p) ? s.heal_p : 0.0) + dt * heal_speed(sid);
+    int healed = 0;
+    for (int i = 0; i < HEAL_MAX_STEP; ++i) {
+        const std::string u = _next_wounded(s.wounded);
+        if (u.empty()) break;
+        // A kind no longer in the unit table cannot serve again: it is let go, not healed.
+        if (!Defs::unit(u)) {
+            s.wounded.set(u, 0);
+            continue;
+        }
+        const double cost = heal_cost(u);
+        if (p < cost) break;
+        p -= cost;
+        s.wounded.add(u, -1);
+        s.gar.add(u, 1);
+        ++healed;
+    }
+    if (healed == 0) {
+        s.heal_p = p;
+        if (s.wounded.empty()) s.clear_healing();
+        return;
+    }
+    P().stats.healed += healed;
+    s.healed_n += healed;
+    if (offline_mode) bump_report_if_kept(offline_report, "healed", healed);
+    _dirty(sid);
+    if (s.wounded.empty()) {
+        const int total = s.healed_n;
+        s.clear_healing();
+        add_log("The wounded at " + sname(sid) + " are fit to fight again: " + std::to_string(total) +
+                    " men healed.",
+                "good", sid);
+        if (!offline_mode) {
+            toast.emit(std::to_string(total) + " wounded men are fit to fight again at " + sname(sid), "good");
+            play("train", -5.0);
+        }
+        region_changed.emit(sid);
+        return;
+    }
+    s.heal_p = p;
+    if (clock - s.heal_emit >= 3.0) {
+        s.heal_emit = clock;
+        region_changed.emit(sid);
+    }
+}
+
+std::string Game::wounded_text(const Var& summary) {
+    Units w;
+    if (summary.is_object() && summary.contains("wounded")) load_value(w, summary["wounded"]);
+    const int n = w.total();
+    if (n <= 0) return "";
+    const bool one = n == 1;
+    const std::string who = std::to_string(n) + " of your fallen " + (one ? "was" : "were") + " only wounded";
+    std::string at;
+    if (summary.contains("wounded_at") && summary["wounded_at"].is_string())
+        at = summary["wounded_at"].get<std::string>();
+    if (at.empty()) return who + ". The army is carrying " + (one ? "him" : "them") + " home to be healed.";
+    const bool place = S.contains(at);
+    const std::string tail =
+        place && lvl(at, "medtent") > 0 ? "." : " - build a Medical Tent there to heal them much faster.";
+    return who + ", and " + (one ? "is being tended" : "are being tended") + " at " + (place ? sname(at) : "home") + tail;
+}
+
+} // namespace zz
