@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/defs_buildings.h"
 #include "fixtures/fixture_map.h"
 
 using namespace zz;
@@ -93,14 +94,14 @@ TEST_F(Wounded, OneLongTickAgreesWithManyShortOnes) {
     h._add_wounded("cornwall", w);
     g._heal_tick("cornwall", 100.0);
     for (int i = 0; i < 100; ++i) h._heal_tick("cornwall", 1.0);
-    // 25 points: the three levies (5.1 each) first, then two archers (8.5 each), 0.7 left.
-    EXPECT_EQ(s().wounded, (Units{{"archer", 2}}));
+    // 25 points: the three levies (5.1 each) first, then one archer (8.5), 1.2 left.
+    EXPECT_EQ(s().wounded, (Units{{"archer", 3}}));
     EXPECT_EQ(h.S.at("cornwall").wounded, s().wounded);
     EXPECT_EQ(h.S.at("cornwall").gar, s().gar);
-    EXPECT_EQ(h.S.at("cornwall").healed_n, 5);
-    EXPECT_EQ(s().healed_n, 5);
+    EXPECT_EQ(h.S.at("cornwall").healed_n, 4);
+    EXPECT_EQ(s().healed_n, 4);
     EXPECT_NEAR(h.S.at("cornwall").heal_p, s().heal_p, 1e-9);
-    EXPECT_NEAR(s().heal_p, 0.7, 1e-9);
+    EXPECT_NEAR(s().heal_p, 1.2, 1e-9);
     EXPECT_EQ(h.P().stats.healed, g.P().stats.healed);
 }
 
