@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "fixtures/recording_sounds.h"
 #include "fixtures/fixture_map.h"
 #include "sim/ai.h"
 #include "sim/letters.h"
@@ -11,10 +12,7 @@ using namespace zz;
 
 namespace {
 
-struct Sounds : AudioPort {
-    std::vector<std::string> played;
-    void play(std::string_view name, double, double) override { played.emplace_back(name); }
-};
+using fixture::Sounds;
 
 struct Honour : ::testing::Test {
     Game g = fixture::small_map_game();

@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 
+#include "fixtures/recording_sounds.h"
 #include "fixtures/fixture_map.h"
 #include "net/online_port.h"
 
@@ -15,10 +16,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr const char* kCannot = "That cannot be done.";
 
-struct Sounds : AudioPort {
-    std::vector<std::string> played;
-    void play(std::string_view name, double, double) override { played.emplace_back(name); }
-};
+using fixture::Sounds;
 
 void start(Game& g) {
     ASSERT_EQ(g.new_game(Var{{"nosave", true}}), "");

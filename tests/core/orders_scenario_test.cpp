@@ -2,6 +2,7 @@
 // spearmen at the first castle, then let the world run until both are done.
 #include <gtest/gtest.h>
 
+#include "fixtures/recording_sounds.h"
 #include "core/defs_buildings.h"
 #include "core/defs_units.h"
 #include "fixtures/fixture_map.h"
@@ -10,10 +11,7 @@ using namespace zz;
 
 namespace {
 
-struct Sounds : AudioPort {
-    std::vector<std::string> played;
-    void play(std::string_view name, double, double) override { played.emplace_back(name); }
-};
+using fixture::Sounds;
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "fixtures/recording_sounds.h"
 #include "core/defs_buildings.h"
 #include "core/lordship.h"
 #include "fixtures/fixture_map.h"
@@ -8,10 +9,7 @@ using namespace zz;
 
 namespace {
 
-struct Sounds : AudioPort {
-    std::vector<std::string> played;
-    void play(std::string_view name, double, double) override { played.emplace_back(name); }
-};
+using fixture::Sounds;
 
 // The player's castle at cornwall on the small map; glamorgan is the computer lord "severn"'s.
 struct Queues : ::testing::Test {

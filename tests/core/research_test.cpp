@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 
+#include "fixtures/recording_sounds.h"
 #include "core/defs_formulas.h"
 #include "core/defs_research.h"
 #include "core/defs_units.h"
@@ -18,10 +19,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr const char* kCannot = "That cannot be done.";
 
-struct Sounds : AudioPort {
-    std::vector<std::string> played;
-    void play(std::string_view name, double, double) override { played.emplace_back(name); }
-};
+using fixture::Sounds;
 
 // A new game on the small map: the player's castle at cornwall (Keep 1, Barracks 1 on plot 3, no
 // Market); launceston a village of the same region; glamorgan the seat of the computer lord "severn".

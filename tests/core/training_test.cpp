@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 
+#include "fixtures/recording_sounds.h"
 #include "core/defs_units.h"
 #include "fixtures/fixture_map.h"
 
@@ -15,10 +16,7 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-struct Sounds : AudioPort {
-    std::vector<std::string> played;
-    void play(std::string_view name, double, double) override { played.emplace_back(name); }
-};
+using fixture::Sounds;
 
 // A new game on the small map: the player's castle at cornwall (English, 44 people, Barracks 1 on
 // plot 3, a garrison of 18 levies, 16 spearmen and 10 archers, 450 gold); glamorgan is the Welsh
