@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/clock.h"
 #include "core/game.h"
 
 using namespace zz;

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "app/audio.h"
+#include "core/clock.h"
 #include "core/game.h"
 #include "core/offline_run.h"
 #include "three/battle3d.h"

@@ -1,3 +1,4 @@
+#include "core/clock.h"
 #include "app/mixer.h"
 
 #include <algorithm>

@@ -21,14 +21,10 @@
 #include <string_view>
 #include <vector>
 
-#include <tsl/ordered_map.h>
-
+#include "core/ids.h"
 #include "core/var.h"
 
 namespace zz {
-
-using Point = std::array<double, 2>;
-template <class T> using IdMap = tsl::ordered_map<std::string, T>;
 
 template <class T> struct Field {
     std::string_view key;

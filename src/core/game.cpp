@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/audio_port.h"
+#include "core/clock.h"
 #include "core/log.h"
 #include "net/online_port.h"
 #include "sim/ai.h"
@@ -9,9 +11,9 @@
 
 namespace zz {
 
-const Goods Game::RES_VALUE{{1.0, 0.45, 0.55, 0.75, 1.5, 1.2}};
+const Goods GameRules::RES_VALUE{{1.0, 0.45, 0.55, 0.75, 1.5, 1.2}};
 
-int Game::TIER_IDX(std::string_view tier) {
+int GameRules::TIER_IDX(std::string_view tier) {
     for (std::size_t i = 0; i < TIERS.size(); ++i)
         if (TIERS[i] == tier) return static_cast<int>(i);
     return -1;
@@ -37,7 +39,7 @@ std::string Game::_new_id(std::string_view prefix) {
     return std::string(prefix) + std::to_string(next_id);
 }
 
-void Game::_invalidate() {
+void GameCaches::_invalidate() const {
     _owned.clear();
     _hreg.clear();
     _owned_sites.clear();
@@ -49,7 +51,7 @@ void Game::_invalidate() {
     _busy_scan = true;
 }
 
-void Game::_dirty(const std::string& sid) {
+void GameCaches::_dirty(const std::string& sid) const {
     _econ.erase(sid);
     _bs.erase(sid);
 }

@@ -8,58 +8,32 @@
 #include <optional>
 #include <string>
 #include <type_traits>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "core/audio_port.h"
-#include "core/clock.h"
 #include "core/colour.h"
-#include "core/faction.h"
-#include "core/fields.h"
-#include "core/goods.h"
+#include "core/game_caches.h"
+#include "core/game_rules.h"
+#include "core/game_signals.h"
+#include "core/loop_state.h"
 #include "core/lordship.h"
-#include "core/map_data.h"
 #include "core/online_world.h"
-#include "core/relation.h"
 #include "core/rng.h"
-#include "core/settlement.h"
-#include "core/signal.h"
-#include "core/site_state.h"
-#include "core/traveller.h"
 #include "core/units.h"
-#include "core/var.h"
+#include "core/world_map.h"
+#include "core/world_records.h"
 #include "net/online_port.h"
 
 namespace zz {
 
 class AI;
+class AudioPort;
+class Clock;
 class Wilds;
 namespace Defs {
 struct QuestDef;
 }
-
-// Building statistics of one settlement: by building key, the highest and the summed plot levels.
-struct BuildStats {
-    IdMap<int> max, sum;
-};
-
-// What drives one settlement's economy, as the economy tick applies it and the screens show it.
-// Rates are amounts per minute of game time.
-struct EconSnap {
-    Goods rate{{0.0, 1.0, 1.0, 0.0, 0.0, 0.0}}; // made: gold before pay, food, wood, stone, iron, coal
-    double eat = 0.0;         // food eaten by the people and the workers of its sites
-    double upkeep = 0.0;      // food eaten by the soldiers charged to it
-    double gold_upkeep = 0.0; // gold paid to those soldiers
-    double site_eat = 0.0;    // the part of eat taken by the workers of its sites
-    int need = 0;             // workers its workplaces want
-    double fill = 1.0;        // share of them present, 0 to 1
-    int variety = 0;          // different food workplaces
-    double prod_mult = 1.0;
-    double hap_target = 50.0; // 0 to 100
-    std::vector<std::pair<std::string, double>> hap_parts; // label, value; in the order shown
-    bool starving = false;
-};
 
 // The current lord's whole realm per minute, for the top bar.
 struct RealmRates {
@@ -77,67 +51,26 @@ class OfflineRun;
 
 // How a Game begins: where its packaged data and the user's data live, and what it runs on.
 struct GameSetup {
-    std::filesystem::path data_dir; // the folder holding data/regions.json; empty: no map
-    std::filesystem::path user_dir; // the per-user data folder; empty: settings are not read
+    std::filesystem::path data_dir;    // the folder holding data/regions.json; empty: no map
+    std::filesystem::path user_dir;    // the per-user data folder; empty: settings are not read
     std::optional<std::uint64_t> seed; // fixed seed for tests; else seeded from the time
     Clock* clock = nullptr;            // real time; the system clock when null
     bool browser = false;              // a game running in a browser saves more often
 };
 
-class Game {
+class Game : public GameRules,
+             public WorldMap,
+             public WorldRecords,
+             public GameSignals,
+             public GameCaches,
+             public LoopState {
 public:
     explicit Game(GameSetup setup = {});
     ~Game();
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
 
-    // --- rule constants --------------------------------------------------------------------
-    static constexpr int SAVE_VERSION = 6;
-    static const Goods RES_VALUE;
-    static constexpr std::array<std::string_view, 5> LOCAL_RES{"food", "wood", "stone", "iron", "coal"};
-    static constexpr std::array<std::string_view, 4> TIERS{"village", "town", "city", "capital"};
-    static int TIER_IDX(std::string_view tier); // -1 for a tier not in the order
-    static constexpr double PLAYER_GRACE = 2400.0;
-    static constexpr double SEAT_SHIELD = 36000.0;
-    static constexpr double RAID_GRACE = 1500.0;
-    static constexpr double AWAY_AGE = 0.1;
-    static constexpr double INTEL_FRESH = 1500.0;
-    static constexpr double VISION = 70.0;
-    static constexpr double SITE_RANGE = 120.0;
-    static constexpr double GRID_CELL = 48.0;
-    static constexpr double PEACE_HOLDS = 86400.0;
-    static constexpr int HMAIL_KEEP = 50;
-    static constexpr int AWAY_STEP = 15;
-
-    // --- map data (filled once from the map file) -------------------------------------------
-    IdMap<Region> MAP;
-    IdMap<SettlementInfo> SET;
-    IdMap<SiteInfo> SITES;
-    std::vector<std::string> region_ids, settlement_ids, site_ids;
-    Rect map_bounds;
-    Var map_borders = Var::array(), map_ripples = Var::array(), map_foreign = Var::array(),
-        map_labels = Var::array();
-    std::vector<Point> map_roads; // segments as pairs of points
-    std::vector<Point> map_trees;
-    std::vector<std::uint8_t> map_tree_kind;
-    PlaceGrid place_grid; // settlements (map order), then sites and gold veins, by the cell of their position
-    RoadGrid road_grid;   // road segments by the cell of their midpoint
-    bool map_ok = false;  // the map file was read whole
-    // Reads and checks the map file and fills the members above; on any fault it logs which region
-    // and key are wrong, leaves every member as it was and returns false.
-    bool _load_map(const std::filesystem::path& file);
-
-    // --- place look-ups ------------------------------------------------------------------------
-    // The grid cell of a point: each coordinate over GRID_CELL, rounded down.
-    static GridCell _cell(const Point& p);
-    // Every place filed in the cells the rectangle spans (so also some just outside it).
-    std::vector<std::string> places_in_rect(const Rect& r) const;
-    // Settlements and sites (gold veins included, outlaw camps not) at most radius from pos.
-    std::vector<std::string> places_near(const Point& pos, double radius) const;
-    // The region under pos, else a small region or island whose seat is near; "" at sea.
-    std::string region_at(const Point& pos) const;
-    // The nearest settlement strictly closer than max_dist; "" when none.
-    std::string settlement_at(const Point& pos, double max_dist) const;
+    // --- place names and tiers ------------------------------------------------------------------
     // The settlement's current name (a castle may bear its lord's name), else its map name.
     std::string sname(const std::string& sid) const;
     // The map name when the current name differs from it, else "".
@@ -146,24 +79,6 @@ public:
     void _apply_sizes(bool fresh);
     // Old saves: places renamed in this edition of the map take their new names.
     void _real_names_for_old_save();
-    // Files a place in the place grid (once) / takes it out again; for gold veins.
-    void _grid_add(const std::string& id, const Point& pos, bool site = true);
-    void _grid_remove(const std::string& id, const Point& pos);
-
-    // --- world records ------------------------------------------------------------------------
-    IdMap<Settlement> S;
-    IdMap<SiteState> O;
-    IdMap<Faction> F;
-    IdMap<Army> A;
-    IdMap<Cart> C;
-    IdMap<Scout> SC;
-    IdMap<Relation> rel;
-    Var pending_battles = Var::array();
-    IdMap<Var> veins;
-    double clock = 0.0;
-    double pace = 1.0;
-    std::int64_t next_id = 1;
-
     // --- run state ----------------------------------------------------------------------------
     bool running = false;
     bool paused = false;
@@ -202,33 +117,10 @@ public:
     // --- companions ---------------------------------------------------------------------------
     std::unique_ptr<AI> ai;
     std::unique_ptr<Wilds> wilds;
-    OnlinePort* net = nullptr;     // the online client node while playing online
-    AudioPort* audio = nullptr;    // the sound player; silent when unset
+    OnlinePort* net = nullptr;  // the online client node while playing online
+    AudioPort* audio = nullptr; // the sound player; silent when unset
     Rng rng;
     Clock& real_clock() const { return *clock_; }
-
-    // --- signals ------------------------------------------------------------------------------
-    Signal<> changed;
-    Signal<const std::string&> region_changed;
-    Signal<const ChronEntry&> log_added;
-    Signal<const std::string&, const std::string&> toast; // text, kind
-    Signal<const Var&> battle_ready;
-    Signal<> offers_changed;
-    Signal<int> rank_up;
-    Signal<> rank_ready;
-    Signal<const Var&> quest_done;
-    Signal<const Var&> event_popup;
-    Signal<const Var&> daily_tribute;
-    Signal<const Var&> game_over;
-    Signal<> crowned_signal;
-    Signal<> army_changed;
-    Signal<double> offline_progress;
-    Signal<const std::string&> intel_received;
-    Signal<const ChronEntry&> world_news;
-    Signal<> hmail_changed;
-    Signal<> msgs_changed;
-    Signal<> report_added;
-    Signal<> sites_changed;
 
     // --- orders and the online client ---------------------------------------------------------
     // Offers an order to the online client; true when the order must return _ans() at once.
@@ -238,29 +130,6 @@ public:
 
     // --- ids and caches -----------------------------------------------------------------------
     std::string _new_id(std::string_view prefix = "a");
-    void _invalidate();
-    void _dirty(const std::string& sid);
-
-    IdMap<std::vector<std::string>> _owned, _owned_sites, _hreg;
-    std::unordered_map<std::string, EconSnap> _econ; // shared: callers only read a snapshot
-    IdMap<BuildStats> _bs;
-    IdMap<double> _econ_at, _fp, _smithy, _op;
-    IdMap<bool> _busy; // online: settlements with work in a queue or wounded
-    bool _busy_scan = true;
-
-    // --- timers and phases (never saved) -------------------------------------------------------
-    double _econ_t = 0.0, _free_t = 0.33, _site_t = 0.66;
-    double _check_t = 0.0;
-    double _event_t = 300.0;
-    double _hum_t = 0.0;
-    double _save_t = 0.0, _save_every = 90.0;
-    double _changed_t = 0.0;
-    int _eco_phase = 0, _away_phase = 0;
-    double _econ_flush = 0.0;
-    int _found_idx = 0, _free_idx = 0;
-    int _hum_i = 0;
-    double _slow_q = 0.0;
-
     // --- small readings used across the rules ------------------------------------------------
     // The current profile's age, or the clock when the profile has none.
     double age() const;
@@ -271,14 +140,14 @@ public:
     // An expired truce is rewritten to peace when read.
     std::string get_rel(const std::string& a, const std::string& b);
     // Replaces the pair's record; extra may carry "until", "begin" or "hold".
-    void set_rel(const std::string& a, const std::string& b, const std::string& s, const Var& extra = Var::object());
+    void set_rel(const std::string& a, const std::string& b, const std::string& s,
+                 const Var& extra = Var::object());
     bool hostile(const std::string& a, const std::string& b) { return get_rel(a, b) == "war"; }
     bool friendly(const std::string& a, const std::string& b);
     // Plays a sound effect unless the catch-up runs or no player is attached.
     void play(std::string_view name, double db = 0.0);
 
     // --- perspective and presence of human lords (one lord's records current at a time) -------
-    static constexpr std::size_t NEWS_MAX = 300, NEWS_KEEP = 250;
     // Whether a faction is a human lord (online: has records in PX, retired lords included).
     bool is_human(const std::string& fid) const;
     // Makes h's records current ("" for the world's own). Offline it does nothing. Prefer SeeAs,
@@ -313,7 +182,6 @@ public:
     void report_seen(double id);
 
     // --- chronicle, formatting and small queries for the screens -------------------------------
-    static constexpr std::size_t CHRON_MAX = 300, CHRON_KEEP = 250;
     // A chronicle line for the current human; online in the world's own perspective, news.
     void add_log(const std::string& text, const std::string& kind = "info", const std::string& sid = "");
     // "45s", "3m 07s", "2h 05m", "1d 4h".
@@ -331,8 +199,6 @@ public:
     std::vector<HonourRow> roll_of_honour(int n = 20);
 
     // --- ownership, places and buildings (cached; lists handed out belong to the cache) ------------
-    // The six works held as levels on the settlement record itself, not on plots.
-    static constexpr std::array<std::string_view, 6> FIXED_KEYS{"keep", "walls", "towers", "moat", "pits", "oil"};
     // A faction's settlements that are not ruins: map order when the cache was built, then as gained.
     const std::vector<std::string>& settlements_of(const std::string& fid);
     // Keeps the cache current after a settlement's owner changed (the record already says the new one).
@@ -340,7 +206,6 @@ public:
     // A faction's sites in site order, outlaw camps left out; unowned sites under "".
     const std::vector<std::string>& sites_of(const std::string& fid);
     bool is_ruin(const std::string& sid) const;
-    bool is_site(const std::string& id) const { return SITES.contains(id); }
     Point place_pos(const std::string& id) const;
     std::string place_region(const std::string& id) const;
     std::string place_owner(const std::string& id) const;
@@ -368,8 +233,6 @@ public:
     static int men(const Units& u) { return u.total(); }
 
     // --- goods, stores and payment: the only way any rule reads, pays or adds goods ---------------
-    // Amounts in a cost or gain must be finite and not negative; anything else is refused whole.
-    static constexpr double PAY_TOLERANCE = 0.001;
     int store_cap(const std::string& sid);
     double pool_cap(const std::string& fid);
     double gold_cap(const std::string& fid);
@@ -395,7 +258,6 @@ public:
     void _net_at(const std::string& sid, std::size_t good, double x);
 
     // --- building orders: queue a level, cancel, pull down, hurry ----------------------------------
-    static constexpr std::size_t BUILD_QUEUE_MAX = 3;
     // The highest level of a building the settlement may have now (0 for an unknown building).
     int max_level(const std::string& sid, std::string_view b);
     // The level on a plot; 0 when it is empty or no plot.
@@ -414,8 +276,6 @@ public:
     std::string rush_build(const std::string& sid);
 
     // --- training, retraining, mercenaries and dismissal --------------------------------------------
-    static constexpr std::size_t TRAIN_QUEUE_MAX = 6;
-    static constexpr int TRAIN_MAX = 10000; // men in one order
     // Why unit kind u cannot be trained at the settlement (building, rank, culture); "" when it can.
     std::string unit_check(const std::string& sid, std::string_view u);
     // The kinds the settlement's recruit tab lists, in unit order.
@@ -431,9 +291,6 @@ public:
     void dismiss(const std::string& sid, const std::string& u, double n);
 
     // --- research and the market ----------------------------------------------------------------
-    static constexpr std::size_t RESEARCH_QUEUE_MAX = 2;
-    // Goods in one market order at most; more is refused, not cut down.
-    static constexpr double TRADE_MAX = 1.0e6;
     // Why the current lord cannot queue the next tier of a unit kind (k "tier") or the next level of
     // a study (k "tech") at the settlement; "" when it can, apart from the cost.
     std::string research_check(const std::string& sid, const std::string& k, const std::string& id);
@@ -483,7 +340,6 @@ public:
     void _add_wounded(const std::string& sid, const Units& u);
     // Heals the wounded of a human lord's settlement for dt game seconds; at most 2,000 men a call.
     void _heal_tick(const std::string& sid, double dt);
-    static constexpr int HEAL_MAX_STEP = 2000;
     // The battle report's line on the wounded of a summary {wounded, wounded_at}; "" for none.
     std::string wounded_text(const Var& summary);
 
@@ -491,7 +347,6 @@ public:
     void _net_at(const std::string& sid, const Goods& x);
 
     // --- the settlement economy: snapshot, tick, realm rates and policies -------------------------
-    static constexpr double SOLDIER_EAT = 0.045; // food a minute per unit of upkeep of a human lord's men
     // The settlement's economy now: a human lord's is computed afresh at each new game time, any
     // other's lives until dropped (by _dirty, _invalidate or the tick's flush every 25 s).
     const EconSnap& econ(const std::string& sid);
@@ -523,8 +378,6 @@ public:
     double wall_worth(const std::string& sid) const { return 1.0 - 0.75 * wall_damage(sid); }
 
     // --- the computer lords' opinion of the current human lord (cached in _op) -------------------
-    // Fully faded modifiers are dropped when a new reason arrives at a list this long.
-    static constexpr std::size_t MODS_KEPT = 30;
     // A remembered reason of a computer lord towards the current human: a repeat adds to the
     // stored value (within -100..100) and restarts its fading. Non-finite numbers are ignored.
     void add_mod(const std::string& fid, const std::string& reason, double v, double decay_per_hour);
@@ -540,7 +393,8 @@ public:
 
     // --- routes by land and sea (pure queries) -------------------------------------------------
     double army_speed(const Units& units, bool sea = false) const;
-    std::vector<std::string> region_path(const std::string& fid, const std::string& from, const std::string& to);
+    std::vector<std::string> region_path(const std::string& fid, const std::string& from,
+                                         const std::string& to);
     std::vector<std::string> free_land_path(const std::string& from, const std::string& to) const;
     Route any_route(const std::string& from, const std::string& to) const;
     bool sea_reachable(const std::string& from, const std::string& to);
@@ -553,14 +407,14 @@ public:
     std::string can_move(const std::string& fid, const std::string& src, const std::string& tgt);
     std::vector<Point> _land_pts(const std::string& fid, const std::string& src, const std::string& tgt);
     std::vector<Point> _sea_pts(const std::string& src, const std::string& tgt) const;
-    static std::vector<double> _legs(const std::vector<Point>& pts, double speed, bool sea, double slow = 1.0);
+    static std::vector<double> _legs(const std::vector<Point>& pts, double speed, bool sea,
+                                     double slow = 1.0);
 
     // --- armies ----------------------------------------------------------------------------------
     // Real seconds until an army arrives; 0 for a chasing army, one past its last leg or none.
     double army_eta(const std::string& aid) const;
 
     // --- a new game and the record constructors -------------------------------------------------
-    static constexpr std::size_t LORD_NAME_MAX = 24, HOUSE_NAME_MAX = 32;
     // Lays out a fresh world from the map and the rules. Options: name, female, house, arms, start,
     // pace, nosave, world. Bad options fall back to their defaults; "" on success, else the reason.
     std::string new_game(const Var& opts = Var::object());
@@ -602,11 +456,6 @@ public:
     void choose_event(double i);
 
     // --- the single-player save, its summary, the settings and the hall of reigns --------------
-    // Files in GameSetup::user_dir; with no folder nothing is read or written.
-    static constexpr std::string_view SAVE_FILE = "st_corvellan_save.dat", SAVE_BAK = "st_corvellan_save.bak.dat",
-                                      PEEK_FILE = "st_corvellan_peek.json", SETTINGS_FILE = "settings.json",
-                                      HALL_FILE = "hall_of_kings.json";
-    static constexpr std::size_t LOG_SAVED = 150, HALL_MAX = 30, BEFORE_KEEP = 4;
     bool has_save() const;
     // The version of a save a newer game wrote (by its version text, else its format), or "".
     static std::string _newer(std::int64_t v, const std::string& game);
@@ -632,7 +481,8 @@ public:
     // Called by the economy: a revolt rises, a settlement changes hands, allied guards go home
     // online, the site a lord's aid is fed from, and the sites' output.
     void _start_revolt(const std::string& sid);
-    void _change_owner(const std::string& sid, const std::string& owner, const Units& gar, bool peaceful = false);
+    void _change_owner(const std::string& sid, const std::string& owner, const Units& gar,
+                       bool peaceful = false);
     void _allies_tick(const std::string& sid);
     std::string _aid_home(const std::string& h, const std::string& t);
     std::string site_res(const std::string& oid) const;
@@ -718,8 +568,8 @@ private:
     Lordship solo_;       // the single player's records
     Lordship world_self_; // the world's own profile (WP) and the lists that belong to nobody
     Lordship* cur_ = &solo_;
-    Units scratch_gar_;      // place_gar of an id that is no place
-    LordView scratch_view_;  // lv of an id that is no faction: written, then forgotten
+    Units scratch_gar_;       // place_gar of an id that is no place
+    LordView scratch_view_;   // lv of an id that is no faction: written, then forgotten
     Profile scratch_profile_; // _pf of an id that is no human lord
 };
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/defs_ranks.h"
+#include "core/clock.h"
 #include "core/game.h"
 
 namespace zz {

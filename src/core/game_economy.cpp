@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/defs.h"
+#include "core/clock.h"
 #include "core/game.h"
 
 namespace zz {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/defs.h"
+#include "core/clock.h"
 #include "core/game.h"
 
 namespace zz {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/clock.h"
 #include "core/game.h"
 #include "core/offline_run.h"
 #include "sim/ai.h"

@@ -545,7 +545,7 @@ private:
 
 } // namespace
 
-bool Game::_load_map(const std::filesystem::path& file) {
+bool WorldMap::_load_map(const std::filesystem::path& file) {
     const std::string name = file.filename().string();
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) {

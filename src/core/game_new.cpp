@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/defs.h"
+#include "core/clock.h"
 #include "core/game.h"
 #include "sim/ai.h"
 #include "sim/wilds.h"

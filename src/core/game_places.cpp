@@ -15,7 +15,7 @@ constexpr double CELL_LIMIT = 1e9;
 
 int cell_index(double v) {
     if (std::isnan(v)) return 0;
-    return static_cast<int>(std::clamp(std::floor(v / Game::GRID_CELL), -CELL_LIMIT, CELL_LIMIT));
+    return static_cast<int>(std::clamp(std::floor(v / WorldMap::GRID_CELL), -CELL_LIMIT, CELL_LIMIT));
 }
 
 bool finite(const Point& p) {
@@ -24,11 +24,11 @@ bool finite(const Point& p) {
 
 } // namespace
 
-GridCell Game::_cell(const Point& p) {
+GridCell WorldMap::_cell(const Point& p) {
     return {cell_index(p[0]), cell_index(p[1])};
 }
 
-std::vector<std::string> Game::places_in_rect(const Rect& r) const {
+std::vector<std::string> WorldMap::places_in_rect(const Rect& r) const {
     std::vector<std::string> out;
     if (std::isnan(r.x) || std::isnan(r.y) || std::isnan(r.w) || std::isnan(r.h)) return out;
     place_grid.each(_cell({r.x, r.y}), _cell({r.x + r.w, r.y + r.h}),
@@ -36,7 +36,7 @@ std::vector<std::string> Game::places_in_rect(const Rect& r) const {
     return out;
 }
 
-std::vector<std::string> Game::places_near(const Point& pos, double radius) const {
+std::vector<std::string> WorldMap::places_near(const Point& pos, double radius) const {
     std::vector<std::string> out;
     if (!finite(pos) || !(radius >= 0)) return out;
     place_grid.each(_cell({pos[0] - radius, pos[1] - radius}), _cell({pos[0] + radius, pos[1] + radius}),
@@ -46,7 +46,7 @@ std::vector<std::string> Game::places_near(const Point& pos, double radius) cons
     return out;
 }
 
-std::string Game::region_at(const Point& pos) const {
+std::string WorldMap::region_at(const Point& pos) const {
     if (!finite(pos)) return "";
     // MAP holds the regions in map order (region_ids), and walking it needs no look-up per region.
     for (const auto& [rid, r] : MAP) {
@@ -68,7 +68,7 @@ std::string Game::region_at(const Point& pos) const {
     return best ? *best : "";
 }
 
-std::string Game::settlement_at(const Point& pos, double max_dist) const {
+std::string WorldMap::settlement_at(const Point& pos, double max_dist) const {
     if (!finite(pos) || !(max_dist > 0)) return "";
     const std::string* best = nullptr;
     double best_d = max_dist;
@@ -120,7 +120,7 @@ void Game::_real_names_for_old_save() {
     }
 }
 
-void Game::_grid_add(const std::string& id, const Point& pos, bool site) {
+void WorldMap::_grid_add(const std::string& id, const Point& pos, bool site) {
     const GridCell c = _cell(pos);
     if (const auto* v = place_grid.at(c))
         for (const auto& e : *v)
@@ -128,7 +128,7 @@ void Game::_grid_add(const std::string& id, const Point& pos, bool site) {
     place_grid.add(c, {id, pos, site});
 }
 
-void Game::_grid_remove(const std::string& id, const Point& pos) {
+void WorldMap::_grid_remove(const std::string& id, const Point& pos) {
     if (auto* v = place_grid.at(_cell(pos)))
         std::erase_if(*v, [&](const GridPlace& e) { return e.id == id; });
 }

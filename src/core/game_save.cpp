@@ -4,6 +4,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "core/clock.h"
 #include "core/defs.h"
 #include "core/game.h"
 #include "core/log.h"
@@ -19,7 +20,9 @@ namespace {
 
 constexpr std::size_t kSummaryMax = 1u << 20;
 
-fs::path user_file(const Game& g, std::string_view name) { return g.setup().user_dir / std::string(name); }
+fs::path user_file(const Game& g, std::string_view name) {
+    return g.setup().user_dir / std::string(name);
+}
 
 bool is_file(const fs::path& p) {
     std::error_code ec;
@@ -50,7 +53,8 @@ template <class T> T take(const Var& d, const char* key, T def = {}) {
 std::string file_part(const std::string& version) {
     std::string s;
     for (char c : version.substr(0, 40)) {
-        const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' || c == '-';
+        const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        c == '.' || c == '-';
         s += ok ? c : '_';
     }
     return s.empty() ? "unknown" : s;
@@ -67,10 +71,13 @@ std::optional<Var> read_json(const fs::path& p, std::size_t max_size) {
 
 bool write_json_file(const fs::path& path, const Var& v) {
     const std::string text = v.dump(-1, ' ', false, Var::error_handler_t::replace);
-    return write_file_safely(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    return write_file_safely(path,
+                             std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
-std::optional<Var> read_json_file(const fs::path& path, std::size_t max_size) { return read_json(path, max_size); }
+std::optional<Var> read_json_file(const fs::path& path, std::size_t max_size) {
+    return read_json(path, max_size);
+}
 
 namespace {
 
@@ -83,7 +90,8 @@ void put_newer_aside(Game& g) {
     if (!is_file(save)) return;
     const std::string stem = "st_corvellan_save_from_" + ver;
     fs::path to = user_file(g, stem + ".dat");
-    for (int n = 2; is_file(to) && n <= 20; ++n) to = user_file(g, stem + "_" + std::to_string(n) + ".dat");
+    for (int n = 2; is_file(to) && n <= 20; ++n)
+        to = user_file(g, stem + "_" + std::to_string(n) + ".dat");
     std::error_code ec;
     if (is_file(to)) fs::remove(to, ec); // all twenty taken: the last is replaced
     fs::rename(save, to, ec);
@@ -115,12 +123,15 @@ void keep_older_copy(Game& g, const Var& d, const Bytes& bytes) {
         if (a.t != b.t) return a.t > b.t;
         return a.p.filename().string() > b.p.filename().string();
     });
-    for (std::size_t i = Game::BEFORE_KEEP; i < kept.size(); ++i) fs::remove(kept[i].p, ec);
+    for (std::size_t i = Game::BEFORE_KEEP; i < kept.size(); ++i)
+        fs::remove(kept[i].p, ec);
 }
 
 } // namespace
 
-bool Game::has_save() const { return !setup_.user_dir.empty() && is_file(user_file(*this, SAVE_FILE)); }
+bool Game::has_save() const {
+    return !setup_.user_dir.empty() && is_file(user_file(*this, SAVE_FILE));
+}
 
 std::string Game::_newer(std::int64_t v, const std::string& game) {
     if (Defs::version_code(game) > Defs::version_code(Defs::VERSION)) return game;
@@ -137,7 +148,8 @@ Var Game::_int_dict(const Var& d) {
         if (x.is_number_float()) {
             if (!whole_from_number(x.get<double>(), 0, std::numeric_limits<int>::max(), n)) continue;
         } else if (x.is_number_unsigned()) {
-            n = static_cast<long long>(std::min<std::uint64_t>(x.get<std::uint64_t>(), std::numeric_limits<int>::max()));
+            n = static_cast<long long>(
+                std::min<std::uint64_t>(x.get<std::uint64_t>(), std::numeric_limits<int>::max()));
         } else {
             n = std::clamp<long long>(x.get<std::int64_t>(), 0, std::numeric_limits<int>::max());
         }
@@ -150,32 +162,14 @@ Var Game::_save_dict() {
     Var d = Var::object();
     d["v"] = SAVE_VERSION;
     d["game"] = std::string(Defs::VERSION);
-    d["clock"] = save_value(clock);
-    d["pace"] = save_value(pace);
-    d["next_id"] = next_id;
-    d["S"] = save_value(S);
-    d["F"] = save_value(F);
-    d["A"] = save_value(A);
-    d["C"] = save_value(C);
-    d["SC"] = save_value(SC);
-    d["O"] = save_value(O);
+    for (const auto& f : WorldRecords::fields())
+        f.save(*this, d, f.key);
     d["P"] = to_var(P());
-    d["rel"] = save_value(rel);
     d["offers"] = offers().is_array() ? offers() : Var::array();
     const auto& log = chronicle();
     const std::size_t from = log.size() > LOG_SAVED ? log.size() - LOG_SAVED : 0;
-    d["log"] = save_value(std::vector<ChronEntry>(log.begin() + static_cast<std::ptrdiff_t>(from), log.end()));
-    d["pending"] = pending_battles.is_array() ? pending_battles : Var::array();
-    // The veins' stored form: id -> {region, name, pos, rich}.
-    Var vs = Var::object();
-    for (const auto& [id, v] : veins) {
-        if (!v.is_object()) continue;
-        Var e = Var::object();
-        for (const char* k : {"region", "name", "pos", "rich"})
-            if (auto it = v.find(k); it != v.end()) e[k] = *it;
-        vs[id] = std::move(e);
-    }
-    d["veins"] = std::move(vs);
+    d["log"] =
+        save_value(std::vector<ChronEntry>(log.begin() + static_cast<std::ptrdiff_t>(from), log.end()));
     d["wilds"] = Var::object(); // the wilds' save_state() goes here once the wilds keep state
     return d;
 }
@@ -199,13 +193,16 @@ bool Game::save_game() {
     return true;
 }
 
-void Game::_autosave() { save_game(); }
+void Game::_autosave() {
+    save_game();
+}
 
 void Game::delete_save() {
     if (multi || setup_.user_dir.empty()) return;
     if (!newer_save.empty()) put_newer_aside(*this);
     std::error_code ec;
-    for (auto name : {SAVE_FILE, SAVE_BAK, PEEK_FILE}) fs::remove(user_file(*this, name), ec);
+    for (auto name : {SAVE_FILE, SAVE_BAK, PEEK_FILE})
+        fs::remove(user_file(*this, name), ec);
     newer_save.clear();
 }
 
@@ -288,11 +285,10 @@ bool Game::load_game() {
 
 void Game::_apply_save(const Var& d) {
     // Everything is read into fresh records first; the world changes only once all are made.
-    const double clk = take<double>(d, "clock", 0.0);
-    const double pc = take<double>(d, "pace", 1.0);
-    const std::int64_t nid = take<std::int64_t>(d, "next_id", 1);
-
-    auto loaded_s = take<IdMap<Settlement>>(d, "S");
+    WorldRecords rec;
+    load_value(rec, d);
+    const double clk = rec.clock;
+    auto& loaded_s = rec.S;
     IdMap<Settlement> s_new;
     s_new.reserve(settlement_ids.size());
     // Map order, which the rules rely on; a settlement the map lacks is dropped, one the save lacks
@@ -301,26 +297,19 @@ void Game::_apply_save(const Var& d) {
         auto it = loaded_s.find(sid);
         s_new.insert_or_assign(sid, it != loaded_s.end() ? std::move(it.value()) : _blank_settlement(sid));
     }
-    auto f_new = take<IdMap<Faction>>(d, "F");
-    auto a_new = take<IdMap<Army>>(d, "A");
-    auto c_new = take<IdMap<Cart>>(d, "C");
-    auto sc_new = take<IdMap<Scout>>(d, "SC");
-    auto o_new = take<IdMap<SiteState>>(d, "O");
-    auto rel_new = take<IdMap<Relation>>(d, "rel");
     Profile p_new = take<Profile>(d, "P");
     if (!p_new.age) p_new.age = std::min(clk, 3600.0 + 2700.0 * p_new.rank);
     Var offers_new = Var::array();
     if (auto it = d.find("offers"); it != d.end() && it->is_array()) offers_new = *it;
     auto log_new = take<std::vector<ChronEntry>>(d, "log");
     Var pending_new = Var::array();
-    if (auto it = d.find("pending"); it != d.end() && it->is_array())
-        for (const auto& b : *it) {
-            if (!b.is_object()) continue;
-            Var nb = b;
-            for (const char* k : {"aunits", "dunits"})
-                if (nb.contains(k)) nb[k] = _int_dict(nb[k]);
-            pending_new.push_back(std::move(nb));
-        }
+    for (const auto& b : rec.pending_battles) {
+        if (!b.is_object()) continue;
+        Var nb = b;
+        for (const char* k : {"aunits", "dunits"})
+            if (nb.contains(k)) nb[k] = _int_dict(nb[k]);
+        pending_new.push_back(std::move(nb));
+    }
 
     // 1: the running world's veins and wilds go.
     _clear_veins();
@@ -328,14 +317,14 @@ void Game::_apply_save(const Var& d) {
 
     // 2-3.
     clock = clk;
-    pace = pc;
-    next_id = nid;
+    pace = rec.pace;
+    next_id = rec.next_id;
     S = std::move(s_new);
-    F = std::move(f_new);
-    A = std::move(a_new);
-    C = std::move(c_new);
-    SC = std::move(sc_new);
-    O = std::move(o_new);
+    F = std::move(rec.F);
+    A = std::move(rec.A);
+    C = std::move(rec.C);
+    SC = std::move(rec.SC);
+    O = std::move(rec.O);
     _apply_sizes(false);
     _real_names_for_old_save();
 
@@ -346,13 +335,15 @@ void Game::_apply_save(const Var& d) {
     for (const auto& oid : site_ids)
         if (!O.contains(oid)) O.insert_or_assign(oid, _blank_site(oid));
     for (auto it = O.begin(); it != O.end();) {
-        if (SITES.contains(it->first)) ++it;
-        else it = O.erase(it);
+        if (SITES.contains(it->first))
+            ++it;
+        else
+            it = O.erase(it);
     }
 
     // 7.
     P() = std::move(p_new);
-    rel = std::move(rel_new);
+    rel = std::move(rec.rel);
     offers() = std::move(offers_new);
     chronicle() = std::move(log_new);
     current_event() = Var::object();
@@ -362,7 +353,8 @@ void Game::_apply_save(const Var& d) {
 
     // 11.
     paused = false;
-    _clear_damaged_walls(); // the damaged walls are noted again from every dmg above 0 once repairs keep a set
+    _clear_damaged_walls(); // the damaged walls are noted again from every dmg above 0 once repairs keep a
+                            // set
     _invalidate();
     running = true;
 }

@@ -8,6 +8,7 @@
 #include <QStyleFactory>
 
 #include "app/res.h"
+#include "core/audio_port.h"
 #include "core/game.h"
 
 namespace zz {

@@ -17,6 +17,7 @@
 #include "app/audio.h"
 #include "art/scenery.h"
 #include "core/defs.h"
+#include "core/clock.h"
 #include "core/game.h"
 #include "ui/credits.h"
 #include "ui/kit.h"

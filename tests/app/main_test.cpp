@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/clock.h"
 #include "app/data_dir.h"
 #include "app/main_scene.h"
 #include "app/res.h"

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/audio_port.h"
 #include "app/audio.h"
 #include "app/mixer.h"
 

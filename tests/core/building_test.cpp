@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "core/audio_port.h"
 #include "core/defs_buildings.h"
 #include "fixtures/fixture_map.h"
 

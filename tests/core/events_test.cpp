@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/clock.h"
 #include "core/defs.h"
 #include "fixtures/fixture_map.h"
 

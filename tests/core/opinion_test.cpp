@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "core/clock.h"
 #include "core/defs.h"
 #include "core/game.h"
 #include "sim/ai.h"

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/clock.h"
 #include "fixtures/fixture_map.h"
 #include "sim/ai.h"
 

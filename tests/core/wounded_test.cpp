@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/audio_port.h"
 #include "core/defs_buildings.h"
 #include "fixtures/fixture_map.h"
 

@@ -1,0 +1,51 @@
+#pragma once
+// What the rules derive from the records and keep until the records change. Every member is
+// mutable, so the checks and queries that fill them stay const.
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/goods.h"
+#include "core/ids.h"
+
+namespace zz {
+
+// Building statistics of one settlement: by building key, the highest and the summed plot levels.
+struct BuildStats {
+    IdMap<int> max, sum;
+    bool operator==(const BuildStats&) const = default;
+};
+
+// What drives one settlement's economy, as the economy tick applies it and the screens show it.
+// Rates are amounts per minute of game time.
+struct EconSnap {
+    Goods rate{{0.0, 1.0, 1.0, 0.0, 0.0, 0.0}}; // made: gold before pay, food, wood, stone, iron, coal
+    double eat = 0.0;                           // food eaten by the people and the workers of its sites
+    double upkeep = 0.0;                        // food eaten by the soldiers charged to it
+    double gold_upkeep = 0.0;                   // gold paid to those soldiers
+    double site_eat = 0.0;                      // the part of eat taken by the workers of its sites
+    int need = 0;                               // workers its workplaces want
+    double fill = 1.0;                          // share of them present, 0 to 1
+    int variety = 0;                            // different food workplaces
+    double prod_mult = 1.0;
+    double hap_target = 50.0;                              // 0 to 100
+    std::vector<std::pair<std::string, double>> hap_parts; // label, value; in the order shown
+    bool starving = false;
+};
+
+struct GameCaches {
+    mutable IdMap<std::vector<std::string>> _owned, _owned_sites, _hreg;
+    mutable std::unordered_map<std::string, EconSnap> _econ; // shared: callers only read a snapshot
+    mutable IdMap<BuildStats> _bs;
+    mutable IdMap<double> _econ_at, _fp, _smithy, _op;
+    mutable IdMap<bool> _busy; // online: settlements with work in a queue or wounded
+    mutable bool _busy_scan = true;
+
+    // Drops every cache; the next reads rebuild them.
+    void _invalidate() const;
+    // Drops what one settlement's records feed.
+    void _dirty(const std::string& sid) const;
+};
+
+} // namespace zz

@@ -1,0 +1,55 @@
+#include "core/world_records.h"
+
+namespace zz {
+
+namespace {
+
+// The keys a gold vein keeps on disk; the rest is rebuilt when it is registered again.
+constexpr const char* VEIN_KEYS[] = {"region", "name", "pos", "rich"};
+
+Field<WorldRecords> veins_field() {
+    return {"veins",
+            [](const WorldRecords& w, Var& o, std::string_view k) {
+                Var vs = Var::object();
+                for (const auto& [id, v] : w.veins) {
+                    if (!v.is_object()) continue;
+                    Var e = Var::object();
+                    for (const char* key : VEIN_KEYS)
+                        if (auto it = v.find(key); it != v.end()) e[key] = *it;
+                    vs[id] = std::move(e);
+                }
+                o[std::string(k)] = std::move(vs);
+            },
+            [](WorldRecords& w, const Var& v) { load_value(w.veins, v); }, nullptr};
+}
+
+Field<WorldRecords> pending_field() {
+    return {"pending",
+            [](const WorldRecords& w, Var& o, std::string_view k) {
+                o[std::string(k)] = w.pending_battles.is_array() ? w.pending_battles : Var::array();
+            },
+            [](WorldRecords& w, const Var& v) {
+                if (v.is_array()) w.pending_battles = v;
+            },
+            nullptr};
+}
+
+} // namespace
+
+const Fields<WorldRecords>& WorldRecords::fields() {
+    static const Fields<WorldRecords> f{ZZ_FIELD(WorldRecords, clock),
+                                        ZZ_FIELD(WorldRecords, pace),
+                                        ZZ_FIELD(WorldRecords, next_id),
+                                        ZZ_FIELD(WorldRecords, S),
+                                        ZZ_FIELD(WorldRecords, F),
+                                        ZZ_FIELD(WorldRecords, A),
+                                        ZZ_FIELD(WorldRecords, C),
+                                        ZZ_FIELD(WorldRecords, SC),
+                                        ZZ_FIELD(WorldRecords, O),
+                                        ZZ_FIELD(WorldRecords, rel),
+                                        pending_field(),
+                                        veins_field()};
+    return f;
+}
+
+} // namespace zz
