@@ -130,6 +130,8 @@ public:
 
     // --- ids and caches -----------------------------------------------------------------------
     std::string _new_id(std::string_view prefix = "a");
+    // Rebuilds every cache that must match the records and names each that did not; for tests.
+    std::vector<std::string> _audit_caches() const;
     // --- small readings used across the rules ------------------------------------------------
     // The current profile's age, or the clock when the profile has none.
     double age() const;
@@ -139,11 +141,13 @@ public:
     // "self", or the stored state; unknown factions, the free towns and raiders are at war with all.
     // An expired truce is rewritten to peace when read.
     std::string get_rel(const std::string& a, const std::string& b);
+    // The same reading for a const world: an expired truce reads as peace but is left as stored.
+    std::string get_rel(const std::string& a, const std::string& b) const;
     // Replaces the pair's record; extra may carry "until", "begin" or "hold".
     void set_rel(const std::string& a, const std::string& b, const std::string& s,
                  const Var& extra = Var::object());
-    bool hostile(const std::string& a, const std::string& b) { return get_rel(a, b) == "war"; }
-    bool friendly(const std::string& a, const std::string& b);
+    bool hostile(const std::string& a, const std::string& b) const { return get_rel(a, b) == "war"; }
+    bool friendly(const std::string& a, const std::string& b) const;
     // Plays a sound effect unless the catch-up runs or no player is attached.
     void play(std::string_view name, double db = 0.0);
 
@@ -160,6 +164,8 @@ public:
     // How computer lord fid stands towards the current human: offline its own faction record,
     // online the current profile's entry, made on first use.
     LordView& lv(const std::string& fid);
+    // Read only: a lord with no entry yet reads as a fresh one.
+    const LordView& lv(const std::string& fid) const;
     std::vector<std::string> humans_online() const;
     void human_online(const std::string& h);
     void human_offline(const std::string& h);
@@ -167,6 +173,7 @@ public:
     bool away() const;
     // A human lord's profile: P for the current lord, else the one in PX.
     Profile& _pf(const std::string& h);
+    const Profile& _pf(const std::string& h) const;
     // Whether a faction's economy runs on every tick.
     bool _fast(const std::string& fid) const;
     // A human lord with records who has not retired.
@@ -174,7 +181,7 @@ public:
     std::vector<std::string> humans_active() const;
     // Human lords holding at least one settlement in a region, in humans order (valid until the
     // caches are next emptied).
-    const std::vector<std::string>& humans_in(const std::string& rid);
+    const std::vector<std::string>& humans_in(const std::string& rid) const;
     // Online, a line of the world's news; offline a chronicle line instead.
     void add_news(const std::string& text, const std::string& kind = "info", const std::string& sid = "");
     // Orders: the tax level, clamped to 0 to 3; a battle report (or all, with -1) marked seen.
@@ -196,78 +203,79 @@ public:
     // Armies of others marching to attack, raid or raze the current human's places, soonest first.
     std::vector<std::string> incoming_threats() const;
     // The human lords who have not retired, by honour, rank and places held; at most n rows.
-    std::vector<HonourRow> roll_of_honour(int n = 20);
+    std::vector<HonourRow> roll_of_honour(int n = 20) const;
 
     // --- ownership, places and buildings (cached; lists handed out belong to the cache) ------------
     // A faction's settlements that are not ruins: map order when the cache was built, then as gained.
-    const std::vector<std::string>& settlements_of(const std::string& fid);
+    const std::vector<std::string>& settlements_of(const std::string& fid) const;
     // Keeps the cache current after a settlement's owner changed (the record already says the new one).
     void _move_owned(const std::string& sid, const std::string& old_owner, const std::string& new_owner);
     // A faction's sites in site order, outlaw camps left out; unowned sites under "".
-    const std::vector<std::string>& sites_of(const std::string& fid);
+    const std::vector<std::string>& sites_of(const std::string& fid) const;
     bool is_ruin(const std::string& sid) const;
     Point place_pos(const std::string& id) const;
     std::string place_region(const std::string& id) const;
     std::string place_owner(const std::string& id) const;
     // The live garrison of a site or settlement; a scratch empty one for anything else.
     Units& place_gar(const std::string& id);
+    const Units& place_gar(const std::string& id) const;
     std::string place_name(const std::string& id) const;
     std::string owner_of(const std::string& sid) const;
     std::string region_owner(const std::string& sid) const { return owner_of(sid); }
     // Those of a faction's settlements that are their region's main seat.
-    std::vector<std::string> regions_of(const std::string& fid);
+    std::vector<std::string> regions_of(const std::string& fid) const;
     // Where the current lord's trade goods come and go: the seat, else the most populous place.
-    std::string trade_town();
+    std::string trade_town() const;
     double vision_of(const std::string& id) const;
     // The size class 0..19 of a settlement's glyph on the map.
-    int place_tier(const std::string& sid);
-    const BuildStats& _bstats(const std::string& sid);
+    int place_tier(const std::string& sid) const;
+    const BuildStats& _bstats(const std::string& sid) const;
     // A building's level: the field for the fixed works, else the highest plot.
-    int lvl(const std::string& sid, std::string_view key);
+    int lvl(const std::string& sid, std::string_view key) const;
     // The sum of the levels of a building's plots (0 for the fixed works).
-    int sum_lvl(const std::string& sid, std::string_view key);
-    bool can_have_many(const std::string& sid, std::string_view key);
+    int sum_lvl(const std::string& sid, std::string_view key) const;
+    bool can_have_many(const std::string& sid, std::string_view key) const;
     // Plots holding the building, plus plots with a build of it queued; each plot once.
     int count_of(const std::string& sid, std::string_view key) const;
-    double train_speed(const std::string& sid, std::string_view key);
+    double train_speed(const std::string& sid, std::string_view key) const;
     static int men(const Units& u) { return u.total(); }
 
     // --- goods, stores and payment: the only way any rule reads, pays or adds goods ---------------
-    int store_cap(const std::string& sid);
-    double pool_cap(const std::string& fid);
-    double gold_cap(const std::string& fid);
-    int pop_cap(const std::string& sid);
+    int store_cap(const std::string& sid) const;
+    double pool_cap(const std::string& fid) const;
+    double gold_cap(const std::string& fid) const;
+    int pop_cap(const std::string& sid) const;
     // Research levels of the current lord, and of a human lord by id.
     int tech(std::string_view id) const;
-    int _tech_of(const std::string& fid, std::string_view id);
+    int _tech_of(const std::string& fid, std::string_view id) const;
     // The stores that pay for a settlement: its own for a human owner, else the owner's pool.
-    const Stock& stock(const std::string& sid);
-    double stock_of(const std::string& sid, std::string_view good);
-    bool can_pay(const std::string& sid, const Goods& cost);
+    const Stock& stock(const std::string& sid) const;
+    double stock_of(const std::string& sid, std::string_view good) const;
+    bool can_pay(const std::string& sid, const Goods& cost) const;
     bool pay_at(const std::string& sid, const Goods& cost);
     bool gain_at(const std::string& sid, const Goods& d);
-    bool can_afford(const std::string& fid, const Goods& cost);
+    bool can_afford(const std::string& fid, const Goods& cost) const;
     bool pay(const std::string& fid, const Goods& cost);
     bool gain(const std::string& fid, const Goods& d);
-    double total_res(const std::string& fid, std::string_view good);
+    double total_res(const std::string& fid, std::string_view good) const;
     // For the current lord: the treasury's gold and the settlement's / the best of the places' goods.
-    Goods have_at(const std::string& sid);
-    Goods have_best(const std::vector<std::string>& sids);
+    Goods have_at(const std::string& sid) const;
+    Goods have_best(const std::vector<std::string>& sids) const;
     // The economy's net change of one good at a settlement or in a pool (may be negative; never
     // below 0, never above the cap unless already there).
     void _net_at(const std::string& sid, std::size_t good, double x);
 
     // --- building orders: queue a level, cancel, pull down, hurry ----------------------------------
     // The highest level of a building the settlement may have now (0 for an unknown building).
-    int max_level(const std::string& sid, std::string_view b);
+    int max_level(const std::string& sid, std::string_view b) const;
     // The level on a plot; 0 when it is empty or no plot.
     int plot_level(const std::string& sid, int i) const;
     // The largest of cur and the levels queued for the same work (key and plot; -1 for a fixed work).
     int _queued_level(const std::string& sid, std::string_view key, int i, int cur) const;
     // The level the next job of a work or plot would build.
-    int build_next_level(const std::string& sid, std::string_view key, int i);
+    int build_next_level(const std::string& sid, std::string_view key, int i) const;
     // Why the next level cannot be queued now, apart from its cost; "" when it can.
-    std::string build_check(const std::string& sid, std::string_view key, int i, std::string_view b);
+    std::string build_check(const std::string& sid, std::string_view key, int i, std::string_view b) const;
     // Orders; those with a text return the refusal, or "" when done.
     std::string start_build(const std::string& sid, const std::string& key, double i, const std::string& b);
     void cancel_build(const std::string& sid, double idx);
@@ -277,7 +285,7 @@ public:
 
     // --- training, retraining, mercenaries and dismissal --------------------------------------------
     // Why unit kind u cannot be trained at the settlement (building, rank, culture); "" when it can.
-    std::string unit_check(const std::string& sid, std::string_view u);
+    std::string unit_check(const std::string& sid, std::string_view u) const;
     // The kinds the settlement's recruit tab lists, in unit order.
     std::vector<std::string> available_units(const std::string& sid) const;
     // People one man takes: 3 for a siege engine, else 1.
@@ -293,16 +301,16 @@ public:
     // --- research and the market ----------------------------------------------------------------
     // Why the current lord cannot queue the next tier of a unit kind (k "tier") or the next level of
     // a study (k "tech") at the settlement; "" when it can, apart from the cost.
-    std::string research_check(const std::string& sid, const std::string& k, const std::string& id);
+    std::string research_check(const std::string& sid, const std::string& k, const std::string& id) const;
     // Cost and game seconds of the current lord's next tier or level; empty / 0 for an unknown one.
-    Goods research_cost(const std::string& k, const std::string& id);
-    double research_time(const std::string& k, const std::string& id);
+    Goods research_cost(const std::string& k, const std::string& id) const;
+    double research_time(const std::string& k, const std::string& id) const;
     std::string start_research(const std::string& sid, const std::string& k, const std::string& id);
     // Drops a queued entry, its progress lost, and gives back 75% of what it cost.
     void cancel_research(const std::string& sid, double idx);
     // Gold a unit of a local good fetches or costs at the settlement's Market.
-    double sell_price(const std::string& sid, std::string_view k);
-    double buy_price(const std::string& sid, std::string_view k);
+    double sell_price(const std::string& sid, std::string_view k) const;
+    double buy_price(const std::string& sid, std::string_view k) const;
     // Orders of a human lord; more than can be sold, stored or paid for is cut down to what can.
     std::string sell_goods(const std::string& sid, const std::string& k, double amt);
     std::string buy_goods(const std::string& sid, const std::string& k, double amt);
@@ -325,10 +333,10 @@ public:
     // The men mending at a settlement (empty when none).
     Units wounded(const std::string& sid) const;
     // Healing points a second: 0.25 with no Medical Tent, else 1 + 0.35 per tent level past the first.
-    double heal_speed(const std::string& sid);
+    double heal_speed(const std::string& sid) const;
     // Game seconds to heal one man of kind u there; all the wounded there, less the points gathered.
-    double heal_time(const std::string& sid, std::string_view u);
-    double heal_all_time(const std::string& sid);
+    double heal_time(const std::string& sid, std::string_view u) const;
+    double heal_all_time(const std::string& sid) const;
     // The kind healed next: the first in the unit order, else the first held; "" for none.
     static std::string _next_wounded(const Units& u);
     // Both counts summed, dropping kinds the unit table does not hold.
@@ -341,7 +349,7 @@ public:
     // Heals the wounded of a human lord's settlement for dt game seconds; at most 2,000 men a call.
     void _heal_tick(const std::string& sid, double dt);
     // The battle report's line on the wounded of a summary {wounded, wounded_at}; "" for none.
-    std::string wounded_text(const Var& summary);
+    std::string wounded_text(const Var& summary) const;
 
     // Net changes of the economy at a settlement, all goods at once (gold to the treasury or pool).
     void _net_at(const std::string& sid, const Goods& x);
@@ -349,30 +357,30 @@ public:
     // --- the settlement economy: snapshot, tick, realm rates and policies -------------------------
     // The settlement's economy now: a human lord's is computed afresh at each new game time, any
     // other's lives until dropped (by _dirty, _invalidate or the tick's flush every 25 s).
-    const EconSnap& econ(const std::string& sid);
+    const EconSnap& econ(const std::string& sid) const;
     // A share frac of every kind of the garrison leaves ("food", or "gold": paid kinds only),
     // repeated times over for a long step; a human owner hears of it in one line.
     void _desert(const std::string& sid, double frac, const std::string& why, int times = 1);
-    RealmRates realm_rates();
+    RealmRates realm_rates() const;
     // Order: "rations" 0 to 3 or "work" 0 to 2 for a settlement of the current lord; "" when set.
     std::string set_policy(const std::string& sid, const std::string& key, double v);
 
     // --- unit tiers and power ------------------------------------------------------------------
-    int faction_men(const std::string& fid);
+    int faction_men(const std::string& fid) const;
     // 1 to 15: a human lord's drilled tier; the others' grow with the computer lords' world clock.
-    int tier_of(const std::string& fid, std::string_view unit);
+    int tier_of(const std::string& fid, std::string_view unit) const;
     static double tier_mult(int tier) { return 1.0 + 0.06 * (tier - 1); }
     // The tier a side of a battle record fights at (0 attacker, 1 defender): as saved, else now.
-    int battle_tier(const Var& b, int side, std::string_view unit);
-    Var _battle_tiers(const Var& b);
-    double smithy_bonus(const std::string& fid);
-    double army_power(const Units& units, const std::string& fid = "");
-    double faction_power(const std::string& fid);
-    double _faction_power(const std::string& fid);
+    int battle_tier(const Var& b, int side, std::string_view unit) const;
+    Var _battle_tiers(const Var& b) const;
+    double smithy_bonus(const std::string& fid) const;
+    double army_power(const Units& units, const std::string& fid = "") const;
+    double faction_power(const std::string& fid) const;
+    double _faction_power(const std::string& fid) const;
     int militia(const std::string& sid) const;
     Units allied_units(const std::string& sid) const;
     // An estimate of a settlement's strength in defence, walls and keep included.
-    double defence_power(const std::string& sid);
+    double defence_power(const std::string& sid) const;
     // Wall damage 0 to 1 (0 without walls), and the share of their worth the walls keep.
     double wall_damage(const std::string& sid) const;
     double wall_worth(const std::string& sid) const { return 1.0 - 0.75 * wall_damage(sid); }
@@ -384,28 +392,28 @@ public:
     // A modifier's value now: faded towards 0 by d points an hour since t.
     double mod_value(const Mod& m) const;
     // The labelled parts of a lord's opinion, in the order the diplomacy screen shows them.
-    std::vector<std::pair<std::string, double>> opinion_parts(const std::string& fid);
+    std::vector<std::pair<std::string, double>> opinion_parts(const std::string& fid) const;
     // -100 to 100: the sum of the parts, cached until relations, perspective, owners or the
     // economy tick change.
-    double opinion(const std::string& fid);
+    double opinion(const std::string& fid) const;
     // "Devoted", "Friendly", "Cordial", "Neutral", "Wary", "Hostile" or "Hateful".
     static std::string_view mood_word(double op);
 
     // --- routes by land and sea (pure queries) -------------------------------------------------
     double army_speed(const Units& units, bool sea = false) const;
     std::vector<std::string> region_path(const std::string& fid, const std::string& from,
-                                         const std::string& to);
+                                         const std::string& to) const;
     std::vector<std::string> free_land_path(const std::string& from, const std::string& to) const;
     Route any_route(const std::string& from, const std::string& to) const;
-    bool sea_reachable(const std::string& from, const std::string& to);
-    int ship_capacity(const std::string& id);
-    int sea_trips(const std::string& id, int n);
-    double sea_slow(const std::string& id, int n);
+    bool sea_reachable(const std::string& from, const std::string& to) const;
+    int ship_capacity(const std::string& id) const;
+    int sea_trips(const std::string& id, int n) const;
+    double sea_slow(const std::string& id, int n) const;
     bool region_has_villages(const std::string& rid) const;
     // "" (by land), "sea" or "no".
-    std::string attack_route(const std::string& fid, const std::string& src, const std::string& tgt);
-    std::string can_move(const std::string& fid, const std::string& src, const std::string& tgt);
-    std::vector<Point> _land_pts(const std::string& fid, const std::string& src, const std::string& tgt);
+    std::string attack_route(const std::string& fid, const std::string& src, const std::string& tgt) const;
+    std::string can_move(const std::string& fid, const std::string& src, const std::string& tgt) const;
+    std::vector<Point> _land_pts(const std::string& fid, const std::string& src, const std::string& tgt) const;
     std::vector<Point> _sea_pts(const std::string& src, const std::string& tgt) const;
     static std::vector<double> _legs(const std::vector<Point>& pts, double speed, bool sea,
                                      double slow = 1.0);
@@ -484,10 +492,10 @@ public:
     void _change_owner(const std::string& sid, const std::string& owner, const Units& gar,
                        bool peaceful = false);
     void _allies_tick(const std::string& sid);
-    std::string _aid_home(const std::string& h, const std::string& t);
+    std::string _aid_home(const std::string& h, const std::string& t) const;
     std::string site_res(const std::string& oid) const;
-    double site_rate(const std::string& oid);
-    double site_haul_rate(const std::string& oid);
+    double site_rate(const std::string& oid) const;
+    double site_haul_rate(const std::string& oid) const;
 
     // --- honour and promotion of the current lord ------------------------------------------------
     // Adds h (finite; anything else is ignored) to the current profile's honour and announces,
@@ -496,7 +504,7 @@ public:
     // The heralds' fee for the next rank; 0 when there is none.
     int promote_fee() const;
     // Why the current lord cannot rise now; "" when they can.
-    std::string promote_check();
+    std::string promote_check() const;
     // Order: pays the fee and raises the current lord one rank; the refusal, or "" when done.
     std::string promote();
     // Honour needed for the next rank; -1 when no rank can be bought.
@@ -506,7 +514,7 @@ public:
     // The quest the current lord works on; nullptr once the chain is done.
     const Defs::QuestDef* current_quest() const;
     // How far the current lord has come with quest q: {have, need}.
-    std::pair<int, int> quest_progress(const Defs::QuestDef& q);
+    std::pair<int, int> quest_progress(const Defs::QuestDef& q) const;
     // Completes the current quest when its progress is reached (at most one a call): the reward,
     // the honour, the chronicle line and quest_done (outside the catch-up; a news line during it).
     void _check_quest();
@@ -526,14 +534,14 @@ public:
     // The window closes, the app is put away or loses focus: a running single-player game is saved.
     void on_app_leaving();
     // How far the current lord has come, 0 to 1.5.
-    double stage();
+    double stage() const;
     // Real seconds since the profile was last seen, plus test_away.
     double away_seconds() const;
     // The catch-up as a task the frame loop resumes (see OfflineRun), or run whole.
     std::unique_ptr<OfflineRun> begin_offline(double away);
     Var run_offline(double away);
     // The player's gold and the other goods summed over the player's settlements.
-    Goods _player_stores();
+    Goods _player_stores() const;
     void _resolve_pending_battles();
 
     // --- sub-ticks of advance ----------------------------------------------------------------

@@ -60,7 +60,7 @@ Var Game::_num_arg(double v) {
     return v;
 }
 
-int Game::max_level(const std::string& sid, std::string_view b) {
+int Game::max_level(const std::string& sid, std::string_view b) const {
     const Defs::BuildingDef* def = Defs::building(b);
     auto it = S.find(sid);
     if (!def || it == S.end()) return 0;
@@ -102,14 +102,14 @@ int Game::_queued_level(const std::string& sid, std::string_view key, int i, int
     return cur;
 }
 
-int Game::build_next_level(const std::string& sid, std::string_view key, int i) {
+int Game::build_next_level(const std::string& sid, std::string_view key, int i) const {
     auto it = S.find(sid);
     if (it == S.end()) return 1;
     if (key == "slot") return _queued_level(sid, key, i, plot_level(sid, i)) + 1;
     return _queued_level(sid, key, -1, fixed_level(it->second, key)) + 1;
 }
 
-std::string Game::build_check(const std::string& sid, std::string_view key, int i, std::string_view b) {
+std::string Game::build_check(const std::string& sid, std::string_view key, int i, std::string_view b) const {
     auto it = S.find(sid);
     if (it == S.end() || it->second.ruin) return kCannot;
     const bool slot = key == "slot";

@@ -100,7 +100,7 @@ std::vector<std::string> Game::incoming_threats() const {
     return ids;
 }
 
-std::vector<HonourRow> Game::roll_of_honour(int n) {
+std::vector<HonourRow> Game::roll_of_honour(int n) const {
     if (n <= 0) return {};
     struct Entry {
         const std::string* human;

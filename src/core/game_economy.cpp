@@ -76,7 +76,7 @@ const std::vector<std::string> kNoTags;
 
 } // namespace
 
-const EconSnap& Game::econ(const std::string& sid) {
+const EconSnap& Game::econ(const std::string& sid) const {
     static const EconSnap none;
     auto s_it = S.find(sid);
     if (s_it == S.end()) return none;
@@ -393,7 +393,7 @@ void Game::_economy(double dt) {
     see_as(entry);
 }
 
-RealmRates Game::realm_rates() {
+RealmRates Game::realm_rates() const {
     RealmRates r;
     for (const auto& oid : sites_of(me)) {
         const int good = Goods::index_of(site_res(oid));

@@ -24,26 +24,26 @@ double capped(double amount, double x, double cap, double floor) {
 
 } // namespace
 
-int Game::store_cap(const std::string& sid) {
+int Game::store_cap(const std::string& sid) const {
     auto set = SET.find(sid);
     auto s = S.find(sid);
     if (set == SET.end() || s == S.end()) return 0;
     return tier_base(set->second.tier, 300, 600, 900, 1500) + 300 * sum_lvl(sid, "storehouse") + 60 * s->second.keep;
 }
 
-double Game::pool_cap(const std::string& fid) {
+double Game::pool_cap(const std::string& fid) const {
     double cap = 1200.0;
     for (const auto& sid : settlements_of(fid)) cap += 350.0 + 200.0 * sum_lvl(sid, "storehouse");
     return cap;
 }
 
-double Game::gold_cap(const std::string& fid) {
+double Game::gold_cap(const std::string& fid) const {
     double cap = 2500.0 + 500.0 * static_cast<double>(settlements_of(fid).size());
     if (is_human(fid)) cap += 600.0 * _tech_of(fid, "treasury");
     return cap;
 }
 
-int Game::pop_cap(const std::string& sid) {
+int Game::pop_cap(const std::string& sid) const {
     auto set = SET.find(sid);
     auto s = S.find(sid);
     if (set == SET.end() || s == S.end()) return 0;
@@ -55,13 +55,13 @@ int Game::tech(std::string_view id) const {
     return it == P().tech.end() ? 0 : it->second;
 }
 
-int Game::_tech_of(const std::string& fid, std::string_view id) {
+int Game::_tech_of(const std::string& fid, std::string_view id) const {
     const Profile& p = _pf(fid);
     auto it = p.tech.find(std::string(id));
     return it == p.tech.end() ? 0 : it->second;
 }
 
-const Stock& Game::stock(const std::string& sid) {
+const Stock& Game::stock(const std::string& sid) const {
     static const Stock none;
     auto s = S.find(sid);
     if (s == S.end()) return none;
@@ -71,7 +71,7 @@ const Stock& Game::stock(const std::string& sid) {
     return f == F.end() ? none : f->second.res;
 }
 
-double Game::stock_of(const std::string& sid, std::string_view good) {
+double Game::stock_of(const std::string& sid, std::string_view good) const {
     auto s = S.find(sid);
     if (s == S.end()) return 0.0;
     const std::string& owner = s->second.owner;
@@ -80,7 +80,7 @@ double Game::stock_of(const std::string& sid, std::string_view good) {
     return s->second.res.get(good);
 }
 
-bool Game::can_pay(const std::string& sid, const Goods& cost) {
+bool Game::can_pay(const std::string& sid, const Goods& cost) const {
     if (!cost.valid_amount() || !S.contains(sid)) return false;
     for (std::size_t i = 0; i < Goods::N; ++i)
         if (cost[i] > 0 && stock_of(sid, Goods::name_at(i)) + PAY_TOLERANCE < cost[i]) return false;
@@ -127,7 +127,7 @@ bool Game::gain_at(const std::string& sid, const Goods& d) {
     return true;
 }
 
-bool Game::can_afford(const std::string& fid, const Goods& cost) {
+bool Game::can_afford(const std::string& fid, const Goods& cost) const {
     if (!cost.valid_amount()) return false;
     auto f = F.find(fid);
     if (f == F.end()) return false;
@@ -170,7 +170,7 @@ bool Game::gain(const std::string& fid, const Goods& d) {
     return true;
 }
 
-double Game::total_res(const std::string& fid, std::string_view good) {
+double Game::total_res(const std::string& fid, std::string_view good) const {
     auto f = F.find(fid);
     if (f == F.end()) return 0.0;
     if (good == "gold" || !is_human(fid)) return f->second.res.get(good);
@@ -179,7 +179,7 @@ double Game::total_res(const std::string& fid, std::string_view good) {
     return sum;
 }
 
-Goods Game::have_at(const std::string& sid) {
+Goods Game::have_at(const std::string& sid) const {
     Goods g;
     if (auto f = F.find(me); f != F.end()) g.gold() = f->second.res.gold();
     if (auto s = S.find(sid); s != S.end())
@@ -187,7 +187,7 @@ Goods Game::have_at(const std::string& sid) {
     return g;
 }
 
-Goods Game::have_best(const std::vector<std::string>& sids) {
+Goods Game::have_best(const std::vector<std::string>& sids) const {
     Goods g;
     if (auto f = F.find(me); f != F.end()) g.gold() = f->second.res.gold();
     for (const auto& sid : sids)

@@ -69,7 +69,7 @@ double Game::next_rank_honour() const {
     return r && r->honour >= 0 ? r->honour : -1.0;
 }
 
-std::string Game::promote_check() {
+std::string Game::promote_check() const {
     const Profile& p = P();
     const Defs::RankDef* r = next_rank(p);
     if (!r || r->honour < 0) return "There is no higher rank but the Crown - and that must be won.";

@@ -99,7 +99,7 @@ void Game::on_app_leaving() {
     if (running && !multi && !offline_mode) _autosave();
 }
 
-double Game::stage() {
+double Game::stage() const {
     const double held = static_cast<double>(settlements_of(me).size());
     double s = 0.45 * (P().rank / 6.0) + 0.25 * std::min(held / 40.0, 1.0) + 0.3 * std::min(age() / 21600.0, 1.0);
     if (P().crowned) s += 0.25;
@@ -112,7 +112,7 @@ double Game::away_seconds() const {
     return std::max(0.0, now - seen) + test_away;
 }
 
-Goods Game::_player_stores() {
+Goods Game::_player_stores() const {
     Goods g;
     if (auto it = F.find(me); it != F.end()) g.gold() = it->second.res.gold();
     for (const auto& sid : settlements_of(me)) {

@@ -36,13 +36,13 @@ std::string lower(std::string_view s) {
 
 } // namespace
 
-double Game::sell_price(const std::string& sid, std::string_view k) {
+double Game::sell_price(const std::string& sid, std::string_view k) const {
     const int m = lvl(sid, "market");
     const int h = tech("haggling");
     return RES_VALUE.get(k) * (0.45 + 0.04 * m) * (1.0 + 0.03 * h);
 }
 
-double Game::buy_price(const std::string& sid, std::string_view k) {
+double Game::buy_price(const std::string& sid, std::string_view k) const {
     const int m = lvl(sid, "market");
     const int h = tech("haggling");
     // The floor on the spread keeps buying dearer than selling at the highest levels.

@@ -13,12 +13,12 @@ namespace {
 
 // The lord's view of the current human without making one: a query must not draw random numbers
 // (making an online view does) nor grow the profile. Null when none exists yet.
-const LordView* find_view(Game& g, const std::string& fid) {
+const LordView* find_view(const Game& g, const std::string& fid) {
     if (!g.multi) {
         auto it = g.F.find(fid);
         return it == g.F.end() ? nullptr : &it->second;
     }
-    auto& views = g.P().lv;
+    const auto& views = g.P().lv;
     auto it = views.find(fid);
     return it == views.end() ? nullptr : &it->second;
 }
@@ -64,7 +64,7 @@ void Game::add_mod(const std::string& fid, const std::string& reason, double v, 
     mods.push_back(Mod{reason, v, d, clock});
 }
 
-std::vector<std::pair<std::string, double>> Game::opinion_parts(const std::string& fid) {
+std::vector<std::pair<std::string, double>> Game::opinion_parts(const std::string& fid) const {
     std::vector<std::pair<std::string, double>> parts;
     const Faction* f = lord_of(*this, fid);
     if (!f) return parts;
@@ -155,7 +155,7 @@ std::vector<std::pair<std::string, double>> Game::opinion_parts(const std::strin
     return parts;
 }
 
-double Game::opinion(const std::string& fid) {
+double Game::opinion(const std::string& fid) const {
     if (auto it = _op.find(fid); it != _op.end()) return it->second;
     if (!lord_of(*this, fid)) return 0.0;
     double sum = 0.0;

@@ -13,7 +13,7 @@ const std::vector<std::string> kNone;
 constexpr const char* kBuilt = "#"; // present in a built cache, so a built cache is never empty
 } // namespace
 
-const std::vector<std::string>& Game::settlements_of(const std::string& fid) {
+const std::vector<std::string>& Game::settlements_of(const std::string& fid) const {
     if (_owned.empty()) {
         _owned[kBuilt];
         // S holds the settlements in map order (a new game makes them so, a load keeps it).
@@ -33,7 +33,7 @@ void Game::_move_owned(const std::string& sid, const std::string& old_owner, con
     if (std::find(list.begin(), list.end(), sid) == list.end()) list.push_back(sid);
 }
 
-const std::vector<std::string>& Game::sites_of(const std::string& fid) {
+const std::vector<std::string>& Game::sites_of(const std::string& fid) const {
     if (_owned_sites.empty()) {
         _owned_sites[kBuilt];
         for (const auto& oid : site_ids) {
@@ -82,6 +82,16 @@ Units& Game::place_gar(const std::string& id) {
     return scratch_gar_;
 }
 
+const Units& Game::place_gar(const std::string& id) const {
+    static const Units none;
+    if (SITES.contains(id)) {
+        if (auto it = O.find(id); it != O.end()) return it->second.gar;
+    } else if (auto it = S.find(id); it != S.end()) {
+        return it->second.gar;
+    }
+    return none;
+}
+
 std::string Game::place_name(const std::string& id) const {
     if (auto it = SITES.find(id); it != SITES.end()) return it->second.name;
     if (S.contains(id) || SET.contains(id)) return sname(id);
@@ -94,14 +104,14 @@ std::string Game::owner_of(const std::string& sid) const {
     return it == S.end() ? "" : it->second.owner;
 }
 
-std::vector<std::string> Game::regions_of(const std::string& fid) {
+std::vector<std::string> Game::regions_of(const std::string& fid) const {
     std::vector<std::string> out;
     for (const auto& sid : settlements_of(fid))
         if (auto it = SET.find(sid); it != SET.end() && it->second.main) out.push_back(sid);
     return out;
 }
 
-std::string Game::trade_town() {
+std::string Game::trade_town() const {
     const std::string& seat = P().seat;
     if (auto it = S.find(seat); it != S.end() && it->second.owner == me && !it->second.ruin) return seat;
     std::string best;
@@ -123,7 +133,7 @@ double Game::vision_of(const std::string& id) const {
     return VISION + 8.0 * it->second.towers + 4.0 * it->second.keep;
 }
 
-int Game::place_tier(const std::string& sid) {
+int Game::place_tier(const std::string& sid) const {
     auto it = S.find(sid);
     if (it == S.end()) return 0;
     const Settlement& s = it->second;
@@ -134,7 +144,7 @@ int Game::place_tier(const std::string& sid) {
     return std::clamp(static_cast<int>(v), 0, 19);
 }
 
-const BuildStats& Game::_bstats(const std::string& sid) {
+const BuildStats& Game::_bstats(const std::string& sid) const {
     if (auto it = _bs.find(sid); it != _bs.end()) return it->second;
     BuildStats st;
     if (auto it = S.find(sid); it != S.end()) {
@@ -160,7 +170,7 @@ static const int* fixed_field(const Settlement& s, std::string_view key) {
     return nullptr;
 }
 
-int Game::lvl(const std::string& sid, std::string_view key) {
+int Game::lvl(const std::string& sid, std::string_view key) const {
     auto it = S.find(sid);
     if (it == S.end()) return 0;
     if (const int* f = fixed_field(it->second, key)) return *f;
@@ -169,13 +179,13 @@ int Game::lvl(const std::string& sid, std::string_view key) {
     return e == m.end() ? 0 : e->second;
 }
 
-int Game::sum_lvl(const std::string& sid, std::string_view key) {
+int Game::sum_lvl(const std::string& sid, std::string_view key) const {
     const auto& m = _bstats(sid).sum;
     auto e = m.find(std::string(key));
     return e == m.end() ? 0 : e->second;
 }
 
-bool Game::can_have_many(const std::string& sid, std::string_view key) {
+bool Game::can_have_many(const std::string& sid, std::string_view key) const {
     const Defs::BuildingDef* b = Defs::building(key);
     if (!b || !b->is_unique()) return true;
     return b->is_many() && is_human(owner_of(sid));
@@ -203,7 +213,7 @@ int Game::count_of(const std::string& sid, std::string_view key) const {
     return n;
 }
 
-double Game::train_speed(const std::string& sid, std::string_view key) {
+double Game::train_speed(const std::string& sid, std::string_view key) const {
     return 1.0 + 0.06 * std::max(lvl(sid, key), sum_lvl(sid, key));
 }
 

@@ -99,6 +99,24 @@ bool Game::away() const {
     return !me_.empty() && !online.contains(me_);
 }
 
+const LordView& Game::lv(const std::string& fid) const {
+    static const LordView fresh{};
+    if (!multi) {
+        auto it = F.find(fid);
+        return it != F.end() ? it->second : fresh;
+    }
+    const auto& views = P().lv;
+    auto it = views.find(fid);
+    return it != views.end() ? it->second : fresh;
+}
+
+const Profile& Game::_pf(const std::string& h) const {
+    static const Profile none{};
+    if (!multi || h == me_) return P();
+    if (auto it = PX.find(h); it != PX.end() && it->second) return it->second->P;
+    return none;
+}
+
 Profile& Game::_pf(const std::string& h) {
     if (!multi || h == me_) return P();
     if (auto it = PX.find(h); it != PX.end() && it->second) return it->second->P;
@@ -124,7 +142,7 @@ std::vector<std::string> Game::humans_active() const {
     return ids;
 }
 
-const std::vector<std::string>& Game::humans_in(const std::string& rid) {
+const std::vector<std::string>& Game::humans_in(const std::string& rid) const {
     if (_hreg.empty()) {
         _hreg["#"] = {};
         for (const auto& h : humans) {

@@ -23,7 +23,7 @@ int clamp_tier(double t) {
 
 } // namespace
 
-int Game::faction_men(const std::string& fid) {
+int Game::faction_men(const std::string& fid) const {
     int n = 0;
     for (const auto& sid : settlements_of(fid))
         n += men(S.at(sid).gar);
@@ -34,7 +34,7 @@ int Game::faction_men(const std::string& fid) {
     return n;
 }
 
-int Game::tier_of(const std::string& fid, std::string_view unit) {
+int Game::tier_of(const std::string& fid, std::string_view unit) const {
     if (is_human(fid)) {
         const auto& tiers = _pf(fid).tiers;
         auto it = tiers.find(std::string(unit));
@@ -53,7 +53,7 @@ int Game::tier_of(const std::string& fid, std::string_view unit) {
     return std::min(grown_tier(wc, 3600.0, 6), 6);
 }
 
-int Game::battle_tier(const Var& b, int side, std::string_view unit) {
+int Game::battle_tier(const Var& b, int side, std::string_view unit) const {
     if (b.is_object()) {
         if (auto t = b.find("tiers"); t != b.end() && t->is_object()) {
             auto s = t->find(side == 0 ? "a" : "d");
@@ -67,7 +67,7 @@ int Game::battle_tier(const Var& b, int side, std::string_view unit) {
     return 1;
 }
 
-Var Game::_battle_tiers(const Var& b) {
+Var Game::_battle_tiers(const Var& b) const {
     Var out{{"a", Var::object()}, {"d", Var::object()}};
     if (!b.is_object()) return out;
     auto text = [&](const char* k) {
@@ -88,7 +88,7 @@ Var Game::_battle_tiers(const Var& b) {
     return out;
 }
 
-double Game::smithy_bonus(const std::string& fid) {
+double Game::smithy_bonus(const std::string& fid) const {
     if (auto it = _smithy.find(fid); it != _smithy.end()) return it->second;
     int best = 0;
     for (const auto& sid : settlements_of(fid))
@@ -98,7 +98,7 @@ double Game::smithy_bonus(const std::string& fid) {
     return v;
 }
 
-double Game::army_power(const Units& units, const std::string& fid) {
+double Game::army_power(const Units& units, const std::string& fid) const {
     double p = 0.0;
     for (const auto& [kind, n] : units) {
         const Defs::UnitDef* d = Defs::unit(kind);
@@ -110,14 +110,14 @@ double Game::army_power(const Units& units, const std::string& fid) {
     return p;
 }
 
-double Game::faction_power(const std::string& fid) {
+double Game::faction_power(const std::string& fid) const {
     if (auto it = _fp.find(fid); it != _fp.end()) return it->second;
     const double v = _faction_power(fid);
     _fp.insert_or_assign(fid, v);
     return v;
 }
 
-double Game::_faction_power(const std::string& fid) {
+double Game::_faction_power(const std::string& fid) const {
     double p = 0.0;
     for (const auto& sid : settlements_of(fid))
         p += army_power(S.at(sid).gar, fid);
@@ -144,7 +144,7 @@ Units Game::allied_units(const std::string& sid) const {
     return sum;
 }
 
-double Game::defence_power(const std::string& sid) {
+double Game::defence_power(const std::string& sid) const {
     auto it = S.find(sid);
     if (it == S.end()) return 0.0;
     const Settlement& s = it->second;

@@ -19,7 +19,7 @@ Var Game::quest_var(const Defs::QuestDef& q) {
                {"honour", q.honour}};
 }
 
-std::pair<int, int> Game::quest_progress(const Defs::QuestDef& q) {
+std::pair<int, int> Game::quest_progress(const Defs::QuestDef& q) const {
     const std::string_view t = q.type;
     const Profile& p = P();
     auto held = [&](const std::string& sid) { return owner_of(sid) == me && !is_ruin(sid); };

@@ -1,4 +1,6 @@
 // Relations between factions: one table keyed by the pair.
+#include <utility>
+
 #include "core/game.h"
 
 namespace zz {
@@ -8,6 +10,14 @@ std::string Game::rel_key(const std::string& a, const std::string& b) {
 }
 
 std::string Game::get_rel(const std::string& a, const std::string& b) {
+    const std::string s = std::as_const(*this).get_rel(a, b);
+    // A truce ends when next read: the record is rewritten so later readers find peace.
+    if (s == "peace")
+        if (auto it = rel.find(rel_key(a, b)); it != rel.end() && it->second.s == "truce") it.value().s = "peace";
+    return s;
+}
+
+std::string Game::get_rel(const std::string& a, const std::string& b) const {
     if (a == b) return "self";
     const auto fa = F.find(a), fb = F.find(b);
     if (fa == F.end() || fb == F.end()) return "war";
@@ -15,8 +25,8 @@ std::string Game::get_rel(const std::string& a, const std::string& b) {
     if (at_war_with_all(fa->second) || at_war_with_all(fb->second)) return "war";
     auto it = rel.find(rel_key(a, b));
     if (it == rel.end()) return "peace";
-    Relation& r = it.value();
-    if (r.s == "truce" && clock > r.until.value_or(0.0)) r.s = "peace"; // a truce ends when next read
+    const Relation& r = it->second;
+    if (r.s == "truce" && clock > r.until.value_or(0.0)) return "peace";
     return r.s;
 }
 
@@ -37,7 +47,7 @@ void Game::set_rel(const std::string& a, const std::string& b, const std::string
     offers_changed.emit();
 }
 
-bool Game::friendly(const std::string& a, const std::string& b) {
+bool Game::friendly(const std::string& a, const std::string& b) const {
     const std::string s = get_rel(a, b);
     return s == "alliance" || s == "vassal" || s == "self";
 }

@@ -50,7 +50,7 @@ int level_now(const Profile& p, const std::string& id) {
 
 } // namespace
 
-std::string Game::research_check(const std::string& sid, const std::string& k, const std::string& id) {
+std::string Game::research_check(const std::string& sid, const std::string& k, const std::string& id) const {
     auto it = S.find(sid);
     if (it == S.end() || it->second.ruin || !known(k, id)) return kCannot;
     const Settlement& s = it->second;
@@ -77,13 +77,13 @@ std::string Game::research_check(const std::string& sid, const std::string& k, c
     return "";
 }
 
-Goods Game::research_cost(const std::string& k, const std::string& id) {
+Goods Game::research_cost(const std::string& k, const std::string& id) const {
     if (k == "tier") return Defs::tier_cost(id, tier_now(P(), id) + 1).goods();
     if (k == "tech") return Defs::tech_cost(id, level_now(P(), id) + 1).goods();
     return {};
 }
 
-double Game::research_time(const std::string& k, const std::string& id) {
+double Game::research_time(const std::string& k, const std::string& id) const {
     if (k == "tier") return Defs::unit(id) ? Defs::tier_time(tier_now(P(), id) + 1) : 0.0;
     if (k == "tech") return Defs::tech_time(id, level_now(P(), id) + 1);
     return 0.0;

@@ -55,7 +55,7 @@ static std::vector<std::string> bfs(const IdMap<Region>& map, const std::string&
     return {};
 }
 
-std::vector<std::string> Game::region_path(const std::string& fid, const std::string& from, const std::string& to) {
+std::vector<std::string> Game::region_path(const std::string& fid, const std::string& from, const std::string& to) const {
     return bfs(MAP, from, to, [&](const std::string& rid) {
         for (const auto& sid : MAP.at(rid).sets) {
             auto it = S.find(sid);
@@ -94,7 +94,7 @@ Route Game::any_route(const std::string& from, const std::string& to) const {
     return {};
 }
 
-bool Game::sea_reachable(const std::string& from, const std::string& to) {
+bool Game::sea_reachable(const std::string& from, const std::string& to) const {
     if (is_site(from)) return false;
     const auto sf = SET.find(from);
     if (sf == SET.end() || !sf->second.coastal) return false;
@@ -113,17 +113,17 @@ bool Game::sea_reachable(const std::string& from, const std::string& to) {
     return dist(ra->second.port_pos, rb->second.port_pos) <= Defs::harbour_range(std::min(harbour, 10));
 }
 
-int Game::ship_capacity(const std::string& id) {
+int Game::ship_capacity(const std::string& id) const {
     if (is_site(id)) return 60;
     return Defs::harbour_cap(std::clamp(lvl(id, "harbour"), 0, 10));
 }
 
-int Game::sea_trips(const std::string& id, int n) {
+int Game::sea_trips(const std::string& id, int n) const {
     const int cap = std::max(ship_capacity(id), 1);
     return std::max(1, (std::max(n, 0) + cap - 1) / cap);
 }
 
-double Game::sea_slow(const std::string& id, int n) { return 1.0 + 0.5 * (sea_trips(id, n) - 1); }
+double Game::sea_slow(const std::string& id, int n) const { return 1.0 + 0.5 * (sea_trips(id, n) - 1); }
 
 bool Game::region_has_villages(const std::string& rid) const {
     const auto r = MAP.find(rid);
@@ -137,7 +137,7 @@ bool Game::region_has_villages(const std::string& rid) const {
     return false;
 }
 
-std::string Game::attack_route(const std::string& fid, const std::string& src, const std::string& tgt) {
+std::string Game::attack_route(const std::string& fid, const std::string& src, const std::string& tgt) const {
     if (src == tgt || place_owner(src) != fid || fid.empty()) return "no";
     if (is_ruin(src) || is_ruin(tgt)) return "no";
     const bool src_is_settlement = !is_site(src) && SET.contains(src);
@@ -161,7 +161,7 @@ std::string Game::attack_route(const std::string& fid, const std::string& src, c
     return "no";
 }
 
-std::string Game::can_move(const std::string& fid, const std::string& src, const std::string& tgt) {
+std::string Game::can_move(const std::string& fid, const std::string& src, const std::string& tgt) const {
     const std::string owner = place_owner(tgt);
     if (owner.empty() || (owner != fid && !friendly(fid, owner))) return "no";
     if (is_ruin(tgt)) return "no";
@@ -170,7 +170,7 @@ std::string Game::can_move(const std::string& fid, const std::string& src, const
     return "no";
 }
 
-std::vector<Point> Game::_land_pts(const std::string& fid, const std::string& src, const std::string& tgt) {
+std::vector<Point> Game::_land_pts(const std::string& fid, const std::string& src, const std::string& tgt) const {
     std::vector<Point> pts{place_pos(src)};
     const auto path = region_path(fid, place_region(src), place_region(tgt));
     for (std::size_t i = 1; i + 1 < path.size(); ++i) pts.push_back(MAP.at(path[i]).seat_pos);

@@ -49,7 +49,7 @@ void Game::_change_owner(const std::string& sid, const std::string& owner, const
 void Game::_allies_tick(const std::string&) {}
 
 // The settlement that feeds a human lord's soldiers standing guard at t.
-std::string Game::_aid_home(const std::string& h, const std::string& t) {
+std::string Game::_aid_home(const std::string& h, const std::string& t) const {
     auto owned = [&](const std::string& sid) {
         auto it = S.find(sid);
         return it != S.end() && it->second.owner == h && !it->second.ruin;
@@ -79,7 +79,7 @@ std::string Game::site_res(const std::string& oid) const {
 }
 
 // Sites make and haul nothing until their tick is built.
-double Game::site_rate(const std::string&) { return 0.0; }
-double Game::site_haul_rate(const std::string&) { return 0.0; }
+double Game::site_rate(const std::string&) const { return 0.0; }
+double Game::site_haul_rate(const std::string&) const { return 0.0; }
 
 } // namespace zz

@@ -63,7 +63,7 @@ Goods Game::retrain_cost(std::string_view from, std::string_view to) {
     return out;
 }
 
-std::string Game::unit_check(const std::string& sid, std::string_view u) {
+std::string Game::unit_check(const std::string& sid, std::string_view u) const {
     const Defs::UnitDef* d = Defs::unit(u);
     if (!d || d->b.empty()) return "Cannot be trained.";
     if (!S.contains(sid)) return kCannot;

@@ -32,16 +32,16 @@ Units Game::wounded(const std::string& sid) const {
     return it == S.end() ? Units{} : it->second.wounded;
 }
 
-double Game::heal_speed(const std::string& sid) {
+double Game::heal_speed(const std::string& sid) const {
     const int n = std::max(lvl(sid, "medtent"), sum_lvl(sid, "medtent"));
     return n <= 0 ? Defs::HEAL_BARE : 1.0 + Defs::HEAL_STEP * (n - 1);
 }
 
-double Game::heal_time(const std::string& sid, std::string_view u) {
+double Game::heal_time(const std::string& sid, std::string_view u) const {
     return heal_cost(u) / heal_speed(sid);
 }
 
-double Game::heal_all_time(const std::string& sid) {
+double Game::heal_all_time(const std::string& sid) const {
     auto it = S.find(sid);
     if (it == S.end()) return 0.0;
     double need = 0.0;
@@ -140,7 +140,7 @@ void Game::_heal_tick(const std::string& sid, double dt) {
     }
 }
 
-std::string Game::wounded_text(const Var& summary) {
+std::string Game::wounded_text(const Var& summary) const {
     Units w;
     if (summary.is_object() && summary.contains("wounded")) load_value(w, summary["wounded"]);
     const int n = w.total();

@@ -1,0 +1,51 @@
+// The cache audit: every cache rebuilt from the records and compared with what was kept.
+#include <algorithm>
+#include <cmath>
+
+#include "core/game.h"
+
+namespace zz {
+
+namespace {
+
+std::vector<std::string> sorted(std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+bool same_snap(const EconSnap& a, const EconSnap& b) {
+    const auto near = [](double x, double y) { return std::abs(x - y) <= 1e-9 * std::max(1.0, std::abs(x)); };
+    for (std::size_t i = 0; i < a.rate.v.size(); ++i)
+        if (!near(a.rate.v[i], b.rate.v[i])) return false;
+    return near(a.eat, b.eat) && near(a.upkeep, b.upkeep) && near(a.gold_upkeep, b.gold_upkeep) &&
+           a.need == b.need && near(a.fill, b.fill) && near(a.hap_target, b.hap_target) &&
+           a.starving == b.starving;
+}
+
+} // namespace
+
+// Ownership lists, the humans by region, building statistics and the human lords' economies must
+// always match their records. Power, smithy and opinion values, and the computer lords' economies,
+// are refreshed by the economy tick on purpose and are not compared.
+std::vector<std::string> Game::_audit_caches() const {
+    const GameCaches kept = static_cast<const GameCaches&>(*this);
+    _invalidate();
+    std::vector<std::string> faults;
+    for (const auto& [fid, list] : kept._owned)
+        if (sorted(list) != sorted(settlements_of(fid))) faults.push_back("settlements of " + fid);
+    for (const auto& [fid, list] : kept._owned_sites)
+        if (sorted(list) != sorted(sites_of(fid))) faults.push_back("sites of " + fid);
+    for (const auto& [rid, list] : kept._hreg)
+        if (list != humans_in(rid)) faults.push_back("human lords in " + rid);
+    for (const auto& [sid, bs] : kept._bs)
+        if (!(bs == _bstats(sid))) faults.push_back("building levels of " + sid);
+    for (const auto& [sid, snap] : kept._econ) {
+        auto it = S.find(sid);
+        if (it == S.end() || !is_human(it->second.owner)) continue;
+        if (auto at = kept._econ_at.find(sid); at == kept._econ_at.end() || at->second != clock) continue;
+        if (!same_snap(snap, econ(sid))) faults.push_back("economy of " + sid);
+    }
+    return faults;
+}
+
+} // namespace zz
