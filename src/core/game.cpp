@@ -32,8 +32,6 @@ Game::Game(GameSetup setup) : setup_(std::move(setup)), clock_(setup_.clock ? se
 
 Game::~Game() = default;
 
-bool Game::_sent(std::string_view name, const Var& args) { return net && net->deed(name, args); }
-
 std::string Game::_new_id(std::string_view prefix) {
     ++next_id;
     return std::string(prefix) + std::to_string(next_id);

@@ -123,8 +123,14 @@ public:
     Clock& real_clock() const { return *clock_; }
 
     // --- orders and the online client ---------------------------------------------------------
-    // Offers an order to the online client; true when the order must return _ans() at once.
-    bool _sent(std::string_view name, const Var& args);
+    // Offers an order to the online client with its own arguments, packed as the table of orders
+    // gives their kinds; true when the order must return _ans() at once.
+    template <class... A> bool _sent(std::string_view name, const A&... args) {
+        return net && _sent_packed(name, Var::array({_deed_arg(args)...}));
+    }
+    bool _sent_packed(std::string_view name, const Var& args);
+    static Var _deed_arg(const std::string& s) { return s; }
+    static Var _deed_arg(double v) { return _num_arg(v); }
     // The result of the last deed in the shape of def; def itself offline.
     template <class T> T _ans(const T& def);
 
@@ -413,7 +419,8 @@ public:
     // "" (by land), "sea" or "no".
     std::string attack_route(const std::string& fid, const std::string& src, const std::string& tgt) const;
     std::string can_move(const std::string& fid, const std::string& src, const std::string& tgt) const;
-    std::vector<Point> _land_pts(const std::string& fid, const std::string& src, const std::string& tgt) const;
+    std::vector<Point> _land_pts(const std::string& fid, const std::string& src,
+                                 const std::string& tgt) const;
     std::vector<Point> _sea_pts(const std::string& src, const std::string& tgt) const;
     static std::vector<double> _legs(const std::vector<Point>& pts, double speed, bool sea,
                                      double slow = 1.0);

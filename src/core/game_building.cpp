@@ -161,7 +161,7 @@ std::string Game::build_check(const std::string& sid, std::string_view key, int 
 
 std::string Game::start_build(const std::string& sid, const std::string& key, double i,
                               const std::string& b) {
-    if (_sent("start_build", Var::array({sid, key, _num_arg(i), b}))) return _ans(std::string());
+    if (_sent("start_build", sid, key, i, b)) return _ans(std::string());
     if (!_acts_on(sid)) return kCannot;
     const bool slot = key == "slot";
     const int at = slot ? plot_index(S.at(sid), i) : -1; // -1: no such plot, which the check says
@@ -189,7 +189,7 @@ std::string Game::start_build(const std::string& sid, const std::string& key, do
 }
 
 void Game::cancel_build(const std::string& sid, double idx) {
-    if (_sent("cancel_build", Var::array({sid, _num_arg(idx)}))) return;
+    if (_sent("cancel_build", sid, idx)) return;
     if (!_acts_on(sid)) return;
     std::vector<BuildOrder>& bq = S.at(sid).bq;
     if (!std::isfinite(idx) || idx != std::floor(idx) || idx < 0 || idx >= static_cast<double>(bq.size()))
@@ -219,7 +219,7 @@ void Game::cancel_build(const std::string& sid, double idx) {
 }
 
 void Game::demolish(const std::string& sid, double i) {
-    if (_sent("demolish", Var::array({sid, _num_arg(i)}))) return;
+    if (_sent("demolish", sid, i)) return;
     if (!_acts_on(sid)) return;
     Settlement& s = S.at(sid);
     const int at = plot_index(s, i);
@@ -241,7 +241,7 @@ int Game::rush_cost(const std::string& sid) const {
 }
 
 std::string Game::rush_build(const std::string& sid) {
-    if (_sent("rush_build", Var::array({sid}))) return _ans(std::string());
+    if (_sent("rush_build", sid)) return _ans(std::string());
     if (!_acts_on(sid)) return kCannot;
     const int price = rush_cost(sid);
     if (price <= 0) return "Nothing to hurry.";

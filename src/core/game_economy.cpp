@@ -414,7 +414,7 @@ RealmRates Game::realm_rates() const {
 }
 
 std::string Game::set_policy(const std::string& sid, const std::string& key, double v) {
-    if (_sent("set_policy", Var::array({sid, key, _num_arg(v)}))) return _ans(std::string());
+    if (_sent("set_policy", sid, key, v)) return _ans(std::string());
     static const std::string no = "That cannot be done.";
     auto it = S.find(sid);
     if (it == S.end() || me.empty() || it->second.owner != me || it->second.ruin) return no;

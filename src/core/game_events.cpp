@@ -125,7 +125,7 @@ void Game::_random_event() {
 }
 
 void Game::choose_event(double i) {
-    if (_sent("choose_event", Var::array({_num_arg(i)}))) return;
+    if (_sent("choose_event", i)) return;
     // A wrong index leaves the event open for a proper answer.
     const Var& open = current_event();
     if (!open.is_object() || open.empty()) return;

@@ -83,7 +83,7 @@ std::string Game::promote_check() const {
 }
 
 std::string Game::promote() {
-    if (_sent("promote", Var::array())) return _ans(std::string());
+    if (_sent("promote")) return _ans(std::string());
     if (std::string why = promote_check(); !why.empty()) return why;
     Goods fee;
     fee.gold() = promote_fee();

@@ -50,7 +50,7 @@ double Game::buy_price(const std::string& sid, std::string_view k) const {
 }
 
 std::string Game::sell_goods(const std::string& sid, const std::string& k, double amt) {
-    if (_sent("sell_goods", Var::array({sid, k, _num_arg(amt)}))) return _ans(std::string());
+    if (_sent("sell_goods", sid, k, amt)) return _ans(std::string());
     if (!_acts_on(sid) || !is_human(actor()) || !valid_amount(amt)) return kCannot;
     if (lvl(sid, "market") <= 0) return "You need a Market here to sell goods.";
     if (!is_local(k)) return "The merchants do not deal in that.";
@@ -67,7 +67,7 @@ std::string Game::sell_goods(const std::string& sid, const std::string& k, doubl
 }
 
 std::string Game::buy_goods(const std::string& sid, const std::string& k, double amt) {
-    if (_sent("buy_goods", Var::array({sid, k, _num_arg(amt)}))) return _ans(std::string());
+    if (_sent("buy_goods", sid, k, amt)) return _ans(std::string());
     if (!_acts_on(sid) || !is_human(actor()) || !valid_amount(amt)) return kCannot;
     if (lvl(sid, "market") <= 0) return "You need a Market here to buy goods.";
     if (!is_local(k)) return "The merchants do not deal in that.";

@@ -171,7 +171,7 @@ void Game::add_news(const std::string& text, const std::string& kind, const std:
 }
 
 void Game::set_tax(double v) {
-    if (_sent("set_tax", Var::array({_num_arg(v)}))) return;
+    if (_sent("set_tax", v)) return;
     if (!is_whole(v)) return;
     P().tax = static_cast<int>(std::clamp(v, 0.0, static_cast<double>(Profile::TAX_MAX)));
     _invalidate();
@@ -179,7 +179,7 @@ void Game::set_tax(double v) {
 }
 
 void Game::report_seen(double id) {
-    if (_sent("report_seen", Var::array({_num_arg(id)}))) return;
+    if (_sent("report_seen", id)) return;
     if (!is_whole(id) || std::fabs(id) > 9.0e15) return;
     const auto want = static_cast<std::int64_t>(id);
     for (auto& r : P().reports)

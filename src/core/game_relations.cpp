@@ -13,7 +13,8 @@ std::string Game::get_rel(const std::string& a, const std::string& b) {
     const std::string s = std::as_const(*this).get_rel(a, b);
     // A truce ends when next read: the record is rewritten so later readers find peace.
     if (s == "peace")
-        if (auto it = rel.find(rel_key(a, b)); it != rel.end() && it->second.s == "truce") it.value().s = "peace";
+        if (auto it = rel.find(rel_key(a, b)); it != rel.end() && it->second.s == "truce")
+            it.value().s = "peace";
     return s;
 }
 

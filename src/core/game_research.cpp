@@ -90,7 +90,7 @@ double Game::research_time(const std::string& k, const std::string& id) const {
 }
 
 std::string Game::start_research(const std::string& sid, const std::string& k, const std::string& id) {
-    if (_sent("start_research", Var::array({sid, k, id}))) return _ans(std::string());
+    if (_sent("start_research", sid, k, id)) return _ans(std::string());
     // Levels belong to a human lord's profile: no one else researches.
     if (!_acts_on(sid) || !is_human(actor()) || !known(k, id)) return kCannot;
     if (std::string why = research_check(sid, k, id); !why.empty()) return why;
@@ -108,7 +108,7 @@ std::string Game::start_research(const std::string& sid, const std::string& k, c
 }
 
 void Game::cancel_research(const std::string& sid, double idx) {
-    if (_sent("cancel_research", Var::array({sid, _num_arg(idx)}))) return;
+    if (_sent("cancel_research", sid, idx)) return;
     if (!_acts_on(sid)) return;
     std::vector<ResearchOrder>& rq = S.at(sid).rq;
     if (!is_whole(idx) || idx < 0 || idx >= static_cast<double>(rq.size())) return;

@@ -86,7 +86,7 @@ std::string Game::unit_check(const std::string& sid, std::string_view u) const {
 }
 
 std::string Game::train(const std::string& sid, const std::string& u, double n) {
-    if (_sent("train", Var::array({sid, u, _num_arg(n)}))) return _ans(std::string());
+    if (_sent("train", sid, u, n)) return _ans(std::string());
     if (!_acts_on(sid)) return kCannot;
     const Defs::UnitDef* d = trainable(u);
     if (!d) return kCannot;
@@ -117,7 +117,7 @@ std::string Game::train(const std::string& sid, const std::string& u, double n) 
 }
 
 std::string Game::retrain(const std::string& sid, const std::string& from, const std::string& to, double n) {
-    if (_sent("retrain", Var::array({sid, from, to, _num_arg(n)}))) return _ans(std::string());
+    if (_sent("retrain", sid, from, to, n)) return _ans(std::string());
     if (!_acts_on(sid)) return kCannot;
     const auto paths = Defs::upgrade_paths(from);
     const Defs::UnitDef* d = trainable(to);
@@ -142,7 +142,7 @@ std::string Game::retrain(const std::string& sid, const std::string& from, const
 }
 
 void Game::cancel_train(const std::string& sid, double idx) {
-    if (_sent("cancel_train", Var::array({sid, _num_arg(idx)}))) return;
+    if (_sent("cancel_train", sid, idx)) return;
     if (!_acts_on(sid)) return;
     std::vector<TrainOrder>& tq = S.at(sid).tq;
     if (!is_whole(idx) || idx < 0 || idx >= static_cast<double>(tq.size())) return;
@@ -159,7 +159,7 @@ void Game::cancel_train(const std::string& sid, double idx) {
 }
 
 std::string Game::hire_mercs(const std::string& sid, const std::string& u, double n) {
-    if (_sent("hire_mercs", Var::array({sid, u, _num_arg(n)}))) return _ans(std::string());
+    if (_sent("hire_mercs", sid, u, n)) return _ans(std::string());
     if (!_acts_on(sid)) return kCannot;
     const Defs::UnitDef* d = Defs::unit(u);
     if (!d || !d->merc() || !valid_count(n, TRAIN_MAX)) return kCannot;
@@ -186,7 +186,7 @@ std::string Game::hire_mercs(const std::string& sid, const std::string& u, doubl
 }
 
 void Game::dismiss(const std::string& sid, const std::string& u, double n) {
-    if (_sent("dismiss", Var::array({sid, u, _num_arg(n)}))) return;
+    if (_sent("dismiss", sid, u, n)) return;
     if (!_acts_on(sid) || !Defs::unit(u) || !is_whole(n) || n < 1) return;
     Settlement& s = S.at(sid);
     const int have = s.gar.get(u);

@@ -34,7 +34,7 @@ void AI::on_retire(const std::string&) {}
 void AI::on_player_march(const std::string&, const std::string&) {}
 
 Var AI::declare_war(const std::string& fid) {
-    if (g_._sent("declare_war", Var::array({fid}))) return g_._ans(Var{{"ok", true}, {"text", ""}});
+    if (g_._sent("declare_war", fid)) return g_._ans(Var{{"ok", true}, {"text", ""}});
     auto it = g_.F.find(fid);
     if (it == g_.F.end() || it->second.kind != "lord") return Var{{"ok", false}, {"text", "That cannot be done."}};
     const std::string before = g_.get_rel(g_.me, fid);

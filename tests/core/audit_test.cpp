@@ -11,7 +11,8 @@ TEST(CacheAudit, HoldsAfterAnHourOfOrdersAndNamesADriftedCache) {
     ASSERT_EQ(g.new_game(Var{{"nosave", true}}), "");
     ASSERT_EQ(g.start_build("cornwall", "slot", 5, "farm"), "");
     ASSERT_EQ(g.train("cornwall", "spearman", 10), "");
-    for (int f = 0; f < 3600 * 4; ++f) g.process(0.25);
+    for (int f = 0; f < 3600 * 4; ++f)
+        g.process(0.25);
     g.settlements_of("player");
     g.econ("cornwall");
     EXPECT_EQ(g._audit_caches(), std::vector<std::string>{});

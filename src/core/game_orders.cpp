@@ -1,0 +1,203 @@
+// The table of orders, and running an order from packed arguments.
+#include <array>
+#include <cassert>
+#include <cmath>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "core/game.h"
+#include "core/orders.h"
+
+namespace zz {
+
+namespace {
+
+constexpr std::string_view CANNOT = "That cannot be done.";
+
+template <class P> constexpr ArgKind kind_of() {
+    using T = std::remove_cvref_t<P>;
+    static_assert(std::is_same_v<T, std::string> || std::is_same_v<T, double>,
+                  "order argument of no known kind");
+    return std::is_same_v<T, std::string> ? ArgKind::text : ArgKind::number;
+}
+
+template <class P> std::remove_cvref_t<P> unpack(const Var& v) {
+    using T = std::remove_cvref_t<P>;
+    if constexpr (std::is_same_v<T, std::string>)
+        return v.get<std::string>();
+    else
+        return v.get<double>();
+}
+
+template <class M> struct Sig;
+template <class R, class... P> struct Sig<R (Game::*)(P...)> {
+    static std::vector<ArgKind> kinds() { return {kind_of<P>()...}; }
+    template <auto M> static Var call(Game& g, const Var& a) {
+        return invoke<M>(g, a, std::index_sequence_for<P...>{});
+    }
+    template <auto M, std::size_t... I> static Var invoke(Game& g, const Var& a, std::index_sequence<I...>) {
+        if constexpr (std::is_void_v<R>) {
+            (g.*M)(unpack<P>(a[I])...);
+            return Var();
+        } else {
+            return Var((g.*M)(unpack<P>(a[I])...));
+        }
+    }
+};
+
+constexpr unsigned W = 1, L = 2;
+
+// A built order: its kinds and its call come from the member function itself.
+template <auto M> OrderDef built(std::string_view name, unsigned flags) {
+    using S = Sig<decltype(M)>;
+    return {name, (flags & W) != 0, (flags & L) != 0, S::kinds(), &S::template call<M>};
+}
+// An order whose rules are still to come: named with its flags so both ends agree on them.
+OrderDef named(std::string_view name, unsigned flags) {
+    return {name, (flags & W) != 0, (flags & L) != 0, {}, nullptr};
+}
+
+const std::vector<OrderDef>& table() {
+    static const std::vector<OrderDef> t{
+        // Allowed online and local.
+        built<&Game::start_build>("start_build", W | L),
+        built<&Game::cancel_build>("cancel_build", W | L),
+        built<&Game::demolish>("demolish", W | L),
+        built<&Game::rush_build>("rush_build", W | L),
+        built<&Game::set_policy>("set_policy", W | L),
+        built<&Game::set_tax>("set_tax", W | L),
+        built<&Game::sell_goods>("sell_goods", W | L),
+        built<&Game::buy_goods>("buy_goods", W | L),
+        named("start_repair", W | L),
+        built<&Game::train>("train", W | L),
+        built<&Game::retrain>("retrain", W | L),
+        built<&Game::cancel_train>("cancel_train", W | L),
+        built<&Game::hire_mercs>("hire_mercs", W | L),
+        built<&Game::dismiss>("dismiss", W | L),
+        built<&Game::start_research>("start_research", W | L),
+        built<&Game::cancel_research>("cancel_research", W | L),
+        named("castle_place", W | L),
+        named("castle_erase", W | L),
+        named("castle_post", W | L),
+        named("castle_unpost", W | L),
+        named("castle_reset", W | L),
+        named("def_set", W | L),
+        named("def_reset", W | L),
+        named("upgrade_site", W | L),
+        named("site_set_carts", W | L),
+        named("site_set_home", W | L),
+        named("dismiss_letter", W | L),
+        named("drop_mail", W | L),
+        named("read_messages", W | L),
+        named("set_no_letters", W | L),
+        built<&Game::choose_event>("choose_event", W | L),
+        built<&Game::report_seen>("report_seen", W | L),
+        named("noop", W | L),
+        // Allowed online, waiting for the world's answer.
+        named("send_army", W),
+        named("intercept", W),
+        named("pay_danegeld", W),
+        named("appease_rebels", W),
+        named("claim_site", W),
+        named("send_workers", W),
+        named("recall_workers", W),
+        named("abandon_site", W),
+        named("found_village", W),
+        named("send_carts", W),
+        named("send_scout", W),
+        named("gather", W),
+        named("recall_carts", W),
+        named("pay_demand", W),
+        named("refuse_demand", W),
+        named("gift", W),
+        named("propose_truce", W),
+        named("propose_alliance", W),
+        named("propose_trade", W),
+        named("demand_tribute", W),
+        named("demand_vassal", W),
+        named("annex", W),
+        named("declare_war", W),
+        named("buy_allegiance", W),
+        named("write_letter", W),
+        named("answer_letter", W),
+        named("declare_war_on", W),
+        named("offer_peace_to", W),
+        named("answer_peace", W),
+        named("move_home", W),
+        named("offer_alliance_to", W),
+        named("answer_alliance", W),
+        named("end_alliance", W),
+        named("recall_aid", W),
+        named("recall_army", W),
+        named("send_message", W),
+        named("mute_player", W),
+        built<&Game::promote>("promote", W),
+        // Refused online.
+        named("pause", 0),
+        named("set_pace", 0),
+        named("save_game", 0),
+        named("load_game", 0),
+        named("new_game", 0),
+        named("delete_save", 0),
+        named("run_offline", 0),
+        named("check_daily", 0),
+        named("apply_battle", 0),
+        named("command_battle", 0),
+        named("world_save", 0),
+        named("world_load", 0),
+        named("add_honour", 0),
+    };
+    return t;
+}
+
+// Function names that offer a deed under another name.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 5> ALIASES{
+    {{"send_gather", "gather"},
+     {"recall", "recall_carts"},
+     {"player_writes", "write_letter"},
+     {"answer", "answer_letter"},
+     {"ambush_cart", "intercept"}}};
+
+bool fits(ArgKind k, const Var& v) {
+    switch (k) {
+    case ArgKind::text:
+        return v.is_string();
+    case ArgKind::number:
+        return v.is_number() && std::isfinite(v.get<double>());
+    }
+    return false;
+}
+
+} // namespace
+
+std::span<const OrderDef> order_table() {
+    return table();
+}
+
+const OrderDef* find_order(std::string_view name) {
+    for (const auto& [alias, deed] : ALIASES)
+        if (alias == name) name = deed;
+    for (const auto& o : table())
+        if (o.name == name) return &o;
+    return nullptr;
+}
+
+OrderRun run_order(Game& g, std::string_view name, const Var& args) {
+    const OrderDef* o = find_order(name);
+    if (!o || !o->run || !args.is_array() || args.size() != o->args.size())
+        return {false, Var(), std::string(CANNOT)};
+    for (std::size_t i = 0; i < o->args.size(); ++i)
+        if (!fits(o->args[i], args[i])) return {false, Var(), std::string(CANNOT)};
+    return {true, o->run(g, args), ""};
+}
+
+bool Game::_sent_packed(std::string_view name, const Var& args) {
+    if (!net) return false;
+    const OrderDef* o = find_order(name);
+    // Every order offers itself under a name of the table, with its own arguments.
+    assert(o && (!o->run || o->args.size() == args.size()));
+    return net->deed(o ? o->name : name, args);
+}
+
+} // namespace zz
