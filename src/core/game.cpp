@@ -3,8 +3,13 @@
 #include <algorithm>
 
 #include "core/audio_port.h"
+#include "core/carts.h"
 #include "core/clock.h"
 #include "core/log.h"
+#include "core/online_lords.h"
+#include "core/scouts.h"
+#include "core/sites.h"
+#include "core/villages.h"
 #include "net/online_port.h"
 #include "sim/ai.h"
 #include "sim/wilds.h"
@@ -19,12 +24,20 @@ int GameRules::TIER_IDX(std::string_view tier) {
     return -1;
 }
 
-Game::Game(GameSetup setup) : setup_(std::move(setup)), clock_(setup_.clock ? setup_.clock : &system_clock()) {
+Game::Game(GameSetup setup)
+    : setup_(std::move(setup)), clock_(setup_.clock ? setup_.clock : &system_clock()) {
     if (setup_.browser) _save_every = 30.0;
-    if (setup_.seed) rng.seed(*setup_.seed);
-    else rng.seed_from_time();
+    if (setup_.seed)
+        rng.seed(*setup_.seed);
+    else
+        rng.seed_from_time();
     ai = std::make_unique<AI>(*this);
     wilds = std::make_unique<Wilds>(*this);
+    sites = std::make_unique<Sites>(*this);
+    villages = std::make_unique<Villages>(*this);
+    carts = std::make_unique<Carts>(*this);
+    scouts = std::make_unique<Scouts>(*this);
+    lords_online = std::make_unique<OnlineLords>(*this);
     if (!setup_.data_dir.empty()) map_ok = _load_map(setup_.data_dir / "data" / "regions.json");
     settings = Var{{"music", 0.55}, {"sfx", 0.8}, {"fullscreen", false}, {"blood", true}};
     load_settings();
@@ -54,7 +67,9 @@ void GameCaches::_dirty(const std::string& sid) const {
     _bs.erase(sid);
 }
 
-double Game::age() const { return P().age ? *P().age : clock; }
+double Game::age() const {
+    return P().age ? *P().age : clock;
+}
 
 void Game::play(std::string_view name, double db) {
     if (audio && !offline_mode) audio->play(name, db);

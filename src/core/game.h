@@ -29,7 +29,12 @@ namespace zz {
 
 class AI;
 class AudioPort;
+class Carts;
 class Clock;
+class OnlineLords;
+class Scouts;
+class Sites;
+class Villages;
 class Wilds;
 namespace Defs {
 struct QuestDef;
@@ -117,6 +122,12 @@ public:
     // --- companions ---------------------------------------------------------------------------
     std::unique_ptr<AI> ai;
     std::unique_ptr<Wilds> wilds;
+    // Areas of the rules with helpers and timers of their own; Game's orders forward to them.
+    std::unique_ptr<Sites> sites;
+    std::unique_ptr<Villages> villages;
+    std::unique_ptr<Carts> carts;
+    std::unique_ptr<Scouts> scouts;
+    std::unique_ptr<OnlineLords> lords_online;
     OnlinePort* net = nullptr;  // the online client node while playing online
     AudioPort* audio = nullptr; // the sound player; silent when unset
     Rng rng;

@@ -7,23 +7,18 @@
 
 namespace zz {
 
-void Game::_free_villages(double) {}
-void Game::_sites(double) {}
-void Game::_veins_tick(double) {}
-bool Game::_walls_damaged() const { return false; }
+bool Game::_walls_damaged() const {
+    return false;
+}
 void Game::_repairs(double) {}
 void Game::_armies(double) {}
-void Game::_carts(double) {}
-void Game::_scouts(double) {}
-// The automatic founding of ruins waits for the founding rules.
-void Game::_auto_found() {}
 // The crown, sovereign and fallen checks wait for the crown's rules; until then no game ends.
-bool Game::_crown_checks() { return true; }
-// Online bookkeeping of the human lords (age, quests, tribute, events, idle lords, war notices).
-void Game::_humans_tick(double) {}
-void Game::_resolve_pending_battles() { pending_battles = Var::array(); }
-void Game::_clear_veins() {}
-void Game::spawn_vein(const std::string&, bool) {}
+bool Game::_crown_checks() {
+    return true;
+}
+void Game::_resolve_pending_battles() {
+    pending_battles = Var::array();
+}
 void Game::_clear_damaged_walls() {}
 
 // A revolt raises rebels against the settlement; until armies and raids exist it raises none.
@@ -55,7 +50,8 @@ std::string Game::_aid_home(const std::string& h, const std::string& t) const {
         return it != S.end() && it->second.owner == h && !it->second.ruin;
     };
     if (auto it = S.find(t); it != S.end())
-        if (auto home = it->second.ally_home.find(h); home != it->second.ally_home.end() && owned(home->second))
+        if (auto home = it->second.ally_home.find(h);
+            home != it->second.ally_home.end() && owned(home->second))
             return home->second;
     if (const std::string& seat = _pf(h).seat; owned(seat)) return seat;
     // The first in the map's order: S keeps the map's settlements in that order.
@@ -77,9 +73,5 @@ std::string Game::site_res(const std::string& oid) const {
     const Defs::SiteKindDef* k = Defs::site_kind(it->second.kind);
     return k ? std::string(k->res) : std::string();
 }
-
-// Sites make and haul nothing until their tick is built.
-double Game::site_rate(const std::string&) const { return 0.0; }
-double Game::site_haul_rate(const std::string&) const { return 0.0; }
 
 } // namespace zz
