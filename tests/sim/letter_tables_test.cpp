@@ -172,3 +172,137 @@ TEST(LetterWords, PlaceholdersStandWhereTheyShould) {
                 EXPECT_LT(c.find("{house}"), c.find("{me}")) << c;
             }
 }
+
+namespace {
+
+// Sentences in a text: stops followed by a blank or standing at the end.
+int sentences(std::string_view t) {
+    int n = 0;
+    for (std::size_t i = 0; i < t.size(); ++i)
+        if ((t[i] == '.' || t[i] == '!' || t[i] == '?') && (i + 1 == t.size() || t[i + 1] == ' ')) ++n;
+    return n;
+}
+
+bool lower_start(std::string_view t) {
+    return !t.empty() && t.front() >= 'a' && t.front() <= 'z';
+}
+
+} // namespace
+
+TEST(LetterLore, ListsHaveTheirCountsFormsAndPlaceholders) {
+    enum Form { SENTENCE, CLAUSE, NOUN };
+    struct Row {
+        std::string_view name;
+        std::size_t n;
+        Form form;
+        std::map<std::string, int> holding;
+    };
+    const std::vector<Row> rows{
+        {"JOKES", 28, SENTENCE, {}},
+        {"TALES", 14, SENTENCE, {{"seat", 2}}},
+        {"WEATHER", 12, SENTENCE, {{"seat", 3}}},
+        {"WED", 10, NOUN, {}},
+        {"BORN", 8, NOUN, {}},
+        {"WAGERS", 12, CLAUSE, {{"seat", 2}, {"pseat", 1}}},
+        {"BOASTS", 12, CLAUSE, {{"seat", 1}}},
+        {"DARES", 8, CLAUSE, {{"seat", 3}}},
+        {"CAUSES", 6, SENTENCE, {{"seat", 4}}},
+        {"RUMOURS", 6, CLAUSE, {{"seat", 1}}},
+        {"PRESENTS", 12, NOUN, {}},
+        {"LOST", 8, NOUN, {}},
+        {"OMENS", 8, SENTENCE, {{"seat", 2}}},
+        {"QUESTIONS", 6, SENTENCE, {}},
+        {"SILLY", 10, CLAUSE, {{"other", 10}}},
+        {"ADVICE", 16, SENTENCE, {}},
+    };
+    ASSERT_EQ(lt::lore_lists().size(), rows.size());
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.name));
+        const auto list = lt::lore(r.name);
+        EXPECT_EQ(list.size(), r.n);
+        EXPECT_EQ(holding(list), r.holding);
+        EXPECT_CLEAN(lc::problems(
+            r.name, list, {.allowed = lc::LORE, .sentence = r.form != NOUN, .capital = r.form == SENTENCE}));
+        for (auto t : list) {
+            if (r.form == SENTENCE) {
+                EXPECT_TRUE(t.ends_with(".")) << t;
+            }
+            if (r.form == CLAUSE) {
+                EXPECT_TRUE(t.ends_with(".")) << t;
+                EXPECT_TRUE(lower_start(t) || t.starts_with("I ")) << t;
+            }
+            if (r.form == NOUN) {
+                EXPECT_TRUE(lower_start(t)) << t;
+                EXPECT_FALSE(lc::ends_sentence(t)) << t;
+            }
+        }
+    }
+    // The forms the Parts fix beyond the columns.
+    for (auto j : lt::lore("JOKES")) {
+        EXPECT_EQ(sentences(j), 2) << j;
+        EXPECT_NE(j.find("? "), std::string_view::npos) << j;
+    }
+    int one_sentence_tales = 0;
+    for (auto t : lt::lore("TALES")) {
+        EXPECT_LE(sentences(t), 2) << t;
+        one_sentence_tales += sentences(t) == 1 ? 1 : 0;
+    }
+    EXPECT_EQ(one_sentence_tales, 1);
+    for (auto t : lt::lore("WAGERS"))
+        if (lc::holds(t, "pseat")) {
+            EXPECT_TRUE(lc::holds(t, "seat")) << t;
+        }
+    EXPECT_EQ(std::count_if(lt::lore("BOASTS").begin(), lt::lore("BOASTS").end(),
+                            [](auto t) { return t.starts_with("I "); }),
+              2);
+    for (auto t : lt::lore("WED"))
+        EXPECT_TRUE(t.starts_with("my ")) << t;
+    for (auto t : lt::lore("PRESENTS"))
+        EXPECT_TRUE(t.starts_with("a ")) << t;
+    EXPECT_GT(std::count_if(lt::lore("BORN").begin(), lt::lore("BORN").end(),
+                            [](auto t) { return t.starts_with("a ") || t.starts_with("an "); }),
+              4);
+    for (auto t : lt::lore("ADVICE"))
+        EXPECT_LE(sentences(t), 2) << t;
+    EXPECT_TRUE(lt::lore("NOTHING").empty());
+}
+
+TEST(LetterLore, RiddlesHarvestsAndDigs) {
+    const auto rs = lt::riddles();
+    ASSERT_EQ(rs.size(), 26u);
+    std::set<std::string_view> questions;
+    for (const auto& r : rs) {
+        SCOPED_TRACE(std::string(r[0]));
+        questions.insert(r[0]);
+        EXPECT_TRUE(r[0].ends_with("?"));
+        EXPECT_TRUE(lc::starts_capital(r[0]));
+        for (int i = 1; i < 4; ++i) {
+            EXPECT_TRUE(lc::starts_capital(r[i])) << r[i];
+            EXPECT_FALSE(lc::ends_sentence(r[i])) << r[i];
+            EXPECT_TRUE(lc::placeholders_of(r[i]).empty()) << r[i];
+        }
+        EXPECT_TRUE(lc::placeholders_of(r[0]).empty());
+        EXPECT_EQ(std::set<std::string_view>(r.begin() + 1, r.end()).size(), 3u);
+    }
+    EXPECT_EQ(questions.size(), rs.size());
+
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(lt::harvest(i).size(), 5u);
+        EXPECT_CLEAN(lc::problems("HARVEST " + std::to_string(i), lt::harvest(i), {.allowed = lc::LORE}));
+        EXPECT_TRUE(holding(lt::harvest(i)).empty());
+    }
+    EXPECT_TRUE(lt::harvest(2).empty());
+    for (int i = 0; i < 3; ++i) {
+        const auto list = lt::dug(i);
+        EXPECT_EQ(list.size(), 3u);
+        EXPECT_CLEAN(lc::problems("DUG " + std::to_string(i), list, {.allowed = lc::LORE}));
+        // A find and an empty dig name the sum; a dig that cost everything names none.
+        EXPECT_EQ(lc::entries_holding(list, "amount"), i < 2 ? 3 : 0);
+        EXPECT_EQ(holding(list).size(), i < 2 ? 1u : 0u);
+        for (auto t : list)
+            if (lc::holds(t, "amount")) {
+                EXPECT_NE(t.find("{amount} gold"), std::string_view::npos) << t;
+            }
+    }
+    EXPECT_TRUE(lt::dug(3).empty());
+}
