@@ -160,16 +160,16 @@ constexpr std::string_view HARVEST_POOR[] = {
 
 constexpr Texts HARVEST[] = {HARVEST_GOOD, HARVEST_POOR};
 
-// Who is to marry.
+// Who is to marry. Noun phrases stand inside a sentence of the body, so they hold no commas.
 constexpr std::string_view WED[] = {
     "my eldest daughter",
     "my nephew Walter",
-    "my steward's son, who has served me since he was a boy",
+    "my steward's son Hugh",
     "my youngest sister",
     "my cousin Alys",
-    "my master of horse, a widower these ten years",
-    "my second son, who swore he never would marry",
-    "my ward, the lady Margery",
+    "my widowed master of horse",
+    "my second son Robert",
+    "my young ward Margery",
     "my old nurse's granddaughter",
     "my brother's eldest boy",
 };
@@ -178,12 +178,12 @@ constexpr std::string_view WED[] = {
 constexpr std::string_view BORN[] = {
     "a healthy son with a voice like a trumpet",
     "a little daughter with red hair",
-    "twin boys, as alike as two peas",
+    "twin boys as alike as two peas",
     "a son and heir to my house",
-    "a daughter, small but very loud",
-    "a grandson, my first",
-    "a fine boy, born on the feast of Saint Martin",
-    "twin girls, one fair and one dark",
+    "a small but very loud daughter",
+    "my first grandson",
+    "a fine boy born on Saint Martin's day",
+    "twin girls with hair like gold",
 };
 
 // What a wager is laid on, after "that".
@@ -253,7 +253,7 @@ constexpr std::string_view RUMOURS[] = {
 constexpr std::string_view PRESENTS[] = {
     "a cask of the best Gascon wine",
     "a pair of hunting hounds from my own kennel",
-    "a falcon, fully trained, with a hood of red leather",
+    "a trained falcon with a hood of red leather",
     "a bolt of fine Flemish cloth",
     "a silver cup engraved with your arms",
     "a book of hours with gilded letters",
@@ -267,12 +267,12 @@ constexpr std::string_view PRESENTS[] = {
 
 // Beasts the lord has lost.
 constexpr std::string_view LOST[] = {
-    "my old hound Bran, grey about the muzzle",
-    "my daughter's white pony, Snowdrop",
-    "a peregrine falcon called Swift, with silver bells on her jesses",
-    "my best ram, Old Nick",
-    "the kitchen cat, Mouser, who is very fat",
-    "my tame raven, Corbie, who speaks a few words",
+    "my old grey hound Bran",
+    "my daughter's white pony Snowdrop",
+    "a peregrine falcon called Swift",
+    "my best ram Old Nick",
+    "our fat kitchen cat Mouser",
+    "my tame raven Corbie",
     "a brindled milk cow named Bess",
     "a pair of swans from the moat",
 };
