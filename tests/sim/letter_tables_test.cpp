@@ -306,3 +306,294 @@ TEST(LetterLore, RiddlesHarvestsAndDigs) {
     }
     EXPECT_TRUE(lt::dug(3).empty());
 }
+
+namespace {
+
+using Names = std::set<std::string_view>;
+
+// One kind as the tables must give it.
+struct KindRow {
+    std::string_view kind;
+    std::string_view tone;
+    std::size_t whole, first, second;
+    Names every, some;
+};
+
+const std::vector<KindRow>& kind_rows() {
+    static const std::vector<KindRow> rows{
+        {"trade", "", 5, 4, 4, {"get", "give"}, {"seat"}},
+        {"alliance", "", 4, 4, 4, {}, {"house"}},
+        {"truce", "", 4, 4, 4, {}, {}},
+        {"tribute", "grave", 4, 4, 4, {"amount"}, {"region"}},
+        {"war", "grave", 4, 4, 4, {}, {"house", "region"}},
+        {"gift", "glad", 4, 4, 4, {"give"}, {"house", "seat"}},
+        {"help", "sad", 3, 4, 4, {"enemy"}, {}},
+        {"greeting", "", 4, 4, 4, {}, {"house", "me", "pseat", "ptitle", "seat"}},
+        {"praise", "glad", 4, 4, 4, {"place"}, {"foe"}},
+        {"rank", "glad", 3, 4, 4, {}, {"pname", "ptitle"}},
+        {"taunt", "grave", 4, 4, 4, {"place"}, {}},
+        {"jeer", "grave", 4, 4, 4, {}, {"pseat", "ptitle", "region"}},
+        {"warning", "", 4, 4, 4, {"enemy"}, {"region"}},
+        {"news", "", 4, 4, 4, {"fact"}, {"seat"}},
+        {"request", "", 4, 4, 4, {"goods"}, {"goodname", "seat"}},
+        {"border", "", 3, 4, 4, {}, {"region"}},
+        {"vein", "", 4, 4, 4, {"amount", "vein"}, {}},
+        {"feast", "glad", 3, 4, 4, {}, {"seat"}},
+        {"tournament", "", 3, 4, 4, {"amount"}, {"seat"}},
+        {"threat", "grave", 3, 4, 4, {}, {"region"}},
+        {"advice", "", 7, 4, 1, {}, {"advice"}},
+        {"thanks", "glad", 3, 4, 4, {}, {"pseat", "seat"}},
+        {"peace", "sad", 3, 4, 4, {"amount"}, {}},
+        {"sorry", "sad", 2, 4, 4, {"place"}, {}},
+        {"gossip", "", 4, 4, 4, {"gossip"}, {"other"}},
+        {"harvest", "plain", 3, 4, 4, {"harvest"}, {"pseat", "seat"}},
+        {"weather", "plain", 3, 4, 4, {"weather"}, {"pseat", "seat"}},
+        {"wedding", "glad", 3, 4, 4, {"kin"}, {"pseat", "seat"}},
+        {"birth", "glad", 3, 4, 4, {"kin"}, {"house", "seat"}},
+        {"wager", "", 3, 4, 4, {"amount", "wager"}, {}},
+        {"joke", "glad", 3, 4, 4, {"joke"}, {}},
+        {"riddle", "glad", 3, 4, 4, {"riddle"}, {"pseat"}},
+        {"boast", "", 3, 4, 4, {"boast"}, {}},
+        {"outlaws", "", 3, 4, 4, {"amount"}, {}},
+        {"passage", "", 3, 4, 4, {}, {"pseat", "seat"}},
+        {"present", "glad", 3, 4, 4, {"thing"}, {"house", "pseat"}},
+        {"opinion", "", 3, 4, 4, {"other"}, {}},
+        {"hunt", "glad", 3, 4, 4, {}, {"seat"}},
+        {"dare", "", 3, 4, 4, {"dare"}, {}},
+        {"alms", "", 3, 4, 4, {"amount", "cause"}, {"seat"}},
+        {"fair", "glad", 3, 4, 4, {}, {"pseat", "seat"}},
+        {"rumour", "", 3, 4, 4, {"rumour"}, {}},
+        {"lost", "", 3, 4, 4, {"thing"}, {"pseat", "seat"}},
+        {"tale", "glad", 3, 4, 4, {"tale"}, {"pseat"}},
+        {"omen", "", 3, 4, 4, {"omen"}, {"pseat", "seat"}},
+        {"question", "", 3, 4, 4, {"q"}, {}},
+        {"apology", "sad", 3, 4, 4, {}, {}},
+        {"condolence", "sad", 3, 4, 4, {"place"}, {}},
+        {"treasure", "", 3, 4, 4, {"amount", "shire"}, {}},
+        {"secret", "", 3, 4, 4, {"amount", "other"}, {}},
+        {"beg", "sad", 3, 4, 4, {"amount"}, {"house", "seat"}},
+        {"gloat", "plain", 3, 4, 4, {"other"}, {}},
+        {"plea", "sad", 3, 4, 4, {}, {"house", "seat"}},
+        {"grateful", "glad", 3, 4, 4, {"deed"}, {"house"}},
+        {"silence", "plain", 3, 4, 4, {}, {"house", "pseat"}},
+        {"assurance", "", 4, 4, 4, {}, {"house", "pseat"}},
+        {"poach", "grave", 3, 4, 4, {"amount"}, {"pseat"}},
+        {"caught", "sad", 3, 4, 4, {"that"}, {}},
+        {"repay", "plain", 3, 4, 4, {"amount"}, {"pseat"}},
+        {"dug", "plain", 1, 4, 1, {"dug"}, {"shire"}},
+        {"back", "plain", 1, 0, 0, {"after", "recall"}, {}},
+    };
+    return rows;
+}
+
+// Placeholders whose value closes a sentence, so a body may end with one.
+const Names ENDS_SENTENCE{"fact",   "gossip", "harvest", "weather", "wager",  "joke",
+                          "riddle", "boast",  "dare",    "cause",   "rumour", "tale",
+                          "omen",   "q",      "advice",  "dug",     "recall", "after"};
+// Placeholders that are whole sentences: they stand where a sentence begins or after a colon.
+const Names WHOLE_SENTENCE{"joke", "riddle", "tale",   "weather", "harvest", "omen",
+                           "q",    "cause",  "advice", "dug",     "fact"};
+
+bool ends_body(std::string_view t) {
+    if (lc::ends_sentence(t)) return true;
+    if (!t.ends_with("}")) return false;
+    const auto ps = lc::placeholders_of(t);
+    return !ps.empty() && ENDS_SENTENCE.contains(ps.back()) &&
+           t.ends_with("{" + std::string(ps.back()) + "}");
+}
+
+// Everything a kind's texts hold, whole bodies and halves together.
+std::vector<std::string_view> all_texts(std::string_view kind) {
+    std::vector<std::string_view> v;
+    for (auto t : lt::body(kind))
+        v.push_back(t);
+    const auto h = lt::body2(kind);
+    v.insert(v.end(), h.first.begin(), h.first.end());
+    v.insert(v.end(), h.second.begin(), h.second.end());
+    return v;
+}
+
+bool all_hold(lt::Texts list, std::string_view name) {
+    return !list.empty() && std::all_of(list.begin(), list.end(), [&](auto t) { return lc::holds(t, name); });
+}
+
+} // namespace
+
+TEST(LetterMatters, EveryKindHasItsBodiesPlaceholdersAndTone) {
+    const auto kinds = lt::body_kinds();
+    ASSERT_EQ(kinds.size(), kind_rows().size());
+    std::size_t whole = 0, halves = 0, questions = 0;
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        const auto& r = kind_rows()[i];
+        SCOPED_TRACE(std::string(r.kind));
+        EXPECT_EQ(kinds[i], r.kind);
+        const auto w = lt::body(r.kind);
+        const auto h = lt::body2(r.kind);
+        EXPECT_EQ(w.size(), r.whole);
+        EXPECT_EQ(h.first.size(), r.first);
+        EXPECT_EQ(h.second.size(), r.second);
+        EXPECT_EQ(lt::tone(r.kind), r.tone);
+        whole += w.size();
+        halves += h.first.size() + h.second.size();
+
+        const std::string k(r.kind);
+        const lc::Form body{.allowed = lc::BODY, .sentence = false, .single_use = false};
+        EXPECT_CLEAN(lc::problems("BODY " + k, w, body));
+        if (r.first > 0) {
+            EXPECT_CLEAN(
+                lc::problems("BODY2 first " + k, h.first, {.allowed = lc::BODY, .single_use = false}));
+            EXPECT_CLEAN(lc::problems("BODY2 second " + k, h.second, body));
+        }
+        for (auto t : w)
+            EXPECT_TRUE(ends_body(t)) << t;
+        for (auto t : h.second)
+            EXPECT_TRUE(ends_body(t)) << t;
+        for (auto t : h.first) {
+            EXPECT_TRUE(t.ends_with(".") || t.ends_with("?")) << t;
+            questions += t.ends_with("?") ? 1 : 0;
+        }
+
+        // Only the kind's own placeholders; each named one stands somewhere, and those that every
+        // body names stand in every whole body and in every first or every second half.
+        Names allowed = r.every;
+        allowed.insert(r.some.begin(), r.some.end());
+        Names seen;
+        for (auto t : all_texts(r.kind))
+            for (auto p : lc::placeholders_of(t)) {
+                seen.insert(p);
+                EXPECT_TRUE(allowed.contains(p)) << "{" << p << "} in " << t;
+            }
+        for (auto p : allowed)
+            EXPECT_TRUE(seen.contains(p)) << "{" << p << "} never stands";
+        for (auto p : r.every) {
+            EXPECT_TRUE(all_hold(w, p)) << "{" << p << "} missing from a whole body";
+            if (r.first > 0) {
+                EXPECT_TRUE(all_hold(h.first, p) || all_hold(h.second, p)) << "{" << p << "}";
+            }
+        }
+    }
+    EXPECT_EQ(whole, 199u);
+    EXPECT_EQ(halves, 474u);
+    EXPECT_EQ(questions, 1u);
+    EXPECT_EQ(lt::body("dug").front(), "{dug}");
+    EXPECT_EQ(lt::body("back").front(), "{recall} {after}");
+    EXPECT_EQ(lt::body2("advice").second.front(), "{advice}");
+    EXPECT_EQ(lt::body2("dug").second.front(), "{dug}");
+    EXPECT_TRUE(lt::body("nonsense").empty());
+    EXPECT_TRUE(lt::body2("nonsense").first.empty());
+    EXPECT_EQ(lt::tone("nonsense"), "");
+}
+
+TEST(LetterMatters, LorePlaceholdersSitWhereTheirFormFits) {
+    int bare_amounts = 0;
+    std::string_view bare_kind;
+    for (auto kind : lt::body_kinds())
+        for (auto t : all_texts(kind)) {
+            // Every sum is named as gold, but for the second stake of one wager.
+            for (std::size_t at = t.find("{amount}"); at != std::string_view::npos;
+                 at = t.find("{amount}", at + 1))
+                if (t.substr(at + 8, 5) != " gold") {
+                    ++bare_amounts;
+                    bare_kind = kind;
+                }
+            for (std::size_t at = t.find('{'); at != std::string_view::npos; at = t.find('{', at + 1)) {
+                const auto before = t.substr(0, at);
+                const auto name = lc::placeholders_of(t.substr(at)).front();
+                if (name == "wager" || name == "rumour") {
+                    EXPECT_TRUE(before.ends_with("that ")) << t;
+                }
+                if (name == "gossip") {
+                    EXPECT_TRUE(before.ends_with("that ") || before.ends_with("but ") ||
+                                before.ends_with(": "))
+                        << t;
+                }
+                if (WHOLE_SENTENCE.contains(name)) {
+                    EXPECT_TRUE(before.empty() || before.ends_with(". ") || before.ends_with("! ") ||
+                                before.ends_with("? ") || before.ends_with(": "))
+                        << t;
+                }
+            }
+        }
+    EXPECT_EQ(bare_amounts, 1);
+    EXPECT_EQ(bare_kind, "wager");
+    for (auto t : lt::lore("SILLY"))
+        EXPECT_TRUE(t.ends_with("."));
+    // Noun phrases stand inside a body's sentence, so none carries a comma of its own.
+    for (auto list : {"WED", "BORN", "PRESENTS", "LOST"})
+        for (auto t : lt::lore(list))
+            EXPECT_EQ(t.find(','), std::string_view::npos) << t;
+}
+
+TEST(LetterMatters, KindListsAndWhatSilenceCosts) {
+    const Names kinds(lt::body_kinds().begin(), lt::body_kinds().end());
+    std::map<std::string_view, Names> by_tone;
+    for (auto k : lt::body_kinds())
+        by_tone[lt::tone(k)].insert(k);
+    EXPECT_EQ(by_tone["grave"], (Names{"war", "tribute", "threat", "taunt", "jeer", "poach"}));
+    EXPECT_EQ(by_tone["sad"],
+              (Names{"plea", "beg", "condolence", "apology", "caught", "sorry", "peace", "help"}));
+    EXPECT_EQ(by_tone["plain"], (Names{"harvest", "weather", "dug", "repay", "back", "silence", "gloat"}));
+    EXPECT_EQ(by_tone["glad"].size(), 14u);
+    EXPECT_EQ(by_tone[""].size(), 26u);
+
+    auto check_list = [&](lt::Texts list, std::size_t n) {
+        EXPECT_EQ(list.size(), n);
+        EXPECT_TRUE(lc::duplicates(list).empty());
+        for (auto k : list)
+            EXPECT_TRUE(kinds.contains(k)) << k;
+    };
+    check_list(lt::no_answer(), 11);
+    check_list(lt::wrongs(), 6);
+    check_list(lt::chat(), 20);
+    check_list(lt::unanswered_kinds(), 19);
+    EXPECT_EQ(Names(lt::wrongs().begin(), lt::wrongs().end()),
+              (Names{"taunt", "jeer", "threat", "tribute", "poach", "rumour"}));
+
+    struct Cost {
+        std::string_view kind;
+        std::optional<int> points;
+    };
+    for (const auto& c : std::vector<Cost>{{"silence", -3},
+                                           {"plea", -3},
+                                           {"poach", -3},
+                                           {"wedding", -2},
+                                           {"passage", -2},
+                                           {"fair", -1},
+                                           {"back", -1},
+                                           {"gossip", std::nullopt},
+                                           {"riddle", std::nullopt},
+                                           {"trade", std::nullopt}})
+        EXPECT_EQ(lt::unanswered(c.kind), c.points) << c.kind;
+    int minus3 = 0, minus2 = 0, minus1 = 0;
+    for (auto k : lt::unanswered_kinds()) {
+        const int p = *lt::unanswered(k);
+        minus3 += p == -3;
+        minus2 += p == -2;
+        minus1 += p == -1;
+    }
+    EXPECT_EQ(minus3, 3);
+    EXPECT_EQ(minus2, 5);
+    EXPECT_EQ(minus1, 11);
+}
+
+// The number of bodies a kind can have: whole bodies and pairs, times the lore its body names.
+TEST(LetterMatters, WordingsGiveTheHandbookFigures) {
+    auto sized = [](std::string_view list) { return lt::lore(list).size(); };
+    auto wordings = [&](std::string_view kind) {
+        const auto h = lt::body2(kind);
+        std::size_t n = lt::body(kind).size() + h.first.size() * h.second.size();
+        if (kind == "joke") n *= sized("JOKES");
+        if (kind == "riddle") n *= lt::riddles().size();
+        if (kind == "gossip") n *= sized("SILLY");
+        if (kind == "harvest") n *= lt::harvest(0).size() + lt::harvest(1).size();
+        if (kind == "dug") n *= lt::dug(0).size() + lt::dug(1).size() + lt::dug(2).size();
+        if (kind == "advice") n += h.first.size() * (sized("ADVICE") - 1);
+        return n;
+    };
+    const std::vector<std::pair<std::string_view, std::size_t>> want{
+        {"hunt", 19},  {"trade", 21},   {"sorry", 18},   {"advice", 71}, {"harvest", 190},
+        {"joke", 532}, {"riddle", 494}, {"gossip", 200}, {"dug", 45},
+    };
+    for (const auto& [kind, n] : want)
+        EXPECT_EQ(wordings(kind), n) << kind;
+}
