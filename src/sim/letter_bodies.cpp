@@ -243,7 +243,7 @@ constexpr std::string_view W[] = {
 constexpr std::string_view F[] = {
     "News of your defeat has reached even my humble hall.",
     "I laughed so hard at the news that my steward feared for my health.",
-    "My minstrels have already made a song of it.",
+    "My minstrels have already made a song of your defeat.",
     "I had thought better of your soldiers, until now.",
 };
 constexpr std::string_view S[] = {
@@ -258,7 +258,7 @@ namespace jeer {
 constexpr std::string_view W[] = {
     "I hear the garrison of {region} could be counted on two hands. Are you keeping it for show?",
     "Your castle at {pseat} is the smallest I have ever seen. Must your servants sleep outside?",
-    "A {ptitle} with so few soldiers is a sight to make a cat laugh.",
+    "You call yourself {ptitle}, with so few soldiers? It is a sight to make a cat laugh.",
     "Your lordship is a very little one. I wonder that you trouble to fly a banner over it.",
 };
 constexpr std::string_view F[] = {
@@ -270,7 +270,7 @@ constexpr std::string_view F[] = {
 constexpr std::string_view S[] = {
     "Your garrison at {region} would not frighten a flock of geese.",
     "I am told {pseat} could be taken by a dozen men with a ladder.",
-    "For a {ptitle}, you command remarkably few soldiers.",
+    "For one who bears the title of {ptitle}, you command remarkably few soldiers.",
     "Your lordship is so small that I nearly missed it on my map.",
 };
 } // namespace jeer
@@ -364,12 +364,11 @@ constexpr std::string_view S[] = {
 
 namespace vein {
 constexpr std::string_view W[] = {
-    "You have found gold at {vein}, I hear. It lies so close to my lands that I claim a share of it: "
-    "{amount} "
+    "You have claimed {vein}, I hear. It lies so close to my lands that I claim a share of it: {amount} "
     "gold.",
-    "The vein at {vein} is rich, they say. I think {amount} gold would be a fair share for a neighbour.",
+    "They say {vein} is rich. I think {amount} gold would be a fair share for a neighbour.",
     "I claim {amount} gold as my share of {vein}, for the ground there was always disputed.",
-    "Gold has been found at {vein}, and I would have {amount} gold of it, as is only right.",
+    "Gold is being dug at {vein}, and I would have {amount} gold of it, as is only right.",
 };
 constexpr std::string_view F[] = {
     "News of your good fortune has reached me.",
@@ -614,7 +613,7 @@ constexpr std::string_view S[] = {
 
 namespace birth {
 constexpr std::string_view W[] = {
-    "I am overjoyed to tell you of the birth of {kin} in my house.",
+    "I am overjoyed to tell you of the birth of {kin}, and all my house rejoices.",
     "God has blessed {house} with {kin}. The bells of {seat} have rung all day.",
     "{kin} came into the world last week, and all in my house are well and glad.",
 };
@@ -641,7 +640,7 @@ constexpr std::string_view W[] = {
 };
 constexpr std::string_view F[] = {
     "I have been in a sporting mood all week.",
-    "My household has been arguing over it for days.",
+    "My household has been arguing over a question for days.",
     "There is nothing like a wager to liven up a dull season.",
     "I hear you are fond of a wager, and so am I.",
 };
@@ -1158,7 +1157,7 @@ constexpr std::string_view F[] = {
 constexpr std::string_view S[] = {
     "I would know why you never write to me.",
     "Is {pseat} so far away that no letter can reach me from it?",
-    "Have you forgotten {house} altogether?",
+    "Does {house} mean so little to you?",
     "I would be glad of a letter, however short.",
 };
 } // namespace silence

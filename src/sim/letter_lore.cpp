@@ -162,15 +162,9 @@ constexpr Texts HARVEST[] = {HARVEST_GOOD, HARVEST_POOR};
 
 // Who is to marry. Noun phrases stand inside a sentence of the body, so they hold no commas.
 constexpr std::string_view WED[] = {
-    "my eldest daughter",
-    "my nephew Walter",
-    "my steward's son Hugh",
-    "my youngest sister",
-    "my cousin Alys",
-    "my widowed master of horse",
-    "my second son Robert",
-    "my young ward Margery",
-    "my old nurse's granddaughter",
+    "my eldest daughter",      "my nephew Walter",      "my steward's son Hugh",
+    "my youngest sister",      "my cousin Alys",        "my widowed master of horse",
+    "my second son Robert",    "my young ward Margery", "my old nurse's granddaughter",
     "my brother's eldest boy",
 };
 
@@ -179,9 +173,9 @@ constexpr std::string_view BORN[] = {
     "a healthy son with a voice like a trumpet",
     "a little daughter with red hair",
     "twin boys as alike as two peas",
-    "a son and heir to my house",
+    "a son and heir",
     "a small but very loud daughter",
-    "my first grandson",
+    "a bonny grandson",
     "a fine boy born on Saint Martin's day",
     "twin girls with hair like gold",
 };
@@ -267,14 +261,9 @@ constexpr std::string_view PRESENTS[] = {
 
 // Beasts the lord has lost.
 constexpr std::string_view LOST[] = {
-    "my old grey hound Bran",
-    "my daughter's white pony Snowdrop",
-    "a peregrine falcon called Swift",
-    "my best ram Old Nick",
-    "our fat kitchen cat Mouser",
-    "my tame raven Corbie",
-    "a brindled milk cow named Bess",
-    "a pair of swans from the moat",
+    "my old grey hound Bran",         "my daughter's white pony Snowdrop", "a peregrine falcon called Swift",
+    "my best ram Old Nick",           "our fat kitchen cat Mouser",        "my tame raven Corbie",
+    "a brindled milk cow named Bess", "a pair of swans from the moat",
 };
 
 constexpr std::string_view OMENS[] = {
