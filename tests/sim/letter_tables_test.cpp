@@ -42,6 +42,18 @@ std::map<std::string, int> holding(lt::Texts list) {
     return m;
 }
 
+// Sentences in a text: stops followed by a blank or standing at the end.
+int sentences(std::string_view t) {
+    int n = 0;
+    for (std::size_t i = 0; i < t.size(); ++i)
+        if ((t[i] == '.' || t[i] == '!' || t[i] == '?') && (i + 1 == t.size() || t[i + 1] == ' ')) ++n;
+    return n;
+}
+
+bool lower_start(std::string_view t) {
+    return !t.empty() && t.front() >= 'a' && t.front() <= 'z';
+}
+
 } // namespace
 
 TEST(LetterCheck, FindsPlaceholdersAndFaults) {
@@ -172,22 +184,6 @@ TEST(LetterWords, PlaceholdersStandWhereTheyShould) {
                 EXPECT_LT(c.find("{house}"), c.find("{me}")) << c;
             }
 }
-
-namespace {
-
-// Sentences in a text: stops followed by a blank or standing at the end.
-int sentences(std::string_view t) {
-    int n = 0;
-    for (std::size_t i = 0; i < t.size(); ++i)
-        if ((t[i] == '.' || t[i] == '!' || t[i] == '?') && (i + 1 == t.size() || t[i + 1] == ' ')) ++n;
-    return n;
-}
-
-bool lower_start(std::string_view t) {
-    return !t.empty() && t.front() >= 'a' && t.front() <= 'z';
-}
-
-} // namespace
 
 TEST(LetterLore, ListsHaveTheirCountsFormsAndPlaceholders) {
     enum Form { SENTENCE, CLAUSE, NOUN };
