@@ -203,7 +203,7 @@ constexpr std::string_view BOASTS[] = {
     "my hounds are the swiftest in the land and bring down a stag before the horn is blown.",
     "the new tower at {seat} can be seen from three shires away.",
     "my cellar holds more good wine than the king's.",
-    "my archers split a willow wand at sixty paces at the last shooting at the butts.",
+    "my archers split a willow wand at sixty paces when last they shot at the butts.",
     "my daughter reads Latin better than the bishop.",
     "I once rode from dawn to dusk without dismounting, and could have ridden on.",
     "my orchard gave more apples this year than any orchard within a day's ride.",
