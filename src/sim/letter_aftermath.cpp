@@ -428,7 +428,7 @@ constexpr std::string_view TURN_T[] = {
     "Honour asks that you make it good. Will you?",
     "@aggressive:0",
     "That was boldly done, and I respect boldness above all.",
-    "I like a neighbour who acts like that. Keep it up.",
+    "I like a neighbour who does such things. Long may it last.",
     "Deeds like that earn the respect of my sword.",
     "It showed spine, and I have not forgotten it.",
     "Good. A soldier remembers who stood firm.",
