@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "core/armies.h"
 #include "core/audio_port.h"
+#include "core/battles.h"
 #include "core/carts.h"
 #include "core/clock.h"
 #include "core/log.h"
@@ -38,6 +40,8 @@ Game::Game(GameSetup setup)
     carts = std::make_unique<Carts>(*this);
     scouts = std::make_unique<Scouts>(*this);
     lords_online = std::make_unique<OnlineLords>(*this);
+    armies = std::make_unique<Armies>(*this);
+    battles = std::make_unique<Battles>(*this);
     if (!setup_.data_dir.empty()) map_ok = _load_map(setup_.data_dir / "data" / "regions.json");
     settings = Var{{"music", 0.55}, {"sfx", 0.8}, {"fullscreen", false}, {"blood", true}};
     load_settings();

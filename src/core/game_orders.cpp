@@ -17,17 +17,19 @@ constexpr std::string_view CANNOT = "That cannot be done.";
 
 template <class P> constexpr ArgKind kind_of() {
     using T = std::remove_cvref_t<P>;
-    static_assert(std::is_same_v<T, std::string> || std::is_same_v<T, double>,
+    static_assert(std::is_same_v<T, std::string> || std::is_same_v<T, double> || std::is_same_v<T, bool> ||
+                      std::is_same_v<T, Var>,
                   "order argument of no known kind");
-    return std::is_same_v<T, std::string> ? ArgKind::text : ArgKind::number;
+    if constexpr (std::is_same_v<T, std::string>) return ArgKind::text;
+    else if constexpr (std::is_same_v<T, double>) return ArgKind::number;
+    else if constexpr (std::is_same_v<T, bool>) return ArgKind::flag;
+    else return ArgKind::value;
 }
 
 template <class P> std::remove_cvref_t<P> unpack(const Var& v) {
     using T = std::remove_cvref_t<P>;
-    if constexpr (std::is_same_v<T, std::string>)
-        return v.get<std::string>();
-    else
-        return v.get<double>();
+    if constexpr (std::is_same_v<T, Var>) return v;
+    else return v.get<T>();
 }
 
 template <class M> struct Sig;
@@ -54,6 +56,15 @@ template <auto M> OrderDef built(std::string_view name, unsigned flags) {
     return {name, (flags & W) != 0, (flags & L) != 0, S::kinds(), &S::template call<M>};
 }
 // An order whose rules are still to come: named with its flags so both ends agree on them.
+// An order whose deed arguments differ from its function's: sent by the lord being played.
+OrderDef custom(std::string_view name, unsigned flags, std::vector<ArgKind> args, Var (*run)(Game&, const Var&)) {
+    return {name, (flags & W) != 0, (flags & L) != 0, std::move(args), run};
+}
+Var run_send_army(Game& g, const Var& a) {
+    return g.send_army(g.me, a[0].get<std::string>(), a[1].get<std::string>(), a[2], a[3].get<bool>(),
+                       a[4].get<std::string>());
+}
+
 OrderDef named(std::string_view name, unsigned flags) {
     return {name, (flags & W) != 0, (flags & L) != 0, {}, nullptr};
 }
@@ -77,11 +88,11 @@ const std::vector<OrderDef>& table() {
         built<&Game::dismiss>("dismiss", W | L),
         built<&Game::start_research>("start_research", W | L),
         built<&Game::cancel_research>("cancel_research", W | L),
-        named("castle_place", W | L),
-        named("castle_erase", W | L),
-        named("castle_post", W | L),
-        named("castle_unpost", W | L),
-        named("castle_reset", W | L),
+        built<&Game::castle_place>("castle_place", W | L),
+        built<&Game::castle_erase>("castle_erase", W | L),
+        built<&Game::castle_post>("castle_post", W | L),
+        built<&Game::castle_unpost>("castle_unpost", W | L),
+        built<&Game::castle_reset>("castle_reset", W | L),
         named("def_set", W | L),
         named("def_reset", W | L),
         named("upgrade_site", W | L),
@@ -95,7 +106,7 @@ const std::vector<OrderDef>& table() {
         built<&Game::report_seen>("report_seen", W | L),
         named("noop", W | L),
         // Allowed online, waiting for the world's answer.
-        named("send_army", W),
+        custom("send_army", W, {ArgKind::text, ArgKind::text, ArgKind::value, ArgKind::flag, ArgKind::text}, &run_send_army),
         named("intercept", W),
         named("pay_danegeld", W),
         named("appease_rebels", W),
@@ -129,7 +140,7 @@ const std::vector<OrderDef>& table() {
         named("answer_alliance", W),
         named("end_alliance", W),
         named("recall_aid", W),
-        named("recall_army", W),
+        built<&Game::recall_army>("recall_army", W),
         named("send_message", W),
         named("mute_player", W),
         built<&Game::promote>("promote", W),
@@ -165,6 +176,10 @@ bool fits(ArgKind k, const Var& v) {
         return v.is_string();
     case ArgKind::number:
         return v.is_number() && std::isfinite(v.get<double>());
+    case ArgKind::flag:
+        return v.is_boolean();
+    case ArgKind::value:
+        return !v.is_discarded();
     }
     return false;
 }

@@ -170,6 +170,8 @@ Var Game::_save_dict() {
     const std::size_t from = log.size() > LOG_SAVED ? log.size() - LOG_SAVED : 0;
     d["log"] =
         save_value(std::vector<ChronEntry>(log.begin() + static_cast<std::ptrdiff_t>(from), log.end()));
+    // The rules' generator, so a march saved and loaded ends in the same battle.
+    d["rng"] = rng.state();
     d["wilds"] = Var::object(); // the wilds' save_state() goes here once the wilds keep state
     return d;
 }
@@ -311,6 +313,12 @@ void Game::_apply_save(const Var& d) {
         pending_new.push_back(std::move(nb));
     }
 
+    Rng rng_new = rng;
+    if (auto it = d.find("rng"); it != d.end() && it->is_string()) {
+        Rng r;
+        if (r.set_state(it->get<std::string>())) rng_new = r;
+    }
+
     // 1: the running world's veins and wilds go.
     _clear_veins();
     wilds->clear();
@@ -348,6 +356,7 @@ void Game::_apply_save(const Var& d) {
     chronicle() = std::move(log_new);
     current_event() = Var::object();
     pending_battles = std::move(pending_new);
+    rng = rng_new;
 
     // 8-10: counts, levels and policies are whole numbers and in range as the records load.
 

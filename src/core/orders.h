@@ -14,7 +14,9 @@ namespace zz {
 
 class Game;
 
-enum class ArgKind : std::uint8_t { text, number };
+// text: a string; number: a finite number; flag: true or false; value: any plain value (a dictionary
+// of counts, a piece of a castle), checked by the order itself.
+enum class ArgKind : std::uint8_t { text, number, flag, value };
 
 struct OrderDef {
     std::string_view name;
