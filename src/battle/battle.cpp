@@ -107,7 +107,7 @@ void Battle::_deploy() {
     const Units att = known_units(b.aunits);
     Units dfd = known_units(b.dunits);
     if (militia_n > 0) dfd.add("levy", militia_n);
-    fig_ratio = ratio_for(std::max(att.total(), dfd.total()), MAX_FIGS);
+    fig_ratio = ratio_for(std::max(att.total(), dfd.total()), b.fig_cap > 0 ? b.fig_cap : MAX_FIGS);
     std::array<double, 2> bonus{};
     for (int s = 0; s < 2; ++s)
         bonus[s] = std::isfinite(b.smithy[s]) ? std::clamp(b.smithy[s], 0.0, 1.0) : 0.0;

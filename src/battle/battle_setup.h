@@ -41,6 +41,9 @@ struct BattleSetup {
     std::array<std::string, 2> names;
     std::array<std::vector<std::string>, 2> arms;
     bool def_free = false; // the defender is the free towns, who fight without a smithy bonus
+
+    // Figures of the larger side (MAX_FIGS of the battle); only load benchmarks raise it.
+    int fig_cap = 170;
 };
 
 } // namespace zz
