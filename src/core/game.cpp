@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/armies.h"
+#include "core/battles.h"
 #include "core/log.h"
 #include "net/online_port.h"
 #include "sim/ai.h"
@@ -23,6 +25,8 @@ Game::Game(GameSetup setup) : setup_(std::move(setup)), clock_(setup_.clock ? se
     else rng.seed_from_time();
     ai = std::make_unique<AI>(*this);
     wilds = std::make_unique<Wilds>(*this);
+    armies_ = std::make_unique<Armies>(*this);
+    battles_ = std::make_unique<Battles>(*this);
     if (!setup_.data_dir.empty()) map_ok = _load_map(setup_.data_dir / "data" / "regions.json");
     settings = Var{{"music", 0.55}, {"sfx", 0.8}, {"fullscreen", false}, {"blood", true}};
     load_settings();

@@ -35,6 +35,13 @@ namespace zz {
 
 class AI;
 class Wilds;
+class Armies;
+class Battles;
+struct BattleRecord;
+struct BattleResult;
+struct BattleCtx;
+struct CastleFactor;
+struct CastleGroup;
 namespace Defs {
 struct QuestDef;
 }
@@ -555,9 +562,90 @@ public:
     std::vector<Point> _sea_pts(const std::string& src, const std::string& tgt) const;
     static std::vector<double> _legs(const std::vector<Point>& pts, double speed, bool sea, double slow = 1.0);
 
-    // --- armies ----------------------------------------------------------------------------------
+    // --- armies and battles (areas in core/armies.h and core/battles.h) -------------------------
+    std::unique_ptr<Armies> armies_;
+    std::unique_ptr<Battles> battles_;
+    // Orders. send_army returns the new army's id, or "" when it cannot set out: the source is not
+    // the faction's, the mode is not one an order sends, the route does not allow it, or no men
+    // and no workers can go. Counts asked for must be whole and not negative.
+    std::string send_army(const std::string& fid, const std::string& src, const std::string& tgt,
+                          const Var& units, bool by_sea = false, const std::string& mode = "attack",
+                          double workers = 0);
+    std::string send_army(const std::string& fid, const std::string& src, const std::string& tgt,
+                          const Units& units, bool by_sea = false, const std::string& mode = "attack",
+                          double workers = 0);
+    // The march itself, without the order's checks of mode and route (settlers, workers).
+    std::string _march(const std::string& fid, const std::string& src, const std::string& tgt,
+                       const Units& units, bool by_sea, const std::string& mode, int workers);
+    std::string recall_army(const std::string& aid);
+    std::string recall_check(const std::string& aid) const;
+    std::string spawn_raid(const std::string& fid, const std::string& tgt, const Units& units, bool from_sea,
+                           double time, const std::string& mode = "raid");
+    void _alert_incoming(const std::string& aid);
     // Real seconds until an army arrives; 0 for a chasing army, one past its last leg or none.
     double army_eta(const std::string& aid) const;
+    Point _path_pos(const Army& a) const;
+    Point _path_pos(const Cart& c) const;
+    Point _path_pos(const Scout& s) const;
+    Point army_pos(const std::string& aid) const;
+    bool army_at_sea(const std::string& aid) const;
+    // Moves a path record on by dt; true once it has arrived.
+    static bool _advance_path(Army& a, double dt);
+    static bool _advance_path(Cart& c, double dt);
+    static bool _advance_path(Scout& s, double dt);
+    void _called_off(const std::string& aid, const std::string& fid, const std::string& tgt);
+    // Arrival and the start of battles.
+    void _arrive(const std::string& aid);
+    void _start_battle(BattleRecord b);
+    void _merge_into(const std::string& sid, const Units& u);
+    static void _merge_gar(Units& into, const Units& add);
+    // Battle context and power.
+    BattleCtx battle_ctx(const BattleRecord& b);
+    double _comp_power(const Units& units, const std::string& fid, const Units& enemy);
+    double _def_power(const BattleRecord& b, const BattleCtx& ctx);
+    CastleFactor _castle_factor(const BattleRecord& b, const BattleCtx& ctx);
+    static double _post_score(const CastleLayout& lay, const std::vector<CastleGroup>& groups,
+                              const Units& aunits);
+    double battle_odds(const BattleRecord& b);
+    // The automatic battle (two draws from rng) and applying any result; the summary is returned.
+    BattleResult auto_battle(const BattleRecord& b);
+    Var apply_battle(const BattleRecord& b, const BattleResult& r, bool commanded);
+    static Units _apply_losses(const Units& units, double frac);
+    void _remove_pending(const std::string& id);
+    // A settlement's castle: queries and the castle editor's orders.
+    CastleLevels castle_levels(const std::string& sid) const;
+    bool castle_is_custom(const std::string& sid) const;
+    CastleLayout castle_layout(const std::string& sid) const;
+    std::vector<CastleGroup> castle_troops(const std::string& sid, const Units* gar = nullptr) const;
+    SettlementCastle& castle_edit(const std::string& sid);
+    std::string castle_place(const std::string& sid, double i, const Var& what);
+    void castle_erase(const std::string& sid, double i);
+    int castle_post(const std::string& sid, const std::string& u, double i, double n);
+    void castle_unpost(const std::string& sid, double i);
+    void castle_reset(const std::string& sid, bool all);
+    void _castle_tidy(const std::string& sid);
+    // Hooks of the outcomes, going home, sites, villages, wounded and the human lords' dealings,
+    // until their areas are built.
+    std::string who(const std::string& fid) const;
+    void _send_home(const Army& rec, const Units& units, const Goods& loot, int workers = 0);
+    std::string _nearest_own_settlement(const std::string& fid, const Point& p);
+    void _chase(const std::string& aid, double dt);
+    void _arrive_site(const std::string& aid);
+    void _found(const std::string& sid, const std::string& fid, int workers, const Units& units);
+    void _lay_wounded(const std::string& sid, const Army& a);
+    std::string _attack_block(const std::string& fid, const std::string& tgt);
+    void _tell_allies(const std::string& aid);
+    Units _aid_trim(const std::string& sid, const std::string& fid);
+    void _aid_note(const std::string& sid, const std::string& fid);
+    Var _wounded_before(const BattleRecord& b, const BattleResult& r);
+    void _wounded_after(const Var& wctx, Var& summary);
+    Var _apply_town_battle(const BattleRecord& b, const BattleResult& r);
+    Var _apply_site_battle(const BattleRecord& b, const BattleResult& r);
+    Var _apply_field(const BattleRecord& b, const BattleResult& r);
+    void _battle_honour(const BattleRecord& b, const BattleResult& r, Var& summary, bool commanded);
+    void _add_report(const BattleRecord& b, const BattleResult& r, const Var& summary, const BattleCtx& ctx,
+                     bool commanded);
+    std::string _other_side_text(const BattleRecord& b, const Var& summary);
 
     // --- a new game and the record constructors -------------------------------------------------
     static constexpr std::size_t LORD_NAME_MAX = 24, HOUSE_NAME_MAX = 32;

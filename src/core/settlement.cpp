@@ -105,7 +105,6 @@ void Settlement::normalize() {
     pop = std::max(pop, 0.0);
     dmg = std::clamp(dmg, 0.0, DMG_MAX);
     if (!dplan.is_object()) dplan = Var::object();
-    if (!castle.is_object()) castle = Var::object();
 }
 
 } // namespace zz

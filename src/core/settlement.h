@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/castle_layout.h"
 #include "core/defs_ranks.h"
 #include "core/fields.h"
 #include "core/goods.h"
@@ -85,8 +86,8 @@ struct Settlement {
     IdMap<Units> allies; // soldiers of other factions standing guard, by faction
     int keep = 0, walls = 0, towers = 0;
     int moat = 0, pits = 0, oil = 0;
-    Var dplan = Var::object();  // defence plan
-    Var castle = Var::object(); // castle layout on its grid
+    Var dplan = Var::object(); // defence plan
+    SettlementCastle castle;   // the standard castle, or the lord's own layout and postings
     std::vector<Plot> slots;
     std::vector<BuildOrder> bq;
     std::vector<TrainOrder> tq;
@@ -132,7 +133,7 @@ struct Settlement {
     void clear_healing();
 
     static const Fields<Settlement>& fields();
-    // After a load: levels and policies within their ranges, layouts that are dictionaries.
+    // After a load: levels and policies within their ranges, the defence plan a dictionary.
     void normalize();
 };
 

@@ -1,13 +1,26 @@
 #include "core/traveller.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace zz {
 
 const Fields<Army>& Army::fields() {
-    static const Fields<Army> f{ZZ_FIELD(Army, owner), ZZ_FIELD(Army, from), ZZ_FIELD(Army, target),
-                                ZZ_FIELD(Army, mode),  ZZ_FIELD(Army, kind), ZZ_FIELD(Army, units),
-                                ZZ_FIELD(Army, pts),   ZZ_FIELD(Army, legs), ZZ_FIELD(Army, seg),
-                                ZZ_FIELD(Army, t)};
+    using A = Army;
+    static const Fields<A> f{ZZ_FIELD(A, id),      ZZ_FIELD(A, owner),   ZZ_FIELD(A, units),
+                             ZZ_FIELD(A, pts),     ZZ_FIELD(A, legs),    ZZ_FIELD(A, seg),
+                             ZZ_FIELD(A, t),       ZZ_FIELD(A, mode),    ZZ_FIELD(A, sea),
+                             ZZ_FIELD(A, from),    ZZ_FIELD(A, target),  ZZ_FIELD(A, kind),
+                             ZZ_FIELD(A, loot),    ZZ_FIELD(A, workers), ZZ_FIELD_AS(A, for_, "for"),
+                             ZZ_FIELD(A, chase),   ZZ_FIELD(A, pos),     ZZ_FIELD(A, chase_t),
+                             ZZ_FIELD(A, wounded), ZZ_FIELD(A, watched), ZZ_FIELD(A, feint)};
     return f;
+}
+
+void Army::normalize() {
+    workers = std::max(workers, 0);
+    seg = std::clamp(seg, 0, static_cast<int>(legs.size()));
+    if (!std::isfinite(t) || t < 0.0) t = 0.0;
 }
 
 const Fields<Cart>& Cart::fields() {

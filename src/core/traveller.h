@@ -1,5 +1,6 @@
 #pragma once
 // Armies, carts and scouts on the move. All travel a path of way points with game seconds per leg.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,18 +10,33 @@
 
 namespace zz {
 
+// An army on the map; keys in the order the record is made.
 struct Army {
+    std::string id;
     std::string owner;
-    std::string from, target;
-    std::string mode = "attack";
-    std::string kind = "army";
     Units units;
     std::vector<Point> pts;
     std::vector<double> legs;
     int seg = 0;
     double t = 0.0;
+    std::string mode = "attack"; // attack, raid, raze, claim, move, aid, workers, settle, home, chase
+    bool sea = false;
+    std::string from, target;  // from is "" for spawned raids
+    std::string kind = "army"; // "army", or "raid" for spawned raids
+    Goods loot;                // only armies going home carry any
+    int workers = 0;
+    std::string for_; // "for": the human lord a computer lord's army helps, else ""
+    // Chasing armies only: what they chase, where they are, seconds spent chasing.
+    std::optional<std::string> chase;
+    std::optional<Point> pos; // also a fixed position that overrides the path
+    std::optional<double> chase_t;
+    std::optional<Units> wounded;
+    std::optional<bool> watched;
+    std::optional<std::string> feint;
 
     static const Fields<Army>& fields();
+    // After a load: workers never below 0, the leg index within the legs.
+    void normalize();
 };
 
 struct Cart {

@@ -39,7 +39,7 @@ TEST(Records, BlankRecordsHoldTheirDefaults) {
     EXPECT_EQ(s.revolt_t, -9999.0);
     EXPECT_EQ(s.heal_emit, -99.0);
     EXPECT_TRUE(s.dplan.is_object());
-    EXPECT_TRUE(s.castle.is_object());
+    EXPECT_FALSE(s.castle.custom);
     EXPECT_FALSE(s.rep.has_value());
     EXPECT_EQ(s.dmg, 0.0);
 
@@ -248,7 +248,7 @@ TEST(Records, WrongTypesTakeDefaultsAndRangesClamp) {
     EXPECT_EQ(s.allies.at("scots"), (Units{{"spearman", 3}}));
     EXPECT_EQ(s.res.goods(), Settlement::default_res());
     EXPECT_EQ(s.dplan, Var::object());
-    EXPECT_EQ(s.castle, Var::object());
+    EXPECT_EQ(s.castle, SettlementCastle{});
     // A damaged plot stays a free plot in its place, so the plots after it keep their indices.
     ASSERT_EQ(s.slots.size(), 3u);
     EXPECT_EQ(s.slots[0], (Plot{"house", 3}));
