@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "battle/battle_record.h"
 #include "battle/battle_setup.h"
 #include "battle/battle_view.h"
 #include "battle/siege_castle.h"
@@ -22,15 +23,6 @@
 #include "core/signal.h"
 
 namespace zz {
-
-// What the battle hands over at its end, as `apply_battle` reads it.
-struct BattleResult {
-    bool att_won = false;
-    Units aleft, dleft;
-    bool commanded = true;
-    std::optional<double> wall_dmg; // only when a castle was fought over
-    bool operator==(const BattleResult&) const = default;
-};
 
 // The remaining armies handed to the automatic battle by a quick finish.
 struct QuickFinish {
@@ -78,7 +70,8 @@ public:
     Battle();
     explicit Battle(BattleView* view);
 
-    // Prepares everything and starts the battle. `seed` seeds the battle's one generator.
+    // Prepares everything and starts the battle; called once. `seed` seeds the battle's one
+    // generator.
     void setup(const BattleSetup& setup, std::uint64_t seed);
 
     // One frame of real time `delta` seconds: steps within the budget and runs the end countdown.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/battle_record.h"
 #include "battle/castle_grid.h"
 #include "core/colour.h"
 #include "core/units.h"
@@ -44,6 +45,10 @@ struct BattleSetup {
 
     // Figures of the larger side (MAX_FIGS of the battle); only load benchmarks raise it.
     int fig_cap = 170;
+
+    // The record's and the context's fields, with the record's stored tiers when it has them; the
+    // world's other answers are left for the caller to fill.
+    static BattleSetup from(const BattleRecord& r, const BattleCtx& ctx);
 };
 
 } // namespace zz

@@ -770,7 +770,10 @@ TEST(BattleScenarioTest, SameSetupAndSeedSameBattle) {
     two.setup(field, 99);
     other.setup(field, 100);
     const BattleResult r1 = one.run_headless();
-    EXPECT_EQ(r1, two.run_headless());
+    const BattleResult r2 = two.run_headless();
+    EXPECT_EQ(r1.att_won, r2.att_won);
+    EXPECT_EQ(r1.aleft, r2.aleft);
+    EXPECT_EQ(r1.dleft, r2.dleft);
     EXPECT_EQ(fingerprint(one), fingerprint(two));
     other.run_headless();
     EXPECT_NE(fingerprint(one), fingerprint(other));
@@ -827,4 +830,42 @@ TEST(SiegeCastleTest, DamageFieldsAndHits) {
     EXPECT_LE(d.damage_now(), 0.95);
     EXPECT_TRUE(d.line_clear({100, 100}, {110, 100}));
     EXPECT_FALSE(c.solid_at({-5, 10}));
+}
+
+TEST(BattleSetupTest, FromTheRecordAndItsContext) {
+    BattleRecord r;
+    r.id = "a7";
+    r.region = "s_york";
+    r.att = "player";
+    r.def = "lord_morcar";
+    r.aunits = {{"spearman", 30}};
+    r.dunits = {{"archer", 10}};
+    r.sea = true;
+    r.tiers = BattleTiers{};
+    r.tiers->a["spearman"] = 4;
+    BattleCtx ctx;
+    ctx.walls = 2;
+    ctx.militia = 12;
+    ctx.pits = 1;
+    ctx.castle = BattleCastle{Zizuze::auto_layout({2, 2, 0, 1, 0, 0}), {}};
+    ctx.castle->groups.push_back({"archer", 8, Zizuze::idx(30, 9), true});
+    ctx.dmg = 0.3;
+    const BattleSetup s = BattleSetup::from(r, ctx);
+    EXPECT_EQ(s.groups, (std::vector<Posting>{{"archer", 8, Zizuze::idx(30, 9)}}));
+    EXPECT_EQ(s.tiers[0].at("spearman"), 4);
+    Battle b;
+    b.setup(s, 1);
+    EXPECT_TRUE(b.siege);
+    EXPECT_TRUE(b.sea);
+    EXPECT_EQ(b.militia_n, 12);
+    EXPECT_GT(b.castle->damage_now(), 0.0); // the earlier damage stands
+    EXPECT_EQ(b.soldiers[first_of(b, 0, "spearman")].tier, 4);
+    EXPECT_EQ(b.init_counts[1].at("levy")[0], 12);
+
+    // Walls without a castle in the context: an open-field fight.
+    ctx.castle.reset();
+    Battle open;
+    open.setup(BattleSetup::from(r, ctx), 1);
+    EXPECT_FALSE(open.siege);
+    EXPECT_EQ(open.castle, nullptr);
 }
