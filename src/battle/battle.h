@@ -200,7 +200,7 @@ public:
     void _say(std::string_view text, double seconds);
 
     // Siege work on the walls.
-    bool _wall_man_step(int si, double dt);
+    void _wall_man_step(int si, double dt);
     int _wall_foe(int si);
     int _wall_guard(int si);
     Vec2 _threat_near(int si) const;
@@ -231,7 +231,6 @@ private:
     BattleView* view_ = nullptr;
     std::vector<std::vector<int>> grid_;
     std::vector<int> scratch_;
-    std::vector<int> in_fight_;
 };
 
 } // namespace zz

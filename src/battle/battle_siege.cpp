@@ -43,7 +43,7 @@ void Battle::_collect_threats() {
     }
 }
 
-bool Battle::_wall_man_step(int si, double dt) {
+void Battle::_wall_man_step(int si, double dt) {
     Soldier& s = soldiers[si];
     s.moving = false;
     if (s.perch.empty() && (s.rng <= 0.0 || s.melee_too)) {
@@ -52,7 +52,7 @@ bool Battle::_wall_man_step(int si, double dt) {
             s.target = foe;
             _face(s, soldiers[foe].pos, 4.0);
             _try_melee(si, foe);
-            return true;
+            return;
         }
         if (s.rng <= 0.0) {
             const Vec2 p = _threat_near(si);
@@ -60,10 +60,10 @@ bool Battle::_wall_man_step(int si, double dt) {
                 _wall_run(si, p, dt);
             else if (_inside)
                 _come_down(si);
-            return true;
+            return;
         }
     }
-    if (s.target < 0) return true;
+    if (s.target < 0) return;
     const Soldier& t = soldiers[s.target];
     const double dist = s.pos.distance_to(t.pos);
     if (s.rng > 0.0) {
@@ -75,7 +75,6 @@ bool Battle::_wall_man_step(int si, double dt) {
     } else if (dist <= s.reach) {
         _try_melee(si, s.target);
     }
-    return true;
 }
 
 int Battle::_wall_foe(int si) {

@@ -266,6 +266,7 @@ TEST(BattleSetupTest, EmptySidesEndAtTheFirstStep) {
         {{}, {{"levy", 10}}, 1, 0},
         {{}, {}, 1, 0},
         {{{"dragon", 10}}, {{"levy", 10}}, 1, 0},
+        {{{"levy", 10}}, {{"levy", -10}}, 0, 1},
     };
     for (const Case& c : cases) {
         Battle b;
@@ -505,6 +506,14 @@ TEST(BattleFrameTest, StepsBudgetAndCountdown) {
         b._step(Battle::STEP);
     EXPECT_EQ(b.cooldowns["sally"], 9999);
     EXPECT_EQ(b.cooldowns["rally"], 0);
+
+    // The scripted run mode's limits let one frame run 5 x speed seconds.
+    b.step_budget = 100000000;
+    b.max_catch_up = 5.0;
+    b.speed = 2;
+    const double t0 = b.time;
+    b.frame(30.0);
+    EXPECT_NEAR(b.time - t0, 10.0, 1e-9);
 
     // The result comes 3.2 s of real time after the end, paused or not, at any speed.
     int got = 0;
