@@ -76,6 +76,8 @@ public:
 
     // One frame of real time `delta` seconds: steps within the budget and runs the end countdown.
     void frame(double delta);
+    // The fight's part of a frame: steps within the budget, then the end countdown.
+    void _run_frame(double delta);
     // One simulation step of `dt` battle seconds.
     void _step(double dt);
 

@@ -10,15 +10,24 @@ namespace zz {
 
 namespace {
 
+// The grid column or row of a coordinate, cut toward zero.
 int grid_coord(double v) {
     return static_cast<int>(v / 80.0);
-} // cut toward zero
+}
 
 } // namespace
 
 void Battle::frame(double delta) {
     if (finished_done) return;
-    if (ended && end_t <= 0.0) return;
+    if (!ended || end_t > 0.0) {
+        _run_frame(delta);
+        if (finished_done) return;
+    }
+    view_->_cam_update(*this, delta);
+    view_->_render(*this, delta);
+}
+
+void Battle::_run_frame(double delta) {
     if (!paused) {
         double left = std::min(std::max(delta, 0.0), max_catch_up) * speed;
         const auto t0 = std::chrono::steady_clock::now();

@@ -19,6 +19,10 @@ public:
     virtual void _build_view(Battle&) {}
     // Creates the visuals of every figure and banner once both sides are deployed.
     virtual void _after_deploy(Battle&) {}
+    // Once per frame, before drawing: follows the fighting, lets the shake fall, moves the camera.
+    virtual void _cam_update(Battle&, double delta) {}
+    // Once per frame, after the fight has stepped: shows the current state.
+    virtual void _render(Battle&, double delta) {}
     // Frames the field after set-up and whenever the control is resized.
     virtual void _fit_camera(Battle&) {}
     // Shows the wound of figure t struck from src (infinite when there is no origin).
