@@ -76,6 +76,8 @@ struct Recorder : BattleView {
         EXPECT_FALSE(b.soldiers.empty());
     }
     void _fit_camera(Battle&) override { ++fitted; }
+    int renders = 0;
+    void _render(Battle&, double) override { ++renders; }
     void _wound(Battle&, const Soldier&, Vec2, double, bool) override { ++wounds; }
     void _say(Battle&, std::string_view text, double) override { said.emplace_back(text); }
     void play_sound(std::string_view name, double, double) override { sounds.emplace_back(name); }
@@ -489,7 +491,8 @@ TEST(BattleRulesTest, MoraleThresholds) {
 // --- the frame loop ----------------------------------------------------------------------------
 
 TEST(BattleFrameTest, StepsBudgetAndCountdown) {
-    Battle b;
+    Recorder view;
+    Battle b(&view);
     b.setup(field_setup({{"levy", 50}}, {{"levy", 50}}), 17);
     b.frame(0.25); // capped to 0.1 s: 1/30, 1/30 and the rest
     EXPECT_NEAR(b.time, 0.1, 1e-12);
@@ -525,9 +528,11 @@ TEST(BattleFrameTest, StepsBudgetAndCountdown) {
     EXPECT_EQ(got, 0);
     b.frame(0.15);
     EXPECT_EQ(got, 1);
+    const int drawn = view.renders;
     b.frame(0.1);
     b._skip();
     EXPECT_EQ(got, 1);
+    EXPECT_EQ(view.renders, drawn); // handed over: the frame loop is off
 }
 
 TEST(BattleFrameTest, EffectsAgeAndAreHeldBack) {
