@@ -32,19 +32,19 @@ Units known_units(const Units& in) {
 
 } // namespace
 
-std::string_view order_name(Order o) {
+std::string_view order_name(SquadOrder o) {
     switch (o) {
-    case Order::Auto:
+    case SquadOrder::Auto:
         return "auto";
-    case Order::Hold:
+    case SquadOrder::Hold:
         return "hold";
-    case Order::Charge:
+    case SquadOrder::Charge:
         return "charge";
-    case Order::Move:
+    case SquadOrder::Move:
         return "move";
-    case Order::Attack:
+    case SquadOrder::Attack:
         return "attack";
-    case Order::Back:
+    case SquadOrder::Back:
         return "back";
     }
     return "auto";

@@ -48,7 +48,7 @@ struct Missile {
     double wall = 0.0;
 };
 
-struct Effect {
+struct BattleEffect {
     std::string_view k; // "dust", "debris", "spark", "flame", "stuck", "ring"
     Vec2 p;
     double t = 0.0;
@@ -116,7 +116,7 @@ public:
     std::vector<Soldier> soldiers;
     std::vector<Squad> squads;
     std::vector<Missile> projectiles;
-    std::vector<Effect> effects;
+    std::vector<BattleEffect> effects;
     double time = 0.0;
     double speed = 1.0;
     bool paused = false;

@@ -58,7 +58,7 @@ void Battle::_land_blow(int si) {
     const int ti = s.target;
     _damage(ti, amount, pierce, si);
     if (rng.chance(0.6)) {
-        Effect e;
+        BattleEffect e;
         e.k = "spark";
         const double up = 20.0 + rng.randf_range(0.0, 10.0);
         e.p = t.pos + Vec2{-4.0 * t.facing, -up};
@@ -174,7 +174,7 @@ void Battle::_update_projectiles(double dt) {
             shake = std::max(shake, 9.0);
             _sfx("boom", 0.1, 0.0);
             for (int i = 0; i < 10; ++i) {
-                Effect e;
+                BattleEffect e;
                 e.k = "dust";
                 const double ox = rng.randf_range(-30.0, 30.0);
                 const double oy = rng.randf_range(-14.0, 14.0);
@@ -185,7 +185,7 @@ void Battle::_update_projectiles(double dt) {
                 effects.push_back(e);
             }
             for (int i = 0; i < 6; ++i) {
-                Effect e;
+                BattleEffect e;
                 e.k = "debris";
                 e.p = m.p1;
                 const double vx = rng.randf_range(-160.0, 160.0);
@@ -223,7 +223,7 @@ void Battle::_update_projectiles(double dt) {
                 if (f.side == m.side || !f.in_fight() || f.pos.distance_to(m.p1) >= m.splash) continue;
                 _damage(o, m.dmg, 0.3, -1, m.p1);
             }
-            Effect e;
+            BattleEffect e;
             e.k = "flame";
             e.p = m.p1;
             e.d = 1.6;
@@ -250,7 +250,7 @@ void Battle::_update_projectiles(double dt) {
                 _hit_kind = {};
                 _sfx("hit", 0.07, -4.0);
             } else {
-                Effect e;
+                BattleEffect e;
                 e.k = "stuck";
                 e.p = m.p1;
                 e.d = 6.0;

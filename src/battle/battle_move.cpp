@@ -42,7 +42,7 @@ void Battle::_update_soldier(int si, double dt) {
         return;
     }
     const Squad& sq = squads[s.squad];
-    if (sq.order == Order::Back) {
+    if (sq.order == SquadOrder::Back) {
         Vec2 rear;
         if (siege)
             rear = s.side == 0 ? Vec2{s.pos.x, H - 60.0} : s.home;
@@ -59,7 +59,7 @@ void Battle::_update_soldier(int si, double dt) {
     if (s.retarget <= 0.0 || s.target < 0 || soldiers[s.target].state >= ST_DEAD) {
         s.retarget = rng.randf_range(0.35, 0.7);
         int t = -1;
-        if (sq.order == Order::Attack) t = _squad_target(si, sq);
+        if (sq.order == SquadOrder::Attack) t = _squad_target(si, sq);
         if (t < 0) t = _find_target(si);
         s.target = t;
     }
@@ -75,8 +75,8 @@ void Battle::_update_soldier(int si, double dt) {
     const Soldier& t = soldiers[s.target];
     const double dist = s.pos.distance_to(t.pos);
     Vec2 goal = sq.goal;
-    bool hold = sq.order == Order::Hold || sq.order == Order::Move;
-    if (s.side == 1 && sq.order == Order::Auto) {
+    bool hold = sq.order == SquadOrder::Hold || sq.order == SquadOrder::Move;
+    if (s.side == 1 && sq.order == SquadOrder::Auto) {
         if (siege) {
             goal = s.home;
             const bool clear = castle->line_clear(s.pos, t.pos);
@@ -88,7 +88,7 @@ void Battle::_update_soldier(int si, double dt) {
             hold = true;
         }
     }
-    if (s.side == 0 && sq.order == Order::Auto && player_side != 0 && time < 2.0) hold = true;
+    if (s.side == 0 && sq.order == SquadOrder::Auto && player_side != 0 && time < 2.0) hold = true;
 
     if (s.rng > 0.0 && !(s.melee_too && dist < 60.0)) {
         if (dist <= s.rng) {
@@ -97,7 +97,7 @@ void Battle::_update_soldier(int si, double dt) {
             _try_shoot(si, s.target, dt);
             _separate(si, dt);
         } else if (hold) {
-            if (sq.order == Order::Move && s.pos.distance_to(goal) > 40.0) {
+            if (sq.order == SquadOrder::Move && s.pos.distance_to(goal) > 40.0) {
                 _move(si, (goal - s.pos).normalized(), 1.0, dt);
             } else {
                 _stop(s);
@@ -124,9 +124,10 @@ void Battle::_update_soldier(int si, double dt) {
         return;
     }
     if (hold) {
-        if (sq.order == Order::Hold && dist < 130.0) {
+        if (sq.order == SquadOrder::Hold && dist < 130.0) {
             _move(si, _path_dir(si, t.pos), 1.0, dt);
-        } else if (s.pos.distance_to(goal) > 26.0 && (sq.order == Order::Move || (s.side == 1 && siege))) {
+        } else if (s.pos.distance_to(goal) > 26.0 &&
+                   (sq.order == SquadOrder::Move || (s.side == 1 && siege))) {
             _move(si, (goal - s.pos).normalized(), 1.0, dt);
         } else {
             _stop(s);
@@ -139,7 +140,7 @@ void Battle::_update_soldier(int si, double dt) {
         s.charge = true;
         mult = 1.25;
     }
-    if (sq.order == Order::Charge) mult *= 1.1;
+    if (sq.order == SquadOrder::Charge) mult *= 1.1;
     _move(si, _path_dir(si, t.pos), mult, dt);
 }
 
@@ -245,7 +246,7 @@ void Battle::_move(int si, Vec2 dir, double mult, double dt) {
     s.walk = std::fmod(s.walk + dt * speed / 40.0, 1.0);
     _separate(si, dt);
     if (s.charge && rng.chance(6.0 * dt)) {
-        Effect e;
+        BattleEffect e;
         e.k = "dust";
         e.p = s.pos - Vec2{s.facing * 14.0, 0.0};
         e.d = 0.8;

@@ -253,7 +253,7 @@ void Battle::_wall_hit(int cell, double dmg) {
         shake = 14.0;
         const Vec2 at = gate >= 0 ? castle->gates[gate].pos : SiegeCastle::center(cell);
         for (int i = 0; i < 18; ++i) {
-            Effect e;
+            BattleEffect e;
             e.k = "dust";
             const double ox = rng.randf_range(-60.0, 60.0);
             const double oy = rng.randf_range(-30.0, 30.0);
@@ -321,7 +321,7 @@ void Battle::_update_engine(int si, double dt) {
         shake = std::max(shake, 4.0);
         _sfx("ram", 0.2, 0.0);
         for (int i = 0; i < 3; ++i) {
-            Effect e;
+            BattleEffect e;
             e.k = "debris";
             const double ox = rng.randf_range(-30.0, 30.0);
             const double oy = rng.randf_range(-10.0, 10.0);
@@ -452,7 +452,7 @@ bool Battle::_check_pits(int si) {
     for (SiegeCastle::Pit& p : castle->pits) {
         if (!p.live || s.pos.distance_to(p.pos) >= 16.0) continue;
         p.live = false;
-        Effect e;
+        BattleEffect e;
         e.k = "dust";
         e.p = p.pos;
         e.d = 1.0;

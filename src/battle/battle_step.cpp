@@ -123,7 +123,7 @@ void Battle::_neighbours(Vec2 p, int r, std::vector<int>& out) const {
 
 void Battle::_update_effects(double dt) {
     for (std::size_t k = effects.size(); k-- > 0;) {
-        Effect& e = effects[k];
+        BattleEffect& e = effects[k];
         e.t += dt;
         if (e.k == "debris") {
             e.v.y += 420.0 * dt;

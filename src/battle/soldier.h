@@ -82,15 +82,15 @@ struct Soldier {
     bool is_engine() const { return u() == "ram" || u() == "mangonel" || u() == "trebuchet"; }
 };
 
-enum class Order { Auto, Hold, Charge, Move, Attack, Back };
-std::string_view order_name(Order o);
+enum class SquadOrder { Auto, Hold, Charge, Move, Attack, Back };
+std::string_view order_name(SquadOrder o);
 
 struct Squad {
     int id = 0;
     int side = 0;
     const Defs::UnitDef* def = nullptr;
     std::vector<int> members; // indices into the battle's soldiers
-    Order order = Order::Auto;
+    SquadOrder order = SquadOrder::Auto;
     Vec2 goal;
     int tsq = -1;
     int init = 0;

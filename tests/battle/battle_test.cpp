@@ -123,7 +123,7 @@ TEST(BattleSetupTest, SquadsInRulesOrderWithBannersAndSidesFacingEachOther) {
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(b.squads[i].u(), order[i]);
         EXPECT_EQ(b.squads[i].id, i);
-        EXPECT_EQ(b.squads[i].order, Order::Auto);
+        EXPECT_EQ(b.squads[i].order, SquadOrder::Auto);
         const Soldier& first = b.soldiers[b.squads[i].members.front()];
         EXPECT_EQ(first.banner, b.squads[i].u() != "ram") << order[i];
     }
