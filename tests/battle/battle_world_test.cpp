@@ -78,3 +78,17 @@ TEST(BattleWorld, QuickFinishGoesToTheAutomaticBattle) {
     EXPECT_TRUE(got.wall_dmg.has_value());
     EXPECT_EQ(b.winner, got.att_won ? 0 : 1);
 }
+
+TEST(BattleWorld, APlaceThatIsGoneIsFoughtInTheOpen) {
+    Siege w;
+    w.r.region = "atlantis";
+    w.r.aunits = {{"spearman", 10}, {"griffin", 4}};
+    const BattleSetup s = battle_setup(w.g, w.r);
+    EXPECT_EQ(s.walls, 0);
+    Battle b;
+    b.setup(s, 2);
+    EXPECT_FALSE(b.siege);
+    const BattleResult& r = b.run_headless();
+    EXPECT_FALSE(r.aleft.has("griffin"));
+    EXPECT_FALSE(r.wall_dmg.has_value());
+}
