@@ -883,3 +883,30 @@ TEST(BattleSetupTest, FromTheRecordAndItsContext) {
     EXPECT_FALSE(open.siege);
     EXPECT_EQ(open.castle, nullptr);
 }
+
+TEST(SiegeCastleTest, LaddersTakeLongerOnHigherWalls) {
+    for (const auto& [walls, secs] : {std::pair{1, 3.6}, {2, 7.4}, {3, 9.6}}) {
+        Battle b;
+        b.setup(siege_setup({{"spearman", 4}}, {{"spearman", 4}}, walls), 30);
+        // A wall piece with open ground or moat below it, outside the walls.
+        int w = -1;
+        for (int i = 0; i < SiegeCastle::N - SiegeCastle::COLS && w < 0; ++i)
+            if (b.castle->kind[i] == Zizuze::WALL && !b.castle->solid(i + SiegeCastle::COLS) &&
+                !b.castle->interior[i + SiegeCastle::COLS] && b.castle->over_wall(i) >= 0)
+                w = i;
+        ASSERT_GE(w, 0);
+        const int si = first_of(b, 0, "spearman");
+        Soldier& s = b.soldiers[si];
+        s.pos = SiegeCastle::center(w) + Vec2{0, 40};
+        b._rebuild_grid();
+        EXPECT_EQ(b._start_climb(si, SiegeCastle::cell_of(s.pos), w), Vec2{});
+        EXPECT_EQ(b.soldiers[si].state, ST_CLIMBING);
+        EXPECT_NEAR(b.soldiers[si].climb_max, secs, 1e-9) << walls;
+        // A second man finds the ladder taken and goes elsewhere or waits.
+        const int other = b.squads[b.soldiers[si].squad].members[1];
+        b.soldiers[other].pos = s.pos + Vec2{4, 0};
+        b._rebuild_grid();
+        b._start_climb(other, SiegeCastle::cell_of(b.soldiers[other].pos), w);
+        EXPECT_NE(b.soldiers[other].state, ST_CLIMBING);
+    }
+}
