@@ -48,7 +48,9 @@ int level(const Var& v, const char* key) {
     return x;
 }
 
-int mod(int k, int m) { return ((k % m) + m) % m; }
+int mod(int k, int m) {
+    return ((k % m) + m) % m;
+}
 
 } // namespace
 
@@ -61,7 +63,8 @@ int CastleLayout::kind(int i) const {
 
 Var save_value(const CastleLayout& l) {
     Var cells = Var::object();
-    for (const auto& [i, k] : l.cells) append_new_key(cells, std::to_string(i), Var(k));
+    for (const auto& [i, k] : l.cells)
+        append_new_key(cells, std::to_string(i), Var(k));
     return Var{{"cells", std::move(cells)}, {"pits", save_value(l.pits)}, {"oil", save_value(l.oil)}};
 }
 
@@ -100,11 +103,14 @@ Var save_value(const CastlePieces& p) {
                {"moat", p.moat}, {"pit", p.pit},     {"oil", p.oil}};
 }
 
-Var save_value(const Posting& p) { return Var{{"u", p.u}, {"n", p.n}, {"i", p.i}}; }
+Var save_value(const Posting& p) {
+    return Var{{"u", p.u}, {"n", p.n}, {"i", p.i}};
+}
 
 Var save_value(const std::vector<Posting>& list) {
     Var a = Var::array();
-    for (const auto& p : list) a.push_back(save_value(p));
+    for (const auto& p : list)
+        a.push_back(save_value(p));
     return a;
 }
 
@@ -149,10 +155,14 @@ CastlePieces Zizuze::used(const CastleLayout& layout) {
     CastlePieces p;
     int gates = 0;
     for (const auto& [i, k] : layout.cells) {
-        if (k == WALL) ++p.wall;
-        else if (k == TOWER) ++p.tower;
-        else if (k == MOAT) ++p.moat;
-        else if (k == GATE) ++gates;
+        if (k == WALL)
+            ++p.wall;
+        else if (k == TOWER)
+            ++p.tower;
+        else if (k == MOAT)
+            ++p.moat;
+        else if (k == GATE)
+            ++gates;
     }
     p.gate = gates / 2;
     p.pit = static_cast<int>(layout.pits.size());
@@ -178,11 +188,16 @@ Point Zizuze::spot(int k, int kind, bool along) {
 
 int Zizuze::cell_cap(int kind) {
     switch (kind) {
-    case TOWER: return 8;
-    case WALL: return 3;
-    case GATE: return 4;
-    case FREE: return 9;
-    default: return 0;
+    case TOWER:
+        return 8;
+    case WALL:
+        return 3;
+    case GATE:
+        return 4;
+    case FREE:
+        return 9;
+    default:
+        return 0;
     }
 }
 
@@ -190,11 +205,15 @@ bool Zizuze::unit_ok(std::string_view u, int kind) {
     const Defs::UnitDef* d = Defs::unit(u);
     if (!d) return false;
     switch (kind) {
-    case FREE: return true;
-    case TOWER: return d->cls == "rng";
+    case FREE:
+        return true;
+    case TOWER:
+        return d->cls == "rng";
     case WALL:
-    case GATE: return d->cls == "rng" || d->cls == "inf";
-    default: return false;
+    case GATE:
+        return d->cls == "rng" || d->cls == "inf";
+    default:
+        return false;
     }
 }
 

@@ -17,7 +17,9 @@ namespace {
 constexpr double MID = 29.5;
 constexpr int PIT_DRAWS = 600;
 
-double from_mid(int i) { return std::abs(i % Zizuze::COLS - MID); }
+double from_mid(int i) {
+    return std::abs(i % Zizuze::COLS - MID);
+}
 
 } // namespace
 
@@ -34,17 +36,19 @@ CastleLayout Zizuze::auto_layout(const CastleLevels& levels) {
         cells.insert_or_assign(idx(c0, r), WALL);
         cells.insert_or_assign(idx(c1, r), WALL);
     }
-    for (int c = c0; c <= c1; ++c) cells.insert_or_assign(idx(c, rb), WALL);
+    for (int c = c0; c <= c1; ++c)
+        cells.insert_or_assign(idx(c, rb), WALL);
     cells.insert_or_assign(idx(28, rb), POST);
     cells.insert_or_assign(idx(29, rb), GATE);
     cells.insert_or_assign(idx(30, rb), GATE);
     cells.insert_or_assign(idx(31, rb), POST);
 
     // Towers: front corners, beside the gatehouse, mid side walls, halfway along each front half.
-    const int towers[8][2] = {{c0, rb},     {c1, rb},     {24, rb},
-                              {35, rb},     {c0, rb / 2}, {c1, rb / 2},
-                              {(c0 + 24) / 2, rb}, {(c1 + 36) / 2, rb}};
-    for (int t = 0; t < std::min(lv.towers, 8); ++t) cells.insert_or_assign(idx(towers[t][0], towers[t][1]), TOWER);
+    const int towers[8][2] = {
+        {c0, rb},           {c1, rb}, {24, rb}, {35, rb}, {c0, rb / 2}, {c1, rb / 2}, {(c0 + 24) / 2, rb},
+        {(c1 + 36) / 2, rb}};
+    for (int t = 0; t < std::min(lv.towers, 8); ++t)
+        cells.insert_or_assign(idx(towers[t][0], towers[t][1]), TOWER);
 
     // Moat: outward from the gate along the front (the two cells before the gate stay dry), then
     // up both flanks.
@@ -58,7 +62,8 @@ CastleLayout Zizuze::auto_layout(const CastleLevels& levels) {
         ring.push_back(idx(c1 + 1, r));
     }
     const int wet = std::min<int>(24 * lv.moat, static_cast<int>(ring.size()));
-    for (int m = 0; m < wet; ++m) cells.insert_or_assign(ring[m], MOAT);
+    for (int m = 0; m < wet; ++m)
+        cells.insert_or_assign(ring[m], MOAT);
 
     // Killing pits: drawn from a generator seeded by the walls level, the same on every machine.
     const int want = 10 * lv.pits;
@@ -128,12 +133,16 @@ std::vector<Posting> Zizuze::auto_troops(const CastleLayout& layout, const Units
         const int r = cell_cap(k) - taken_at(i);
         if (r <= 0) continue;
         room[i] = r;
-        if (k == TOWER) towers.push_back(i);
-        else if (k == GATE) gates.push_back(i);
+        if (k == TOWER)
+            towers.push_back(i);
+        else if (k == GATE)
+            gates.push_back(i);
         else if (k == WALL) {
             const bool last_row = i / COLS == ROWS - 1;
-            if (!last_row && !wall_like(layout.kind(i + COLS))) front.push_back(i);
-            else side.push_back(i);
+            if (!last_row && !wall_like(layout.kind(i + COLS)))
+                front.push_back(i);
+            else
+                side.push_back(i);
         }
     }
     // Stable sorts: equal keys keep the layout's order, so the posting never varies.
@@ -160,7 +169,8 @@ std::vector<Posting> Zizuze::auto_troops(const CastleLayout& layout, const Units
         add_ground(behind, g - 2 * COLS);
     }
     for (int r = 8; r <= 10; ++r)
-        for (int c = 25; c <= 34; ++c) add_ground(yard, idx(c, r));
+        for (int c = 25; c <= 34; ++c)
+            add_ground(yard, idx(c, r));
 
     // Shooters strongest first, foot heaviest first, the rest in the unit list's order.
     std::vector<const Defs::UnitDef*> shooters, foot, rest;
@@ -168,9 +178,12 @@ std::vector<Posting> Zizuze::auto_troops(const CastleLayout& layout, const Units
         if (gar.get(id) <= 0) continue;
         const Defs::UnitDef* d = Defs::unit(id);
         if (!d) continue;
-        if (d->cls == "rng") shooters.push_back(d);
-        else if (d->cls == "inf") foot.push_back(d);
-        else rest.push_back(d);
+        if (d->cls == "rng")
+            shooters.push_back(d);
+        else if (d->cls == "inf")
+            foot.push_back(d);
+        else
+            rest.push_back(d);
     }
     std::stable_sort(shooters.begin(), shooters.end(), [](auto a, auto b) { return a->power > b->power; });
     std::stable_sort(foot.begin(), foot.end(), [](auto a, auto b) { return a->arm > b->arm; });
