@@ -17,10 +17,10 @@
 #include <QWindow>
 
 #include "core/defs.h"
-#include "ui/icon_rect.h"
 #include "core/game.h"
 #include "ui/custom_draw.h"
 #include "ui/dialogs.h"
+#include "ui/icon_rect.h"
 #include "ui/kit.h"
 #include "ui/plain_map.h"
 #include "ui/shield_rect.h"

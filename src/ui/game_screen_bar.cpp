@@ -8,12 +8,12 @@
 #include <QProgressBar>
 
 #include "core/defs.h"
-#include "ui/icon_rect.h"
 #include "core/defs_quests.h"
 #include "core/defs_ranks.h"
 #include "core/game.h"
 #include "ui/dialogs.h"
 #include "ui/game_screen.h"
+#include "ui/icon_rect.h"
 #include "ui/kit.h"
 #include "ui/shield_rect.h"
 
@@ -339,7 +339,9 @@ void GameScreen::_build_left() {
     quest_panel = K::dark_panel(10);
     quest_panel->setObjectName("QuestPanel");
     Box* q = K::vbox(4);
-    q->add(K::icon_label("quest", "QUEST", 15, K::C_GOLD, 22, "head"));
+    Box* qhead = K::icon_label("quest", "QUEST", 15, K::C_GOLD, 22, "head");
+    qhead->box()->addStretch(1);
+    q->add(qhead);
     quest_title = K::label("", 20, K::C_GOLD2, "head");
     quest_title->setWordWrap(true);
     quest_text = K::label("", 16, K::C_PARCH);
@@ -364,7 +366,9 @@ void GameScreen::_build_left() {
     threat_panel = new KPanel(K::sb(QColor::fromRgbF(0.32f, 0.07f, 0.05f, 0.92f), K::C_GOLD, 2, 8, 8, 10));
     threat_panel->setObjectName("ThreatPanel");
     Box* t = K::vbox(6);
-    t->add(K::icon_label("war", "THREATS", 15, K::C_GOLD2, 22, "head"));
+    Box* thead = K::icon_label("war", "THREATS", 15, K::C_GOLD2, 22, "head");
+    thead->box()->addStretch(1);
+    t->add(thead);
     threat_list = K::vbox(8);
     t->add(threat_list);
     threat_panel->inner()->add(t);
