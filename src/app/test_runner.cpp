@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
+#include <QToolTip>
 #include <QWindow>
 
 #include "app/main_scene.h"
@@ -65,10 +66,19 @@ void TestRunner::run(Main* m, const UserArgs& a) {
         m->show_new();
         if (args_.has("popup")) {
             // Opens the first drop-down of the form once it is on screen (a probe of popups).
+            // "tip" shows a button's tooltip instead.
             QPointer<Main> self(m);
-            QTimer::singleShot(50, m, [self] {
+            const bool tip = args_.get("popup") == "tip";
+            QTimer::singleShot(50, m, [self, tip] {
                 if (!self || !self->screen()) return;
-                if (auto* box = self->screen()->findChild<QComboBox*>()) box->showPopup();
+                if (tip) {
+                    if (auto* b = self->screen()->findChild<QWidget*>("RandomArms"))
+                        QToolTip::showText(
+                            b->mapToGlobal(QPoint(0, b->height())),
+                            "Pick new arms at random\nfrom the colours and charges of the realm", b);
+                } else if (auto* box = self->screen()->findChild<QComboBox*>()) {
+                    box->showPopup();
+                }
             });
         }
     } else if (mode_ == "game") {
