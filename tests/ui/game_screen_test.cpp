@@ -11,6 +11,7 @@
 #include "fixtures/fixture_map.h"
 #include "ui/kit.h"
 #include "ui/plain_map.h"
+#include "ui/touch.h"
 
 using namespace zz;
 
@@ -215,4 +216,17 @@ TEST_F(GameScreenTest, PickingByMapAndTheSayCallbackDroppedOrCalledOnce) {
     if (game.settlements_of(game.me).size() == 1 && game.sites_of(game.me).empty()) {
         EXPECT_FALSE(gs->map->picking()) << "nothing to move to";
     }
+}
+
+TEST_F(GameScreenTest, TinyAndHugeWindowsKeepTheLayoutSane) {
+    for (QSize s : {QSize(1, 1), QSize(8000, 8000), QSize(1024, 600)}) {
+        gs->resize(s);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(gs->top->width(), s.width());
+        EXPECT_LE(gs->top->height(), s.height());
+    }
+    EXPECT_DOUBLE_EQ(Touch::layout_scale(QSize(1, 1)), 0.25);
+    EXPECT_DOUBLE_EQ(Touch::layout_scale(QSize(8000, 8000)), 4.0);
+    EXPECT_NEAR(Touch::layout_scale(QSize(1280, 720)), 2.0 / 3.0, 1e-12);
+    EXPECT_NEAR(Touch::layout_scale(QSize(1024, 600)), 1024.0 / 1920.0, 1e-12) << "the narrower side sets it";
 }
