@@ -58,11 +58,6 @@ int main(int argc, char** argv) {
     zz::Main::read_emulation(args, game);
     zz::K::bind(&game);
 
-    // Qt fixes the interface scale of a program's windows when the application starts.
-    const double scale = zz::Touch::ui_scale();
-    if (std::abs(scale - 1.0) > 0.01 && qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR"))
-        qputenv("QT_SCALE_FACTOR", QByteArray::number(scale, 'f', 2));
-
     QApplication app(argc, argv);
     zz::Audio audio(&app);
     audio.attach(&game);

@@ -9,10 +9,12 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMetaMethod>
 #include <QTimer>
 
 #include "app/audio.h"
+#include "app/test_runner.h"
 #include "core/clock.h"
 #include "core/game.h"
 #include "core/offline_run.h"
@@ -89,6 +91,7 @@ Main::Main(Game& game, UserArgs args, QWidget* parent)
 
 Main::~Main() {
     game_.game_over.disconnect(over_conn_);
+    K::set_scale(1.0);
     if (K::game() == &game_) K::bind(nullptr);
 }
 
@@ -117,7 +120,6 @@ void Main::read_emulation(const UserArgs& args, Game& game) {
 }
 
 bool Main::start() {
-    K::apply_theme();
 
     // The window's size in pixels: from `screen`, or from `phone` when there is no display.
     const QString platform = QGuiApplication::platformName();
@@ -134,6 +136,13 @@ bool Main::start() {
     } else {
         resize(1280, 720);
     }
+    // The interface is laid out for 1920 by 1080 units and stretched to the window.
+    Touch::apply_scale(this);
+    K::apply_theme();
+    refit_timer_ = new QTimer(this);
+    refit_timer_->setSingleShot(true);
+    refit_timer_->setInterval(120);
+    connect(refit_timer_, &QTimer::timeout, this, &Main::_refit);
     // Phones would cap the frame rate at 60 here; the frame loop runs at 60 on every platform.
     // The touch layer is made here once it is built.
 
@@ -143,15 +152,16 @@ bool Main::start() {
     if (fs.is_boolean() && fs.get<bool>() && !args_.has("shot"))
         setWindowState(windowState() | Qt::WindowFullScreen);
 
-    if (args_.has("test")) {
-        std::printf("St Corvellan's Zizuze: the scripted run mode is not built yet.\n");
-        return false;
-    }
     // The frame loop: the world advances by the real time each frame took.
     frame_timer_ = new QTimer(this);
     connect(frame_timer_, &QTimer::timeout, this, &Main::_frame);
     frame_clock_.start();
     frame_timer_->start(16);
+    if (args_.has("test")) {
+        runner_ = new TestRunner(this);
+        runner_->run(this, args_);
+        return true;
+    }
     show_title();
     return true;
 }
@@ -161,6 +171,8 @@ void Main::_frame() {
     frame_clock_.restart();
     // A stall (a dragged window, a debugger) is not a leap of the world.
     game_.process(std::min(dt, 0.25));
+    if (gs_ && screen_ == gs_) gs_->_frame(std::min(dt, 0.25));
+    if (runner_) runner_->frame();
 }
 
 // --- screens ------------------------------------------------------------------------------------
@@ -185,7 +197,35 @@ void Main::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     if (screen_) screen_->setGeometry(rect());
     if (battle_) battle_->setGeometry(rect());
+    if (refit_timer_ && Touch::apply_scale(this)) refit_timer_->start();
     Touch::refit();
+}
+
+void Main::_refit() {
+    K::apply_theme();
+    if (!screen_ || battle_) return;
+    if (qobject_cast<TitleScreen*>(screen_)) {
+        show_title();
+    } else if (auto* old = qobject_cast<NewGameScreen*>(screen_)) {
+        // The form is built anew at the new scale with what the player had chosen and typed.
+        const NewGameOpts o = old->opts();
+        const QString name = old->name_field()->text(), house = old->house_field()->text();
+        const bool typed = old->house_typed();
+        show_new();
+        if (auto* n = qobject_cast<NewGameScreen*>(screen_)) {
+            n->set_female(o.female);
+            n->set_pace(o.pace);
+            for (int i = 0; i < int(o.arms.size()); ++i)
+                n->set_arm(i, o.arms[std::size_t(i)]);
+            n->choose_start(o.start);
+            n->name_field()->setText(name);
+            Q_EMIT n->name_field()->textEdited(name);
+            n->house_field()->setText(house);
+            if (typed) Q_EMIT n->house_field()->textEdited(house);
+        }
+    } else if (gs_ && screen_ == gs_) {
+        show_game();
+    }
 }
 
 void Main::show_title() {
@@ -237,7 +277,7 @@ void Main::show_new() {
 }
 
 void Main::show_game() {
-    auto* g = new GameScreen;
+    auto* g = new GameScreen(game_);
     gs_ = g;
     connect(g, &GameScreen::request_battle, this, [this](const Var& b) { _start_battle(b); });
     connect(g, &GameScreen::request_replay, this, [this](const Var& b) { _start_replay(b); });
@@ -435,14 +475,24 @@ void Main::_music(const std::string& track) {
 
 // --- stand-ins for the world's calls ------------------------------------------------------------
 
-bool Main::_has_save() const { return game_.has_save(); }
-bool Main::_load_game() { return game_.load_game(); }
-void Main::_save_game() { game_.save_game(); }
-std::string Main::_new_game(const Var& opts) { return game_.new_game(opts); }
+bool Main::_has_save() const {
+    return game_.has_save();
+}
+bool Main::_load_game() {
+    return game_.load_game();
+}
+void Main::_save_game() {
+    game_.save_game();
+}
+std::string Main::_new_game(const Var& opts) {
+    return game_.new_game(opts);
+}
 Var Main::_apply_battle(const Var&, const Var&) {
     return Var::object();
 }
-void Main::_check_daily() { game_.check_daily(); }
+void Main::_check_daily() {
+    game_.check_daily();
+}
 
 void Main::_run_offline(double away, std::function<void(Var)> done) {
     std::shared_ptr<OfflineRun> run = game_.begin_offline(away);

@@ -19,6 +19,7 @@
 namespace zz {
 
 class Game;
+class TestRunner;
 
 class Main : public QWidget {
     Q_OBJECT
@@ -68,6 +69,8 @@ private:
     void _after_battle(const Var& b, const Var& res, bool replay, bool was_paused);
     void _on_app_state(Qt::ApplicationState st);
     void _music(const std::string& track);
+    // After the interface scale changed: the theme and the current screen are built anew.
+    void _refit();
 
     // The world's calls that Game does not offer yet. Each stand-in is replaced by the call its
     // comment names once that call exists.
@@ -93,6 +96,8 @@ private:
     bool _online = false; // online play is not part of this build
     Signal<const Var&>::Handle over_conn_ = 0;
     QTimer* frame_timer_ = nullptr;
+    QTimer* refit_timer_ = nullptr;
+    TestRunner* runner_ = nullptr;
     QElapsedTimer frame_clock_;
 };
 

@@ -1,5 +1,7 @@
 #include "ui/custom_draw.h"
 
+#include <cmath>
+
 #include <QPainter>
 #include <QTimer>
 
@@ -32,6 +34,11 @@ void CustomDraw::set_animate(bool on) {
 void CustomDraw::paintEvent(QPaintEvent*) {
     if (!fn_ || (has_owner_ && !owner_)) return;
     QPainter p(this);
+    if (units > 0 && std::abs(units - 1.0) > 1e-9) {
+        p.scale(units, units);
+        fn_(p, QSize(int(std::lround(width() / units)), int(std::lround(height() / units))));
+        return;
+    }
     fn_(p, size());
 }
 

@@ -23,6 +23,8 @@ public:
         has_owner_ = owner != nullptr;
     }
     void set_animate(bool on);
+    // Pixels per unit: the callback paints in units and is given the size in units.
+    double units = 1.0;
     bool animate() const { return timer_ != nullptr; }
 
 protected:

@@ -1,20 +1,403 @@
 #include "ui/game_screen.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPauseAnimation>
+#include <QProgressBar>
+#include <QPropertyAnimation>
+#include <QSequentialAnimationGroup>
+#include <QTimer>
+#include <QWindow>
+
+#include "core/defs.h"
+#include "core/game.h"
+#include "ui/custom_draw.h"
+#include "ui/dialogs.h"
+#include "ui/icon_rect.h"
 #include "ui/kit.h"
+#include "ui/plain_map.h"
+#include "ui/shield_rect.h"
+#include "ui/touch.h"
 
 namespace zz {
 
-GameScreen::GameScreen(QWidget* parent)
-    : PlaceholderScreen("Your Realm", "The world map and the game screen are not built yet.", parent) {
-    setObjectName("Game");
-    KButton* b = K::button(
-        "Back to the Title", [this] { Q_EMIT request_title(); }, 320);
-    buttons()->add(b);
-    buttons()->box()->setAlignment(b, Qt::AlignHCenter);
+namespace {
+
+QString qs(std::string_view s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
-void GameScreen::enter_town(const QString&) {}
+const char* CLOSING = "zz_closing";
 
-void GameScreen::check_pending() {}
+bool closing(const QObject* w) {
+    return w->property(CLOSING).toBool();
+}
+
+} // namespace
+
+template <class Sig, class Fn> void GameScreen::listen(Sig& sig, Fn fn) {
+    const auto h = sig.connect(std::move(fn));
+    disconnect_.push_back([&sig, h] { sig.disconnect(h); });
+}
+
+GameScreen::GameScreen(Game& game, QWidget* parent) : QWidget(parent), game_(game) {
+    setObjectName("Game");
+    setFocusPolicy(Qt::StrongFocus);
+    if (parent) setGeometry(parent->rect());
+    _viewer = game_.me;
+
+    // 1. The map fills the screen.
+    map = make_map ? make_map(*this, game_, this) : nullptr;
+    if (!map) map = new PlainMap(game_, this);
+    map->widget()->setParent(this);
+    map->on_place_selected = [this](const std::string& id) { _on_place_selected(id); };
+    map->on_target_picked = [this](const Var& info) { _on_target_picked(info); };
+    map->on_pick_given_up = [this](const Var& info) { _on_pick_given_up(info); };
+    map->on_army_clicked = [this](const std::string& aid) { Dlg::army_info(this, aid); };
+    map->on_cart_clicked = [this](const std::string& cid) { Dlg::cart_info(this, cid); };
+
+    // 2. The bars and panels.
+    _build_top();
+    _build_left();
+    auto* panel = K::dark_panel(12);
+    panel->setObjectName("PlacePanel");
+    panel_title_ = K::label("", 24, K::C_GOLD2, "head");
+    panel->inner()->add(panel_title_);
+    panel->inner()->box()->addStretch(1);
+    panel->hide();
+    panel->setParent(this);
+    place_panel = panel;
+    _build_bottom();
+
+    // 3. Toasts, then the modal layer over everything.
+    toasts = K::vbox(6);
+    toasts->setObjectName("Toasts");
+    toasts->setParent(this);
+    toasts->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    modal_layer = new QWidget(this);
+    modal_layer->setObjectName("ModalLayer");
+    modal_layer->installEventFilter(this);
+    modal_layer->hide();
+
+    // 4. The world's signals, each handle kept to be let go when the screen is freed.
+    listen(game_.changed, [this] { _refresh(); });
+    listen(game_.toast,
+           [this](const std::string& text, const std::string& kind) { show_toast(qs(text), qs(kind)); });
+    listen(game_.log_added, [this](const ChronEntry&) { _refresh_ticker(); });
+    listen(game_.battle_ready, [this](const Var&) { check_pending(); });
+    listen(game_.offers_changed, [this] { _refresh_letters(); });
+    listen(game_.sites_changed, [this] { _on_sites_changed(); });
+    listen(game_.region_changed, [this](const std::string&) { _check_stale(); });
+    listen(game_.rank_up, [this](int idx) {
+        if (_mine()) Dlg::rank_up(this, idx);
+    });
+    listen(game_.quest_done, [this](const Var& q) {
+        if (_mine()) Dlg::quest_done(this, q);
+    });
+    listen(game_.event_popup, [this](const Var& e) {
+        if (_mine()) Dlg::event(this, e);
+    });
+    listen(game_.daily_tribute, [this](const Var& info) {
+        if (_mine()) Dlg::daily(this, info);
+    });
+    listen(game_.crowned_signal, [this] {
+        if (_mine()) Dlg::coronation(this);
+    });
+    listen(game_.game_over, [this](const Var& info) {
+        if (_mine()) Dlg::game_over(this, info);
+    });
+
+    _layout();
+    _refresh();
+    _refresh_ticker();
+    _refresh_letters();
+}
+
+GameScreen::~GameScreen() {
+    for (auto& d : disconnect_)
+        d();
+}
+
+bool GameScreen::_mine() const {
+    return !game_.multi || game_.me == _viewer;
+}
+
+// --- layout -------------------------------------------------------------------------------------
+
+void GameScreen::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    _layout();
+    _refresh_ticker();
+}
+
+void GameScreen::_layout() {
+    const int w = width(), h = height();
+    map->widget()->setGeometry(rect());
+    if (town_view) town_view->setGeometry(rect());
+    if (castle_view) castle_view->setGeometry(rect());
+    const int top_h = std::min(h, top->sizeHint().height());
+    top->setGeometry(0, 0, w, top_h);
+    const int below = top_h + K::u(10);
+    left_->setGeometry(K::u(12), below, K::u(380), std::max(0, h - below - K::u(12)));
+    const int panel_w = std::min(w, K::u(470));
+    place_panel->setGeometry(w - panel_w, top_h, panel_w, std::max(0, h - top_h));
+    map_tools->adjustSize();
+    map_tools->move(w - K::u(490) - map_tools->width(), h - K::u(16) - map_tools->height());
+    const int back_w = K::u(340);
+    map_btn->setGeometry((w - back_w) / 2, h - K::u(20) - map_btn->sizeHint().height(), back_w,
+                         map_btn->sizeHint().height());
+    const int toast_w = std::min(w, K::u(560));
+    toasts->setGeometry((w - toast_w) / 2, below, toast_w, std::max(0, h - below));
+    modal_layer->setGeometry(rect());
+    for (QWidget* c : modal_layer->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        c->setGeometry(modal_layer->rect());
+    if (threat_panel->isVisible()) _fit_threats();
+    _update_modal_mask();
+}
+
+// --- the modal layer ------------------------------------------------------------------------------
+
+void GameScreen::open_modal(QWidget* root, bool closable) {
+    if (!root) return;
+    root->setProperty("closable", closable);
+    root->setParent(modal_layer);
+    root->setGeometry(modal_layer->rect());
+    root->show();
+    root->raise();
+    modal_layer->show();
+    modal_layer->raise();
+    _update_modal_mask();
+}
+
+void GameScreen::close_modal(QWidget* root) {
+    if (!root || closing(root) || root->parentWidget() != modal_layer) return;
+    root->setProperty(CLOSING, true);
+    root->hide();
+    root->deleteLater();
+    _update_modal_mask();
+}
+
+void GameScreen::close_all_modals() {
+    for (QWidget* w : windows())
+        close_modal(w);
+}
+
+std::vector<QWidget*> GameScreen::windows() const {
+    std::vector<QWidget*> out;
+    for (QObject* o : modal_layer->children())
+        if (auto* w = qobject_cast<QWidget*>(o); w && !closing(w)) out.push_back(w);
+    return out;
+}
+
+bool GameScreen::eventFilter(QObject* o, QEvent* e) {
+    if (o == modal_layer && (e->type() == QEvent::ChildRemoved || e->type() == QEvent::ChildAdded))
+        QTimer::singleShot(0, this, [self = QPointer<GameScreen>(this)] {
+            if (self) self->_update_modal_mask();
+        });
+    return QWidget::eventFilter(o, e);
+}
+
+void GameScreen::_update_modal_mask() {
+    // The layer lets the pointer through except where a window lies.
+    QRegion shape;
+    for (QWidget* w : windows()) {
+        if (!w->isVisibleTo(modal_layer)) continue;
+        shape += w->mask().isEmpty() ? w->geometry() : w->mask().translated(w->pos());
+    }
+    if (shape.isEmpty()) {
+        modal_layer->hide();
+        return;
+    }
+    modal_layer->setMask(shape);
+    modal_layer->show();
+    modal_layer->raise();
+}
+
+// --- toasts -----------------------------------------------------------------------------------------
+
+int GameScreen::toast_count() const {
+    int n = 0;
+    for (QObject* o : toasts->children())
+        if (auto* w = qobject_cast<QWidget*>(o); w && !closing(w)) ++n;
+    return n;
+}
+
+void GameScreen::show_toast(const QString& text, const QString& kind) {
+    if (!_mine()) return;
+    static const std::map<QString, std::string> ICONS{
+        {"info", "quest"}, {"good", "star"}, {"bad", "warning"}, {"war", "war"}, {"diplo", "letter"}};
+    const auto it = ICONS.find(kind);
+    auto* card = K::dark_panel(10);
+    card->setObjectName("Toast");
+    card->setProperty("kind", kind);
+    card->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    Box* row = K::hbox(10);
+    row->add(K::icon(it == ICONS.end() ? "quest" : it->second, 30));
+    QLabel* l = K::label(text, 18, K::C_PARCH);
+    l->setWordWrap(true);
+    row->add(l, 1);
+    card->inner()->add(row);
+    toasts->add(card);
+    toasts->box()->setAlignment(card, Qt::AlignTop);
+    // At most four show: the oldest goes at once.
+    while (toast_count() > TOASTS_MAX) {
+        for (QObject* o : toasts->children()) {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (!w || closing(w)) continue;
+            w->setProperty(CLOSING, true);
+            toasts->box()->removeWidget(w);
+            w->hide();
+            w->deleteLater();
+            break;
+        }
+    }
+    auto* fx = new QGraphicsOpacityEffect(card);
+    fx->setOpacity(0.0);
+    card->setGraphicsEffect(fx);
+    auto* seq = new QSequentialAnimationGroup(card);
+    auto* in = new QPropertyAnimation(fx, "opacity");
+    in->setDuration(TOAST_IN_MS);
+    in->setEndValue(1.0);
+    seq->addAnimation(in);
+    seq->addPause(TOAST_STAY_MS);
+    auto* out = new QPropertyAnimation(fx, "opacity");
+    out->setDuration(TOAST_OUT_MS);
+    out->setEndValue(0.0);
+    seq->addAnimation(out);
+    QPointer<KPanel> guard(card);
+    connect(seq, &QAbstractAnimation::finished, card, [guard] {
+        if (!guard) return;
+        guard->setProperty(CLOSING, true);
+        guard->hide();
+        guard->deleteLater();
+    });
+    seq->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+// --- waiting battles and stale windows -------------------------------------------------------------
+
+void GameScreen::check_pending() {
+    if (prompt_open || !game_.running || !_mine()) return;
+    if (!game_.pending_battles.is_array() || game_.pending_battles.empty()) return;
+    prompt_open = true;
+    Dlg::battle_prompt(this, game_.pending_battles[0]);
+}
+
+void GameScreen::_check_stale() {
+    if (!_mine()) {
+        if (_stale_later) return;
+        _stale_later = true;
+        QTimer::singleShot(0, this, [self = QPointer<GameScreen>(this)] {
+            if (!self) return;
+            self->_stale_later = false;
+            if (self->_mine()) self->_stale_pass();
+        });
+        return;
+    }
+    _stale_pass();
+}
+
+void GameScreen::_stale_pass() {
+    for (QWidget* w : windows()) {
+        const QVariant marked = w->property("places");
+        if (!marked.isValid()) continue;
+        for (const QString& qid : marked.toStringList()) {
+            const std::string id = qid.toStdString();
+            const bool exists = game_.S.contains(id) || game_.SITES.contains(id);
+            if (exists && game_.place_owner(id) == game_.me) continue;
+            if (exists) show_toast(QString("%1 is no longer yours.").arg(qs(game_.place_name(id))), "bad");
+            close_modal(w);
+            break;
+        }
+    }
+}
+
+// --- keys -------------------------------------------------------------------------------------------
+
+void GameScreen::keyPressEvent(QKeyEvent* e) {
+    if (e->isAutoRepeat()) {
+        e->accept();
+        return;
+    }
+    const int key = e->key();
+    if (key == Qt::Key_F11) {
+        const Var& was = game_.settings.contains("fullscreen") ? game_.settings["fullscreen"] : Var(false);
+        const bool full = !(was.is_boolean() && was.get<bool>());
+        game_.settings["fullscreen"] = full;
+        game_.save_settings();
+        if (QWidget* win = window()) {
+            if (full)
+                win->showFullScreen();
+            else
+                win->showMaximized();
+        }
+        e->accept();
+        return;
+    }
+    if (!isVisible()) {
+        e->accept();
+        return;
+    }
+    const bool any_window = !windows().empty();
+    switch (key) {
+    case Qt::Key_Escape: {
+        if (in_castle() && !any_window) {
+            close_castle();
+        } else if (any_window) {
+            QWidget* top_w = windows().back();
+            if (top_w->property("closable").toBool()) close_modal(top_w);
+        } else if (in_town()) {
+            leave_town();
+        } else if (map->picking()) {
+            map->cancel_pick();
+        } else if (!map->selected().empty()) {
+            map->set_selected("");
+            show_place("");
+        } else {
+            Dlg::settings(this);
+        }
+        break;
+    }
+    case Qt::Key_Space: {
+        const std::string& seat = game_.P().seat;
+        if (!seat.empty() && game_.S.contains(seat)) select_place(qs(seat));
+        break;
+    }
+    case Qt::Key_H:
+    case Qt::Key_F1:
+        if (!any_window) Dlg::guide(this, in_castle() ? "castle" : in_town() ? "town" : "start");
+        break;
+    case Qt::Key_R:
+        if (!any_window) Dlg::reports(this);
+        break;
+    case Qt::Key_L:
+        if (!any_window) Dlg::diplomacy(this, "");
+        break;
+    case Qt::Key_K:
+        if (!any_window) Dlg::kingdom(this);
+        break;
+    case Qt::Key_C:
+        if (!any_window) Dlg::chronicle(this);
+        break;
+    default:
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    e->accept();
+}
+
+// --- every frame ----------------------------------------------------------------------------------
+
+void GameScreen::_frame(double dt) {
+    _refresh_threats();
+    (void)dt;
+}
 
 } // namespace zz

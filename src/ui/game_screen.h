@@ -1,28 +1,168 @@
 #pragma once
-// The game screen: the world map, the bars and panels of a running game. Stands in until it is
-// built, with the requests the entry scene answers.
+// GameScreen: the main screen of a running game. It holds, in drawing order, the world map in the
+// centre, the town view while a town is shown, the top bar, the left column (quest and threat
+// panels), the place panel, the chronicle ticker, the map tools, the toasts, the castle editor
+// while it is open and the modal layer every window opens on. It turns the world's signals into
+// refreshes, toasts and windows, closes windows bound to places the player lost, and handles the
+// keys. It reads the world and changes it only through the world's orders.
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include "core/var.h"
-#include "ui/placeholder_screen.h"
+#include "ui/map_port.h"
+
+class QLabel;
+class QProgressBar;
 
 namespace zz {
 
-class GameScreen : public PlaceholderScreen {
+class Box;
+class Game;
+class KButton;
+class KPanel;
+class ShieldRect;
+
+class GameScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit GameScreen(QWidget* parent = nullptr);
+    // The centre view: the world map plugs in here. Unset, a plain view stands in.
+    static inline MapFactory make_map;
+    static constexpr int TOASTS_MAX = 4;
+    static constexpr int TOAST_IN_MS = 200, TOAST_STAY_MS = 4500, TOAST_OUT_MS = 600;
 
-    // Shows a settlement's town view.
-    void enter_town(const QString& sid);
-    // Offers the oldest battle waiting for the player, if any.
+    explicit GameScreen(Game& game, QWidget* parent = nullptr);
+    ~GameScreen() override;
+
+    Game& game() const { return game_; }
+
+    // --- the frame ---------------------------------------------------------------------------
+    MapPort* map = nullptr;
+    QWidget* place_panel = nullptr; // the side panel of the selected place; its content comes later
+    QWidget* modal_layer = nullptr;
+    Box* toasts = nullptr;
+    QWidget* town_view = nullptr;
+    QWidget* castle_view = nullptr;
+    std::string _viewer;
+    bool prompt_open = false;
+    bool _stale_later = false;
+
+    // Windows: root is a window root of the kit; closing is always deferred to the end of the frame.
+    void open_modal(QWidget* root, bool closable = true);
+    void close_modal(QWidget* root);
+    void close_all_modals();
+    // The open windows, bottom to top, without those already closing.
+    std::vector<QWidget*> windows() const;
+    void show_toast(const QString& text, const QString& kind = "info");
+    int toast_count() const;
     void check_pending();
+    bool _mine() const;
+    // The stale-window check run on every region_changed.
+    void _check_stale();
+
+    // --- towns, castle, selection and picking -------------------------------------------------
+    void enter_town(const QString& sid);
+    void leave_town();
+    bool in_town() const;
+    void open_castle(const QString& sid);
+    void close_castle();
+    bool in_castle() const { return castle_view != nullptr; }
+    void select_place(const QString& id);
+    void begin_pick(const std::string& from, const std::string& mode);
+    void pick_place(std::function<void(const std::string&)> cb);
+    // The place panel shows a place on a tab; "" hides it.
+    void show_place(const std::string& id, const std::string& tab = "");
+    const std::string& panel_place() const { return panel_place_; }
+    bool _place_there(const std::string& id) const;
+    void _on_place_selected(const std::string& id);
+    void _on_target_picked(const Var& info);
+    void _on_pick_given_up(const Var& info);
+    void _on_plot_clicked(const std::string& sid, const std::string& key, int idx);
+    void _on_sites_changed();
+
+    // --- the top bar -------------------------------------------------------------------------
+    KPanel* top = nullptr;
+    ShieldRect* shield_ctl = nullptr;
+    QLabel* name_label = nullptr;
+    QLabel* sub_label = nullptr;
+    QWidget* name_box = nullptr;
+    std::map<std::string, QLabel*> res_amount, res_rate;
+    std::map<std::string, QWidget*> res_chip;
+    QWidget* honour_row = nullptr;
+    QLabel* honour_label = nullptr;
+    QProgressBar* honour_bar = nullptr;
+    KButton* rank_btn = nullptr;
+    QLabel* reign_label = nullptr;
+    KButton* letters_btn = nullptr;
+    QLabel* letters_badge = nullptr;
+    KButton* reports_btn = nullptr;
+    QLabel* reports_badge = nullptr;
+    int refreshes = 0; // how often the bar was filled (for tests and the benchmark)
+    void _refresh();
+    void _refresh_letters();
+
+    // --- quest and threat panels, ticker -------------------------------------------------------
+    KPanel* quest_panel = nullptr;
+    QLabel* quest_title = nullptr;
+    QLabel* quest_text = nullptr;
+    QProgressBar* quest_bar = nullptr;
+    QLabel* quest_prog = nullptr;
+    Box* quest_rew = nullptr;
+    std::string _quest_id;
+    KPanel* threat_panel = nullptr;
+    Box* threat_list = nullptr;
+    std::map<std::string, QLabel*> _threat_rows; // army id -> its countdown
+    std::vector<std::pair<std::string, QWidget*>> _threat_order;
+    std::string _threat_sig;
+    Box* ticker = nullptr;
+    void _refresh_quest();
+    void _refresh_threats();
+    void _fit_threats();
+    void _refresh_ticker();
+
+    // --- the bottom ---------------------------------------------------------------------------
+    Box* map_tools = nullptr;
+    KButton* map_btn = nullptr;
+
+    // Every frame, whether the screen is visible or not.
+    void _frame(double dt);
 
 Q_SIGNALS:
     void request_battle(const zz::Var& b);
     void request_replay(const zz::Var& b);
     void request_settlement(const QString& sid);
     void request_title();
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void _build_top();
+    void _build_left();
+    void _build_bottom();
+    KButton* _top_btn(const std::string& icon, const QString& tip, std::function<void()> cb);
+    QLabel* _badge(KButton* b);
+    QWidget* _make_threat_row(const std::string& aid);
+    void _layout();
+    void _update_modal_mask();
+    void _stale_pass();
+    template <class Sig, class Fn> void listen(Sig& sig, Fn fn);
+
+    Game& game_;
+    std::vector<std::function<void()>> disconnect_;
+    std::string panel_place_, panel_tab_ = "town";
+    QLabel* panel_title_ = nullptr;
+    QWidget* left_ = nullptr;
+    std::function<void(const std::string&)> _say_cb;
+    std::map<std::string, bool> _castle_hid;
+    std::string town_sid_;
 };
 
 } // namespace zz

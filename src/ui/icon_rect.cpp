@@ -8,6 +8,7 @@
 #include <QPainterPath>
 
 #include "app/res.h"
+#include "art/icons.h"
 #include "ui/style_box.h"
 
 namespace zz {
@@ -52,20 +53,6 @@ std::unordered_map<qint64, QRectF>& fit_cache() {
 bool is_grey(const QColor& c) {
     const double eps = 0.01;
     return std::abs(c.redF() - c.greenF()) < eps && std::abs(c.greenF() - c.blueF()) < eps;
-}
-
-// Stand-in for the icon set's drawings until it exists: a parchment disc with an ink ring.
-void draw_fallback(QPainter& p, const QRectF& r, const QColor& tint) {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing, true);
-    QColor fill("#efe2c0");
-    fill = QColor::fromRgbF(fill.redF() * tint.redF(), fill.greenF() * tint.greenF(),
-                            fill.blueF() * tint.blueF(), tint.alphaF());
-    const double w = std::max(1.0, r.width() * 1.4 / 32.0);
-    p.setPen(QPen(QColor("#22160a"), w));
-    p.setBrush(fill);
-    p.drawEllipse(r.center(), r.width() * 0.34, r.height() * 0.34);
-    p.restore();
 }
 
 } // namespace
@@ -149,7 +136,7 @@ void IconRect::paintEvent(QPaintEvent*) {
     const double s = side0 * scale_;
     QRectF sq(mid.x() - s / 2, mid.y() - s / 2, s, s);
     if (!tex_) {
-        draw_fallback(p, sq, tint_);
+        Icons::draw(p, icon_, sq, tint_);
         return;
     }
     QColor mod = tint_;

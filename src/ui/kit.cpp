@@ -20,6 +20,11 @@ Game*& bound_game() {
     return g;
 }
 
+double& scale_k() {
+    static double k = 1.0;
+    return k;
+}
+
 struct FontKind {
     const char* file;     // the static weight we package
     const char* fallback; // the family's default file, shown at the weight when the first is missing
@@ -73,10 +78,15 @@ const std::optional<UiImage>& ui_image(const std::string& name) {
 }
 
 QString font_decl(const std::string& kind, int px) {
-    QString s = QString("font-size: %1px;").arg(px);
+    QString s = QString("font-size: %1px;").arg(K::u(px));
     if (auto f = K::font(kind))
         s = QString("font-family: \"%1\"; font-weight: %2; ").arg(f->family()).arg(int(f->weight())) + s;
     return s;
+}
+
+// A length of the theme in units, as pixels at the current scale.
+QString px(int units) {
+    return QString::number(K::u(units)) + "px";
 }
 
 QString qss_rule(const QString& sel, const QString& decl) {
@@ -89,6 +99,26 @@ QColor alpha(QColor c, double a) {
 }
 
 } // namespace
+
+double UIKit::scale() {
+    return scale_k();
+}
+
+void UIKit::set_scale(double k) {
+    if (std::isfinite(k) && k > 0) scale_k() = k;
+}
+
+int UIKit::u(double units) {
+    if (!(units != 0) || !std::isfinite(units)) return 0;
+    const double px = units * scale_k();
+    const long r = std::lround(px);
+    if (r == 0) return px > 0 ? 1 : -1;
+    return int(r);
+}
+
+QSize UIKit::u(QSize units) {
+    return QSize(u(units.width()), u(units.height()));
+}
 
 void UIKit::bind(Game* game) {
     bound_game() = game;
@@ -114,12 +144,14 @@ std::optional<QFont> UIKit::font(const std::string& kind) {
 
 QFont UIKit::font_px(const std::string& kind, int px) {
     QFont f = font(kind).value_or(QApplication::font());
-    f.setPixelSize(std::max(1, px));
+    f.setPixelSize(std::max(1, u(px)));
     return f;
 }
 
 StyleBox UIKit::sb(QColor bg, QColor border, int bw, int radius, int shadow, double pad) {
-    return StyleBox::flat(bg, border, bw, radius, shadow, pad);
+    StyleBox b = StyleBox::flat(bg, border, u(bw), u(radius), u(shadow), pad * scale());
+    b.k = scale();
+    return b;
 }
 
 std::optional<QPixmap> UIKit::ui_tex(const std::string& name) {
@@ -160,7 +192,8 @@ StyleBox UIKit::tsb(const std::string& name, int margin, double pad_x, double pa
     b.file = img->file;
     b.margin = margin;
     b.tile = tile;
-    b.content = QMarginsF(pad_x, pad_y, pad_x, pad_y);
+    b.k = scale();
+    b.content = QMarginsF(pad_x, pad_y, pad_x, pad_y) * scale();
     return b;
 }
 
@@ -224,14 +257,15 @@ QString UIKit::build_theme() {
     const QString groove = sb(QColor::fromRgbF(0.16f, 0.1f, 0.05f, 0.22f),
                               QColor::fromRgbF(0.2f, 0.13f, 0.06f, 0.3f), 1, 5, 0, 2)
                                .qss();
-    s += qss_rule("QScrollBar:vertical", groove + " width: 14px; margin: 0px -5px 0px 0px;");
+    s += qss_rule("QScrollBar:vertical", groove + " width: " + px(14) + "; margin: " + px(0) + " " + px(-5) +
+                                             " " + px(0) + " " + px(0) + ";");
     s += qss_rule("QScrollBar::handle:vertical",
-                  sb(C_WOOD3, darkened(C_GOLD, 0.15), 1, 5, 0, 2).qss() + " min-height: 24px;");
+                  sb(C_WOOD3, darkened(C_GOLD, 0.15), 1, 5, 0, 2).qss() + " min-height: " + px(24) + ";");
     s += qss_rule("QScrollBar::handle:vertical:hover",
                   sb(lightened(C_WOOD3, 0.12), C_GOLD2, 1, 5, 0, 2).qss());
     s += qss_rule("QScrollBar::handle:vertical:pressed", sb(C_WOOD2, C_GOLD2, 1, 5, 0, 2).qss());
     s += qss_rule("QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical",
-                  "height: 0px; border: none;");
+                  "height: " + px(0) + "; border: none;");
     s += qss_rule("QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical", "background: none;");
     s += qss_rule("QScrollArea", "background: transparent; border: none;");
     s += qss_rule("QScrollArea > QWidget > QWidget", "background: transparent;");
@@ -241,13 +275,14 @@ QString UIKit::build_theme() {
     StyleBox sl_fill =
         tsb("groove_fill", 5, 0, 5, false, sb(darkened(C_GOLD, 0.15), Qt::transparent, 0, 3, 0, 2));
     StyleBox sl_fill_hi = tsb("groove_fill", 5, 0, 5, false, sb(C_GOLD, Qt::transparent, 0, 3, 0, 2));
-    s += qss_rule("QSlider::groove:horizontal", sl_groove.qss() + " height: 10px;");
-    s += qss_rule("QSlider::sub-page:horizontal", sl_fill.qss() + " height: 10px;");
+    s += qss_rule("QSlider::groove:horizontal", sl_groove.qss() + " height: " + px(10) + ";");
+    s += qss_rule("QSlider::sub-page:horizontal", sl_fill.qss() + " height: " + px(10) + ";");
     s += qss_rule("QSlider::sub-page:horizontal:hover", sl_fill_hi.qss());
     if (ui_tex("knob")) {
         s += qss_rule("QSlider::handle:horizontal",
                       QString("border-image: url(\"%1\") 0 0 0 0 stretch stretch; "
-                              "width: 26px; height: 26px; margin: -8px 0px;")
+                              "width: " +
+                              px(26) + "; height: " + px(26) + "; margin: " + px(-8) + " " + px(0) + ";")
                           .arg(ui_file("knob")));
         if (ui_tex("knob_hover"))
             s += qss_rule(
@@ -256,7 +291,8 @@ QString UIKit::build_theme() {
     } else {
         // A grabber is needed once the groove is styled, or none would be drawn.
         s += qss_rule("QSlider::handle:horizontal", sb(C_WOOD3, C_GOLD, 2, 9, 0, 0).qss() +
-                                                        " width: 18px; height: 18px; margin: -5px 0px;");
+                                                        " width: " + px(18) + "; height: " + px(18) +
+                                                        "; margin: " + px(-5) + " " + px(0) + ";");
     }
 
     // Tabs.
@@ -278,12 +314,13 @@ QString UIKit::build_theme() {
     s += qss_rule("QCheckBox:hover:pressed", "color: " + css(C_INK2) + ";");
     const bool ticks = ui_tex("check_on") && ui_tex("check_off");
     if (ticks) {
-        s += qss_rule("QCheckBox", "spacing: 8px;");
+        s += qss_rule("QCheckBox", "spacing: " + px(8) + ";");
         const QString on =
             QString("border-image: url(\"%1\") 0 0 0 0 stretch stretch;").arg(ui_file("check_on"));
         const QString off =
             QString("border-image: url(\"%1\") 0 0 0 0 stretch stretch;").arg(ui_file("check_off"));
-        s += qss_rule("QCheckBox::indicator, QMenu::indicator:non-exclusive", "width: 28px; height: 28px;");
+        s += qss_rule("QCheckBox::indicator, QMenu::indicator:non-exclusive",
+                      "width: " + px(28) + "; height: " + px(28) + ";");
         s += qss_rule("QCheckBox::indicator:checked, QMenu::indicator:non-exclusive:checked", on);
         s += qss_rule("QCheckBox::indicator:unchecked, QMenu::indicator:non-exclusive:unchecked", off);
     }
@@ -293,7 +330,7 @@ QString UIKit::build_theme() {
     s += qss_rule("QMenu::item:selected",
                   sb(C_PARCH2, Qt::transparent, 0, 4, 0, 4).qss() + " color: " + css(C_RED) + ";");
     if (ui_tex("knob")) {
-        s += qss_rule("QMenu::indicator:exclusive", "width: 18px; height: 18px;");
+        s += qss_rule("QMenu::indicator:exclusive", "width: " + px(18) + "; height: " + px(18) + ";");
         s += qss_rule("QMenu::indicator:exclusive:checked",
                       QString("border-image: url(\"%1\") 0 0 0 0 stretch stretch;").arg(ui_file("knob")));
         s += qss_rule("QMenu::indicator:exclusive:unchecked", "border-image: none; background: transparent;");

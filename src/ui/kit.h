@@ -70,11 +70,21 @@ public:
     // Plays a sound effect through the game's sound player; silent when there is none.
     static void play(std::string_view name, double db = 0.0);
 
+    // --- the interface scale ------------------------------------------------------------------
+    // Screens are laid out in units of a 1920 by 1080 window; every size and font the kit makes
+    // is multiplied by the scale (pixels per unit). Set by the entry scene from the window's size
+    // and the "ui_scale" setting; a screen built before a change keeps its old sizes.
+    static double scale();
+    static void set_scale(double k);
+    // A length in units as whole pixels at the current scale (0 stays 0, any other length at least 1).
+    static int u(double units);
+    static QSize u(QSize units);
+
     // --- fonts, images and style boxes --------------------------------------------------------
     // "body", "bold", "head", "head_light", "deco" (also "black"); any other kind is "body".
     // None when the font file cannot be had.
     static std::optional<QFont> font(const std::string& kind);
-    // The font of a kind at a pixel size; the platform's font when the file is missing.
+    // The font of a kind at a size in units; the platform's font when the file is missing.
     static QFont font_px(const std::string& kind, int px);
     static StyleBox sb(QColor bg, QColor border = Qt::transparent, int bw = 0, int radius = 6, int shadow = 0,
                        double pad = 8);

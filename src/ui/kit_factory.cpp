@@ -33,7 +33,7 @@ void set_color(QWidget* w, const QColor& c) {
 
 void set_size(QWidget* w, int px) {
     QFont f = w->font();
-    f.setPixelSize(std::max(1, px));
+    f.setPixelSize(std::max(1, K::u(px)));
     w->setFont(f);
 }
 
@@ -149,7 +149,7 @@ QLabel* UIKit::title(const QString& text, int size, QColor color) {
 QLabel* UIKit::wrap_label(const QString& text, int size, QColor color, int width) {
     QLabel* l = label(text, size, color);
     l->setWordWrap(true);
-    l->setMinimumWidth(width);
+    l->setMinimumWidth(u(width));
     return l;
 }
 
@@ -181,7 +181,7 @@ QLabel* UIKit::rich(const QString& markup, int size, int width) {
     l->setTextFormat(Qt::RichText);
     l->setText(bbcode_to_html(markup));
     l->setWordWrap(true);
-    l->setMinimumWidth(width);
+    l->setMinimumWidth(u(width));
     set_size(l, size);
     set_color(l, C_INK);
     l->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -200,7 +200,7 @@ QString UIKit::fmt_rate(double v) {
 
 KButton* UIKit::button(const QString& text, Callback cb, int min_w, int size) {
     auto* b = new KButton(text);
-    if (min_w > 0) b->setMinimumWidth(min_w);
+    if (min_w > 0) b->setMinimumWidth(u(min_w));
     if (size != 18) b->set_font_px(size);
     QObject::connect(b, &QPushButton::clicked, b, [cb = std::move(cb)] {
         if (cb) cb();
@@ -212,7 +212,7 @@ KButton* UIKit::button(const QString& text, Callback cb, int min_w, int size) {
 KButton* UIKit::small_button(const QString& text, Callback cb, int min_w) {
     KButton* b = button(text, std::move(cb), min_w, 15);
     if ((text == "X" || text == "x") && ui_tex("btn_close")) {
-        make_stud(b, text == "X" ? "btn_close" : "btn_x", std::max(min_w, 24));
+        make_stud(b, text == "X" ? "btn_close" : "btn_x", u(std::max(min_w, 24)));
     } else if (ui_tex("btn_wood")) {
         b->set_box(KButton::NORMAL, btn_sb("btn_wood", 9, 3));
         b->set_box(KButton::HOVER, btn_sb("btn_wood_hover", 9, 3));
@@ -228,6 +228,7 @@ KButton* UIKit::small_button(const QString& text, Callback cb, int min_w) {
 
 KButton* UIKit::icon_button(const std::string& ic, int size, Callback cb, const QString& tip) {
     KButton* b = button("", std::move(cb));
+    size = u(size);
     b->setFixedSize(size, size);
     b->setToolTip(tip);
     if (ui_tex("btn_icon")) {
@@ -290,15 +291,15 @@ KButton* UIKit::accent_button(const QString& text, Callback cb, int min_w, QColo
 // --- boxes and pieces -------------------------------------------------------------------------
 
 Box* UIKit::hbox(int sep) {
-    return new Box(QBoxLayout::LeftToRight, sep);
+    return new Box(QBoxLayout::LeftToRight, u(sep));
 }
 Box* UIKit::vbox(int sep) {
-    return new Box(QBoxLayout::TopToBottom, sep);
+    return new Box(QBoxLayout::TopToBottom, u(sep));
 }
 
 QWidget* UIKit::spacer(int w, int h, bool expand) {
     auto* s = new QWidget;
-    s->setMinimumSize(w, h);
+    s->setMinimumSize(u(w), u(h));
     s->setAttribute(Qt::WA_TransparentForMouseEvents, true);
     s->setSizePolicy(expand ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
     return s;
@@ -325,7 +326,7 @@ KPanel* UIKit::dark_panel(int pad) {
 QWidget* UIKit::sep_line(QColor col) {
     col.setAlphaF(0.45f);
     auto* line = new CustomDraw([col](QPainter& p, QSize s) { p.fillRect(QRect(QPoint(0, 0), s), col); });
-    line->setFixedHeight(2);
+    line->setFixedHeight(u(2));
     line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return line;
 }
@@ -347,7 +348,7 @@ QWidget* UIKit::rule(bool gilt, int h) {
                          QRectF(144 * sx, 0, 112 * sx, pix.height()));
         },
         QSize(16 + orn, h));
-    r->setFixedHeight(h);
+    r->setFixedHeight(u(h));
     r->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return r;
 }
@@ -359,7 +360,7 @@ QProgressBar* UIKit::progress(double v, double maxv, int h, QColor fill) {
     const double frac = maxv > 0 ? std::clamp(v / maxv, 0.0, 1.0) : 0.0;
     bar->setValue(std::isfinite(frac) ? int(std::lround(frac * STEPS)) : 0);
     bar->setTextVisible(false);
-    bar->setMinimumHeight(h);
+    bar->setMinimumHeight(u(h));
     bar->setStyleSheet("QProgressBar::chunk { " + sb(fill, Qt::transparent, 0, 4, 0, 0).qss() + " }");
     bar->setAttribute(Qt::WA_TransparentForMouseEvents, true);
     return bar;
@@ -370,7 +371,7 @@ QScrollArea* UIKit::scroll(QWidget* child, int min_h) {
     sa->setWidgetResizable(true);
     sa->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     sa->setFrameShape(QFrame::NoFrame);
-    sa->setMinimumHeight(min_h);
+    sa->setMinimumHeight(u(min_h));
     sa->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     sa->viewport()->setAutoFillBackground(false);
     child->setAutoFillBackground(false);
@@ -407,15 +408,17 @@ QColor UIKit::res_color(std::string_view good) {
 }
 
 IconRect* UIKit::icon(const std::string& name, int sz, QColor tint) {
-    return new IconRect(name, sz, tint);
+    return new IconRect(name, u(sz), tint);
 }
 
 ShieldRect* UIKit::shield(const std::vector<std::string>& arms, QSize sz) {
-    return new ShieldRect(arms, sz);
+    return new ShieldRect(arms, u(sz));
 }
 
 CustomDraw* UIKit::custom(DrawFn fn, QSize sz, bool anim) {
-    return new CustomDraw(std::move(fn), sz, anim);
+    auto* d = new CustomDraw(std::move(fn), u(sz), anim);
+    d->units = scale();
+    return d;
 }
 
 Box* UIKit::icon_label(const std::string& ic, const QString& text, int size, QColor col, int isz,
@@ -535,7 +538,7 @@ Window UIKit::window(const QString& title_text, int width, Callback on_close, bo
         content_host = inner->inner();
     }
     const QMargins ins = w.panel->shadow_insets();
-    centre->set_child(w.panel, width + ins.left() + ins.right());
+    centre->set_child(w.panel, u(width) + ins.left() + ins.right());
 
     Box* column = vbox(10);
     static_cast<Box*>(content_host)->add(column);

@@ -60,7 +60,7 @@ private:
 class Swatch : public QAbstractButton {
 public:
     Swatch(QColor c, QWidget* parent = nullptr) : QAbstractButton(parent), c_(c) {
-        setFixedSize(28, 28);
+        setFixedSize(K::u(QSize(28, 28)));
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::NoFocus);
         setAttribute(Qt::WA_Hover);
@@ -70,6 +70,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        p.scale(K::scale(), K::scale());
         const bool hot = underMouse();
         p.setPen(QPen(hot ? K::C_GOLD : QColor(40, 26, 12, 200), hot ? 3 : 1.5));
         p.setBrush(hot ? lightened(c_, 0.15) : c_);
@@ -93,7 +94,7 @@ class StartButton : public QAbstractButton {
 public:
     StartButton(const QString& name, const QString& blurb, bool chosen, QWidget* parent = nullptr)
         : QAbstractButton(parent), name_(name), blurb_(blurb), chosen_(chosen) {
-        setFixedSize(440, 74);
+        setFixedSize(K::u(QSize(440, 74)));
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::NoFocus);
         setToolTip(blurb);
@@ -103,16 +104,24 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+        // Painted in units, so the fonts are set at their sizes in units.
+        const double k = K::scale();
+        const auto unit_font = [](const std::string& kind, int px) {
+            QFont f = K::font_px(kind, px);
+            f.setPixelSize(px);
+            return f;
+        };
+        p.scale(k, k);
+        const QRectF r = QRectF(0, 0, width() / k, height() / k).adjusted(1, 1, -1, -1);
         p.setPen(chosen_ ? QPen(K::C_RED, 2.5) : QPen(QColor(90, 66, 39, 90), 1));
         p.setBrush(chosen_ ? K::C_PARCH3 : (underMouse() ? QColor("#f6eed8") : QColor("#f1e8d0")));
         p.drawRoundedRect(r, 6, 6);
-        p.setFont(K::font_px("head", 20));
+        p.setFont(unit_font("head", 20));
         p.setPen(chosen_ ? K::C_RED : K::C_INK);
         const QRectF text = r.adjusted(12, 4, -10, -4);
         p.drawText(text, Qt::AlignLeft | Qt::AlignTop,
                    QFontMetrics(p.font()).elidedText(name_, Qt::ElideRight, int(text.width())));
-        p.setFont(K::font_px("body", 15));
+        p.setFont(unit_font("body", 15));
         p.setPen(K::C_INK2);
         p.drawText(text.adjusted(0, 26, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, blurb_);
     }
@@ -415,13 +424,13 @@ NewGameScreen::NewGameScreen(Game& game, QWidget* parent) : QWidget(parent), gam
     outer->addWidget(scroller);
 
     auto* root = new QVBoxLayout(content);
-    root->setContentsMargins(40, 12, 40, 16);
-    root->setSpacing(10);
+    root->setContentsMargins(K::u(40), K::u(12), K::u(40), K::u(16));
+    root->setSpacing(K::u(10));
     root->addWidget(
         new OutlineText("Found Your House", K::font_px("deco", 40), K::C_GOLD2, QColor("#1a0f08"), 3, true));
 
     auto* panels = new QHBoxLayout;
-    panels->setSpacing(20);
+    panels->setSpacing(K::u(20));
     panels->addWidget(build_left());
     panels->addWidget(build_right(), 1);
     root->addLayout(panels, 1);
@@ -444,7 +453,7 @@ NewGameScreen::NewGameScreen(Game& game, QWidget* parent) : QWidget(parent), gam
 
 QWidget* NewGameScreen::build_left() {
     KPanel* panel = K::panel(K::C_PARCH, K::C_WOOD, 2, 18, 10);
-    panel->setMinimumWidth(760);
+    panel->setMinimumWidth(K::u(760));
     Box* col = K::vbox(10);
     panel->inner()->add(col);
 
@@ -454,7 +463,7 @@ QWidget* NewGameScreen::build_left() {
     name_->setObjectName("NameField");
     name_->setValidator(new LetterLimit(NAME_LIMIT, name_));
     name_->setFont(K::font_px("body", 22));
-    name_->setFixedWidth(400);
+    name_->setFixedWidth(K::u(400));
     connect(name_, &QLineEdit::textEdited, this, &NewGameScreen::on_name_edited);
     name_row->add(name_);
     sex_row_ = K::hbox(10);
@@ -468,7 +477,7 @@ QWidget* NewGameScreen::build_left() {
     house_->setObjectName("HouseField");
     house_->setValidator(new LetterLimit(HOUSE_LIMIT, house_));
     house_->setFont(K::font_px("body", 22));
-    house_->setFixedWidth(520);
+    house_->setFixedWidth(K::u(520));
     connect(house_, &QLineEdit::textEdited, this, &NewGameScreen::on_house_edited);
     col->add(house_);
 
@@ -476,13 +485,13 @@ QWidget* NewGameScreen::build_left() {
     col->add(section("Your Coat of Arms"));
     Box* arms_row = K::hbox(18);
     shield_ = K::shield(opts_.arms, QSize(190, 220));
-    shield_->setFixedSize(190, 220);
+    shield_->setFixedSize(K::u(QSize(190, 220)));
     arms_row->add(shield_);
     Box* rows = K::vbox(7);
     const auto swatch_row = [this, rows](const QString& label, int element) {
         Box* r = K::hbox(6);
         QLabel* l = K::label(label, 18, K::C_INK, "bold");
-        l->setFixedWidth(130);
+        l->setFixedWidth(K::u(130));
         r->add(l);
         for (auto c : Defs::ARMS_COLOURS) {
             auto* s = new Swatch(QColor(qs(c)));
@@ -499,11 +508,11 @@ QWidget* NewGameScreen::build_left() {
     const auto list_row = [this, rows](const QString& label, int element, const auto& table) {
         Box* r = K::hbox(6);
         QLabel* l = K::label(label, 18, K::C_INK, "bold");
-        l->setFixedWidth(130);
+        l->setFixedWidth(K::u(130));
         r->add(l);
         auto* box = new QComboBox;
         box->setFont(K::font_px("body", 18));
-        box->setMinimumWidth(220);
+        box->setMinimumWidth(K::u(220));
         for (auto e : table)
             box->addItem(entry_label(e), qs(e));
         connect(box, &QComboBox::activated, this,
@@ -537,7 +546,7 @@ QWidget* NewGameScreen::build_left() {
                 paint_banner_man(p, QSizeF(s), u, c1, c2);
             },
             QSize(92, 118));
-        d->setFixedSize(92, 118);
+        d->setFixedSize(K::u(QSize(92, 118)));
         d->setToolTip(qs(Defs::unit_name(u)));
         banner_.push_back(d);
         men->add(d);
@@ -559,7 +568,7 @@ QWidget* NewGameScreen::build_right() {
     row->add(starts_);
     if (game_.map_ok && !shapes_.empty()) {
         map_ = K::custom([this](QPainter& p, QSize s) { draw_map(p, s); }, QSize(300, 420));
-        map_->setFixedSize(300, 420);
+        map_->setFixedSize(K::u(QSize(300, 420)));
         map_->setObjectName("MiniMap");
         Box* map_col = K::vbox(0);
         map_col->add(map_);

@@ -43,7 +43,8 @@ QMargins StyleBox::margins() const {
 
 QString StyleBox::qss() const {
     if (kind == Kind::Empty) return "background: transparent; border: none; padding: 0px;";
-    const int edge = kind == Kind::Flat ? bw : margin;
+    const int drawn = int(std::lround(margin * k)); // the slice's edge on screen
+    const int edge = kind == Kind::Flat ? bw : drawn;
     auto pad = [edge](double m) { return std::max(0, int(std::lround(m)) - edge); };
     QString s;
     if (kind == Kind::Flat) {
@@ -55,10 +56,11 @@ QString StyleBox::qss() const {
     } else {
         const char* rule = tile ? "repeat" : "stretch";
         s = QString(
-                "border-image: url(\"%1\") %2 %2 %2 %2 %3 %3; border-width: %2px; background: transparent;")
+                "border-image: url(\"%1\") %2 %2 %2 %2 %3 %3; border-width: %4px; background: transparent;")
                 .arg(file)
                 .arg(margin)
-                .arg(rule);
+                .arg(rule)
+                .arg(drawn);
     }
     s += QString(" padding: %1px %2px %3px %4px;")
              .arg(pad(content.top()))
@@ -72,9 +74,10 @@ void StyleBox::paint(QPainter& p, const QRectF& r) const {
     if (kind == Kind::Empty || r.isEmpty()) return;
     p.save();
     if (kind == Kind::Slice) {
-        const QMargins m(margin, margin, margin, margin);
+        const int drawn = int(std::lround(margin * k));
+        const QMargins m(margin, margin, margin, margin), target(drawn, drawn, drawn, drawn);
         const QTileRules rules(tile ? Qt::RepeatTile : Qt::StretchTile);
-        qDrawBorderPixmap(&p, r.toRect(), m, image, image.rect(), m, rules);
+        qDrawBorderPixmap(&p, r.toRect(), target, image, image.rect(), m, rules);
         p.restore();
         return;
     }

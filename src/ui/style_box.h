@@ -31,15 +31,17 @@ struct StyleBox {
     bool tile = false;
 
     QMarginsF content; // left, top, right, bottom
+    double k = 1.0;    // the interface scale the box was made at (pixels per unit)
 
     // The kit's flat box: content margin pad in full left and right, 0.6 of it top and bottom.
     static StyleBox flat(QColor bg, QColor border = Qt::transparent, int bw = 0, int radius = 6,
                          int shadow = 0, double pad = 8);
     static StyleBox empty() { return {}; }
 
+    // Top and bottom content margins, in units.
     StyleBox& with_pad_y(double y) {
-        content.setTop(y);
-        content.setBottom(y);
+        content.setTop(y * k);
+        content.setBottom(y * k);
         return *this;
     }
 

@@ -80,7 +80,7 @@ KButton* menu_button(const QString& text, std::function<void()> cb) {
         if (cb) cb();
         K::play("click");
     });
-    b->setFixedSize(360, 52);
+    b->setFixedSize(K::u(QSize(360, 52)));
     b->set_font_px(26);
     if (K::ui_tex("btn_wood")) {
         b->set_box(KButton::NORMAL, K::btn_sb("btn_wood", 22, 8));
@@ -197,8 +197,10 @@ QString TitleScreen::hall_line(const Var& e) {
     QString first = get_or<bool>(e, "crowned", false)
                         ? "Reigned " + qs(Game::fmt_time(get_or<double>(e, "reign", 0.0)))
                         : QString("Never crowned");
-    return first + QString("  -  %1 shires at most  -  %2  -  score %3")
-                       .arg(static_cast<long long>(get_or<double>(e, "max_regions", 0)))
+    const auto most = static_cast<long long>(get_or<double>(e, "max_regions", 0));
+    return first + QString("  -  %1 shire%2 at most  -  %3  -  score %4")
+                       .arg(most)
+                       .arg(most == 1 ? "" : "s")
                        .arg(qs(get_or<std::string>(e, "why", "")))
                        .arg(static_cast<long long>(get_or<double>(e, "score", 0)));
 }
@@ -245,13 +247,13 @@ void TitleScreen::resizeEvent(QResizeEvent* e) {
 
 void TitleScreen::place_column() {
     // The title letters and the gaps shrink on a short window, so that the whole menu stays in view.
-    const double f = std::clamp(height() / 900.0, 0.55, 1.0);
+    const double f = std::clamp(height() / (900.0 * K::scale()), 0.55, 1.0);
     title1_->set_font(K::font_px("deco", int(std::lround(58 * f))));
     title2_->set_font(K::font_px("deco", int(std::lround(112 * f))));
-    gap_->setFixedHeight(int(std::lround(40 * f)));
+    gap_->setFixedHeight(K::u(40 * f));
     column_->adjustSize();
-    const int top = std::max(12, std::min(int(std::lround(70 * f)), height() - column_->height() - 12));
-    column_->move(int(std::lround(90 * std::clamp(width() / 1500.0, 0.4, 1.0))), top);
+    const int top = std::max(K::u(12), std::min(K::u(70 * f), height() - column_->height() - K::u(12)));
+    column_->move(K::u(90 * std::clamp(width() / (1500.0 * K::scale()), 0.4, 1.0)), top);
 }
 
 double TitleScreen::now() const {
@@ -270,7 +272,7 @@ void TitleScreen::_build_menu() {
         // A name of very wide letters is cut short rather than pushing the line across the backdrop.
         const QFont bold = K::font_px("bold", 20);
         auto* line = new OutlineText(
-            QFontMetrics(bold).elidedText(summary_line(*summary_, now()), Qt::ElideMiddle, 640), bold,
+            QFontMetrics(bold).elidedText(summary_line(*summary_, now()), Qt::ElideMiddle, K::u(640)), bold,
             QColor("#f3e6c4"), QColor("#1a0f08"), 3, false);
         line->setObjectName("SummaryLine");
         menu_->add(line);
@@ -335,7 +337,7 @@ void TitleScreen::open_hall() {
             if (!e.is_object()) continue;
             auto* row = K::hbox(12);
             auto* num = K::label(QString("%1.").arg(++place), 24, K::C_RED, "head");
-            num->setFixedWidth(52);
+            num->setFixedWidth(K::u(52));
             row->add(num);
             std::vector<std::string> arms;
             if (e.contains("arms") && e["arms"].is_array())
@@ -351,16 +353,20 @@ void TitleScreen::open_hall() {
                 K::label(QString("%1 %2 of %3")
                              .arg(qs(get_or<std::string>(e, "title", "")), name_or("name"), name_or("house")),
                          19, K::C_INK, "bold");
-            who->setText(QFontMetrics(K::font_px("bold", 19)).elidedText(who->text(), Qt::ElideRight, 680));
+            who->setText(
+                QFontMetrics(K::font_px("bold", 19)).elidedText(who->text(), Qt::ElideRight, K::u(680)));
             lines->add(who);
-            lines->add(K::label(hall_line(e), 16, K::C_INK2));
+            // A long reason wraps rather than running past the window's edge.
+            QLabel* line = K::label(hall_line(e), 16, K::C_INK2);
+            line->setWordWrap(true);
+            lines->add(line);
             row->add(lines, 1);
             row->box()->setAlignment(Qt::AlignTop);
             rows->add(row);
         }
         rows->box()->addStretch(1);
         auto* sc = K::scroll(rows, 500);
-        sc->setMinimumHeight(500);
+        sc->setMinimumHeight(K::u(500));
         w.body->add(sc);
     }
     w.footer->add(K::button("Close", close));
@@ -377,7 +383,10 @@ void TitleScreen::timerEvent(QTimerEvent* e) {
 
 void TitleScreen::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    paint_backdrop(p, width(), height(), clock_.elapsed() / 1000.0);
+    // The backdrop is painted in units too.
+    const double k = K::scale();
+    p.scale(k, k);
+    paint_backdrop(p, width() / k, height() / k, clock_.elapsed() / 1000.0);
 }
 
 void TitleScreen::paint_backdrop(QPainter& p, double w, double h, double t) {
@@ -420,7 +429,9 @@ void TitleScreen::paint_backdrop(QPainter& p, double w, double h, double t) {
         Scenery::bird(p, QPointF(x, y), 9, 8 * t + i, bird);
     }
     // The small line at the bottom right.
-    p.setFont(K::font_px("body", 13));
+    QFont small = K::font_px("body", 13);
+    small.setPixelSize(13); // the backdrop is painted in units
+    p.setFont(small);
     p.setPen(QColor::fromRgbF(1, 1, 1, 0.35f));
     p.drawText(QPointF(w - 560, h - 22),
                QString("Made with %1  -  fonts: Cinzel, Cinzel Decorative, EB Garamond (OFL)")

@@ -114,9 +114,21 @@ double Touch::ui_scale() {
     return std::clamp(s, 0.75, 2.0);
 }
 
+double Touch::stretch(QSize window) {
+    if (window.width() <= 0 || window.height() <= 0) return 1.0;
+    return std::min(window.width() / 1920.0, window.height() / 1080.0);
+}
+
+double Touch::layout_scale(QSize window) {
+    return std::clamp(stretch(window) * ui_scale(), 0.25, 4.0);
+}
+
 bool Touch::apply_scale(const QWidget* root) {
     if (!root) return false;
-    return std::abs(qEnvironmentVariable("QT_SCALE_FACTOR", "1").toDouble() - ui_scale()) < 0.01;
+    const double k = layout_scale(root->size());
+    if (std::abs(k - K::scale()) <= 0.005 * K::scale()) return false;
+    K::set_scale(k);
+    return true;
 }
 
 void Touch::refit() {

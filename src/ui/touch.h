@@ -57,9 +57,13 @@ public:
     static double auto_scale(QSize px, double dpi, bool mobile);
     // The setting "ui_scale" (automatic when 0 or absent), kept between 0.75 and 2.0.
     static double ui_scale();
-    // Qt scales a program's windows by one factor fixed at start (QT_SCALE_FACTOR): the entry
-    // point sets it to ui_scale() before the application exists. True when the running factor
-    // is the wanted one; a change of the setting shows from the next start.
+    // The interface is laid out at 1920 by 1080 units: the stretch is the window's size over
+    // that, keeping the aspect (the long side's extra room goes to the layout).
+    static double stretch(QSize window);
+    // Pixels per unit for a window: the stretch times ui_scale, kept between 0.25 and 4.
+    static double layout_scale(QSize window);
+    // Sets the kit's scale for the root window's size; true when it changed (the caller then
+    // rebuilds what it shows). A change of less than half a percent is no change.
     static bool apply_scale(const QWidget* root);
     static void refit();
     // Left, top, right, bottom, in interface units.

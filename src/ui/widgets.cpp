@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QAbstractScrollArea>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -65,6 +66,12 @@ void KPanel::mouseReleaseEvent(QMouseEvent* e) {
     e->accept();
 }
 void KPanel::wheelEvent(QWheelEvent* e) {
+    // Inside a scrolled page the wheel goes on to the page; elsewhere the panel keeps it.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (qobject_cast<QAbstractScrollArea*>(w)) {
+            e->ignore();
+            return;
+        }
     e->accept();
 }
 
@@ -97,7 +104,7 @@ std::optional<QColor> KButton::color(Slot s) const {
 }
 
 void KButton::set_font_px(int px) {
-    font_px_ = px;
+    font_px_ = K::u(px);
     restyle();
 }
 

@@ -94,9 +94,9 @@ TEST_F(MainFixture, ContinueWithoutASaveLeavesAFreshTitle) {
     EXPECT_TRUE(qobject_cast<TitleScreen*>(m.screen()));
 }
 
-TEST_F(MainFixture, ScriptedRunHandsOverAndShowsNoScreen) {
+TEST_F(MainFixture, ScriptedRunAloneShowsNoScreen) {
     Main m(game, UserArgs({"--test"}));
-    EXPECT_FALSE(m.start());
+    EXPECT_TRUE(m.start());
     EXPECT_EQ(m.screen(), nullptr);
 }
 

@@ -1,0 +1,266 @@
+#include "app/test_runner.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+#include <QToolTip>
+#include <QWindow>
+
+#include "app/main_scene.h"
+#include "core/defs.h"
+#include "core/game.h"
+#include "ui/game_screen.h"
+#include "ui/kit.h"
+
+namespace zz {
+
+namespace {
+
+double to_num(const std::string& s, double def) {
+    if (s.empty()) return def;
+    const char* b = s.c_str();
+    char* e = nullptr;
+    const double v = std::strtod(b, &e);
+    return e == b || !std::isfinite(v) ? def : v;
+}
+
+std::string join_list(const Var& v) {
+    std::string out = "[";
+    if (v.is_array())
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            if (i) out += ", ";
+            out += v[i].is_string() ? v[i].get<std::string>() : v[i].dump();
+        }
+    return out + "]";
+}
+
+} // namespace
+
+int TestRunner::num(const std::string& key, int def) const {
+    return args_.has(key) ? int(to_num(args_.get(key), def)) : def;
+}
+
+double TestRunner::real(const std::string& key, double def) const {
+    return args_.has(key) ? to_num(args_.get(key), def) : def;
+}
+
+void TestRunner::run(Main* m, const UserArgs& a) {
+    main_ = m;
+    args_ = a;
+    shot_at = num("frames", 30);
+    out = args_.has("out") ? args_.get("out") : "/tmp/shot.png";
+    mode_ = args_.get("test");
+    if (mode_ == "title") {
+        m->show_title();
+    } else if (mode_ == "newgame") {
+        m->show_new();
+        if (args_.has("popup")) {
+            // Opens the first drop-down of the form once it is on screen (a probe of popups).
+            // "tip" shows a button's tooltip instead.
+            QPointer<Main> self(m);
+            const bool tip = args_.get("popup") == "tip";
+            QTimer::singleShot(50, m, [self, tip] {
+                if (!self || !self->screen()) return;
+                if (tip) {
+                    if (auto* b = self->screen()->findChild<QWidget*>("RandomArms"))
+                        QToolTip::showText(
+                            b->mapToGlobal(QPoint(0, b->height())),
+                            "Pick new arms at random\nfrom the colours and charges of the realm", b);
+                } else if (auto* box = self->screen()->findChild<QComboBox*>()) {
+                    box->showPopup();
+                }
+            });
+        }
+    } else if (mode_ == "game") {
+        build_game();
+    } else if (mode_ == "offline") {
+        run_offline();
+    } else if (mode_ == "sim") {
+        run_sim();
+    }
+}
+
+void TestRunner::build_game() {
+    Game& g = main_->game();
+    Var opts = Var::object();
+    opts["name"] = args_.has("name") ? args_.get("name") : "Corvellan";
+    opts["start"] = args_.has("start") ? args_.get("start") : "cornwall";
+    opts["pace"] = real("pace", 1.0);
+    opts["nosave"] = true;
+    if (const std::string why = g.new_game(opts); !why.empty()) {
+        std::printf("new game: %s\n", why.c_str());
+        quit();
+        return;
+    }
+    for (int i = 0, n = num("sim", 0); i < n; ++i) {
+        g.advance(5.0);
+        g._resolve_pending_battles();
+    }
+    const std::string seat = g.P().seat;
+    const auto set_gold = [&g](double want) {
+        const double have = g.total_res(g.me, "gold");
+        Goods d;
+        d.gold() = want - have;
+        if (d.gold() > 0) g.gain(g.me, d);
+    };
+    if (args_.has("rich")) {
+        set_gold(5000);
+        for (const auto& sid : g.settlements_of(g.me)) {
+            Goods d;
+            for (std::size_t i = 1; i < Goods::N; ++i)
+                d[i] = std::max(0.0, 2500 - g.stock_of(sid, Defs::RES[i]));
+            g.gain_at(sid, d);
+        }
+    }
+    if (args_.has("rank")) g.P().rank = std::clamp(num("rank", 0), 0, Profile::RANK_MAX);
+    if (args_.has("honour")) {
+        g.P().honour = std::max(0.0, real("honour", 0));
+        g.add_honour(0);
+    }
+    if (args_.has("gold")) set_gold(real("gold", 0));
+    g._invalidate();
+    g.pending_battles = Var::array();
+    main_->show_game();
+    QPointer<TestRunner> self(this);
+    QTimer::singleShot(16, this, [self] {
+        if (self) self->after_game_shown();
+    });
+}
+
+void TestRunner::after_game_shown() {
+    if (!main_ || !main_->gs()) return;
+    Game& g = main_->game();
+    std::string sel = args_.get("sel");
+    if (sel == "seat") sel = g.P().seat;
+    if (!sel.empty()) main_->gs()->select_place(QString::fromStdString(sel));
+}
+
+void TestRunner::run_offline() {
+    Game& g = main_->game();
+    Var opts = Var::object();
+    opts["name"] = "Away";
+    opts["start"] = args_.has("start") ? args_.get("start") : "cornwall";
+    if (const std::string why = g.new_game(opts); !why.empty()) {
+        std::printf("new game: %s\n", why.c_str());
+        quit();
+        return;
+    }
+    g.save_game();
+    const double hours = real("hours", 24);
+    const auto t0 = std::chrono::steady_clock::now();
+    const Var rep = g.run_offline(hours * 3600.0);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    std::printf("offline %.1fh took %d ms\n", hours, int(ms));
+    const auto list = [&rep](const char* k) { return rep.contains(k) ? rep[k] : Var::array(); };
+    std::printf("battles: %d lost: %s taken: %s\n", int(list("battles").size()),
+                join_list(list("lost")).c_str(), join_list(list("taken")).c_str());
+    std::printf("player towns: %d men: %d\n", int(g.settlements_of(g.me).size()), g.faction_men(g.me));
+    std::printf("%s\n", summary().c_str());
+    quit();
+}
+
+void TestRunner::run_sim() {
+    Game& g = main_->game();
+    Var opts = Var::object();
+    opts["name"] = "Sim";
+    opts["start"] = args_.has("start") ? args_.get("start") : "cornwall";
+    opts["nosave"] = true;
+    if (const std::string why = g.new_game(opts); !why.empty()) {
+        std::printf("new game: %s\n", why.c_str());
+        quit();
+        return;
+    }
+    const int mins = num("mins", 120);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int m = 1; m <= mins; ++m) {
+        for (int i = 0; i < 12; ++i) {
+            g.advance(5.0);
+            g._resolve_pending_battles();
+        }
+        if (m % 30 == 0) std::printf("--- minute %d\n%s\n", m, summary().c_str());
+    }
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    std::printf("sim %d min took %d ms\n", mins, int(ms));
+    quit();
+}
+
+std::string TestRunner::summary() const {
+    if (!main_) return "";
+    Game& g = main_->game();
+    std::map<std::string, int> count;
+    for (const auto& [sid, s] : g.S)
+        ++count[s.ruin ? "(ruin)" : s.owner];
+    std::vector<std::pair<std::string, int>> rows(count.begin(), count.end());
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::string line;
+    for (const auto& [owner, n] : rows)
+        line += owner + ":" + std::to_string(n) + " ";
+    line += "armies " + std::to_string(g.A.size()) + " carts " + std::to_string(g.C.size()) + " offers " +
+            std::to_string(g.offers().size());
+    return line;
+}
+
+void TestRunner::frame() {
+    ++frames;
+    if (done || shot_at < 0 || frames != shot_at) return;
+    done = true;
+    shoot();
+    quit();
+}
+
+void TestRunner::print_probes() const {
+    if (!main_) return;
+    // Where named controls stand in the window, for checks of the screenshot.
+    for (const char* name : {"RaiseBanner", "TopBar", "QuestPanel", "Ticker", "TitleColumn", "PlacePanel"}) {
+        for (QWidget* w : main_->findChildren<QWidget*>(name)) {
+            if (!w->isVisible()) continue;
+            const QPoint at = w->mapTo(main_, QPoint(0, 0));
+            std::printf("widget %s %d %d %d %d\n", name, at.x(), at.y(), w->width(), w->height());
+            break;
+        }
+    }
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || (w->windowFlags() & Qt::WindowType_Mask) != Qt::Popup) continue;
+        const QPoint at = w->mapToGlobal(QPoint(0, 0)) - main_->mapToGlobal(QPoint(0, 0));
+        std::printf("popup %d %d %d %d\n", at.x(), at.y(), w->width(), w->height());
+    }
+    std::printf("window %d %d scale %.3f\n", main_->width(), main_->height(), K::scale());
+}
+
+void TestRunner::shoot() {
+    if (!main_) return;
+    if (QGuiApplication::platformName() == "minimal") return; // a headless display draws nothing
+    print_probes();
+    // The screen's own pixels, so that popups (separate windows) show as the player sees them.
+    QScreen* screen = main_->QWidget::screen();
+    const QPoint at = main_->mapToGlobal(QPoint(0, 0));
+    QPixmap shot;
+    if (screen) shot = screen->grabWindow(0, at.x(), at.y(), main_->width(), main_->height());
+    if (shot.isNull() || shot.size() != main_->size() * main_->devicePixelRatioF()) shot = main_->grab();
+    if (shot.save(QString::fromStdString(out), "PNG"))
+        std::printf("saved %s\n", out.c_str());
+    else
+        std::printf("could not save %s\n", out.c_str());
+    std::fflush(stdout);
+}
+
+void TestRunner::quit() {
+    done = true;
+    std::fflush(stdout);
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+}
+
+} // namespace zz

@@ -1,0 +1,51 @@
+#pragma once
+// TestRunner: the scripted run mode, a developer harness started by the user argument `test`.
+// It builds a scene or a world from the arguments, opens a screen, runs timed simulations,
+// prints its findings on the standard output, saves a screenshot of the window and quits.
+#include <string>
+
+#include <QObject>
+#include <QPointer>
+
+#include "app/user_args.h"
+
+namespace zz {
+
+class Main;
+
+class TestRunner : public QObject {
+    Q_OBJECT
+public:
+    explicit TestRunner(QObject* parent = nullptr) : QObject(parent) {}
+
+    // The only entry: acts on the mode, the value of `test`.
+    void run(Main* m, const UserArgs& a);
+    // Called by the entry scene once a frame.
+    void frame();
+
+    int frames = 0;
+    int shot_at = 30;
+    std::string out = "/tmp/shot.png";
+    bool done = false;
+
+    // The whole-number and real values of arguments, "" and absent reading as def.
+    int num(const std::string& key, int def) const;
+    double real(const std::string& key, double def) const;
+    // The world summary: owner:count pairs of settlements, largest first, then armies, carts, offers.
+    std::string summary() const;
+
+private:
+    void build_game();
+    void after_game_shown();
+    void run_offline();
+    void run_sim();
+    void shoot();
+    void print_probes() const;
+    void quit();
+
+    QPointer<Main> main_;
+    UserArgs args_;
+    std::string mode_;
+};
+
+} // namespace zz

@@ -1,0 +1,301 @@
+// GameScreen: the town and castle views, selecting places, picking targets and the map tools.
+#include <cmath>
+
+#include <QLabel>
+#include <QPainter>
+
+#include "core/game.h"
+#include "ui/dialogs.h"
+#include "ui/game_screen.h"
+#include "ui/kit.h"
+#include "ui/touch.h"
+
+namespace zz {
+
+namespace {
+
+QString qs(std::string_view s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+// Stands where the 3D town and the castle editor will be: the settlement's name over a dark
+// backdrop; the bars and panels of the screen stay in front of it.
+class StandIn : public QWidget {
+public:
+    StandIn(const QString& title, QWidget* parent) : QWidget(parent), title_(title) {}
+    void set_title(const QString& t) {
+        title_ = t;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QLinearGradient g(0, 0, 0, height());
+        g.setColorAt(0, QColor("#3b4a58"));
+        g.setColorAt(1, QColor("#2a2018"));
+        p.fillRect(rect(), g);
+        p.setPen(K::C_PARCH);
+        p.setFont(K::font_px("head", 40));
+        p.drawText(rect(), Qt::AlignCenter, title_);
+    }
+    void mousePressEvent(QMouseEvent*) override {}
+
+private:
+    QString title_;
+};
+
+} // namespace
+
+void GameScreen::_build_bottom() {
+    ticker = K::vbox(4);
+    ticker->setObjectName("Ticker");
+    ticker->setParent(this);
+    ticker->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+
+    map_tools = K::hbox(6);
+    map_tools->setObjectName("MapTools");
+    map_tools->setParent(this);
+    KButton* home = K::button("Home", [this] {
+        const std::string& seat = game_.P().seat;
+        if (seat.empty() || !game_.S.contains(seat)) return;
+        select_place(qs(seat));
+        map->center_on(seat, MapPort::HOME_ZOOM);
+    });
+    home->setToolTip(Touch::words("Centre on St Corvellan's Zizuze (Space)"));
+    map_tools->add(home);
+    map_tools->add(K::button(" + ", [this] { map->zoom_at(1.25); }));
+    map_tools->add(K::button(" - ", [this] { map->zoom_at(0.8); }));
+
+    map_btn = K::accent_button(
+        "Back to the World Map", [this] { leave_town(); }, 340, K::C_BLUE);
+    map_btn->setParent(this);
+    map_btn->hide();
+}
+
+bool GameScreen::in_town() const {
+    return town_view && town_view->isVisibleTo(const_cast<GameScreen*>(this));
+}
+
+void GameScreen::enter_town(const QString& sid_q) {
+    const std::string sid = sid_q.toStdString();
+    if (!game_.S.contains(sid)) return;
+    if (!town_view) {
+        town_view = new StandIn(qs(game_.place_name(sid)), this);
+        town_view->setObjectName("TownView");
+        town_view->stackUnder(top);
+    }
+    static_cast<StandIn*>(town_view)->set_title(qs(game_.place_name(sid)));
+    town_view->setProperty("sid", sid_q);
+    town_sid_ = sid;
+    town_view->setGeometry(rect());
+    town_view->show();
+    map->widget()->hide();
+    map_btn->show();
+    map_btn->raise();
+    map_tools->hide();
+    show_place(sid, "town");
+    K::play("select", -6);
+}
+
+void GameScreen::leave_town() {
+    if (town_view) {
+        town_view->hide();
+        town_view->deleteLater();
+        town_view = nullptr;
+    }
+    town_sid_.clear();
+    map->widget()->show();
+    map_btn->hide();
+    map_tools->show();
+    if (place_panel->isVisible()) show_place(panel_place_, panel_tab_);
+}
+
+void GameScreen::open_castle(const QString& sid) {
+    if (castle_view) castle_view->deleteLater();
+    auto* v = new StandIn(qs(game_.place_name(sid.toStdString())), this);
+    v->setObjectName("CastleView");
+    v->setProperty("sid", sid);
+    v->setGeometry(rect());
+    v->stackUnder(modal_layer);
+    castle_view = v;
+    KButton* done = K::accent_button(
+        "Done", [this] { close_castle(); }, 160);
+    done->setParent(v);
+    done->move(K::u(24), K::u(24));
+    _castle_hid = {
+        {"map", map->widget()->isVisible()}, {"town", in_town()}, {"panel", place_panel->isVisible()}};
+    v->show();
+    map->widget()->hide();
+    place_panel->hide();
+    if (town_view) town_view->hide();
+    K::play("select");
+}
+
+void GameScreen::close_castle() {
+    if (castle_view) {
+        castle_view->hide();
+        castle_view->deleteLater();
+        castle_view = nullptr;
+    }
+    const auto was = [this](const char* k, bool def) {
+        const auto it = _castle_hid.find(k);
+        return it == _castle_hid.end() ? def : it->second;
+    };
+    if (town_view) town_view->setVisible(was("town", false));
+    map->widget()->setVisible(was("map", true));
+    place_panel->setVisible(was("panel", false));
+    _castle_hid.clear();
+    if (place_panel->isVisible()) show_place(panel_place_, panel_tab_);
+}
+
+void GameScreen::show_place(const std::string& id, const std::string& tab) {
+    if (!tab.empty()) panel_tab_ = tab;
+    panel_place_ = id;
+    if (id.empty()) {
+        place_panel->hide();
+        return;
+    }
+    panel_title_->setText(qs(game_.place_name(id)));
+    place_panel->show();
+    place_panel->raise();
+    if (toasts) toasts->raise();
+    if (modal_layer->isVisible()) modal_layer->raise();
+}
+
+void GameScreen::select_place(const QString& id_q) {
+    const std::string id = id_q.toStdString();
+    if (id.empty()) return;
+    if (in_town()) leave_town();
+    const auto s = game_.SET.find(id);
+    map->focus_place(id, s != game_.SET.end() && s->second.main ? 3.0 : 6.0);
+    map->set_selected(id);
+    show_place(id);
+}
+
+void GameScreen::_on_place_selected(const std::string& id) {
+    show_place(id);
+    if (!id.empty()) K::play("select", -10);
+}
+
+bool GameScreen::_place_there(const std::string& id) const {
+    return !id.empty() && (game_.SET.contains(id) || game_.SITES.contains(id));
+}
+
+void GameScreen::begin_pick(const std::string& from, const std::string& mode) {
+    const std::string& me = game_.me;
+    std::vector<std::string> targets;
+    if (mode == "attack") {
+        for (const auto& sid : game_.settlement_ids)
+            if (!game_.is_ruin(sid) && game_.place_owner(sid) != me &&
+                game_.attack_route(me, from, sid) != "no")
+                targets.push_back(sid);
+        for (const auto& oid : game_.site_ids) {
+            const std::string o = game_.place_owner(oid);
+            if (!o.empty() && o != me && game_.attack_route(me, from, oid) != "no") targets.push_back(oid);
+        }
+    } else if (mode == "move") {
+        for (const auto& sid : game_.settlements_of(me))
+            if (sid != from && game_.can_move(me, from, sid) != "no") targets.push_back(sid);
+        for (const auto& oid : game_.sites_of(me))
+            if (oid != from && game_.can_move(me, from, oid) != "no") targets.push_back(oid);
+    } else if (mode == "scout") {
+        const Point at = game_.place_pos(from);
+        const auto near = [&](const std::string& id) {
+            const Point p = game_.place_pos(id);
+            return std::hypot(p[0] - at[0], p[1] - at[1]) < 420;
+        };
+        for (const auto& sid : game_.settlement_ids)
+            if (!game_.is_ruin(sid) && game_.place_owner(sid) != me && near(sid)) targets.push_back(sid);
+        for (const auto& oid : game_.site_ids) {
+            const std::string o = game_.place_owner(oid);
+            if (!o.empty() && o != me && near(oid)) targets.push_back(oid);
+        }
+    }
+    if (targets.empty()) {
+        const QString why = mode == "move" ? "None of your other towns or sites can be reached."
+                            : mode == "scout"
+                                ? "Nothing nearby to scout."
+                                : "There is nothing to attack from here. Main towns can only be "
+                                  "attacked from a village in their own shire.";
+        show_toast(why, "bad");
+        return;
+    }
+    map->start_pick(from, targets, mode);
+    const QString verb = mode == "attack"  ? "attack"
+                         : mode == "move"  ? "send soldiers to"
+                         : mode == "scout" ? "scout"
+                                           : qs(mode);
+    show_toast(Touch::words("Click a glowing place to %s. Right-click to cancel.").replace("%s", verb),
+               "info");
+}
+
+void GameScreen::pick_place(std::function<void(const std::string&)> cb) {
+    if (in_castle()) close_castle();
+    if (in_town()) leave_town();
+    close_all_modals();
+    if (map->picking()) {
+        _say_cb = nullptr;
+        map->cancel_pick();
+    }
+    _say_cb = std::move(cb);
+    map->start_pick_any("say");
+    show_toast(Touch::words("Click the place you mean, anywhere on the map. Right-click to cancel."), "info");
+}
+
+void GameScreen::_on_target_picked(const Var& info) {
+    const auto text = [&info](const char* k) {
+        return info.contains(k) && info[k].is_string() ? info[k].get<std::string>() : std::string();
+    };
+    const std::string mode = text("mode"), from = text("from"), to = text("to");
+    if (mode == "say") {
+        auto cb = std::move(_say_cb);
+        _say_cb = nullptr;
+        if (cb) cb(to);
+    } else if (mode == "scout") {
+        // Sending scouts is an order of the realm's logistics still to come.
+        show_toast("That cannot be done.", "bad");
+    } else {
+        Dlg::march(this, from, to, mode == "move" ? "move" : "attack");
+    }
+}
+
+void GameScreen::_on_pick_given_up(const Var& info) {
+    const bool say = info.contains("mode") && info["mode"] == "say";
+    if (say && _say_cb) {
+        auto cb = std::move(_say_cb);
+        _say_cb = nullptr;
+        cb("");
+    }
+}
+
+void GameScreen::_on_plot_clicked(const std::string& sid, const std::string& key, int idx) {
+    if (game_.place_owner(sid) != game_.me) return;
+    const auto s = game_.S.find(sid);
+    const bool empty_plot =
+        key == "slot" && s != game_.S.end() &&
+        (idx < 0 || idx >= int(s->second.slots.size()) || s->second.slots[std::size_t(idx)].b.empty());
+    if (empty_plot)
+        Dlg::build_menu(this, sid, idx);
+    else
+        Dlg::building_info(this, sid, key, idx);
+}
+
+void GameScreen::_on_sites_changed() {
+    if (!map->selected().empty() && !_place_there(map->selected())) map->set_selected("");
+    if (map->picking() && !map->pick().any) {
+        const PickRec rec = map->pick();
+        std::vector<std::string> keep;
+        for (const auto& t : rec.targets)
+            if (_place_there(t)) keep.push_back(t);
+        if (keep.empty() || !_place_there(rec.from))
+            map->cancel_pick();
+        else if (keep.size() != rec.targets.size())
+            map->set_pick_targets(keep);
+    }
+    if (place_panel->isVisible() && (!game_.SET.contains(panel_place_) || !_place_there(panel_place_)))
+        show_place(_place_there(panel_place_) ? panel_place_ : "");
+    map->mark_land_dirty();
+}
+
+} // namespace zz

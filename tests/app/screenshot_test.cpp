@@ -1,0 +1,144 @@
+// Screenshots through the scripted run mode, under Xvfb when it is installed (the screen's own
+// pixels, popups included), else on the offscreen platform; the pictures are probed where the
+// run mode says its controls stand.
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <unistd.h>
+
+#include <QImage>
+#include <QProcess>
+#include <QRect>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Shot {
+    QImage img;
+    std::map<QString, QRect> widgets;
+    std::vector<QRect> popups;
+    QString out;
+};
+
+Shot take(const QString& mode, const QString& size, QStringList extra = {}) {
+    Shot s;
+    const QString file = QString("/tmp/zz_shot_%1_%2_%3.png").arg(mode, size).arg(::getpid());
+    QStringList args{"--test=" + mode, "--screen=" + size, "--out=" + file, "--frames=30"};
+    args << extra;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
+    if (!xvfb.isEmpty()) {
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        p.setProcessEnvironment(env);
+        p.start(xvfb, QStringList{"-a", "-s", "-screen 0 2600x1500x24", ZZ_EXE} + args);
+    } else {
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        p.setProcessEnvironment(env);
+        p.start(ZZ_EXE, args);
+    }
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        ADD_FAILURE() << "the run did not end";
+        return s;
+    }
+    s.out = QString::fromUtf8(p.readAllStandardOutput());
+    for (const QString& line : s.out.split('\n')) {
+        const QStringList w = line.split(' ', Qt::SkipEmptyParts);
+        if (w.size() == 6 && w[0] == "widget")
+            s.widgets[w[1]] = QRect(w[2].toInt(), w[3].toInt(), w[4].toInt(), w[5].toInt());
+        if (w.size() == 5 && w[0] == "popup")
+            s.popups.emplace_back(w[1].toInt(), w[2].toInt(), w[3].toInt(), w[4].toInt());
+    }
+    s.img.load(file);
+    if (const char* dir = std::getenv("ZZ_SHOT_DIR"))
+        s.img.save(QString(dir) + QString("/%1_%2.png").arg(mode, size));
+    std::remove(file.toLocal8Bit().constData());
+    return s;
+}
+
+// The share of pixels in r that are not near black, and whether r holds more than one colour.
+double lit_share(const QImage& img, const QRect& r, bool* varied) {
+    int lit = 0, all = 0;
+    QColor first;
+    *varied = false;
+    for (int y = r.top(); y <= r.bottom(); y += 3)
+        for (int x = r.left(); x <= r.right(); x += 3) {
+            const QColor c = img.pixelColor(x, y);
+            if (all == 0) first = c;
+            if (c != first) *varied = true;
+            ++all;
+            if (c.lightness() > 40) ++lit;
+        }
+    return all ? double(lit) / all : 0.0;
+}
+
+} // namespace
+
+class Screenshots : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Screenshots, NewGameFitsAndItsDropDownIsDrawn) {
+    const QString size = GetParam();
+    const Shot s = take("newgame", size, {"--popup"});
+    ASSERT_FALSE(s.img.isNull()) << s.out.toStdString();
+    const QRect win(QPoint(0, 0), s.img.size());
+    ASSERT_TRUE(s.widgets.count("RaiseBanner")) << s.out.toStdString();
+    const QRect go = s.widgets.at("RaiseBanner");
+    EXPECT_TRUE(win.contains(go)) << "the button lies outside the window";
+    const QColor c = s.img.pixelColor(go.left() + 6, go.center().y());
+    EXPECT_GT(c.red(), c.blue() + 40) << "the red accent button: " << c.name().toStdString();
+    ASSERT_FALSE(s.popups.empty()) << s.out.toStdString();
+    bool varied = false;
+    const QRect list = s.popups.front().intersected(win);
+    EXPECT_GT(lit_share(s.img, list, &varied), 0.8) << "the drop-down is drawn black";
+    EXPECT_TRUE(varied) << "the drop-down shows no entries";
+}
+
+TEST_P(Screenshots, GameScreenShowsTheTopBar) {
+    const QString size = GetParam();
+    const Shot s = take("game", size, {"--sel=seat"});
+    ASSERT_FALSE(s.img.isNull()) << s.out.toStdString();
+    ASSERT_TRUE(s.widgets.count("TopBar")) << s.out.toStdString();
+    const QRect bar = s.widgets.at("TopBar");
+    EXPECT_EQ(bar.top(), 0);
+    EXPECT_EQ(bar.width(), s.img.width());
+    EXPECT_GT(bar.height(), 30);
+    EXPECT_LT(bar.bottom(), s.img.height() / 6) << "the bar keeps to the top";
+    const QColor dark = s.img.pixelColor(bar.width() / 3, bar.height() - 6);
+    EXPECT_LT(dark.lightness(), 90) << "the dark panel: " << dark.name().toStdString();
+    EXPECT_TRUE(s.widgets.count("QuestPanel"));
+    EXPECT_TRUE(s.widgets.count("PlacePanel")) << "the seat is selected";
+}
+
+TEST_P(Screenshots, TitleMenuInTheWindow) {
+    const Shot s = take("title", GetParam());
+    ASSERT_TRUE(s.widgets.count("TitleColumn")) << s.out.toStdString();
+    EXPECT_TRUE(QRect(QPoint(0, 0), s.img.size()).contains(s.widgets.at("TitleColumn")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, Screenshots, ::testing::Values("1280x720", "1920x1080", "1024x600"));
+
+TEST(ScriptedRun, OfflinePrintsItsLines) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    const QString home = QString("/tmp/zz_offline_home_%1").arg(::getpid());
+    env.insert("HOME", home);
+    env.insert("XDG_DATA_HOME", home);
+    p.setProcessEnvironment(env);
+    p.start(ZZ_EXE, {"--test=offline", "--hours=2"});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_TRUE(out.contains(QRegularExpression("offline 2\\.0h took \\d+ ms"))) << out.toStdString();
+    EXPECT_TRUE(out.contains("battles: ")) << out.toStdString();
+    EXPECT_TRUE(out.contains("player towns: ")) << out.toStdString();
+    EXPECT_TRUE(out.contains(QRegularExpression("armies \\d+ carts \\d+ offers \\d+"))) << out.toStdString();
+    QProcess::execute("rm", {"-rf", home});
+}

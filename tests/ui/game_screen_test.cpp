@@ -1,0 +1,232 @@
+#include "ui/game_screen.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+
+#include <gtest/gtest.h>
+
+#include "core/game.h"
+#include "fixtures/fixture_map.h"
+#include "ui/kit.h"
+#include "ui/plain_map.h"
+#include "ui/touch.h"
+
+using namespace zz;
+
+namespace {
+
+void flush() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+struct GameScreenTest : ::testing::Test {
+    Game game{fixture::small_map_setup()};
+    std::unique_ptr<GameScreen> gs;
+    void SetUp() override {
+        Var opts = Var::object();
+        opts["nosave"] = true;
+        ASSERT_EQ(game.new_game(opts), "");
+        game.running = true;
+        K::bind(&game);
+        gs = std::make_unique<GameScreen>(game);
+        gs->resize(1920, 1080);
+        gs->show();
+    }
+    void TearDown() override {
+        gs.reset();
+        flush();
+        K::bind(nullptr);
+    }
+    QWidget* open_window(bool closable) {
+        Window w = K::window("A window", 400);
+        gs->open_modal(w.root, closable);
+        return w.root;
+    }
+    void press(int key) {
+        QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(gs.get(), &e);
+    }
+    PlainMap* map() { return dynamic_cast<PlainMap*>(gs->map); }
+    std::string seat() { return game.P().seat; }
+};
+
+} // namespace
+
+TEST_F(GameScreenTest, EscapeClosesTheTopClosableWindowThenLeavesTownThenDropsPickAndSelection) {
+    gs->enter_town(QString::fromStdString(seat()));
+    ASSERT_TRUE(gs->in_town());
+    QPointer<QWidget> below = open_window(true);
+    QPointer<QWidget> prompt = open_window(false);
+
+    press(Qt::Key_Escape); // a window that is not closable swallows Escape
+    flush();
+    EXPECT_TRUE(prompt && below);
+    EXPECT_TRUE(gs->in_town());
+
+    gs->close_modal(prompt);
+    gs->close_modal(prompt); // a second close of the same window does nothing
+    flush();
+    EXPECT_TRUE(prompt.isNull());
+    press(Qt::Key_Escape);
+    flush();
+    EXPECT_TRUE(below.isNull());
+    EXPECT_TRUE(gs->in_town());
+
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(gs->in_town());
+
+    gs->select_place(QString::fromStdString(seat()));
+    gs->begin_pick(seat(), "attack");
+    ASSERT_TRUE(gs->map->picking());
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(gs->map->picking());
+    EXPECT_EQ(gs->map->selected(), seat());
+    press(Qt::Key_Escape);
+    EXPECT_EQ(gs->map->selected(), "");
+    EXPECT_TRUE(gs->place_panel->isHidden());
+}
+
+TEST_F(GameScreenTest, CastleOverTownClosesWindowFirstThenReturnsToTheTown) {
+    gs->enter_town(QString::fromStdString(seat()));
+    gs->open_castle(QString::fromStdString(seat()));
+    EXPECT_TRUE(gs->in_castle());
+    EXPECT_FALSE(gs->in_town()) << "the town view is hidden under the editor";
+    QPointer<QWidget> w = open_window(true);
+    press(Qt::Key_Escape);
+    flush();
+    EXPECT_TRUE(w.isNull());
+    EXPECT_TRUE(gs->in_castle());
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(gs->in_castle());
+    EXPECT_TRUE(gs->in_town());
+    EXPECT_FALSE(gs->place_panel->isHidden());
+}
+
+TEST_F(GameScreenTest, AtMostFourToastsTheNewestLowest) {
+    for (int i = 1; i <= 6; ++i)
+        gs->show_toast(QString("news %1").arg(i), i == 6 ? "nonsense" : "good");
+    EXPECT_EQ(gs->toast_count(), 4);
+    QStringList texts;
+    for (auto* t : gs->toasts->findChildren<QWidget*>("Toast", Qt::FindDirectChildrenOnly))
+        if (!t->property("zz_closing").toBool()) texts << t->findChild<QLabel*>()->text();
+    EXPECT_EQ(texts, QStringList({"news 3", "news 4", "news 5", "news 6"}));
+    // The world's toast signal reaches the column too.
+    game.toast.emit("From the world", "info");
+    EXPECT_EQ(gs->toast_count(), 4);
+}
+
+TEST_F(GameScreenTest, AWindowBoundToALostPlaceClosesWithOneToast) {
+    const std::string s = seat();
+    QPointer<QWidget> bound = open_window(true);
+    bound->setProperty("places", QStringList({QString::fromStdString(s), "no_such_place"}));
+    QPointer<QWidget> free_w = open_window(true);
+    QPointer<QWidget> gone = open_window(true);
+    gone->setProperty("places", QStringList({"no_such_place"}));
+
+    const int before = gs->toast_count();
+    game.S.at(s).owner = "free"; // the seat changed hands
+    game._invalidate();
+    game.region_changed.emit(s);
+    flush();
+    EXPECT_TRUE(bound.isNull());
+    EXPECT_TRUE(gone.isNull()) << "a place that is gone closes its window silently";
+    EXPECT_FALSE(free_w.isNull());
+    EXPECT_EQ(gs->toast_count(), before + 1);
+    bool said = false;
+    for (auto* l : gs->toasts->findChildren<QLabel*>())
+        said |=
+            l->text() == QString("%1 is no longer yours.").arg(QString::fromStdString(game.place_name(s)));
+    EXPECT_TRUE(said);
+}
+
+TEST_F(GameScreenTest, TopBarFollowsChangedAndNotTheFrame) {
+    const int n0 = gs->refreshes;
+    for (int i = 0; i < 10; ++i)
+        gs->_frame(0.016);
+    EXPECT_EQ(gs->refreshes, n0) << "never per frame";
+    // A full treasury: the amount in the warning colour.
+    const double cap = game.gold_cap(game.me);
+    Goods gift;
+    gift.gold() = cap - game.total_res(game.me, "gold");
+    game.gain(game.me, gift);
+    game.changed.emit();
+    EXPECT_EQ(gs->refreshes, n0 + 1);
+    EXPECT_EQ(gs->res_amount["gold"]->text().toStdString(), Game::fmt_num(game.total_res(game.me, "gold")));
+    EXPECT_EQ(gs->res_amount["gold"]->palette().color(QPalette::WindowText), QColor("#ffb08a"));
+    EXPECT_TRUE(gs->name_box->toolTip().contains("1 shire, ")) << gs->name_box->toolTip().toStdString();
+
+    game.running = false; // paused or not yet running: the bar stands still
+    game.changed.emit();
+    EXPECT_EQ(gs->refreshes, n0 + 1);
+}
+
+TEST_F(GameScreenTest, RankButtonWhenTheHonourIsWonAndTheGoldShort) {
+    game.P().honour = 130; // past a Baron's 120
+    game.changed.emit();
+    ASSERT_FALSE(gs->rank_btn->isHidden());
+    EXPECT_TRUE(gs->honour_bar->isHidden());
+    const int fee = game.promote_fee();
+    EXPECT_EQ(gs->rank_btn->text(), QString("Become Baron - %1 gold").arg(fee));
+    Goods take;
+    take.gold() = game.total_res(game.me, "gold") - (fee - 10);
+    game.pay(game.me, take);
+    game.changed.emit();
+    EXPECT_FALSE(gs->rank_btn->isEnabled());
+    EXPECT_TRUE(gs->rank_btn->toolTip().startsWith("You are short of 10 Gold.\nYou have won the honour"))
+        << gs->rank_btn->toolTip().toStdString();
+}
+
+TEST_F(GameScreenTest, TickerShowsTheLastFourFadingWithAge) {
+    for (int i = 0; i < 6; ++i)
+        game.add_log("line " + std::to_string(i), i == 5 ? "war" : "info");
+    flush();
+    std::vector<int> ages;
+    QStringList texts;
+    for (auto* pill : gs->ticker->findChildren<KPanel*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (pill->isHidden()) continue;
+        ages.push_back(pill->property("age").toInt());
+        texts << pill->findChild<QLabel*>()->text();
+    }
+    EXPECT_EQ(ages, (std::vector<int>{3, 2, 1, 0}));
+    EXPECT_EQ(texts.back(), "line 5");
+    EXPECT_EQ(texts.front(), "line 2");
+}
+
+TEST_F(GameScreenTest, PickingByMapAndTheSayCallbackDroppedOrCalledOnce) {
+    int first = 0, second = 0;
+    std::string got = "unset";
+    gs->pick_place([&](const std::string&) { ++first; });
+    gs->pick_place([&](const std::string& id) {
+        ++second;
+        got = id;
+    });
+    EXPECT_EQ(first, 0) << "the earlier callback is dropped without a call";
+    press(Qt::Key_Escape);
+    EXPECT_EQ(second, 1);
+    EXPECT_EQ(got, "");
+    game.sites_changed.emit(); // nothing left to cancel: no second call
+    EXPECT_EQ(second, 1);
+
+    gs->begin_pick(seat(), "move");
+    if (game.settlements_of(game.me).size() == 1 && game.sites_of(game.me).empty()) {
+        EXPECT_FALSE(gs->map->picking()) << "nothing to move to";
+    }
+}
+
+TEST_F(GameScreenTest, TinyAndHugeWindowsKeepTheLayoutSane) {
+    for (QSize s : {QSize(1, 1), QSize(8000, 8000), QSize(1024, 600)}) {
+        gs->resize(s);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(gs->top->width(), s.width());
+        EXPECT_LE(gs->top->height(), s.height());
+    }
+    EXPECT_DOUBLE_EQ(Touch::layout_scale(QSize(1, 1)), 0.25);
+    EXPECT_DOUBLE_EQ(Touch::layout_scale(QSize(8000, 8000)), 4.0);
+    EXPECT_NEAR(Touch::layout_scale(QSize(1280, 720)), 2.0 / 3.0, 1e-12);
+    EXPECT_NEAR(Touch::layout_scale(QSize(1024, 600)), 1024.0 / 1920.0, 1e-12) << "the narrower side sets it";
+}
