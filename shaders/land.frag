@@ -20,9 +20,9 @@ void main() {
     vec4 nf = texture(noise_tex, v_world / 36.0);
     vec3 c = v_col.rgb;
     // Relief: light from the upper left, stronger on high ground.
-    float light = -(hx + hy) * (1.2 + 0.6 * quality);
-    c *= 1.0 + clamp(light, -0.16, 0.12);
-    c = mix(c, c * vec3(0.92, 0.9, 0.86), t.r * 0.35 * (0.6 + 0.4 * n.r));
+    float light = -(hx + hy) * (0.35 + 0.15 * quality);
+    c *= 1.0 + clamp(light, -0.06, 0.05);
+    c = mix(c, c * vec3(0.95, 0.94, 0.91), t.r * 0.3 * (0.6 + 0.4 * n.r));
     // Woods.
     float wood = smoothstep(0.15, 0.9, t.g) * (0.55 + 0.45 * nf.r);
     c = mix(c, c * vec3(0.8, 0.9, 0.7), wood * 0.45);

@@ -20,9 +20,10 @@ void main() {
     vec3 c = mix(deep, shallow, smoothstep(0.25, 0.75, big.r));
     c += (mid.g - 0.5) * 0.035;
     // Ripples: thin bright crests along a wavy direction, only from close in.
-    float phase = dot(w, vec2(0.55, 0.22)) + mid.r * 9.0 + time * 0.6;
-    float crest = smoothstep(0.93, 0.995, sin(phase) * 0.5 + 0.5);
-    c += crest * 0.05 * detail * (0.4 + mid.b);
+    vec4 warp = texture(noise_tex, w / 90.0);
+    float phase = dot(w, vec2(0.45, 0.18)) + warp.r * 14.0 + mid.r * 9.0 + time * 0.6;
+    float crest = smoothstep(0.95, 0.995, sin(phase) * 0.5 + 0.5) * smoothstep(0.45, 0.7, warp.g);
+    c += crest * 0.035 * detail;
     // A grain like paper.
     vec4 fine = texture(noise_tex, screen / 256.0);
     c *= 0.985 + 0.03 * fine.b;

@@ -224,6 +224,15 @@ QImage MapIcons::draw(const std::string& name, int px) {
     p.setRenderHint(QPainter::Antialiasing);
     const double s = px;
     bool known = true;
+    // The pictures are drawn small within the square; each kind is blown up about its foot.
+    double grow = 1.3;
+    if (name.rfind("town_", 0) == 0) {
+        const int tier = std::atoi(name.c_str() + 5);
+        grow = tier < 4 ? 1.8 : (tier < 10 ? 1.4 : 1.12);
+    }
+    p.translate(0.5 * s, 0.9 * s);
+    p.scale(grow, grow);
+    p.translate(-0.5 * s, -0.88 * s);
     auto num = [&](std::size_t from) { return std::atoi(name.c_str() + from); };
     if (name.rfind("town_", 0) == 0)
         town(p, std::clamp(num(5), 0, 19), s);

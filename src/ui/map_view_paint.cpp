@@ -252,7 +252,12 @@ void MapView::gl_draw_land() {
         r.setUniformValue("zoom", float(cam.zoom));
         r.setUniformValue("view_size", view);
         glBindVertexArray(gl_->vao_road);
+        glClearDepth(1.0);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
         glDrawElements(GL_TRIANGLES, gl_->road_idx, GL_UNSIGNED_INT, nullptr);
+        glDisable(GL_DEPTH_TEST);
         r.release();
     }
     glBindVertexArray(0);
