@@ -125,7 +125,16 @@ void MapView::load_wild_icons() {
 
 // --- camera ------------------------------------------------------------------------------------
 
+void MapView::sync_size() {
+    // A hidden control gets its resize event only when shown: follow the size it already has.
+    if (cam.size != QSizeF(size())) {
+        cam.resize(QSizeF(size()));
+        shore_cache_.valid = lines_cache_.valid = false;
+    }
+}
+
 void MapView::apply_camera() {
+    sync_size();
     if (cam.apply()) on_zoom_changed();
     update();
 }
@@ -136,6 +145,7 @@ void MapView::on_zoom_changed() {
 }
 
 void MapView::center_on(QPointF world, std::optional<double> z) {
+    sync_size();
     const double before = cam.zoom;
     cam.center_on(world, z);
     // A jump of the camera (not a wheel turn) draws the layers afresh at once.
@@ -151,6 +161,7 @@ void MapView::focus_place(const std::string& id, std::optional<double> z) {
 }
 
 void MapView::zoom_at(QPointF screen, double factor) {
+    sync_size();
     cam.zoom_at(screen, factor);
     apply_camera();
 }

@@ -130,6 +130,7 @@ private:
     struct GlState;
 
     void apply_camera();
+    void sync_size();
     void on_zoom_changed();
     void load_icons();
     void load_wild_icons();

@@ -367,6 +367,8 @@ void MapView::paintGL() {
 }
 
 QImage MapView::render_image() {
+    sync_size();
+    cam.clamp();
     QImage img(size(), QImage::Format_ARGB32_Premultiplied);
     QPainter p(&img);
     paint_cpu(p, false);
