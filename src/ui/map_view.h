@@ -83,6 +83,8 @@ public:
     // Draws the whole map with the painter (the path used without GL) into an image of the
     // control's size; the overlay pass runs too, so the markers are those of the image.
     QImage render_image();
+    // One overlay pass (names, markers, tokens, tooltip) into a painter of the control's size.
+    void paint_overlay(QPainter& p) { draw_overlay(p, size()); }
     // True while the sea, land and roads are shaded on the graphics card.
     bool gl_shading() const { return gl_ok_; }
 
