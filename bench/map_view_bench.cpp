@@ -65,11 +65,17 @@ void add_travellers(Game& g) {
 
 void BM_TerrainTexture(benchmark::State& st) {
     Game& g = world();
+    bool extra = false;
     for (auto _ : st) {
-        g.map_trees.push_back({-1, -1}); // a new signature: built afresh
+        // A new signature every time: built afresh.
+        if (extra)
+            g.map_trees.pop_back();
+        else
+            g.map_trees.push_back({-1, -1});
+        extra = !extra;
         benchmark::DoNotOptimize(MapTerrain::texture(g).bits());
-        g.map_trees.pop_back();
     }
+    if (extra) g.map_trees.pop_back();
 }
 BENCHMARK(BM_TerrainTexture)->Unit(benchmark::kMillisecond);
 
@@ -122,6 +128,23 @@ void BM_Frame(benchmark::State& st) {
     st.SetLabel(xcb && view.gl_shading() ? "shaded" : "flat");
 }
 BENCHMARK(BM_Frame)->Arg(3)->Arg(30)->Unit(benchmark::kMillisecond);
+
+// The same frame with nothing on the move: the map itself.
+void BM_FrameQuiet(benchmark::State& st) {
+    Game g(fixture::full_map_setup(5));
+    g.new_game(Var{{"nosave", true}, {"start", "cornwall"}});
+    MapView view(g);
+    view.resize(1280, 720);
+    view.show();
+    view.center_on(QPointF(g.map_bounds.w / 2, g.map_bounds.h / 2), double(st.range(0)) / 10.0);
+    const bool xcb = QGuiApplication::platformName() == "xcb";
+    for (auto _ : st) {
+        view.step(1.0 / 60);
+        benchmark::DoNotOptimize(xcb ? view.grabFramebuffer() : view.render_image());
+    }
+    st.SetLabel(xcb && view.gl_shading() ? "shaded" : "flat");
+}
+BENCHMARK(BM_FrameQuiet)->Arg(3)->Arg(30)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -5,7 +5,6 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
 
 #include "art/map_glyphs.h"
 #include "core/game.h"
@@ -47,17 +46,22 @@ QPolygonF ellipse(QPointF c, double rx, double ry) {
     return e;
 }
 
-// Text over an outline, left end at `at` on the baseline.
+// Text over an outline, left end at `at` on the baseline: the text in the outline colour around
+// it at half the outline width in eight directions, then the text itself (the glyph cache makes
+// this far cheaper than stroking a text path every frame).
 void outlined_text(QPainter& p, const QString& text, QPointF at, const QFont& f, const QColor& fill,
                    const QColor& stroke, double sw) {
-    QPainterPath path;
-    path.addText(at, f, text);
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(stroke, sw, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.drawPath(path);
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    p.drawPath(path);
+    p.setFont(f);
+    QColor ring = stroke;
+    ring.setAlphaF(float(std::min(1.0, stroke.alphaF() * 0.55)));
+    p.setPen(ring);
+    const double r = sw / 2;
+    for (int i = 0; i < 8; ++i) {
+        const double a = M_PI / 4 * i;
+        p.drawText(at + QPointF(std::cos(a) * r, std::sin(a) * r), text);
+    }
+    p.setPen(fill);
+    p.drawText(at, text);
 }
 
 bool hostile_mode(const std::string& m) {
@@ -67,14 +71,14 @@ bool hostile_mode(const std::string& m) {
 } // namespace
 
 void MapView::marching_dashes(QPainter& p, QPointF a, QPointF b, const QColor& c, double w) const {
-    const double len = QLineF(a, b).length();
-    if (len < 1) return;
-    const QPointF dir = (b - a) / len;
-    p.setPen(QPen(c, w, Qt::SolidLine, Qt::FlatCap));
-    for (double s = -std::fmod(20 * _t, 15.0); s < len; s += 15) {
-        const double s0 = std::max(0.0, s), s1 = std::min(len, s + 9);
-        if (s1 > s0) p.drawLine(a + dir * s0, a + dir * s1);
-    }
+    if (QLineF(a, b).length() < 1) return;
+    // One dashed stroke: 9 on, 6 off (in pen widths), shifted so the pattern runs from b to a at
+    // 20 pixels a second.
+    QPen pen(c, w, Qt::CustomDashLine, Qt::FlatCap);
+    pen.setDashPattern({9.0 / w, 6.0 / w});
+    pen.setDashOffset(std::fmod(20 * _t, 15.0) / w);
+    p.setPen(pen);
+    p.drawLine(a, b);
 }
 
 void MapView::draw_tooltip(QPainter& p, const QStringList& lines, bool place) {

@@ -173,6 +173,7 @@ private:
     QTimer* frame_ = nullptr;
     QElapsedTimer clock_;
     LayerCache shore_cache_, lines_cache_;
+    QImage overlay_img_;
     QElapsedTimer zoom_moved_;
     std::vector<Signal<>::Handle> links_;
     std::vector<Signal<const std::string&>::Handle> region_links_;

@@ -363,7 +363,15 @@ void MapView::paintGL() {
     p.endNativePainting();
     paint_cached(p, lines_cache_, false);
     paint_hl(p);
-    draw_overlay(p, size());
+    // The overlay's many small shapes and texts are drawn by the raster painter into one image and
+    // handed to GL whole: far faster on a software GL than the GL painter's own tessellation.
+    if (overlay_img_.size() != size()) overlay_img_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+    overlay_img_.fill(Qt::transparent);
+    {
+        QPainter o(&overlay_img_);
+        draw_overlay(o, size());
+    }
+    p.drawImage(QPointF(0, 0), overlay_img_);
 }
 
 QImage MapView::render_image() {
