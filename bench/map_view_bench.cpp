@@ -1,0 +1,159 @@
+// The world map on the packaged map: building the terrain texture, one overlay pass with 2,000
+// armies and 500 carts, picking, and whole frames at 1280 x 720 (shaded under xcb, else flat).
+// Run the frames under xvfb-run -a with QT_QPA_PLATFORM=xcb for the shaded figures.
+#include <cstdlib>
+
+#include <QApplication>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include "art/map_terrain.h"
+#include "fixtures/fixture_map.h"
+#include "ui/kit.h"
+#include "ui/map_view.h"
+#include "ui/map_world.h"
+
+using namespace zz;
+
+namespace {
+
+Game& world() {
+    static Game g(fixture::full_map_setup(5));
+    static bool made = false;
+    if (!made) {
+        made = true;
+        g.new_game(Var{{"nosave", true}, {"start", "cornwall"}});
+    }
+    return g;
+}
+
+// 2,000 armies and 500 carts on the move between settlements, a quarter of the armies the
+// player's and a few hundred of the others marching on the player's seat.
+void add_travellers(Game& g) {
+    if (!g.A.empty()) return;
+    const auto& ids = g.settlement_ids;
+    std::vector<std::string> lords;
+    for (const auto& [fid, f] : g.F)
+        if (f.kind == "lord") lords.push_back(fid);
+    for (int i = 0; i < 2000; ++i) {
+        Army a;
+        a.owner = i % 4 == 0 ? g.me : lords[std::size_t(i) % lords.size()];
+        const auto& from = g.SET.at(ids[std::size_t(i * 7) % ids.size()]);
+        const auto& to = g.SET.at(ids[std::size_t(i * 13 + 5) % ids.size()]);
+        a.target = i % 10 == 1 ? g.P().seat : to.id;
+        a.mode = i % 10 == 1 ? "raid" : "attack";
+        a.units.set("spearman", 20 + i % 50);
+        a.pts = {
+            from.pos, {(from.pos[0] + to.pos[0]) / 2, (from.pos[1] + to.pos[1]) / 2}, g.place_pos(a.target)};
+        a.legs = {60, 60};
+        a.t = 20;
+        g.A["a" + std::to_string(i)] = a;
+    }
+    for (int i = 0; i < 500; ++i) {
+        Cart c;
+        c.owner = i % 2 ? g.me : lords[std::size_t(i) % lords.size()];
+        const auto& from = g.SET.at(ids[std::size_t(i * 11) % ids.size()]);
+        const auto& to = g.SET.at(ids[std::size_t(i * 17 + 3) % ids.size()]);
+        c.to = to.id;
+        c.pts = {from.pos, to.pos};
+        c.legs = {90};
+        c.t = 30;
+        g.C["c" + std::to_string(i)] = c;
+    }
+}
+
+void BM_TerrainTexture(benchmark::State& st) {
+    Game& g = world();
+    bool extra = false;
+    for (auto _ : st) {
+        // A new signature every time: built afresh.
+        if (extra)
+            g.map_trees.pop_back();
+        else
+            g.map_trees.push_back({-1, -1});
+        extra = !extra;
+        benchmark::DoNotOptimize(MapTerrain::texture(g).bits());
+    }
+    if (extra) g.map_trees.pop_back();
+}
+BENCHMARK(BM_TerrainTexture)->Unit(benchmark::kMillisecond);
+
+void BM_OverlayPass(benchmark::State& st) {
+    Game& g = world();
+    add_travellers(g);
+    MapView view(g);
+    view.resize(1280, 720);
+    view.center_on(QPointF(g.map_bounds.w / 2, g.map_bounds.h / 2), double(st.range(0)) / 10.0);
+    QImage img(1280, 720, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : st) {
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        view.paint_overlay(p);
+    }
+    st.SetLabel("zoom " + std::to_string(view.zoom()).substr(0, 4));
+}
+BENCHMARK(BM_OverlayPass)->Arg(4)->Arg(30)->Unit(benchmark::kMillisecond);
+
+void BM_PickArmyAndPlace(benchmark::State& st) {
+    Game& g = world();
+    add_travellers(g);
+    MapView view(g);
+    view.resize(1280, 720);
+    view.center_on(QPointF(900, 2000), 3.0);
+    QImage img(1280, 720, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&img);
+    view.paint_overlay(p); // records the markers
+    for (auto _ : st) {
+        benchmark::DoNotOptimize(view.place_at(QPointF(640, 360)));
+        benchmark::DoNotOptimize(view.army_at(QPointF(640, 360)));
+    }
+}
+BENCHMARK(BM_PickArmyAndPlace)->Unit(benchmark::kMicrosecond);
+
+// A whole frame at 1280 x 720 at the fit zoom, the armies and carts on the map; steady view (the
+// painter's layers come from their caches). Shaded through GL under xcb, read back included.
+void BM_Frame(benchmark::State& st) {
+    Game& g = world();
+    add_travellers(g);
+    MapView view(g);
+    view.resize(1280, 720);
+    view.show();
+    view.center_on(QPointF(g.map_bounds.w / 2, g.map_bounds.h / 2), double(st.range(0)) / 10.0);
+    const bool xcb = QGuiApplication::platformName() == "xcb";
+    for (auto _ : st) {
+        view.step(1.0 / 60);
+        benchmark::DoNotOptimize(xcb ? view.grabFramebuffer() : view.render_image());
+    }
+    st.SetLabel(xcb && view.gl_shading() ? "shaded" : "flat");
+}
+BENCHMARK(BM_Frame)->Arg(3)->Arg(30)->Unit(benchmark::kMillisecond);
+
+// The same frame with nothing on the move: the map itself.
+void BM_FrameQuiet(benchmark::State& st) {
+    Game g(fixture::full_map_setup(5));
+    g.new_game(Var{{"nosave", true}, {"start", "cornwall"}});
+    MapView view(g);
+    view.resize(1280, 720);
+    view.show();
+    view.center_on(QPointF(g.map_bounds.w / 2, g.map_bounds.h / 2), double(st.range(0)) / 10.0);
+    const bool xcb = QGuiApplication::platformName() == "xcb";
+    for (auto _ : st) {
+        view.step(1.0 / 60);
+        benchmark::DoNotOptimize(xcb ? view.grabFramebuffer() : view.render_image());
+    }
+    st.SetLabel(xcb && view.gl_shading() ? "shaded" : "flat");
+}
+BENCHMARK(BM_FrameQuiet)->Arg(3)->Arg(30)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    K::apply_theme();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,263 @@
+#include "art/map_icons.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+
+namespace zz {
+
+namespace {
+
+const QColor INK("#2a1c0e");
+
+void shape(QPainter& p, const QPolygonF& poly, const QColor& fill, double lw = 2.0) {
+    p.setPen(QPen(INK, lw, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(fill);
+    p.drawPolygon(poly);
+}
+
+// A house of width w standing with its foot's middle at (x, y).
+void house(QPainter& p, double x, double y, double w, double h, const QColor& wall, const QColor& roof) {
+    shape(p, QPolygonF{{x - w / 2, y}, {x + w / 2, y}, {x + w / 2, y - h}, {x - w / 2, y - h}}, wall);
+    shape(p, QPolygonF{{x - w / 2 - 2, y - h}, {x + w / 2 + 2, y - h}, {x, y - h - 0.7 * w}}, roof);
+}
+
+// A tower with battlements.
+void tower(QPainter& p, double x, double y, double w, double h, const QColor& stone) {
+    const double m = w / 5;
+    QPolygonF t{{x - w / 2, y}, {x + w / 2, y}, {x + w / 2, y - h}};
+    for (int i = 4; i >= 0; --i) {
+        const double x0 = x - w / 2 + i * m;
+        t << QPointF(x0 + m, y - h - (i % 2 == 0 ? m : 0)) << QPointF(x0, y - h - (i % 2 == 0 ? m : 0));
+    }
+    shape(p, t, stone);
+    p.setPen(Qt::NoPen);
+    p.setBrush(INK);
+    p.drawRect(QRectF(x - w * 0.12, y - h * 0.55, w * 0.24, h * 0.2));
+}
+
+void town(QPainter& p, int tier, double s) {
+    const QColor wall("#e8d7ae"), roof("#a4432c"), stone("#b9ad93");
+    const double base = 0.86 * s;
+    if (tier < 4) {
+        // Hamlet and village: a few houses, more with the tier.
+        const int n = 2 + tier / 2;
+        for (int i = 0; i < n; ++i) {
+            const double x = s * (0.5 + (i - (n - 1) / 2.0) * 0.2);
+            house(p, x, base - (i % 2) * 0.04 * s, 0.2 * s, 0.16 * s, wall, roof);
+        }
+        return;
+    }
+    if (tier < 10) {
+        // A walled town with a keep; the wall grows with the tier.
+        const double ww = s * (0.5 + 0.03 * (tier - 4));
+        shape(p,
+              QPolygonF{{s / 2 - ww / 2, base},
+                        {s / 2 + ww / 2, base},
+                        {s / 2 + ww / 2, base - 0.18 * s},
+                        {s / 2 - ww / 2, base - 0.18 * s}},
+              stone);
+        tower(p, s / 2, base - 0.1 * s, 0.22 * s, 0.36 * s + 0.02 * s * (tier - 4), stone);
+        house(p, s / 2 - ww / 2 + 0.08 * s, base - 0.18 * s, 0.12 * s, 0.08 * s, wall, roof);
+        house(p, s / 2 + ww / 2 - 0.08 * s, base - 0.18 * s, 0.12 * s, 0.08 * s, wall, roof);
+        return;
+    }
+    // A castle: curtain wall, corner towers and a tall keep with a banner.
+    const double ww = s * std::min(0.86, 0.62 + 0.025 * (tier - 10));
+    const double l = s / 2 - ww / 2, r = s / 2 + ww / 2;
+    shape(p, QPolygonF{{l, base}, {r, base}, {r, base - 0.24 * s}, {l, base - 0.24 * s}}, stone);
+    tower(p, l + 0.06 * s, base, 0.14 * s, 0.34 * s, stone);
+    tower(p, r - 0.06 * s, base, 0.14 * s, 0.34 * s, stone);
+    const double kh = 0.46 * s + 0.012 * s * (tier - 10);
+    tower(p, s / 2, base - 0.1 * s, 0.24 * s, kh, QColor("#c7bba0"));
+    const double top = base - 0.1 * s - kh - 0.05 * s;
+    p.setPen(QPen(INK, 2));
+    p.drawLine(QPointF(s / 2, top), QPointF(s / 2, top - 0.12 * s));
+    shape(p, QPolygonF{{s / 2, top - 0.12 * s}, {s / 2 + 0.12 * s, top - 0.09 * s}, {s / 2, top - 0.06 * s}},
+          QColor("#962219"), 1.2);
+}
+
+void tree(QPainter& p, int k, double s) {
+    const QColor trunk("#5a3d22");
+    p.setPen(QPen(INK, 2));
+    p.setBrush(trunk);
+    p.drawRect(QRectF(s * 0.46, s * 0.62, s * 0.08, s * 0.26));
+    const QColor greens[4] = {QColor("#4d6b30"), QColor("#5b7a34"), QColor("#3f5c2a"), QColor("#6a7f3a")};
+    if (k % 2 == 0) {
+        p.setBrush(greens[k]);
+        p.drawEllipse(QPointF(s * 0.5, s * 0.42), s * 0.3, s * 0.28);
+    } else {
+        shape(p, QPolygonF{{s * 0.5, s * 0.08}, {s * 0.78, s * 0.68}, {s * 0.22, s * 0.68}}, greens[k]);
+    }
+}
+
+void site(QPainter& p, const std::string& kind, int band, double s) {
+    const double base = 0.86 * s;
+    // A small hut for the camp, larger with the band.
+    const double hw = 0.22 * s + 0.05 * s * band;
+    house(p, s * 0.34, base, hw, 0.14 * s, QColor("#d8c49a"), QColor("#7a4a26"));
+    if (kind == "lumber") {
+        p.setPen(QPen(INK, 2));
+        p.setBrush(QColor("#8a5a2b"));
+        for (int i = 0; i < 3; ++i)
+            p.drawEllipse(QPointF(s * (0.62 + 0.1 * i), base - 0.06 * s), 0.06 * s, 0.06 * s);
+        tree(p, 1, s * 0.5);
+    } else if (kind == "quarry" || kind == "iron" || kind == "coal" || kind == "gold") {
+        const QColor rock =
+            kind == "coal" ? QColor("#3a3632") : (kind == "iron" ? QColor("#6d6a66") : QColor("#a59d8e"));
+        shape(p,
+              QPolygonF{
+                  {s * 0.5, base}, {s * 0.62, base - 0.32 * s}, {s * 0.78, base - 0.4 * s}, {s * 0.94, base}},
+              rock);
+        if (kind == "gold") {
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor("#e8c04a"));
+            p.drawEllipse(QPointF(s * 0.74, base - 0.14 * s), 0.06 * s, 0.06 * s);
+        }
+    } else if (kind == "grange") {
+        shape(p,
+              QPolygonF{
+                  {s * 0.5, base}, {s * 0.96, base}, {s * 0.9, base - 0.2 * s}, {s * 0.56, base - 0.2 * s}},
+              QColor("#c9b25a"));
+        p.setPen(QPen(INK, 1.5));
+        for (int i = 1; i < 4; ++i)
+            p.drawLine(QPointF(s * (0.52 + 0.1 * i), base), QPointF(s * (0.56 + 0.08 * i), base - 0.2 * s));
+    }
+}
+
+void ruin(QPainter& p, double s) {
+    const QColor stone("#a99f8a");
+    const double base = 0.86 * s;
+    shape(p,
+          QPolygonF{{s * 0.2, base},
+                    {s * 0.42, base},
+                    {s * 0.42, base - 0.3 * s},
+                    {s * 0.34, base - 0.36 * s},
+                    {s * 0.28, base - 0.22 * s},
+                    {s * 0.2, base - 0.26 * s}},
+          stone);
+    shape(p,
+          QPolygonF{{s * 0.5, base},
+                    {s * 0.8, base},
+                    {s * 0.8, base - 0.16 * s},
+                    {s * 0.66, base - 0.2 * s},
+                    {s * 0.5, base - 0.1 * s}},
+          stone);
+}
+
+void spot(QPainter& p, double s) {
+    p.setPen(QPen(INK, 2, Qt::DashLine));
+    p.setBrush(QColor(230, 215, 170, 120));
+    p.drawEllipse(QPointF(s * 0.5, s * 0.76), s * 0.3, s * 0.12);
+    p.setPen(QPen(INK, 2));
+    p.drawLine(QPointF(s * 0.5, s * 0.76), QPointF(s * 0.5, s * 0.4));
+    shape(p, QPolygonF{{s * 0.5, s * 0.4}, {s * 0.68, s * 0.46}, {s * 0.5, s * 0.52}}, QColor("#d4ab45"),
+          1.5);
+}
+
+void camp(QPainter& p, int level, double s) {
+    const double base = 0.86 * s;
+    if (level == 0) {
+        p.setPen(QPen(INK, 2));
+        p.setBrush(QColor("#5a4a3a"));
+        p.drawEllipse(QPointF(s * 0.5, base - 0.04 * s), s * 0.16, s * 0.06);
+        return;
+    }
+    for (int i = 0; i < level; ++i) {
+        const double x = s * (0.5 + (i - (level - 1) / 2.0) * 0.26);
+        shape(p, QPolygonF{{x - 0.14 * s, base}, {x + 0.14 * s, base}, {x, base - 0.3 * s}},
+              QColor("#6b4a2a"));
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor("#e0602a"));
+    p.drawEllipse(QPointF(s * 0.5, base - 0.02 * s), 0.05 * s, 0.05 * s);
+}
+
+void find(QPainter& p, const std::string& kind, double s) {
+    const double base = 0.8 * s;
+    QColor c("#8a5a2b");
+    if (kind == "deer")
+        c = QColor("#9a6a3a");
+    else if (kind == "stone")
+        c = QColor("#a59d8e");
+    else if (kind == "iron")
+        c = QColor("#6d6a66");
+    else if (kind == "coal")
+        c = QColor("#3a3632");
+    else if (kind == "gold" || kind == "hoard")
+        c = QColor("#e8c04a");
+    else if (kind == "wagon")
+        c = QColor("#7a4a26");
+    if (kind == "timber") {
+        p.setPen(QPen(INK, 2));
+        p.setBrush(c);
+        p.drawRect(QRectF(s * 0.22, base - 0.16 * s, s * 0.56, s * 0.1));
+        p.drawRect(QRectF(s * 0.28, base - 0.28 * s, s * 0.44, s * 0.1));
+    } else if (kind == "wagon") {
+        shape(p,
+              QPolygonF{{s * 0.2, base - 0.12 * s},
+                        {s * 0.8, base - 0.12 * s},
+                        {s * 0.76, base - 0.3 * s},
+                        {s * 0.24, base - 0.3 * s}},
+              c);
+        p.setBrush(QColor("#5a3a1a"));
+        p.drawEllipse(QPointF(s * 0.34, base - 0.08 * s), 0.08 * s, 0.08 * s);
+        p.drawEllipse(QPointF(s * 0.66, base - 0.08 * s), 0.08 * s, 0.08 * s);
+    } else {
+        shape(
+            p,
+            QPolygonF{
+                {s * 0.26, base}, {s * 0.74, base}, {s * 0.64, base - 0.3 * s}, {s * 0.36, base - 0.32 * s}},
+            c);
+    }
+}
+
+} // namespace
+
+QImage MapIcons::draw(const std::string& name, int px) {
+    QImage img(px, px, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double s = px;
+    bool known = true;
+    // The pictures are drawn small within the square; each kind is blown up about its foot.
+    double grow = 1.3;
+    if (name.rfind("town_", 0) == 0) {
+        const int tier = std::atoi(name.c_str() + 5);
+        grow = tier < 4 ? 1.8 : (tier < 10 ? 1.4 : 1.12);
+    }
+    p.translate(0.5 * s, 0.9 * s);
+    p.scale(grow, grow);
+    p.translate(-0.5 * s, -0.88 * s);
+    auto num = [&](std::size_t from) { return std::atoi(name.c_str() + from); };
+    if (name.rfind("town_", 0) == 0)
+        town(p, std::clamp(num(5), 0, 19), s);
+    else if (name.rfind("tree_", 0) == 0)
+        tree(p, std::clamp(num(5), 0, 3), s);
+    else if (name.rfind("camp_", 0) == 0)
+        camp(p, std::clamp(num(5), 0, 3), s);
+    else if (name.rfind("find_", 0) == 0)
+        find(p, name.substr(5), s);
+    else if (name.rfind("site_", 0) == 0) {
+        const auto us = name.rfind('_');
+        site(p, name.substr(5, us - 5), std::clamp(num(us + 1), 0, 2), s);
+    } else if (name == "ruin")
+        ruin(p, s);
+    else if (name == "spot")
+        spot(p, s);
+    else if (name == "outlaws") {
+        camp(p, 2, s);
+        shape(p, QPolygonF{{s * 0.7, s * 0.2}, {s * 0.9, s * 0.26}, {s * 0.7, s * 0.32}}, QColor("#1a120a"),
+              1.2);
+        p.drawLine(QPointF(s * 0.7, s * 0.2), QPointF(s * 0.7, s * 0.6));
+    } else
+        known = false;
+    p.end();
+    return known ? img : QImage();
+}
+
+} // namespace zz

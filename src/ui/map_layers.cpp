@@ -1,0 +1,326 @@
+#include "ui/map_layers.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include "art/map_glyphs.h"
+#include "core/game.h"
+#include "ui/kit.h"
+#include "ui/map_world.h"
+
+namespace zz {
+
+namespace {
+
+QPolygonF poly_of(const std::vector<Point>& pts, bool close = false) {
+    QPolygonF out;
+    out.reserve(int(pts.size()) + 1);
+    for (const auto& p : pts)
+        out << QPointF(p[0], p[1]);
+    if (close && !out.isEmpty()) out << out.front();
+    return out;
+}
+
+QPolygonF poly_of(const Var& pts, bool close = false) {
+    QPolygonF out;
+    if (!pts.is_array()) return out;
+    for (const auto& p : pts)
+        if (p.is_array() && p.size() >= 2 && p[0].is_number() && p[1].is_number())
+            out << QPointF(p[0].get<double>(), p[1].get<double>());
+    if (close && !out.isEmpty()) out << out.front();
+    return out;
+}
+
+bool has_tag(const Region& r, std::string_view t) {
+    return std::find(r.tags.begin(), r.tags.end(), t) != r.tags.end();
+}
+
+QColor rgba(double r, double g, double b, double a) {
+    return QColor::fromRgbF(float(r), float(g), float(b), float(std::clamp(a, 0.0, 1.0)));
+}
+
+// A pen of px screen pixels under a painter scaled by zoom.
+QPen px_pen(const QColor& c, double px, double zoom) {
+    QPen pen(c, px / zoom, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    return pen;
+}
+
+// The foreign lands' fade as a low-resolution brush image in map units (8 units a texel); the
+// coastline itself stays sharp because the path is filled with it.
+QBrush fade_brush(const Rect& bounds, QColor c, double alpha_scale, const QRectF& area) {
+    constexpr double STEP = 8.0;
+    const int w = std::max(1, int(std::ceil(area.width() / STEP)) + 2);
+    const int h = std::max(1, int(std::ceil(area.height() / STEP)) + 2);
+    QImage img(w, h, QImage::Format_ARGB32);
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            const QPointF p(area.left() + (i - 0.5) * STEP, area.top() + (j - 0.5) * STEP);
+            QColor k = c;
+            k.setAlphaF(float(c.alphaF() * alpha_scale * MapLayers::foreign_fade(bounds, p)));
+            img.setPixelColor(i, j, k);
+        }
+    QBrush b(img);
+    QTransform t;
+    t.translate(area.left() - STEP, area.top() - STEP);
+    t.scale(STEP, STEP);
+    b.setTransform(t);
+    return b;
+}
+
+} // namespace
+
+double MapLayers::foreign_fade(const Rect& b, QPointF p) {
+    const double fx = std::clamp(1.0 - (p.x() - (b.x + b.w + 80)) / 420.0, 0.0, 1.0);
+    const double fy = std::clamp(1.0 - (p.y() - (b.y + b.h + 40)) / 260.0, 0.0, 1.0);
+    return fx * fy;
+}
+
+MapLayers::MapLayers(const Game& g) : g_(g) {
+    for (const auto& rid : g.region_ids) {
+        const Region& r = g.MAP.at(rid);
+        RegionShape s;
+        s.id = rid;
+        s.area.setFillRule(Qt::WindingFill);
+        for (const auto& ring : r.polys) {
+            QPolygonF q = poly_of(ring, true);
+            s.area.addPolygon(q);
+            s.rings.push_back(std::move(q));
+        }
+        for (const auto& c : r.coast_lines)
+            s.coasts.push_back(poly_of(c));
+        for (const auto& d : r.deco)
+            s.deco.emplace_back(d.name, QPointF(d.pos[0], d.pos[1]));
+        if (has_tag(r, "mountains") || has_tag(r, "moor"))
+            s.coast_near = rgba(0.66, 0.63, 0.57, 1);
+        else if (has_tag(r, "marsh"))
+            s.coast_near = rgba(0.62, 0.62, 0.48, 1);
+        else
+            s.coast_near = rgba(0.87, 0.81, 0.62, 1);
+        regions_.push_back(std::move(s));
+    }
+    for (const auto& b : g.map_borders) {
+        if (!b.is_object()) continue;
+        Border out;
+        out.a = b.value("a", std::string());
+        out.b = b.value("b", std::string());
+        if (b.contains("lines") && b["lines"].is_array())
+            for (const auto& l : b["lines"])
+                out.lines.push_back(poly_of(l));
+        borders_.push_back(std::move(out));
+    }
+    for (const auto& r : g.map_ripples) {
+        if (!r.is_object() || !r.contains("pts")) continue;
+        ripples_.push_back({r.value("d", 10.0), poly_of(r["pts"])});
+    }
+    for (const auto& f : g.map_foreign) {
+        if (!f.is_object() || !f.contains("poly")) continue;
+        Foreign out;
+        out.ring = poly_of(f["poly"], true);
+        out.area.addPolygon(out.ring);
+        if (f.contains("verts") && f.contains("idx") && f["verts"].is_array() && f["idx"].is_array()) {
+            const QPolygonF v = poly_of(f["verts"]);
+            for (const auto& i : f["idx"]) {
+                if (!i.is_number_integer()) continue;
+                const auto k = i.get<long long>();
+                if (k < 0 || k >= v.size()) continue;
+                const QPointF p = v[int(k)];
+                out.verts.insert(out.verts.end(),
+                                 {float(p.x()), float(p.y()), float(foreign_fade(g.map_bounds, p))});
+            }
+        }
+        foreign_.push_back(std::move(out));
+    }
+    for (const auto& l : g.map_labels) {
+        if (!l.is_object() || !l.contains("pos")) continue;
+        const QPolygonF pos = poly_of(Var::array({l["pos"]}));
+        if (pos.isEmpty()) continue;
+        labels_.push_back({pos[0], int(l.value("size", 12.0)),
+                           QString::fromStdString(l.value("text", std::string())), l.value("rot", 0.0)});
+    }
+    for (std::size_t k = 0; k + 1 < g.map_roads.size(); k += 2)
+        roads_.emplace_back(QPointF(g.map_roads[k][0], g.map_roads[k][1]),
+                            QPointF(g.map_roads[k + 1][0], g.map_roads[k + 1][1]));
+}
+
+const MapLayers::RegionShape* MapLayers::region(const std::string& id) const {
+    for (const auto& r : regions_)
+        if (r.id == id) return &r;
+    return nullptr;
+}
+
+void MapLayers::draw_land(QPainter& p) const {
+    p.setPen(Qt::NoPen);
+    for (const auto& f : foreign_)
+        p.fillPath(f.area, fade_brush(g_.map_bounds, QColor("#cfc7ae"), 1.0, f.area.boundingRect()));
+    for (const auto& r : regions_)
+        p.fillPath(r.area, MapWorld::region_fill(g_, r.id));
+}
+
+void MapLayers::draw_shore(QPainter& p) const {
+    struct Pass {
+        double w;
+        QColor c;
+    };
+    const Pass passes[] = {{9.0, rgba(0.7, 0.86, 0.84, 0.1)},
+                           {5.2, rgba(0.72, 0.88, 0.85, 0.16)},
+                           {2.9, rgba(0.78, 0.92, 0.88, 0.28)},
+                           {1.55, rgba(1.0, 1.0, 0.98, 0.85)}};
+    p.setBrush(Qt::NoBrush);
+    for (const auto& pass : passes) {
+        p.setPen(QPen(pass.c, pass.w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        for (const auto& r : regions_)
+            for (const auto& c : r.coasts)
+                p.drawPolyline(c);
+    }
+}
+
+void MapLayers::draw_roads(QPainter& p, double zoom) const {
+    if (zoom < MapZoom::Z_ROADS) return;
+    const double show = std::clamp((zoom - 1.8) / 2.0, 0.0, 1.0);
+    p.setPen(QPen(rgba(0.55, 0.4, 0.24, 0.75 * show), 1.6, Qt::SolidLine, Qt::RoundCap));
+    p.drawLines(roads_.data(), int(roads_.size()));
+}
+
+void MapLayers::draw_lines(QPainter& p, double zoom) const {
+    const double fade = MapZoom::detail_fade(zoom);
+    p.setBrush(Qt::NoBrush);
+    for (const auto& r : ripples_) {
+        const double a = r.d < 5 ? 0.32 : (r.d < 10 ? 0.2 : 0.11);
+        p.setPen(px_pen(rgba(0.16, 0.26, 0.28, a), 1.2, zoom));
+        p.drawPolyline(r.pts);
+    }
+    for (const auto& f : foreign_) {
+        QPen pen(fade_brush(g_.map_bounds, rgba(0.2, 0.15, 0.1, 0.6), 1.0, f.area.boundingRect()),
+                 1.4 / zoom);
+        p.setPen(pen);
+        p.drawPolyline(f.ring);
+    }
+    if (zoom < 3.0) {
+        const double gf = std::clamp((3.0 - zoom) / 1.2, 0.0, 1.0);
+        for (const auto& r : regions_)
+            for (const auto& [kind, pos] : r.deco)
+                MapArt::glyph(p, kind, pos, 6.5, gf / zoom);
+    }
+    if (fade > 0.01)
+        for (const auto& r : regions_) {
+            QColor c = r.coast_near;
+            c.setAlphaF(float(fade));
+            p.setPen(QPen(c, 0.85, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            for (const auto& l : r.coasts)
+                p.drawPolyline(l);
+        }
+    const QColor me = MapWorld::qcolor(g_.faction_color(g_.me));
+    for (const auto& b : borders_) {
+        const std::string oa = g_.owner_of(b.a), ob = g_.owner_of(b.b);
+        if (oa == ob) {
+            p.setPen(px_pen(rgba(0.17, 0.11, 0.05, 0.32), 0.9, zoom));
+            for (const auto& l : b.lines)
+                p.drawPolyline(l);
+            continue;
+        }
+        if (oa == g_.me || ob == g_.me) {
+            QColor band = me;
+            band.setAlphaF(0.55f);
+            p.setPen(px_pen(band, 5, zoom));
+            for (const auto& l : b.lines)
+                p.drawPolyline(l);
+        }
+        p.setPen(px_pen(rgba(0.17, 0.11, 0.05, 0.85), 1.7, zoom));
+        for (const auto& l : b.lines)
+            p.drawPolyline(l);
+    }
+    p.setPen(px_pen(rgba(0.15, 0.1, 0.05, 0.95 + (0.38 - 0.95) * fade), 1.9 + (1.2 - 1.9) * fade, zoom));
+    for (const auto& r : regions_)
+        for (const auto& l : r.coasts)
+            p.drawPolyline(l);
+    p.setPen(rgba(0.12, 0.2, 0.22, 0.42));
+    for (const auto& l : labels_) {
+        p.save();
+        p.setFont(K::font_px("head_light", std::max(1, l.size)));
+        p.translate(l.pos);
+        p.rotate(l.rot * 180.0 / M_PI);
+        const double w = QFontMetricsF(p.font()).horizontalAdvance(l.text);
+        p.drawText(QPointF(-w / 2, 0), l.text);
+        p.restore();
+    }
+}
+
+void MapLayers::draw_hl(QPainter& p, double zoom, const std::string& hovered,
+                        const std::string& selected_region) const {
+    p.setBrush(Qt::NoBrush);
+    if (const RegionShape* r = hovered.empty() ? nullptr : region(hovered)) {
+        p.fillPath(r->area, QColor(255, 255, 255, 20));
+        p.setPen(px_pen(rgba(1, 1, 0.9, 0.5), 1.6, zoom));
+        for (const auto& ring : r->rings)
+            p.drawPolyline(ring);
+    }
+    if (const RegionShape* r = selected_region.empty() ? nullptr : region(selected_region)) {
+        p.setPen(px_pen(rgba(0.1, 0.06, 0.02, 0.6), 3.4, zoom));
+        for (const auto& ring : r->rings)
+            p.drawPolyline(ring);
+        p.setPen(px_pen(QColor("#f1d68a"), 1.8, zoom));
+        for (const auto& ring : r->rings)
+            p.drawPolyline(ring);
+    }
+}
+
+void MapLayers::draw_names(QPainter& p, const MapCamera& cam) const {
+    const double zoom = cam.zoom;
+    auto outlined = [&](const QString& text, QPointF at, const QFont& f, const QColor& stroke, double sw,
+                        const QColor& fill) {
+        QPainterPath path;
+        path.addText(at, f, text);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(stroke, sw, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(path);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawPath(path);
+    };
+    if (zoom < 0.62) {
+        struct Country {
+            const char* text;
+            const char* shire;
+            QPointF off;
+        };
+        const Country list[] = {{"ENGLAND", "northamptonshire", {10, -60}},
+                                {"WALES", "ceredigion", {10, 40}},
+                                {"SCOTLAND", "perth", {-30, 0}},
+                                {"IRELAND", "offaly", {0, 0}}};
+        const QFont f = K::font_px("head", 30);
+        const QFontMetricsF fm(f);
+        for (const auto& c : list) {
+            auto it = g_.MAP.find(c.shire);
+            if (it == g_.MAP.end()) continue;
+            const QPointF w = QPointF(it->second.seat_pos[0], it->second.seat_pos[1]) + c.off;
+            const QPointF s = cam.to_screen(w);
+            outlined(c.text, s - QPointF(fm.horizontalAdvance(c.text) / 2, 0), f, rgba(0.95, 0.9, 0.78, 0.7),
+                     6, rgba(0.2, 0.12, 0.06, 0.75));
+        }
+        return;
+    }
+    const int size = int(std::clamp(11 + 4 * zoom, 12.0, 26.0));
+    const double la = std::clamp(1 - (zoom - 4) / 6, 0.25, 1.0);
+    const QFont f = K::font_px("head", size);
+    const QFontMetricsF fm(f);
+    const QRectF view(-60, -60, cam.size.width() + 120, cam.size.height() + 120);
+    const double s = std::clamp(21 * std::pow(zoom, 0.7), 10.0, 60.0);
+    for (const auto& rid : g_.region_ids) {
+        const Region& r = g_.MAP.at(rid);
+        const QPointF lp = cam.to_screen(r.label_pos);
+        if (!view.contains(lp)) continue;
+        const QPointF sp = cam.to_screen(r.seat_pos);
+        const QString text = QString::fromStdString(r.name).toUpper();
+        const double w = fm.horizontalAdvance(text);
+        QPointF at = lp + QPointF(-w / 2, 0.35 * size);
+        if (std::hypot(lp.x() - sp.x(), lp.y() - sp.y()) < 40) at = sp + QPointF(-w / 2, -1.55 * s);
+        const bool mine = g_.owner_of(rid) == g_.me;
+        outlined(text, at, f, rgba(0.96, 0.92, 0.8, 0.45 * la), 4,
+                 mine ? rgba(0.45, 0.06, 0.04, 0.8 * la) : rgba(0.18, 0.11, 0.05, 0.62 * la));
+    }
+}
+
+} // namespace zz

@@ -1,0 +1,487 @@
+#include "ui/map_view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QTouchEvent>
+#include <QWheelEvent>
+
+#include "app/res.h"
+#include "art/map_icons.h"
+#include "core/defs_finds.h"
+#include "core/game.h"
+#include "core/log.h"
+#include "core/safe_parse.h"
+#include "ui/kit.h"
+#include "ui/map_gl_state.h"
+#include "ui/map_layers.h"
+#include "ui/map_world.h"
+#include "ui/touch.h"
+#include "ui/widgets.h"
+
+namespace zz {
+
+namespace {
+
+// Reads an icon index: name to base size; empty for a missing file or one that is not an object.
+std::unordered_map<std::string, double> read_index(const std::string& rel) {
+    std::unordered_map<std::string, double> out;
+    std::string root = Res::root();
+    if (root.empty()) root = ZZ_SOURCE_DIR;
+    std::ifstream in(root + "/" + rel, std::ios::binary);
+    if (!in) return out;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ParseLimits lim;
+    auto doc = parse_json(text, lim, nullptr);
+    if (!doc || !doc->is_object()) return out;
+    for (const auto& [k, v] : doc->items())
+        if (v.is_object() && v.contains("ortho") && v["ortho"].is_number()) out[k] = v["ortho"].get<double>();
+    return out;
+}
+
+// The packaged picture of an icon name, else the drawn one.
+QImage icon_image(const std::string& name) {
+    if (auto img = Res::image("art/map/" + name + ".png"); img && !img->isNull()) return *img;
+    return MapIcons::draw(name);
+}
+
+} // namespace
+
+MapView::MapView(const Game& g, QWidget* parent) : QOpenGLWidget(parent), g_(g) {
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    QSurfaceFormat fmt = format();
+    fmt.setVersion(3, 3);
+    fmt.setProfile(QSurfaceFormat::CoreProfile);
+    setFormat(fmt);
+
+    cam.bounds = g.map_bounds;
+    layers_ = std::make_unique<MapLayers>(g);
+    load_icons();
+    for (std::size_t i = 0; i < g.map_trees.size(); ++i)
+        trees_.add(Game::_cell(g.map_trees[i]), int(i));
+
+    auto& region_changed = const_cast<Signal<const std::string&>&>(g.region_changed);
+    region_links_.push_back(region_changed.connect([this](const std::string&) {
+        _land_dirty = true;
+        tier_.clear();
+    }));
+    auto& army_changed = const_cast<Signal<>&>(g.army_changed);
+    links_.push_back(army_changed.connect([this] { _land_dirty = true; }));
+
+    cam.zoom = MapZoom::HOME_ZOOM;
+    const std::string seat = g.P().seat.empty() ? "london" : g.P().seat;
+    cam.size = QSizeF(width(), height());
+    if (g.SET.contains(seat)) center_on(MapWorld::place_pos(g, seat), MapZoom::HOME_ZOOM);
+
+    clock_.start();
+    zoom_moved_.start();
+    frame_ = new QTimer(this);
+    frame_->setInterval(16);
+    connect(frame_, &QTimer::timeout, this, [this] {
+        const double dt = std::min(clock_.restart() / 1000.0, 0.25);
+        step(dt);
+    });
+    frame_->start();
+}
+
+void MapView::load_icons() {
+    icon_ortho = read_index("art/map/icons.json");
+    std::vector<std::string> names;
+    char buf[16];
+    for (int i = 0; i < 20; ++i) {
+        std::snprintf(buf, sizeof buf, "town_%02d", i);
+        names.emplace_back(buf);
+    }
+    for (const char* k : {"lumber", "quarry", "iron", "coal", "grange", "gold"})
+        for (int b = 0; b < 3; ++b)
+            names.push_back(std::string("site_") + k + "_" + std::to_string(b));
+    for (const char* n : {"outlaws", "ruin", "spot", "tree_0", "tree_1", "tree_2", "tree_3"})
+        names.emplace_back(n);
+    for (const auto& n : names)
+        if (QImage img = icon_image(n); !img.isNull()) icons[n] = std::move(img);
+}
+
+void MapView::load_wild_icons() {
+    if (wild_loaded_) return;
+    wild_loaded_ = true;
+    const auto idx = read_index("art/map/wilds.json");
+    std::vector<std::string> names{"camp_0", "camp_1", "camp_2", "camp_3"};
+    for (auto k : Defs::FIND_ORDER)
+        names.push_back("find_" + std::string(k));
+    for (const auto& n : names) {
+        if (auto it = idx.find(n); it != idx.end()) wild_ortho_[n] = it->second;
+        if (QImage img = icon_image(n); !img.isNull()) icons[n] = std::move(img);
+    }
+}
+
+// --- camera ------------------------------------------------------------------------------------
+
+void MapView::sync_size() {
+    // A hidden control gets its resize event only when shown: follow the size it already has.
+    if (cam.size != QSizeF(size())) {
+        cam.resize(QSizeF(size()));
+        shore_cache_.valid = lines_cache_.valid = false;
+    }
+}
+
+void MapView::apply_camera() {
+    sync_size();
+    if (cam.apply()) on_zoom_changed();
+    update();
+}
+
+void MapView::on_zoom_changed() {
+    zoom_moved_.restart();
+    update();
+}
+
+void MapView::center_on(QPointF world, std::optional<double> z) {
+    sync_size();
+    const double before = cam.zoom;
+    cam.center_on(world, z);
+    // A jump of the camera (not a wheel turn) draws the layers afresh at once.
+    if (std::abs(cam.zoom - before) > 1e-4) shore_cache_.valid = lines_cache_.valid = false;
+    apply_camera();
+}
+
+void MapView::focus_place(const std::string& id, std::optional<double> z) {
+    if (id.empty()) return;
+    std::optional<double> want;
+    if (z) want = std::max(cam.zoom, *z);
+    center_on(MapWorld::place_pos(g_, id), want);
+}
+
+void MapView::zoom_at(QPointF screen, double factor) {
+    sync_size();
+    cam.zoom_at(screen, factor);
+    apply_camera();
+}
+
+void MapView::resizeEvent(QResizeEvent* e) {
+    cam.resize(QSizeF(e->size()));
+    shore_cache_.valid = lines_cache_.valid = false;
+    apply_camera();
+    QOpenGLWidget::resizeEvent(e);
+}
+
+void MapView::resizeGL(int, int) {}
+
+// --- selection and picks -----------------------------------------------------------------------
+
+void MapView::set_selected(const std::string& id) {
+    selected = id;
+    redraw_hl();
+}
+
+void MapView::start_pick(const std::string& from, const std::vector<std::string>& targets,
+                         const std::string& mode) {
+    pick = MapPickRecord{from, targets, mode, false};
+    redraw_hl();
+    show_cancel(true);
+}
+
+void MapView::start_pick_any(const std::string& mode) {
+    pick = MapPickRecord{"", {}, mode, true};
+    redraw_hl();
+    show_cancel(true);
+}
+
+void MapView::cancel_pick() {
+    const MapPickRecord old = pick;
+    pick = MapPickRecord{};
+    redraw_hl();
+    show_cancel(false);
+    if (!old.active()) return;
+    QStringList targets;
+    for (const auto& t : old.targets)
+        targets << QString::fromStdString(t);
+    Q_EMIT pick_given_up(QString::fromStdString(old.from), targets, QString::fromStdString(old.mode));
+}
+
+void MapView::show_cancel(bool on) {
+    if (on && Touch::on() && !cancel_) {
+        cancel_ = K::accent_button(
+            "Cancel", [this] { cancel_pick(); }, 220, K::C_RED);
+        cancel_->setParent(this);
+        cancel_->setFixedSize(220, 54);
+    }
+    if (!cancel_) return;
+    cancel_->move((width() - 220) / 2, height() - 24 - 54);
+    cancel_->setVisible(on && Touch::on());
+}
+
+std::string MapView::selected_region() const {
+    if (selected.empty()) return "";
+    if (g_.MAP.contains(selected)) return selected;
+    return g_.place_region(selected);
+}
+
+void MapView::click_at(QPointF p) {
+    const std::string place = place_at(p);
+    if (pick.active()) {
+        const bool any_ok = pick.any && (g_.SET.contains(place) || g_.SITES.contains(place));
+        const bool listed = std::find(pick.targets.begin(), pick.targets.end(), place) != pick.targets.end();
+        if (!place.empty() && (any_ok || listed)) {
+            const MapPickRecord was = pick;
+            pick = MapPickRecord{};
+            redraw_hl();
+            show_cancel(false);
+            Q_EMIT target_picked(QString::fromStdString(was.from), QString::fromStdString(place),
+                                 QString::fromStdString(was.mode));
+        } else {
+            K::play("deny");
+        }
+        return;
+    }
+    std::string result = place;
+    if (result.empty()) {
+        if (const std::string a = army_at(p); !a.empty()) {
+            Q_EMIT army_clicked(QString::fromStdString(a));
+            return;
+        }
+        if (const std::string c = cart_at(p); !c.empty()) {
+            Q_EMIT cart_clicked(QString::fromStdString(c));
+            return;
+        }
+        if (cam.zoom < 1.3) {
+            const QPointF w = cam.to_world(p);
+            result = g_.region_at({w.x(), w.y()});
+        }
+    }
+    set_selected(result);
+    Q_EMIT place_selected(QString::fromStdString(result));
+}
+
+std::string MapView::army_at(QPointF p) const {
+    std::vector<MapMover> list;
+    list.reserve(g_.A.size());
+    for (const auto& [aid, a] : g_.A)
+        list.push_back({aid, cam.to_screen(MapWorld::army_pos(g_, aid)), a.owner == g_.me});
+    return MapPick::army_at(list, p, reach_);
+}
+
+std::string MapView::cart_at(QPointF p) const {
+    if (cam.zoom < 0.9) return "";
+    std::vector<MapMover> list;
+    list.reserve(g_.C.size());
+    for (const auto& [cid, c] : g_.C)
+        list.push_back({cid, cam.to_screen(MapWorld::cart_pos(g_, cid)), false});
+    return MapPick::cart_at(list, p, reach_, cam.zoom);
+}
+
+bool MapView::touch_hold(QPointF p) {
+    reach_ = MapZoom::FINGER_REACH;
+    const std::string place = place_at(p);
+    const std::string army = place.empty() ? army_at(p) : "";
+    reach_ = 0;
+    if (place.empty() && army.empty()) return false;
+    hovered_place = place;
+    hovered_army = army;
+    mouse_point = QPointF(p.x() - 8, std::max(p.y() - 150, 74.0));
+    const int mine = ++holds_;
+    QTimer::singleShot(4000, this, [this, mine] {
+        if (holds_ == mine) drop_hold();
+    });
+    update();
+    return true;
+}
+
+void MapView::drop_hold() {
+    ++holds_;
+    hovered_place.clear();
+    hovered_army.clear();
+    update();
+}
+
+// --- places --------------------------------------------------------------------------------------
+
+int MapView::place_tier(const std::string& sid) {
+    auto it = tier_.find(sid);
+    if (it != tier_.end() && _t - it->second.second < 3.0) return it->second.first;
+    const int t = MapWorld::look_tier(g_, sid);
+    tier_[sid] = {t, _t};
+    return t;
+}
+
+std::string MapView::icon_key(const std::string& id) {
+    const bool settlement = g_.S.contains(id) && !g_.SITES.contains(id);
+    return MapWorld::icon_key(g_, id, settlement ? place_tier(id) : 0);
+}
+
+double MapView::icon_px(const std::string& id) {
+    const std::string key = icon_key(id);
+    auto it = icon_ortho.find(key);
+    const double base = it == icon_ortho.end() ? 40.0 : it->second;
+    const bool main = MapWorld::is_main_seat(g_, id);
+    double px = base * cam.zoom * MapZoom::ICON_SCALE * (main ? 1.15 : 1.0);
+    const double floor = main ? 22.0 : (cam.zoom < MapZoom::Z_VILLAGES ? 9.0 : 14.0);
+    return std::clamp(px, floor, 320.0);
+}
+
+double MapView::find_px(const std::string& id) const {
+    // Finds of the wilds: their icon's base size, 20 without an entry.
+    (void)id;
+    double base = 20.0;
+    return std::clamp(cam.zoom * base * MapZoom::ICON_SCALE, 24.0, 170.0);
+}
+
+// --- frames --------------------------------------------------------------------------------------
+
+void MapView::step(double dt) {
+    _t += dt;
+    if (!isVisible()) return;
+    QWidget* focus = QApplication::focusWidget();
+    const bool typing = focus && focus != this && focus->inherits("QLineEdit");
+    if (!typing && !keys_.empty()) {
+        double dx = 0, dy = 0;
+        if (keys_.count(Qt::Key_Left) || keys_.count(Qt::Key_A)) dx -= 1;
+        if (keys_.count(Qt::Key_Right) || keys_.count(Qt::Key_D)) dx += 1;
+        if (keys_.count(Qt::Key_Up) || keys_.count(Qt::Key_W)) dy -= 1;
+        if (keys_.count(Qt::Key_Down) || keys_.count(Qt::Key_S)) dy += 1;
+        if (dx != 0 || dy != 0) {
+            cam.offset -= QPointF(dx, dy) * 700.0 * dt;
+            apply_camera();
+        }
+    }
+    update();
+}
+
+// --- input ---------------------------------------------------------------------------------------
+
+void MapView::update_hover(QPointF p) {
+    hovered_place = place_at(p);
+    hovered_army = hovered_place.empty() ? army_at(p) : "";
+    std::string region;
+    if (hovered_place.empty()) {
+        const QPointF w = cam.to_world(p);
+        region = g_.region_at({w.x(), w.y()});
+    }
+    if (region != hovered) {
+        hovered = region;
+        redraw_hl();
+    }
+}
+
+void MapView::mousePressEvent(QMouseEvent* e) {
+    if (Touch::is_finger(e)) return;
+    const QPointF p = e->position();
+    if (e->button() == Qt::LeftButton || e->button() == Qt::MiddleButton) {
+        drag_.press(p, cam.offset, e->button() == Qt::LeftButton);
+    } else if (e->button() == Qt::RightButton) {
+        if (pick.active())
+            cancel_pick();
+        else
+            drag_.press(p, cam.offset, false, true);
+    }
+}
+
+void MapView::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (Touch::is_finger(e)) return;
+    mousePressEvent(e);
+    if (e->button() == Qt::LeftButton) {
+        const std::string place = place_at(e->position());
+        if (!place.empty()) focus_place(place, 2.4);
+    }
+}
+
+void MapView::mouseReleaseEvent(QMouseEvent* e) {
+    if (Touch::is_finger(e)) return;
+    const bool click = drag_.release() && e->button() == Qt::LeftButton;
+    if (click) click_at(e->position());
+}
+
+void MapView::mouseMoveEvent(QMouseEvent* e) {
+    if (Touch::is_finger(e)) return;
+    const QPointF p = e->position();
+    mouse_point = p;
+    if (auto off = drag_.move(p)) {
+        cam.offset = *off;
+        apply_camera();
+    }
+    update_hover(p);
+}
+
+void MapView::wheelEvent(QWheelEvent* e) {
+    const int d = e->angleDelta().y();
+    if (d > 0)
+        zoom_at(e->position(), 1.12);
+    else if (d < 0)
+        zoom_at(e->position(), 1.0 / 1.12);
+    e->accept();
+}
+
+void MapView::keyPressEvent(QKeyEvent* e) {
+    if (!e->isAutoRepeat()) keys_.insert(e->key());
+    QOpenGLWidget::keyPressEvent(e);
+}
+
+void MapView::keyReleaseEvent(QKeyEvent* e) {
+    if (!e->isAutoRepeat()) keys_.erase(e->key());
+    QOpenGLWidget::keyReleaseEvent(e);
+}
+
+void MapView::focusOutEvent(QFocusEvent* e) {
+    keys_.clear();
+    QOpenGLWidget::focusOutEvent(e);
+}
+
+bool MapView::event(QEvent* e) {
+    switch (e->type()) {
+    case QEvent::NativeGesture: {
+        auto* ge = static_cast<QNativeGestureEvent*>(e);
+        if (ge->gestureType() == Qt::ZoomNativeGesture) {
+            zoom_at(ge->position(), 1.0 + ge->value());
+        } else if (ge->gestureType() == Qt::PanNativeGesture) {
+            cam.offset -= 20.0 * ge->delta();
+            apply_camera();
+        }
+        return true;
+    }
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd: {
+        // Fingers: one drags, two pinch; a short touch that did not move is a tap with reach.
+        auto* te = static_cast<QTouchEvent*>(e);
+        const auto& pts = te->points();
+        Touch::seen = true;
+        if (e->type() == QEvent::TouchBegin) drop_hold();
+        if (pts.size() == 1) {
+            const auto& tp = pts.front();
+            const QPointF d = tp.position() - tp.lastPosition();
+            if (e->type() == QEvent::TouchUpdate && !tp.pressPosition().isNull() &&
+                QLineF(tp.position(), tp.pressPosition()).length() > MapDrag::SLOP) {
+                cam.offset += d;
+                apply_camera();
+            } else if (e->type() == QEvent::TouchEnd &&
+                       QLineF(tp.position(), tp.pressPosition()).length() <= MapDrag::SLOP) {
+                reach_ = MapZoom::FINGER_REACH;
+                click_at(tp.position());
+                reach_ = 0;
+            }
+        } else if (pts.size() >= 2) {
+            const QPointF a = pts[0].position(), b = pts[1].position();
+            const QPointF la = pts[0].lastPosition(), lb = pts[1].lastPosition();
+            const QPointF c = (a + b) / 2, lc = (la + lb) / 2;
+            cam.offset += c - lc;
+            const double dn = QLineF(a, b).length(), dl = QLineF(la, lb).length();
+            if (dl > 1 && dn > 1) cam.zoom_at(c, dn / dl);
+            apply_camera();
+        }
+        e->accept();
+        return true;
+    }
+    default:
+        return QOpenGLWidget::event(e);
+    }
+}
+
+} // namespace zz

@@ -1,0 +1,185 @@
+#pragma once
+// MapView: the world map of the game screen. Shows the isles with every shire, settlement, site,
+// army, cart and scout; pans and zooms by mouse, keys, trackpad and fingers; turns clicks into
+// selections and picks. The sea, land and roads are shaded on the graphics card (GL 3.3 core);
+// without it everything is drawn flat with the painter. Reads a const Game and changes the world
+// only through its orders, which the game screen gives on the map's signals.
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QOpenGLFunctions_3_3_Core>
+#include <QOpenGLWidget>
+#include <QStringList>
+
+#include "core/map_data.h"
+#include "core/signal.h"
+#include "ui/map_camera.h"
+#include "ui/map_pick.h"
+
+class QTimer;
+class QOpenGLShaderProgram;
+class QOpenGLTexture;
+
+namespace zz {
+
+class Game;
+class MapLayers;
+class KButton;
+
+struct MapPickRecord {
+    std::string from;
+    std::vector<std::string> targets;
+    std::string mode; // "attack", "move", "scout" or "say"
+    bool any = false;
+    bool active() const { return !mode.empty(); }
+};
+
+class MapView : public QOpenGLWidget, protected QOpenGLFunctions_3_3_Core {
+    Q_OBJECT
+public:
+    explicit MapView(const Game& g, QWidget* parent = nullptr);
+    ~MapView() override;
+
+    // --- camera ---
+    void center_on(QPointF world, std::optional<double> zoom = std::nullopt);
+    void focus_place(const std::string& id, std::optional<double> zoom = std::nullopt);
+    QPointF to_world(QPointF screen) const { return cam.to_world(screen); }
+    QPointF to_screen(QPointF world) const { return cam.to_screen(world); }
+    double min_zoom() const { return cam.min_zoom(); }
+    void zoom_at(QPointF screen, double factor);
+    double zoom() const { return cam.zoom; }
+    QPointF offset() const { return cam.offset; }
+
+    // --- selection and picks ---
+    void set_selected(const std::string& id);
+    void start_pick(const std::string& from, const std::vector<std::string>& targets,
+                    const std::string& mode);
+    void start_pick_any(const std::string& mode);
+    void cancel_pick();
+    // Long press of a finger at a point of the map; false when nothing is there.
+    bool touch_hold(QPointF p);
+    // A click at a screen point, as a left press and release there without moving.
+    void click_at(QPointF p);
+
+    // --- places ---
+    std::string icon_key(const std::string& id);
+    int place_tier(const std::string& sid);
+    double icon_px(const std::string& id);
+    double find_px(const std::string& id) const;
+    // Hit tests with the current reach (16 for a finger, else 0).
+    std::string place_at(QPointF p) const { return MapPick::place_at(_markers, p, reach_); }
+    std::string army_at(QPointF p) const;
+    std::string cart_at(QPointF p) const;
+
+    // --- frames ---
+    // One frame of map time: the clock, held keys, dirty layers; then a repaint is asked for.
+    void step(double dt);
+    // Draws the whole map with the painter (the path used without GL) into an image of the
+    // control's size; the overlay pass runs too, so the markers are those of the image.
+    QImage render_image();
+    // One overlay pass (names, markers, tokens, tooltip) into a painter of the control's size.
+    void paint_overlay(QPainter& p) { draw_overlay(p, size()); }
+    // True while the sea, land and roads are shaded on the graphics card.
+    bool gl_shading() const { return gl_ok_; }
+
+    // State the game screen, the run mode and tests read or set.
+    MapCamera cam;
+    std::string hovered, hovered_place, hovered_army, selected;
+    MapPickRecord pick;
+    double _t = 0.0;
+    std::vector<MapMarker> _markers;
+    bool _land_dirty = true;
+    std::unordered_map<std::string, QImage> icons;
+    std::unordered_map<std::string, double> icon_ortho;
+    QPointF mouse_point;
+    int overlay_passes = 0;
+
+Q_SIGNALS:
+    void place_selected(const QString& id);
+    void target_picked(const QString& from, const QString& to, const QString& mode);
+    void pick_given_up(const QString& from, const QStringList& targets, const QString& mode);
+    void army_clicked(const QString& aid);
+    void cart_clicked(const QString& cid);
+
+protected:
+    void initializeGL() override;
+    void paintGL() override;
+    void resizeGL(int w, int h) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    bool event(QEvent* e) override;
+
+private:
+    struct LayerCache {
+        QImage img;
+        double zoom = -1;
+        QPointF offset;
+        bool valid = false;
+    };
+    struct GlState;
+
+    void apply_camera();
+    void sync_size();
+    void on_zoom_changed();
+    void load_icons();
+    void load_wild_icons();
+    void update_hover(QPointF p);
+    void show_cancel(bool on);
+    void drop_hold();
+    void redraw_hl() { update(); }
+    std::string selected_region() const;
+
+    // Layers drawn with the painter: the world ones through caches at the camera's zoom.
+    void paint_cpu(QPainter& p, bool cached);
+    void paint_cached(QPainter& p, LayerCache& c, bool full_land);
+    void paint_world(QPainter& p, bool full_land, bool shore_only);
+    void paint_hl(QPainter& p);
+    void draw_overlay(QPainter& p, QSize size);
+    void draw_place(QPainter& p, const std::string& id, QPointF at, const std::set<std::string>& threats);
+    void draw_tooltip(QPainter& p, const QStringList& lines, bool place);
+    void marching_dashes(QPainter& p, QPointF a, QPointF b, const QColor& c, double w) const;
+
+    // GL: shaders, buffers and textures; false when any failed (the painter path is used then).
+    bool gl_init();
+    void gl_release();
+    void gl_upload_land();
+    void gl_draw_sea();
+    void gl_draw_land();
+
+    const Game& g_;
+    std::unique_ptr<MapLayers> layers_;
+    MapDrag drag_;
+    double reach_ = 0.0;
+    CellGrid<int> trees_;
+    std::unordered_map<std::string, std::pair<int, double>> tier_;
+    std::unordered_map<std::string, double> wild_ortho_;
+    bool wild_loaded_ = false;
+    std::set<int> keys_;
+    int holds_ = 0;
+    KButton* cancel_ = nullptr;
+    QTimer* frame_ = nullptr;
+    QElapsedTimer clock_;
+    LayerCache shore_cache_, lines_cache_;
+    QImage overlay_img_;
+    QElapsedTimer zoom_moved_;
+    std::vector<Signal<>::Handle> links_;
+    std::vector<Signal<const std::string&>::Handle> region_links_;
+    std::unique_ptr<GlState> gl_;
+    bool gl_ok_ = false;
+    bool gl_tried_ = false;
+};
+
+} // namespace zz

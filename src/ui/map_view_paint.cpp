@@ -1,0 +1,387 @@
+// Drawing of the world map: the sea, land and road shaders on GL 3.3, the painter's layers
+// (surf, lines, highlight) through caches at the camera's zoom, and the flat painter path used
+// when GL is below 3.3 or a shader fails.
+#include <cmath>
+#include <fstream>
+
+#include <QOpenGLContext>
+#include <QOpenGLShaderProgram>
+#include <QOpenGLTexture>
+#include <QPainter>
+
+#include "app/res.h"
+#include "art/map_noise.h"
+#include "art/map_terrain.h"
+#include "core/game.h"
+#include "core/log.h"
+#include "ui/map_gl_state.h"
+#include "ui/map_layers.h"
+#include "ui/map_view.h"
+#include "ui/map_world.h"
+#include "ui/touch.h"
+
+namespace zz {
+
+namespace {
+
+// Layers drawn with the painter cover the view and this share of it again on every side, so a
+// pan redraws them only after it has moved that far.
+constexpr double CACHE_MARGIN = 0.25;
+
+std::string shader_text(const std::string& name) {
+    std::string root = Res::root();
+    if (root.empty()) root = ZZ_SOURCE_DIR;
+    std::ifstream in(root + "/shaders/" + name, std::ios::binary);
+    if (!in) return "";
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::unique_ptr<QOpenGLShaderProgram> program(const std::string& base, std::string& why) {
+    auto p = std::make_unique<QOpenGLShaderProgram>();
+    const std::string vs = shader_text(base + ".vert"), fs = shader_text(base + ".frag");
+    if (vs.empty() || fs.empty()) {
+        why = "shaders/" + base + " is missing";
+        return nullptr;
+    }
+    if (!p->addShaderFromSourceCode(QOpenGLShader::Vertex, vs.c_str()) ||
+        !p->addShaderFromSourceCode(QOpenGLShader::Fragment, fs.c_str()) || !p->link()) {
+        why = "shaders/" + base + ": " + p->log().simplified().toStdString();
+        return nullptr;
+    }
+    return p;
+}
+
+} // namespace
+
+MapView::~MapView() {
+    for (auto h : region_links_)
+        const_cast<Signal<const std::string&>&>(g_.region_changed).disconnect(h);
+    for (auto h : links_)
+        const_cast<Signal<>&>(g_.army_changed).disconnect(h);
+    if (gl_) {
+        makeCurrent();
+        gl_release();
+        doneCurrent();
+    }
+}
+
+void MapView::initializeGL() {
+    gl_tried_ = true;
+    gl_ok_ = gl_init();
+}
+
+bool MapView::gl_init() {
+    QOpenGLContext* ctx = context();
+    const auto fmt = ctx ? ctx->format() : QSurfaceFormat();
+    if (!ctx || ctx->isOpenGLES() || fmt.version() < qMakePair(3, 3)) {
+        log_line("map", "GL below 3.3: the map is drawn flat");
+        return false;
+    }
+    if (!initializeOpenGLFunctions()) {
+        log_line("map", "GL 3.3 functions are not available: the map is drawn flat");
+        return false;
+    }
+    gl_ = std::make_unique<GlState>();
+    std::string why;
+    gl_->sea = program("sea", why);
+    if (gl_->sea) gl_->land = program("land", why);
+    if (gl_->land) gl_->road = program("road", why);
+    if (!gl_->road) {
+        log_line("map", why + ": the map is drawn flat");
+        gl_.reset();
+        return false;
+    }
+    gl_->noise = std::make_unique<QOpenGLTexture>(MapNoise::texture(), QOpenGLTexture::DontGenerateMipMaps);
+    gl_->noise->setWrapMode(QOpenGLTexture::Repeat);
+    gl_->noise->setMinMagFilters(QOpenGLTexture::Linear, QOpenGLTexture::Linear);
+    gl_->terrain =
+        std::make_unique<QOpenGLTexture>(MapTerrain::texture(g_), QOpenGLTexture::DontGenerateMipMaps);
+    gl_->terrain->setWrapMode(QOpenGLTexture::ClampToEdge);
+    gl_->terrain->setMinMagFilters(QOpenGLTexture::Linear, QOpenGLTexture::Linear);
+
+    glGenVertexArrays(1, &gl_->vao_empty);
+    glGenVertexArrays(1, &gl_->vao_land);
+    glGenBuffers(1, &gl_->vbo_land);
+    _land_dirty = true;
+
+    const MapTerrain::RoadMesh& m = MapTerrain::roads(g_);
+    glGenVertexArrays(1, &gl_->vao_road);
+    glGenBuffers(1, &gl_->vbo_road);
+    glGenBuffers(1, &gl_->ibo_road);
+    std::vector<float> data;
+    data.reserve(m.verts.size() * 8);
+    for (std::size_t i = 0; i < m.verts.size(); ++i)
+        data.insert(data.end(), {m.verts[i][0], m.verts[i][1], m.uvs[i][0], m.uvs[i][1], m.cols[i][0],
+                                 m.cols[i][1], m.cols[i][2], m.cols[i][3]});
+    glBindVertexArray(gl_->vao_road);
+    glBindBuffer(GL_ARRAY_BUFFER, gl_->vbo_road);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl_->ibo_road);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(m.idx.size() * sizeof(std::uint32_t)), m.idx.data(),
+                 GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
+                          reinterpret_cast<void*>(2 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
+                          reinterpret_cast<void*>(4 * sizeof(float)));
+    glBindVertexArray(0);
+    gl_->road_idx = int(m.idx.size());
+
+    // A lost context is made again by the widget: free ours with it and build afresh next time.
+    gl_->lost = connect(ctx, &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+        makeCurrent();
+        gl_release();
+        doneCurrent();
+    });
+    return true;
+}
+
+void MapView::gl_release() {
+    if (!gl_) return;
+    disconnect(gl_->lost);
+    if (QOpenGLContext::currentContext()) {
+        const GLuint vaos[] = {gl_->vao_empty, gl_->vao_land, gl_->vao_road};
+        glDeleteVertexArrays(3, vaos);
+        const GLuint bufs[] = {gl_->vbo_land, gl_->vbo_road, gl_->ibo_road};
+        glDeleteBuffers(3, bufs);
+    }
+    gl_.reset();
+    gl_ok_ = false;
+    gl_tried_ = false;
+}
+
+void MapView::gl_upload_land() {
+    std::vector<float> data;
+    for (const auto& f : g_.map_foreign) {
+        if (!f.is_object() || !f.contains("verts") || !f.contains("idx")) continue;
+        const Var& v = f["verts"];
+        for (const auto& i : f["idx"]) {
+            if (!i.is_number_integer()) continue;
+            const auto k = i.get<long long>();
+            if (k < 0 || k >= (long long)v.size() || !v[k].is_array() || v[k].size() < 2) continue;
+            const QPointF p(v[k][0].get<double>(), v[k][1].get<double>());
+            const float fade = float(MapLayers::foreign_fade(g_.map_bounds, p));
+            data.insert(data.end(),
+                        {float(p.x()), float(p.y()), 0xcf / 255.f, 0xc7 / 255.f, 0xae / 255.f, fade});
+        }
+    }
+    for (const auto& rid : g_.region_ids) {
+        const Region& r = g_.MAP.at(rid);
+        const QColor c = MapWorld::region_fill(g_, rid);
+        for (auto k : r.idx) {
+            if (k < 0 || std::size_t(k) >= r.verts.size()) continue;
+            const Point& p = r.verts[std::size_t(k)];
+            data.insert(data.end(), {float(p[0]), float(p[1]), c.redF(), c.greenF(), c.blueF(), 1.0f});
+        }
+    }
+    glBindVertexArray(gl_->vao_land);
+    glBindBuffer(GL_ARRAY_BUFFER, gl_->vbo_land);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), data.data(), GL_DYNAMIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
+                          reinterpret_cast<void*>(2 * sizeof(float)));
+    glBindVertexArray(0);
+    gl_->land_verts = int(data.size() / 6);
+}
+
+void MapView::gl_draw_sea() {
+    glViewport(0, 0, GLsizei(width() * devicePixelRatioF()), GLsizei(height() * devicePixelRatioF()));
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_BLEND);
+    auto& s = *gl_->sea;
+    s.bind();
+    glActiveTexture(GL_TEXTURE0);
+    gl_->noise->bind(0);
+    s.setUniformValue("noise_tex", 0);
+    s.setUniformValue("offset", QVector2D(cam.offset));
+    s.setUniformValue("zoom", float(cam.zoom));
+    s.setUniformValue("view_size", QVector2D(float(width()), float(height())));
+    s.setUniformValue("detail", float(MapZoom::detail_fade(cam.zoom)));
+    s.setUniformValue("time", float(_t));
+    glBindVertexArray(gl_->vao_empty);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    s.release();
+}
+
+void MapView::gl_draw_land() {
+    glViewport(0, 0, GLsizei(width() * devicePixelRatioF()), GLsizei(height() * devicePixelRatioF()));
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    if (_land_dirty) {
+        _land_dirty = false;
+        gl_upload_land();
+        lines_cache_.valid = false;
+    }
+    const QVector2D off(cam.offset);
+    const QVector2D view{float(width()), float(height())};
+    const auto rect = MapTerrain::rect4(g_);
+    auto& l = *gl_->land;
+    l.bind();
+    gl_->noise->bind(0);
+    gl_->terrain->bind(1);
+    l.setUniformValue("noise_tex", 0);
+    l.setUniformValue("terrain", 1);
+    l.setUniformValue("terrain_rect", QVector4D(rect[0], rect[1], rect[2], rect[3]));
+    l.setUniformValue("quality", float(Touch::detail()));
+    l.setUniformValue("detail", float(MapZoom::detail_fade(cam.zoom)));
+    l.setUniformValue("offset", off);
+    l.setUniformValue("zoom", float(cam.zoom));
+    l.setUniformValue("view_size", view);
+    glBindVertexArray(gl_->vao_land);
+    glDrawArrays(GL_TRIANGLES, 0, gl_->land_verts);
+    l.release();
+    if (cam.zoom >= MapZoom::Z_ROADS && gl_->road_idx > 0) {
+        auto& r = *gl_->road;
+        r.bind();
+        r.setUniformValue("noise_tex", 0);
+        r.setUniformValue("show", float(std::clamp((cam.zoom - 1.8) / 2.0, 0.0, 1.0)));
+        r.setUniformValue("offset", off);
+        r.setUniformValue("zoom", float(cam.zoom));
+        r.setUniformValue("view_size", view);
+        glBindVertexArray(gl_->vao_road);
+        glClearDepth(1.0);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glDrawElements(GL_TRIANGLES, gl_->road_idx, GL_UNSIGNED_INT, nullptr);
+        glDisable(GL_DEPTH_TEST);
+        r.release();
+    }
+    glBindVertexArray(0);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+// --- the painter's layers ------------------------------------------------------------------------
+
+void MapView::paint_world(QPainter& p, bool full_land, bool shore_only) {
+    p.setRenderHint(QPainter::Antialiasing);
+    if (full_land) {
+        layers_->draw_shore(p);
+        layers_->draw_land(p);
+        layers_->draw_roads(p, cam.zoom);
+        layers_->draw_lines(p, cam.zoom);
+    } else if (shore_only) {
+        layers_->draw_shore(p);
+    } else {
+        layers_->draw_lines(p, cam.zoom);
+    }
+}
+
+void MapView::paint_cached(QPainter& p, LayerCache& c, bool full_land) {
+    const bool shore_only = &c == &shore_cache_;
+    const double k = c.valid ? cam.zoom / c.zoom : 1.0;
+    const QSizeF view(width(), height());
+    const QPointF margin(view.width() * CACHE_MARGIN, view.height() * CACHE_MARGIN);
+    // Where the cached image's corners stand now.
+    const QPointF tl = (-margin - c.offset) * k + cam.offset;
+    const QSizeF span = QSizeF(c.img.width(), c.img.height()) * k;
+    const bool covers = c.valid && tl.x() <= 0 && tl.y() <= 0 && tl.x() + span.width() >= view.width() &&
+                        tl.y() + span.height() >= view.height();
+    // While the wheel turns, the cache is stretched; once the zoom rests it is drawn afresh.
+    const bool zoom_stale = std::abs(k - 1.0) > 1e-4 && (zoom_moved_.elapsed() > 150 || k < 0.8 || k > 1.25);
+    if (!covers || zoom_stale) {
+        const QSize size(int(view.width() * (1 + 2 * CACHE_MARGIN)),
+                         int(view.height() * (1 + 2 * CACHE_MARGIN)));
+        if (c.img.size() != size) c.img = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        c.img.fill(full_land ? MapLayers::SEA : QColor(Qt::transparent));
+        QPainter q(&c.img);
+        q.translate(margin + cam.offset);
+        q.scale(cam.zoom, cam.zoom);
+        paint_world(q, full_land, shore_only);
+        q.end();
+        c.zoom = cam.zoom;
+        c.offset = cam.offset;
+        c.valid = true;
+    }
+    const double kk = cam.zoom / c.zoom;
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.translate(cam.offset);
+    p.scale(kk, kk);
+    p.translate(-(margin + c.offset));
+    p.drawImage(QPointF(0, 0), c.img);
+    p.restore();
+}
+
+void MapView::paint_hl(QPainter& p) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(cam.offset);
+    p.scale(cam.zoom, cam.zoom);
+    layers_->draw_hl(p, cam.zoom, pick.active() ? std::string() : hovered, selected_region());
+    p.restore();
+}
+
+void MapView::paint_cpu(QPainter& p, bool cached) {
+    if (_land_dirty) {
+        _land_dirty = false;
+        lines_cache_.valid = false;
+    }
+    if (cached) {
+        paint_cached(p, lines_cache_, true);
+    } else {
+        p.fillRect(QRectF(0, 0, width(), height()), MapLayers::SEA);
+        p.save();
+        p.translate(cam.offset);
+        p.scale(cam.zoom, cam.zoom);
+        paint_world(p, true, false);
+        p.restore();
+    }
+    paint_hl(p);
+    draw_overlay(p, size());
+}
+
+void MapView::paintGL() {
+    if (!gl_tried_) initializeGL();
+    QPainter p(this);
+    if (!gl_ok_) {
+        paint_cpu(p, true);
+        return;
+    }
+    p.beginNativePainting();
+    gl_draw_sea();
+    p.endNativePainting();
+    paint_cached(p, shore_cache_, false);
+    p.beginNativePainting();
+    gl_draw_land();
+    p.endNativePainting();
+    paint_cached(p, lines_cache_, false);
+    paint_hl(p);
+    // The overlay's many small shapes and texts are drawn by the raster painter into one image and
+    // handed to GL whole: far faster on a software GL than the GL painter's own tessellation.
+    if (overlay_img_.size() != size()) overlay_img_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+    overlay_img_.fill(Qt::transparent);
+    {
+        QPainter o(&overlay_img_);
+        draw_overlay(o, size());
+    }
+    p.drawImage(QPointF(0, 0), overlay_img_);
+}
+
+QImage MapView::render_image() {
+    sync_size();
+    cam.clamp();
+    QImage img(size(), QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&img);
+    paint_cpu(p, false);
+    p.end();
+    return img;
+}
+
+} // namespace zz

@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+
+#include "fixtures/fixture_map.h"
+#include "ui/map_view.h"
+#include "ui/map_world.h"
+
+using namespace zz;
+
+namespace {
+
+// A new game on the small map, the player at Bodmin (cornwall), and a map of 1280 x 720 on it.
+struct MapFixture : ::testing::Test {
+    Game g{fixture::small_map_setup()};
+    std::unique_ptr<MapView> view;
+
+    void SetUp() override {
+        ASSERT_EQ(g.new_game(Var{{"nosave", true}, {"start", "cornwall"}}), "");
+        ASSERT_EQ(g.P().seat, "cornwall");
+        view = std::make_unique<MapView>(g);
+        view->resize(1280, 720);
+    }
+    QPointF screen(const std::string& id) const { return view->to_screen(MapWorld::place_pos(g, id)); }
+    void press(QEvent::Type type, Qt::MouseButton b, QPointF at) {
+        QMouseEvent e(type, at, at, b, type == QEvent::MouseButtonRelease ? Qt::NoButton : b, Qt::NoModifier);
+        QCoreApplication::sendEvent(view.get(), &e);
+    }
+};
+
+// What the map's signals carried, in order.
+struct Heard {
+    std::vector<QString> selected, picked_to, given_mode;
+    explicit Heard(MapView& v) {
+        QObject::connect(&v, &MapView::place_selected, [this](const QString& id) { selected.push_back(id); });
+        QObject::connect(&v, &MapView::target_picked,
+                         [this](const QString& from, const QString& to, const QString& m) {
+                             picked_to.push_back(from + ">" + to + ":" + m);
+                         });
+        QObject::connect(
+            &v, &MapView::pick_given_up,
+            [this](const QString&, const QStringList&, const QString& m) { given_mode.push_back(m); });
+    }
+};
+
+int channel_gap(QColor a, QColor b) {
+    return std::max(
+        {std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+}
+
+// The colour most pixels of a small square share.
+QColor common_colour(const QImage& img, QPoint c, int r = 3) {
+    std::map<QRgb, int> count;
+    for (int y = c.y() - r; y <= c.y() + r; ++y)
+        for (int x = c.x() - r; x <= c.x() + r; ++x)
+            ++count[img.pixel(x, y)];
+    return QColor(std::max_element(count.begin(), count.end(), [](auto& a, auto& b) {
+                      return a.second < b.second;
+                  })->first);
+}
+
+} // namespace
+
+TEST_F(MapFixture, SetUpCentresOnTheSeatAtHomeZoom) {
+    EXPECT_DOUBLE_EQ(view->zoom(), 9.0);
+    EXPECT_TRUE(view->icon_ortho.empty()); // no packaged index: every icon has base size 40
+    EXPECT_GT(view->icons.size(), 40u);    // the drawn stand-ins fill in for missing pictures
+}
+
+TEST_F(MapFixture, FocusPlaceNeverZoomsOut) {
+    view->center_on(QPointF(200, 150), 5.0);
+    view->focus_place("devon", 2.4);
+    EXPECT_DOUBLE_EQ(view->zoom(), 5.0);
+    const QPointF c = view->to_world(QPointF(640, 360));
+    EXPECT_NEAR(c.x(), g.SET.at("devon").pos[0], 1e-6);
+    view->focus_place("devon", 7.0);
+    EXPECT_DOUBLE_EQ(view->zoom(), 7.0);
+    view->focus_place("", 12.0);
+    EXPECT_DOUBLE_EQ(view->zoom(), 7.0);
+}
+
+TEST_F(MapFixture, EmptyLandSelectsTheShireSeatOnlyBelowZoomOnePointThree) {
+    Heard heard(*view);
+    const QPointF land(150, 125); // inside devon, away from its places
+    ASSERT_EQ(g.region_at({land.x(), land.y()}), "devon");
+    view->center_on(land, 1.2);
+    view->click_at(view->to_screen(land));
+    EXPECT_EQ(heard.selected, std::vector<QString>{"devon"});
+    EXPECT_EQ(view->selected, "devon");
+    view->center_on(land, 1.3);
+    view->click_at(view->to_screen(land));
+    EXPECT_EQ(heard.selected, (std::vector<QString>{"devon", ""}));
+    EXPECT_EQ(view->selected, "");
+}
+
+TEST_F(MapFixture, PicksEndOnATargetOrAreGivenUp) {
+    Heard heard(*view);
+    view->center_on(QPointF(190, 150), 4.0);
+    view->start_pick("cornwall", {"devon"}, "attack");
+    view->render_image();               // the overlay pass records the markers clicks are tested against
+    view->click_at(screen("cornwall")); // not a target: only a refusal sound, the pick stays
+    EXPECT_TRUE(view->pick.active());
+    view->click_at(screen("devon") - QPointF(0, 5));
+    EXPECT_EQ(heard.picked_to, std::vector<QString>{"cornwall>devon:attack"});
+    EXPECT_TRUE(heard.given_mode.empty());
+    EXPECT_TRUE(heard.selected.empty());
+    EXPECT_FALSE(view->pick.active());
+
+    view->start_pick("cornwall", {"devon"}, "move");
+    press(QEvent::MouseButtonPress, Qt::RightButton, QPointF(600, 300));
+    press(QEvent::MouseButtonRelease, Qt::RightButton, QPointF(600, 300));
+    EXPECT_EQ(heard.given_mode, std::vector<QString>{"move"});
+    EXPECT_EQ(heard.picked_to.size(), 1u);
+    view->cancel_pick(); // nothing under way: no second signal
+    EXPECT_EQ(heard.given_mode.size(), 1u);
+}
+
+TEST_F(MapFixture, APressThatMovesSixPixelsClicksSevenPans) {
+    Heard heard(*view);
+    view->center_on(QPointF(190, 150), 3.0);
+    const QPointF at(500, 300), before = view->offset();
+    press(QEvent::MouseButtonPress, Qt::LeftButton, at);
+    QMouseEvent move(QEvent::MouseMove, at + QPointF(6, 0), at + QPointF(6, 0), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(view.get(), &move);
+    press(QEvent::MouseButtonRelease, Qt::LeftButton, at + QPointF(6, 0));
+    EXPECT_EQ(heard.selected.size(), 1u);
+    EXPECT_EQ(view->offset(), before);
+    press(QEvent::MouseButtonPress, Qt::LeftButton, at);
+    QMouseEvent far(QEvent::MouseMove, at + QPointF(7, 0), at + QPointF(7, 0), Qt::NoButton, Qt::LeftButton,
+                    Qt::NoModifier);
+    QCoreApplication::sendEvent(view.get(), &far);
+    press(QEvent::MouseButtonRelease, Qt::LeftButton, at + QPointF(7, 0));
+    EXPECT_EQ(heard.selected.size(), 1u);
+    EXPECT_NE(view->offset(), before);
+}
+
+TEST_F(MapFixture, VillagesAreMarkedFromZoomTwoPointTwo) {
+    auto marked = [&](const std::string& id) {
+        return std::any_of(view->_markers.begin(), view->_markers.end(), [&](auto& m) { return m.id == id; });
+    };
+    view->center_on(QPointF(190, 150), 2.1);
+    view->render_image();
+    EXPECT_TRUE(marked("devon"));
+    EXPECT_FALSE(marked("plymouth"));
+    view->center_on(QPointF(190, 150), 2.2);
+    view->render_image();
+    EXPECT_TRUE(marked("plymouth"));
+}
+
+TEST_F(MapFixture, LookTiersAreCachedForThreeSecondsUnlessAShireChanges) {
+    const int first = view->place_tier("cornwall");
+    g.S.at("cornwall").keep += 5;
+    g.S.at("cornwall").walls += 5;
+    EXPECT_EQ(view->place_tier("cornwall"), first);
+    view->step(3.1);
+    EXPECT_GT(view->place_tier("cornwall"), first);
+    g.S.at("cornwall").walls += 5;
+    const int second = view->place_tier("cornwall");
+    g.region_changed.emit("cornwall");
+    EXPECT_GT(view->place_tier("cornwall"), second);
+}
+
+TEST_F(MapFixture, FlatPictureShowsSeaTheTintAndTheLabel) {
+    view->center_on(QPointF(150, 130), 3.0);
+    const QImage img = view->render_image();
+    // The sea north of the land.
+    const QPoint sea = view->to_screen(QPointF(300, 40)).toPoint();
+    EXPECT_LE(channel_gap(common_colour(img, sea), QColor(0x9c, 0xbd, 0xbb)), 2);
+    // The player's shire in its tint.
+    const QPoint inside = view->to_screen(QPointF(40, 125)).toPoint();
+    EXPECT_LE(channel_gap(common_colour(img, inside), MapWorld::region_fill(g, "cornwall")), 2);
+    // The map's own label "DEVON" has ink just above its anchor.
+    const QPoint anchor = view->to_screen(QPointF(190, 142)).toPoint();
+    const QColor fill = MapWorld::region_fill(g, "devon");
+    int inked = 0;
+    for (int y = anchor.y() - 20; y < anchor.y(); ++y)
+        for (int x = anchor.x() - 30; x < anchor.x() + 30; ++x)
+            inked += channel_gap(img.pixelColor(x, y), fill) > 20;
+    EXPECT_GT(inked, 30);
+}
+
+TEST(MapWorld, RoughNumbers) {
+    const std::pair<int, const char*> cases[] = {{14, "14"},       {15, "15"},       {16, "about 20"},
+                                                 {25, "about 30"}, {44, "about 40"}, {45, "about 50"}};
+    for (const auto& [n, text] : cases)
+        EXPECT_EQ(MapWorld::rough(n).toStdString(), text) << n;
+}
+
+TEST_F(MapFixture, RegionFillMixesTheOwnersColourByWeight) {
+    const QColor base("#eadcb4");
+    const QColor c = MapWorld::qcolor(g.faction_color(g.me));
+    const QColor fill = MapWorld::region_fill(g, "cornwall"); // the player's, tagged moor: no touch
+    EXPECT_NEAR(fill.redF(), base.redF() + (c.redF() - base.redF()) * 0.6, 0.004);
+    EXPECT_NEAR(fill.blueF(), base.blueF() + (c.blueF() - base.blueF()) * 0.6, 0.004);
+    g.F.at(g.me).c1 = "#fafafa"; // near white: a little darker than the plain mix
+    const QColor white = MapWorld::region_fill(g, "cornwall");
+    const double plain = base.redF() + (0xfa / 255.0 - base.redF()) * 0.6;
+    EXPECT_NEAR(white.redF(), plain * 0.94, 0.004);
+}
+
+TEST_F(MapFixture, PlaceTooltipsTellForeignGarrisonsRoughly) {
+    const QStringList own = MapWorld::place_tip(g, "cornwall");
+    ASSERT_GE(own.size(), 3);
+    EXPECT_TRUE(own.contains("Your lands"));
+    EXPECT_TRUE(own.back().contains("soldiers"));
+    const QStringList other = MapWorld::place_tip(g, "devon");
+    ASSERT_FALSE(other.isEmpty());
+    EXPECT_TRUE(other.back().startsWith("Soldiers: "));
+    EXPECT_TRUE(MapWorld::place_tip(g, "nowhere").isEmpty());
+}

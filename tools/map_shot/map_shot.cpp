@@ -1,0 +1,74 @@
+// map_shot: builds a new game on the packaged map and writes pictures of the world map at a few
+// sizes and zooms, for looking the map over. Run under xvfb-run -a with QT_QPA_PLATFORM=xcb for
+// the shaded map; on other platforms the flat painter's map is written.
+//   map_shot [out_dir] [--flat]
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include "app/res.h"
+#include "core/game.h"
+#include "ui/kit.h"
+#include "ui/map_view.h"
+#include "ui/map_world.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    std::string out = "map_shots";
+    bool flat = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--flat")
+            flat = true;
+        else
+            out = a;
+    }
+    std::filesystem::create_directories(out);
+    zz::Res::set_root(ZZ_SOURCE_DIR);
+    zz::K::apply_theme();
+
+    zz::GameSetup setup;
+    setup.data_dir = ZZ_SOURCE_DIR;
+    setup.seed = 11;
+    zz::Game g(setup);
+    if (const std::string why = g.new_game(zz::Var{{"nosave", true}}); !why.empty()) {
+        std::fprintf(stderr, "new game: %s\n", why.c_str());
+        return 1;
+    }
+    const std::string seat = g.P().seat;
+    struct Shot {
+        int w, h;
+        double zoom;    // 0: the fit zoom
+        const char* at; // "seat", "isles", or a settlement id
+    };
+    const Shot shots[] = {{1280, 720, 0, "isles"},   {1920, 1080, 0, "isles"},  {1280, 720, 1.2, "seat"},
+                          {1280, 720, 2.6, "seat"},  {1920, 1080, 5.0, "seat"}, {1280, 720, 9.0, "seat"},
+                          {1280, 720, 0.8, "dublin"}};
+    for (const auto& s : shots) {
+        zz::MapView view(g);
+        view.resize(s.w, s.h);
+        view.show();
+        app.processEvents();
+        QPointF at(g.map_bounds.x + g.map_bounds.w / 2, g.map_bounds.y + g.map_bounds.h / 2);
+        if (std::string(s.at) == "seat")
+            at = zz::MapWorld::place_pos(g, seat);
+        else if (g.SET.contains(s.at))
+            at = zz::MapWorld::place_pos(g, s.at);
+        view.center_on(at, s.zoom > 0 ? s.zoom : view.min_zoom());
+        view.set_selected(seat);
+        view.step(0.5);
+        QElapsedTimer t;
+        t.start();
+        const QImage img = flat ? view.render_image() : view.grabFramebuffer();
+        const double ms = t.nsecsElapsed() / 1e6;
+        char name[128];
+        std::snprintf(name, sizeof name, "%s/map_%dx%d_z%.1f_%s.png", out.c_str(), s.w, s.h, view.zoom(),
+                      s.at);
+        img.save(name);
+        std::printf("%s  %.1f ms  %s\n", name, ms, view.gl_shading() ? "shaded" : "flat");
+    }
+    return 0;
+}
