@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/log.h"
-#include "net/online_port.h"
+#include "core/online_port.h"
 #include "sim/ai.h"
 #include "sim/wilds.h"
 

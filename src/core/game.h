@@ -20,6 +20,7 @@
 #include "core/goods.h"
 #include "core/lordship.h"
 #include "core/map_data.h"
+#include "core/online_port.h"
 #include "core/online_world.h"
 #include "core/relation.h"
 #include "core/rng.h"
@@ -29,7 +30,6 @@
 #include "core/traveller.h"
 #include "core/units.h"
 #include "core/var.h"
-#include "net/online_port.h"
 
 namespace zz {
 
