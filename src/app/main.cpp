@@ -9,13 +9,13 @@
 #include <QDir>
 #include <QStandardPaths>
 
-#include "app/audio.h"
 #include "app/data_dir.h"
 #include "app/main_scene.h"
-#include "app/res.h"
 #include "app/user_args.h"
 #include "core/defs.h"
 #include "core/game.h"
+#include "media/audio.h"
+#include "media/res.h"
 #include "sim/phrase_book.h"
 #include "ui/kit.h"
 #include "ui/touch.h"

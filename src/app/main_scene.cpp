@@ -12,9 +12,9 @@
 #include <QMetaMethod>
 #include <QTimer>
 
-#include "app/audio.h"
 #include "core/game.h"
 #include "core/offline_run.h"
+#include "media/audio.h"
 #include "three/battle3d.h"
 #include "ui/dialogs.h"
 #include "ui/game_screen.h"

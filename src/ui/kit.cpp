@@ -7,8 +7,8 @@
 #include <QFile>
 #include <QStyleFactory>
 
-#include "app/res.h"
 #include "core/game.h"
+#include "media/res.h"
 
 namespace zz {
 

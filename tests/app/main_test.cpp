@@ -12,8 +12,8 @@
 
 #include "app/data_dir.h"
 #include "app/main_scene.h"
-#include "app/res.h"
 #include "core/game.h"
+#include "media/res.h"
 #include "three/battle3d.h"
 #include "ui/new_game_screen.h"
 #include "ui/title_screen.h"

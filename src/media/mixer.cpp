@@ -1,4 +1,4 @@
-#include "app/mixer.h"
+#include "media/mixer.h"
 
 #include <algorithm>
 #include <cmath>

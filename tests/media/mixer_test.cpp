@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/audio.h"
-#include "app/mixer.h"
+#include "media/audio.h"
+#include "media/mixer.h"
 
 namespace zz {
 namespace {
