@@ -2,6 +2,7 @@
 // queues counts down in game time and completes, and the owner is told.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "core/defs_buildings.h"
 #include "core/defs_formulas.h"
@@ -78,8 +79,9 @@ void work_one(Game& g, const std::string& sid, double dt, const std::string& ent
     if (!s || !has_work(*s)) return;
     const std::string owner = s->owner;
     const bool human = g.is_human(owner);
+    std::optional<SeeAs> as;
     if (g.multi) {
-        g.see_as(human ? owner : entry);
+        as.emplace(g, human ? owner : entry);
         s = find();
         if (!s) return;
     }
@@ -222,7 +224,6 @@ void Game::_queues(double dt, const std::vector<std::string>* only) {
                 work_one(*this, sid, dt, entry);
             }
     }
-    if (multi) see_as(entry);
 }
 
 } // namespace zz
