@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <optional>
 
 #include "core/defs_buildings.h"
 #include "core/defs_formulas.h"
@@ -79,8 +80,9 @@ void work_one(Game& g, const std::string& sid, double dt, const std::string& ent
     if (!s || !has_work(*s)) return;
     const std::string owner = s->owner;
     const bool human = g.is_human(owner);
+    std::optional<SeeAs> as;
     if (g.multi) {
-        g.see_as(human ? owner : entry);
+        as.emplace(g, human ? owner : entry);
         s = find();
         if (!s) return;
     }
@@ -233,7 +235,6 @@ void Game::_queues(double dt, const std::vector<std::string>* only) {
         for (const auto& j : jobs)
             work_one(*this, j.sid, dt, entry);
     }
-    if (multi) see_as(entry);
 }
 
 } // namespace zz
