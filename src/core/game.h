@@ -675,9 +675,6 @@ public:
 
 private:
     void bind_perspective(const std::string& h);
-    // The world's own perspective during advance, online.
-    void _view_world();
-    void _view_restore(const std::string& h);
 
     GameSetup setup_;
     Clock* clock_;
