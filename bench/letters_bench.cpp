@@ -51,8 +51,12 @@ static void BM_BeatOnline2000Humans(benchmark::State& st) {
         auto ls = std::make_unique<Lordship>();
         ls->P.name = "Lord " + std::to_string(i);
         for (int k = 0; k < 3; ++k)
-            ls->offers.push_back(Var{{"id", "o" + std::to_string(i * 10 + k)}, {"from", "scots"}, {"type", "joke"},
-                                     {"needs_answer", true}, {"text", "A letter."}, {"exp", 1e9}});
+            ls->offers.push_back(Var{{"id", "o" + std::to_string(i * 10 + k)},
+                                     {"from", "scots"},
+                                     {"type", "joke"},
+                                     {"needs_answer", true},
+                                     {"text", "A letter."},
+                                     {"exp", 1e9}});
         ls->P.lv["scots"].due.push_back(Var{{"do", "pay"}, {"at", 1e9}});
         g.PX[h] = std::move(ls);
         g.humans.push_back(h);
@@ -68,3 +72,4 @@ static void BM_BeatOnline2000Humans(benchmark::State& st) {
     st.SetItemsProcessed(st.iterations());
 }
 BENCHMARK(BM_BeatOnline2000Humans)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();

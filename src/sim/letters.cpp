@@ -223,7 +223,8 @@ void Letters::note_event(const std::string& kind, const Var& data) {
     e["used"] = Var::array();
     // Online another human lord is never named to a lord in a letter.
     if (g_.multi) {
-        if (auto foe = e.find("foe_id"); foe != e.end() && foe->is_string() && g_.is_human(foe->get<std::string>()))
+        if (auto foe = e.find("foe_id");
+            foe != e.end() && foe->is_string() && g_.is_human(foe->get<std::string>()))
             e["foe"] = "your enemy";
     }
     auto& events = g_.P().events;

@@ -26,8 +26,10 @@ constexpr char CLOSE_MARK = '\x02';
 std::string literal(std::string_view v) {
     std::string s(v);
     for (char& c : s) {
-        if (c == '{') c = OPEN_MARK;
-        else if (c == '}') c = CLOSE_MARK;
+        if (c == '{')
+            c = OPEN_MARK;
+        else if (c == '}')
+            c = CLOSE_MARK;
     }
     return s;
 }
@@ -93,7 +95,9 @@ struct Pools {
 Pools pools_of(std::string_view pers, std::string_view key) {
     Pools p;
     const bool cold = lr::holds(lr::SOUR(), key);
-    auto add = [](std::vector<std::string_view>& to, lr::Lines from) { to.insert(to.end(), from.begin(), from.end()); };
+    auto add = [](std::vector<std::string_view>& to, lr::Lines from) {
+        to.insert(to.end(), from.begin(), from.end());
+    };
     if (!lr::holds(lr::PLAIN(), key)) {
         add(p.exclaim, lr::REACT(pers, cold ? 0 : 2));
         add(p.exclaim, lr::REACT(pers, cold ? 1 : 3));
@@ -124,7 +128,8 @@ std::string Letters::_name(const std::string& fid) const {
     if (g_.multi && fid != g_.me && g_.is_human(fid)) return "a rival house";
     const std::string& n = it->second.name;
     if (n.rfind("The ", 0) == 0) return "the " + n.substr(4);
-    for (const std::string_view pre : {"Kingdom of", "Lordship of", "Mormaerdom of", "Jarldom of", "Ostmen of", "Ui Neill"})
+    for (const std::string_view pre :
+         {"Kingdom of", "Lordship of", "Mormaerdom of", "Jarldom of", "Ostmen of", "Ui Neill"})
         if (n.rfind(pre, 0) == 0) return "the " + n;
     return n;
 }
@@ -132,11 +137,13 @@ std::string Letters::_name(const std::string& fid) const {
 std::string Letters::_seat(const std::string& fid) const {
     auto f = g_.F.find(fid);
     if (f != g_.F.end() && !f->second.capital.empty())
-        if (auto s = g_.S.find(f->second.capital); s != g_.S.end() && s->second.owner == fid && !s->second.seat.empty())
+        if (auto s = g_.S.find(f->second.capital);
+            s != g_.S.end() && s->second.owner == fid && !s->second.seat.empty())
             return s->second.seat;
     const auto& held = g_.settlements_of(fid);
     if (!held.empty())
-        if (auto s = g_.S.find(held.front()); s != g_.S.end() && !s->second.seat.empty()) return s->second.seat;
+        if (auto s = g_.S.find(held.front()); s != g_.S.end() && !s->second.seat.empty())
+            return s->second.seat;
     return "my hall";
 }
 
@@ -149,7 +156,8 @@ std::string Letters::_cap(std::string_view text) {
 bool Letters::she(const std::string& fid) const {
     auto it = g_.F.find(fid);
     if (it == g_.F.end()) return false;
-    for (const std::string_view t : {"Lady ", "Queen ", "Dame ", "Countess ", "Princess ", "Duchess ", "Abbess "})
+    for (const std::string_view t :
+         {"Lady ", "Queen ", "Dame ", "Countess ", "Princess ", "Duchess ", "Abbess "})
         if (it->second.ruler.rfind(t, 0) == 0) return true;
     return false;
 }
@@ -206,7 +214,9 @@ bool Letters::_near_player(const std::string& fid) const {
 
 Var Letters::_prep(const std::string& fid, const std::string& kind, const Var& data_in) {
     Var d = data_in.is_object() ? data_in : Var::object();
-    auto pick = [&](lt::Texts list) { return list.empty() ? std::string() : std::string(list[g_.rng.index(list.size())]); };
+    auto pick = [&](lt::Texts list) {
+        return list.empty() ? std::string() : std::string(list[g_.rng.index(list.size())]);
+    };
     auto is_lord = [&](const char* key) {
         const std::string id = text_of(d, key);
         return !id.empty() && g_.F.contains(id);
@@ -248,7 +258,8 @@ Var Letters::_prep(const std::string& fid, const std::string& kind, const Var& d
             for (std::size_t i = opts.size() - 1; i > 0; --i)
                 std::swap(opts[i], opts[g_.rng.index(i + 1)]);
             std::string answer(rs[rid][1]);
-            if (!answer.empty() && answer[0] >= 'A' && answer[0] <= 'Z') answer[0] = static_cast<char>(answer[0] - 'A' + 'a');
+            if (!answer.empty() && answer[0] >= 'A' && answer[0] <= 'Z')
+                answer[0] = static_cast<char>(answer[0] - 'A' + 'a');
             d["rid"] = static_cast<int>(rid);
             d["opts"] = Var::array({opts[0], opts[1], opts[2]});
             d["riddle"] = std::string(rs[rid][0]);
@@ -257,17 +268,20 @@ Var Letters::_prep(const std::string& fid, const std::string& kind, const Var& d
     } else if (kind == "treasure") {
         if (!is_text(d, "shire")) d["shire"] = _shire_near_player();
         if (!d.contains("real") || !d["real"].is_boolean()) {
-            const bool lie = (d.contains("lie") && d["lie"].is_boolean() && d["lie"].get<bool>()) || _lies_now(fid, 1.2);
+            const bool lie =
+                (d.contains("lie") && d["lie"].is_boolean() && d["lie"].get<bool>()) || _lies_now(fid, 1.2);
             d["real"] = !lie && g_.rng.chance(0.55);
             if (lie) {
                 d["lie"] = true;
-                if (!is_text(d, "that")) d["that"] = "that treasure lay buried in " + d["shire"].get<std::string>();
+                if (!is_text(d, "that"))
+                    d["that"] = "that treasure lay buried in " + d["shire"].get<std::string>();
             }
         }
     } else if (kind == "grateful") {
         if (!is_text(d, "deed")) d["deed"] = "your kindness to my house";
     } else if (kind == "assurance") {
-        if (d.contains("lie") && d["lie"].is_boolean() && d["lie"].get<bool>()) d["that"] = std::string(ASSURED);
+        if (d.contains("lie") && d["lie"].is_boolean() && d["lie"].get<bool>())
+            d["that"] = std::string(ASSURED);
     } else if (kind == "caught") {
         if (!is_text(d, "that")) d["that"] = "something that was not so";
     } else if (kind == "dug") {
@@ -313,7 +327,9 @@ std::string Letters::write(const std::string& fid, const std::string& kind, cons
     const std::string_view pers = _pers(fid);
     const int band = mood_band(fid);
     const std::string_view tone = lt::tone(kind);
-    auto pick = [&](lt::Texts list) { return list.empty() ? std::string_view() : list[g_.rng.index(list.size())]; };
+    auto pick = [&](lt::Texts list) {
+        return list.empty() ? std::string_view() : list[g_.rng.index(list.size())];
+    };
 
     std::string out;
     auto add = [&](std::string_view part) {
@@ -327,8 +343,10 @@ std::string Letters::write(const std::string& fid, const std::string& kind, cons
         add(recall);
     } else if (tone != "sad" && tone != "plain" && g_.rng.chance(0.7)) {
         int list = band;
-        if (tone == "grave") list = band == 0 ? 0 : band == 2 ? 1 : (g_.rng.chance(0.5) ? 0 : 1);
-        else if (tone == "glad" && band == 0) list = 1;
+        if (tone == "grave")
+            list = band == 0 ? 0 : band == 2 ? 1 : (g_.rng.chance(0.5) ? 0 : 1);
+        else if (tone == "glad" && band == 0)
+            list = 1;
         add(pick(lt::opening(list)));
     }
     add(_matter(kind));
@@ -364,7 +382,8 @@ std::string Letters::_fill(const std::string& text, const std::string& fid, cons
         }
         if (name == "give" || name == "get" || name == "goods") {
             auto it = data.find(std::string(name));
-            if (it == data.end() || !it->is_object() || (name == "goods" && it->empty())) return std::string("goods");
+            if (it == data.end() || !it->is_object() || (name == "goods" && it->empty()))
+                return std::string("goods");
             return literal(Defs::res_str(Goods::from_var(*it)));
         }
         if (name == "goodname") {
@@ -387,7 +406,8 @@ std::string Letters::_fill(const std::string& text, const std::string& fid, cons
         }
         if (name == "region") {
             const std::string rid = text_of(data, "region");
-            if (auto s = g_.S.find(rid); s != g_.S.end() && !s->second.seat.empty()) return literal(s->second.seat);
+            if (auto s = g_.S.find(rid); s != g_.S.end() && !s->second.seat.empty())
+                return literal(s->second.seat);
             const auto& held = g_.settlements_of(g_.me);
             if (held.empty()) return std::string("your lands");
             auto s = g_.S.find(held[g_.rng.index(held.size())]);
@@ -397,7 +417,8 @@ std::string Letters::_fill(const std::string& text, const std::string& fid, cons
         auto it = data.find(std::string(name));
         if (it == data.end() || !it->is_string()) return std::nullopt;
         // Names of places and foes are shown as they stand; lore may name placeholders in turn.
-        if (name == "place" || name == "foe" || name == "vein" || name == "shire") return literal(it->get<std::string>());
+        if (name == "place" || name == "foe" || name == "vein" || name == "shire")
+            return literal(it->get<std::string>());
         return it->get<std::string>();
     };
 
@@ -428,8 +449,10 @@ std::string Letters::_fill(const std::string& text, const std::string& fid, cons
     }
     unfilled_ = s.find('{') != std::string::npos;
     for (char& c : s) {
-        if (c == OPEN_MARK) c = '{';
-        else if (c == CLOSE_MARK) c = '}';
+        if (c == OPEN_MARK)
+            c = '{';
+        else if (c == CLOSE_MARK)
+            c = '}';
     }
     return _tidy(s);
 }
@@ -492,10 +515,14 @@ std::string Letters::_reply(const std::string& fid, const std::string& key, cons
     const bool voice = g_.rng.chance(0.4);
     bool sign = g_.rng.chance(0.45);
     if (!exclaim && !voice && !sign) {
-        if (plain || g_.rng.chance(0.5)) sign = true;
-        else exclaim = true;
+        if (plain || g_.rng.chance(0.5))
+            sign = true;
+        else
+            exclaim = true;
     }
-    auto pick = [&](lr::Lines list) { return list.empty() ? std::string_view() : list[g_.rng.index(list.size())]; };
+    auto pick = [&](lr::Lines list) {
+        return list.empty() ? std::string_view() : list[g_.rng.index(list.size())];
+    };
     std::string out;
     auto add = [&](std::string_view part) {
         if (part.empty()) return;
@@ -521,7 +548,8 @@ std::int64_t Letters::_wordings(std::string_view kind, std::string_view pers) {
         return static_cast<std::int64_t>(phrases.size() * lr::RECALL(0).size() * lr::TURN(pers, 0).size());
     }
     auto n = static_cast<std::int64_t>(lt::body(kind).size() + h.first.size() * h.second.size());
-    if (kind == "advice") return n + static_cast<std::int64_t>(h.first.size() * (lt::lore("ADVICE").size() - 1));
+    if (kind == "advice")
+        return n + static_cast<std::int64_t>(h.first.size() * (lt::lore("ADVICE").size() - 1));
     return n * static_cast<std::int64_t>(lore_factor(kind));
 }
 
@@ -536,9 +564,13 @@ std::int64_t Letters::variants() {
         for (const auto kind : lt::body_kinds()) {
             const std::string_view tone = lt::tone(kind);
             std::int64_t o = 1;
-            if (tone.empty()) o += static_cast<std::int64_t>(lt::opening(0).size() + lt::opening(1).size() + lt::opening(2).size());
-            else if (tone == "grave") o += static_cast<std::int64_t>(lt::opening(0).size() + lt::opening(1).size());
-            else if (tone == "glad") o += static_cast<std::int64_t>(lt::opening(1).size() + lt::opening(2).size());
+            if (tone.empty())
+                o += static_cast<std::int64_t>(lt::opening(0).size() + lt::opening(1).size() +
+                                               lt::opening(2).size());
+            else if (tone == "grave")
+                o += static_cast<std::int64_t>(lt::opening(0).size() + lt::opening(1).size());
+            else if (tone == "glad")
+                o += static_cast<std::int64_t>(lt::opening(1).size() + lt::opening(2).size());
             const std::int64_t a = tone == "sad" ? 1 : asides + 1;
             const std::int64_t p = (tone == "sad" || tone == "grave") ? 1 : ps + 1;
             total += sal * o * _wordings(kind, pers) * a * clo * p;
@@ -555,8 +587,11 @@ Var Letters::reply_pools(std::string_view pers, std::string_view key) {
             a.push_back(std::string(s));
         return a;
     };
-    return Var{{"exclaim", arr(p.exclaim)}, {"lines", arr(p.lines)}, {"humour", arr(p.humour)},
-               {"voice", arr(p.voice)},     {"sign", arr(p.sign)}};
+    return Var{{"exclaim", arr(p.exclaim)},
+               {"lines", arr(p.lines)},
+               {"humour", arr(p.humour)},
+               {"voice", arr(p.voice)},
+               {"sign", arr(p.sign)}};
 }
 
 std::int64_t Letters::reply_variants() {

@@ -15,28 +15,28 @@ namespace lt = letter_tables;
 
 namespace {
 
-constexpr std::array<std::string_view, 7> THROUGH_KINDS{"peace",  "truce",   "war",   "threat",
+constexpr std::array<std::string_view, 7> THROUGH_KINDS{"peace",   "truce",   "war",   "threat",
                                                         "tribute", "warning", "border"};
 constexpr std::array<std::string_view, 25> OLD{
-    "trade",  "alliance",   "truce",  "tribute", "war",     "gift",   "help",   "greeting", "praise",
-    "rank",   "taunt",      "jeer",   "warning", "news",    "request", "border", "vein",     "feast",
-    "tournament", "threat", "advice", "thanks",  "peace",   "sorry",  "note"};
+    "trade",      "alliance", "truce",  "tribute", "war",   "gift",    "help",   "greeting", "praise",
+    "rank",       "taunt",    "jeer",   "warning", "news",  "request", "border", "vein",     "feast",
+    "tournament", "threat",   "advice", "thanks",  "peace", "sorry",   "note"};
 constexpr std::array<std::string_view, 23> TWISTY_KINDS{
-    "greeting", "praise", "taunt",   "warning", "border",  "feast",   "request", "gossip",
-    "joke",     "boast",  "opinion", "omen",    "rumour",  "harvest", "wedding", "birth",
-    "present",  "hunt",   "condolence", "silence", "lost", "gloat",   "poach"};
+    "greeting", "praise", "taunt",      "warning", "border", "feast",   "request", "gossip",
+    "joke",     "boast",  "opinion",    "omen",    "rumour", "harvest", "wedding", "birth",
+    "present",  "hunt",   "condolence", "silence", "lost",   "gloat",   "poach"};
 
 struct SumRow {
     std::string_view kind;
     Letters::Sum sum;
 };
 constexpr std::array<SumRow, 25> SUM_ROWS{{
-    {"tribute", {60, 40}}, {"vein", {60, 30}},    {"tournament", {120, 40}}, {"peace", {100, 50}},
-    {"border", {40, 20}},  {"wager", {30, 20}},   {"outlaws", {30, 15}},     {"treasure", {40, 20}},
-    {"secret", {30, 15}},  {"beg", {60, 30}},     {"alms", {30, 15}},        {"poach", {20, 10}},
-    {"back", {20, 10}},    {"caught", {50, 25}},  {"wedding", {40, 10}},     {"birth", {20, 10}},
-    {"present", {30, 15}}, {"hunt", {30, 10}},    {"apology", {40, 20}},     {"passage", {20, 10}},
-    {"grateful", {40, 20}}, {"silence", {20, 10}}, {"fair", {20, 10}},       {"dug", {80, 40}},
+    {"tribute", {60, 40}},  {"vein", {60, 30}},    {"tournament", {120, 40}}, {"peace", {100, 50}},
+    {"border", {40, 20}},   {"wager", {30, 20}},   {"outlaws", {30, 15}},     {"treasure", {40, 20}},
+    {"secret", {30, 15}},   {"beg", {60, 30}},     {"alms", {30, 15}},        {"poach", {20, 10}},
+    {"back", {20, 10}},     {"caught", {50, 25}},  {"wedding", {40, 10}},     {"birth", {20, 10}},
+    {"present", {30, 15}},  {"hunt", {30, 10}},    {"apology", {40, 20}},     {"passage", {20, 10}},
+    {"grateful", {40, 20}}, {"silence", {20, 10}}, {"fair", {20, 10}},        {"dug", {80, 40}},
     {"repay", {60, 30}},
 }};
 
@@ -94,8 +94,8 @@ Var Letters::send(const std::string& fid, const std::string& kind_in, const Var&
             g_.add_mod(fid, "Left our letter unanswered", points ? static_cast<double>(*points) : -1.5, 3.0);
         }
         p.letter_t = now;
-        return Var{{"id", ""},     {"from", fid},           {"type", kind_in}, {"t", now},
-                   {"needs_answer", false}, {"text", ""}, {"exp", now},     {"ignored", true}};
+        return Var{{"id", ""},   {"from", fid}, {"type", kind_in}, {"t", now}, {"needs_answer", false},
+                   {"text", ""}, {"exp", now},  {"ignored", true}};
     }
 
     std::string kind = kind_in;

@@ -53,17 +53,20 @@ std::vector<std::string> filled(Letters& L, const std::string& fid, lt::Texts li
 }
 
 bool holds_any(const std::string& text, const std::vector<std::string>& parts) {
-    return std::any_of(parts.begin(), parts.end(), [&](const std::string& p) { return text.find(p) != std::string::npos; });
+    return std::any_of(parts.begin(), parts.end(),
+                       [&](const std::string& p) { return text.find(p) != std::string::npos; });
 }
 
 bool starts_with_any(const std::string& text, const std::vector<std::string>& parts) {
-    return std::any_of(parts.begin(), parts.end(), [&](const std::string& p) { return text.rfind(p, 0) == 0; });
+    return std::any_of(parts.begin(), parts.end(),
+                       [&](const std::string& p) { return text.rfind(p, 0) == 0; });
 }
 
 // The openings a letter of the tone may take in the band.
 std::set<int> opening_lists(std::string_view tone, int band) {
     if (tone == "sad" || tone == "plain") return {};
-    if (tone == "grave") return band == 0 ? std::set<int>{0} : band == 2 ? std::set<int>{1} : std::set<int>{0, 1};
+    if (tone == "grave")
+        return band == 0 ? std::set<int>{0} : band == 2 ? std::set<int>{1} : std::set<int>{0, 1};
     if (tone == "glad") return band == 0 ? std::set<int>{1} : std::set<int>{band};
     return {band};
 }
@@ -74,9 +77,9 @@ std::set<int> opening_lists(std::string_view tone, int band) {
 
 TEST(LetterMood, WordsAndBandsAtTheirEdges) {
     const std::vector<std::tuple<double, int, std::string_view>> cases{
-        {-1.0, 0, "in a black rage"},  {-0.71, 0, "in a black rage"}, {-0.7, 0, "in a foul temper"},
-        {-0.36, 0, "in a foul temper"}, {-0.35, 1, "in an even temper"}, {0.0, 1, "in an even temper"},
-        {0.35, 1, "in an even temper"}, {0.36, 2, "in good humour"},    {0.7, 2, "in good humour"},
+        {-1.0, 0, "in a black rage"},        {-0.71, 0, "in a black rage"},   {-0.7, 0, "in a foul temper"},
+        {-0.36, 0, "in a foul temper"},      {-0.35, 1, "in an even temper"}, {0.0, 1, "in an even temper"},
+        {0.35, 1, "in an even temper"},      {0.36, 2, "in good humour"},     {0.7, 2, "in good humour"},
         {0.71, 2, "in the best of spirits"},
     };
     for (const auto& [m, band, words] : cases) {
@@ -105,7 +108,8 @@ TEST_F(World, TemperIsHotForAboutOneLordInFourAndKeptByName) {
             f.temper.reset();
             const double base = Letters::nature(f.pers).temper_base;
             const double t = L->temper(std::string(id));
-            ASSERT_TRUE(std::abs(t - std::min(1.0, base + 0.45)) < 1e-9 || (t >= base - 0.1 - 1e-9 && t <= base + 0.1 + 1e-9))
+            ASSERT_TRUE(std::abs(t - std::min(1.0, base + 0.45)) < 1e-9 ||
+                        (t >= base - 0.1 - 1e-9 && t <= base + 0.1 + 1e-9))
                 << id << " " << t;
             ++all;
             if (std::abs(t - std::min(1.0, base + 0.45)) < 1e-9) ++hot;
@@ -308,7 +312,8 @@ TEST_F(World, LetterRecordAndLordState) {
     const Var b = L->send("scots", "feast");
     EXPECT_EQ(b["needs_answer"], true);
     EXPECT_DOUBLE_EQ(b["exp"].get<double>(), 940.0);
-    EXPECT_EQ(std::stoll(b["id"].get<std::string>().substr(1)), std::stoll(a["id"].get<std::string>().substr(1)) + 1);
+    EXPECT_EQ(std::stoll(b["id"].get<std::string>().substr(1)),
+              std::stoll(a["id"].get<std::string>().substr(1)) + 1);
     EXPECT_EQ(b["id"].get<std::string>()[0], 'o');
     EXPECT_EQ(g.offers().size(), 2u);
     EXPECT_EQ(L->_pending(false), 2);
@@ -353,21 +358,10 @@ TEST_F(World, ArrivalIsHeardAndToldButNotDuringTheCatchUp) {
 }
 
 TEST_F(World, WeakestSpotIsTheLargestGarrisonNearTheLord) {
-    // The player's places next to a lord's Devon: 14, 30 and 30 men.
-    g.S.at("devon").owner = "ridings";
-    g._invalidate();
-    const auto& held = g.settlements_of("player");
-    ASSERT_GE(held.size(), 1u);
-    std::vector<std::string> near;
-    for (const auto& sid : held)
-        if (g.SET.at(sid).region == "cornwall") near.push_back(sid);
-    ASSERT_FALSE(near.empty());
-    // Give the player three places in Cornwall when the game gave fewer.
-    for (const char* sid : {"cornwall", "launceston", "st_ives"}) {
-        if (std::find(near.begin(), near.end(), sid) != near.end()) continue;
-        g._change_owner(sid, "player", Units{});
-        near.push_back(sid);
-    }
+    // The player holds the three settlements of Cornwall, next to a lord's Devon: 14, 30 and 30 men.
+    g._change_owner("devon", "ridings", Units{});
+    for (const char* sid : {"cornwall", "launceston", "st_ives"})
+        if (g.S.at(sid).owner != "player") g._change_owner(sid, "player", Units{});
     std::vector<std::string> order;
     for (const auto& sid : g.settlements_of("player"))
         if (g.SET.at(sid).region == "cornwall") order.push_back(sid);
@@ -433,10 +427,12 @@ TEST_F(World, FillingTakesTheDataThenPlainWordsAndNeverReadsNamesAsPlaceholders)
     EXPECT_EQ(L->_fill("They mass near {region}.", fid, Var::object()), "They mass near your lands.");
     EXPECT_EQ(L->_fill("{amount} gold from {enemy}, and {goods} for {pseat}.", fid, Var{{"enemy", "nobody"}}),
               "Some gold from another house, and goods for your castle.");
-    EXPECT_EQ(L->_fill("I want {goods}, chiefly {goodname}.", fid, Var{{"goods", Var{{"iron", 20}, {"food", 5}}}}),
-              "I want 5 Food, 20 Iron, chiefly iron.");
+    EXPECT_EQ(
+        L->_fill("I want {goods}, chiefly {goodname}.", fid, Var{{"goods", Var{{"iron", 20}, {"food", 5}}}}),
+        "I want 5 Food, 20 Iron, chiefly iron.");
     // Lore that names a placeholder is filled by a later pass.
-    EXPECT_EQ(L->_fill("Hear this: {joke}", fid, Var{{"joke", "the friar of {other} lost his mule."}, {"other", "mercia"}}),
+    EXPECT_EQ(L->_fill("Hear this: {joke}", fid,
+                       Var{{"joke", "the friar of {other} lost his mule."}, {"other", "mercia"}}),
               "Hear this: the friar of " + L->_name("mercia") + " lost his mule.");
     // A name with braces in it is shown as it stands.
     g.P().name = "{amount}";
@@ -479,7 +475,8 @@ TEST_F(World, PreparingFillsOnlyWhatIsMissingOrMistyped) {
     }
     EXPECT_GT(orders.size(), 3u);
     const Var d = L->_prep("scots", "dug", Var{{"out", 9}});
-    EXPECT_TRUE(std::find(lt::dug(2).begin(), lt::dug(2).end(), d["dug"].get<std::string>()) != lt::dug(2).end());
+    EXPECT_TRUE(std::find(lt::dug(2).begin(), lt::dug(2).end(), d["dug"].get<std::string>()) !=
+                lt::dug(2).end());
     const Var b = L->_prep("scots", "back", Var{{"key", "no such key"}});
     EXPECT_TRUE(b["recall"].is_string());
     EXPECT_TRUE(b["after"].is_string());
@@ -494,7 +491,8 @@ TEST_F(World, TonesShapeTheFrame) {
         g.F.at(fid).mood = 0.0;
         const std::string plea = L->write(fid, "plea", Var::object());
         EXPECT_EQ(plea.find(ps_mark), std::string::npos);
-        EXPECT_FALSE(holds_any(plea, openings(0)) || holds_any(plea, openings(1)) || holds_any(plea, openings(2)));
+        EXPECT_FALSE(holds_any(plea, openings(0)) || holds_any(plea, openings(1)) ||
+                     holds_any(plea, openings(2)));
         EXPECT_FALSE(holds_any(plea, asides));
         const std::string war = L->write(fid, "war", Var::object());
         EXPECT_EQ(war.find(ps_mark), std::string::npos);
@@ -547,11 +545,17 @@ TEST_F(World, SampledLettersAndRepliesLeaveNothingUnfilled) {
                     const auto ps = text.rfind(" P.S. ");
                     const std::string body = ps == std::string::npos ? text : text.substr(0, ps);
                     EXPECT_TRUE(std::any_of(closings.begin(), closings.end(), [&](const std::string& c) {
-                        return body.size() >= c.size() && body.compare(body.size() - c.size(), c.size(), c) == 0;
+                        return body.size() >= c.size() &&
+                               body.compare(body.size() - c.size(), c.size(), c) == 0;
                     })) << text;
                 }
             for (const auto& row : lr::REPLY()) {
-                const std::string r = L->_reply(fid, std::string(row.key), Var{{"answer", "a candle"}, {"advice", "Trust no ferryman."}, {"fact", "The realm is quiet, for once."}, {"about", "They are friends of mine."}}, n % 2 == 0);
+                const std::string r = L->_reply(fid, std::string(row.key),
+                                                Var{{"answer", "a candle"},
+                                                    {"advice", "Trust no ferryman."},
+                                                    {"fact", "The realm is quiet, for once."},
+                                                    {"about", "They are friends of mine."}},
+                                                n % 2 == 0);
                 ++n;
                 ASSERT_EQ(r.find_first_of("{}"), std::string::npos) << row.key << ": " << r;
                 EXPECT_TRUE(ends_sentence(r)) << r;
@@ -584,7 +588,8 @@ TEST_F(World, BadDataNeverShowsAPlaceholder) {
     const Var a = L->send("scots", "trade", Var{{"give", 5}, {"get", "all"}});
     EXPECT_EQ(a["give"], (Var{{"wood", 80}}));
     EXPECT_EQ(a["text"].get<std::string>().find('{'), std::string::npos);
-    EXPECT_EQ(L->send("scots", "joke", Var{{"joke", 12}})["text"].get<std::string>().find('{'), std::string::npos);
+    EXPECT_EQ(L->send("scots", "joke", Var{{"joke", 12}})["text"].get<std::string>().find('{'),
+              std::string::npos);
     const std::size_t held = g.offers().size();
     EXPECT_EQ(L->send("scots", "joke", Var{{"joke", "Why did {villain} cross the road?"}}), Var::object());
     EXPECT_EQ(g.offers().size(), held);

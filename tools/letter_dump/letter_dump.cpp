@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
     setup.data_dir = ZZ_SOURCE_DIR;
     setup.seed = seed;
     Game g(setup);
-    if (const std::string why = g.new_game(Var{{"nosave", true}, {"name", "Aldith"}, {"female", true}}); !why.empty()) {
+    if (const std::string why = g.new_game(Var{{"nosave", true}, {"name", "Aldith"}, {"female", true}});
+        !why.empty()) {
         std::cerr << "no world: " << why << "\n";
         return 1;
     }
@@ -63,8 +64,10 @@ int main(int argc, char** argv) {
         out << L.write(fid, kind, data) << "\n";
         out << "  reply to " << row.key << (pleased ? " (pleased)" : " (displeased)") << ": "
             << L._reply(fid, std::string(row.key),
-                        Var{{"answer", "a candle"}, {"advice", "Keep your granaries full before the winter."},
-                            {"fact", "The realm is quiet, for once."}, {"about", "They are no friends of mine."}},
+                        Var{{"answer", "a candle"},
+                            {"advice", "Keep your granaries full before the winter."},
+                            {"fact", "The realm is quiet, for once."},
+                            {"about", "They are no friends of mine."}},
                         pleased)
             << "\n\n";
     }
