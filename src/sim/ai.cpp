@@ -122,10 +122,10 @@ void AI::tick(double dt) {
     // 2.
     ++_off_turn;
     // 3. Each living lord's think timer and caravan timer.
+    static const std::vector<std::string> kLords(Defs::LORD_IDS.begin(), Defs::LORD_IDS.end());
     long long num = 0;
-    for (const std::string_view idv : Defs::LORD_IDS) {
+    for (const std::string& id : kLords) {
         ++num;
-        const std::string id(idv);
         Faction* f = lord(id);
         if (!f || f->kind != "lord" || !f->alive) continue;
         f->ai_t -= dt;
@@ -135,6 +135,7 @@ void AI::tick(double dt) {
                 if ((num + _off_turn) % 4 == 0) {
                     f->ai_t = draw(22.0, 42.0);
                     think(id);
+                    f = lord(id); // thinking may have changed the records
                 }
             } else {
                 f->ai_t = draw(22.0, 42.0);
@@ -144,7 +145,6 @@ void AI::tick(double dt) {
                 if (!queued) _think_q.emplace_back(id, 0);
             }
         }
-        f = lord(id);
         if (!f || !f->alive) continue;
         f->car_t -= dt;
         if (f->car_t <= 0.0) {

@@ -187,9 +187,9 @@ bool AI::_launch_raid(const std::string& rf, bool only_me) {
 
 void AI::_raiders(double dt) {
     // 1. Timers.
-    for (const std::string_view rfv :
-         {std::string_view("danes"), std::string_view("french"), std::string_view("outlaws")}) {
-        const std::string rf(rfv);
+    static const std::array<std::string, 3> kRaiders{"danes", "french", "outlaws"};
+    static const std::vector<std::string> kAll(Defs::RAIDER_IDS.begin(), Defs::RAIDER_IDS.end());
+    for (const std::string& rf : kRaiders) {
         Faction* f = lord(rf);
         if (!f) continue;
         f->ai_t -= dt;
@@ -199,10 +199,10 @@ void AI::_raiders(double dt) {
         }
     }
     // 2. Sorties of large raider garrisons.
-    for (const std::string_view rfv : Defs::RAIDER_IDS) {
-        const std::string rf(rfv);
-        if (!w().F.contains(rf)) continue;
-        const std::vector<std::string> held = w().settlements_of(rf);
+    for (const std::string& rf : kAll) {
+        const auto& owned = w().settlements_of(rf);
+        if (owned.empty()) continue;
+        const std::vector<std::string> held = owned;
         for (const auto& sid : held) {
             auto s = w().S.find(sid);
             if (s == w().S.end() || s->second.owner != rf || s->second.gar.total() <= 45) continue;
@@ -234,7 +234,8 @@ void AI::_raiders(double dt) {
         }
     }
     // 3. The outlaws' sites fill up.
-    for (const auto& oid : std::vector<std::string>(w().sites_of("outlaws"))) {
+    // Filling a garrison changes no owner, so the cached list can be walked as it stands.
+    for (const auto& oid : w().sites_of(kRaiders[2])) {
         auto o = g_.O.find(oid);
         if (o == g_.O.end() || o->second.owner != "outlaws" || o->second.gar.total() >= 30) continue;
         if (!(g_.rng.randf() < dt / 240.0)) continue;
