@@ -18,12 +18,12 @@
 #include "core/game_signals.h"
 #include "core/loop_state.h"
 #include "core/lordship.h"
+#include "core/online_port.h"
 #include "core/online_world.h"
 #include "core/rng.h"
 #include "core/units.h"
 #include "core/world_map.h"
 #include "core/world_records.h"
-#include "net/online_port.h"
 
 namespace zz {
 
