@@ -142,7 +142,9 @@ void TestRunner::after_game_shown() {
     Game& g = main_->game();
     std::string sel = args_.get("sel");
     if (sel == "seat") sel = g.P().seat;
-    if (!sel.empty()) main_->gs()->select_place(QString::fromStdString(sel));
+    if (sel.empty()) return;
+    main_->gs()->select_place(QString::fromStdString(sel));
+    main_->gs()->show_place(sel, args_.has("tab") ? args_.get("tab") : "town");
 }
 
 void TestRunner::run_offline() {
