@@ -141,7 +141,7 @@ void GameScreen::_layout() {
     const int below = top_h + K::u(10);
     left_->setGeometry(K::u(12), below, K::u(380), std::max(0, h - below - K::u(12)));
     // The panel hangs at the right edge under the top bar, growing leftwards when its content asks.
-    const int panel_w = std::min(w, std::max(K::u(472), place_panel->minimumSizeHint().width()));
+    const int panel_w = std::min(w, place_panel->wanted_width());
     const int panel_top = std::max(top_h, K::u(80));
     place_panel->setGeometry(w - K::u(12) - panel_w, panel_top, panel_w,
                              std::max(0, h - panel_top - K::u(12)));

@@ -133,6 +133,27 @@ void PlacePanel::rebuild() {
     else
         _build_foreign();
     body->box()->addStretch(1);
+    // Shown now rather than on the next pass of the loop, so the view's size is known at once.
+    for (QWidget* w : body->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!w->testAttribute(Qt::WA_WState_ExplicitShowHide)) w->show();
+    _fit();
+}
+
+int PlacePanel::wanted_width() const {
+    // Around the view: the panel's own margins, the scroll area's frame and its scroll bar.
+    const int around = (width() - _scroll->width()) + 2 * _scroll->frameWidth() +
+                       _scroll->verticalScrollBar()->sizeHint().width();
+    const int need = body->minimumSizeHint().width() + around + K::u(2);
+    return std::max(K::u(472), need);
+}
+
+void PlacePanel::_fit() {
+    QWidget* host = parentWidget();
+    if (!host) return;
+    const int w = std::min(host->width(), wanted_width());
+    if (w == width()) return;
+    const int right = x() + width();
+    setGeometry(right - w, y(), w, height());
 }
 
 void PlacePanel::_rebuild_soon() {
@@ -234,7 +255,11 @@ void PlacePanel::_cost_into(zz::Box* area, const Goods& cost, const Goods& have)
     if (area->property("sig").isValid() && area->property("sig").toString() == sig) return;
     area->setProperty("sig", sig);
     K::clear(area);
-    if (!sig.isEmpty()) area->add(K::cost_row(cost, have, 14));
+    if (sig.isEmpty()) return;
+    QWidget* row = K::cost_row(cost, have, 14);
+    area->add(row);
+    area->box()->addStretch(1);
+    row->show();
 }
 
 // --- shared pieces ---------------------------------------------------------------------------------

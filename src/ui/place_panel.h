@@ -63,6 +63,10 @@ public:
     void _toast_err(const std::string& e);
     // Every frame, with the frame time in real seconds.
     void _frame(double dt);
+    // The width the view asks for: the standard 472 units, or more when its content needs it.
+    int wanted_width() const;
+    // Keeps the right edge where it is and takes the width the view asks for.
+    void _fit();
     // Runs every refresher of the current view once.
     void _refresh();
 

@@ -300,7 +300,7 @@ void PlacePanel::_unit_row(const std::string& sid, const std::string& u, QColor 
     nl->setMinimumWidth(K::u(60));
     nl->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     col->add(nl);
-    col->add(K::label(qs(stat_line(u, t)), 13, K::C_INK2));
+    col->add(_text(qs(stat_line(u, t)), K::C_INK2, 13));
     zz::Box* cost_area = K::hbox(0);
     cost_area->setObjectName("CostArea");
     col->add(cost_area);
@@ -312,7 +312,9 @@ void PlacePanel::_unit_row(const std::string& sid, const std::string& u, QColor 
     row->add(col, 1);
 
     zz::Box* right = K::vbox(2);
-    zz::Box* btns = K::hbox(3);
+    // Two amounts a line keep the row narrow enough for the panel.
+    zz::Box* btns = K::vbox(3);
+    zz::Box* line = nullptr;
     std::vector<int> amounts = merc ? std::vector<int>{5, 10} : std::vector<int>{1, 5, 10, 25};
     if (d->cls == "siege") amounts = {1, 2};
     std::vector<std::pair<int, KButton*>> buttons;
@@ -325,7 +327,12 @@ void PlacePanel::_unit_row(const std::string& sid, const std::string& u, QColor 
             b->setEnabled(false);
             b->setToolTip(qs(why));
         }
-        btns->add(b);
+        if (!line || buttons.size() % 2 == 0) {
+            line = K::hbox(3);
+            line->align_end();
+            btns->add(line);
+        }
+        line->add(b);
         buttons.emplace_back(n, b);
     }
     right->add(btns);

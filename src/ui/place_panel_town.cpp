@@ -129,6 +129,7 @@ void PlacePanel::_build_town() {
     zz::Box* r2 = K::hbox(8);
     const auto fig = [](zz::Box* row, const std::string& ic) {
         zz::Box* cell = K::icon_label(ic, "", 16, K::C_INK, 22, "bold");
+        cell->box()->addStretch(1);
         row->add(cell, 1);
         return std::pair<zz::Box*, QLabel*>(cell, cell->findChild<QLabel*>());
     };
@@ -355,14 +356,15 @@ QWidget* PlacePanel::_level_dots(int cur, int mx) const {
     auto* d = K::custom(
         [cur, mx](QPainter& p, QSize s) {
             p.setRenderHint(QPainter::Antialiasing, true);
-            const double k = s.height() / 14.0;
+            const double k = s.width() / (10.0 * mx + 2);
             for (int i = 0; i < mx; ++i) {
                 p.setBrush(i < cur ? K::C_GOLD : QColor(0, 0, 0, 25));
                 p.setPen(QPen(K::C_INK2, std::max(0.6, 0.8 * k)));
-                p.drawEllipse(QPointF((i * 10 + 6) * k, 7 * k), 3.6 * k, 3.6 * k);
+                p.drawEllipse(QPointF((i * 10 + 6) * k, s.height() / 2.0), 3.6 * k, 3.6 * k);
             }
         },
         QSize(10 * mx + 2, 14));
+    d->setFixedSize(K::u(10 * mx + 2), K::u(14));
     d->setObjectName("LevelDots");
     d->setProperty("cur", cur);
     d->setProperty("max", mx);

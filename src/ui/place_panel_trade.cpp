@@ -21,7 +21,9 @@ void PlacePanel::_tab_trade() {
     const std::string sid = pid;
 
     // Carts on the roads are not part of the world yet: the tab tells so and keeps the market.
-    body->add(K::icon_label("cart", "Carts", 16, K::C_INK, 24, "bold"));
+    zz::Box* carts = K::icon_label("cart", "Carts", 16, K::C_INK, 24, "bold");
+    carts->box()->addStretch(1);
+    body->add(carts);
     _add_text("Carts do not yet run between your towns and sites.", K::C_INK2, 15);
     KButton* send = K::accent_button(
         "Send goods by cart...",
