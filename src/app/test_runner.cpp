@@ -226,7 +226,8 @@ void TestRunner::frame() {
 void TestRunner::print_probes() const {
     if (!main_) return;
     // Where named controls stand in the window, for checks of the screenshot.
-    for (const char* name : {"RaiseBanner", "TopBar", "QuestPanel", "Ticker", "TitleColumn", "PlacePanel"}) {
+    for (const char* name : {"RaiseBanner", "TopBar", "QuestPanel", "Ticker", "TitleColumn", "PlacePanel",
+                             "PanelTabs", "Row_keep"}) {
         for (QWidget* w : main_->findChildren<QWidget*>(name)) {
             if (!w->isVisible()) continue;
             const QPoint at = w->mapTo(main_, QPoint(0, 0));
