@@ -54,7 +54,7 @@ QImage icon_image(const std::string& name) {
 
 } // namespace
 
-MapView::MapView(const Game& g, QWidget* parent) : QOpenGLWidget(parent), g_(g) {
+MapView::MapView(Game& g, QWidget* parent) : QOpenGLWidget(parent), g_(g) {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_AcceptTouchEvents);
@@ -69,13 +69,11 @@ MapView::MapView(const Game& g, QWidget* parent) : QOpenGLWidget(parent), g_(g) 
     for (std::size_t i = 0; i < g.map_trees.size(); ++i)
         trees_.add(Game::_cell(g.map_trees[i]), int(i));
 
-    auto& region_changed = const_cast<Signal<const std::string&>&>(g.region_changed);
-    region_links_.push_back(region_changed.connect([this](const std::string&) {
+    links_.emplace_back(g.region_changed, [this](const std::string&) {
         _land_dirty = true;
         tier_.clear();
-    }));
-    auto& army_changed = const_cast<Signal<>&>(g.army_changed);
-    links_.push_back(army_changed.connect([this] { _land_dirty = true; }));
+    });
+    links_.emplace_back(g.army_changed, [this] { _land_dirty = true; });
 
     cam.zoom = MapZoom::HOME_ZOOM;
     const std::string seat = g.P().seat.empty() ? "london" : g.P().seat;
@@ -338,7 +336,7 @@ double MapView::find_px(const std::string& id) const {
 
 void MapView::step(double dt) {
     _t += dt;
-    if (!isVisible()) return;
+    if (!(host ? host : static_cast<QWidget*>(this))->isVisible()) return;
     QWidget* focus = QApplication::focusWidget();
     const bool typing = focus && focus != this && focus->inherits("QLineEdit");
     if (!typing && !keys_.empty()) {
