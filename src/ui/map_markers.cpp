@@ -7,12 +7,14 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
 
 #include "art/map_glyphs.h"
 #include "core/armies.h"
 #include "core/game.h"
 #include "ui/kit.h"
 #include "ui/map_layers.h"
+#include "ui/map_raster.h"
 #include "ui/map_view.h"
 #include "ui/map_world.h"
 
@@ -117,32 +119,60 @@ bool clip_line(QPointF a, QPointF d, const QRectF& r, double& u0, double& u1) {
 
 } // namespace
 
-void MapView::dash_line(std::vector<QLineF>& out, QPointF a, QPointF b) const {
-    const QPointF d = b - a;
-    const double len = std::hypot(d.x(), d.y());
-    if (len < 1) return;
-    double u0 = 0, u1 = 1;
-    if (!clip_line(a, d, clip_, u0, u1)) return;
-    // Dashes 9 on, 6 off; the first begins (20 t mod 15) before a, so they run from b to a.
-    const double s0 = u0 * len, s1 = u1 * len;
-    const double o = std::fmod(20 * _t, 15.0);
-    const QPointF dir = d / len;
-    for (double start = std::floor((s0 + o) / 15.0) * 15.0 - o; start < s1; start += 15.0) {
-        const double lo = std::max(start, s0), hi = std::min(start + 9.0, s1);
-        if (hi > lo) out.emplace_back(a + dir * lo, a + dir * hi);
-    }
+void MapView::Lines::add(const QPointF* pts, int n) {
+    if (n < 2) return;
+    pts_.insert(pts_.end(), pts, pts + n);
+    ends_.push_back(int(pts_.size()));
+}
+
+void MapView::Lines::clear() {
+    pts_.clear();
+    ends_.clear();
 }
 
 void MapView::marching_dashes(QPainter& p, QPointF a, QPointF b, const QColor& c, double w) const {
-    std::vector<QLineF> lines;
-    dash_line(lines, a, b);
-    stroke_dashes(p, lines, c, w);
+    if (QLineF(a, b).length() < 1) return;
+    Lines one;
+    const QPointF pts[2] = {a, b};
+    one.add(pts, 2);
+    stroke_dashes(p, one, c, w);
 }
 
-void MapView::stroke_dashes(QPainter& p, const std::vector<QLineF>& lines, const QColor& c, double w) {
-    if (lines.empty()) return;
-    p.setPen(QPen(c, w, Qt::SolidLine, Qt::FlatCap));
-    p.drawLines(lines.data(), int(lines.size()));
+void MapView::stroke_dashes(QPainter& p, const Lines& lines, const QColor& c, double w) const {
+    if (lines.ends_.empty()) return;
+    // Dashes 9 on, 6 off along each leg; the first begins (20 t mod 15) before the leg's start,
+    // so that they run from its end toward its start at 20 pixels a second.
+    const double o = std::fmod(20 * _t, 15.0);
+    QImage* img = MapRaster::direct(p);
+    QPen pen(c, w, Qt::CustomDashLine, Qt::FlatCap);
+    if (!img) {
+        pen.setDashPattern({9.0 / w, 6.0 / w});
+        pen.setDashOffset(o / w);
+        p.setPen(pen);
+    }
+    const QRgb premul = c.rgba64().premultiplied().toArgb32();
+    int begin = 0;
+    for (const int end : lines.ends_) {
+        for (int i = begin; i + 1 < end; ++i) {
+            const QPointF a = lines.pts_[std::size_t(i)], b = lines.pts_[std::size_t(i) + 1];
+            const QPointF d = b - a;
+            const double len = std::hypot(d.x(), d.y());
+            if (len < 1) continue;
+            double u0 = 0, u1 = 1;
+            if (!clip_line(a, d, clip_, u0, u1)) continue;
+            if (!img) {
+                p.drawLine(a, b);
+                continue;
+            }
+            const double s0 = u0 * len, s1 = u1 * len;
+            const QPointF dir = d / len;
+            for (double start = std::floor((s0 + o) / 15.0) * 15.0 - o; start < s1; start += 15.0) {
+                const double lo = std::max(start, s0), hi = std::min(start + 9.0, s1);
+                if (hi > lo) MapRaster::segment(*img, a + dir * lo, a + dir * hi, w, premul);
+            }
+        }
+        begin = end;
+    }
 }
 
 const MapView::FactionLook& MapView::look_of(const std::string& fid) {
@@ -202,7 +232,7 @@ void MapView::draw_tooltip(QPainter& p, const QStringList& lines, bool place) {
     w += 20;
     const double h = 21.0 * lines.size() + 10;
     QPointF tl = mouse_point + QPointF(18, 18);
-    if (tl.x() + w > width() - 480) tl.setX(mouse_point.x() - w - 36 + 18);
+    if (tl.x() + w > width() - K::u(480)) tl.setX(mouse_point.x() - w - 36 + 18);
     if (place && tl.y() + h > height() - 10) tl.setY(tl.y() - h - 30);
     const QRectF box(tl, QSizeF(w, h));
     p.setPen(QPen(QColor("#d4ab45"), 1.5));
@@ -463,10 +493,13 @@ void MapView::draw_overlay(QPainter& p, QSize size) {
     draw_armies(p, view);
     {
         MapSprites::Key k;
-        k.text("compass");
-        const QPointF c(size.width() - 540, size.height() - 120);
-        sprites_.draw(p, c, k, QSize(112, 124), QPointF(56, 68),
-                      [](QPainter& q, QPointF at) { MapArt::compass(q, at, 46); });
+        // Left of the place panel and above the map tools, which scale with the interface.
+        const double r = K::u(46);
+        k.text("compass").num(r);
+        const QPointF c(size.width() - K::u(540), size.height() - K::u(120));
+        const int side = int(std::ceil(2.5 * r)) + 8;
+        sprites_.draw(p, c, k, QSize(side, side + int(0.3 * r)), QPointF(side / 2.0, side / 2.0 + 0.3 * r),
+                      [r](QPainter& q, QPointF at) { MapArt::compass(q, at, r); });
     }
     if (drag_.dragging) return;
     if (!hovered_place.empty()) {
@@ -485,8 +518,9 @@ void MapView::draw_overlay(QPainter& p, QSize size) {
 void MapView::draw_carts(QPainter& p, const QRectF& view) {
     const double zoom = cam.zoom;
     const std::string& me = g_.me;
-    auto& dashes = scratch_.dashes[0];
+    Lines& dashes = scratch_.lines[3];
     dashes.clear();
+    QPolygonF& way = way_scratch_;
     auto& carts = scratch_.carts;
     carts.clear();
     const double cs = half_px(std::clamp(13 * std::pow(zoom, 0.4), 11.0, 20.0));
@@ -497,12 +531,11 @@ void MapView::draw_carts(QPainter& p, const QRectF& view) {
         const QPointF at = cam.to_screen(Armies::path_pos(c));
         if (!view.contains(at)) continue;
         if (mine && zoom >= 1) {
-            QPointF a = at;
-            for (std::size_t i = std::size_t(std::max(0, c.seg)) + 1; i < c.pts.size(); ++i) {
-                const QPointF b = cam.to_screen(c.pts[i]);
-                dash_line(dashes, a, b);
-                a = b;
-            }
+            way.clear();
+            way << at;
+            for (std::size_t i = std::size_t(std::max(0, c.seg)) + 1; i < c.pts.size(); ++i)
+                way << cam.to_screen(c.pts[i]);
+            dashes.add(way.constData(), int(way.size()));
         }
         carts.push_back({&c, at});
     }
@@ -531,10 +564,11 @@ void MapView::draw_carts(QPainter& p, const QRectF& view) {
 void MapView::draw_armies(QPainter& p, const QRectF& view) {
     const double zoom = cam.zoom;
     const std::string& me = g_.me;
-    for (auto& d : scratch_.dashes)
-        d.clear();
-    for (auto& a : scratch_.arrows)
-        a.clear();
+    for (int i = 0; i < 3; ++i)
+        scratch_.lines[i].clear();
+    QPolygonF& way = way_scratch_;
+    for (auto& h : scratch_.heads)
+        h.clear();
     auto& tokens = scratch_.tokens;
     tokens.clear();
     const auto owned_by_me = [&](const std::string& id) {
@@ -562,13 +596,12 @@ void MapView::draw_armies(QPainter& p, const QRectF& view) {
         // Route styles: 0 hostile, 1 the player's, 2 anyone else's.
         const int style = hostile ? 0 : (mine ? 1 : 2);
         if (!chasing && (mine || hostile || zoom >= 1)) {
-            QPointF from = at;
             const std::size_t first = std::size_t(std::max(0, a.seg)) + 1;
-            for (std::size_t i = first; i < a.pts.size(); ++i) {
-                const QPointF b = cam.to_screen(a.pts[i]);
-                dash_line(scratch_.dashes[std::size_t(style)], from, b);
-                from = b;
-            }
+            way.clear();
+            way << at;
+            for (std::size_t i = first; i < a.pts.size(); ++i)
+                way << cam.to_screen(a.pts[i]);
+            scratch_.lines[std::size_t(style)].add(way.constData(), int(way.size()));
             if ((mine || hostile) && (g_.SET.contains(a.target) || g_.SITES.contains(a.target))) {
                 // The arrowhead points along the last leg, or from the army when that leg ends where
                 // the target stands (the usual case) or no way point remains.
@@ -578,8 +611,8 @@ void MapView::draw_armies(QPainter& p, const QRectF& view) {
                 const double len = QLineF(back, tgt).length();
                 if (len > 0.5 && clip_.contains(tgt)) {
                     const QPointF d = (tgt - back) / len, n(-d.y(), d.x());
-                    scratch_.arrows[std::size_t(style)].push_back(
-                        QPolygonF{tgt, tgt - d * 12 + n * 6, tgt - d * 12 - n * 6});
+                    (void)n;
+                    scratch_.heads[std::size_t(style)].push_back({tgt, d});
                 }
             }
         }
@@ -588,12 +621,20 @@ void MapView::draw_armies(QPainter& p, const QRectF& view) {
     const QColor route[3] = {rgba(0.85, 0.1, 0.05, 0.85), rgba(0.95, 0.85, 0.4, 0.9),
                              rgba(0.2, 0.15, 0.1, 0.45)};
     for (int s = 2; s >= 0; --s) {
-        stroke_dashes(p, scratch_.dashes[std::size_t(s)], route[s], s == 2 ? 1.2 : 2.4);
-        if (scratch_.arrows[std::size_t(s)].empty()) continue;
-        p.setPen(Qt::NoPen);
-        p.setBrush(route[s]);
-        for (const auto& tri : scratch_.arrows[std::size_t(s)])
-            p.drawPolygon(tri);
+        stroke_dashes(p, scratch_.lines[std::size_t(s)], route[s], s == 2 ? 1.2 : 2.4);
+        // Arrowheads: the triangle drawn once per colour and 1/64 of a turn.
+        for (const auto& [tip, d] : scratch_.heads[std::size_t(s)]) {
+            const int step = phase_step(std::atan2(d.y(), d.x()), 64);
+            MapSprites::Key key;
+            key.text("head").colour(route[s]).id(std::uint64_t(step));
+            sprites_.draw(p, tip, key, QSize(30, 30), QPointF(15, 15), [&](QPainter& q, QPointF c) {
+                const double a = step_phase(step, 64);
+                const QPointF u(std::cos(a), std::sin(a)), nn(-u.y(), u.x());
+                q.setPen(Qt::NoPen);
+                q.setBrush(route[s]);
+                q.drawPolygon(QPolygonF{c, c - u * 12 + nn * 6, c - u * 12 - nn * 6});
+            });
+        }
     }
     const double k = half_px(std::clamp(16 * std::pow(zoom, 0.35), 13.0, 24.0));
     for (const auto& t : tokens) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/map_raster.h"
+
 namespace zz {
 
 namespace {
@@ -45,8 +47,42 @@ MapSprites::Sprite MapSprites::blank(QSize size, QPointF anchor, qreal dpr) {
     return s;
 }
 
+void MapSprites::crop(Sprite& s) {
+    const QImage& img = s.img;
+    int x0 = img.width(), y0 = img.height(), x1 = -1, y1 = -1;
+    for (int y = 0; y < img.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            if (qAlpha(row[x]) != 0) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+    }
+    if (x1 < 0) {
+        s.img = QImage();
+        return;
+    }
+    if (x0 == 0 && y0 == 0 && x1 == img.width() - 1 && y1 == img.height() - 1) return;
+    const qreal dpr = img.devicePixelRatio();
+    QImage cut = img.copy(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+    cut.setDevicePixelRatio(dpr);
+    s.img = std::move(cut);
+    s.anchor -= QPoint(x0, y0);
+}
+
 void MapSprites::blit(QPainter& p, QPointF at, const Sprite& s) {
+    if (s.img.isNull()) return;
     const qreal dpr = s.img.devicePixelRatio();
+    if (dpr == 1.0) {
+        if (QImage* img = MapRaster::direct(p)) {
+            MapRaster::blend(
+                *img, QPoint(int(std::round(at.x())) - s.anchor.x(), int(std::round(at.y())) - s.anchor.y()),
+                s.img);
+            return;
+        }
+    }
     p.drawImage(QPointF((std::round(at.x() * dpr) - s.anchor.x()) / dpr,
                         (std::round(at.y() * dpr) - s.anchor.y()) / dpr),
                 s.img);

@@ -47,9 +47,12 @@ public:
     // `anchor`, put on a whole device pixel.
     template <class Paint> static Sprite picture(QSize size, QPointF anchor, qreal dpr, Paint&& paint) {
         Sprite s = blank(size, anchor, dpr);
-        QPainter q(&s.img);
-        q.setRenderHint(QPainter::Antialiasing);
-        paint(q, QPointF(s.anchor) / dpr);
+        {
+            QPainter q(&s.img);
+            q.setRenderHint(QPainter::Antialiasing);
+            paint(q, QPointF(s.anchor) / dpr);
+        }
+        crop(s);
         return s;
     }
     // Draws a sprite with its anchor at the device pixel nearest to `at`.
@@ -77,6 +80,8 @@ private:
         std::size_t operator()(const Key& k) const { return std::size_t(k.a ^ (k.b * 31)); }
     };
     static Sprite blank(QSize size, QPointF anchor, qreal dpr);
+    // Cuts away the fully transparent margins (every pixel drawn costs, seen or not).
+    static void crop(Sprite& s);
 
     std::unordered_map<Key, Sprite, Hash> map_;
     std::uint64_t pass_ = 0;

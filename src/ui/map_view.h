@@ -17,6 +17,7 @@
 #include <QLineF>
 #include <QOpenGLFunctions_3_3_Core>
 #include <QOpenGLWidget>
+#include <QPainterPath>
 #include <QPolygonF>
 #include <QStringList>
 
@@ -157,9 +158,15 @@ private:
     void draw_place(QPainter& p, const std::string& id, QPointF at, const std::set<std::string>& threats);
     void draw_tooltip(QPainter& p, const QStringList& lines, bool place);
     void marching_dashes(QPainter& p, QPointF a, QPointF b, const QColor& c, double w) const;
-    // The dashes of a marching line from a to b, cut to the view, added to out.
-    void dash_line(std::vector<QLineF>& out, QPointF a, QPointF b) const;
-    static void stroke_dashes(QPainter& p, const std::vector<QLineF>& lines, const QColor& c, double w);
+    // Polylines in screen points, kept flat so that a pass reuses their storage.
+    struct Lines {
+        std::vector<QPointF> pts_;
+        std::vector<int> ends_; // one past each polyline's last point
+        void add(const QPointF* pts, int n);
+        void clear();
+    };
+    // Marching dashes along each polyline, w pixels wide.
+    void stroke_dashes(QPainter& p, const Lines& lines, const QColor& c, double w) const;
     void draw_carts(QPainter& p, const QRectF& view);
     void draw_armies(QPainter& p, const QRectF& view);
     void own_flag(QPainter& p, QPointF base, double h, const QColor& c1, const QColor& c2);
@@ -223,8 +230,8 @@ private:
     };
     struct Scratch {
         std::vector<Item> items;
-        std::vector<QLineF> dashes[3];
-        std::vector<QPolygonF> arrows[3];
+        Lines lines[4]; // routes: hostile, the player's, others'; the player's carts
+        std::vector<std::pair<QPointF, QPointF>> heads[3]; // arrowheads: tip and direction
         std::vector<Token> tokens;
         std::vector<CartDraw> carts;
     };
@@ -232,6 +239,7 @@ private:
     MapSprites sprites_;
     std::unordered_map<std::string, FactionLook> looks_;
     QRectF clip_;
+    QPolygonF way_scratch_;
     std::unique_ptr<GlState> gl_;
     bool gl_ok_ = false;
     bool gl_tried_ = false;

@@ -357,9 +357,9 @@ bool MapView::bg_stale() const {
     if (!shore_cache_.valid || !lines_cache_.valid || shore_cache_.zoom != cam.zoom ||
         lines_cache_.zoom != cam.zoom)
         return true;
-    // The sea moves: its ripples (shown from close in) at 15 frames a second, its slow drift
+    // The sea moves: its ripples (shown from close in) at 10 frames a second, its slow drift
     // of the far view every 1.5 seconds.
-    const double every = MapZoom::detail_fade(cam.zoom) > 0.01 ? 1.0 / 15 : 1.5;
+    const double every = MapZoom::detail_fade(cam.zoom) > 0.01 ? 0.1 : 1.5;
     return _t < s.bg_t || _t - s.bg_t >= every;
 }
 
