@@ -13,12 +13,12 @@
 #include <QTouchEvent>
 #include <QWheelEvent>
 
-#include "media/res.h"
 #include "art/map_icons.h"
 #include "core/defs_finds.h"
 #include "core/game.h"
 #include "core/log.h"
 #include "core/safe_parse.h"
+#include "media/res.h"
 #include "ui/kit.h"
 #include "ui/map_gl_state.h"
 #include "ui/map_layers.h"

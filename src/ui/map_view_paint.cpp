@@ -11,11 +11,11 @@
 #include <QOpenGLTexture>
 #include <QPainter>
 
-#include "media/res.h"
 #include "art/map_noise.h"
 #include "art/map_terrain.h"
 #include "core/game.h"
 #include "core/log.h"
+#include "media/res.h"
 #include "ui/map_gl_state.h"
 #include "ui/map_layers.h"
 #include "ui/map_view.h"
