@@ -10,6 +10,7 @@
 
 #include "art/map_terrain.h"
 #include "fixtures/fixture_map.h"
+#include "media/res.h"
 #include "ui/kit.h"
 #include "ui/map_view.h"
 #include "ui/map_world.h"
@@ -172,6 +173,8 @@ BENCHMARK(BM_FramePan)->Arg(30)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
+    // The shaders and map pictures are read from the source tree.
+    if (Res::root().empty()) Res::set_root(ZZ_SOURCE_DIR);
     K::apply_theme();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
