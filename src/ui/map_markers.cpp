@@ -4,6 +4,7 @@
 // sprite cache: icons at their drawn size, banners, men boxes, carts and outlined texts.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -151,6 +152,8 @@ void MapView::stroke_dashes(QPainter& p, const Lines& lines, const QColor& c, do
         p.setPen(pen);
     }
     const QRgb premul = c.rgba64().premultiplied().toArgb32();
+    std::optional<MapRaster::Target> target;
+    if (img) target.emplace(*img);
     int begin = 0;
     for (const int end : lines.ends_) {
         for (int i = begin; i + 1 < end; ++i) {
@@ -168,7 +171,7 @@ void MapView::stroke_dashes(QPainter& p, const Lines& lines, const QColor& c, do
             const QPointF dir = d / len;
             for (double start = std::floor((s0 + o) / 15.0) * 15.0 - o; start < s1; start += 15.0) {
                 const double lo = std::max(start, s0), hi = std::min(start + 9.0, s1);
-                if (hi > lo) MapRaster::segment(*img, a + dir * lo, a + dir * hi, w, premul);
+                if (hi > lo) MapRaster::segment(*target, a + dir * lo, a + dir * hi, w, premul);
             }
         }
         begin = end;

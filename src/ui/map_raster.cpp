@@ -54,47 +54,53 @@ void MapRaster::blend(QImage& dst, QPoint tl, const QImage& src) {
 }
 
 void MapRaster::segment(QImage& dst, QPointF a, QPointF b, double w, QRgb c) {
-    const double dx = b.x() - a.x(), dy = b.y() - a.y();
-    const double len = std::hypot(dx, dy);
-    if (len <= 0 || w <= 0) return;
-    const double ux = dx / len, uy = dy / len;
-    const double h = w / 2;
-    // A pixel (centre p) is covered by min(1, h + 0.5 - |across|) times min(1, 0.5 + distance
+    segment(Target(dst), a, b, w, c);
+}
+
+MapRaster::Target::Target(QImage& img)
+    : bits(reinterpret_cast<quint32*>(img.bits())), width(img.width()), height(img.height()),
+      stride(int(img.bytesPerLine() / 4)) {}
+
+void MapRaster::segment(const Target& dst, QPointF a, QPointF b, double w, QRgb c) {
+    const float dx = float(b.x() - a.x()), dy = float(b.y() - a.y());
+    const float len = std::sqrt(dx * dx + dy * dy);
+    if (!(len > 0) || w <= 0) return;
+    const float ux = dx / len, uy = dy / len;
+    // A pixel (centre p) is covered by min(1, reach - |across|) times min(1, 0.5 + its distance
     // inside the ends): across = (p - a) x u, along = (p - a) . u.
-    const double reach = h + 0.5;
-    const double ymin = std::min(a.y(), b.y()) - reach, ymax = std::max(a.y(), b.y()) + reach;
-    const int r0 = std::max(0, int(std::floor(ymin))), r1 = std::min(dst.height() - 1, int(std::ceil(ymax)));
-    const double xmin = std::min(a.x(), b.x()) - reach, xmax = std::max(a.x(), b.x()) + reach;
-    const int c0 = std::max(0, int(std::floor(xmin))), c1 = std::min(dst.width() - 1, int(std::ceil(xmax)));
+    const float reach = float(w) / 2 + 0.5f;
+    const float ax = float(a.x()), ay = float(a.y());
+    const float ymin = std::min(ay, float(b.y())) - reach, ymax = std::max(ay, float(b.y())) + reach;
+    const int r0 = std::max(0, int(std::floor(ymin))), r1 = std::min(dst.height - 1, int(std::ceil(ymax)));
+    const float xmin = std::min(ax, float(b.x())) - reach, xmax = std::max(ax, float(b.x())) + reach;
+    const int c0 = std::max(0, int(std::floor(xmin))), c1 = std::min(dst.width - 1, int(std::ceil(xmax)));
     if (r0 > r1 || c0 > c1) return;
     for (int y = r0; y <= r1; ++y) {
-        const double py = y + 0.5 - a.y();
-        // The row's x range where both conditions can hold: solve the four linear bounds in x.
-        double lo = c0, hi = c1 + 1.0;
-        const auto bound = [&](double slope, double at0, double min_v, double max_v) {
-            // min_v <= slope * px + at0 <= max_v, px = x + 0.5 - a.x
-            if (std::abs(slope) < 1e-9) {
+        const float py = float(y) + 0.5f - ay;
+        // The row's x range where both can be positive: four linear bounds in x.
+        float lo = float(c0), hi = float(c1) + 1.0f;
+        const auto bound = [&](float slope, float at0, float min_v, float max_v) {
+            if (std::abs(slope) < 1e-6f) {
                 if (at0 < min_v || at0 > max_v) hi = lo - 1;
                 return;
             }
-            double e0 = (min_v - at0) / slope, e1 = (max_v - at0) / slope;
+            float e0 = (min_v - at0) / slope, e1 = (max_v - at0) / slope;
             if (e0 > e1) std::swap(e0, e1);
-            lo = std::max(lo, e0 + a.x() - 0.5);
-            hi = std::min(hi, e1 + a.x() - 0.5 + 1.0);
+            lo = std::max(lo, e0 + ax - 0.5f);
+            hi = std::min(hi, e1 + ax + 0.5f);
         };
-        bound(ux, py * uy, -0.5, len + 0.5); // along
-        bound(uy, -py * ux, -reach, reach);  // across = px * uy - py * ux
+        bound(ux, py * uy, -0.5f, len + 0.5f);
+        bound(uy, -py * ux, -reach, reach);
         if (hi <= lo) continue;
         const int x0 = std::max(c0, int(std::floor(lo))), x1 = std::min(c1, int(std::ceil(hi)));
-        auto* row = reinterpret_cast<quint32*>(dst.scanLine(y));
-        for (int x = x0; x <= x1; ++x) {
-            const double px = x + 0.5 - a.x();
-            const double along = px * ux + py * uy, across = std::abs(px * uy - py * ux);
-            const double cov_w = std::min(1.0, reach - across);
-            const double cov_l = std::min({1.0, along + 0.5, len + 0.5 - along});
-            if (cov_w <= 0 || cov_l <= 0) continue;
-            const auto k = quint32(cov_w * cov_l * 255.0 + 0.5);
-            over(row[x], byte_mul(c, k));
+        quint32* row = dst.bits + std::ptrdiff_t(y) * dst.stride;
+        const float px0 = float(x0) + 0.5f - ax;
+        float along = px0 * ux + py * uy, across = px0 * uy - py * ux;
+        for (int x = x0; x <= x1; ++x, along += ux, across += uy) {
+            const float cw = std::min(1.0f, reach - std::abs(across));
+            const float cl = std::min(1.0f, std::min(along + 0.5f, len + 0.5f - along));
+            if (cw <= 0 || cl <= 0) continue;
+            over(row[x], byte_mul(c, quint32(cw * cl * 255.0f + 0.5f)));
         }
     }
 }

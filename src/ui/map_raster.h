@@ -18,5 +18,12 @@ QImage* direct(QPainter& p);
 void blend(QImage& dst, QPoint tl, const QImage& src);
 // An antialiased line from a to b, w pixels wide with flat ends, in colour c.
 void segment(QImage& dst, QPointF a, QPointF b, double w, QRgb premultiplied);
+// The same into an image's pixels taken once, for many lines in a row.
+struct Target {
+    explicit Target(QImage& img);
+    quint32* bits;
+    int width, height, stride;
+};
+void segment(const Target& dst, QPointF a, QPointF b, double w, QRgb premultiplied);
 
 } // namespace zz::MapRaster

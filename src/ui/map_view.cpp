@@ -212,7 +212,7 @@ void MapView::show_cancel(bool on) {
     if (on && Touch::on() && !cancel_) {
         cancel_ = K::accent_button(
             "Cancel", [this] { cancel_pick(); }, 220, K::C_RED);
-        cancel_->setParent(this);
+        cancel_->setParent(host ? host : static_cast<QWidget*>(this)); // on the control that shows the map
         cancel_->setFixedSize(220, 54);
     }
     if (!cancel_) return;
