@@ -35,8 +35,7 @@ std::unordered_map<std::string, double> read_index(const std::string& rel) {
     std::unordered_map<std::string, double> out;
     std::string root = Res::root();
 #ifdef ZZ_SOURCE_DIR
-    // A build that reads its data from the source tree finds them there without a set root.
-    if (root.empty()) root = ZZ_SOURCE_DIR;
+    if (root.empty()) root = ZZ_SOURCE_DIR; // the source tree, in a development build
 #endif
     std::ifstream in(root + "/" + rel, std::ios::binary);
     if (!in) return out;

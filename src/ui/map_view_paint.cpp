@@ -33,8 +33,7 @@ constexpr double CACHE_MARGIN = 0.25;
 std::string shader_text(const std::string& name) {
     std::string root = Res::root();
 #ifdef ZZ_SOURCE_DIR
-    // A build that reads its data from the source tree finds them there without a set root.
-    if (root.empty()) root = ZZ_SOURCE_DIR;
+    if (root.empty()) root = ZZ_SOURCE_DIR; // the source tree, in a development build
 #endif
     std::ifstream in(root + "/shaders/" + name, std::ios::binary);
     if (!in) return "";
