@@ -10,6 +10,7 @@
 
 #include "art/map_terrain.h"
 #include "fixtures/fixture_map.h"
+#include "media/res.h"
 #include "ui/kit.h"
 #include "ui/map_view.h"
 #include "ui/map_world.h"
@@ -146,11 +147,34 @@ void BM_FrameQuiet(benchmark::State& st) {
 }
 BENCHMARK(BM_FrameQuiet)->Arg(3)->Arg(30)->Unit(benchmark::kMillisecond);
 
+// The quiet map while it pans two pixels a frame: every layer is drawn afresh each time.
+void BM_FramePan(benchmark::State& st) {
+    Game g(fixture::full_map_setup(5));
+    g.new_game(Var{{"nosave", true}, {"start", "cornwall"}});
+    MapView view(g);
+    view.resize(1280, 720);
+    view.show();
+    view.center_on(QPointF(g.map_bounds.w / 2, g.map_bounds.h / 2), double(st.range(0)) / 10.0);
+    const bool xcb = QGuiApplication::platformName() == "xcb";
+    double dx = 2;
+    int n = 0;
+    for (auto _ : st) {
+        view.step(1.0 / 60);
+        if (++n % 50 == 0) dx = -dx; // back and forth, away from the map's edges
+        view.cam.offset += QPointF(dx, 0);
+        benchmark::DoNotOptimize(xcb ? view.grabFramebuffer() : view.render_image());
+    }
+    st.SetLabel(xcb && view.gl_shading() ? "shaded" : "flat");
+}
+BENCHMARK(BM_FramePan)->Arg(30)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
+    // The shaders and map pictures are read from the source tree.
+    if (Res::root().empty()) Res::set_root(ZZ_SOURCE_DIR);
     K::apply_theme();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

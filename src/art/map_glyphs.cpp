@@ -156,6 +156,12 @@ void MapArt::glyph(QPainter& p, std::string_view kind, QPointF c, double s, doub
 
 void MapArt::army_token(QPainter& p, QPointF pos, double s, std::span<const std::string> arms,
                         const QColor& c1, int men, bool at_sea, double t, bool hostile) {
+    army_banner(p, pos, s, arms, c1, at_sea, t);
+    men_box(p, pos, s, men, hostile);
+}
+
+void MapArt::army_banner(QPainter& p, QPointF pos, double s, std::span<const std::string> arms,
+                         const QColor& c1, bool at_sea, double t) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     if (at_sea) {
@@ -173,6 +179,12 @@ void MapArt::army_token(QPainter& p, QPointF pos, double s, std::span<const std:
         Heraldry::draw_shield(p, QRectF(q + QPointF(0.2 * s, 0.08 * s), QSizeF(0.5 * s, 0.58 * s)), arms, 1.0,
                               false);
     }
+    p.restore();
+}
+
+void MapArt::men_box(QPainter& p, QPointF pos, double s, int men, bool hostile) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
     const int fs = men_font_px(s);
     const QFont f = default_font(fs);
     const QString text = QString::number(men);

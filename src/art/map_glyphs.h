@@ -22,6 +22,11 @@ public:
     static void glyph(QPainter& p, std::string_view kind, QPointF c, double s, double lw);
     static void army_token(QPainter& p, QPointF pos, double s, std::span<const std::string> arms,
                            const QColor& c1, int men, bool at_sea, double t, bool hostile);
+    // The two halves of a token: the banner on its pole with the shield (or the ship), and the
+    // box with the men count under it.
+    static void army_banner(QPainter& p, QPointF pos, double s, std::span<const std::string> arms,
+                            const QColor& c1, bool at_sea, double t);
+    static void men_box(QPainter& p, QPointF pos, double s, int men, bool hostile);
     static void ship(QPainter& p, QPointF pos, double s, const QColor& c1, const QColor& c2, double t);
     static void compass(QPainter& p, QPointF c, double r);
     static void cart(QPainter& p, QPointF pos, double s, QPointF dir, const QColor& c1, bool loaded,

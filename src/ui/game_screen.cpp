@@ -22,8 +22,8 @@
 #include "ui/dialogs.h"
 #include "ui/icon_rect.h"
 #include "ui/kit.h"
+#include "ui/map_view_port.h"
 #include "ui/place_panel.h"
-#include "ui/plain_map.h"
 #include "ui/shield_rect.h"
 #include "ui/touch.h"
 
@@ -56,7 +56,7 @@ GameScreen::GameScreen(Game& game, QWidget* parent) : QWidget(parent), game_(gam
 
     // 1. The map fills the screen.
     map = make_map ? make_map(*this, game_, this) : nullptr;
-    if (!map) map = new PlainMap(game_, this);
+    if (!map) map = make_world_map(game_, this);
     map->widget()->setParent(this);
     map->on_place_selected = [this](const std::string& id) { _on_place_selected(id); };
     map->on_target_picked = [this](const Var& info) { _on_target_picked(info); };

@@ -32,7 +32,7 @@ class ShieldRect;
 class GameScreen : public QWidget {
     Q_OBJECT
 public:
-    // The centre view: the world map plugs in here. Unset, a plain view stands in.
+    // The centre view; unset, the world map (make_world_map).
     static inline MapFactory make_map;
     static constexpr int TOASTS_MAX = 4;
     static constexpr int TOAST_IN_MS = 200, TOAST_STAY_MS = 4500, TOAST_OUT_MS = 600;

@@ -9,6 +9,7 @@
 #include "art/map_glyphs.h"
 #include "core/game.h"
 #include "ui/kit.h"
+#include "ui/map_sprites.h"
 #include "ui/map_world.h"
 
 namespace zz {
@@ -267,18 +268,35 @@ void MapLayers::draw_hl(QPainter& p, double zoom, const std::string& hovered,
     }
 }
 
-void MapLayers::draw_names(QPainter& p, const MapCamera& cam) const {
+void MapLayers::draw_names(QPainter& p, const MapCamera& cam, MapSprites& sprites) const {
     const double zoom = cam.zoom;
-    auto outlined = [&](const QString& text, QPointF at, const QFont& f, const QColor& stroke, double sw,
-                        const QColor& fill) {
-        QPainterPath path;
-        path.addText(at, f, text);
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(stroke, sw, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.drawPath(path);
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawPath(path);
+    const qreal dpr = MapSprites::dpr_of(p);
+    // Outlined texts are drawn once into sprites: the outline is a stroked text path, too slow to
+    // make anew for every shire every frame.
+    auto outlined = [&](const QString& text, QPointF at, const char* kind, int size, const QColor& stroke,
+                        double sw, const QColor& fill) {
+        MapSprites::Key key;
+        key.text("name").text(kind).id(std::uint64_t(size)).colour(stroke).num(sw).colour(fill).num(dpr);
+        key.id(qHash(text)).id(std::uint64_t(text.size()));
+        const auto& s = sprites.get(key, [&] {
+            const QFont f = K::font_px(kind, size);
+            const QFontMetricsF fm(f);
+            const double pad = sw / 2 + 2;
+            const QSize box(int(std::ceil(fm.horizontalAdvance(text) + 2 * pad)) + 2,
+                            int(std::ceil(fm.ascent() + fm.descent() + 2 * pad)) + 2);
+            return MapSprites::picture(
+                box, QPointF(pad, pad + fm.ascent()), dpr, [&](QPainter& q, QPointF a) {
+                    QPainterPath path;
+                    path.addText(a, f, text);
+                    q.setBrush(Qt::NoBrush);
+                    q.setPen(QPen(stroke, sw, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                    q.drawPath(path);
+                    q.setPen(Qt::NoPen);
+                    q.setBrush(fill);
+                    q.drawPath(path);
+                });
+        });
+        MapSprites::blit(p, at, s);
     };
     if (zoom < 0.62) {
         struct Country {
@@ -290,24 +308,25 @@ void MapLayers::draw_names(QPainter& p, const MapCamera& cam) const {
                                 {"WALES", "ceredigion", {10, 40}},
                                 {"SCOTLAND", "perth", {-30, 0}},
                                 {"IRELAND", "offaly", {0, 0}}};
-        const QFont f = K::font_px("head", 30);
-        const QFontMetricsF fm(f);
+        const QFontMetricsF fm(K::font_px("head", 30));
         for (const auto& c : list) {
             auto it = g_.MAP.find(c.shire);
             if (it == g_.MAP.end()) continue;
             const QPointF w = QPointF(it->second.seat_pos[0], it->second.seat_pos[1]) + c.off;
             const QPointF s = cam.to_screen(w);
-            outlined(c.text, s - QPointF(fm.horizontalAdvance(c.text) / 2, 0), f, rgba(0.95, 0.9, 0.78, 0.7),
-                     6, rgba(0.2, 0.12, 0.06, 0.75));
+            outlined(c.text, s - QPointF(fm.horizontalAdvance(c.text) / 2, 0), "head", 30,
+                     rgba(0.95, 0.9, 0.78, 0.7), 6, rgba(0.2, 0.12, 0.06, 0.75));
         }
         return;
     }
     const int size = int(std::clamp(11 + 4 * zoom, 12.0, 26.0));
     const double la = std::clamp(1 - (zoom - 4) / 6, 0.25, 1.0);
-    const QFont f = K::font_px("head", size);
-    const QFontMetricsF fm(f);
+    const QFontMetricsF fm(K::font_px("head", size));
     const QRectF view(-60, -60, cam.size.width() + 120, cam.size.height() + 120);
     const double s = std::clamp(21 * std::pow(zoom, 0.7), 10.0, 60.0);
+    // The names fade as one: drawn at full strength and laid on at the fade's opacity.
+    p.save();
+    p.setOpacity(la);
     for (const auto& rid : g_.region_ids) {
         const Region& r = g_.MAP.at(rid);
         const QPointF lp = cam.to_screen(r.label_pos);
@@ -318,9 +337,10 @@ void MapLayers::draw_names(QPainter& p, const MapCamera& cam) const {
         QPointF at = lp + QPointF(-w / 2, 0.35 * size);
         if (std::hypot(lp.x() - sp.x(), lp.y() - sp.y()) < 40) at = sp + QPointF(-w / 2, -1.55 * s);
         const bool mine = g_.owner_of(rid) == g_.me;
-        outlined(text, at, f, rgba(0.96, 0.92, 0.8, 0.45 * la), 4,
-                 mine ? rgba(0.45, 0.06, 0.04, 0.8 * la) : rgba(0.18, 0.11, 0.05, 0.62 * la));
+        outlined(text, at, "head", size, rgba(0.96, 0.92, 0.8, 0.45), 4,
+                 mine ? rgba(0.45, 0.06, 0.04, 0.8) : rgba(0.18, 0.11, 0.05, 0.62));
     }
+    p.restore();
 }
 
 } // namespace zz

@@ -17,6 +17,7 @@ class QPainter;
 namespace zz {
 
 class Game;
+class MapSprites;
 
 class MapLayers {
 public:
@@ -63,8 +64,8 @@ public:
     // Hovered region (only while no pick) and the selected place's region.
     void draw_hl(QPainter& p, double zoom, const std::string& hovered,
                  const std::string& selected_region) const;
-    // Country or shire names, in screen space.
-    void draw_names(QPainter& p, const MapCamera& cam) const;
+    // Country or shire names, in screen space, their outlined pictures kept in `sprites`.
+    void draw_names(QPainter& p, const MapCamera& cam, MapSprites& sprites) const;
 
     const std::vector<RegionShape>& regions() const { return regions_; }
     const RegionShape* region(const std::string& id) const;

@@ -1,21 +1,29 @@
 // The overlay of the world map: names, trees, places with their owners' rings and pennants, the
 // selection and pick glows, carts, scouts, armies with routes, the compass and one tooltip.
+// Drawn every frame, so it draws only what lies on the view and reuses pictures through the
+// sprite cache: icons at their drawn size, banners, men boxes, carts and outlined texts.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
 
 #include "art/map_glyphs.h"
+#include "core/armies.h"
 #include "core/game.h"
 #include "ui/kit.h"
 #include "ui/map_layers.h"
+#include "ui/map_raster.h"
 #include "ui/map_view.h"
 #include "ui/map_world.h"
 
 namespace zz {
 
 namespace {
+
+constexpr double TWO_PI = 2 * M_PI;
 
 QColor rgba(double r, double g, double b, double a = 1.0) {
     return QColor::fromRgbF(float(r), float(g), float(b), float(std::clamp(a, 0.0, 1.0)));
@@ -39,6 +47,7 @@ void ring_at(QPainter& p, QPointF c, double r, const QColor& col, double w) {
 // An ellipse of 24 points, filled or stroked.
 QPolygonF ellipse(QPointF c, double rx, double ry) {
     QPolygonF e;
+    e.reserve(24);
     for (int i = 0; i < 24; ++i) {
         const double a = 2 * M_PI * i / 24;
         e << c + QPointF(std::cos(a) * rx, std::sin(a) * ry);
@@ -47,8 +56,7 @@ QPolygonF ellipse(QPointF c, double rx, double ry) {
 }
 
 // Text over an outline, left end at `at` on the baseline: the text in the outline colour around
-// it at half the outline width in eight directions, then the text itself (the glyph cache makes
-// this far cheaper than stroking a text path every frame).
+// it at half the outline width in eight directions, then the text itself.
 void outlined_text(QPainter& p, const QString& text, QPointF at, const QFont& f, const QColor& fill,
                    const QColor& stroke, double sw) {
     p.setFont(f);
@@ -68,17 +76,153 @@ bool hostile_mode(const std::string& m) {
     return m == "attack" || m == "scout";
 }
 
+bool attacks(const std::string& m) {
+    return m == "attack" || m == "raid" || m == "raze";
+}
+
+// Animation phases are drawn in this many steps: a sprite per step.
+constexpr int PHASES = 12;
+
+int phase_step(double phase, int steps = PHASES) {
+    double f = std::fmod(phase, TWO_PI);
+    if (f < 0) f += TWO_PI;
+    return int(std::lround(f / TWO_PI * steps)) % steps;
+}
+
+double step_phase(int step, int steps = PHASES) {
+    return TWO_PI * step / steps;
+}
+
+// Sizes that change with the zoom are drawn in half pixels.
+double half_px(double v) {
+    return std::round(v * 2) / 2;
+}
+
+// The part [u0, u1] of the line a + u d inside r; false when it misses.
+bool clip_line(QPointF a, QPointF d, const QRectF& r, double& u0, double& u1) {
+    u0 = 0;
+    u1 = 1;
+    const auto edge = [&](double p, double q) {
+        if (p == 0) return q >= 0;
+        const double u = q / p;
+        if (p < 0) {
+            if (u > u1) return false;
+            u0 = std::max(u0, u);
+        } else {
+            if (u < u0) return false;
+            u1 = std::min(u1, u);
+        }
+        return true;
+    };
+    return edge(-d.x(), a.x() - r.left()) && edge(d.x(), r.right() - a.x()) &&
+           edge(-d.y(), a.y() - r.top()) && edge(d.y(), r.bottom() - a.y()) && u0 <= u1;
+}
+
 } // namespace
+
+void MapView::Lines::add(const QPointF* pts, int n) {
+    if (n < 2) return;
+    pts_.insert(pts_.end(), pts, pts + n);
+    ends_.push_back(int(pts_.size()));
+}
+
+void MapView::Lines::clear() {
+    pts_.clear();
+    ends_.clear();
+}
 
 void MapView::marching_dashes(QPainter& p, QPointF a, QPointF b, const QColor& c, double w) const {
     if (QLineF(a, b).length() < 1) return;
-    // One dashed stroke: 9 on, 6 off (in pen widths), shifted so the pattern runs from b to a at
-    // 20 pixels a second.
+    Lines one;
+    const QPointF pts[2] = {a, b};
+    one.add(pts, 2);
+    stroke_dashes(p, one, c, w);
+}
+
+void MapView::stroke_dashes(QPainter& p, const Lines& lines, const QColor& c, double w) const {
+    if (lines.ends_.empty()) return;
+    // Dashes 9 on, 6 off along each leg; the first begins (20 t mod 15) before the leg's start,
+    // so that they run from its end toward its start at 20 pixels a second.
+    const double o = std::fmod(20 * _t, 15.0);
+    QImage* img = MapRaster::direct(p);
     QPen pen(c, w, Qt::CustomDashLine, Qt::FlatCap);
-    pen.setDashPattern({9.0 / w, 6.0 / w});
-    pen.setDashOffset(std::fmod(20 * _t, 15.0) / w);
-    p.setPen(pen);
-    p.drawLine(a, b);
+    if (!img) {
+        pen.setDashPattern({9.0 / w, 6.0 / w});
+        pen.setDashOffset(o / w);
+        p.setPen(pen);
+    }
+    const QRgb premul = c.rgba64().premultiplied().toArgb32();
+    std::optional<MapRaster::Target> target;
+    if (img) target.emplace(*img);
+    int begin = 0;
+    for (const int end : lines.ends_) {
+        for (int i = begin; i + 1 < end; ++i) {
+            const QPointF a = lines.pts_[std::size_t(i)], b = lines.pts_[std::size_t(i) + 1];
+            const QPointF d = b - a;
+            const double len = std::hypot(d.x(), d.y());
+            if (len < 1) continue;
+            double u0 = 0, u1 = 1;
+            if (!clip_line(a, d, clip_, u0, u1)) continue;
+            if (!img) {
+                p.drawLine(a, b);
+                continue;
+            }
+            const double s0 = u0 * len, s1 = u1 * len;
+            const QPointF dir = d / len;
+            for (double start = std::floor((s0 + o) / 15.0) * 15.0 - o; start < s1; start += 15.0) {
+                const double lo = std::max(start, s0), hi = std::min(start + 9.0, s1);
+                if (hi > lo) MapRaster::segment(*target, a + dir * lo, a + dir * hi, w, premul);
+            }
+        }
+        begin = end;
+    }
+}
+
+const MapView::FactionLook& MapView::look_of(const std::string& fid) {
+    auto it = looks_.find(fid);
+    if (it != looks_.end()) return it->second;
+    FactionLook l;
+    l.c1 = MapWorld::qcolor(g_.faction_color(fid));
+    l.c2 = MapWorld::qcolor(g_.faction_color2(fid));
+    if (auto f = g_.F.find(fid); f != g_.F.end()) {
+        l.arms = &f->second.arms;
+        for (const auto& a : f->second.arms)
+            l.arms_key += a + "|";
+    }
+    return looks_.emplace(fid, std::move(l)).first->second;
+}
+
+const std::string* MapView::owner_ref(const std::string& id) const {
+    if (g_.SITES.contains(id)) {
+        auto it = g_.O.find(id);
+        return it == g_.O.end() ? nullptr : &it->second.owner;
+    }
+    auto it = g_.S.find(id);
+    return it == g_.S.end() ? nullptr : &it->second.owner;
+}
+
+void MapView::text_sprite(QPainter& p, const QString& text, QPointF at, const char* kind, int size,
+                          const QColor& fill, const QColor& stroke, double sw, bool centred) {
+    if (text.isEmpty()) return;
+    MapSprites::Key key;
+    key.text("txt").text(kind).id(std::uint64_t(size)).colour(fill).colour(stroke).num(sw).id(centred);
+    key.id(qHash(text)).id(std::uint64_t(text.size()));
+    const qreal dpr = MapSprites::dpr_of(p);
+    key.num(dpr);
+    const auto& s = sprites_.get(key, [&] {
+        const QFont f = K::font_px(kind, size);
+        const QFontMetricsF fm(f);
+        const double w = fm.horizontalAdvance(text);
+        const double pad = sw / 2 + 2;
+        const QSize box(int(std::ceil(w + 2 * pad)) + 1,
+                        int(std::ceil(fm.ascent() + fm.descent() + 2 * pad)) + 1);
+        const QPointF anchor(centred ? pad + w / 2 : pad, pad + fm.ascent());
+        return MapSprites::picture(box, anchor, dpr, [&](QPainter& q, QPointF a) {
+            q.setRenderHint(QPainter::TextAntialiasing);
+            outlined_text(q, text, centred ? a - QPointF(w / 2, 0) : a, f, fill, stroke, sw);
+        });
+    });
+    MapSprites::blit(p, at, s);
 }
 
 void MapView::draw_tooltip(QPainter& p, const QStringList& lines, bool place) {
@@ -91,7 +235,7 @@ void MapView::draw_tooltip(QPainter& p, const QStringList& lines, bool place) {
     w += 20;
     const double h = 21.0 * lines.size() + 10;
     QPointF tl = mouse_point + QPointF(18, 18);
-    if (tl.x() + w > width() - 480) tl.setX(mouse_point.x() - w - 36 + 18);
+    if (tl.x() + w > width() - K::u(480)) tl.setX(mouse_point.x() - w - 36 + 18);
     if (place && tl.y() + h > height() - 10) tl.setY(tl.y() - h - 30);
     const QRectF box(tl, QSizeF(w, h));
     p.setPen(QPen(QColor("#d4ab45"), 1.5));
@@ -109,7 +253,9 @@ void MapView::draw_place(QPainter& p, const std::string& id, QPointF at,
     const double zoom = cam.zoom;
     const std::string key = icon_key(id);
     double px = icon_px(id);
-    const std::string owner = g_.place_owner(id);
+    const std::string* owner_p = owner_ref(id);
+    static const std::string none;
+    const std::string& owner = owner_p ? *owner_p : none;
     const bool site = g_.SITES.contains(id);
     const auto st = g_.S.find(id);
     const bool ruin = st != g_.S.end() && st->second.ruin;
@@ -118,33 +264,48 @@ void MapView::draw_place(QPainter& p, const std::string& id, QPointF at,
     const bool main = MapWorld::is_main_seat(g_, id);
     if (seat) px *= 1.1;
     const bool ringed = !owner.empty() && owner != "free" && owner != "outlaws" && g_.F.contains(owner);
-    const QColor oc = MapWorld::qcolor(g_.faction_color(owner));
+    const FactionLook& look = look_of(owner);
+    const QColor& oc = look.c1;
     const double rx = 0.36 * px, ry = rx / 2;
     const QPointF rc = at + QPointF(0, 0.04 * px);
     p.setPen(Qt::NoPen);
+    // The owner's ring: a tinted disc under the icon and its outline over it, drawn once per size.
+    const QSize ring_box(int(2.6 * rx) + 8, int(2.6 * ry) + 8);
+    const QPointF ring_mid(ring_box.width() / 2.0, ring_box.height() / 2.0);
+    const double rx_q = half_px(rx);
     if (ringed) {
-        p.setBrush(with_alpha(oc, 0.38));
-        p.drawPolygon(ellipse(rc, 1.08 * rx, 1.08 * ry));
+        MapSprites::Key k;
+        k.text("ring_under").num(rx_q).colour(oc);
+        sprites_.draw(p, rc, k, ring_box, ring_mid, [&](QPainter& q, QPointF c) {
+            q.setPen(Qt::NoPen);
+            q.setBrush(with_alpha(oc, 0.38));
+            q.drawPolygon(ellipse(c, 1.08 * rx_q, 0.54 * rx_q));
+        });
     }
     if (auto it = icons.find(key); it != icons.end()) {
-        p.drawImage(QRectF(at - QPointF(0.5 * px, 0.56 * px), QSizeF(px, px)), it->second);
+        sprites_.draw_scaled(p, at - QPointF(0.5 * px, 0.56 * px), px, it->second);
     } else {
         p.setBrush(rgba(0.3, 0.2, 0.1));
         p.drawEllipse(at, 6, 6);
     }
     if (ringed) {
-        p.setBrush(Qt::NoBrush);
-        const QPolygonF e = ellipse(rc, 1.12 * rx, 1.12 * ry);
-        p.setPen(QPen(rgba(0.1, 0.06, 0.02, 0.55), 3.4));
-        p.drawPolygon(e);
-        p.setPen(QPen(mine ? QColor("#f1d68a") : MapArt::lighten(oc, 0.12), 2));
-        p.drawPolygon(e);
+        const QColor line = mine ? QColor("#f1d68a") : MapArt::lighten(oc, 0.12);
+        MapSprites::Key k;
+        k.text("ring_over").num(rx_q).colour(line);
+        sprites_.draw(p, rc, k, ring_box, ring_mid, [&](QPainter& q, QPointF c) {
+            q.setBrush(Qt::NoBrush);
+            const QPolygonF e = ellipse(c, 1.12 * rx_q, 0.56 * rx_q);
+            q.setPen(QPen(rgba(0.1, 0.06, 0.02, 0.55), 3.4));
+            q.drawPolygon(e);
+            q.setPen(QPen(line, 2));
+            q.drawPolygon(e);
+        });
     }
+    (void)ry;
     if (mine && !ruin) {
         double h = std::clamp(px * (site ? 0.42 : 0.5), 18.0, 46.0);
         if (seat) h *= 1.25;
-        MapArt::own_flag(p, at + QPointF(0.24 * px, -0.3 * px), h, oc,
-                         MapWorld::qcolor(g_.faction_color2(owner)), _t);
+        own_flag(p, at + QPointF(0.24 * px, -0.3 * px), h, look.c1, look.c2);
     }
     const QPointF mc = at - QPointF(0, 0.12 * px);
     _markers.push_back({id, mc, std::max(12.0, 0.36 * px)});
@@ -176,7 +337,8 @@ void MapView::draw_place(QPainter& p, const std::string& id, QPointF at,
         p.drawArc(QRectF(c - QPointF(4.5, 4.5), QSizeF(9, 9)), 90 * 16, -int(frac * 360 * 16));
     }
     // Names.
-    const bool village = !site && g_.SET.contains(id) && g_.SET.at(id).tier == "village";
+    const auto info = g_.SET.find(id);
+    const bool village = !site && info != g_.SET.end() && info->second.tier == "village";
     const bool show = seat || (main && zoom >= 1) || zoom >= MapZoom::Z_NAMES || (mine && zoom >= 2.5) ||
                       (!site && !village && zoom >= 2.6);
     if (!show) return;
@@ -191,90 +353,105 @@ void MapView::draw_place(QPainter& p, const std::string& id, QPointF at,
         text = QString::fromStdString(g_.sname(id));
     }
     const int size = seat ? 16 : (site ? 12 : (main ? 15 : 13));
-    const QFont f = K::font_px("bold", size);
-    const QFontMetricsF fm(f);
     const QColor col =
         mine ? QColor("#7a1a10") : (site && owner.empty() ? rgba(0.3, 0.25, 0.18) : rgba(0.15, 0.1, 0.05));
     const double base = px * 0.3 + size + 2;
-    outlined_text(p, text, at + QPointF(-fm.horizontalAdvance(text) / 2, base), f, col,
-                  rgba(0.97, 0.93, 0.82, 0.85), 4);
+    text_sprite(p, text, at + QPointF(0, base), "bold", size, col, rgba(0.97, 0.93, 0.82, 0.85), 4, true);
     if (!site && !ruin) {
         if (const std::string rn = g_.real_name(id); !rn.empty()) {
-            const QFont f2 = K::font_px("bold", size - 2);
-            const QString t2 = QString::fromStdString(rn);
             const double b2 = px * 0.3 + size + (size - 2) + 5;
-            outlined_text(p, t2, at + QPointF(-QFontMetricsF(f2).horizontalAdvance(t2) / 2, b2), f2,
-                          rgba(0.25, 0.17, 0.08, 0.95), rgba(0.97, 0.93, 0.82, 0.8), 4);
+            text_sprite(p, QString::fromStdString(rn), at + QPointF(0, b2), "bold", size - 2,
+                        rgba(0.25, 0.17, 0.08, 0.95), rgba(0.97, 0.93, 0.82, 0.8), 4, true);
         }
     }
 }
 
+void MapView::own_flag(QPainter& p, QPointF base, double h, const QColor& c1, const QColor& c2) {
+    // The pennant waves by 3.6 t + 0.07 x: one picture per step of that phase.
+    const int step = phase_step(3.6 * _t + 0.07 * base.x());
+    const double hq = half_px(h);
+    MapSprites::Key k;
+    k.text("flag").num(hq).colour(c1).colour(c2).id(std::uint64_t(step));
+    const QSize box(int(hq * 0.9) + 12, int(hq * 1.1) + 12);
+    const QPointF anchor(6, hq + 6);
+    sprites_.draw(p, base, k, box, anchor, [&](QPainter& q, QPointF b) {
+        MapArt::own_flag(q, b, hq, c1, c2, (step_phase(step) - 0.07 * b.x()) / 3.6);
+    });
+}
+
 void MapView::draw_overlay(QPainter& p, QSize size) {
     ++overlay_passes;
+    sprites_.next_pass();
+    looks_.clear();
     load_wild_icons();
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     _markers.clear();
-    layers_->draw_names(p, cam);
+    layers_->draw_names(p, cam, sprites_);
     const double zoom = cam.zoom;
     const double pulse = 0.5 + 0.5 * std::sin(4 * _t);
     const QRectF view(-60, -60, size.width() + 120, size.height() + 120);
+    clip_ = QRectF(-8, -8, size.width() + 16, size.height() + 16);
     const Rect wr = cam.world_rect(60);
     const std::set<std::string> threats = MapWorld::threatened(g_);
+    const std::string& me = g_.me;
 
-    struct Item {
-        double y;
-        int tree = -1; // tree index, or -1 for a place
-        std::string id;
-        QPointF at;
-    };
-    std::vector<Item> items;
+    auto& items = scratch_.items;
+    items.clear();
     if (zoom >= MapZoom::Z_TREES && icons.count("tree_0")) {
         trees_.each(Game::_cell({wr.x, wr.y}), Game::_cell({wr.x + wr.w, wr.y + wr.h}), [&](int i) {
             const QPointF s = cam.to_screen(g_.map_trees[std::size_t(i)]);
-            if (view.contains(s)) items.push_back({s.y(), i, "", s});
+            if (view.contains(s)) items.push_back({s.y(), i, nullptr, s});
         });
     }
-    auto add_place = [&](const std::string& id) {
-        const QPointF s = cam.to_screen(MapWorld::place_pos(g_, id));
+    auto add_place = [&](const std::string& id, const Point& pos) {
+        const QPointF s = cam.to_screen(pos);
         if (!view.contains(s)) return;
-        const std::string owner = g_.place_owner(id);
-        if (g_.SITES.contains(id) && zoom < MapZoom::Z_SITES && owner != g_.me) return;
-        if (auto st = g_.S.find(id); st != g_.S.end() && st->second.ruin && zoom < MapZoom::Z_SITES) return;
-        items.push_back({s.y(), -1, id, s});
+        if (zoom < MapZoom::Z_SITES) {
+            if (g_.SITES.contains(id)) {
+                const std::string* o = owner_ref(id);
+                if (!o || *o != me) return;
+            } else if (auto st = g_.S.find(id); st != g_.S.end() && st->second.ruin) {
+                return;
+            }
+        }
+        items.push_back({s.y(), -1, &id, s});
     };
     if (zoom >= MapZoom::Z_VILLAGES) {
-        for (const auto& id : g_.places_in_rect(wr))
-            add_place(id);
+        g_.place_grid.each(Game::_cell({wr.x, wr.y}), Game::_cell({wr.x + wr.w, wr.y + wr.h}),
+                           [&](const GridPlace& e) { add_place(e.id, e.pos); });
     } else {
         for (const auto& rid : g_.region_ids)
-            if (g_.SET.contains(rid)) add_place(rid);
+            if (g_.SET.contains(rid)) add_place(rid, g_.place_pos(rid));
     }
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.y < b.y; });
+    const QImage* tree_img[4] = {};
+    for (int i = 0; i < 4; ++i)
+        if (auto it = icons.find("tree_" + std::to_string(i)); it != icons.end()) tree_img[i] = &it->second;
+    const double tree_op = std::clamp((zoom - 3.2) / 1.5, 0.0, 1.0);
     for (const auto& it : items) {
         if (it.tree >= 0) {
-            const std::string key = "tree_" + std::to_string(it.tree % 4);
-            auto img = icons.find(key);
-            if (img == icons.end()) continue;
+            const QImage* img = tree_img[it.tree % 4];
+            if (!img) continue;
             const double sz = std::clamp(2.1 * zoom, 10.0, 60.0) * (0.85 + 0.3 * (it.tree % 5) / 4.0);
-            p.setOpacity(std::clamp((zoom - 3.2) / 1.5, 0.0, 1.0));
-            p.drawImage(QRectF(it.at - QPointF(sz / 2, 0.8 * sz), QSizeF(sz, sz)), img->second);
+            p.setOpacity(tree_op);
+            sprites_.draw_scaled(p, it.at - QPointF(sz / 2, 0.8 * sz), sz, *img);
             p.setOpacity(1.0);
         } else {
-            draw_place(p, it.id, it.at, threats);
+            draw_place(p, *it.id, it.at, threats);
         }
     }
-    const QColor me1 = MapWorld::qcolor(g_.faction_color(g_.me)),
-                 me2 = MapWorld::qcolor(g_.faction_color2(g_.me));
+    const FactionLook& my_look = look_of(me);
     if (zoom < MapZoom::Z_VILLAGES) {
-        for (const auto& [sid, s] : g_.S) {
-            if (s.owner != g_.me || s.ruin || MapWorld::is_main_seat(g_, sid)) continue;
+        for (const auto& sid : g_.settlements_of(me)) {
+            if (MapWorld::is_main_seat(g_, sid)) continue;
+            if (auto s = g_.S.find(sid); s == g_.S.end() || s->second.ruin) continue;
             const QPointF at = cam.to_screen(MapWorld::place_pos(g_, sid));
             if (!view.contains(at)) continue;
             p.setPen(QPen(rgba(0.1, 0.06, 0.02), 1));
-            p.setBrush(me1);
+            p.setBrush(my_look.c1);
             p.drawEllipse(at, 3, 3);
-            MapArt::own_flag(p, at, 13, me1, me2, _t);
+            own_flag(p, at, 13, my_look.c1, my_look.c2);
         }
     }
     const bool is_place = g_.SET.contains(selected) || g_.SITES.contains(selected);
@@ -308,98 +485,25 @@ void MapView::draw_overlay(QPainter& p, QSize size) {
             ring_at(p, c, 0.8 * m + 6, QColor("#f1d68a"), 3);
         }
     }
-    // Carts.
-    for (const auto& [cid, c] : g_.C) {
-        const bool mine = c.owner == g_.me || g_.place_owner(c.to) == g_.me;
-        if (!mine && zoom < 1.4) continue;
-        const QPointF at = cam.to_screen(MapWorld::cart_pos(g_, cid));
-        if (!view.contains(at)) continue;
-        const double cs = std::clamp(13 * std::pow(zoom, 0.4), 11.0, 20.0);
-        const QColor col = MapWorld::qcolor(g_.faction_color(c.owner));
-        if (mine && zoom >= 1) {
-            QPointF a = at;
-            for (std::size_t i = std::size_t(std::max(0, c.seg)) + 1; i < c.pts.size(); ++i) {
-                const QPointF b = cam.to_screen(c.pts[i]);
-                marching_dashes(p, a, b, rgba(0.9, 0.8, 0.45, 0.6), 1.4);
-                a = b;
-            }
-        }
-        MapArt::cart(p, at, cs, MapWorld::cart_dir(g_, cid), col, true, _t);
-    }
+    draw_carts(p, view);
+    // Scouts.
     for (const auto& [sid, s] : g_.SC) {
-        if (s.owner != g_.me && zoom < 1.2) continue;
-        const QPointF at = cam.to_screen(MapWorld::scout_pos(g_, sid));
+        if (s.owner != me && zoom < 1.2) continue;
+        const QPointF at = cam.to_screen(Armies::path_pos(s));
         if (!view.contains(at)) continue;
-        MapArt::scout(p, at, std::clamp(14 * std::pow(zoom, 0.4), 11.0, 20.0),
-                      MapWorld::qcolor(g_.faction_color(s.owner)), _t);
+        MapArt::scout(p, at, std::clamp(14 * std::pow(zoom, 0.4), 11.0, 20.0), look_of(s.owner).c1, _t);
     }
-    // Armies.
-    for (const auto& [aid, a] : g_.A) {
-        const bool mine = a.owner == g_.me;
-        const bool hostile = MapWorld::army_hostile(g_, aid);
-        const QPointF at = cam.to_screen(MapWorld::army_pos(g_, aid));
-        const bool on_view = view.contains(at);
-        if (!on_view && !mine && !hostile) continue;
-        const QColor route = hostile ? rgba(0.85, 0.1, 0.05, 0.85)
-                                     : (mine ? rgba(0.95, 0.85, 0.4, 0.9) : rgba(0.2, 0.15, 0.1, 0.45));
-        const bool chasing = MapWorld::is_chasing(g_, aid);
-        if (!chasing && (mine || hostile || zoom >= 1)) {
-            QPointF from = at;
-            const std::size_t first = std::size_t(std::max(0, a.seg)) + 1;
-            for (std::size_t i = first; i < a.pts.size(); ++i) {
-                const QPointF b = cam.to_screen(a.pts[i]);
-                marching_dashes(p, from, b, route, (mine || hostile) ? 2.4 : 1.2);
-                from = b;
-            }
-            const bool place_target = g_.SET.contains(a.target) || g_.SITES.contains(a.target);
-            if ((mine || hostile) && place_target) {
-                // The arrowhead points along the last leg, or from the army when that leg ends where
-                // the target stands (the usual case) or no way point remains.
-                const QPointF tgt = cam.to_screen(MapWorld::place_pos(g_, a.target));
-                QPointF back = first < a.pts.size() ? cam.to_screen(a.pts.back()) : at;
-                if (QLineF(back, tgt).length() < 0.5) back = at;
-                const double len = QLineF(back, tgt).length();
-                if (len > 0.5) {
-                    const QPointF d = (tgt - back) / len, n(-d.y(), d.x());
-                    p.setPen(Qt::NoPen);
-                    p.setBrush(route);
-                    p.drawPolygon(QPolygonF{tgt, tgt - d * 12 + n * 6, tgt - d * 12 - n * 6});
-                }
-            }
-        }
-        if (!on_view) continue;
-        const double k = std::clamp(16 * std::pow(zoom, 0.35), 13.0, 24.0);
-        if (mine) {
-            const QPolygonF e = ellipse(at + QPointF(0, 0.25 * k), 1.05 * k, 0.5 * k);
-            p.setBrush(Qt::NoBrush);
-            p.setPen(QPen(rgba(0.1, 0.06, 0.02, 0.55), 3.4));
-            p.drawPolygon(e);
-            p.setPen(QPen(QColor("#f1d68a"), 2));
-            p.drawPolygon(e);
-        }
-        const auto f = g_.F.find(a.owner);
-        static const std::vector<std::string> no_arms;
-        MapArt::army_token(p, at, k, f == g_.F.end() ? no_arms : f->second.arms,
-                           MapWorld::qcolor(g_.faction_color(a.owner)), Game::men(a.units),
-                           MapWorld::army_at_sea(g_, aid), _t, hostile);
-        if (mine || hostile) {
-            QString label =
-                chasing ? QString("chasing!") : QString::fromStdString(Game::fmt_time(g_.army_eta(aid)));
-            if (a.mode == "raid")
-                label = "RAID " + label;
-            else if (a.mode == "raze")
-                label = "BURN " + label;
-            else if (a.mode == "claim")
-                label = "claim " + label;
-            else if (a.mode == "settle")
-                label = "settlers " + label;
-            else if (a.mode == "workers")
-                label = "workers " + label;
-            outlined_text(p, label, at + QPointF(0.8 * k, -0.9 * k), K::font_px("bold", 13), Qt::white,
-                          QColor(0, 0, 0, 178), 4);
-        }
+    draw_armies(p, view);
+    {
+        MapSprites::Key k;
+        // Left of the place panel and above the map tools, which scale with the interface.
+        const double r = K::u(46);
+        k.text("compass").num(r);
+        const QPointF c(size.width() - K::u(540), size.height() - K::u(120));
+        const int side = int(std::ceil(2.5 * r)) + 8;
+        sprites_.draw(p, c, k, QSize(side, side + int(0.3 * r)), QPointF(side / 2.0, side / 2.0 + 0.3 * r),
+                      [r](QPainter& q, QPointF at) { MapArt::compass(q, at, r); });
     }
-    MapArt::compass(p, QPointF(size.width() - 540, size.height() - 120), 46);
     if (drag_.dragging) return;
     if (!hovered_place.empty()) {
         const QStringList tip = MapWorld::place_tip(g_, hovered_place);
@@ -411,6 +515,189 @@ void MapView::draw_overlay(QPainter& p, QSize size) {
         draw_tooltip(p, MapWorld::army_tip(g_, hovered_army), false);
     } else if (zoom < 1.3 && !hovered.empty() && g_.SET.contains(hovered)) {
         draw_tooltip(p, MapWorld::place_tip(g_, hovered), true);
+    }
+}
+
+void MapView::draw_carts(QPainter& p, const QRectF& view) {
+    const double zoom = cam.zoom;
+    const std::string& me = g_.me;
+    Lines& dashes = scratch_.lines[3];
+    dashes.clear();
+    QPolygonF& way = way_scratch_;
+    auto& carts = scratch_.carts;
+    carts.clear();
+    const double cs = half_px(std::clamp(13 * std::pow(zoom, 0.4), 11.0, 20.0));
+    for (const auto& [cid, c] : g_.C) {
+        const std::string* dest = owner_ref(c.to);
+        const bool mine = c.owner == me || (dest && *dest == me);
+        if (!mine && zoom < 1.4) continue;
+        const QPointF at = cam.to_screen(Armies::path_pos(c));
+        if (!view.contains(at)) continue;
+        if (mine && zoom >= 1) {
+            way.clear();
+            way << at;
+            for (std::size_t i = std::size_t(std::max(0, c.seg)) + 1; i < c.pts.size(); ++i)
+                way << cam.to_screen(c.pts[i]);
+            dashes.add(way.constData(), int(way.size()));
+        }
+        carts.push_back({&c, at});
+    }
+    stroke_dashes(p, dashes, rgba(0.9, 0.8, 0.45, 0.6), 1.4);
+    for (const auto& [cart, at] : carts) {
+        const Cart& c = *cart;
+        const auto seg = std::size_t(std::max(0, c.seg));
+        const bool left = seg + 1 < c.pts.size() && c.pts[seg + 1][0] < c.pts[seg][0];
+        const QColor& col = look_of(c.owner).c1;
+        // The horse bobs by 9 t + x and steps by 14 t + x: one picture per step of each.
+        const int s1 = phase_step(9 * _t + at.x(), 6), s2 = phase_step(14 * _t + at.x(), 6);
+        MapSprites::Key k;
+        k.text("cart").num(cs).colour(col).id(left).id(std::uint64_t(s1 * 8 + s2));
+        const QSize box(int(2.2 * cs) + 8, int(1.3 * cs) + 8);
+        const QPointF anchor(box.width() / 2.0, 0.8 * cs + 4);
+        sprites_.draw(p, at, k, box, anchor, [&](QPainter& q, QPointF a) {
+            // Solve 9 t' + x' = phase 1 and 14 t' + x' = phase 2 for the picture's own t' and x'.
+            const double ph1 = step_phase(s1, 6), ph2 = step_phase(s2, 6);
+            const double t2 = (ph2 - ph1) / 5.0, x2 = ph1 - 9 * t2;
+            q.translate(a.x() - x2, 0);
+            MapArt::cart(q, QPointF(x2, a.y()), cs, QPointF(left ? -1 : 1, 0), col, true, t2);
+        });
+    }
+}
+
+void MapView::draw_armies(QPainter& p, const QRectF& view) {
+    const double zoom = cam.zoom;
+    const std::string& me = g_.me;
+    for (int i = 0; i < 3; ++i)
+        scratch_.lines[i].clear();
+    QPolygonF& way = way_scratch_;
+    for (auto& h : scratch_.heads)
+        h.clear();
+    auto& tokens = scratch_.tokens;
+    tokens.clear();
+    const auto owned_by_me = [&](const std::string& id) {
+        const std::string* o = owner_ref(id);
+        return o && *o == me;
+    };
+    for (const auto& [aid, a] : g_.A) {
+        const bool mine = a.owner == me;
+        bool hostile = false;
+        const bool chasing = a.mode == "chase";
+        if (!mine) {
+            if (chasing) {
+                const std::string& quarry = a.chase ? *a.chase : a.target;
+                if (auto t = g_.A.find(quarry); t != g_.A.end())
+                    hostile = t->second.owner == me;
+                else if (auto c = g_.C.find(quarry); c != g_.C.end())
+                    hostile = c->second.owner == me;
+            } else {
+                hostile = attacks(a.mode) && owned_by_me(a.target);
+            }
+        }
+        const QPointF at = cam.to_screen(Armies::path_pos(a));
+        const bool on_view = view.contains(at);
+        if (!on_view && !mine && !hostile) continue;
+        // Route styles: 0 hostile, 1 the player's, 2 anyone else's.
+        const int style = hostile ? 0 : (mine ? 1 : 2);
+        if (!chasing && (mine || hostile || zoom >= 1)) {
+            const std::size_t first = std::size_t(std::max(0, a.seg)) + 1;
+            way.clear();
+            way << at;
+            for (std::size_t i = first; i < a.pts.size(); ++i)
+                way << cam.to_screen(a.pts[i]);
+            scratch_.lines[std::size_t(style)].add(way.constData(), int(way.size()));
+            if ((mine || hostile) && (g_.SET.contains(a.target) || g_.SITES.contains(a.target))) {
+                // The arrowhead points along the last leg, or from the army when that leg ends where
+                // the target stands (the usual case) or no way point remains.
+                const QPointF tgt = cam.to_screen(MapWorld::place_pos(g_, a.target));
+                QPointF back = first < a.pts.size() ? cam.to_screen(a.pts.back()) : at;
+                if (QLineF(back, tgt).length() < 0.5) back = at;
+                const double len = QLineF(back, tgt).length();
+                if (len > 0.5 && clip_.contains(tgt)) {
+                    const QPointF d = (tgt - back) / len, n(-d.y(), d.x());
+                    (void)n;
+                    scratch_.heads[std::size_t(style)].push_back({tgt, d});
+                }
+            }
+        }
+        if (on_view) tokens.push_back({&aid, &a, at, mine, hostile, chasing});
+    }
+    const QColor route[3] = {rgba(0.85, 0.1, 0.05, 0.85), rgba(0.95, 0.85, 0.4, 0.9),
+                             rgba(0.2, 0.15, 0.1, 0.45)};
+    for (int s = 2; s >= 0; --s) {
+        stroke_dashes(p, scratch_.lines[std::size_t(s)], route[s], s == 2 ? 1.2 : 2.4);
+        // Arrowheads: the triangle drawn once per colour and 1/64 of a turn.
+        for (const auto& [tip, d] : scratch_.heads[std::size_t(s)]) {
+            const int step = phase_step(std::atan2(d.y(), d.x()), 64);
+            MapSprites::Key key;
+            key.text("head").colour(route[s]).id(std::uint64_t(step));
+            sprites_.draw(p, tip, key, QSize(30, 30), QPointF(15, 15), [&](QPainter& q, QPointF c) {
+                const double a = step_phase(step, 64);
+                const QPointF u(std::cos(a), std::sin(a)), nn(-u.y(), u.x());
+                q.setPen(Qt::NoPen);
+                q.setBrush(route[s]);
+                q.drawPolygon(QPolygonF{c, c - u * 12 + nn * 6, c - u * 12 - nn * 6});
+            });
+        }
+    }
+    const double k = half_px(std::clamp(16 * std::pow(zoom, 0.35), 13.0, 24.0));
+    for (const auto& t : tokens) {
+        const Army& a = *t.army;
+        if (t.mine) {
+            MapSprites::Key key;
+            key.text("own_ring").num(k);
+            const QSize box(int(2.4 * k) + 8, int(1.2 * k) + 8);
+            sprites_.draw(p, t.at + QPointF(0, 0.25 * k), key, box,
+                          QPointF(box.width() / 2.0, box.height() / 2.0), [&](QPainter& q, QPointF c) {
+                              const QPolygonF e = ellipse(c, 1.05 * k, 0.5 * k);
+                              q.setBrush(Qt::NoBrush);
+                              q.setPen(QPen(rgba(0.1, 0.06, 0.02, 0.55), 3.4));
+                              q.drawPolygon(e);
+                              q.setPen(QPen(QColor("#f1d68a"), 2));
+                              q.drawPolygon(e);
+                          });
+        }
+        const FactionLook& look = look_of(a.owner);
+        const bool at_sea = g_.army_at_sea(*t.aid);
+        // The banner waves by 5 t + 0.05 x (a ship rocks by 2.2 t + 0.03 x): a picture per step.
+        const int step =
+            at_sea ? phase_step(2.2 * _t + 0.03 * t.at.x()) : phase_step(5 * _t + 0.05 * t.at.x());
+        {
+            MapSprites::Key key;
+            key.text("banner").num(k).colour(look.c1).text(look.arms_key).id(at_sea).id(std::uint64_t(step));
+            const QSize box(int(3.2 * k) + 8, int(2.4 * k) + 8);
+            const QPointF anchor(box.width() / 2.0, 1.9 * k + 4);
+            static const std::vector<std::string> no_arms;
+            const auto& arms = look.arms ? *look.arms : no_arms;
+            sprites_.draw(p, t.at, key, box, anchor, [&](QPainter& q, QPointF c) {
+                const double tt = at_sea ? (step_phase(step) - 0.03 * c.x()) / 2.2
+                                         : (step_phase(step) - 0.05 * c.x()) / 5.0;
+                MapArt::army_banner(q, c, k, arms, look.c1, at_sea, tt);
+            });
+        }
+        {
+            const int men = Game::men(a.units) + a.workers;
+            MapSprites::Key key;
+            key.text("men").num(k).id(std::uint64_t(std::int64_t(men))).id(t.hostile);
+            const QSize box(int(2 * k) + 60, int(k) + 30);
+            sprites_.draw(p, t.at, key, box, QPointF(box.width() / 2.0, 4),
+                          [&](QPainter& q, QPointF c) { MapArt::men_box(q, c, k, men, t.hostile); });
+        }
+        if (t.mine || t.hostile) {
+            QString label =
+                t.chasing ? QString("chasing!") : QString::fromStdString(Game::fmt_time(g_.army_eta(*t.aid)));
+            if (a.mode == "raid")
+                label = "RAID " + label;
+            else if (a.mode == "raze")
+                label = "BURN " + label;
+            else if (a.mode == "claim")
+                label = "claim " + label;
+            else if (a.mode == "settle")
+                label = "settlers " + label;
+            else if (a.mode == "workers")
+                label = "workers " + label;
+            text_sprite(p, label, t.at + QPointF(0.8 * k, -0.9 * k), "bold", 13, Qt::white,
+                        QColor(0, 0, 0, 178), 4, false);
+        }
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // MapPort: what the game screen asks of the view in its centre (the world map): the selection,
-// centring and zooming, and picking a target place. The map view implements it; until it is in,
-// PlainMap stands in its place. The view reports clicks and picks through the callbacks, which
-// the game screen sets once when it is built.
+// centring and zooming, and picking a target place. The world map serves it (MapViewPort). The
+// view reports clicks and picks through the callbacks, which the game screen sets once when it
+// is built.
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,8 +19,9 @@ class GameScreen;
 struct PickRec {
     std::string from;
     std::vector<std::string> targets;
-    std::string mode;
+    std::string mode; // "attack", "move", "scout" or "say"; "" while no pick runs
     bool any = false; // any settlement or site may be clicked
+    bool active() const { return !mode.empty(); }
 };
 
 class MapPort {

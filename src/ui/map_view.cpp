@@ -13,12 +13,12 @@
 #include <QTouchEvent>
 #include <QWheelEvent>
 
-#include "media/res.h"
 #include "art/map_icons.h"
 #include "core/defs_finds.h"
 #include "core/game.h"
 #include "core/log.h"
 #include "core/safe_parse.h"
+#include "media/res.h"
 #include "ui/kit.h"
 #include "ui/map_gl_state.h"
 #include "ui/map_layers.h"
@@ -56,7 +56,7 @@ QImage icon_image(const std::string& name) {
 
 } // namespace
 
-MapView::MapView(const Game& g, QWidget* parent) : QOpenGLWidget(parent), g_(g) {
+MapView::MapView(Game& g, QWidget* parent) : QOpenGLWidget(parent), g_(g) {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_AcceptTouchEvents);
@@ -71,13 +71,11 @@ MapView::MapView(const Game& g, QWidget* parent) : QOpenGLWidget(parent), g_(g) 
     for (std::size_t i = 0; i < g.map_trees.size(); ++i)
         trees_.add(Game::_cell(g.map_trees[i]), int(i));
 
-    auto& region_changed = const_cast<Signal<const std::string&>&>(g.region_changed);
-    region_links_.push_back(region_changed.connect([this](const std::string&) {
+    links_.emplace_back(g.region_changed, [this](const std::string&) {
         _land_dirty = true;
         tier_.clear();
-    }));
-    auto& army_changed = const_cast<Signal<>&>(g.army_changed);
-    links_.push_back(army_changed.connect([this] { _land_dirty = true; }));
+    });
+    links_.emplace_back(g.army_changed, [this] { _land_dirty = true; });
 
     cam.zoom = MapZoom::HOME_ZOOM;
     const std::string seat = g.P().seat.empty() ? "london" : g.P().seat;
@@ -213,7 +211,7 @@ void MapView::show_cancel(bool on) {
     if (on && Touch::on() && !cancel_) {
         cancel_ = K::accent_button(
             "Cancel", [this] { cancel_pick(); }, 220, K::C_RED);
-        cancel_->setParent(this);
+        cancel_->setParent(host ? host : static_cast<QWidget*>(this)); // on the control that shows the map
         cancel_->setFixedSize(220, 54);
     }
     if (!cancel_) return;
@@ -340,7 +338,7 @@ double MapView::find_px(const std::string& id) const {
 
 void MapView::step(double dt) {
     _t += dt;
-    if (!isVisible()) return;
+    if (!(host ? host : static_cast<QWidget*>(this))->isVisible()) return;
     QWidget* focus = QApplication::focusWidget();
     const bool typing = focus && focus != this && focus->inherits("QLineEdit");
     if (!typing && !keys_.empty()) {

@@ -2,8 +2,9 @@
 // MapView: the world map of the game screen. Shows the isles with every shire, settlement, site,
 // army, cart and scout; pans and zooms by mouse, keys, trackpad and fingers; turns clicks into
 // selections and picks. The sea, land and roads are shaded on the graphics card (GL 3.3 core);
-// without it everything is drawn flat with the painter. Reads a const Game and changes the world
-// only through its orders, which the game screen gives on the map's signals.
+// without it everything is drawn flat with the painter. Reads the world as const (the Game is taken
+// non-const only to connect to its signals) and changes it only through its orders, which the game
+// screen gives on the map's signals.
 #include <memory>
 #include <optional>
 #include <set>
@@ -13,14 +14,19 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLineF>
 #include <QOpenGLFunctions_3_3_Core>
 #include <QOpenGLWidget>
+#include <QPainterPath>
+#include <QPolygonF>
 #include <QStringList>
 
+#include "core/game_signals.h"
 #include "core/map_data.h"
-#include "core/signal.h"
 #include "ui/map_camera.h"
 #include "ui/map_pick.h"
+#include "ui/map_port.h"
+#include "ui/map_sprites.h"
 
 class QTimer;
 class QOpenGLShaderProgram;
@@ -29,21 +35,17 @@ class QOpenGLTexture;
 namespace zz {
 
 class Game;
+struct Army;
+struct Cart;
 class MapLayers;
 class KButton;
 
-struct MapPickRecord {
-    std::string from;
-    std::vector<std::string> targets;
-    std::string mode; // "attack", "move", "scout" or "say"
-    bool any = false;
-    bool active() const { return !mode.empty(); }
-};
+using MapPickRecord = PickRec;
 
 class MapView : public QOpenGLWidget, protected QOpenGLFunctions_3_3_Core {
     Q_OBJECT
 public:
-    explicit MapView(const Game& g, QWidget* parent = nullptr);
+    explicit MapView(Game& g, QWidget* parent = nullptr);
     ~MapView() override;
 
     // --- camera ---
@@ -87,6 +89,10 @@ public:
     void paint_overlay(QPainter& p) { draw_overlay(p, size()); }
     // True while the sea, land and roads are shaded on the graphics card.
     bool gl_shading() const { return gl_ok_; }
+    // The flat picture through the painter's layer caches, for a control that hosts this map
+    // without showing it (where no GL control can be shown).
+    void paint_flat(QPainter& p) { paint_cpu(p, true); }
+    const Game& game() const { return g_; }
 
     // State the game screen, the run mode and tests read or set.
     MapCamera cam;
@@ -99,6 +105,7 @@ public:
     std::unordered_map<std::string, double> icon_ortho;
     QPointF mouse_point;
     int overlay_passes = 0;
+    QWidget* host = nullptr; // the control that shows this map in its place, if any
 
 Q_SIGNALS:
     void place_selected(const QString& id);
@@ -151,6 +158,31 @@ private:
     void draw_place(QPainter& p, const std::string& id, QPointF at, const std::set<std::string>& threats);
     void draw_tooltip(QPainter& p, const QStringList& lines, bool place);
     void marching_dashes(QPainter& p, QPointF a, QPointF b, const QColor& c, double w) const;
+    // Polylines in screen points, kept flat so that a pass reuses their storage.
+    struct Lines {
+        std::vector<QPointF> pts_;
+        std::vector<int> ends_; // one past each polyline's last point
+        void add(const QPointF* pts, int n);
+        void clear();
+    };
+    // Marching dashes along each polyline, w pixels wide.
+    void stroke_dashes(QPainter& p, const Lines& lines, const QColor& c, double w) const;
+    void draw_carts(QPainter& p, const QRectF& view);
+    void draw_armies(QPainter& p, const QRectF& view);
+    void own_flag(QPainter& p, QPointF base, double h, const QColor& c1, const QColor& c2);
+    // Outlined text through the sprite cache; `at` is the left end of the baseline, or its middle.
+    void text_sprite(QPainter& p, const QString& text, QPointF at, const char* kind, int size,
+                     const QColor& fill, const QColor& stroke, double sw, bool centred);
+
+    // A faction's colours and arms, read once per overlay pass.
+    struct FactionLook {
+        QColor c1, c2;
+        const std::vector<std::string>* arms = nullptr;
+        std::string arms_key;
+    };
+    const FactionLook& look_of(const std::string& fid);
+    // The owner of a settlement or site without copying it; null for an unknown id.
+    const std::string* owner_ref(const std::string& id) const;
 
     // GL: shaders, buffers and textures; false when any failed (the painter path is used then).
     bool gl_init();
@@ -158,6 +190,9 @@ private:
     void gl_upload_land();
     void gl_draw_sea();
     void gl_draw_land();
+    // The framebuffer of the still layers needs drawing anew (camera, size, land or sea time).
+    bool bg_stale() const;
+    void draw_background();
 
     const Game& g_;
     std::unique_ptr<MapLayers> layers_;
@@ -175,8 +210,36 @@ private:
     LayerCache shore_cache_, lines_cache_;
     QImage overlay_img_;
     QElapsedTimer zoom_moved_;
-    std::vector<Signal<>::Handle> links_;
-    std::vector<Signal<const std::string&>::Handle> region_links_;
+    std::vector<Connection> links_;
+    // The overlay's reused pictures and per-pass lists (kept to avoid allocating every frame).
+    struct Item {
+        double y;
+        int tree; // tree index, or -1 for a place
+        const std::string* id;
+        QPointF at;
+    };
+    struct Token {
+        const std::string* aid;
+        const Army* army;
+        QPointF at;
+        bool mine, hostile, chasing;
+    };
+    struct CartDraw {
+        const Cart* cart;
+        QPointF at;
+    };
+    struct Scratch {
+        std::vector<Item> items;
+        Lines lines[4]; // routes: hostile, the player's, others'; the player's carts
+        std::vector<std::pair<QPointF, QPointF>> heads[3]; // arrowheads: tip and direction
+        std::vector<Token> tokens;
+        std::vector<CartDraw> carts;
+    };
+    Scratch scratch_;
+    MapSprites sprites_;
+    std::unordered_map<std::string, FactionLook> looks_;
+    QRectF clip_;
+    QPolygonF way_scratch_;
     std::unique_ptr<GlState> gl_;
     bool gl_ok_ = false;
     bool gl_tried_ = false;

@@ -5,15 +5,17 @@
 #include <fstream>
 
 #include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLPaintDevice>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLTexture>
 #include <QPainter>
 
-#include "media/res.h"
 #include "art/map_noise.h"
 #include "art/map_terrain.h"
 #include "core/game.h"
 #include "core/log.h"
+#include "media/res.h"
 #include "ui/map_gl_state.h"
 #include "ui/map_layers.h"
 #include "ui/map_view.h"
@@ -56,10 +58,7 @@ std::unique_ptr<QOpenGLShaderProgram> program(const std::string& base, std::stri
 } // namespace
 
 MapView::~MapView() {
-    for (auto h : region_links_)
-        const_cast<Signal<const std::string&>&>(g_.region_changed).disconnect(h);
-    for (auto h : links_)
-        const_cast<Signal<>&>(g_.army_changed).disconnect(h);
+    links_.clear();
     if (gl_) {
         makeCurrent();
         gl_release();
@@ -145,6 +144,7 @@ void MapView::gl_release() {
     if (!gl_) return;
     disconnect(gl_->lost);
     if (QOpenGLContext::currentContext()) {
+        gl_->bg.reset();
         const GLuint vaos[] = {gl_->vao_empty, gl_->vao_land, gl_->vao_road};
         glDeleteVertexArrays(3, vaos);
         const GLuint bufs[] = {gl_->vbo_land, gl_->vbo_road, gl_->ibo_road};
@@ -349,21 +349,66 @@ void MapView::paint_cpu(QPainter& p, bool cached) {
     draw_overlay(p, size());
 }
 
+bool MapView::bg_stale() const {
+    const GlState& s = *gl_;
+    const qreal dpr = devicePixelRatioF();
+    const QSize dev(int(width() * dpr), int(height() * dpr));
+    if (!s.bg || s.bg->size() != dev || _land_dirty) return true;
+    if (s.bg_zoom != cam.zoom || s.bg_offset != cam.offset) return true;
+    // A painter's layer still stretched from a wheel turn is drawn afresh once the zoom rests.
+    if (!shore_cache_.valid || !lines_cache_.valid || shore_cache_.zoom != cam.zoom ||
+        lines_cache_.zoom != cam.zoom)
+        return true;
+    // The sea moves: its ripples (shown from close in) at 10 frames a second, its slow drift
+    // of the far view every 1.5 seconds.
+    const double every = MapZoom::detail_fade(cam.zoom) > 0.01 ? 0.1 : 1.5;
+    return _t < s.bg_t || _t - s.bg_t >= every;
+}
+
+void MapView::draw_background() {
+    GlState& s = *gl_;
+    const qreal dpr = devicePixelRatioF();
+    const QSize dev(int(width() * dpr), int(height() * dpr));
+    if (!s.bg || s.bg->size() != dev)
+        s.bg =
+            std::make_unique<QOpenGLFramebufferObject>(dev, QOpenGLFramebufferObject::CombinedDepthStencil);
+    s.bg->bind();
+    {
+        QOpenGLPaintDevice pd(dev);
+        pd.setDevicePixelRatio(dpr);
+        QPainter q(&pd);
+        q.beginNativePainting();
+        gl_draw_sea();
+        q.endNativePainting();
+        paint_cached(q, shore_cache_, false);
+        q.beginNativePainting();
+        gl_draw_land();
+        q.endNativePainting();
+        paint_cached(q, lines_cache_, false);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+    s.bg_zoom = cam.zoom;
+    s.bg_offset = cam.offset;
+    s.bg_t = _t;
+}
+
 void MapView::paintGL() {
     if (!gl_tried_) initializeGL();
-    QPainter p(this);
     if (!gl_ok_) {
+        QPainter p(this);
         paint_cpu(p, true);
         return;
     }
-    p.beginNativePainting();
-    gl_draw_sea();
-    p.endNativePainting();
-    paint_cached(p, shore_cache_, false);
-    p.beginNativePainting();
-    gl_draw_land();
-    p.endNativePainting();
-    paint_cached(p, lines_cache_, false);
+    // The sea, shore, land, roads and lines stand still while the camera does: they are drawn
+    // into a framebuffer of their own and copied to the view each frame.
+    if (bg_stale()) draw_background();
+    const QSize dev = gl_->bg->size();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, gl_->bg->handle());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, defaultFramebufferObject());
+    glBlitFramebuffer(0, 0, dev.width(), dev.height(), 0, 0, dev.width(), dev.height(), GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+    QPainter p(this);
     paint_hl(p);
     // The overlay's many small shapes and texts are drawn by the raster painter into one image and
     // handed to GL whole: far faster on a software GL than the GL painter's own tessellation.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/armies.h"
 #include "core/defs.h"
 #include "core/defs_research.h"
 #include "core/game.h"
@@ -16,15 +17,8 @@ QString qs(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-template <class T> QPointF along(const T& r) {
-    if (r.pts.empty()) return {};
-    const auto seg = std::size_t(std::max(0, r.seg));
-    if (seg + 1 >= r.pts.size()) return QPointF(r.pts.back()[0], r.pts.back()[1]);
-    const Point& a = r.pts[seg];
-    const Point& b = r.pts[seg + 1];
-    const double leg = seg < r.legs.size() ? r.legs[seg] : 0.0;
-    const double f = leg > 0 ? std::clamp(r.t / leg, 0.0, 1.0) : 1.0;
-    return QPointF(a[0] + (b[0] - a[0]) * f, a[1] + (b[1] - a[1]) * f);
+QPointF qpt(const Point& p) {
+    return QPointF(p[0], p[1]);
 }
 
 QColor mix(const QColor& a, const QColor& b, double f) {
@@ -59,23 +53,21 @@ QColor MapWorld::qcolor(const Colour& c) {
 }
 
 QPointF MapWorld::army_pos(const Game& g, const std::string& aid) {
-    auto it = g.A.find(aid);
-    return it == g.A.end() ? QPointF() : along(it->second);
+    return g.A.contains(aid) ? qpt(g.army_pos(aid)) : QPointF();
 }
 
 QPointF MapWorld::cart_pos(const Game& g, const std::string& cid) {
     auto it = g.C.find(cid);
-    return it == g.C.end() ? QPointF() : along(it->second);
+    return it == g.C.end() ? QPointF() : qpt(Armies::path_pos(it->second));
 }
 
 QPointF MapWorld::scout_pos(const Game& g, const std::string& sid) {
     auto it = g.SC.find(sid);
-    return it == g.SC.end() ? QPointF() : along(it->second);
+    return it == g.SC.end() ? QPointF() : qpt(Armies::path_pos(it->second));
 }
 
 QPointF MapWorld::place_pos(const Game& g, const std::string& id) {
-    const Point p = g.place_pos(id);
-    return QPointF(p[0], p[1]);
+    return qpt(g.place_pos(id));
 }
 
 QPointF MapWorld::cart_dir(const Game& g, const std::string& cid) {
@@ -85,11 +77,6 @@ QPointF MapWorld::cart_dir(const Game& g, const std::string& cid) {
     const auto seg = std::size_t(std::max(0, c.seg));
     if (seg + 1 >= c.pts.size()) return {1, 0};
     return QPointF(c.pts[seg + 1][0] - c.pts[seg][0], c.pts[seg + 1][1] - c.pts[seg][1]);
-}
-
-// Armies carry no sea flag yet: every march is by land.
-bool MapWorld::army_at_sea(const Game&, const std::string&) {
-    return false;
 }
 
 bool MapWorld::is_chasing(const Game& g, const std::string& aid) {
@@ -102,8 +89,9 @@ bool MapWorld::army_hostile(const Game& g, const std::string& aid) {
     if (it == g.A.end() || it->second.owner == g.me) return false;
     const Army& a = it->second;
     if (a.mode == "chase") {
-        if (auto t = g.A.find(a.target); t != g.A.end()) return t->second.owner == g.me;
-        if (auto t = g.C.find(a.target); t != g.C.end()) return t->second.owner == g.me;
+        const std::string& quarry = a.chase ? *a.chase : a.target;
+        if (auto t = g.A.find(quarry); t != g.A.end()) return t->second.owner == g.me;
+        if (auto t = g.C.find(quarry); t != g.C.end()) return t->second.owner == g.me;
         return false;
     }
     return attacks(a.mode) && g.place_owner(a.target) == g.me;
@@ -141,9 +129,8 @@ QColor MapWorld::region_fill(const Game& g, const std::string& rid) {
     return fill;
 }
 
-// place_tier reads only the settlement record; it is not yet marked const.
 int MapWorld::look_tier(const Game& g, const std::string& sid) {
-    return const_cast<Game&>(g).place_tier(sid);
+    return g.place_tier(sid);
 }
 
 bool MapWorld::is_main_seat(const Game& g, const std::string& id) {
@@ -191,11 +178,7 @@ QString MapWorld::relation_text(const Game& g, const std::string& owner) {
     if (owner.empty() || f == g.F.end()) return "Nobody's";
     const QString name = qs(f->second.name);
     if (f->second.kind != "lord") return name;
-    std::string s = "peace";
-    if (auto r = g.rel.find(Game::rel_key(g.me, owner)); r != g.rel.end()) {
-        s = r->second.s;
-        if (s == "truce" && r->second.until && *r->second.until <= g.clock) s = "peace";
-    }
+    const std::string s = g.get_rel(g.me, owner);
     QString word = qs(s);
     if (s == "war")
         word = "AT WAR";

@@ -23,7 +23,6 @@ QPointF scout_pos(const Game& g, const std::string& sid);
 QPointF place_pos(const Game& g, const std::string& id);
 // Direction of a cart's current leg; rightward on its last point.
 QPointF cart_dir(const Game& g, const std::string& cid);
-bool army_at_sea(const Game& g, const std::string& aid);
 bool is_chasing(const Game& g, const std::string& aid);
 // Not the player's, and marching on a place of the player to attack, raid or burn it, or chasing.
 bool army_hostile(const Game& g, const std::string& aid);

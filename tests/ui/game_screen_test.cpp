@@ -10,7 +10,6 @@
 #include "core/game.h"
 #include "fixtures/fixture_map.h"
 #include "ui/kit.h"
-#include "ui/plain_map.h"
 #include "ui/touch.h"
 
 using namespace zz;
@@ -51,7 +50,6 @@ struct GameScreenTest : ::testing::Test {
         QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
         QCoreApplication::sendEvent(gs.get(), &e);
     }
-    PlainMap* map() { return dynamic_cast<PlainMap*>(gs->map); }
     std::string seat() { return game.P().seat; }
 };
 

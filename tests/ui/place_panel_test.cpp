@@ -12,7 +12,6 @@
 #include "fixtures/fixture_map.h"
 #include "ui/game_screen.h"
 #include "ui/kit.h"
-#include "ui/plain_map.h"
 
 using namespace zz;
 

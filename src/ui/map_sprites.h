@@ -1,0 +1,90 @@
+#pragma once
+// MapSprites: pictures of the world map's overlay drawn once and reused while they stay the same:
+// army banners, men boxes, carts, outlined names, icons scaled to their drawn size. Each sprite is
+// found by a key the caller builds from everything its look depends on (sizes and animation
+// phases quantised), so the cache never shows a stale picture. Sprites unused for a while are
+// dropped when the cache grows.
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QPoint>
+#include <QPointF>
+#include <QSize>
+
+namespace zz {
+
+class MapSprites {
+public:
+    // Builds a key from the parts of a look: whole numbers, reals (to 1/1024), texts, colours.
+    struct Key {
+        std::uint64_t a = 0x9e3779b97f4a7c15ull, b = 0xc2b2ae3d27d4eb4full;
+        Key& id(std::uint64_t v);
+        Key& text(std::string_view s);
+        Key& num(double v) { return id(std::uint64_t(std::int64_t(std::llround(v * 1024.0)))); }
+        Key& colour(const QColor& c) { return id(quint64(c.rgba64())); }
+        bool operator==(const Key& o) const { return a == o.a && b == o.b; }
+    };
+
+    struct Sprite {
+        QImage img;
+        QPoint anchor; // the drawing's reference point in the image, device pixels
+        std::uint64_t used = 0;
+    };
+
+    // The sprite of a key; `make` (returning a Sprite) is called only the first time.
+    template <class Make> const Sprite& get(const Key& key, Make&& make) {
+        auto it = map_.find(key);
+        if (it == map_.end()) it = map_.emplace(key, make()).first;
+        it->second.used = pass_;
+        return it->second;
+    }
+    // A transparent picture of `size` logical pixels that `paint(painter, anchor)` draws about
+    // `anchor`, put on a whole device pixel.
+    template <class Paint> static Sprite picture(QSize size, QPointF anchor, qreal dpr, Paint&& paint) {
+        Sprite s = blank(size, anchor, dpr);
+        {
+            QPainter q(&s.img);
+            q.setRenderHint(QPainter::Antialiasing);
+            paint(q, QPointF(s.anchor) / dpr);
+        }
+        crop(s);
+        return s;
+    }
+    // Draws a sprite with its anchor at the device pixel nearest to `at`.
+    static void blit(QPainter& p, QPointF at, const Sprite& s);
+    // get + picture + blit.
+    template <class Paint>
+    void draw(QPainter& p, QPointF at, Key key, QSize size, QPointF anchor, Paint&& paint) {
+        const qreal dpr = dpr_of(p);
+        key.num(dpr);
+        blit(p, at, get(key, [&] { return picture(size, anchor, dpr, paint); }));
+    }
+    // An image scaled smoothly to a square of side px, top-left at `tl` (rounded to pixels).
+    void draw_scaled(QPainter& p, QPointF tl, double px, const QImage& src);
+
+    // Called once per overlay pass: counts passes and drops old sprites when there are many.
+    void next_pass();
+    void clear() { map_.clear(); }
+    std::size_t size() const { return map_.size(); }
+    static qreal dpr_of(const QPainter& p);
+
+    static constexpr std::size_t KEEP = 3000;
+
+private:
+    struct Hash {
+        std::size_t operator()(const Key& k) const { return std::size_t(k.a ^ (k.b * 31)); }
+    };
+    static Sprite blank(QSize size, QPointF anchor, qreal dpr);
+    // Cuts away the fully transparent margins (every pixel drawn costs, seen or not).
+    static void crop(Sprite& s);
+
+    std::unordered_map<Key, Sprite, Hash> map_;
+    std::uint64_t pass_ = 0;
+};
+
+} // namespace zz
