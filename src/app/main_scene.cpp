@@ -15,6 +15,8 @@
 
 #include "app/audio.h"
 #include "app/test_runner.h"
+#include "battle/battle_record.h"
+#include "battle/battle_world.h"
 #include "core/clock.h"
 #include "core/game.h"
 #include "core/offline_run.h"
@@ -336,15 +338,21 @@ void Main::_continue() {
 
 void Main::_start_battle(const Var& b) {
     if (battle_) return;
-    if (gs_) gs_->hide();
-    auto* scene = new Battle3D(this);
-    battle_ = scene;
-    scene->setGeometry(rect());
-    scene->raise();
-    scene->show();
-    connect(scene, &Battle3D::finished, this,
-            [this, b](const Var& res) { _after_battle(b, res, false, false); });
-    scene->setup(b);
+    // Until the battle scene shows it, a commanded battle is fought headless to its end and
+    // applied as commanded; a battle no longer waiting is never fought twice.
+    const std::string id = b.is_object() && b.contains("id") && b["id"].is_string() ? b["id"].get<std::string>() : "";
+    bool waiting = false;
+    if (game_.pending_battles.is_array())
+        for (const auto& e : game_.pending_battles)
+            if (e.is_object() && e.value("id", std::string()) == id) waiting = true;
+    if (id.empty() || !waiting) {
+        if (gs_) gs_->check_pending();
+        return;
+    }
+    const Var summary = fight_headless(game_, from_var<BattleRecord>(b), game_.rng.next_u32());
+    if (!gs_) return;
+    gs_->rebuild_panel();
+    Dlg::battle_result(gs_, summary);
 }
 
 void Main::_start_replay(const Var& b) {
@@ -378,7 +386,7 @@ void Main::_after_battle(const Var& b, const Var& res, bool replay, bool was_pau
         Dlg::reports(gs_);
         if (gs_) gs_->check_pending();
     } else {
-        // The place panel is rebuilt here once the game screen has one.
+        if (gs_) gs_->rebuild_panel();
         Dlg::battle_result(gs_, summary);
     }
 }
@@ -487,8 +495,10 @@ void Main::_save_game() {
 std::string Main::_new_game(const Var& opts) {
     return game_.new_game(opts);
 }
-Var Main::_apply_battle(const Var&, const Var&) {
-    return Var::object();
+Var Main::_apply_battle(const Var& b, const Var& res) {
+    // A battle left without a result stays waiting and is offered again.
+    if (!b.is_object() || !res.is_object() || res.empty()) return Var::object();
+    return game_.apply_battle(from_var<BattleRecord>(b), from_var<BattleResult>(res), true);
 }
 void Main::_check_daily() {
     game_.check_daily();
