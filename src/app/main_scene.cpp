@@ -340,7 +340,8 @@ void Main::_start_battle(const Var& b) {
     if (battle_) return;
     // Until the battle scene shows it, a commanded battle is fought headless to its end and
     // applied as commanded; a battle no longer waiting is never fought twice.
-    const std::string id = b.is_object() && b.contains("id") && b["id"].is_string() ? b["id"].get<std::string>() : "";
+    const std::string id =
+        b.is_object() && b.contains("id") && b["id"].is_string() ? b["id"].get<std::string>() : "";
     bool waiting = false;
     if (game_.pending_battles.is_array())
         for (const auto& e : game_.pending_battles)

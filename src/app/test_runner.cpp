@@ -221,9 +221,11 @@ void TestRunner::open_dialog(const std::string& which) {
     } else if (which == "report") {
         Var rep = Var::object();
         rep["away"] = 50000;
-        rep["gained"] = {{"gold", 900}, {"food", -120}, {"wood", 600}, {"stone", 200}, {"iron", 40}, {"coal", 12}};
-        rep["battles"] = Var::array(
-            {{{"text", "The defenders of St Corvellan's Zizuze beat back the Danish Vikings!"}, {"won", true}}});
+        rep["gained"] = {{"gold", 900},  {"food", -120}, {"wood", 600},
+                         {"stone", 200}, {"iron", 40},   {"coal", 12}};
+        rep["battles"] =
+            Var::array({{{"text", "The defenders of St Corvellan's Zizuze beat back the Danish Vikings!"},
+                         {"won", true}}});
         rep["built"] = 3;
         rep["trained"] = 40;
         rep["news"] = Var::array({"The House of Mercia took Tamworth from the Free Lords."});
@@ -313,7 +315,8 @@ void TestRunner::frame() {
 void TestRunner::print_probes() const {
     if (!main_) return;
     // Where named controls stand in the window, for checks of the screenshot.
-    for (const char* name : {"RaiseBanner", "TopBar", "QuestPanel", "Ticker", "TitleColumn", "PlacePanel", "DialogPanel"}) {
+    for (const char* name :
+         {"RaiseBanner", "TopBar", "QuestPanel", "Ticker", "TitleColumn", "PlacePanel", "DialogPanel"}) {
         for (QWidget* w : main_->findChildren<QWidget*>(name)) {
             if (!w->isVisible()) continue;
             const QPoint at = w->mapTo(main_, QPoint(0, 0));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
@@ -62,11 +63,12 @@ QString lower(std::string_view s) {
     return qs(s).toLower();
 }
 
-// Runs the check for waiting battles on the next frame, while the screen is still shown.
-void check_later(GameScreen* gs) {
-    QPointer<GameScreen> screen(gs);
-    QTimer::singleShot(0, gs, [screen] {
-        if (screen && screen->isVisible()) screen->check_pending();
+// Runs the check for waiting battles on the next frame, while the screen is still shown. The
+// screen is held as a plain object: this may run while the screen itself is being freed.
+void check_later(const QPointer<QObject>& alive) {
+    QTimer::singleShot(0, qApp, [alive] {
+        auto* gs = qobject_cast<GameScreen*>(alive.data());
+        if (gs && gs->isVisible()) gs->check_pending();
     });
 }
 
@@ -196,9 +198,9 @@ void Dialogs::battle_prompt(GameScreen* gs, const Var& b) {
             if (lv > 0) works << lower(Defs::lvl_name(key, lv));
         if (!works.isEmpty()) def += ", " + works.join(", ");
     }
-    w.body->add(K::icon_label("walls", def, 18));
+    w.body->add(dlg::icon_line("walls", def, 18));
     // 5.
-    if (rec.sea) w.body->add(K::icon_label("ship", "The attackers are landing from their ships.", 18));
+    if (rec.sea) w.body->add(dlg::icon_line("ship", "The attackers are landing from their ships.", 18));
     if (rec.mode == "raid") w.body->add(K::label("They are raiding - to steal, not to stay.", 18));
     if (rec.mode == "raze")
         w.body->add(K::label("They mean to BURN it to the ground!", 18, K::C_BAD, "bold"));
@@ -309,7 +311,7 @@ void Dialogs::battle_result(GameScreen* gs, const Var& s) {
     // 4.
     const int mine = whole(num(s, attacked ? "alost" : "dlost"));
     const int theirs = whole(num(s, attacked ? "dlost" : "alost"));
-    w.body->add(K::icon_label("skull", QString("Your losses: %1 men").arg(mine), 19));
+    w.body->add(dlg::icon_line("skull", QString("Your losses: %1 men").arg(mine), 19));
     if (Game::men(units_of(dlg::sub(s, "wounded"))) > 0) {
         QLabel* l = K::wrap_label(qs(g.wounded_text(s)), 17, K::C_GOOD, 470);
         Box* row = K::hbox(8);
@@ -317,13 +319,13 @@ void Dialogs::battle_result(GameScreen* gs, const Var& s) {
         row->add(l, 1);
         w.body->add(row);
     }
-    w.body->add(K::icon_label("war", QString("Enemy losses: %1 men").arg(theirs), 19));
+    w.body->add(dlg::icon_line("war", QString("Enemy losses: %1 men").arg(theirs), 19));
     if (num(s, "honour") > 0)
-        w.body->add(K::icon_label("honour", QString("Honour gained: %1").arg(whole(num(s, "honour"))), 19));
+        w.body->add(dlg::icon_line("honour", QString("Honour gained: %1").arg(whole(num(s, "honour"))), 19));
     const Goods plunder = Goods::from_var(dlg::sub(s, "plunder"));
     if (!plunder.empty()) {
         const QString lead = attacked && won ? "Plunder taken: " : "Stolen from you: ";
-        w.body->add(K::icon_label("gold", lead + qs(Defs::res_str(plunder)), 18));
+        w.body->add(dlg::icon_line("gold", lead + qs(Defs::res_str(plunder)), 18));
     }
     // 5.
     const double dmg = num(s, "wall_dmg");
@@ -375,8 +377,9 @@ void Dialogs::battle_result(GameScreen* gs, const Var& s) {
     cont->setObjectName("Continue");
     w.footer->add(cont);
     // 7. However the window goes, the next waiting battle is offered on the next frame.
-    QObject::connect(w.root, &QObject::destroyed, gs, [screen] {
-        if (screen) check_later(screen);
+    QPointer<QObject> alive(static_cast<QObject*>(gs));
+    QObject::connect(w.root, &QObject::destroyed, [alive] {
+        if (alive) check_later(alive);
     });
 }
 

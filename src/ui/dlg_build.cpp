@@ -155,7 +155,7 @@ void Dialogs::build_menu(GameScreen* gs, const std::string& sid, int idx) {
         const Goods cost = Defs::building_cost(b, 1).goods();
         Box* price = K::hbox(10);
         price->add(K::cost_row(cost, have, 15));
-        price->add(K::icon_label("time", build_time(g, b, 1), 15, K::C_INK2, 18));
+        price->add(dlg::icon_line("time", build_time(g, b, 1), 15, K::C_INK2, 18));
         price->box()->addStretch(1);
         col->add(price);
         if (!why.empty()) {
@@ -238,7 +238,7 @@ void Dialogs::building_info(GameScreen* gs, const std::string& sid, const std::s
         const Goods cost = Defs::building_cost(b, next).goods();
         const Goods have = g.have_at(sid);
         w.body->add(K::price_box("Cost:", cost, have, 16));
-        w.body->add(K::icon_label("time", build_time(g, b, next), 16, K::C_INK2, 18));
+        w.body->add(dlg::icon_line("time", build_time(g, b, next), 16, K::C_INK2, 18));
         if (!why.empty()) {
             QLabel* r = K::wrap_label(qs(why), 16, K::C_BAD, 500);
             r->setObjectName("Refusal");

@@ -103,9 +103,7 @@ void refresh(Game& g, MarchState& st) {
     if (st.send) st.send->setEnabled(n > 0 && st.block.empty() && !st.sent);
     for (const auto& [m, b] : st.mode_btns) {
         if (!b) continue;
-        const StyleBox box = K::btn_sb(m == st.mode ? "btn_red" : "btn_wood");
-        b->set_box(KButton::NORMAL, box);
-        b->set_color(KButton::NORMAL, m == st.mode ? K::C_PARCH : K::C_INK);
+        dlg::mark_choice(b, m == st.mode);
     }
 }
 
@@ -180,7 +178,7 @@ void Dialogs::march(GameScreen* gs, const std::string& from, const std::string& 
     _bind(w, {from});
     Box* body = w.body;
     // 5.1 The route.
-    body->add(K::icon_label(
+    body->add(dlg::icon_line(
         st->sea ? "ship" : "march",
         QString("Marching %1")
             .arg(st->sea ? QString("by SHIP from %1").arg(from_name) : QString("from %1").arg(from_name)),
@@ -310,7 +308,7 @@ void Dialogs::march(GameScreen* gs, const std::string& from, const std::string& 
     body->add(K::sep_line());
     // 5.9 The defences and the odds.
     if (st->hostile) {
-        body->add(K::icon_label("war", defences_text(g, to), 18));
+        body->add(dlg::icon_line("war", defences_text(g, to), 18));
         st->has_intel = st->owner == g.me || g.P().intel.contains(to);
         if (!st->has_intel)
             body->add(K::wrap_label("You have never scouted here - their real strength is unknown.", 17,

@@ -8,6 +8,7 @@
 
 #include "core/colour.h"
 #include "core/var.h"
+#include "ui/kit.h"
 
 namespace zz::dlg {
 
@@ -35,5 +36,29 @@ inline const Var& sub(const Var& v, const char* k) {
 }
 
 inline const QColor C_AMBER{0x9a, 0x6a, 0x10};
+
+// An icon and a line of text, left-aligned.
+inline Box* icon_line(const std::string& ic, const QString& text, int size = 18, QColor col = K::C_INK,
+                      int isz = 22) {
+    Box* row = K::icon_label(ic, text, size, col, isz);
+    row->box()->addStretch(1);
+    return row;
+}
+
+// Marks the chosen button of a row in the red button style, the others in the plain one.
+inline void mark_choice(KButton* b, bool chosen) {
+    if (chosen) {
+        b->set_box(KButton::NORMAL, K::ui_tex("btn_red")
+                                        ? K::btn_sb("btn_red")
+                                        : K::sb(K::C_RED, K::C_GOLD, 2, 6, 3, 12).with_pad_y(6));
+        b->set_color(KButton::NORMAL, QColor("#fff6dc"));
+    } else {
+        b->set_box(KButton::NORMAL,
+                   K::ui_tex("btn_wood")
+                       ? K::btn_sb("btn_wood")
+                       : K::sb(K::C_WOOD2, K::C_GOLD.darker(133), 2, 6, 3, 12).with_pad_y(6));
+        b->set_color(KButton::NORMAL, K::C_PARCH);
+    }
+}
 
 } // namespace zz::dlg
