@@ -80,6 +80,9 @@ Main::Main(Game& game, UserArgs args, QWidget* parent)
     setWindowTitle("St Corvellan's Zizuze");
     K::bind(&game_);
     Touch::window = this;
+    Dlg::on_volumes = [this] {
+        if (auto* player = dynamic_cast<Audio*>(game_.audio)) player->apply_volumes();
+    };
     over_conn_ = game_.game_over.connect([this](const Var& info) {
         // The game screen shows its own end-of-game window; elsewhere the title shows it later.
         if (gs_ && screen_ == gs_)
@@ -93,6 +96,7 @@ Main::Main(Game& game, UserArgs args, QWidget* parent)
 
 Main::~Main() {
     game_.game_over.disconnect(over_conn_);
+    Dlg::on_volumes = nullptr;
     K::set_scale(1.0);
     if (K::game() == &game_) K::bind(nullptr);
 }

@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 
 #include "core/units.h"
 #include "core/var.h"
@@ -100,6 +101,13 @@ public:
     static QString _rank_text(const Game& g, int idx);
 
     // --- realm, chronicle and settings -----------------------------------------------------------
+    // Re-applies the sound volumes after the settings changed them; set by the entry scene, which
+    // owns the sound player.
+    static inline std::function<void()> on_volumes;
+    // A row of choices: the title, one small button a name, the one at cur marked; pressing i
+    // marks it and calls cb(i).
+    static void _choice(Box* body, const QString& title, const QStringList& names, int cur,
+                        const QString& tip, std::function<void(int)> cb);
     static void settings(GameScreen* gs);
     static void kingdom(GameScreen* gs);
     static void chronicle(GameScreen* gs);

@@ -329,7 +329,10 @@ void Dialogs::march(GameScreen* gs, const std::string& from, const std::string& 
     w.footer->add(K::button("Cancel", [screen, root] {
         if (screen && root) screen->close_modal(root);
     }));
-    const QString send_text = st->declare ? "Declare War & March!" : st->hostile ? "March!" : "Send Soldiers";
+    // A button shows "&&" as one ampersand.
+    const QString send_text = st->declare   ? "Declare War && March!"
+                              : st->hostile ? "March!"
+                                            : "Send Soldiers";
     st->send = K::accent_button(send_text, [screen, root, st] {
         if (!screen || st->sent) return;
         Game& g = screen->game();
