@@ -134,7 +134,8 @@ TEST_F(RealmDialogs, TheChronicleShowsTheNewest119) {
 TEST_F(RealmDialogs, CallingAnArmyBack) {
     Dlg::army_info(gs.get(), "no_such_army");
     EXPECT_TRUE(gs->windows().empty());
-    const std::string aid = game.send_army(game.me, seat(), "launceston", Units{{"spearman", 3}}, false, "attack");
+    const std::string aid =
+        game.send_army(game.me, seat(), "launceston", Units{{"spearman", 3}}, false, "attack");
     ASSERT_FALSE(aid.empty());
     Dlg::army_info(gs.get(), aid);
     QWidget* w = win("ArmyInfo");
