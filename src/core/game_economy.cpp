@@ -294,7 +294,7 @@ void Game::_economy(double dt) {
             span *= kSlowCycle;
         }
         const double m = span / 60.0, dts = span;
-        see_as(human ? owner : entry);
+        SeeAs as(*this, human ? owner : entry);
 
         if (f_it->second.kind == "raider") {
             // The garrison melts away, on average a cut to 93% every 300 s; an empty town is left.
@@ -390,7 +390,6 @@ void Game::_economy(double dt) {
         Settlement& c = S.at(sid);
         if (c.broken_carts > 0.0) c.broken_carts = std::max(0.0, c.broken_carts - dts / 180.0);
     }
-    see_as(entry);
 }
 
 RealmRates Game::realm_rates() const {
