@@ -13,7 +13,6 @@
 #include <QMetaMethod>
 #include <QTimer>
 
-#include "media/audio.h"
 #include "app/test_runner.h"
 #include "battle/battle_record.h"
 #include "battle/battle_world.h"
