@@ -269,6 +269,17 @@ void Dialogs::battle_prompt(GameScreen* gs, const Var& b) {
         lead->setToolTip("You have no soldiers there to command!");
     }
     w.footer->add(lead);
+    // A prompt closed unanswered (every window closed for a pick, say) is offered again.
+    QPointer<QObject> alive(static_cast<QObject*>(gs));
+    QObject::connect(w.root, &QObject::destroyed, [alive, done] {
+        if (!alive || *done) return;
+        QTimer::singleShot(0, qApp, [alive] {
+            auto* screen = qobject_cast<GameScreen*>(alive.data());
+            if (!screen) return;
+            screen->prompt_open = false;
+            if (screen->isVisible()) screen->check_pending();
+        });
+    });
 }
 
 void Dialogs::captain_fought(GameScreen* gs, const Var& s) {

@@ -278,3 +278,13 @@ TEST_F(BattleDialogs, TheWaitSettingIsKeptInRange) {
         EXPECT_EQ(Dlg::battle_wait(game), want) << v.dump();
     }
 }
+
+TEST_F(BattleDialogs, APromptClosedUnansweredComesBack) {
+    attack("b1");
+    ASSERT_TRUE(win("BattlePrompt"));
+    gs->close_all_modals(); // as a pick on the map does
+    flush();
+    EXPECT_TRUE(win("BattlePrompt")) << "the waiting battle is offered again";
+    EXPECT_TRUE(gs->prompt_open);
+    EXPECT_EQ(game.pending_battles.size(), 1u);
+}
