@@ -151,7 +151,6 @@ void Dialogs::attack_on(GameScreen* gs, const std::string& target, const std::st
 
 void Dialogs::diplomacy(GameScreen*, const std::string&) {}
 void Dialogs::guide(GameScreen*, const std::string&) {}
-void Dialogs::reinforce(GameScreen*, const std::string&) {}
 void Dialogs::cart_info(GameScreen*, const std::string&) {}
 
 } // namespace zz

@@ -116,10 +116,15 @@ public:
     static void army_info(GameScreen* gs, const std::string& aid);
     static void cart_info(GameScreen* gs, const std::string& cid);
 
+    // --- reinforcement -----------------------------------------------------------------------------
+    static void reinforce(GameScreen* gs, const std::string& target);
+    // Real seconds for the whole garrison of `from` to reach `to` (every leg at its marching
+    // speed); infinite when it cannot go.
+    static double _reinforce_time(const Game& g, const std::string& from, const std::string& to);
+
     // --- windows of rules still to come ------------------------------------------------------------
     static void diplomacy(GameScreen* gs, const std::string& fid);
     static void guide(GameScreen* gs, const std::string& topic);
-    static void reinforce(GameScreen* gs, const std::string& target);
 };
 
 using Dlg = Dialogs;

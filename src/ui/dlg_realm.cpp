@@ -506,6 +506,19 @@ void Dialogs::army_info(GameScreen* gs, const std::string& aid) {
             w.body->add(K::label("They are on their way home.", 16, K::C_INK2));
         }
     }
+    // 7. A foreign army marching on one of the player's places.
+    const bool hostile = a.mode == "attack" || a.mode == "raid" || a.mode == "raze";
+    if (!mine && hostile && g.place_owner(a.target) == g.me) {
+        const std::string target = a.target;
+        KButton* help =
+            K::button(QString("Reinforce %1").arg(qs(g.place_name(target))), [screen, root, target] {
+                if (!screen) return;
+                if (root) screen->close_modal(root);
+                reinforce(screen, target);
+            });
+        help->setObjectName("Reinforce");
+        w.footer->add(help);
+    }
     w.footer->add(K::button("Close", closer(gs, w.root)));
 }
 

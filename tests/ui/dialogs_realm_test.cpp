@@ -155,3 +155,32 @@ TEST_F(RealmDialogs, CallingAnArmyBack) {
         EXPECT_TRUE(texts(win("ArmyInfo")).contains("They are on their way home."));
     }
 }
+
+TEST_F(RealmDialogs, ReinforcingAThreatenedTownFromTheRaidersWindow) {
+    const std::string raid = game.spawn_raid("danes", seat(), Units{{"spearman", 20}}, false, 300.0, "raid");
+    ASSERT_FALSE(raid.empty());
+    // No other town yet.
+    Dlg::reinforce(gs.get(), seat());
+    QWidget* w = win("ReinforceWindow");
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(texts(w).contains("The enemy arrives in "));
+    EXPECT_TRUE(texts(w).contains("No other town can send soldiers."));
+    gs->close_all_modals();
+    flush();
+    game._change_owner("launceston", game.me, Units{{"spearman", 6}});
+    Dlg::army_info(gs.get(), raid);
+    KButton* help = button(win("ArmyInfo"), "Reinforce");
+    ASSERT_TRUE(help);
+    EXPECT_FALSE(button(win("ArmyInfo"), "CallBack")) << "not ours to call back";
+    help->click();
+    flush();
+    w = win("ReinforceWindow");
+    ASSERT_TRUE(w);
+    KButton* from = button(w, "From_launceston");
+    ASSERT_TRUE(from);
+    EXPECT_TRUE(from->text().startsWith("Launceston - 6 men - ")) << from->text().toStdString();
+    from->click();
+    flush();
+    ASSERT_TRUE(win("MarchWindow"));
+    EXPECT_TRUE(texts(win("MarchWindow")).contains("Send soldiers to St Corvellan's Zizuze"));
+}
