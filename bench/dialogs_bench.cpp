@@ -63,6 +63,8 @@ void open_and_close(benchmark::State& st, const std::function<void(World&)>& ope
             benchmark::DoNotOptimize(root->sizeHint());
         }
         w.gs->close_all_modals();
+        // The frame's end: the window's posted events and its deletion.
+        QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
