@@ -15,6 +15,7 @@
 #include "ui/dlg_util.h"
 #include "ui/game_screen.h"
 #include "ui/icon_rect.h"
+#include "ui/panel_actions.h"
 #include "ui/shield_rect.h"
 
 namespace zz {
@@ -145,6 +146,23 @@ void Dialogs::attack_on(GameScreen* gs, const std::string& target, const std::st
     pick_source(gs, ids, "Attack from where?", [screen, target, mode](const std::string& from) {
         if (screen) march(screen, from, target, mode);
     });
+}
+
+void Dialogs::_panel_actions(GameScreen* gs, PanelActions& a) {
+    QPointer<GameScreen> screen(gs);
+    a.retrain = [screen](const std::string& sid, const std::string& u) {
+        if (screen) retrain(screen, sid, u);
+    };
+    a.confirm = [screen](const QString& title, const QString& text, std::function<void()> yes) {
+        if (screen) confirm(screen, title, text, std::move(yes));
+    };
+    a.attack_on = [screen](const std::string& target, const std::string& mode) {
+        if (screen) attack_on(screen, target, mode);
+    };
+    a.pick_source = [screen](const QString& title, const std::vector<std::string>& srcs,
+                             std::function<void(const std::string&)> chosen) {
+        if (screen) pick_source(screen, srcs, title, std::move(chosen));
+    };
 }
 
 // --- windows whose rules are still to come ---------------------------------------------------------

@@ -21,6 +21,7 @@ class Box;
 class Game;
 class GameScreen;
 struct BattleRecord;
+struct PanelActions;
 
 // One place an attack can start from.
 struct AttackSource {
@@ -44,6 +45,8 @@ public:
     static void pick_source(GameScreen* gs, const std::vector<std::string>& srcs, const QString& title,
                             std::function<void(const std::string&)> cb);
     static void attack_on(GameScreen* gs, const std::string& target, const std::string& mode = "attack");
+    // Fills in the windows the place panel opens that the panel does not open itself.
+    static void _panel_actions(GameScreen* gs, PanelActions& a);
     // A refusal as a "bad" toast (with the deny sound); success rebuilds the place panel.
     static void _told(GameScreen* gs, const std::string& why, bool deny = true);
 
