@@ -13,8 +13,9 @@
 #include <QMetaMethod>
 #include <QTimer>
 
-#include "media/audio.h"
 #include "app/test_runner.h"
+#include "battle/battle_record.h"
+#include "battle/battle_world.h"
 #include "core/clock.h"
 #include "core/game.h"
 #include "core/offline_run.h"
@@ -79,6 +80,9 @@ Main::Main(Game& game, UserArgs args, QWidget* parent)
     setWindowTitle("St Corvellan's Zizuze");
     K::bind(&game_);
     Touch::window = this;
+    Dlg::on_volumes = [this] {
+        if (auto* player = dynamic_cast<Audio*>(game_.audio)) player->apply_volumes();
+    };
     over_conn_ = game_.game_over.connect([this](const Var& info) {
         // The game screen shows its own end-of-game window; elsewhere the title shows it later.
         if (gs_ && screen_ == gs_)
@@ -92,6 +96,7 @@ Main::Main(Game& game, UserArgs args, QWidget* parent)
 
 Main::~Main() {
     game_.game_over.disconnect(over_conn_);
+    Dlg::on_volumes = nullptr;
     K::set_scale(1.0);
     if (K::game() == &game_) K::bind(nullptr);
 }
@@ -337,15 +342,22 @@ void Main::_continue() {
 
 void Main::_start_battle(const Var& b) {
     if (battle_) return;
-    if (gs_) gs_->hide();
-    auto* scene = new Battle3D(this);
-    battle_ = scene;
-    scene->setGeometry(rect());
-    scene->raise();
-    scene->show();
-    connect(scene, &Battle3D::finished, this,
-            [this, b](const Var& res) { _after_battle(b, res, false, false); });
-    scene->setup(b);
+    // Until the battle scene shows it, a commanded battle is fought headless to its end and
+    // applied as commanded; a battle no longer waiting is never fought twice.
+    const std::string id =
+        b.is_object() && b.contains("id") && b["id"].is_string() ? b["id"].get<std::string>() : "";
+    bool waiting = false;
+    if (game_.pending_battles.is_array())
+        for (const auto& e : game_.pending_battles)
+            if (e.is_object() && e.value("id", std::string()) == id) waiting = true;
+    if (id.empty() || !waiting) {
+        if (gs_) gs_->check_pending();
+        return;
+    }
+    const Var summary = fight_headless(game_, from_var<BattleRecord>(b), game_.rng.next_u32());
+    if (!gs_) return;
+    gs_->rebuild_panel();
+    Dlg::battle_result(gs_, summary);
 }
 
 void Main::_start_replay(const Var& b) {
@@ -379,7 +391,7 @@ void Main::_after_battle(const Var& b, const Var& res, bool replay, bool was_pau
         Dlg::reports(gs_);
         if (gs_) gs_->check_pending();
     } else {
-        // The place panel is rebuilt here once the game screen has one.
+        if (gs_) gs_->rebuild_panel();
         Dlg::battle_result(gs_, summary);
     }
 }
@@ -488,8 +500,10 @@ void Main::_save_game() {
 std::string Main::_new_game(const Var& opts) {
     return game_.new_game(opts);
 }
-Var Main::_apply_battle(const Var&, const Var&) {
-    return Var::object();
+Var Main::_apply_battle(const Var& b, const Var& res) {
+    // A battle left without a result stays waiting and is offered again.
+    if (!b.is_object() || !res.is_object() || res.empty()) return Var::object();
+    return game_.apply_battle(from_var<BattleRecord>(b), from_var<BattleResult>(res), true);
 }
 void Main::_check_daily() {
     game_.check_daily();

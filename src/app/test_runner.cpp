@@ -17,8 +17,10 @@
 #include <QWindow>
 
 #include "app/main_scene.h"
+#include "battle/battle_record.h"
 #include "core/defs.h"
 #include "core/game.h"
+#include "ui/dialogs.h"
 #include "ui/game_screen.h"
 #include "ui/kit.h"
 
@@ -142,9 +144,99 @@ void TestRunner::after_game_shown() {
     Game& g = main_->game();
     std::string sel = args_.get("sel");
     if (sel == "seat") sel = g.P().seat;
-    if (sel.empty()) return;
-    main_->gs()->select_place(QString::fromStdString(sel));
-    main_->gs()->show_place(sel, args_.has("tab") ? args_.get("tab") : "town");
+    if (!sel.empty()) {
+        main_->gs()->select_place(QString::fromStdString(sel));
+        main_->gs()->show_place(sel, args_.has("tab") ? args_.get("tab") : "town");
+    }
+    if (args_.has("dlg")) open_dialog(args_.get("dlg"));
+}
+
+std::string TestRunner::second_of_region() const {
+    const Game& g = main_->game();
+    const std::string seat = g.P().seat;
+    const auto it = g.SET.find(seat);
+    if (it == g.SET.end()) return "";
+    for (const auto& sid : g.settlement_ids)
+        if (sid != seat && g.SET.at(sid).region == it->second.region && !g.is_ruin(sid)) return sid;
+    return "";
+}
+
+void TestRunner::open_dialog(const std::string& which) {
+    GameScreen* gs = main_->gs();
+    Game& g = main_->game();
+    const std::string seat = g.P().seat;
+    const std::string other = second_of_region();
+    // A made-up attack of the seat's garrison on the second settlement of its region, waiting.
+    const auto made_up_attack = [&]() {
+        Var b = Var::object();
+        b["id"] = "tp";
+        b["region"] = other;
+        b["att"] = g.me;
+        b["def"] = g.place_owner(other);
+        b["aunits"] = save_value(g.place_gar(seat));
+        b["dunits"] = save_value(g.place_gar(other));
+        b["from"] = seat;
+        b["kind"] = "army";
+        b["mode"] = "attack";
+        g.pending_battles.push_back(b);
+        return b;
+    };
+    if (which == "welcome") {
+        Dlg::welcome(gs);
+    } else if (which == "kingdom") {
+        Dlg::kingdom(gs);
+    } else if (which == "chronicle") {
+        Dlg::chronicle(gs);
+    } else if (which == "settings") {
+        Dlg::settings(gs);
+    } else if (which == "rank") {
+        Dlg::rank_up(gs, 2);
+    } else if (which == "build") {
+        Dlg::build_menu(gs, seat, 6);
+    } else if (which == "march") {
+        if (!other.empty()) Dlg::march(gs, seat, other, "attack");
+    } else if (which == "prompt") {
+        if (!other.empty()) {
+            made_up_attack();
+            gs->check_pending();
+        }
+    } else if (which == "result") {
+        // The prompt answered by the captain, through its own button.
+        if (!other.empty()) {
+            made_up_attack();
+            gs->check_pending();
+            if (auto* b = gs->findChild<KButton*>("CaptainDecides")) b->click();
+        }
+    } else if (which == "reports") {
+        for (int i = 0; i < 2; ++i) {
+            BattleRecord r;
+            r.id = "r" + std::to_string(i);
+            r.region = seat;
+            r.att = "danes";
+            r.def = g.me;
+            r.aunits = Units{{"spearman", i == 0 ? 40 : 70}, {"archer", 20}, {"ram", 1}};
+            r.dunits = g.place_gar(seat);
+            r.kind = "raid";
+            r.mode = "raid";
+            g.apply_battle(r, g.auto_battle(r), false);
+        }
+        Dlg::reports(gs);
+    } else if (which == "report") {
+        Var rep = Var::object();
+        rep["away"] = 50000;
+        rep["gained"] = {{"gold", 900},  {"food", -120}, {"wood", 600},
+                         {"stone", 200}, {"iron", 40},   {"coal", 12}};
+        rep["battles"] =
+            Var::array({{{"text", "The defenders of St Corvellan's Zizuze beat back the Danish Vikings!"},
+                         {"won", true}}});
+        rep["built"] = 3;
+        rep["trained"] = 40;
+        rep["news"] = Var::array({"The House of Mercia took Tamworth from the Free Lords."});
+        rep["lost"] = Var::array();
+        Dlg::offline_report(gs, rep);
+    } else if (which == "event") {
+        g._random_event();
+    }
 }
 
 void TestRunner::run_offline() {
@@ -227,7 +319,7 @@ void TestRunner::print_probes() const {
     if (!main_) return;
     // Where named controls stand in the window, for checks of the screenshot.
     for (const char* name : {"RaiseBanner", "TopBar", "QuestPanel", "Ticker", "TitleColumn", "PlacePanel",
-                             "PanelTabs", "Row_keep"}) {
+                             "PanelTabs", "Row_keep", "DialogPanel"}) {
         for (QWidget* w : main_->findChildren<QWidget*>(name)) {
             if (!w->isVisible()) continue;
             const QPoint at = w->mapTo(main_, QPoint(0, 0));

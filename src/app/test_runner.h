@@ -37,6 +37,9 @@ public:
 private:
     void build_game();
     void after_game_shown();
+    // The value of `dlg`: a window opened on the game screen.
+    void open_dialog(const std::string& which);
+    std::string second_of_region() const;
     void run_offline();
     void run_sim();
     void shoot();

@@ -1,39 +1,133 @@
 #pragma once
-// Dialogs (Dlg): every window of the game opened on the game screen. Only the calls the entry
-// scene and the game screen make exist yet, and they open nothing until the dialogs are built.
+// Dialogs (Dlg): every window of the game opened on the game screen. Static functions only; a
+// window keeps what it needs in its own controls and closures, nothing between calls. Each takes
+// the game screen first, reads the world and changes it only through the world's orders.
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+#include "core/units.h"
 #include "core/var.h"
+#include "ui/kit.h"
 
 namespace zz {
 
+class Box;
+class Game;
 class GameScreen;
+struct BattleRecord;
+struct PanelActions;
+
+// One place an attack can start from.
+struct AttackSource {
+    std::string src;
+    bool sea = false;
+};
 
 class Dialogs {
 public:
-    static void welcome(GameScreen* gs);
-    static void offline_report(GameScreen* gs, const Var& report);
-    static void battle_result(GameScreen* gs, const Var& summary);
-    static void reports(GameScreen* gs);
-    static void settings(GameScreen* gs);
-    static void kingdom(GameScreen* gs);
-    static void chronicle(GameScreen* gs);
-    static void diplomacy(GameScreen* gs, const std::string& fid);
-    static void guide(GameScreen* gs, const std::string& topic);
-    static void battle_prompt(GameScreen* gs, const Var& b);
-    static void army_info(GameScreen* gs, const std::string& aid);
-    static void cart_info(GameScreen* gs, const std::string& cid);
-    static void reinforce(GameScreen* gs, const std::string& target);
+    // --- the frame -------------------------------------------------------------------------
+    // A window of the kit opened on the game screen's modal layer; a closable one has the "X".
+    static Window _win(GameScreen* gs, const QString& title, int width, bool closable = true);
+    // Marks a window with the places it acts on; the game screen closes it when one is lost.
+    static void _bind(const Window& w, const std::vector<std::string>& places);
+    // Closes a window of the modal layer (deferred); nothing when it is gone already.
+    static void _close(GameScreen* gs, const Window& w);
+    static void confirm(GameScreen* gs, const QString& title, const QString& text, std::function<void()> cb);
+    // The words and colour of a chance of victory.
+    static std::pair<QString, QColor> _odds_words(double p);
+    static std::vector<AttackSource> attack_sources(const Game& g, const std::string& target);
+    static void pick_source(GameScreen* gs, const std::vector<std::string>& srcs, const QString& title,
+                            std::function<void(const std::string&)> cb);
+    static void attack_on(GameScreen* gs, const std::string& target, const std::string& mode = "attack");
+    // Fills in the windows the place panel opens that the panel does not open itself.
+    static void _panel_actions(GameScreen* gs, PanelActions& a);
+    // A refusal as a "bad" toast (with the deny sound); success rebuilds the place panel.
+    static void _told(GameScreen* gs, const std::string& why, bool deny = true);
+
+    // --- the march window ----------------------------------------------------------------------
     static void march(GameScreen* gs, const std::string& from, const std::string& to,
                       const std::string& mode);
+    // "Half" of a slider: the count halved, any half dropped.
+    static int _half(int n) { return n / 2; }
+
+    // --- battles ------------------------------------------------------------------------------
+    struct Wait {
+        int sec;
+        const char* label;
+    };
+    static constexpr Wait BATTLE_WAITS[5] = {
+        {30, "30 sec"}, {60, "1 min"}, {120, "2 min"}, {300, "5 min"}, {0, "For ever"}};
+    static QString battle_title(const Game& g, const Var& b);
+    static Box* _army_strip(const Game& g, const Units& units, QColor c1, QColor c2,
+                            const std::string& fid = "");
+    static void battle_prompt(GameScreen* gs, const Var& b);
+    // The captain's wait in real seconds: the setting "battle_wait" (60 when absent), 0 to 3600.
+    static int battle_wait(const Game& g);
+    static QString _wait_words(double sec);
+    static void captain_fought(GameScreen* gs, const Var& s);
+    static void battle_result(GameScreen* gs, const Var& summary);
+    static QString _ago(double unix, double now);
+    static void reports(GameScreen* gs);
+    // "Your %d men lost %d;  their %d men lost %d." of a report.
+    static QString report_tally(const Var& rep);
+    // A battle record for watching a report again.
+    static Var report_battle(const Var& rep);
+    // Decides a waiting battle by the automatic battle and applies it; an empty summary when the
+    // battle is no longer waiting (so a second press never fights it twice).
+    static Var _decide(Game& g, const Var& b);
+
+    // --- building ------------------------------------------------------------------------------
     static void build_menu(GameScreen* gs, const std::string& sid, int idx);
     static void building_info(GameScreen* gs, const std::string& sid, const std::string& key, int idx);
+    static void retrain(GameScreen* gs, const std::string& sid, const std::string& from_u);
+    // One line on what level l of building b does; "" for none.
+    static QString effect_text(const std::string& b, int l);
+    // The counts of the retraining buttons for `have` veterans (5 and 20, each cut to have).
+    static std::vector<int> _retrain_counts(int have);
+
+    // --- notices -------------------------------------------------------------------------------
+    static void welcome(GameScreen* gs);
+    static void offline_report(GameScreen* gs, const Var& report);
     static void rank_up(GameScreen* gs, int idx);
     static void quest_done(GameScreen* gs, const Var& q);
     static void event(GameScreen* gs, const Var& e);
     static void daily(GameScreen* gs, const Var& info);
     static void coronation(GameScreen* gs);
     static void game_over(GameScreen* gs, const Var& info);
+    // The text of the new-title window for rank idx.
+    static QString _rank_text(const Game& g, int idx);
+
+    // --- realm, chronicle and settings -----------------------------------------------------------
+    // Re-applies the sound volumes after the settings changed them; set by the entry scene, which
+    // owns the sound player.
+    static inline std::function<void()> on_volumes;
+    // A row of choices: the title, one small button a name, the one at cur marked; pressing i
+    // marks it and calls cb(i).
+    static void _choice(Box* body, const QString& title, const QStringList& names, int cur,
+                        const QString& tip, std::function<void(int)> cb);
+    static void settings(GameScreen* gs);
+    static void kingdom(GameScreen* gs);
+    static void chronicle(GameScreen* gs);
+
+    // --- armies and carts ------------------------------------------------------------------------
+    static void army_info(GameScreen* gs, const std::string& aid);
+    static void cart_info(GameScreen* gs, const std::string& cid);
+
+    // --- reinforcement -----------------------------------------------------------------------------
+    static void reinforce(GameScreen* gs, const std::string& target);
+    // Real seconds for the whole garrison of `from` to reach `to` (every leg at its marching
+    // speed); infinite when it cannot go.
+    static double _reinforce_time(const Game& g, const std::string& from, const std::string& to);
+
+    // --- windows of rules still to come ------------------------------------------------------------
+    static void diplomacy(GameScreen* gs, const std::string& fid);
+    static void guide(GameScreen* gs, const std::string& topic);
 };
 
 using Dlg = Dialogs;

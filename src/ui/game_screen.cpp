@@ -68,6 +68,7 @@ GameScreen::GameScreen(Game& game, QWidget* parent) : QWidget(parent), game_(gam
     _build_top();
     _build_left();
     place_panel = new PlacePanel(game_, this, this);
+    Dlg::_panel_actions(this, place_panel->actions);
     _build_bottom();
 
     // 3. Toasts, then the modal layer over everything.

@@ -79,6 +79,8 @@ public:
     // The place panel shows a place on a tab; "" hides it.
     void show_place(const std::string& id, const std::string& tab = "");
     const std::string& panel_place() const;
+    // Shows the panel's place again after an order (nothing while the panel is hidden).
+    void rebuild_panel();
     bool _place_there(const std::string& id) const;
     void _on_place_selected(const std::string& id);
     void _on_target_picked(const Var& info);

@@ -162,6 +162,10 @@ void GameScreen::show_place(const std::string& id, const std::string& tab) {
     if (modal_layer->isVisible()) modal_layer->raise();
 }
 
+void GameScreen::rebuild_panel() {
+    if (place_panel->isVisible()) place_panel->rebuild();
+}
+
 void GameScreen::select_place(const QString& id_q) {
     const std::string id = id_q.toStdString();
     if (id.empty()) return;

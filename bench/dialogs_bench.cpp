@@ -1,0 +1,136 @@
+// Opening each window of the game on the game screen, laid out as it is shown, and closing it.
+#include <cstdlib>
+#include <functional>
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include "battle/battle_record.h"
+#include "core/fields.h"
+#include "core/game.h"
+#include "fixtures/fixture_map.h"
+#include "ui/dialogs.h"
+#include "ui/game_screen.h"
+#include "ui/kit.h"
+
+using namespace zz;
+
+namespace {
+
+struct World {
+    Game g{fixture::full_map_setup()};
+    std::unique_ptr<GameScreen> gs;
+    std::string seat, other;
+    Var battle;
+    World() {
+        Var opts = Var::object();
+        opts["nosave"] = true;
+        g.new_game(opts);
+        g.running = true;
+        K::bind(&g);
+        gs = std::make_unique<GameScreen>(g);
+        gs->resize(1920, 1080);
+        seat = g.P().seat;
+        for (const auto& sid : g.settlement_ids)
+            if (sid != seat && g.SET.at(sid).region == g.SET.at(seat).region) {
+                other = sid;
+                break;
+            }
+        BattleRecord b;
+        b.id = "bench";
+        b.region = other;
+        b.att = g.me;
+        b.def = g.place_owner(other);
+        b.aunits = g.place_gar(seat);
+        b.dunits = g.place_gar(other);
+        battle = to_var(b);
+    }
+};
+
+World& world() {
+    static World w;
+    return w;
+}
+
+// Opens a window, lays it out at its size, then frees it.
+void open_and_close(benchmark::State& st, const std::function<void(World&)>& open) {
+    World& w = world();
+    for (auto _ : st) {
+        open(w);
+        for (QWidget* root : w.gs->windows()) {
+            root->adjustSize();
+            benchmark::DoNotOptimize(root->sizeHint());
+        }
+        w.gs->close_all_modals();
+        // The frame's end: the window's posted events and its deletion.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+void BM_OpenMarch(benchmark::State& st) {
+    open_and_close(st, [](World& w) { Dlg::march(w.gs.get(), w.seat, w.other, "attack"); });
+}
+BENCHMARK(BM_OpenMarch)->Unit(benchmark::kMillisecond);
+
+void BM_OpenBattlePrompt(benchmark::State& st) {
+    open_and_close(st, [](World& w) { Dlg::battle_prompt(w.gs.get(), w.battle); });
+}
+BENCHMARK(BM_OpenBattlePrompt)->Unit(benchmark::kMillisecond);
+
+void BM_OpenBuildMenu(benchmark::State& st) {
+    open_and_close(st, [](World& w) { Dlg::build_menu(w.gs.get(), w.seat, 6); });
+}
+BENCHMARK(BM_OpenBuildMenu)->Unit(benchmark::kMillisecond);
+
+void BM_OpenBuildingInfo(benchmark::State& st) {
+    open_and_close(st, [](World& w) { Dlg::building_info(w.gs.get(), w.seat, "keep", -1); });
+}
+BENCHMARK(BM_OpenBuildingInfo)->Unit(benchmark::kMillisecond);
+
+void BM_OpenRealm(benchmark::State& st) {
+    open_and_close(st, [](World& w) { Dlg::kingdom(w.gs.get()); });
+}
+BENCHMARK(BM_OpenRealm)->Unit(benchmark::kMillisecond);
+
+void BM_OpenChronicle(benchmark::State& st) {
+    open_and_close(st, [](World& w) { Dlg::chronicle(w.gs.get()); });
+}
+BENCHMARK(BM_OpenChronicle)->Unit(benchmark::kMillisecond);
+
+void BM_OpenSettings(benchmark::State& st) {
+    open_and_close(st, [](World& w) { Dlg::settings(w.gs.get()); });
+}
+BENCHMARK(BM_OpenSettings)->Unit(benchmark::kMillisecond);
+
+void BM_OpenReports(benchmark::State& st) {
+    open_and_close(st, [](World& w) { Dlg::reports(w.gs.get()); });
+}
+BENCHMARK(BM_OpenReports)->Unit(benchmark::kMillisecond);
+
+void BM_OpenWelcome(benchmark::State& st) {
+    open_and_close(st, [](World& w) { Dlg::welcome(w.gs.get()); });
+}
+BENCHMARK(BM_OpenWelcome)->Unit(benchmark::kMillisecond);
+
+void BM_OpenOfflineReport(benchmark::State& st) {
+    Var rep = Var::object();
+    rep["away"] = 50000;
+    rep["gained"] = {{"gold", 900}, {"food", -120}};
+    rep["battles"] = Var::array({{{"text", "The Danes were beaten off."}, {"won", true}}});
+    rep["news"] = Var::array({"A line of news."});
+    open_and_close(st, [&rep](World& w) { Dlg::offline_report(w.gs.get(), rep); });
+}
+BENCHMARK(BM_OpenOfflineReport)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,124 @@
+// The notices: the report of time away, events that must be answered, the daily tribute, a new
+// title, the end of the game and the welcome.
+#include "dialogs_fixture.h"
+
+using namespace zz;
+using namespace zz::dlgtest;
+
+namespace {
+
+Var away_report(double away) {
+    Var r = Var::object();
+    r["away"] = away;
+    r["gained"] = {{"gold", 900}, {"food", -120}};
+    r["battles"] = Var::array();
+    r["news"] = Var::array();
+    return r;
+}
+
+} // namespace
+
+using NoticeDialogs = DialogsTest;
+
+TEST_F(NoticeDialogs, OfflineReportByTheLengthOfTheAbsence) {
+    Dlg::offline_report(gs.get(), away_report(59));
+    EXPECT_FALSE(win("OfflineReport")) << "under a minute nothing is shown";
+    Dlg::offline_report(gs.get(), away_report(43200));
+    QWidget* w = win("OfflineReport");
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(texts(w).contains("Your long absence"));
+    EXPECT_TRUE(texts(w).contains("+900"));
+    EXPECT_TRUE(texts(w).contains("-120"));
+    EXPECT_TRUE(texts(w).contains("All was quiet in your lands."));
+    EXPECT_FALSE(button(w, "Battle Reports - watch what happened"));
+    button(w, "ToWork")->click();
+    flush();
+    EXPECT_FALSE(win("OfflineReport"));
+
+    Var r = away_report(43201);
+    r["news"] = Var::array({"Wessex took Exeter.", "The harvest was good.", "Wessex took Exeter."});
+    r["battles"] = Var::array({{{"text", "The Danes were beaten off."}, {"won", true}}});
+    r["lost"] = Var::array({"launceston"});
+    Dlg::offline_report(gs.get(), r);
+    w = win("OfflineReport");
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(texts(w).contains("Your long absence"));
+    EXPECT_EQ(texts(w).count("Wessex took Exeter."), 1) << "a repeated line of news is listed once";
+    EXPECT_TRUE(texts(w).contains("LOST: Launceston"));
+    KButton* rep = button(w, "Battle Reports - watch what happened");
+    ASSERT_TRUE(rep);
+    rep->click();
+    flush();
+    EXPECT_FALSE(win("OfflineReport"));
+    EXPECT_TRUE(win("ReportsWindow"));
+}
+
+TEST_F(NoticeDialogs, AnEventMustBeAnsweredAndItsLastAnswerIsAlwaysOpen) {
+    set_gold(10);
+    Var e = Var::object();
+    e["title"] = "A Travelling Fair";
+    e["text"] = "Merchants ask leave to hold a fair.";
+    e["region"] = seat();
+    e["choices"] = Var::array({{{"t", "Pay for the feast"}, {"res", {{"gold", -200}}}},
+                               {{"t", "Send them away"}, {"res", {{"gold", -500}}}}});
+    game.current_event() = e;
+    game.event_popup.emit(e);
+    QWidget* w = win("EventWindow");
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(w->property("closable").toBool());
+    EXPECT_FALSE(button(w, "Choice_0")->isEnabled()) << "200 gold cannot be paid";
+    EXPECT_TRUE(button(w, "Choice_1")->isEnabled()) << "the last answer is never closed";
+    button(w, "Choice_1")->click();
+    button(w, "Choice_1")->click();
+    EXPECT_TRUE(game.current_event().is_null() || game.current_event().empty());
+    flush();
+    EXPECT_FALSE(win("EventWindow"));
+}
+
+TEST_F(NoticeDialogs, TributeRankAndWelcome) {
+    Var info = Var::object();
+    info["day"] = 10;
+    info["rew"] = {{"gold", 875}};
+    info["honour"] = 84;
+    Dlg::daily(gs.get(), info);
+    QWidget* w = win("DailyTribute");
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(texts(w).contains("Day 10 in a row!"));
+    EXPECT_EQ(w->findChildren<QWidget*>("DayReached").size(), 7);
+    EXPECT_TRUE(texts(w).contains("Received: 875 Gold, and 84 honour."));
+    gs->close_all_modals();
+
+    EXPECT_TRUE(Dlg::_rank_text(game, 0).startsWith("Your deeds are sung in every hall. "));
+    EXPECT_TRUE(Dlg::_rank_text(game, 1).contains("Your buildings may now rise to level 3."));
+
+    Dlg::welcome(gs.get());
+    w = win("Welcome");
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(texts(w).contains("You hold only St Corvellan's Zizuze, the main town of Cornwall"));
+    button(w, "ForStCorvellan")->click();
+    flush();
+    EXPECT_FALSE(win("Welcome"));
+}
+
+TEST_F(NoticeDialogs, TheEndOfTheGameClosesEveryWindowFirst) {
+    Window stuck = K::window("A prompt", 300);
+    gs->open_modal(stuck.root, false);
+    Dlg::welcome(gs.get());
+    int asked = 0;
+    QObject::connect(gs.get(), &GameScreen::request_title, [&] { ++asked; });
+    Var info = Var::object();
+    info["kind"] = "crown_lost";
+    info["why"] = "London has fallen";
+    info["name"] = "Corvellan";
+    info["reign"] = 4000;
+    info["score"] = 512;
+    Dlg::game_over(gs.get(), info);
+    ASSERT_EQ(gs->windows().size(), 1u);
+    QWidget* w = win("GameOver");
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(texts(w).contains("Corvellan reigned for 1h 06m before the crown was taken."));
+    EXPECT_TRUE(texts(w).contains("Score: 512"));
+    button(w, "Begin Again")->click();
+    button(w, "Begin Again")->click();
+    EXPECT_EQ(asked, 1);
+}
