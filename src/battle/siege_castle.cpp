@@ -6,6 +6,7 @@
 #include <queue>
 #include <utility>
 
+#include "core/hash.h"
 #include "core/rng.h"
 
 namespace zz {
@@ -30,7 +31,7 @@ int SiegeCastle::cell_of(Vec2 p) {
     return Zizuze::cell_of(Point{p.x, p.y});
 }
 
-void SiegeCastle::setup(const CastleLayout& layout, int walls_lvl, Rng& rng) {
+void SiegeCastle::setup(const CastleLayout& layout, int walls_lvl, Rng& rng, bool fields) {
     wl = std::max(1, walls_lvl);
     kind.fill(Zizuze::FREE);
     hp.fill(0.0F);
@@ -75,19 +76,27 @@ void SiegeCastle::setup(const CastleLayout& layout, int walls_lvl, Rng& rng) {
     }
     for (int i : layout.oil)
         if (Zizuze::valid(i) && kind[i] == Zizuze::WALL) oil.push_back({i, center(i)});
-    recompute();
+    if (fields) recompute();
 }
 
-void SiegeCastle::apply_damage(double dmg, std::uint32_t seed) {
+std::uint32_t SiegeCastle::seed_for(std::string_view sid) {
+    return text_hash(sid);
+}
+
+double SiegeCastle::rubble_roll(int i, std::uint32_t seed) {
+    const std::uint64_t mix =
+        (static_cast<std::uint64_t>(i) * 2654435761ULL) ^ (static_cast<std::uint64_t>(seed) * 40503ULL);
+    return static_cast<double>(mix & 65535ULL) / 65535.0;
+}
+
+void SiegeCastle::apply_damage(double dmg, std::uint32_t seed, bool fields) {
     const double d = std::isfinite(dmg) ? std::clamp(dmg, 0.0, 0.95) : 0.0;
     if (d < 0.02) return;
     const double share = 0.45 * d;
     const double keep = 1.0 - (d - share) / std::max(1.0 - share, 0.05);
     for (int i = 0; i < N; ++i) {
         if (kind[i] != Zizuze::WALL && kind[i] != Zizuze::TOWER) continue;
-        const std::uint64_t mix =
-            (static_cast<std::uint64_t>(i) * 2654435761ULL) ^ (static_cast<std::uint64_t>(seed) * 40503ULL);
-        const double roll = static_cast<double>(mix & 65535ULL) / 65535.0;
+        const double roll = rubble_roll(i, seed);
         const double limit = kind[i] == Zizuze::TOWER ? 0.8 * share : share;
         if (roll < limit)
             rubble(i);
@@ -102,7 +111,7 @@ void SiegeCastle::apply_damage(double dmg, std::uint32_t seed) {
             g.hp = keep * g.max;
         }
     }
-    recompute();
+    if (fields) recompute();
 }
 
 double SiegeCastle::damage_now() const {
