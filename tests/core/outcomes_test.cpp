@@ -371,3 +371,102 @@ TEST_F(Outcome_, AttackingALordMovesTheLordsOpinion) {
         if (m.r == "You attacked our lands") told = m.v == -25.0;
     EXPECT_TRUE(told);
 }
+
+// --- wounded of a battle -------------------------------------------------------------------------
+
+TEST_F(Outcome_, WoundedOfTheAttackerAndTheDefender) {
+    g.set_rel("player", "severn", "war");
+    // A winning capture lays the attacker's wounded, old and new, at the place taken.
+    BattleRecord b = at("glamorgan", "player", {{"spearman", 40}}, "attack", "cornwall");
+    b.wounded = Units{{"archer", 2}};
+    const Var took = g.apply_battle(b, won({{"spearman", 20}}), false);
+    ASSERT_TRUE(took["captured"].get<bool>());
+    const Units laid = g.wounded("glamorgan");
+    EXPECT_EQ(laid.get("archer"), 2);
+    EXPECT_GE(laid.get("spearman"), 7); // 0.35 of 20 fallen, rounded at random
+    EXPECT_LE(laid.get("spearman"), 7);
+    EXPECT_EQ(took["wounded_at"], "glamorgan");
+    EXPECT_TRUE(g._carry_w.empty());
+
+    // An attacker wiped out loses the wounded it carried and the new ones; no line is written.
+    const std::size_t lines = g.chronicle().size();
+    BattleRecord lost_all = at("devon", "player", {{"spearman", 10}}, "attack", "cornwall");
+    lost_all.wounded = Units{{"archer", 3}};
+    const Var wiped = g.apply_battle(lost_all, lost(g.S.at("devon").gar), false);
+    EXPECT_FALSE(wiped.contains("wounded"));
+    for (std::size_t i = lines; i < g.chronicle().size(); ++i)
+        EXPECT_EQ(g.chronicle()[i].text.find("wounded"), std::string::npos);
+
+    // A beaten assault that leaves survivors: the homeward army carries the wounded.
+    const Var beaten =
+        g.apply_battle(at("devon", "player", {{"spearman", 40}}, "attack", "cornwall"),
+                       BattleResult{false, {{"spearman", 20}}, g.S.at("devon").gar, false, {}}, false);
+    ASSERT_TRUE(beaten.contains("wounded"));
+    EXPECT_EQ(beaten["wounded_at"], "");
+    EXPECT_EQ(beaten["wounded"]["spearman"], 3); // 0.15 of 20 fallen: exactly 3
+    bool carried = false;
+    for (const auto& [id, a] : g.A)
+        if (a.owner == "player" && a.mode == "home" && a.wounded) carried = a.wounded->get("spearman") == 3;
+    EXPECT_TRUE(carried);
+
+    // A defender whose town is taken has no wounded; one that holds lays them at home.
+    g.S.at("cornwall").gar = Units{{"spearman", 20}};
+    const Var held = g.apply_battle(at("cornwall", "severn", {{"spearman", 40}}, "attack", "glamorgan"),
+                                    lost({{"spearman", 10}}), false);
+    EXPECT_EQ(held["wounded_at"], "cornwall");
+    EXPECT_GE(g.wounded("cornwall").get("spearman"), 3);
+}
+
+// A whole capture of a free town by the player's army on the march: the town's queues and people,
+// the wounded going home and mending, the report and its replay; then a revolt.
+TEST_F(Outcome_, ScenarioCaptureWoundedReportRevolt) {
+    Settlement& ex = g.S.at("devon");
+    ex.gar = Units{{"levy", 6}};
+    ex.tq.push_back(TrainOrder{"levy", 3, 1.0, 1.0, 3.0, std::nullopt});
+    ex.pop = 100.0;
+    // Exeter may be attacked once its villages are taken.
+    g._change_owner("plymouth", "player", Units{}, true);
+    g._change_owner("tavistock", "player", Units{{"spearman", 120}}, true);
+    const std::string aid = g.send_army("player", "tavistock", "devon", Units{{"spearman", 100}});
+    ASSERT_FALSE(aid.empty());
+    for (int i = 0; i < 3000 && g.pending_battles.empty(); ++i)
+        g._armies(1.0);
+    ASSERT_EQ(g.pending_battles.size(), 1u);
+    const BattleRecord b = from_var<BattleRecord>(g.pending_battles[0]);
+    const Var sm = g.apply_battle(b, won({{"spearman", 80}}), false);
+    EXPECT_TRUE(g.pending_battles.empty());
+    EXPECT_TRUE(sm["captured"].get<bool>());
+    const Settlement& e = g.S.at("devon");
+    EXPECT_EQ(e.owner, "player");
+    EXPECT_TRUE(e.tq.empty());
+    EXPECT_EQ(e.gar, (Units{{"spearman", 80}}));
+    EXPECT_DOUBLE_EQ(e.pop, 85.0);
+    EXPECT_EQ(e.hap, 30.0);
+    // The wounded lie in the town taken and mend there.
+    const int hurt = g.wounded("devon").total();
+    EXPECT_GE(hurt, 6);
+    EXPECT_LE(hurt, 8);
+    for (int i = 0; i < 2000 && !g.wounded("devon").empty(); ++i)
+        g._heal_tick("devon", 1.0);
+    EXPECT_TRUE(g.wounded("devon").empty());
+    EXPECT_EQ(g.S.at("devon").gar.get("spearman"), 80 + hurt);
+    // The report and its replay.
+    ASSERT_EQ(g.reports().size(), 1u);
+    const Var replay = g.report_battle(g.reports().back());
+    for (const char* k : {"region", "att", "def", "sea", "kind", "mode", "field", "aunits", "dunits", "tiers",
+                          "id", "replay", "ctx", "side", "att_won", "text", "aleft", "dleft", "tally"})
+        EXPECT_TRUE(replay.contains(k)) << k;
+    EXPECT_EQ(replay["text"], sm["text"]);
+
+    // The unhappy town revolts; the rebels arrive and fight for it.
+    g._start_revolt("devon");
+    std::string rebels;
+    for (const auto& [id, a] : g.A)
+        if (a.owner == "rebels") rebels = id;
+    ASSERT_FALSE(rebels.empty());
+    for (int i = 0; i < 80 && g.pending_battles.empty(); ++i)
+        g._armies(1.0);
+    EXPECT_FALSE(g.A.contains(rebels));
+    ASSERT_EQ(g.pending_battles.size(), 1u);
+    EXPECT_EQ(from_var<BattleRecord>(g.pending_battles[0]).att, "rebels");
+}
