@@ -10,12 +10,12 @@
 #include "core/defence.h"
 #include "core/log.h"
 #include "core/online_lords.h"
+#include "core/online_port.h"
 #include "core/outcomes.h"
 #include "core/scouts.h"
 #include "core/sites.h"
 #include "core/villages.h"
 #include "core/walls.h"
-#include "net/online_port.h"
 #include "sim/ai.h"
 #include "sim/wilds.h"
 
