@@ -58,11 +58,13 @@ public:
 
     // Going home, interception and the chase.
     void send_home(const Army& rec, const Units& units, const Goods& loot, int workers);
-    void log_for(const std::string& h, const std::string& text, const std::string& kind, const std::string& place);
+    void log_for(const std::string& h, const std::string& text, const std::string& kind,
+                 const std::string& place);
     void toast_for(const std::string& h, const std::string& text, const std::string& kind);
     std::string nearest_place(const Point& p) const;
     std::string nearest_own_settlement(const std::string& fid, const Point& p) const;
-    std::string intercept(const std::string& src, const std::string& tgt, const Var& units, const std::string& fid);
+    std::string intercept(const std::string& src, const std::string& tgt, const Var& units,
+                          const std::string& fid);
     void chase(const std::string& aid, double dt);
     void ambush_hit(const std::string& aid, const std::string& cid);
     void intercept_hit(const std::string& aid, const std::string& qid);

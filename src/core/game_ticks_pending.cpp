@@ -148,7 +148,7 @@ std::string Game::_pvp_block(const std::string&, const std::string&) {
     return "";
 }
 // Allied guards online until alliances and aid are built: those lost or sent home are simply
-// gone, and the survivors of a defence stay with the first allied lord.
+// gone, and the survivors of a defence stay with the first allied lord, as in a single-player game.
 void Game::_allies_fell(const std::string&) {}
 void Game::_allies_home(const std::string&) {}
 void Game::_allies_share(const std::string& sid, const Units& allied_left) {

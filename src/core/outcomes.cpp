@@ -182,7 +182,7 @@ void Outcomes::damage_buildings(const std::string& sid, double chance, int most)
     auto it = g.S.find(sid);
     if (it == g.S.end()) return;
     for (Plot& p : it.value().slots) {
-        if (p.free()) continue;
+        if (p.free() || p.l <= 0) continue; // empty, or its first level still being built
         if (!g.rng.chance(chance)) continue;
         p.l -= static_cast<int>(g.rng.randi_range(1, std::max(1, most)));
         if (p.l <= 0) p = Plot{};
@@ -199,8 +199,11 @@ void Outcomes::split_defenders(const std::string& sid, const Units& gar_before, 
     Units gar, allied;
     for (const auto& [k, n] : left) {
         const int G = gar_before.get(k), H = allies_before.get(k);
+        // A kind no ally brought stays with the garrison, even one the garrison did not list.
         const int keep =
-            std::min(n, static_cast<int>(std::lround(static_cast<double>(n) * G / std::max(1, G + H))));
+            H == 0
+                ? n
+                : std::min(n, static_cast<int>(std::lround(static_cast<double>(n) * G / std::max(1, G + H))));
         gar.add(k, keep);
         allied.add(k, n - keep);
     }
@@ -209,7 +212,16 @@ void Outcomes::split_defenders(const std::string& sid, const Units& gar_before, 
         s.allies.clear();
         return;
     }
-    g._allies_share(sid, allied);
+    // Online the allied lords share their survivors; in a single-player game the first allied
+    // faction listed keeps them all.
+    if (g.multi) {
+        g._allies_share(sid, allied);
+        return;
+    }
+    if (s.allies.empty()) return;
+    const std::string first = s.allies.begin()->first;
+    s.allies.clear();
+    s.allies.insert_or_assign(first, allied);
 }
 
 Var Outcomes::town(const BattleRecord& b, const BattleResult& r) {

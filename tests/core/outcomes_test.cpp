@@ -148,9 +148,10 @@ TEST_F(Outcome_, HeldTownSplitsItsSurvivorsBetweenGarrisonAndAllies) {
     EXPECT_EQ(g.S.at("devon").gar, (Units{{"spearman", 3}}));
     ASSERT_TRUE(g.S.at("devon").allies.contains("severn"));
     EXPECT_EQ(g.S.at("devon").allies.at("severn"), (Units{{"spearman", 2}}));
-    // With no allied survivor the allies go.
-    g.apply_battle(b, lost({{"spearman", 1}}), false);
+    // With no allied survivor the allies go; a kind no ally brought stays in the garrison.
+    g.apply_battle(b, lost({{"spearman", 1}, {"archer", 2}}), false);
     EXPECT_TRUE(g.S.at("devon").allies.empty());
+    EXPECT_EQ(g.S.at("devon").gar, (Units{{"spearman", 1}, {"archer", 2}}));
 }
 
 TEST_F(Outcome_, PlunderOfFreeHumanAndLordsTowns) {
