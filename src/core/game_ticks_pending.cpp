@@ -9,11 +9,6 @@
 
 namespace zz {
 
-// The crown, sovereign and fallen checks wait for the crown's rules; until then no game ends.
-bool Game::_crown_checks() {
-    return true;
-}
-
 // Online allied guards stay until alliances and aid are built.
 void Game::_allies_tick(const std::string&) {}
 
