@@ -100,7 +100,7 @@ void Battle::_build_castle() {
     castle = std::make_unique<SiegeCastle>();
     castle->setup(*b.castle, walls_lvl, rng);
     const double d = std::isfinite(b.dmg) ? b.dmg : 0.0;
-    if (d > 0.02) castle->apply_damage(d, text_hash(b.region));
+    if (d > 0.02) castle->apply_damage(d, SiegeCastle::seed_for(b.region));
 }
 
 void Battle::_deploy() {

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
-#include <queue>
 #include <utility>
+#include <vector>
 
+#include "core/hash.h"
 #include "core/rng.h"
 
 namespace zz {
@@ -30,7 +30,7 @@ int SiegeCastle::cell_of(Vec2 p) {
     return Zizuze::cell_of(Point{p.x, p.y});
 }
 
-void SiegeCastle::setup(const CastleLayout& layout, int walls_lvl, Rng& rng) {
+void SiegeCastle::setup(const CastleLayout& layout, int walls_lvl, Rng& rng, bool fields) {
     wl = std::max(1, walls_lvl);
     kind.fill(Zizuze::FREE);
     hp.fill(0.0F);
@@ -75,19 +75,27 @@ void SiegeCastle::setup(const CastleLayout& layout, int walls_lvl, Rng& rng) {
     }
     for (int i : layout.oil)
         if (Zizuze::valid(i) && kind[i] == Zizuze::WALL) oil.push_back({i, center(i)});
-    recompute();
+    if (fields) recompute();
 }
 
-void SiegeCastle::apply_damage(double dmg, std::uint32_t seed) {
+std::uint32_t SiegeCastle::seed_for(std::string_view sid) {
+    return text_hash(sid);
+}
+
+double SiegeCastle::rubble_roll(int i, std::uint32_t seed) {
+    const std::uint64_t mix =
+        (static_cast<std::uint64_t>(i) * 2654435761ULL) ^ (static_cast<std::uint64_t>(seed) * 40503ULL);
+    return static_cast<double>(mix & 65535ULL) / 65535.0;
+}
+
+void SiegeCastle::apply_damage(double dmg, std::uint32_t seed, bool fields) {
     const double d = std::isfinite(dmg) ? std::clamp(dmg, 0.0, 0.95) : 0.0;
     if (d < 0.02) return;
     const double share = 0.45 * d;
     const double keep = 1.0 - (d - share) / std::max(1.0 - share, 0.05);
     for (int i = 0; i < N; ++i) {
         if (kind[i] != Zizuze::WALL && kind[i] != Zizuze::TOWER) continue;
-        const std::uint64_t mix =
-            (static_cast<std::uint64_t>(i) * 2654435761ULL) ^ (static_cast<std::uint64_t>(seed) * 40503ULL);
-        const double roll = static_cast<double>(mix & 65535ULL) / 65535.0;
+        const double roll = rubble_roll(i, seed);
         const double limit = kind[i] == Zizuze::TOWER ? 0.8 * share : share;
         if (roll < limit)
             rubble(i);
@@ -102,7 +110,7 @@ void SiegeCastle::apply_damage(double dmg, std::uint32_t seed) {
             g.hp = keep * g.max;
         }
     }
-    recompute();
+    if (fields) recompute();
 }
 
 double SiegeCastle::damage_now() const {
@@ -263,45 +271,103 @@ float SiegeCastle::enter_cost(int i, int mode) const {
     }
 }
 
+namespace {
+
+// A min-priority queue of (distance, cell) pairs kept in two parallel arrays, reused between calls.
+class CellHeap {
+public:
+    void clear() {
+        key_.clear();
+        cell_.clear();
+    }
+    bool empty() const { return key_.empty(); }
+    void push(float k, int c) {
+        key_.push_back(k);
+        cell_.push_back(c);
+        std::size_t i = key_.size() - 1;
+        while (i > 0) {
+            const std::size_t p = (i - 1) / 2;
+            if (key_[p] <= k) break;
+            key_[i] = key_[p];
+            cell_[i] = cell_[p];
+            i = p;
+        }
+        key_[i] = k;
+        cell_[i] = c;
+    }
+    std::pair<float, int> pop() {
+        const std::pair<float, int> top{key_[0], cell_[0]};
+        const float k = key_.back();
+        const int c = cell_.back();
+        key_.pop_back();
+        cell_.pop_back();
+        const std::size_t n = key_.size();
+        if (n == 0) return top;
+        std::size_t i = 0;
+        for (;;) {
+            std::size_t m = 2 * i + 1;
+            if (m >= n) break;
+            if (m + 1 < n && key_[m + 1] < key_[m]) ++m;
+            if (key_[m] >= k) break;
+            key_[i] = key_[m];
+            cell_[i] = cell_[m];
+            i = m;
+        }
+        key_[i] = k;
+        cell_[i] = c;
+        return top;
+    }
+
+private:
+    std::vector<float> key_;
+    std::vector<int> cell_;
+};
+
+} // namespace
+
 void SiegeCastle::field(std::array<float, N>& d, int mode) const {
     std::array<float, N> cost{};
-    for (int i = 0; i < N; ++i)
+    std::array<bool, N> walled{};
+    for (int i = 0; i < N; ++i) {
         cost[i] = enter_cost(i, mode);
+        walled[i] = kind[i] == Zizuze::WALL || kind[i] == Zizuze::GATE;
+    }
     d.fill(INF);
-    using Item = std::pair<float, int>;
-    std::priority_queue<Item, std::vector<Item>, std::greater<>> open;
+    thread_local CellHeap open;
+    open.clear();
     for (int door : Zizuze::DOOR) {
         d[door] = 0.0F;
-        open.push({0.0F, door});
+        open.push(0.0F, door);
     }
     const auto is_door = [](int i) { return i == Zizuze::DOOR[0] || i == Zizuze::DOOR[1]; };
-    const auto walled = [&](int j) { return kind[j] == Zizuze::WALL || kind[j] == Zizuze::GATE; };
     while (!open.empty()) {
-        const auto [du, u] = open.top();
-        open.pop();
+        const auto [du, u] = open.pop();
         if (du > d[u]) continue;
         const float step = is_door(u) ? 1.0F : cost[u];
         if (step >= INF) continue;
+        const float diag_step = static_cast<float>(step * DIAG);
         const int c = u % COLS, r = u / COLS;
         for (int dr = -1; dr <= 1; ++dr) {
+            const int nr = r + dr;
+            if (nr < 0 || nr >= ROWS) continue;
             for (int dc = -1; dc <= 1; ++dc) {
                 if (dr == 0 && dc == 0) continue;
-                const int nc = c + dc, nr = r + dr;
-                if (nc < 0 || nc >= COLS || nr < 0 || nr >= ROWS) continue;
+                const int nc = c + dc;
+                if (nc < 0 || nc >= COLS) continue;
                 const int v = Zizuze::idx(nc, nr);
                 if (cost[v] >= INF) continue;
                 const bool diag = dr != 0 && dc != 0;
                 if (diag) {
-                    if (walled(u) || walled(v)) continue;
+                    if (walled[u] || walled[v]) continue;
                     const int a = Zizuze::idx(nc, r), b = Zizuze::idx(c, nr);
                     if (cost[a] >= INF || cost[b] >= INF || kind[a] == Zizuze::WALL ||
                         kind[b] == Zizuze::WALL)
                         continue;
                 }
-                const float nd = du + static_cast<float>(step * (diag ? DIAG : 1.0));
+                const float nd = du + (diag ? diag_step : step);
                 if (nd < d[v]) {
                     d[v] = nd;
-                    open.push({nd, v});
+                    open.push(nd, v);
                 }
             }
         }

@@ -57,11 +57,16 @@ public:
     std::array<std::uint8_t, N> interior{};
     int version = 0;
 
-    // Fills the castle from a layout; tower countdowns and pit positions draw from `rng`.
-    void setup(const CastleLayout& layout, int walls_lvl, Rng& rng);
+    // Fills the castle from a layout; tower countdowns and pit positions draw from `rng`. Views
+    // that only draw the castle pass fields false and get no distance fields.
+    void setup(const CastleLayout& layout, int walls_lvl, Rng& rng, bool fields = true);
     // Earlier wall damage (0 to 1) as broken and weakened pieces; the same damage and seed always
     // break the same cells.
-    void apply_damage(double dmg, std::uint32_t seed);
+    void apply_damage(double dmg, std::uint32_t seed, bool fields = true);
+    // The seed of the rubble roll for a settlement: the shared text hash of its id.
+    static std::uint32_t seed_for(std::string_view sid);
+    // The roll in [0, 1] that decides whether earlier damage breaks cell i.
+    static double rubble_roll(int i, std::uint32_t seed);
     // The share of the castle's strength lost, 0 to 0.95.
     double damage_now() const;
 

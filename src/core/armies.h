@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/fields.h"
+#include "core/goods.h"
 #include "core/traveller.h"
 #include "core/units.h"
 #include "core/var.h"
@@ -30,6 +31,14 @@ public:
     // A raid overland starts this far from its target.
     static constexpr double RAID_SPOT = 30.0;
     static constexpr double RAID_LEG_MIN = 2.0;
+    // Interception: how near the quarry must be to ride out, to be caught, how long a chase may
+    // last and how much faster than a march the chasers ride.
+    static constexpr double INTERCEPT_REACH = 160.0;
+    static constexpr double CATCH_DIST = 5.0;
+    static constexpr double CHASE_MAX = 300.0;
+    static constexpr double CHASE_SPEED = 1.3;
+    // The nearest place is sought in squares of these half-sides, doubling.
+    static constexpr double NEAR_FIRST = 48.0, NEAR_LAST = 1536.0;
 
     std::string send_army(const std::string& fid, const std::string& src, const std::string& tgt,
                           const Var& units, bool by_sea, const std::string& mode, double workers);
@@ -46,6 +55,19 @@ public:
     void called_off(const std::string& aid, const std::string& fid, const std::string& tgt);
     void arrive(const std::string& aid);
     void start_battle(BattleRecord b);
+
+    // Going home, interception and the chase.
+    void send_home(const Army& rec, const Units& units, const Goods& loot, int workers);
+    void log_for(const std::string& h, const std::string& text, const std::string& kind,
+                 const std::string& place);
+    void toast_for(const std::string& h, const std::string& text, const std::string& kind);
+    std::string nearest_place(const Point& p) const;
+    std::string nearest_own_settlement(const std::string& fid, const Point& p) const;
+    std::string intercept(const std::string& src, const std::string& tgt, const Var& units,
+                          const std::string& fid);
+    void chase(const std::string& aid, double dt);
+    void ambush_hit(const std::string& aid, const std::string& cid);
+    void intercept_hit(const std::string& aid, const std::string& qid);
 
     // Where a path record stands: its fixed position, else along its current leg.
     template <class R> static Point path_pos(const R& r) {

@@ -366,7 +366,7 @@ Var Battles::apply_battle(const BattleRecord& rec, const BattleResult& r, bool c
     if (part && !sm.contains("won") && (g.me == b.att || g.me == b.def))
         sm["won"] = (g.me == b.att) == r.att_won;
     // 7. The wilds' follow-up after a battle comes with the outlaw camps.
-    g._wounded_after(w1, sm);
+    g._wounded_after(b, r, sm, w1);
     g._battle_honour(b, r, sm, commanded);
     if (part) g._add_report(b, r, sm, ctx, commanded);
     // 8.
@@ -377,7 +377,7 @@ Var Battles::apply_battle(const BattleRecord& rec, const BattleResult& r, bool c
         SeeAs second(g, hum[1]);
         other["text"] = g._other_side_text(b, other);
         other["won"] = (g.me == b.att) == r.att_won;
-        g._wounded_after(w2, other);
+        g._wounded_after(b, r, other, w2);
         g._battle_honour(b, r, other, false);
         g._add_report(b, r, other, ctx, false);
     }

@@ -8,12 +8,15 @@
 #include "core/carts.h"
 #include "core/clock.h"
 #include "core/crown.h"
+#include "core/defence.h"
 #include "core/log.h"
 #include "core/online_lords.h"
+#include "core/online_port.h"
+#include "core/outcomes.h"
 #include "core/scouts.h"
 #include "core/sites.h"
 #include "core/villages.h"
-#include "core/online_port.h"
+#include "core/walls.h"
 #include "sim/ai.h"
 #include "sim/wilds.h"
 
@@ -43,6 +46,9 @@ Game::Game(GameSetup setup)
     lords_online = std::make_unique<OnlineLords>(*this);
     armies = std::make_unique<Armies>(*this);
     battles = std::make_unique<Battles>(*this);
+    outcomes = std::make_unique<Outcomes>(*this);
+    walls = std::make_unique<Walls>(*this);
+    defence = std::make_unique<DefencePlans>(*this);
     crown = std::make_unique<Crown>(*this);
     if (!setup_.data_dir.empty()) map_ok = _load_map(setup_.data_dir / "data" / "regions.json");
     settings = Var{{"music", 0.55}, {"sfx", 0.8}, {"fullscreen", false}, {"blood", true}};

@@ -13,6 +13,7 @@
 
 #include "core/audio_port.h"
 #include "core/colour.h"
+#include "core/defence.h"
 #include "core/game_caches.h"
 #include "core/game_rules.h"
 #include "core/game_signals.h"
@@ -39,6 +40,10 @@ class Villages;
 class Wilds;
 class Armies;
 class Battles;
+class Outcomes;
+class Walls;
+class DefencePlans;
+struct BattleReport;
 struct BattleRecord;
 struct BattleResult;
 struct BattleCtx;
@@ -509,28 +514,101 @@ public:
     void castle_unpost(const std::string& sid, double i);
     void castle_reset(const std::string& sid, bool all);
     void _castle_tidy(const std::string& sid);
-    // Hooks of the outcomes, going home, sites, villages, wounded and the human lords' dealings,
-    // until their areas are built.
-    std::string who(const std::string& fid) const;
-    void _send_home(const Army& rec, const Units& units, const Goods& loot, int workers = 0);
-    std::string _nearest_own_settlement(const std::string& fid, const Point& p);
-    void _chase(const std::string& aid, double dt);
+    // Hooks of sites, villages and the human lords' dealings, until their areas are built.
     void _arrive_site(const std::string& aid);
     void _found(const std::string& sid, const std::string& fid, int workers, const Units& units);
-    void _lay_wounded(const std::string& sid, const Army& a);
+    void _take_site(const std::string& oid, const std::string& fid, const Units& units, int workers,
+                    const std::string& from);
+    void _lose_site(const std::string& oid);
+    Units _cart_escort(const std::string& cid) const;
+    int _cart_count(const std::string& cid) const;
+    Goods _cart_goods(const std::string& cid) const;
+    void _cart_lost(const std::string& cid);
     std::string _attack_block(const std::string& fid, const std::string& tgt);
+    std::string _pvp_block(const std::string& fid, const std::string& other);
     void _tell_allies(const std::string& aid);
     Units _aid_trim(const std::string& sid, const std::string& fid);
     void _aid_note(const std::string& sid, const std::string& fid);
-    Var _wounded_before(const BattleRecord& b, const BattleResult& r);
-    void _wounded_after(const Var& wctx, Var& summary);
+    // Allied guards online: lost with the place, sent home, or sharing the survivors of a defence.
+    void _allies_fell(const std::string& sid);
+    void _allies_home(const std::string& sid);
+    void _allies_share(const std::string& sid, const Units& allied_left);
+
+    // --- what battles leave (core/outcomes.h): outcomes, texts, honour, reports --------------------
+    std::unique_ptr<Outcomes> outcomes;
     Var _apply_town_battle(const BattleRecord& b, const BattleResult& r);
     Var _apply_site_battle(const BattleRecord& b, const BattleResult& r);
     Var _apply_field(const BattleRecord& b, const BattleResult& r);
     void _battle_honour(const BattleRecord& b, const BattleResult& r, Var& summary, bool commanded);
+    // The chronicle text of a settlement battle for the current lord; it also sets the summary's text.
+    std::string _town_logs(const BattleRecord& b, const BattleResult& r, Var& summary);
+    std::string _other_side_text(const BattleRecord& b, const Var& summary);
+    void _attack_opinion(const std::string& def, const std::string& mode, const std::string& place);
+    // Takes goods from a settlement's owner (or makes them up for free towns and raiders).
+    Goods _plunder(const std::string& sid, double lo, double hi);
+    void _damage_buildings(const std::string& sid, double chance, int most);
+    std::string _player_side(const BattleRecord& b) const;
+    std::vector<std::string> _battle_humans(const BattleRecord& b) const;
+    // The display name every message uses for a faction.
+    std::string who(const std::string& fid) const;
     void _add_report(const BattleRecord& b, const BattleResult& r, const Var& summary, const BattleCtx& ctx,
                      bool commanded);
-    std::string _other_side_text(const BattleRecord& b, const Var& summary);
+    const std::vector<BattleReport>& reports() const;
+    int unseen_reports() const;
+    Var report_battle(const BattleReport& rep) const;
+    std::string report_tally(const BattleReport& rep) const;
+    // Where survivors of a battle at a place set out for home from.
+    Army _stub(const BattleRecord& b, const std::string& fid) const;
+    // Changes of hands; the two deeds return "" when done, else the refusal.
+    void _lord_destroyed(const std::string& fid, const std::string& by);
+    void drop_letters_of(const std::string& fid);
+    std::string appease_rebels(const std::string& aid);
+    std::string pay_danegeld(const std::string& aid);
+    int danegeld_cost(const std::string& aid) const;
+
+    // --- going home, interception and the chase (core/armies.h) ----------------------------------
+    void _send_home(const Army& rec, const Units& units, const Goods& loot, int workers = 0);
+    void _log_for(const std::string& h, const std::string& text, const std::string& kind = "info",
+                  const std::string& place = "");
+    void _toast_for(const std::string& h, const std::string& text, const std::string& kind);
+    std::string _nearest_place(const Point& p) const;
+    std::string _nearest_own_settlement(const std::string& fid, const Point& p) const;
+    // Order: the chasing army's id, else the refusal.
+    std::string intercept(const std::string& src, const std::string& tgt, const Var& units,
+                          const std::string& faction = "player");
+    std::string ambush_cart(const std::string& src, const std::string& cid, const Var& units);
+    void _chase(const std::string& aid, double dt);
+    void _ambush_hit(const std::string& aid, const std::string& cid);
+    void _intercept_hit(const std::string& aid, const std::string& qid);
+
+    // --- wounded of a battle (core/game_wounded.cpp) ------------------------------------------------
+    // The current lord's freshly wounded, waiting for the homeward army of the battle being applied.
+    Units _carry_w;
+    Var _wounded_before(const BattleRecord& b, const BattleResult& r);
+    void _wounded_after(const BattleRecord& b, const BattleResult& r, Var& summary, const Var& wctx);
+    void _lay_wounded(const std::string& sid, const Army& a);
+
+    // --- wall damage and repair (core/walls.h) -------------------------------------------------------
+    std::unique_ptr<Walls> walls;
+    void _set_damage(const std::string& sid, double d);
+    Goods repair_cost(const std::string& sid) const;
+    double repair_time(const std::string& sid) const;
+    std::string repair_check(const std::string& sid) const;
+    std::string start_repair(const std::string& sid);
+    void _repair_undone(const std::string& sid);
+    double _auto_wall_damage(const BattleRecord& b, bool att_won);
+    void _note_damaged_walls();
+
+    // --- defence plans (core/defence.h) -----------------------------------------------------------
+    std::unique_ptr<DefencePlans> defence;
+    bool def_station_ok(const std::string& u, const std::string& st) const;
+    DefRoom def_caps(const std::string& sid) const;
+    DefPlan auto_def_plan(const std::string& sid, const Units& gar) const;
+    DefPlan def_plan(const std::string& sid, const Units* gar = nullptr) const;
+    bool def_is_custom(const std::string& sid) const;
+    static int def_count(const DefPlan& plan, const std::string& st);
+    void def_set(const std::string& sid, const std::string& u, const std::string& st, double n);
+    void def_reset(const std::string& sid);
 
     // --- a new game and the record constructors -------------------------------------------------
     // Lays out a fresh world from the map and the rules. Options: name, female, house, arms, start,
@@ -557,7 +635,7 @@ public:
     void _seed_lord_wars();
     void _first_castle(const std::string& sid, const std::string& fid, const std::string& name);
 
-    // --- hooks of areas still to come (gold veins, wall repairs) ---------------------------------
+    // --- hooks of areas still to come (gold veins), and the set of damaged walls emptied ----------
     void _clear_veins();
     void spawn_vein(const std::string& near, bool quiet);
     void _clear_damaged_walls();

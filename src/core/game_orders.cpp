@@ -65,6 +65,10 @@ Var run_send_army(Game& g, const Var& a) {
                        a[4].get<std::string>());
 }
 
+Var run_intercept(Game& g, const Var& a) {
+    return g.intercept(a[0].get<std::string>(), a[1].get<std::string>(), a[2], g.me);
+}
+
 OrderDef named(std::string_view name, unsigned flags) {
     return {name, (flags & W) != 0, (flags & L) != 0, {}, nullptr};
 }
@@ -80,7 +84,7 @@ const std::vector<OrderDef>& table() {
         built<&Game::set_tax>("set_tax", W | L),
         built<&Game::sell_goods>("sell_goods", W | L),
         built<&Game::buy_goods>("buy_goods", W | L),
-        named("start_repair", W | L),
+        built<&Game::start_repair>("start_repair", W | L),
         built<&Game::train>("train", W | L),
         built<&Game::retrain>("retrain", W | L),
         built<&Game::cancel_train>("cancel_train", W | L),
@@ -93,8 +97,8 @@ const std::vector<OrderDef>& table() {
         built<&Game::castle_post>("castle_post", W | L),
         built<&Game::castle_unpost>("castle_unpost", W | L),
         built<&Game::castle_reset>("castle_reset", W | L),
-        named("def_set", W | L),
-        named("def_reset", W | L),
+        built<&Game::def_set>("def_set", W | L),
+        built<&Game::def_reset>("def_reset", W | L),
         named("upgrade_site", W | L),
         named("site_set_carts", W | L),
         named("site_set_home", W | L),
@@ -107,9 +111,9 @@ const std::vector<OrderDef>& table() {
         named("noop", W | L),
         // Allowed online, waiting for the world's answer.
         custom("send_army", W, {ArgKind::text, ArgKind::text, ArgKind::value, ArgKind::flag, ArgKind::text}, &run_send_army),
-        named("intercept", W),
-        named("pay_danegeld", W),
-        named("appease_rebels", W),
+        custom("intercept", W, {ArgKind::text, ArgKind::text, ArgKind::value}, &run_intercept),
+        built<&Game::pay_danegeld>("pay_danegeld", W),
+        built<&Game::appease_rebels>("appease_rebels", W),
         named("claim_site", W),
         named("send_workers", W),
         named("recall_workers", W),

@@ -362,8 +362,7 @@ void Game::_apply_save(const Var& d) {
 
     // 11.
     paused = false;
-    _clear_damaged_walls(); // the damaged walls are noted again from every dmg above 0 once repairs keep a
-                            // set
+    _note_damaged_walls();
     _invalidate();
     running = true;
 }

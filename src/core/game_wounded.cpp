@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "battle/battle_record.h"
 #include "core/defs_buildings.h"
 #include "core/defs_units.h"
 #include "core/game.h"
@@ -45,7 +46,8 @@ double Game::heal_all_time(const std::string& sid) const {
     auto it = S.find(sid);
     if (it == S.end()) return 0.0;
     double need = 0.0;
-    for (const auto& [u, n] : it->second.wounded) need += heal_cost(u) * n;
+    for (const auto& [u, n] : it->second.wounded)
+        need += heal_cost(u) * n;
     const double have = std::isfinite(it->second.heal_p) ? it->second.heal_p : 0.0;
     return std::max(0.0, need - have) / heal_speed(sid);
 }
@@ -127,7 +129,8 @@ void Game::_heal_tick(const std::string& sid, double dt) {
                     " men healed.",
                 "good", sid);
         if (!offline_mode) {
-            toast.emit(std::to_string(total) + " wounded men are fit to fight again at " + sname(sid), "good");
+            toast.emit(std::to_string(total) + " wounded men are fit to fight again at " + sname(sid),
+                       "good");
             play("train", -5.0);
         }
         region_changed.emit(sid);
@@ -154,7 +157,106 @@ std::string Game::wounded_text(const Var& summary) const {
     const bool place = S.contains(at);
     const std::string tail =
         place && lvl(at, "medtent") > 0 ? "." : " - build a Medical Tent there to heal them much faster.";
-    return who + ", and " + (one ? "is being tended" : "are being tended") + " at " + (place ? sname(at) : "home") + tail;
+    return who + ", and " + (one ? "is being tended" : "are being tended") + " at " +
+           (place ? sname(at) : "home") + tail;
+}
+
+// --- the wounded of a battle ---------------------------------------------------------------------
+
+Var Game::_wounded_before(const BattleRecord& b, const BattleResult& r) {
+    _carry_w.clear();
+    const std::string side = me == b.att ? "att" : me == b.def ? "def" : "";
+    Var ctx{{"side", side}, {"new", Var::object()}, {"gar", Var::object()}};
+    if (side.empty()) return ctx;
+    if (side == "att") {
+        const Units fresh = _pick_wounded(b.aunits, r.aleft, r.att_won ? Defs::WOUND_WIN : Defs::WOUND_LOSE);
+        const std::optional<Units>& had = b.field ? (b.inter ? b.inter->wounded : std::nullopt) : b.wounded;
+        _carry_w = _merge_units(had.value_or(Units{}), fresh);
+        ctx["new"] = save_value(fresh);
+    } else if (b.field) {
+        const Units fresh = _pick_wounded(b.dunits, r.dleft, r.att_won ? Defs::WOUND_LOSE : Defs::WOUND_WIN);
+        const std::optional<Units> had = b.army ? b.army->wounded : std::nullopt;
+        _carry_w = _merge_units(had.value_or(Units{}), fresh);
+        ctx["new"] = save_value(fresh);
+    } else {
+        ctx["gar"] = save_value(place_gar(b.region));
+    }
+    return ctx;
+}
+
+void Game::_wounded_after(const BattleRecord& b, const BattleResult& r, Var& summary, const Var& wctx) {
+    if (!wctx.is_object() || !wctx.contains("side") || !wctx["side"].is_string()) return;
+    const std::string side = wctx["side"].get<std::string>();
+    if (side.empty()) return;
+    Units got;
+    if (wctx.contains("new")) load_value(got, wctx["new"]);
+    std::string where;
+    // A settlement held by the current lord that is no ruin.
+    const auto mine = [&](const std::string& sid) {
+        auto it = S.find(sid);
+        return it != S.end() && it->second.owner == me && !it->second.ruin;
+    };
+    if (side == "att" || b.field) {
+        if (!_carry_w.empty()) {
+            bool kept = false;
+            if (b.field && side == "def" && b.army && A.contains(b.army->id)) {
+                A.at(b.army->id).wounded = _carry_w;
+                kept = true;
+            } else if (side == "att" && r.att_won && !b.field) {
+                std::string at = b.region;
+                if (is_site(b.region)) {
+                    auto o = O.find(b.region);
+                    at = o == O.end() ? "" : o->second.home;
+                }
+                if (!mine(at)) at = b.from;
+                if (mine(at)) {
+                    _add_wounded(at, _carry_w);
+                    where = at;
+                    kept = true;
+                }
+            }
+            if (!kept) got.clear();
+            _carry_w.clear();
+        }
+    } else {
+        std::string at;
+        const Units* now = nullptr;
+        if (is_site(b.region)) {
+            auto o = O.find(b.region);
+            if (o != O.end() && o->second.owner == me) {
+                now = &o->second.gar;
+                at = o->second.home;
+            }
+        } else if (mine(b.region)) {
+            now = &S.at(b.region).gar;
+            at = b.region;
+        }
+        if (!now || !mine(at)) return;
+        Units before;
+        if (wctx.contains("gar")) load_value(before, wctx["gar"]);
+        const Units after = *now;
+        got = _pick_wounded(before, after, r.att_won ? Defs::WOUND_LOSE : Defs::WOUND_WIN);
+        _add_wounded(at, got);
+        where = at;
+    }
+    if (men(got) < 1) return;
+    summary["wounded"] = save_value(got);
+    summary["wounded_at"] = where;
+    add_log(wounded_text(summary), "info", where.empty() ? b.region : where);
+}
+
+void Game::_lay_wounded(const std::string& sid, const Army& a) {
+    if (!a.wounded || a.wounded->empty() || !is_human(a.owner)) return;
+    auto it = S.find(sid);
+    if (it == S.end() || it->second.owner != a.owner) return;
+    _add_wounded(sid, *a.wounded);
+    SeeAs as(*this, a.owner);
+    const int n = men(*a.wounded);
+    add_log(std::to_string(n) + " wounded men are carried into " + sname(sid) +
+                (lvl(sid, "medtent") > 0
+                     ? "."
+                     : " - there is no Medical Tent there, so they will mend only slowly."),
+            "info", sid);
 }
 
 } // namespace zz

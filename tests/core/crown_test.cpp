@@ -114,7 +114,8 @@ TEST_F(CrownTest, HoldingEveryEnglishSeatCrownsOnceThenEveryRegionMakesSovereign
     g._checks();
     g._checks();
     EXPECT_TRUE(p.sovereign);
-    EXPECT_DOUBLE_EQ(p.honour, honour + 800.0);
+    // Severn fell with its last town, Cardiff: 60 honour on top of the crown's and the sovereign's.
+    EXPECT_DOUBLE_EQ(p.honour, honour + 800.0 + 60.0);
     EXPECT_EQ(lines(SOVEREIGN_LINE), 1);
     EXPECT_TRUE(g.running);
     EXPECT_TRUE(over.empty());
