@@ -21,18 +21,19 @@ namespace {
 constexpr std::size_t kSummaryMax = 1u << 20;
 constexpr double kPaceMin = 1.0, kPaceMax = 4.0;
 
-// What a save may hold, a few times above the largest real one. A full world after hours of play
-// (every lord at war, armies, carts and scouts on the move, a full chronicle) measures about
-// SAVE_MEASURED: without these limits a small hostile file could unpack to far more and hold the
-// game for seconds before it is refused.
-constexpr std::size_t kSaveFileMax = 8u << 20;     // packed bytes on disk
-constexpr std::size_t kSaveUnpackedMax = 8u << 20; // bytes of the unpacked value
+// What a save may hold, a few times above the largest real one. A save of the whole map after six
+// hours of play with a full chronicle (bench/hostile_bench.cpp) measures 59 kB packed, 707 kB
+// unpacked, 90,000 values, 6 levels deep, 1,174 entries in its largest record (the settlements)
+// and 64 bytes in its longest text. Without these limits a 633-byte hostile file unpacks to some
+// 15 million values and holds the game for seconds and most of a gigabyte before it is refused.
+constexpr std::size_t kSaveFileMax = 4u << 20;     // packed bytes on disk
+constexpr std::size_t kSaveUnpackedMax = 4u << 20; // bytes of the unpacked value
 ParseLimits save_limits() {
     ParseLimits l;
     l.max_depth = 24;
-    l.max_items = 1u << 16;
-    l.max_total = 1u << 20;
-    l.max_string = 64u << 10;
+    l.max_items = 1u << 14;
+    l.max_total = 1u << 19;
+    l.max_string = 16u << 10;
     l.max_key = 256;
     return l;
 }
