@@ -31,6 +31,7 @@ class AI;
 class AudioPort;
 class Carts;
 class Clock;
+class Crown;
 class OnlineLords;
 class Scouts;
 class Sites;
@@ -633,6 +634,12 @@ public:
     void _auto_found();
     // The crown, sovereign and fallen checks; false when the game ended there.
     bool _crown_checks();
+    std::unique_ptr<Crown> crown;
+    // Crowns the current lord; real seconds since the coronation (0 uncrowned); ends a running
+    // single-player game ("crown_lost" or "fallen") with its hall entry.
+    void _crown();
+    double reign_seconds() const;
+    void _end_game(const std::string& kind, const std::string& why);
     void _humans_tick(double dt);
 
     // --- the world's clock: advance, the per-frame update and the catch-up ---------------------
@@ -675,9 +682,6 @@ public:
 
 private:
     void bind_perspective(const std::string& h);
-    // The world's own perspective during advance, online.
-    void _view_world();
-    void _view_restore(const std::string& h);
 
     GameSetup setup_;
     Clock* clock_;

@@ -416,7 +416,7 @@ std::string Game::set_policy(const std::string& sid, const std::string& key, dou
     if (_sent("set_policy", sid, key, v)) return _ans(std::string());
     static const std::string no = "That cannot be done.";
     auto it = S.find(sid);
-    if (it == S.end() || me.empty() || it->second.owner != me || it->second.ruin) return no;
+    if (it == S.end() || !_acts_on(sid)) return no;
     const int top = key == "rations" ? Settlement::RATIONS_MAX : key == "work" ? Settlement::WORK_MAX : -1;
     if (top < 0 || !std::isfinite(v) || v != std::floor(v) || v < 0.0 || v > top) return no;
     Settlement& s = it.value();
