@@ -16,6 +16,7 @@
 #include "app/test_runner.h"
 #include "battle/battle_record.h"
 #include "battle/battle_world.h"
+#include "core/bounded.h"
 #include "core/clock.h"
 #include "core/game.h"
 #include "core/offline_run.h"
@@ -39,6 +40,13 @@ double to_num(const std::string& s) {
     char* end = nullptr;
     const double v = std::strtod(begin, &end);
     return end == begin || !std::isfinite(v) ? 0.0 : v;
+}
+
+// A size in pixels from an argument, held within what any screen has.
+constexpr int kMaxPixels = 1 << 15;
+constexpr double kMaxDpi = 10000.0;
+int to_pixels(const std::string& s, double per = 1.0) {
+    return clamp_cast(to_num(s) / per, 0, kMaxPixels);
 }
 
 std::vector<std::string> split(const std::string& s, char sep) {
@@ -105,22 +113,23 @@ void Main::read_emulation(const UserArgs& args, Game& game) {
     if (args.has("phone")) {
         const auto parts = split(args.get("phone"), 'x');
         if (parts.size() >= 2) {
-            const int w = int(to_num(parts[0])), h = int(to_num(parts[1]));
+            const int w = to_pixels(parts[0]), h = to_pixels(parts[1]);
             Touch::test_screen.size = QSize(w, h);
-            Touch::test_screen.dpi = parts.size() >= 3 ? to_num(parts[2]) : 420.0;
+            Touch::test_screen.dpi = parts.size() >= 3 ? std::clamp(to_num(parts[2]), 0.0, kMaxDpi) : 420.0;
             Touch::test_screen.mobile = true;
             Touch::force = 1;
             if (args.has("safe")) {
                 const auto s = split(args.get("safe"), ',');
                 if (s.size() == 4) {
-                    const int l = int(to_num(s[0])), t = int(to_num(s[1])), r = int(to_num(s[2])),
-                              b = int(to_num(s[3]));
+                    // Each margin held within the screen, so the sums below cannot overflow.
+                    const int l = clamp_cast(to_num(s[0]), 0, w), t = clamp_cast(to_num(s[1]), 0, h),
+                              r = clamp_cast(to_num(s[2]), 0, w), b = clamp_cast(to_num(s[3]), 0, h);
                     Touch::test_screen.safe = QRect(l, t, w - l - r, h - t - b);
                 }
             }
         }
     }
-    if (args.has("detail")) game.settings["detail"] = static_cast<long long>(to_num(args.get("detail")));
+    if (args.has("detail")) game.settings["detail"] = clamp_cast(to_num(args.get("detail")), 0, 2);
     if (args.has("uiscale")) game.settings["ui_scale"] = to_num(args.get("uiscale"));
     if (!game.settings.contains("detail")) game.settings["detail"] = Touch::default_detail();
 }
@@ -138,7 +147,7 @@ bool Main::start() {
     const auto parts = split(size_arg, 'x');
     if (!size_arg.empty() && parts.size() >= 2) {
         const double dpr = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1.0;
-        resize(std::max(1, int(to_num(parts[0]) / dpr)), std::max(1, int(to_num(parts[1]) / dpr)));
+        resize(std::max(1, to_pixels(parts[0], dpr)), std::max(1, to_pixels(parts[1], dpr)));
     } else {
         resize(1280, 720);
     }
@@ -255,7 +264,7 @@ void Main::_show_end_info() {
         return info.contains(k) && info[k].is_string() ? info[k].get<std::string>() : "";
     };
     auto num = [&](const char* k) {
-        return info.contains(k) && info[k].is_number() ? info[k].get<long long>() : 0LL;
+        return info.contains(k) ? clamp_cast(info[k], 0LL, std::numeric_limits<long long>::max(), 0LL) : 0LL;
     };
     auto holder = std::make_shared<QPointer<QWidget>>();
     auto close = [holder] {
@@ -310,6 +319,9 @@ void Main::_begin(const Var& opts) {
 void Main::_continue() {
     if (!_load_game()) {
         show_title();
+        // A newer game's save has its own notice on the title; any other failure is told here.
+        if (!game_.peek_save().empty() && game_.newer_save.empty())
+            notice(screen_, "Continue", "Your saved realm could not be read.");
         return;
     }
     const double away = game_.away_seconds();

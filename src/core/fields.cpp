@@ -1,15 +1,14 @@
 #include "core/fields.h"
 
+#include "core/bounded.h"
+
 #include <algorithm>
 
 namespace zz {
 
 bool whole_from_number(double d, long long lo, long long hi, long long& out) {
     if (std::isnan(d)) return false;
-    const double r = std::round(d); // halves away from zero
-    if (r <= static_cast<double>(lo)) out = lo;
-    else if (r >= static_cast<double>(hi)) out = hi;
-    else out = static_cast<long long>(r);
+    out = clamp_cast(std::round(d), lo, hi); // halves away from zero
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 
+#include "core/bounded.h"
 #include "core/clock.h"
 #include "core/game.h"
 #include "core/offline_run.h"
@@ -154,7 +155,7 @@ OfflineRun::OfflineRun(Game& g, double away) : g_(g) {
         return;
     }
     g_._resolve_pending_battles();
-    steps_ = std::clamp(static_cast<int>(game_s / kStepGame), 1, kMaxSteps);
+    steps_ = clamp_cast(game_s / kStepGame, 1, kMaxSteps);
     step_dt_ = game_s / steps_;
 }
 

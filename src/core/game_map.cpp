@@ -240,7 +240,7 @@ public:
         if (!b) return false;
         double q[4];
         if (!b->is_array() || b->size() != 4 || !as_number((*b)[0], q[0]) || !as_number((*b)[1], q[1]) ||
-            !as_number((*b)[2], q[2]) || !as_number((*b)[3], q[3]))
+            !as_number((*b)[2], q[2]) || !as_number((*b)[3], q[3]) || q[2] < q[0] || q[3] < q[1])
             return top.fail("bounds", "must be [x0, y0, x1, y1]");
         t.bounds = {q[0], q[1], q[2] - q[0], q[3] - q[1]};
 
@@ -263,6 +263,7 @@ public:
         t.ripples = std::move(doc["ripples"]);
         t.foreign = std::move(doc["foreign"]);
         t.labels = std::move(doc["labels"]);
+        if (!near_bounds(t)) return false;
         grids(t);
         return true;
     }
@@ -520,6 +521,29 @@ private:
             t.trees.push_back(p);
             t.tree_kind.push_back(static_cast<std::uint8_t>(kind));
         }
+        return true;
+    }
+
+    // Places, region points and roads lie near the bounds: one far outside would stretch the grids
+    // that every look-up walks.
+    bool near_bounds(const MapTables& t) {
+        const Rect near = t.bounds.far_around();
+        auto far = [&](const std::string& what, const Point& p) {
+            if (near.contains(p)) return false;
+            fault_(what, "lies far outside the map's bounds");
+            return true;
+        };
+        for (const auto& id : t.region_ids) {
+            const Region& r = t.MAP.at(id);
+            for (const Point* p : {&r.seat_pos, &r.label_pos, &r.port_pos, &r.sea_pos})
+                if (far("region " + in_quotes(id), *p)) return false;
+        }
+        for (const auto& id : t.settlement_ids)
+            if (far("settlement " + in_quotes(id), t.SET.at(id).pos)) return false;
+        for (const auto& id : t.site_ids)
+            if (far("site " + in_quotes(id), t.SITES.at(id).pos)) return false;
+        for (std::size_t k = 0; k < t.roads.size(); ++k)
+            if (far("road " + std::to_string(k / 2), t.roads[k])) return false;
         return true;
     }
 

@@ -19,6 +19,31 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kSummaryMax = 1u << 20;
+constexpr double kPaceMin = 1.0, kPaceMax = 4.0;
+
+// What a save may hold, a few times above the largest real one. A save of the whole map after six
+// hours of play with a full chronicle (bench/hostile_bench.cpp) measures 59 kB packed, 707 kB
+// unpacked, 90,000 values, 6 levels deep, 1,174 entries in its largest record (the settlements)
+// and 64 bytes in its longest text. Without these limits a 633-byte hostile file unpacks to some
+// 15 million values and holds the game for seconds and most of a gigabyte before it is refused.
+constexpr std::size_t kSaveFileMax = 4u << 20;     // packed bytes on disk
+constexpr std::size_t kSaveUnpackedMax = 4u << 20; // bytes of the unpacked value
+ParseLimits save_limits() {
+    ParseLimits l;
+    l.max_depth = 24;
+    l.max_items = 1u << 14;
+    l.max_total = 1u << 19;
+    l.max_string = 16u << 10;
+    l.max_key = 256;
+    return l;
+}
+
+// The save's bytes as a value, within the limits above; nothing when they are not a save.
+std::optional<Var> unpack_save(const Bytes& bytes) {
+    const auto raw = zstd_unpack(bytes, kSaveUnpackedMax);
+    if (!raw) return std::nullopt;
+    return parse_msgpack(*raw, save_limits());
+}
 
 fs::path user_file(const Game& g, std::string_view name) {
     return g.setup().user_dir / std::string(name);
@@ -130,7 +155,13 @@ void keep_older_copy(Game& g, const Var& d, const Bytes& bytes) {
 } // namespace
 
 bool Game::has_save() const {
-    return !setup_.user_dir.empty() && is_file(user_file(*this, SAVE_FILE));
+    if (setup_.user_dir.empty()) return false;
+    if (is_file(user_file(*this, SAVE_FILE))) return true;
+    // A save lost between two steps of a write still has its backup, which load_game reads.
+    const fs::path bak = user_file(*this, SAVE_BAK);
+    if (!is_file(bak)) return false;
+    const auto bytes = read_file(bak, kSaveFileMax);
+    return bytes && zstd_unpack(*bytes, kSaveUnpackedMax).has_value();
 }
 
 std::string Game::_newer(std::int64_t v, const std::string& game) {
@@ -180,8 +211,15 @@ bool Game::save_game() {
     if (multi || !running || setup_.user_dir.empty()) return false;
     if (!newer_save.empty()) put_newer_aside(*this);
     P().last_seen = real_clock().unix_time();
-    if (!write_packed(user_file(*this, SAVE_FILE), _save_dict(), user_file(*this, SAVE_BAK))) return false;
+    const Bytes packed = pack_value(_save_dict());
+    if (packed.empty()) {
+        log_line("save", "the save could not be packed");
+        return false;
+    }
+    if (!write_file_safely(user_file(*this, SAVE_FILE), packed, user_file(*this, SAVE_BAK))) return false;
+    // The summary names the save it describes: one left behind by a stopped write is known as stale.
     const Var peek{{"v", SAVE_VERSION},
+                   {"save", file_mark(packed)},
                    {"game", std::string(Defs::VERSION)},
                    {"name", P().name},
                    {"house", P().house},
@@ -203,60 +241,142 @@ void Game::delete_save() {
     if (multi || setup_.user_dir.empty()) return;
     if (!newer_save.empty()) put_newer_aside(*this);
     std::error_code ec;
-    for (auto name : {SAVE_FILE, SAVE_BAK, PEEK_FILE})
+    // The backup goes first: stopped half way, the files left are still the realm or nothing.
+    for (auto name : {SAVE_BAK, SAVE_FILE, PEEK_FILE})
         fs::remove(user_file(*this, name), ec);
     newer_save.clear();
 }
 
-Var Game::peek_save() {
-    if (setup_.user_dir.empty() || !is_file(user_file(*this, SAVE_FILE))) return Var::object();
-    const auto d = read_json(user_file(*this, PEEK_FILE), kSummaryMax);
-    if (!d || !d->is_object()) return Var::object();
-    const std::int64_t v = whole_of(*d, "v");
-    const std::string newer = _newer(v, text_of(*d, "game"));
-    if (v != SAVE_VERSION && newer.empty()) return Var::object();
-    auto num = [&](const char* k, double def) {
-        double x = def;
-        if (auto it = d->find(k); it != d->end() && !it->is_boolean()) load_value(x, *it);
-        return x;
-    };
-    Var out{{"name", text_of(*d, "name", "?")},
-            {"house", text_of(*d, "house", "?")},
-            {"rank", whole_of(*d, "rank", 0)},
-            {"female", take<bool>(*d, "female", false)},
-            {"regions", whole_of(*d, "regions", 1)},
-            {"last_seen", num("last_seen", 0.0)},
-            {"crowned", take<bool>(*d, "crowned", false)},
-            {"arms", save_value(take<std::vector<std::string>>(*d, "arms"))}};
-    if (!newer.empty()) {
-        out["newer"] = newer;
-        newer_save = newer;
-    }
-    return out;
-}
-
 namespace {
 
-// A save this game can load: this format, and one dictionary for every settlement of the map.
+// Every position the save holds (armies, carts and scouts on their ways, gold veins) lies near the
+// map: one far outside it would make every look-up over the map's cells walk an endless grid.
+bool places_near_map(const Game& g, const Var& d) {
+    const Rect near = g.map_bounds.far_around();
+    bool ok = true;
+    auto check = [&](const Var& pt) {
+        if (!pt.is_array() || pt.size() != 2 || !pt[0].is_number() || !pt[1].is_number()) return;
+        const Point p{pt[0].get<double>(), pt[1].get<double>()};
+        if (!near.contains(p)) ok = false;
+    };
+    auto each_record = [&](const char* key, auto&& f) {
+        if (auto it = d.find(key); it != d.end() && it->is_object())
+            for (const auto& [id, rec] : it->items())
+                if (rec.is_object()) f(rec);
+    };
+    auto path_and_pos = [&](const Var& rec) {
+        if (auto it = rec.find("pts"); it != rec.end() && it->is_array())
+            for (const auto& pt : *it)
+                check(pt);
+        if (auto it = rec.find("pos"); it != rec.end()) check(*it);
+    };
+    for (const char* key : {"A", "C", "SC", "veins"})
+        each_record(key, path_and_pos);
+    return ok;
+}
+
+// A save this game can load: this format, one dictionary for every settlement of the map, and its
+// places near the map.
 bool fits_map(const Game& g, const Var& d) {
     if (whole_of(d, "v", -1) != Game::SAVE_VERSION) return false;
     auto s = d.find("S");
     if (s == d.end() || !s->is_object() || s->size() != g.settlement_ids.size()) return false;
     for (const auto& [sid, rec] : s->items())
         if (!g.SET.contains(sid) || !rec.is_object()) return false;
-    return true;
+    return places_near_map(g, d);
 }
 
 } // namespace
+
+namespace {
+
+// The summary's fields read from a summary file or from the save's own profile.
+Var summary_fields(const Var& d, const Var& regions) {
+    auto num = [&](const char* k, double def) {
+        double x = def;
+        if (auto it = d.find(k); it != d.end() && !it->is_boolean()) load_value(x, *it);
+        return x;
+    };
+    return Var{{"name", text_of(d, "name", "?")},
+               {"house", text_of(d, "house", "?")},
+               {"rank", whole_of(d, "rank", 0)},
+               {"female", take<bool>(d, "female", false)},
+               {"regions", regions},
+               {"last_seen", num("last_seen", 0.0)},
+               {"crowned", take<bool>(d, "crowned", false)},
+               {"arms", save_value(take<std::vector<std::string>>(d, "arms"))}};
+}
+
+// The summary of a save read whole: its profile, and the settlements the player holds.
+Var summary_of_save(const Var& d) {
+    const Var no = Var::object();
+    const Var& p = d.contains("P") && d["P"].is_object() ? d["P"] : no;
+    std::int64_t held = 0;
+    if (auto s = d.find("S"); s != d.end() && s->is_object())
+        for (const auto& [sid, rec] : s->items())
+            if (rec.is_object() && text_of(rec, "owner") == "player" && !take<bool>(rec, "ruin", false))
+                ++held;
+    return summary_fields(p, held);
+}
+
+} // namespace
+
+Var Game::peek_save() {
+    if (setup_.user_dir.empty()) return Var::object();
+    const auto sum = read_json(user_file(*this, PEEK_FILE), kSummaryMax);
+    const bool sum_ok = sum && sum->is_object();
+    const std::int64_t sv = sum_ok ? whole_of(*sum, "v") : 0;
+    const std::string sum_newer = sum_ok ? _newer(sv, text_of(*sum, "game")) : "";
+    auto offer = [&](Var out, const std::string& newer) {
+        if (!newer.empty()) {
+            out["newer"] = newer;
+            newer_save = newer;
+        }
+        return out;
+    };
+    // The file "Continue" would load, in load_game's order. The summary decorates it when it
+    // names that very file; otherwise (missing, damaged, or left from another save) the save
+    // itself is read.
+    bool any = false;
+    for (auto name : {SAVE_FILE, SAVE_BAK}) {
+        const fs::path file = user_file(*this, name);
+        if (!is_file(file)) continue;
+        any = true;
+        const auto bytes = read_file(file, kSaveFileMax);
+        if (!bytes) continue;
+        if (sum_ok && (sv == SAVE_VERSION || !sum_newer.empty()) &&
+            text_of(*sum, "save") == file_mark(*bytes))
+            return offer(summary_fields(*sum, whole_of(*sum, "regions", 1)), sum_newer);
+        const auto d = unpack_save(*bytes);
+        if (!d || !d->is_object()) {
+            // A newer game's save that this one cannot even read: its summary says what it is.
+            if (!sum_newer.empty()) return offer(summary_fields(*sum, whole_of(*sum, "regions", 1)), sum_newer);
+            continue;
+        }
+        const Var no = Var::object();
+        const Var& prof = d->contains("P") && (*d)["P"].is_object() ? (*d)["P"] : no;
+        if (std::string n = _newer(whole_of(*d, "v"), text_of(*d, "game")); !n.empty())
+            return offer(summary_fields(prof, 1), n);
+        if (!fits_map(*this, *d)) continue;
+        return summary_of_save(*d);
+    }
+    if (!any) return Var::object();
+    // A save stands, but neither it nor its backup can be read: "Continue" is still offered, and
+    // says so, rather than a new realm replacing the files unasked.
+    return Var{{"unreadable", true}};
+}
 
 bool Game::load_game() {
     if (setup_.user_dir.empty()) return false;
     for (auto name : {SAVE_FILE, SAVE_BAK}) {
         const fs::path file = user_file(*this, name);
         if (!is_file(file)) continue;
-        const auto bytes = read_file(file);
-        if (!bytes) continue;
-        const auto d = unpack_value(*bytes);
+        const auto bytes = read_file(file, kSaveFileMax);
+        if (!bytes) {
+            log_line("save", file.string() + " cannot be read or is too large");
+            continue;
+        }
+        const auto d = unpack_save(*bytes);
         if (!d) {
             log_line("save", file.string() + " cannot be read");
             continue;
@@ -325,7 +445,8 @@ void Game::_apply_save(const Var& d) {
 
     // 2-3.
     clock = clk;
-    pace = rec.pace;
+    // A new game offers paces 1, 2 and 4; anything else a file holds is brought into that range.
+    pace = std::clamp(rec.pace, kPaceMin, kPaceMax);
     next_id = rec.next_id;
     S = std::move(s_new);
     F = std::move(rec.F);

@@ -15,6 +15,12 @@ namespace zz {
 struct Rect {
     double x = 0, y = 0, w = 0, h = 0;
     bool contains(const Point& p) const { return p[0] >= x && p[0] <= x + w && p[1] >= y && p[1] <= y + h; }
+    // Grown by its longer side on every side: a position beyond lies far outside, and no map file or
+    // save places anything there.
+    Rect far_around() const {
+        const double m = std::max(w, h);
+        return {x - m, y - m, w + 2 * m, h + 2 * m};
+    }
 };
 
 // A glyph drawn on the map inside a region ("hills", "forest", ...).
@@ -109,6 +115,20 @@ public:
         if (!any_) return;
         const int x0 = std::max(a.x, lo_.x), x1 = std::min(b.x, hi_.x);
         const int y0 = std::max(a.y, lo_.y), y1 = std::min(b.y, hi_.y);
+        if (x0 > x1 || y0 > y1) return;
+        // A range of more cells than are filed walks the filed cells instead, in the same order.
+        if (double(x1 - x0 + 1) * double(y1 - y0 + 1) > 4.0 * double(cells_.size()) + 64.0) {
+            std::vector<GridCell> in;
+            for (const auto& [c, v] : cells_)
+                if (c.x >= x0 && c.x <= x1 && c.y >= y0 && c.y <= y1) in.push_back(c);
+            std::sort(in.begin(), in.end(), [](const GridCell& p, const GridCell& q) {
+                return p.x != q.x ? p.x < q.x : p.y < q.y;
+            });
+            for (const GridCell& c : in)
+                for (const auto& e : cells_.at(c))
+                    f(e);
+            return;
+        }
         for (int x = x0; x <= x1; ++x)
             for (int y = y0; y <= y1; ++y)
                 if (const auto* v = at({x, y}))

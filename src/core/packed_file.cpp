@@ -75,24 +75,39 @@ std::optional<Bytes> read_file(const fs::path& path, std::size_t max_size) {
     return b;
 }
 
-bool write_file_safely(const fs::path& path, std::span<const std::uint8_t> bytes, const fs::path& backup) {
+namespace {
+
+bool stopped = false; // the test seam stopped the write at a step
+
+bool step_ok(std::string_view step, const fs::path& file) {
+    if (!stopped && file_step_hook && !file_step_hook(step, file)) stopped = true;
+    return !stopped;
+}
+
+// bytes to tmp, flushed to the disk and read back; false (tmp removed, unless the program was
+// stopped at a step) when anything fails.
+bool write_checked(const fs::path& tmp, std::span<const std::uint8_t> bytes) {
     std::error_code ec;
-    const fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-    fs::create_directories(dir, ec);
-    const fs::path tmp = dir / (path.filename().string() + ".tmp");
-    {
-        std::FILE* f = std::fopen(tmp.c_str(), "wb");
-        if (!f) {
-            log_line("file", "cannot write " + tmp.string());
-            return false;
-        }
-        const bool wrote = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-        const bool flushed = std::fflush(f) == 0 && fsync(fileno(f)) == 0;
-        if (std::fclose(f) != 0 || !wrote || !flushed) {
-            log_line("file", "writing " + tmp.string() + " failed");
-            fs::remove(tmp, ec);
-            return false;
-        }
+    std::FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (!f) {
+        log_line("file", "cannot write " + tmp.string());
+        return false;
+    }
+    if (!step_ok("write", tmp)) { // stopped halfway through the writing
+        std::fwrite(bytes.data(), 1, bytes.size() / 2, f);
+        std::fclose(f);
+        return false;
+    }
+    const bool wrote = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (!step_ok("sync", tmp)) {
+        std::fclose(f);
+        return false;
+    }
+    const bool flushed = std::fflush(f) == 0 && fsync(fileno(f)) == 0;
+    if (std::fclose(f) != 0 || !wrote || !flushed) {
+        log_line("file", "writing " + tmp.string() + " failed");
+        fs::remove(tmp, ec);
+        return false;
     }
     const auto back = read_file(tmp, bytes.size() + 1);
     if (!back || back->size() != bytes.size() || !std::equal(back->begin(), back->end(), bytes.begin())) {
@@ -100,10 +115,14 @@ bool write_file_safely(const fs::path& path, std::span<const std::uint8_t> bytes
         fs::remove(tmp, ec);
         return false;
     }
-    if (!backup.empty() && fs::exists(path, ec)) {
-        fs::rename(path, backup, ec);
-        if (ec) log_line("file", "could not keep backup " + backup.string() + ": " + ec.message());
-    }
+    return true;
+}
+
+// Renames a checked temporary file over the target: the target's name holds the old file or the
+// new one at every instant.
+bool put_in_place(const fs::path& tmp, const fs::path& path) {
+    std::error_code ec;
+    if (!step_ok("rename", path)) return false;
     fs::rename(tmp, path, ec);
     if (ec) {
         log_line("file", "could not replace " + path.string() + ": " + ec.message());
@@ -111,6 +130,47 @@ bool write_file_safely(const fs::path& path, std::span<const std::uint8_t> bytes
         return false;
     }
     return true;
+}
+
+fs::path tmp_beside(const fs::path& path) {
+    const fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    return dir / (path.filename().string() + ".tmp");
+}
+
+} // namespace
+
+bool write_file_safely(const fs::path& path, std::span<const std::uint8_t> bytes, const fs::path& backup) {
+    std::error_code ec;
+    stopped = false;
+    const fs::path tmp = tmp_beside(path);
+    fs::create_directories(tmp.parent_path(), ec);
+    // The new file is whole and checked before anything else is touched.
+    if (!write_checked(tmp, bytes)) return false;
+    if (!backup.empty() && fs::is_regular_file(path, ec)) {
+        // The old file is copied, not moved: the target stays in place until the new one replaces it.
+        const auto old = read_file(path);
+        const fs::path btmp = tmp_beside(backup);
+        if (!old) {
+            log_line("file", "could not read " + path.string() + " to keep it as " + backup.string());
+        } else if (!write_checked(btmp, *old) || !put_in_place(btmp, backup)) {
+            if (stopped) return false;
+            log_line("file", "could not keep backup " + backup.string());
+        }
+    }
+    return put_in_place(tmp, path);
+}
+
+std::string file_mark(std::span<const std::uint8_t> bytes) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::uint8_t c : bytes) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out(16, '0');
+    for (int i = 15; i >= 0; --i, h >>= 4)
+        out[std::size_t(i)] = hex[h & 15];
+    return out + ":" + std::to_string(bytes.size());
 }
 
 Bytes pack_value(const Var& v, int level) {

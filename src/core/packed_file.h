@@ -2,9 +2,11 @@
 // Files of plain values: MessagePack, compressed with zstd, written whole and safely.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/safe_parse.h"
@@ -23,10 +25,20 @@ std::optional<Bytes> zstd_unpack(std::span<const std::uint8_t> packed, std::size
 
 std::optional<Bytes> read_file(const std::filesystem::path& path, std::size_t max_size = PACKED_MAX);
 // Writes to a temporary file beside the target, flushes, reads it back and compares, then renames
-// it over the target. With a backup path, the old target is first moved there. False (and a log
-// line) on any failure; the old file is then untouched.
+// it over the target. With a backup path, the old target is first copied there (written the same
+// way), so a whole file stands under the target's name at every instant. False (and a log line)
+// on any failure; the old file is then untouched.
 bool write_file_safely(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                        const std::filesystem::path& backup = {});
+
+// Test seam: when set, every step of writing a file asks it first ("write", "sync", "rename", with
+// the file's name). False ends the write then and there, as a kill of the program at that instant
+// would: a file being written is left half written and nothing is cleaned up.
+inline std::function<bool(std::string_view step, const std::filesystem::path& file)> file_step_hook;
+
+// A short text naming exactly these bytes (a 64-bit FNV-1a hash and the length), so a file that
+// describes another can tell whether it still stands beside the one it describes.
+std::string file_mark(std::span<const std::uint8_t> bytes);
 
 Bytes pack_value(const Var& v, int level = 3);
 std::optional<Var> unpack_value(std::span<const std::uint8_t> packed, const ParseLimits& lim = {});

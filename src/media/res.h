@@ -31,6 +31,8 @@ public:
     static std::shared_ptr<const SoundStream> audio(const std::string& base);
     // A RIFF WAVE file read by our own parser.
     static std::shared_ptr<const SoundStream> wav(std::span<const std::uint8_t> bytes);
+    // An Ogg Vorbis file, decoded whole.
+    static std::shared_ptr<const SoundStream> ogg(std::span<const std::uint8_t> bytes);
 };
 
 } // namespace zz

@@ -132,6 +132,13 @@ QString raw_path(const std::string& base, const char* ext) {
 
 } // namespace
 
+std::shared_ptr<const SoundStream> Res::ogg(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        return nullptr;
+    return decode_ogg(
+        QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), int(bytes.size())));
+}
+
 std::shared_ptr<const SoundStream> Res::wav(std::span<const std::uint8_t> b) {
     if (b.size() < 44 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0)
         return nullptr;

@@ -15,6 +15,7 @@
 #include <QTimerEvent>
 
 #include "art/scenery.h"
+#include "core/bounded.h"
 #include "core/defs.h"
 #include "core/clock.h"
 #include "core/game.h"
@@ -174,15 +175,16 @@ std::optional<SaveSummary> SaveSummary::from(const Var& d) {
     SaveSummary s;
     s.name = get_or<std::string>(d, "name", "?");
     s.house = get_or<std::string>(d, "house", "?");
-    s.rank = static_cast<int>(get_or<double>(d, "rank", 0));
+    s.rank = d.contains("rank") ? clamp_cast(d["rank"], 0, int(Defs::RANKS.size()) - 1, 0) : 0;
     s.female = get_or<bool>(d, "female", false);
-    s.regions = static_cast<int>(get_or<double>(d, "regions", 1));
+    s.regions = d.contains("regions") ? clamp_cast(d["regions"], 0, std::numeric_limits<int>::max(), 1) : 1;
     s.last_seen = get_or<double>(d, "last_seen", 0.0);
     s.crowned = get_or<bool>(d, "crowned", false);
     if (d.contains("arms") && d["arms"].is_array())
         for (const auto& a : d["arms"])
             if (a.is_string()) s.arms.push_back(a.get<std::string>());
     s.newer = get_or<std::string>(d, "newer", "");
+    s.unreadable = get_or<bool>(d, "unreadable", false);
     return s;
 }
 
@@ -197,12 +199,17 @@ QString TitleScreen::hall_line(const Var& e) {
     QString first = get_or<bool>(e, "crowned", false)
                         ? "Reigned " + qs(Game::fmt_time(get_or<double>(e, "reign", 0.0)))
                         : QString("Never crowned");
-    const auto most = static_cast<long long>(get_or<double>(e, "max_regions", 0));
+    const auto whole = [&](const char* k, long long lo) {
+        return e.is_object() && e.contains(k)
+                   ? clamp_cast(e[k], lo, std::numeric_limits<long long>::max(), 0LL)
+                   : 0LL;
+    };
+    const long long most = whole("max_regions", 0);
     return first + QString("  -  %1 shire%2 at most  -  %3  -  score %4")
                        .arg(most)
                        .arg(most == 1 ? "" : "s")
                        .arg(qs(get_or<std::string>(e, "why", "")))
-                       .arg(static_cast<long long>(get_or<double>(e, "score", 0)));
+                       .arg(whole("score", std::numeric_limits<long long>::min()));
 }
 
 TitleScreen::TitleScreen(Game& game, QWidget* parent) : QWidget(parent), game_(game) {
@@ -262,6 +269,7 @@ double TitleScreen::now() const {
 
 void TitleScreen::_build_menu() {
     K::clear(menu_);
+    // "Continue" follows the save itself; the summary line only describes it, when it can be read.
     if (summary_) {
         menu_->add(menu_button("Continue", [this] {
             if (!summary_->newer.empty())
@@ -269,6 +277,8 @@ void TitleScreen::_build_menu() {
             else
                 Q_EMIT continue_game();
         }));
+    }
+    if (summary_ && !summary_->unreadable) {
         // A name of very wide letters is cut short rather than pushing the line across the backdrop.
         const QFont bold = K::font_px("bold", 20);
         auto* line = new OutlineText(
@@ -283,6 +293,9 @@ void TitleScreen::_build_menu() {
             warn->setObjectName("AwayWarning");
             menu_->add(warn);
         }
+    }
+    // A new realm over any save asks first.
+    if (summary_) {
         menu_->add(menu_button("New Realm", [this] { confirm_new_realm(); }));
     } else {
         menu_->add(menu_button("Begin", [this] { Q_EMIT new_game(); }));

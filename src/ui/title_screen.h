@@ -55,7 +55,8 @@ struct SaveSummary {
     double last_seen = 0.0;
     bool crowned = false;
     std::vector<std::string> arms;
-    std::string newer; // the newer game's version when the save comes from one
+    std::string newer;       // the newer game's version when the save comes from one
+    bool unreadable = false; // a save stands, but neither it nor its backup can be read
 
     // None for an empty record (no save, or a summary that is not offered).
     static std::optional<SaveSummary> from(const Var& peek);

@@ -11,6 +11,7 @@
 #include <QSysInfo>
 #include <QWindow>
 
+#include "core/bounded.h"
 #include "core/game.h"
 #include "ui/kit.h"
 
@@ -162,7 +163,7 @@ int Touch::detail() {
     if (Game* g = K::game())
         if (auto it = g->settings.find("detail"); it != g->settings.end() && it->is_number()) {
             const double d = it->get<double>();
-            return std::isfinite(d) ? std::clamp(int(std::trunc(d)), 0, 2) : default_detail();
+            return std::isfinite(d) ? clamp_cast(d, 0, 2) : default_detail();
         }
     return default_detail();
 }

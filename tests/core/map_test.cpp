@@ -282,6 +282,24 @@ TEST(MapLoad, BrokenFilesAreRefusedWithOneClearLine) {
         {"not_an_object", nullptr, "[1, 2]", "the file: must hold one JSON object"},
         {"optional_key_of_wrong_type", [](Var& d) { region_of(d, "devon")["villages"][0]["size"] = 3; }, "",
          "village \"plymouth\" of region \"devon\": \"size\" must be a text"},
+        // Places far outside the bounds would stretch every grid walk over the whole map.
+        {"far_site",
+         [](Var& d) {
+             region_of(d, "glamorgan")["sites"][0]["pos"] = Var::array({1e10, 5});
+         },
+         "", "site \"rhondda\": lies far outside the map's bounds"},
+        {"far_village",
+         [](Var& d) {
+             region_of(d, "devon")["villages"][0]["pos"] = Var::array({5, -1e10});
+         },
+         "", "settlement \"plymouth\": lies far outside the map's bounds"},
+        {"far_road", [](Var& d) { d["roads"][0][2] = 1e10; }, "",
+         "road 0: lies far outside the map's bounds"},
+        {"inverted_bounds",
+         [](Var& d) {
+             d["bounds"] = Var::array({400, 0, 0, 240});
+         },
+         "", "the file: \"bounds\" must be [x0, y0, x1, y1]"},
     };
 
     Game loaded = fixture::small_map_game();

@@ -330,9 +330,19 @@ TEST_F(Save, TheSummary) {
     EXPECT_EQ(p["arms"], save_value(g->P().arms));
     EXPECT_FALSE(p.contains("newer"));
 
-    // An old summary is not offered; a newer game's is, and marks the save as newer.
-    put_text(peek, R"({"v": 5, "game": "1.8.0", "name": "Old"})");
-    EXPECT_EQ(g->peek_save(), Var::object());
+    // A summary that is old, damaged or of another shape only loses its say: the save describes
+    // itself (faults of the summary: save_faults_test.cpp).
+    for (const char* bad :
+         {R"({"v": 5, "game": "1.8.0", "name": "Old"})", "", "[1,2]", "{\"v\": 6", "\xff\xfe"}) {
+        put_text(peek, bad);
+        const Var d = g->peek_save();
+        ASSERT_TRUE(d.contains("name")) << bad << " " << d.dump();
+        EXPECT_EQ(d["name"], "Edith") << bad;
+        EXPECT_EQ(d["regions"], 3) << bad;
+        EXPECT_EQ(d["rank"], 2) << bad;
+    }
+    // A newer game's summary beside a save this game cannot read marks the save as newer.
+    put_text(save, "a newer game's own format");
     put_text(peek, R"({"v": 6, "game": "2.0.0", "name": 3, "arms": "x"})");
     const Var n = g->peek_save();
     EXPECT_EQ(n["newer"], "2.0.0");
@@ -340,11 +350,8 @@ TEST_F(Save, TheSummary) {
     EXPECT_EQ(n["regions"], 1);
     EXPECT_EQ(n["arms"], Var::array());
     EXPECT_EQ(g->newer_save, "2.0.0");
-    for (const char* bad : {"", "[1,2]", "{\"v\": 6", "\xff\xfe"}) {
-        put_text(peek, bad);
-        EXPECT_EQ(g->peek_save(), Var::object()) << bad;
-    }
     fs::remove(save);
+    fs::remove(bak);
     put_text(peek, R"({"v": 6, "game": "1.9.2", "name": "Edith"})");
     EXPECT_EQ(g->peek_save(), Var::object()); // no save beside it
 }

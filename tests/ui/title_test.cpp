@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include <QApplication>
 #include <QDir>
@@ -13,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include "core/clock.h"
+#include "core/defs.h"
 #include "core/game.h"
+#include "core/packed_file.h"
 #include "media/res.h"
 #include "ui/kit.h"
 #include "ui/packaged_look.h"
@@ -59,10 +62,22 @@ struct UserDir {
         std::filesystem::create_directories(dir);
     }
     ~UserDir() { std::filesystem::remove_all(dir); }
+    // A summary beside a save of an empty world, naming that save as the world writes it; a
+    // summary that is no JSON object is written as it stands.
     void summary(const std::string& json, bool with_save = true) const {
-        std::ofstream(dir / "st_corvellan_peek.json") << json;
-        if (with_save) std::ofstream(dir / "st_corvellan_save.dat") << "x";
+        const Bytes save =
+            pack_value(Var{{"v", 6}, {"game", std::string(Defs::VERSION)}, {"S", Var::object()}});
+        Var d = Var::parse(json, nullptr, false);
+        if (d.is_object()) {
+            d["save"] = file_mark(save);
+            std::ofstream(dir / "st_corvellan_peek.json") << d.dump();
+        } else {
+            std::ofstream(dir / "st_corvellan_peek.json") << json;
+        }
+        if (with_save) write_file_safely(dir / "st_corvellan_save.dat", save);
     }
+    // A save this game cannot read, as a newer game's own format would be.
+    void foreign_save() const { std::ofstream(dir / "st_corvellan_save.dat") << "x"; }
 };
 
 struct TitleWorld {
@@ -134,9 +149,10 @@ TEST(TitleScreen, MenuFollowsTheSummaryAndItsWarningBoundary) {
              {"twelve hours", peek(43200), true, true, false},
              {"a second more", peek(43201), true, true, true},
              {"no save", peek(10), false, false, false},
-             {"broken summary", "{not json", true, false, false},
-             {"old format", R"({"v": 5, "game": "1.9.0", "name": "Old"})", true, false, false},
-             {"not an object", "[1, 2]", true, false, false},
+             // Continue follows the save: a summary it cannot use leaves the line to the save itself.
+             {"broken summary", "{not json", true, true, true},
+             {"old format", R"({"v": 5, "game": "1.9.0", "name": "Old"})", true, true, true},
+             {"not an object", "[1, 2]", true, true, true},
          }) {
         UserDir u("menu");
         u.summary(c.json, c.with_save);
@@ -172,7 +188,8 @@ TEST(TitleScreen, AnyNameKeepsTheSummaryLineInItsColumn) {
 
 TEST(TitleScreen, ARealmFromANewerVersionIsKeptAndNeverContinued) {
     UserDir u("newer");
-    u.summary(R"({"v": 6, "game": "1.10.0", "name": "Edmund", "last_seen": 1.7e9})");
+    u.summary(R"({"v": 6, "game": "1.10.0", "name": "Edmund", "last_seen": 1.7e9})", false);
+    u.foreign_save();
     TitleWorld w(u);
     TitleScreen t(w.game);
     ASSERT_TRUE(t.summary());
@@ -204,6 +221,50 @@ TEST(TitleScreen, NewRealmAsksFirstAndBeginGoesStraightOn) {
     int* begun2 = counter(fresh, &TitleScreen::new_game);
     press(&fresh, "Begin");
     EXPECT_EQ(*begun2, 1);
+}
+
+TEST(TitleScreen, ContinueFollowsTheSaveAndANewRealmOverItAlwaysAsks) {
+    struct Case {
+        const char* why;
+        bool readable;
+        const char* summary; // nullptr: no summary file
+    };
+    for (const Case& c : {Case{"damaged summary", true, "{\"v\": 6, \"na"}, Case{"no summary", true, nullptr},
+                          Case{"unreadable save", false, nullptr}}) {
+        UserDir u("follow");
+        if (c.readable) {
+            u.summary(R"({"v": 6})");
+            std::filesystem::remove(u.dir / "st_corvellan_peek.json");
+            if (c.summary) std::ofstream(u.dir / "st_corvellan_peek.json") << c.summary;
+        } else {
+            u.foreign_save();
+        }
+        TitleWorld w(u);
+        TitleScreen t(w.game);
+        const QStringList b = button_texts(&t);
+        EXPECT_TRUE(b.contains("Continue")) << c.why;
+        EXPECT_FALSE(b.contains("Begin")) << c.why;
+        EXPECT_EQ(t.findChild<QWidget*>("SummaryLine") != nullptr, c.readable) << c.why;
+        int* begun = counter(t, &TitleScreen::new_game);
+        press(&t, "New Realm");
+        EXPECT_EQ(*begun, 0) << c.why;
+        EXPECT_NE(window_of(&t, "ConfirmNewRealm"), nullptr) << c.why;
+    }
+}
+
+TEST(TitleSummary, NumbersBeyondAnyRealmAreHeldInRange) {
+    // Reproducers: a summary and a hall entry whose numbers no whole-number type holds.
+    std::ifstream sf(std::string(ZZ_FIXTURES) + "/hostile/summary_huge.json");
+    const auto s = SaveSummary::from(Var::parse(sf));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->rank, 7);
+    EXPECT_EQ(s->regions, std::numeric_limits<int>::max());
+    std::ifstream hf(std::string(ZZ_FIXTURES) + "/hostile/hall_huge.json");
+    const Var hall = Var::parse(hf);
+    EXPECT_EQ(TitleScreen::hall_line(hall[0]).toStdString(),
+              "Never crowned  -  9223372036854775807 shires at most  -    -  score 9223372036854775807");
+    EXPECT_EQ(TitleScreen::hall_line(hall[1]).toStdString(),
+              "Never crowned  -  0 shires at most  -    -  score -9223372036854775808");
 }
 
 TEST(TitleScreen, HallOfKingsListsEntriesOrSaysNoneAreWritten) {

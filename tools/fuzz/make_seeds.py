@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""Writes the seed inputs of the fuzz harnesses (tests/fixtures/fuzz/<target>/seed_*): small valid
+files, and one reproducer for each fault the harnesses found, so the tests replay them. Inputs the
+fuzzers find later are added beside them by hand (named after the fault)."""
+import json
+import os
+import struct
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+OUT = os.path.join(ROOT, "tests", "fixtures", "fuzz")
+
+
+def pack(v):
+    """MessagePack of plain values: enough for the saves written here."""
+    if v is None:
+        return b"\xc0"
+    if v is True:
+        return b"\xc3"
+    if v is False:
+        return b"\xc2"
+    if isinstance(v, int):
+        if 0 <= v < 128:
+            return bytes([v])
+        if -32 <= v < 0:
+            return struct.pack("b", v)
+        if 0 <= v < 2**64:
+            return b"\xcf" + struct.pack(">Q", v)
+        return b"\xd3" + struct.pack(">q", v)
+    if isinstance(v, float):
+        return b"\xcb" + struct.pack(">d", v)
+    if isinstance(v, str):
+        b = v.encode()
+        return (bytes([0xA0 | len(b)]) if len(b) < 32 else b"\xdb" + struct.pack(">I", len(b))) + b
+    if isinstance(v, list):
+        return b"\xdd" + struct.pack(">I", len(v)) + b"".join(pack(x) for x in v)
+    if isinstance(v, dict):
+        return b"\xdf" + struct.pack(">I", len(v)) + b"".join(pack(k) + pack(x) for k, x in v.items())
+    raise TypeError(v)
+
+
+def put(target, name, data):
+    d = os.path.join(OUT, target)
+    os.makedirs(d, exist_ok=True)
+    with open(os.path.join(d, name), "wb") as f:
+        f.write(data if isinstance(data, bytes) else data.encode())
+
+
+def small_map():
+    with open(os.path.join(ROOT, "tests", "fixtures", "small", "data", "regions.json")) as f:
+        return json.load(f)
+
+
+def settlement_ids(m):
+    ids = []
+    for r in m["regions"]:
+        ids.append(r["id"])
+        for key in ("villages", "spots"):
+            ids += [v["id"] for v in r.get(key, [])]
+    return ids
+
+
+def main():
+    m = small_map()
+    S = {sid: {} for sid in settlement_ids(m)}
+    base = {"v": 6, "game": "1.9.2", "clock": 10.0, "pace": 1.0, "next_id": 5, "S": S, "P": {"name": "Edith"}}
+
+    # Saves: mode byte 0 = the file as it stands, 1 = the value, packed by the harness.
+    with open(os.path.join(ROOT, "tests", "fixtures", "hostile", "save_bomb.dat"), "rb") as f:
+        put("save", "seed_bomb", b"\x00" + f.read())
+    put("save", "seed_world", b"\x01" + pack(base))
+    put("save", "seed_pace_huge", b"\x01" + pack(dict(base, pace=1e300)))
+    put("save", "seed_far_army", b"\x01" + pack(dict(base, A={"a1": {"owner": "player", "pos": [1e10, 5.0]}})))
+    put("save", "seed_far_vein", b"\x01" + pack(dict(base, veins={"v1": {"region": "cornwall", "pos": [5.0, 1e10]}})))
+
+    # The map: the small map, and the same with one site far outside the bounds.
+    put("map", "seed_small", json.dumps(m))
+    far = json.loads(json.dumps(m))
+    far["regions"][0]["sites"][0]["pos"] = [1e10, 5]
+    put("map", "seed_far_site", json.dumps(far))
+
+    # Settings (0), the hall (1) and the summary (2).
+    put("files", "seed_settings_huge", b"\x00" + b'{"detail": 1e10, "music": 1e300, "ui_scale": -1e300}')
+    put("files", "seed_hall_huge", b"\x01" + b'[{"score": 1e300, "max_regions": 1e300}]')
+    put("files", "seed_summary_huge", b"\x02" + b'{"v": 6, "rank": 2147483648, "regions": 4294967296}')
+
+    # What the title makes of a summary (0) and a hall entry (1).
+    put("title", "seed_summary_huge", b"\x00" + b'{"name": "E", "rank": 2147483648, "regions": 1e300}')
+    put("title", "seed_hall_huge", b"\x01" + b'{"score": 1e300, "max_regions": -1e300, "crowned": true, "reign": 1e300}')
+
+    # User arguments, one to a line.
+    put("args", "seed_phone_huge", "--phone=1e10x5\n--detail=1e10")
+    put("args", "seed_safe_huge", "--phone=1080x2400\n--safe=1e300,2147483647,-1e300,9e18\n--uiscale=1e300")
+
+    # The phrase book (0) and messages (1).
+    with open(os.path.join(ROOT, "data", "phrases.json"), "rb") as f:
+        put("phrases", "seed_book", b"\x00" + f.read())
+    put("phrases", "seed_message", b"\x01" + b'{"p": 1, "a": [1e300, -1e300, "cornwall", [1, 2], {"x": 1}]}')
+
+    # Castles as stored, with levels and a garrison for the standard castle.
+    put("castle", "seed_custom", json.dumps({"custom": True, "cells": {"5": 1, "6": 2}, "pits": [3], "oil": [9],
+                                             "troops": [{"u": "levy", "n": 1e300, "i": 5}, {"u": "archer", "n": 3, "i": -1}]}))
+    put("castle", "seed_levels", json.dumps({"walls": 1e300, "towers": -1e300, "moat": 2, "keep": 3, "pits": 1,
+                                             "oil": 1, "gar": {"levy": 1e300, "archer": 12}}))
+
+    # Sounds: a WAVE whose chunk sizes run past the file, and the head of a packaged Ogg file.
+    wav = b"RIFF" + struct.pack("<I", 0xFFFFFFF0) + b"WAVE" + b"fmt " + struct.pack("<IHHIIHH", 16, 1, 9, 0xFFFFFFFF, 0, 0, 16)
+    wav += b"data" + struct.pack("<I", 0xFFFFFFFF) + b"\x01\x02" * 8
+    put("wav", "seed_sizes_past_end", wav)
+    with open(os.path.join(ROOT, "audio", "alarm.ogg"), "rb") as f:
+        put("ogg", "seed_head", f.read(4096))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
