@@ -63,13 +63,6 @@ std::string Game::_aid_home(const std::string& h, const std::string& t) const {
     return best;
 }
 
-std::string Game::site_res(const std::string& oid) const {
-    auto it = SITES.find(oid);
-    if (it == SITES.end()) return "";
-    const Defs::SiteKindDef* k = Defs::site_kind(it->second.kind);
-    return k ? std::string(k->res) : std::string();
-}
-
 // --- hooks of the war areas still to come ------------------------------------------------------
 
 std::string Game::who(const std::string& fid) const {
@@ -132,49 +125,6 @@ void Game::_chase(const std::string& aid, double) {
     A.erase(it);
     _send_home(a, a.units, a.loot, 0);
     army_changed.emit();
-}
-
-// Arrival at a site until claiming and working sites are built: men join their own site, fight
-// an enemy holding it, and otherwise turn back.
-void Game::_arrive_site(const std::string& aid) {
-    auto it = A.find(aid);
-    if (it == A.end()) return;
-    const Army a = it->second;
-    A.erase(it);
-    army_changed.emit();
-    auto o = O.find(a.target);
-    const std::string own = o == O.end() ? "" : o->second.owner;
-    if (o != O.end() && own == a.owner) {
-        _merge_gar(o.value().gar, a.units);
-        o.value().workers += a.workers;
-        return;
-    }
-    if (o != O.end() && !own.empty() && hostile(a.owner, own) && men(a.units) > 0) {
-        BattleRecord b;
-        b.id = a.id;
-        b.region = a.target;
-        b.att = a.owner;
-        b.def = own;
-        b.aunits = a.units;
-        b.dunits = o->second.gar;
-        b.sea = a.sea;
-        b.from = a.from;
-        b.kind = a.kind;
-        b.mode = a.mode == "claim" ? "attack" : a.mode;
-        b.workers = a.workers;
-        if (a.wounded && !a.wounded->empty()) b.wounded = a.wounded;
-        _start_battle(std::move(b));
-        return;
-    }
-    _send_home(a, a.units, Goods{}, a.workers);
-}
-
-// Founding villages is still to come: the settlers and their escort turn for home.
-void Game::_found(const std::string& sid, const std::string& fid, int workers, const Units& units) {
-    Army stub;
-    stub.owner = fid;
-    stub.pos = place_pos(sid);
-    _send_home(stub, units, Goods{}, workers);
 }
 
 void Game::_lay_wounded(const std::string& sid, const Army& a) {

@@ -367,6 +367,8 @@ TEST(ArmiesScenario, MarchArriveQueueDecideAndApply) {
     g.advance(eta / 2);
     ASSERT_TRUE(g.A.contains(id));
     ASSERT_TRUE(g.save_game());
+    // The free villages' walk is not saved: both worlds go on from the save as loaded.
+    ASSERT_TRUE(g.load_game());
 
     auto finish = [&](Game& w) {
         for (int i = 0; i < 20000 && w.pending_battles.empty(); ++i)
@@ -405,9 +407,9 @@ TEST(ArmiesScenario, MarchArriveQueueDecideAndApply) {
     EXPECT_EQ(ran_on["dleft"], Var::object());
     EXPECT_EQ(ran_on["won"], true);
     // The same on every machine: the generator and its mapping to reals are our own.
-    EXPECT_EQ(ran_on["alost"], 20);
+    EXPECT_EQ(ran_on["alost"], 13);
     EXPECT_EQ(ran_on["dlost"], 15);
-    EXPECT_EQ(ran_on["aleft"], (Var{{"spearman", 4}, {"archer", 2}}));
+    EXPECT_EQ(ran_on["aleft"], (Var{{"spearman", 8}, {"archer", 5}}));
 }
 
 // A catch-up that finds a waiting battle decides it and puts its soldiers back into the world.
