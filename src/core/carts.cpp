@@ -46,7 +46,8 @@ std::optional<Goods> asked_goods(const Var& v, bool gold) {
 
 double goods_total(const Goods& g) {
     double t = 0.0;
-    for (std::size_t i = 0; i < Goods::N; ++i) t += g[i];
+    for (std::size_t i = 0; i < Goods::N; ++i)
+        t += g[i];
     return t;
 }
 
@@ -84,8 +85,8 @@ int Game::carts_free(const std::string& sid) const {
 Route Game::cart_route(const std::string& fid, const std::string& src, const std::string& dst) const {
     return carts->route(fid, src, dst);
 }
-std::string Game::send_carts(const std::string& src, const std::string& dst, const Var& goods, const Var& escort,
-                             const std::string& kind) {
+std::string Game::send_carts(const std::string& src, const std::string& dst, const Var& goods,
+                             const Var& escort, const std::string& kind) {
     return carts->send(src, dst, goods, escort, kind);
 }
 Point Game::cart_pos(const std::string& cid) const {
@@ -193,7 +194,8 @@ std::string Carts::send(const std::string& src, const std::string& dst, const Va
     // 6: a human lord's goods leave the store; within the allowance a store gives what it has.
     Goods taken = *load;
     if (human) {
-        for (std::size_t i = 1; i < Goods::N; ++i) taken[i] = std::min(taken[i], g.stock_of(src, Goods::name_at(i)));
+        for (std::size_t i = 1; i < Goods::N; ++i)
+            taken[i] = std::min(taken[i], g.stock_of(src, Goods::name_at(i)));
         g.pay_at(src, taken);
     }
     // 7.
@@ -203,7 +205,8 @@ std::string Carts::send(const std::string& src, const std::string& dst, const Va
         const int m = std::min(c, gar.get(k));
         if (m > 0) esc.add(k, m);
     }
-    for (const auto& [k, c] : esc) gar.add(k, -c);
+    for (const auto& [k, c] : esc)
+        gar.add(k, -c);
     // 8.
     Cart c;
     c.id = g._new_id("c");
@@ -234,7 +237,8 @@ double Carts::eta(const std::string& cid) const {
     if (c.seg < 0 || static_cast<std::size_t>(c.seg) >= c.legs.size()) return 0.0;
     const auto seg = static_cast<std::size_t>(c.seg);
     double left = std::max(0.0, c.legs[seg] - c.t);
-    for (std::size_t i = seg + 1; i < c.legs.size(); ++i) left += c.legs[i];
+    for (std::size_t i = seg + 1; i < c.legs.size(); ++i)
+        left += c.legs[i];
     return left / std::max(g_.pace, 0.01);
 }
 
@@ -246,7 +250,8 @@ void Carts::tick(double dt) {
     ids_.clear();
     done_.clear();
     ids_.reserve(g.C.size());
-    for (const auto& [id, c] : g.C) ids_.push_back(id);
+    for (const auto& [id, c] : g.C)
+        ids_.push_back(id);
     for (const auto& id : ids_) {
         auto it = g.C.find(id);
         if (it == g.C.end()) continue;
@@ -267,36 +272,52 @@ void Carts::tick(double dt) {
         if (g.C.contains(id)) arrive(id);
 }
 
-void Carts::danger(const std::string& cid) {
-    Game& g = g_;
-    auto it = g.C.find(cid);
-    if (it == g.C.end() || it->second.back) return;
-    const Cart& c = it->second;
-    const std::string fid = c.owner;
+double Carts::risk(const Cart& c) const {
+    const Game& g = g_;
+    const std::string& fid = c.owner;
     // 1.
     const std::string rid = g.region_at(Armies::path_pos(c));
     auto reg = g.MAP.find(rid);
-    if (rid.empty() || reg == g.MAP.end()) return;
+    if (rid.empty() || reg == g.MAP.end()) return 0.0;
     const std::string o = g.owner_of(rid);
     // 2.
     double risk = 0.0;
     auto of = g.F.find(o);
-    const bool lord = of != g.F.end() && of->second.kind == "lord";
     if (o != fid && !g.friendly(fid, o)) {
         risk += 0.03;
-        if (lord && g.hostile(o, fid)) risk += 0.06;
+        if (of != g.F.end() && of->second.kind == "lord" && g.hostile(o, fid)) risk += 0.06;
         if (of != g.F.end() && of->second.kind == "raider") risk += 0.12;
     }
     const auto& tags = reg->second.tags;
     if (std::find(tags.begin(), tags.end(), "forest") != tags.end()) risk += 0.025;
     for (const auto& oid : reg->second.sites)
         if (auto s = g.O.find(oid); s != g.O.end() && s->second.owner == "outlaws") risk += 0.04;
+    if (g.is_human(fid)) risk *= 1.0 - 0.07 * g._tech_of(fid, "cart_guard");
+    return risk;
+}
+
+int Carts::robber_count(double clock) {
+    const double b = std::isfinite(clock) ? 8.0 + std::max(clock, 0.0) / 240.0 : 8.0;
+    return std::min(std::max(6, static_cast<int>(std::min(b, 1e6))), 90);
+}
+
+void Carts::danger(const std::string& cid) {
+    Game& g = g_;
+    auto it = g.C.find(cid);
+    if (it == g.C.end() || it->second.back) return;
+    const Cart& c = it->second;
+    const std::string fid = c.owner;
     const bool human = g.is_human(fid);
-    if (human) risk *= 1.0 - 0.07 * g._tech_of(fid, "cart_guard");
+    const double risk = this->risk(c);
+    const std::string rid = g.region_at(Armies::path_pos(c));
+    if (rid.empty() || !g.MAP.contains(rid)) return;
+    const std::string o = g.owner_of(rid);
+    auto of = g.F.find(o);
+    const bool lord = of != g.F.end() && of->second.kind == "lord";
     // 3.
     if (!g.rng.chance(risk)) return;
     // 4: the robbers grow with the years.
-    const int b = std::min(std::max(6, static_cast<int>(8.0 + g.clock / 240.0)), 90);
+    const int b = robber_count(g.clock);
     Units robbers{{"brigand", static_cast<int>(0.6 * b)}, {"outlaw_archer", static_cast<int>(0.4 * b)}};
     std::string name = "Outlaws";
     if (lord && o != fid && g.hostile(o, fid)) {
@@ -305,7 +326,7 @@ void Carts::danger(const std::string& cid) {
                         {"archer", static_cast<int>(0.2 * b)}};
         name = of->second.name;
     }
-    const std::string where = reg->second.name;
+    const std::string where = g.MAP.at(rid).name;
     // 5.
     if (!c.escort.empty()) {
         const double ep = g.army_power(c.escort, fid), rp = g.army_power(robbers);
@@ -317,8 +338,8 @@ void Carts::danger(const std::string& cid) {
             cc.escort = Game::_apply_losses(cc.escort, share);
             if (human) {
                 SeeAs as(g, fid);
-                g.add_log(fmt("%s attacked your carts near %s - but your escort drove them off!", name.c_str(),
-                              where.c_str()),
+                g.add_log(fmt("%s attacked your carts near %s - but your escort drove them off!",
+                              name.c_str(), where.c_str()),
                           "good");
             }
             return;
@@ -328,7 +349,8 @@ void Carts::danger(const std::string& cid) {
     // 6.
     if (human) {
         SeeAs as(g, fid);
-        g.add_log(fmt("%s robbed your carts near %s! Lost: %s. Send an escort, or research Cart Guards at a Market.",
+        g.add_log(fmt("%s robbed your carts near %s! Lost: %s. Send an escort, or research Cart Guards at a "
+                      "Market.",
                       name.c_str(), where.c_str(), Defs::res_str(g.C.at(cid).goods).c_str()),
                   "bad");
         if (!g.offline_mode) g.toast.emit(fmt("Your carts were robbed near %s!", where.c_str()), "bad");

@@ -30,6 +30,9 @@ public:
                      const std::string& kind);
     double eta(const std::string& cid) const;
     void tick(double dt);
+    // The chance that robbers fall on the convoy where it stands now, and how many they are.
+    double risk(const Cart& c) const;
+    static int robber_count(double clock);
     void danger(const std::string& cid);
     void lost(const std::string& cid);
     void turn_back(Cart& c);

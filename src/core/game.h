@@ -573,8 +573,8 @@ public:
     int carts_assigned(const std::string& sid) const;
     int carts_free(const std::string& sid) const;
     Route cart_route(const std::string& fid, const std::string& src, const std::string& dst) const;
-    std::string send_carts(const std::string& src, const std::string& dst, const Var& goods, const Var& escort,
-                           const std::string& kind = "trade");
+    std::string send_carts(const std::string& src, const std::string& dst, const Var& goods,
+                           const Var& escort, const std::string& kind = "trade");
     Point cart_pos(const std::string& cid) const;
     double cart_eta(const std::string& cid) const;
     void _cart_danger(const std::string& cid);

@@ -104,9 +104,11 @@ void Scouts::tick(double dt) {
     if (g.SC.empty()) return;
     ids_.clear();
     done_.clear();
-    for (const auto& [id, s] : g.SC) ids_.push_back(id);
+    for (const auto& [id, s] : g.SC)
+        ids_.push_back(id);
     for (const auto& id : ids_)
-        if (auto it = g.SC.find(id); it != g.SC.end() && Armies::advance_path(it.value(), dt)) done_.push_back(id);
+        if (auto it = g.SC.find(id); it != g.SC.end() && Armies::advance_path(it.value(), dt))
+            done_.push_back(id);
     const std::vector<std::string> arrived = std::move(done_);
     done_.clear();
     for (const auto& id : arrived)
@@ -252,7 +254,11 @@ Var Scouts::intel(const std::string& id) const {
     const std::string owner = g.place_owner(id);
     const bool site = g.SITES.contains(id);
     if (!g.me.empty() && owner == g.me && (site ? g.O.contains(id) : g.S.contains(id))) {
-        Var v{{"t", g.clock}, {"fresh", true}, {"age", 0.0}, {"gar", save_value(g.place_gar(id))}, {"owner", owner}};
+        Var v{{"t", g.clock},
+              {"fresh", true},
+              {"age", 0.0},
+              {"gar", save_value(g.place_gar(id))},
+              {"owner", owner}};
         if (site) {
             const SiteState& o = g.O.at(id);
             v["workers"] = static_cast<int>(std::floor(std::max(o.workers, 0.0)));

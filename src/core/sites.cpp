@@ -77,7 +77,8 @@ bool Game::site_in_reach(const std::string& src, const std::string& oid) const {
 std::string Game::claim_check(const std::string& src, const std::string& oid) const {
     return sites->claim_check(src, oid);
 }
-std::string Game::claim_site(const std::string& src, const std::string& oid, double workers, const Var& units) {
+std::string Game::claim_site(const std::string& src, const std::string& oid, double workers,
+                             const Var& units) {
     return sites->claim_site(src, oid, workers, units);
 }
 std::string Game::send_workers(const std::string& src, const std::string& oid, double n) {
@@ -211,7 +212,8 @@ double Sites::site_store_total(const std::string& oid) const {
     auto o = g_.O.find(oid);
     if (o == g_.O.end()) return 0.0;
     double t = 0.0;
-    for (std::size_t i = 0; i < Goods::N; ++i) t += o->second.store[i];
+    for (std::size_t i = 0; i < Goods::N; ++i)
+        t += o->second.store[i];
     return t;
 }
 
@@ -373,14 +375,18 @@ std::string Sites::claim_check(const std::string& src, const std::string& oid) c
     if (o->second.owner == me) return "Already yours.";
     if (g.wilds->is_camp(oid)) return "That is an outlaw camp. March on it to clear it out.";
     if (vein_spent(oid)) return "The gold here is all dug out.";
-    if (!o->second.owner.empty()) return fmt("Held by %s. Attack it to take it.", g.who(o->second.owner).c_str());
-    if (!in_reach(src, oid)) return fmt("Too far from %s. Claim sites near your towns.", g.sname(src).c_str());
+    if (!o->second.owner.empty())
+        return fmt("Held by %s. Attack it to take it.", g.who(o->second.owner).c_str());
+    if (!in_reach(src, oid))
+        return fmt("Too far from %s. Claim sites near your towns.", g.sname(src).c_str());
     for (const auto& [aid, a] : g.A)
-        if (a.owner == me && a.mode == "claim" && a.target == oid) return "Your people are already on the way.";
+        if (a.owner == me && a.mode == "claim" && a.target == oid)
+            return "Your people are already on the way.";
     return "";
 }
 
-std::string Sites::claim_site(const std::string& src, const std::string& oid, double workers, const Var& units) {
+std::string Sites::claim_site(const std::string& src, const std::string& oid, double workers,
+                              const Var& units) {
     Game& g = g_;
     if (g._sent("claim_site", src, oid, workers, units)) return g._ans(std::string());
     if (std::string why = claim_check(src, oid); !why.empty()) return why;
@@ -608,12 +614,13 @@ void Sites::arrive(const std::string& aid) {
         g._send_home(a, a.units, a.loot, wk);
         if (human) {
             SeeAs as(g, fid);
-            g.add_log(g.wilds->is_camp(oid)
-                          ? fmt("%s had already been cleared out when your men arrived. They are coming home.",
-                                name.c_str())
-                          : fmt("%s was worked out before your people arrived. They are coming home.",
-                                name.c_str()),
-                      "info");
+            g.add_log(
+                g.wilds->is_camp(oid)
+                    ? fmt("%s had already been cleared out when your men arrived. They are coming home.",
+                          name.c_str())
+                    : fmt("%s was worked out before your people arrived. They are coming home.",
+                          name.c_str()),
+                "info");
         }
         return;
     }
@@ -656,8 +663,9 @@ void Sites::arrive(const std::string& aid) {
         g._send_home(a, a.units, a.loot, wk);
         if (human && a.mode == "claim") {
             SeeAs as(g, fid);
-            g.add_log(fmt("%s was claimed by %s before your people arrived.", name.c_str(), g.who(own).c_str()),
-                      "info", oid);
+            g.add_log(
+                fmt("%s was claimed by %s before your people arrived.", name.c_str(), g.who(own).c_str()),
+                "info", oid);
         }
         return;
     }
@@ -726,7 +734,7 @@ void Sites::vein_register(const Var& v) {
         return;
     if (!std::isfinite(info.rich)) info.rich = 1.0;
     if (g.SITES.contains(info.id) && !g.veins.contains(info.id)) return; // a map site's id
-    Var rec{{"id", info.id},     {"region", info.region},      {"kind", "gold"},
+    Var rec{{"id", info.id},     {"region", info.region},       {"kind", "gold"},
             {"name", info.name}, {"pos", save_value(info.pos)}, {"rich", info.rich}};
     const std::string id = info.id;
     const Point pos = info.pos;
@@ -742,7 +750,8 @@ void Sites::vein_unregister(const std::string& oid) {
     Game& g = g_;
     if (!is_vein(oid)) return;
     if (auto info = g.SITES.find(oid); info != g.SITES.end()) {
-        if (auto reg = g.MAP.find(info->second.region); reg != g.MAP.end()) std::erase(reg.value().sites, oid);
+        if (auto reg = g.MAP.find(info->second.region); reg != g.MAP.end())
+            std::erase(reg.value().sites, oid);
         g._grid_remove(oid, info->second.pos);
         g.SITES.erase(info);
     }
@@ -756,8 +765,10 @@ void Sites::vein_unregister(const std::string& oid) {
 
 void Sites::clear_veins() {
     std::vector<std::string> ids;
-    for (const auto& [id, v] : g_.veins) ids.push_back(id);
-    for (const auto& id : ids) vein_unregister(id);
+    for (const auto& [id, v] : g_.veins)
+        ids.push_back(id);
+    for (const auto& id : ids)
+        vein_unregister(id);
     g_._owned_sites.clear();
 }
 
@@ -799,16 +810,20 @@ std::string Sites::spawn_vein(const std::string& near, bool quiet) {
     const bool near_player = !near.empty();
     std::vector<std::string> pool;
     auto add = [&](const std::string& rid) {
-        if (g.MAP.contains(rid) && std::find(pool.begin(), pool.end(), rid) == pool.end()) pool.push_back(rid);
+        if (g.MAP.contains(rid) && std::find(pool.begin(), pool.end(), rid) == pool.end())
+            pool.push_back(rid);
     };
     if (near_player && !lord.empty()) {
         for (const auto& seat : g.regions_of(lord))
             if (auto r = g.MAP.find(g.place_region(seat)); r != g.MAP.end())
-                for (const auto& nb : r->second.neighbors) add(nb);
-        for (const auto& sid : g.settlements_of(lord)) add(g.place_region(sid));
+                for (const auto& nb : r->second.neighbors)
+                    add(nb);
+        for (const auto& sid : g.settlements_of(lord))
+            add(g.place_region(sid));
     }
     if (pool.empty()) pool = g.region_ids;
-    for (std::size_t i = pool.size(); i > 1; --i) std::swap(pool[i - 1], pool[g.rng.index(i)]);
+    for (std::size_t i = pool.size(); i > 1; --i)
+        std::swap(pool[i - 1], pool[g.rng.index(i)]);
     // 4.
     std::string rid;
     Point spot{};
@@ -851,10 +866,11 @@ std::string Sites::spawn_vein(const std::string& near, bool quiet) {
     // 6.
     if (!quiet) {
         const std::string region = g.MAP.at(rid).name;
-        g.add_log(fmt("Gold! A vein has been found in %s. The first lord to claim it will be the richer for it - "
-                      "until the gold runs out.",
-                      region.c_str()),
-                  "good", id);
+        g.add_log(
+            fmt("Gold! A vein has been found in %s. The first lord to claim it will be the richer for it - "
+                "until the gold runs out.",
+                region.c_str()),
+            "good", id);
         if (!g.offline_mode) {
             g.play("coins");
             g.toast.emit(fmt("Gold has been found in %s!", region.c_str()), "good");
@@ -881,8 +897,9 @@ void Sites::vein_worked_out(const std::string& oid) {
         if (g.is_human(owner)) {
             SeeAs as(g, owner);
             const std::string name = g.place_name(oid);
-            g.add_log(fmt("%s is worked out. Your miners are coming home with the last of the gold.", name.c_str()),
-                      "info", home);
+            g.add_log(
+                fmt("%s is worked out. Your miners are coming home with the last of the gold.", name.c_str()),
+                "info", home);
             if (!g.offline_mode)
                 g.toast.emit(fmt("%s is worked out.", name.c_str()), "info");
             else
@@ -915,7 +932,8 @@ void Sites::veins_tick(double dt) {
     Game& g = g_;
     if (!(dt > 0.0)) return;
     ids_.clear();
-    for (const auto& [id, v] : g.veins) ids_.push_back(id);
+    for (const auto& [id, v] : g.veins)
+        ids_.push_back(id);
     for (const auto& id : ids_) {
         auto it = g.O.find(id);
         if (it == g.O.end()) continue;
@@ -925,7 +943,7 @@ void Sites::veins_tick(double dt) {
             continue;
         }
         if (g.clock - *s.spent < VEIN_LINGER) continue; // 2
-        if (busy(id)) continue;                          // 3
+        if (busy(id)) continue;                         // 3
         vein_unregister(id);
         g._invalidate();
         g.sites_changed.emit();

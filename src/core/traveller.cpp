@@ -25,10 +25,11 @@ void Army::normalize() {
 
 const Fields<Cart>& Cart::fields() {
     using C = Cart;
-    static const Fields<C> f{ZZ_FIELD(C, id),     ZZ_FIELD(C, owner),    ZZ_FIELD(C, from), ZZ_FIELD(C, to),
-                             ZZ_FIELD(C, goods),  ZZ_FIELD(C, n),        ZZ_FIELD(C, pts),  ZZ_FIELD(C, legs),
-                             ZZ_FIELD(C, seg),    ZZ_FIELD(C, t),        ZZ_FIELD(C, escort), ZZ_FIELD(C, back),
-                             ZZ_FIELD(C, kind),   ZZ_FIELD(C, danger_t), ZZ_FIELD(C, sea),  ZZ_FIELD(C, pay)};
+    static const Fields<C> f{
+        ZZ_FIELD(C, id),    ZZ_FIELD(C, owner),    ZZ_FIELD(C, from),   ZZ_FIELD(C, to),
+        ZZ_FIELD(C, goods), ZZ_FIELD(C, n),        ZZ_FIELD(C, pts),    ZZ_FIELD(C, legs),
+        ZZ_FIELD(C, seg),   ZZ_FIELD(C, t),        ZZ_FIELD(C, escort), ZZ_FIELD(C, back),
+        ZZ_FIELD(C, kind),  ZZ_FIELD(C, danger_t), ZZ_FIELD(C, sea),    ZZ_FIELD(C, pay)};
     return f;
 }
 
@@ -44,9 +45,9 @@ void Cart::normalize() {
 
 const Fields<Scout>& Scout::fields() {
     using S = Scout;
-    static const Fields<S> f{ZZ_FIELD(S, id),  ZZ_FIELD(S, owner), ZZ_FIELD(S, from), ZZ_FIELD(S, to),
-                             ZZ_FIELD(S, pts), ZZ_FIELD(S, legs),  ZZ_FIELD(S, seg),  ZZ_FIELD(S, t),
-                             ZZ_FIELD(S, back), ZZ_FIELD(S, lvl),  ZZ_FIELD(S, sea)};
+    static const Fields<S> f{ZZ_FIELD(S, id),   ZZ_FIELD(S, owner), ZZ_FIELD(S, from), ZZ_FIELD(S, to),
+                             ZZ_FIELD(S, pts),  ZZ_FIELD(S, legs),  ZZ_FIELD(S, seg),  ZZ_FIELD(S, t),
+                             ZZ_FIELD(S, back), ZZ_FIELD(S, lvl),   ZZ_FIELD(S, sea)};
     return f;
 }
 

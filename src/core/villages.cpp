@@ -33,7 +33,7 @@ int free_base(std::string_view tier) {
 }
 
 // What a free settlement may raise on its first empty plot; houses twice as likely.
-constexpr std::array<std::string_view, 7> FREE_PLOTS{"house", "farm",     "woodcutter", "orchard",
+constexpr std::array<std::string_view, 7> FREE_PLOTS{"house",    "farm",  "woodcutter", "orchard",
                                                      "barracks", "range", "house"};
 
 } // namespace
@@ -75,7 +75,8 @@ std::string Villages::found_check(const std::string& src, const std::string& sid
     const std::string rs = g.place_region(src), rt = g.place_region(sid);
     bool near = rs == rt;
     if (auto r = g.MAP.find(rs); !near && r != g.MAP.end())
-        near = std::find(r->second.neighbors.begin(), r->second.neighbors.end(), rt) != r->second.neighbors.end();
+        near = std::find(r->second.neighbors.begin(), r->second.neighbors.end(), rt) !=
+               r->second.neighbors.end();
     if (!near) return "Too far away. Found villages near your own towns.";
     for (const auto& [aid, a] : g.A)
         if (a.owner == me && a.target == sid) return "Your settlers are already on the way.";
@@ -91,7 +92,8 @@ std::string Villages::found_village(const std::string& src, const std::string& s
     const auto asked = Sites::asked_units(units);
     if (!asked) return kCannot;
     const Goods cost = FOUND_COST.goods();
-    if (!g.can_pay(src, cost)) return fmt("Not enough resources here (%s).", Defs::res_str(FOUND_COST).c_str());
+    if (!g.can_pay(src, cost))
+        return fmt("Not enough resources here (%s).", Defs::res_str(FOUND_COST).c_str());
     if (g._march(g.actor(), src, sid, *asked, false, "settle", SETTLERS).empty()) return kCannot;
     g.pay_at(src, cost);
     g.S.at(src).pop -= SETTLERS;
@@ -138,16 +140,17 @@ void Villages::found(const std::string& sid, const std::string& fid, double pop,
         const auto reg = g.MAP.find(rid);
         auto nearby = [&](const std::string& r) {
             if (r == rid) return true;
-            if (reg != g.MAP.end() && std::find(reg->second.neighbors.begin(), reg->second.neighbors.end(), r) !=
-                                          reg->second.neighbors.end())
+            if (reg != g.MAP.end() && std::find(reg->second.neighbors.begin(), reg->second.neighbors.end(),
+                                                r) != reg->second.neighbors.end())
                 return true;
             auto other = g.MAP.find(r);
-            return other != g.MAP.end() && std::find(other->second.neighbors.begin(),
-                                                     other->second.neighbors.end(),
-                                                     rid) != other->second.neighbors.end();
+            return other != g.MAP.end() &&
+                   std::find(other->second.neighbors.begin(), other->second.neighbors.end(), rid) !=
+                       other->second.neighbors.end();
         };
         const std::string who = fid == "free" ? "Free folk" : g.who(fid);
-        const std::vector<std::string> lords = g.multi ? g.humans_active() : std::vector<std::string>{"player"};
+        const std::vector<std::string> lords =
+            g.multi ? g.humans_active() : std::vector<std::string>{"player"};
         for (const auto& h : lords) {
             const auto& held = g.settlements_of(h);
             if (std::none_of(held.begin(), held.end(),
@@ -271,7 +274,8 @@ void Villages::free_build(const std::string& sid) {
         }
         const std::string b(FREE_PLOTS[g.rng.index(FREE_PLOTS.size())]);
         const Defs::BuildingDef* d = Defs::building(b);
-        const bool stands = std::any_of(s.slots.begin(), s.slots.end(), [&](const Plot& q) { return q.b == b; });
+        const bool stands =
+            std::any_of(s.slots.begin(), s.slots.end(), [&](const Plot& q) { return q.b == b; });
         if (d && !(d->is_unique() && stands)) options.emplace_back(i, b);
         break;
     }
