@@ -51,6 +51,13 @@ double goods_total(const Goods& g) {
     return t;
 }
 
+// Removes a convoy in constant time: the last convoy takes its place in the table's order, where an
+// ordered erase would move every convoy after it.
+void drop(Game& g, const std::string& cid) {
+    const std::string id = cid; // the caller's text may be the key itself
+    g.C.unordered_erase(id);
+}
+
 // Someone standing at a place, for the march home of an escort.
 Army stub_at(const std::string& owner, const std::string& from, const Point& pos) {
     Army a;
@@ -247,36 +254,38 @@ double Carts::eta(const std::string& cid) const {
 void Carts::tick(double dt) {
     Game& g = g_;
     if (g.C.empty()) return;
+    // The walk only moves carts along; the tests of danger and the arrivals, which may add or
+    // remove convoys, come after it in the order the walk met them.
     ids_.clear();
     done_.clear();
-    ids_.reserve(g.C.size());
-    for (const auto& [id, c] : g.C)
-        ids_.push_back(id);
-    for (const auto& id : ids_) {
-        auto it = g.C.find(id);
-        if (it == g.C.end()) continue;
+    for (auto it = g.C.begin(); it != g.C.end(); ++it) {
         Cart& c = it.value();
         if (Armies::advance_path(c, dt)) {
-            done_.push_back(id);
+            done_.push_back(it->first);
             continue;
         }
         c.danger_t += dt;
         if (c.danger_t >= DANGER_EVERY) {
             c.danger_t = 0.0;
-            if (!c.back) danger(id);
+            if (!c.back) ids_.push_back(it->first);
         }
     }
-    const std::vector<std::string> arrived = std::move(done_);
+    const std::vector<std::string> tested = std::move(ids_), arrived = std::move(done_);
+    ids_.clear();
     done_.clear();
+    for (const auto& id : tested)
+        danger(id);
     for (const auto& id : arrived)
         if (g.C.contains(id)) arrive(id);
 }
 
 double Carts::risk(const Cart& c) const {
+    return risk_in(c, g_.region_at(Armies::path_pos(c)));
+}
+
+double Carts::risk_in(const Cart& c, const std::string& rid) const {
     const Game& g = g_;
     const std::string& fid = c.owner;
-    // 1.
-    const std::string rid = g.region_at(Armies::path_pos(c));
     auto reg = g.MAP.find(rid);
     if (rid.empty() || reg == g.MAP.end()) return 0.0;
     const std::string o = g.owner_of(rid);
@@ -308,9 +317,10 @@ void Carts::danger(const std::string& cid) {
     const Cart& c = it->second;
     const std::string fid = c.owner;
     const bool human = g.is_human(fid);
-    const double risk = this->risk(c);
+    // 1.
     const std::string rid = g.region_at(Armies::path_pos(c));
     if (rid.empty() || !g.MAP.contains(rid)) return;
+    const double risk = risk_in(c, rid);
     const std::string o = g.owner_of(rid);
     auto of = g.F.find(o);
     const bool lord = of != g.F.end() && of->second.kind == "lord";
@@ -363,7 +373,7 @@ void Carts::lost(const std::string& cid) {
     auto it = g.C.find(cid);
     if (it == g.C.end()) return;
     const Cart c = it->second;
-    g.C.erase(it);
+    drop(g, cid);
     if (c.kind == "haul") {
         if (auto o = g.O.find(c.from); o != g.O.end() && o->second.owner == c.owner) {
             o.value().out = std::max(0, o->second.out - 1);
@@ -392,7 +402,7 @@ void Carts::arrive(const std::string& cid) {
     const bool sender_human = g.is_human(c.owner);
     // 1: gather carts belong to the wilds, which take them over on arrival.
     if (c.kind == "gather") {
-        g.C.erase(it);
+        drop(g, cid);
         g.army_changed.emit();
         return;
     }
@@ -410,7 +420,7 @@ void Carts::arrive(const std::string& cid) {
                 g._send_home(stub_at(c.owner, "", Armies::path_pos(c)), c.escort, Goods{});
             }
         }
-        g.C.erase(cid);
+        drop(g, cid);
         g.army_changed.emit();
         return;
     }
@@ -468,7 +478,7 @@ void Carts::arrive(const std::string& cid) {
     if (sender_human) {
         if (auto again = g.C.find(cid); again != g.C.end()) turn_back(again.value());
     } else {
-        g.C.erase(cid);
+        drop(g, cid);
         if (!c.escort.empty()) g._send_home(stub_at(c.owner, c.from, g.place_pos(dst)), c.escort, Goods{});
     }
     g.region_changed.emit(dst);

@@ -40,6 +40,7 @@ public:
 
 private:
     double speed_of(const std::string& fid) const;
+    double risk_in(const Cart& c, const std::string& rid) const;
 
     Game& g_;
     std::vector<std::string> ids_, done_; // scratch lists of the tick

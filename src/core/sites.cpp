@@ -185,17 +185,21 @@ std::string Sites::site_res(const std::string& oid) const {
 }
 
 double Sites::site_rate(const std::string& oid) const {
+    auto o = g_.O.find(oid);
+    auto info = g_.SITES.find(oid);
+    if (o == g_.O.end() || info == g_.SITES.end()) return 0.0;
+    return rate_of(o->second, info->second);
+}
+
+double Sites::rate_of(const SiteState& s, const SiteInfo& info) const {
     const Game& g = g_;
-    auto o = g.O.find(oid);
-    auto info = g.SITES.find(oid);
-    if (o == g.O.end() || info == g.SITES.end() || o->second.owner.empty()) return 0.0;
-    const SiteState& s = o->second;
+    if (s.owner.empty()) return 0.0;
     auto f = g.F.find(s.owner);
     if (f != g.F.end() && f->second.kind == "raider") return 0.0;
-    const Defs::SiteKindDef* k = Defs::site_kind(info->second.kind);
+    const Defs::SiteKindDef* k = Defs::site_kind(info.kind);
     if (!k) return 0.0;
     const double w = std::min(s.workers, static_cast<double>(Defs::camp_workers(s.lvl)));
-    double r = k->amt * std::max(w, 0.0) * info->second.rich;
+    double r = k->amt * std::max(w, 0.0) * info.rich;
     if (g.is_human(s.owner)) {
         // Hungry workers: a home of the owner's that has run out of food.
         auto home = g.S.find(s.home);
@@ -210,10 +214,13 @@ double Sites::site_rate(const std::string& oid) const {
 
 double Sites::site_store_total(const std::string& oid) const {
     auto o = g_.O.find(oid);
-    if (o == g_.O.end()) return 0.0;
+    return o == g_.O.end() ? 0.0 : store_total(o->second);
+}
+
+double Sites::store_total(const SiteState& s) {
     double t = 0.0;
     for (std::size_t i = 0; i < Goods::N; ++i)
-        t += o->second.store[i];
+        t += s.store[i];
     return t;
 }
 
@@ -250,18 +257,19 @@ void Sites::tick(double dt) {
     for (std::size_t i = 0; i < g.site_ids.size(); ++i) {
         const std::string oid = g.site_ids[i];
         auto it = g.O.find(oid);
-        if (it == g.O.end() || it->second.owner.empty()) continue; // 1
-        SiteState& o = it.value();
-        const std::string owner = o.owner;
+        auto info = g.SITES.find(oid);
+        if (it == g.O.end() || info == g.SITES.end() || it->second.owner.empty()) continue; // 1
+        SiteState* o = &it.value();
         // 2: one lost haul cart is replaced every MEND_TIME seconds.
-        if (o.broken > 0.0) o.broken = std::max(0.0, o.broken - dt / MEND_TIME);
+        if (o->broken > 0.0) o->broken = std::max(0.0, o->broken - dt / MEND_TIME);
         // 3.
-        if (!o.cq.empty()) {
-            o.cq.front().t -= dt;
-            if (o.cq.front().t <= 0.0) {
-                const int l = o.cq.front().l;
-                o.cq.erase(o.cq.begin());
-                o.lvl = std::max(o.lvl, l);
+        if (!o->cq.empty()) {
+            o->cq.front().t -= dt;
+            if (o->cq.front().t <= 0.0) {
+                const int l = o->cq.front().l;
+                o->cq.erase(o->cq.begin());
+                o->lvl = std::max(o->lvl, l);
+                const std::string owner = o->owner;
                 if (g.is_human(owner)) {
                     SeeAs as(g, owner);
                     g.add_honour(4 + 2 * l);
@@ -273,37 +281,42 @@ void Sites::tick(double dt) {
                     }
                 }
                 g.region_changed.emit(oid);
+                it = g.O.find(oid);
+                info = g.SITES.find(oid);
+                if (it == g.O.end() || info == g.SITES.end()) continue;
+                o = &it.value();
             }
         }
-        SiteState& s = g.O.find(oid).value();
+        const std::string& owner = o->owner;
         // 4.
         if (auto f = g.F.find(owner); f != g.F.end() && f->second.kind == "raider") continue;
         // 5.
-        const bool vein = is_vein(oid);
-        const double cap = site_cap(oid), tot = site_store_total(oid);
-        const int good = Goods::index_of(site_res(oid));
+        const bool vein = g.veins.contains(oid);
+        const Defs::SiteKindDef* kind = Defs::site_kind(info->second.kind);
+        const int good = kind ? Goods::index_of(kind->res) : -1;
+        const double cap = Defs::camp_store(o->lvl), tot = store_total(*o);
         if (tot < cap && good >= 0) {
-            double add = std::min(site_rate(oid) * m, cap - tot);
+            double add = std::min(rate_of(*o, info->second) * m, cap - tot);
             if (vein) {
-                add = std::clamp(add, 0.0, std::max(s.left, 0.0));
-                s.left -= add;
+                add = std::clamp(add, 0.0, std::max(o->left, 0.0));
+                o->left -= add;
             }
-            if (add > 0.0) s.store[static_cast<std::size_t>(good)] += add;
+            if (add > 0.0) o->store[static_cast<std::size_t>(good)] += add;
         }
         // 6.
-        if (vein && s.left <= 0.01 && s.out <= 0) {
+        if (vein && o->left <= 0.01 && o->out <= 0) {
             vein_worked_out(oid);
             continue;
         }
         // 7.
-        if (live_home(s).empty()) s.home = g._nearest_own_settlement(owner, g.place_pos(oid));
-        const std::string home = g.O.at(oid).home;
-        if (home.empty()) continue;
+        if (live_home(*o).empty()) o->home = g._nearest_own_settlement(owner, info->second.pos);
+        if (o->home.empty()) continue;
         // 8: at most one haul cart a tick.
-        if (site_carts_free(oid) > 0) {
+        const int free = o->carts - o->out - static_cast<int>(std::ceil(std::max(o->broken, 0.0)));
+        if (free > 0) {
             const double capc = g.cart_capacity(owner);
             const double min_load = g.is_human(owner) ? std::min(0.6 * capc, 40.0) : 0.85 * capc;
-            if (site_store_total(oid) >= min_load) dispatch_haul(oid, home, capc);
+            if (store_total(*o) >= min_load) dispatch_haul(oid, std::string(o->home), capc);
         }
     }
 }

@@ -13,6 +13,7 @@ namespace zz {
 
 class Game;
 struct Army;
+struct SiteInfo;
 struct SiteState;
 
 class Sites {
@@ -80,6 +81,8 @@ private:
     // The settlement the site hauls to when it is still the owner's and standing; "" otherwise.
     std::string live_home(const SiteState& o) const;
     bool busy(const std::string& oid) const;
+    double rate_of(const SiteState& s, const SiteInfo& info) const;
+    static double store_total(const SiteState& s);
     // Whether the acting faction holds the site.
     bool mine(const std::string& oid) const;
 
