@@ -4,7 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/mixer.h"
+#include "media/mixer.h"
 
 namespace {
 

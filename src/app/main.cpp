@@ -1,6 +1,5 @@
 // zizuze: the game, or with --server the dedicated world server.
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -9,13 +8,14 @@
 #include <QDir>
 #include <QStandardPaths>
 
-#include "app/audio.h"
 #include "app/data_dir.h"
 #include "app/main_scene.h"
-#include "app/res.h"
+#include "app/server.h"
 #include "app/user_args.h"
 #include "core/defs.h"
 #include "core/game.h"
+#include "media/audio.h"
+#include "media/res.h"
 #include "sim/phrase_book.h"
 #include "ui/kit.h"
 #include "ui/touch.h"
@@ -33,13 +33,7 @@ std::filesystem::path exe_dir(const char* argv0) {
 
 int main(int argc, char** argv) {
     const zz::UserArgs args = zz::UserArgs::from_main(argc, argv);
-    if (args.has("server")) {
-        // The world server never opens a window nor loads a display plugin.
-        QCoreApplication app(argc, argv);
-        std::printf("St Corvellan's Zizuze %s: the world server is not built yet.\n",
-                    zz::Defs::VERSION.data());
-        return 0;
-    }
+    if (args.has("server")) return zz::run_server(argc, argv);
 
     const std::filesystem::path data = zz::DataDir::find(exe_dir(argv[0]));
     zz::Res::set_root(data.string());

@@ -13,11 +13,12 @@
 #include <QMetaMethod>
 #include <QTimer>
 
-#include "app/audio.h"
+#include "media/audio.h"
 #include "app/test_runner.h"
 #include "core/clock.h"
 #include "core/game.h"
 #include "core/offline_run.h"
+#include "media/audio.h"
 #include "three/battle3d.h"
 #include "ui/dialogs.h"
 #include "ui/game_screen.h"

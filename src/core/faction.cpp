@@ -13,7 +13,9 @@ template <class C> static Fields<C> lord_view_fields() {
             field_in<C, &LordView::vassal_t>("vassal_t"), field_in<C, &LordView::weary>("weary"),
             field_in<C, &LordView::car_t>("car_t"),       field_in<C, &LordView::spy_t>("spy_t"),
             field_in<C, &LordView::warn_t>("warn_t"),     field_in<C, &LordView::intel_t>("intel_t"),
-            field_in<C, &LordView::intel_on>("intel_on"), field_in<C, &LordView::turned>("turned")};
+            field_in<C, &LordView::intel_on>("intel_on"), field_in<C, &LordView::turned>("turned"),
+            field_in<C, &LordView::met>("met"),           field_in<C, &LordView::last_kind>("last_kind"),
+            field_in<C, &LordView::due>("due"),           field_in<C, &LordView::wronged_t>("wronged_t")};
 }
 
 const Fields<LordView>& LordView::fields() {

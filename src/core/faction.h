@@ -8,6 +8,7 @@
 #include "core/fields.h"
 #include "core/goods.h"
 #include "core/stock.h"
+#include "core/var.h"
 
 namespace zz {
 
@@ -36,6 +37,11 @@ struct LordView {
     double intel_t = -9999.0; // when the lord last learned the human's strength
     std::string intel_on;     // the place it spied on then
     int turned = 0;           // armies turned back
+    // The letters' state towards the human.
+    bool met = false;          // a letter has passed between the two
+    std::string last_kind;     // kind of the lord's last letter
+    double wronged_t = -99999; // clock of the lord's last letter that wronged the human
+    std::vector<Var> due;      // deferred deeds, each {"do", "at", ...}; at most 10
 
     static const Fields<LordView>& fields();
 };

@@ -12,7 +12,7 @@
 #include "core/scouts.h"
 #include "core/sites.h"
 #include "core/villages.h"
-#include "net/online_port.h"
+#include "core/online_port.h"
 #include "sim/ai.h"
 #include "sim/wilds.h"
 

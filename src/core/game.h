@@ -18,12 +18,12 @@
 #include "core/game_signals.h"
 #include "core/loop_state.h"
 #include "core/lordship.h"
+#include "core/online_port.h"
 #include "core/online_world.h"
 #include "core/rng.h"
 #include "core/units.h"
 #include "core/world_map.h"
 #include "core/world_records.h"
-#include "net/online_port.h"
 
 namespace zz {
 
@@ -734,9 +734,6 @@ public:
 
 private:
     void bind_perspective(const std::string& h);
-    // The world's own perspective during advance, online.
-    void _view_world();
-    void _view_restore(const std::string& h);
 
     GameSetup setup_;
     Clock* clock_;

@@ -294,7 +294,7 @@ void Game::_economy(double dt) {
             span *= kSlowCycle;
         }
         const double m = span / 60.0, dts = span;
-        see_as(human ? owner : entry);
+        SeeAs as(*this, human ? owner : entry);
 
         if (f_it->second.kind == "raider") {
             // The garrison melts away, on average a cut to 93% every 300 s; an empty town is left.
@@ -390,7 +390,6 @@ void Game::_economy(double dt) {
         Settlement& c = S.at(sid);
         if (c.broken_carts > 0.0) c.broken_carts = std::max(0.0, c.broken_carts - dts / 180.0);
     }
-    see_as(entry);
 }
 
 RealmRates Game::realm_rates() const {
@@ -417,7 +416,7 @@ std::string Game::set_policy(const std::string& sid, const std::string& key, dou
     if (_sent("set_policy", sid, key, v)) return _ans(std::string());
     static const std::string no = "That cannot be done.";
     auto it = S.find(sid);
-    if (it == S.end() || me.empty() || it->second.owner != me || it->second.ruin) return no;
+    if (it == S.end() || !_acts_on(sid)) return no;
     const int top = key == "rations" ? Settlement::RATIONS_MAX : key == "work" ? Settlement::WORK_MAX : -1;
     if (top < 0 || !std::isfinite(v) || v != std::floor(v) || v < 0.0 || v > top) return no;
     Settlement& s = it.value();

@@ -1,6 +1,7 @@
 // The world's clock: advance, the per-frame update and the offline catch-up.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "core/clock.h"
 #include "core/game.h"
@@ -34,8 +35,9 @@ constexpr int kYieldEvery = 6;
 // must divide it itself; the whole-second steps receive all the seconds gathered at once.
 void Game::advance(double dt) {
     if (!(dt > 0.0) || !std::isfinite(dt)) return;
-    const std::string noted = me;
-    if (multi) _view_world();
+    // Online the world's own perspective while it advances; the lord's comes back on every way out.
+    std::optional<SeeAs> world;
+    if (multi) world.emplace(*this, "");
 
     clock += dt;
     Profile& prof = P();
@@ -62,10 +64,7 @@ void Game::advance(double dt) {
         _checks();
     }
 
-    if (multi) {
-        _view_restore(noted);
-        return;
-    }
+    if (multi) return;
     if (!offline_mode) {
         _event_t -= dt;
         if (_event_t <= 0.0) {
@@ -188,10 +187,3 @@ const Var& OfflineRun::report() const { return g_.offline_report; }
 
 } // namespace zz
 
-namespace zz {
-
-void Game::_view_world() { see_as(""); }
-
-void Game::_view_restore(const std::string& h) { see_as(h); }
-
-} // namespace zz

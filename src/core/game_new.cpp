@@ -7,29 +7,12 @@
 #include "core/clock.h"
 #include "core/game.h"
 #include "sim/ai.h"
+#include "core/names.h"
 #include "sim/wilds.h"
 
 namespace zz {
 
 namespace {
-
-std::string trimmed(const std::string& s) {
-    const auto a = s.find_first_not_of(" \t\r\n");
-    if (a == std::string::npos) return "";
-    const auto b = s.find_last_not_of(" \t\r\n");
-    return s.substr(a, b - a + 1);
-}
-
-// At most n characters of UTF-8 text, never cutting a character in two.
-std::string first_chars(const std::string& s, std::size_t n) {
-    std::size_t chars = 0, i = 0;
-    while (i < s.size() && chars < n) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        i += c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
-        ++chars;
-    }
-    return s.substr(0, std::min(i, s.size()));
-}
 
 std::string text_opt(const Var& o, const char* k) {
     auto it = o.find(k);
@@ -61,9 +44,9 @@ bool Game::valid_arms(const Var& arms) {
 Profile Game::_new_profile(const Var& opts, const std::string& start) {
     Profile p;
     const Var o = opts.is_object() ? opts : Var::object();
-    if (const std::string n = first_chars(trimmed(text_opt(o, "name")), LORD_NAME_MAX); !n.empty()) p.name = n;
+    if (const std::string n = Names::cut_to(Names::clean_text(text_opt(o, "name")), LORD_NAME_MAX); !n.empty()) p.name = n;
     if (auto it = o.find("female"); it != o.end() && it->is_boolean()) p.female = it->get<bool>();
-    if (const std::string h = first_chars(trimmed(text_opt(o, "house")), HOUSE_NAME_MAX); !h.empty()) p.house = h;
+    if (const std::string h = Names::cut_to(Names::clean_text(text_opt(o, "house")), HOUSE_NAME_MAX); !h.empty()) p.house = h;
     if (auto it = o.find("arms"); it != o.end() && valid_arms(*it)) p.arms = it->get<std::vector<std::string>>();
     p.seat_region = start;
     p.seat = start;

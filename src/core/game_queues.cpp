@@ -2,6 +2,8 @@
 // queues counts down in game time and completes, and the owner is told.
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <optional>
 
 #include "core/defs_buildings.h"
 #include "core/defs_formulas.h"
@@ -78,8 +80,9 @@ void work_one(Game& g, const std::string& sid, double dt, const std::string& ent
     if (!s || !has_work(*s)) return;
     const std::string owner = s->owner;
     const bool human = g.is_human(owner);
+    std::optional<SeeAs> as;
     if (g.multi) {
-        g.see_as(human ? owner : entry);
+        as.emplace(g, human ? owner : entry);
         s = find();
         if (!s) return;
     }
@@ -211,18 +214,27 @@ void Game::_queues(double dt, const std::vector<std::string>* only) {
         for (const auto& sid : now)
             work_one(*this, sid, dt, entry);
     } else {
-        std::vector<std::string> factions;
-        factions.reserve(F.size());
-        for (const auto& [fid, f] : F)
-            if (f.kind != "free") factions.push_back(fid);
-        for (const auto& fid : factions)
-            // By index on a list fetched afresh: what the signals call may rebuild the cache.
-            for (std::size_t k = 0; k < settlements_of(fid).size(); ++k) {
-                const std::string sid = settlements_of(fid)[k];
-                work_one(*this, sid, dt, entry);
-            }
+        // Only settlements with work, in the order of a walk over every faction's settlements
+        // (faction order, then each faction's own list), so completions come in the same order.
+        struct Job {
+            std::ptrdiff_t faction, at;
+            std::string sid;
+        };
+        std::vector<Job> jobs;
+        for (const auto& [sid, st] : S) {
+            if (st.ruin || !has_work(st)) continue;
+            const auto f = F.find(st.owner);
+            if (f == F.end() || f->second.kind == "free") continue;
+            const auto& list = settlements_of(st.owner);
+            const auto at = std::find(list.begin(), list.end(), sid);
+            if (at == list.end()) continue;
+            jobs.push_back({f - F.begin(), at - list.begin(), sid});
+        }
+        std::sort(jobs.begin(), jobs.end(),
+                  [](const Job& a, const Job& b) { return std::tie(a.faction, a.at) < std::tie(b.faction, b.at); });
+        for (const auto& j : jobs)
+            work_one(*this, j.sid, dt, entry);
     }
-    if (multi) see_as(entry);
 }
 
 } // namespace zz

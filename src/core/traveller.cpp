@@ -13,7 +13,8 @@ const Fields<Army>& Army::fields() {
                              ZZ_FIELD(A, from),    ZZ_FIELD(A, target),  ZZ_FIELD(A, kind),
                              ZZ_FIELD(A, loot),    ZZ_FIELD(A, workers), ZZ_FIELD_AS(A, for_, "for"),
                              ZZ_FIELD(A, chase),   ZZ_FIELD(A, pos),     ZZ_FIELD(A, chase_t),
-                             ZZ_FIELD(A, wounded), ZZ_FIELD(A, watched), ZZ_FIELD(A, feint)};
+                             ZZ_FIELD(A, wounded), ZZ_FIELD(A, watched), ZZ_FIELD(A, feint),
+                             ZZ_FIELD(A, helped)};
     return f;
 }
 

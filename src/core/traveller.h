@@ -33,6 +33,7 @@ struct Army {
     std::optional<Units> wounded;
     std::optional<bool> watched;
     std::optional<std::string> feint;
+    std::optional<bool> helped; // help against this attack has been weighed once
 
     static const Fields<Army>& fields();
     // After a load: workers never below 0, the leg index within the legs.

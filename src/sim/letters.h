@@ -1,28 +1,197 @@
 #pragma once
-// The letters between the computer lords and the human lords. Owned by the computer lords' object.
+// The letters between the computer lords and the human lords: the lords' temper and mood, the
+// letter beat, the composing of letters and replies, and the post. Owned by the computer lords'
+// object. It keeps no saved state: temper and mood live on the faction records, the timers on the
+// profiles, a lord's letter state in its lord view and the letters in the human's letter list.
 #include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "core/game_signals.h"
 #include "core/var.h"
 
 namespace zz {
 
 class Game;
+struct LordView;
 
 class Letters {
 public:
-    explicit Letters(Game& g) : g_(g) {}
+    explicit Letters(Game& g);
 
+    // --- constants ------------------------------------------------------------------------------
+    // How long a letter that needs no answer, and a reply note, stays in the letter list.
+    static constexpr double NOTE_LIFE = 420.0;
+    // Game seconds between two beats, and between two drifts of the moods.
+    static constexpr double BEAT = 3.0;
+    static constexpr double DRIFT = 25.0;
+    // How long a letter that waits for an answer stays.
+    static constexpr double ANSWER_LIFE = 900.0;
     // Events a lord's letters may remember at once; older ones are forgotten.
     static constexpr std::size_t EVENTS_KEPT = 10;
+    // Letters one human holds at most. A letter beyond it pushes out the oldest that needs no
+    // answer; when every letter held waits for an answer, the new one is not posted.
+    static constexpr std::size_t LETTERS_MAX = 30;
+    // The clause of a false assurance.
+    static constexpr std::string_view ASSURED = "that you had nothing to fear from that house";
 
+    // The tables by personality; an unknown personality takes the last row.
+    struct Nature {
+        std::string_view pers;
+        double temper_base; // where the lord's temper lies
+        double liar;        // base chance to lie when there is occasion
+        double chatty;      // base chance that an exchange is followed up
+        double mute;        // chance that a reply allowed to come late never comes
+    };
+    static const Nature& nature(std::string_view pers);
+    static double LIAR(std::string_view pers) { return nature(pers).liar; }
+    static double CHATTY(std::string_view pers) { return nature(pers).chatty; }
+    static double MUTE(std::string_view pers) { return nature(pers).mute; }
+
+    // Kinds that reach the human even while letters are refused.
+    static std::span<const std::string_view> THROUGH();
+    // Kinds the computer lords expire; every other kind runs out through the letters.
+    static std::span<const std::string_view> OLD_KINDS();
+    // Kinds whose answer a wild lord may take the wrong way.
+    static std::span<const std::string_view> TWISTY();
+    // The gold sum of a kind when the writer names none: {base, per rank}.
+    struct Sum {
+        int base = 0, per_rank = 0;
+    };
+    static std::optional<Sum> SUMS(std::string_view kind);
+    static bool listed(std::span<const std::string_view> list, std::string_view kind);
+
+    // --- temper and mood --------------------------------------------------------------------------
+    // The lord's temper 0.05..1, made on the first call and kept on its faction record; 0.3 for an
+    // id that is no faction.
+    double temper(const std::string& fid);
+    // A temper of 0.7 or more.
+    bool wild(const std::string& fid);
+    // The mood clamped to -1..1; 0 for an id that is no faction.
+    double mood(const std::string& fid) const;
+    int mood_band(const std::string& fid) const;
+    std::string mood_name(const std::string& fid) const;
+    static int band_of(double mood);
+    static std::string_view mood_words(double mood);
+
+    // --- the beat -------------------------------------------------------------------------------
+    // Once per advance of the world, from the computer lords' tick: the mood drift on every call,
+    // the beat every BEAT game seconds (online one per connected human).
+    void tick(double dt);
+    // Online: a human joins or settles again (under that human's perspective).
+    void on_join();
+    // Online: a human retires or moves; that human's deferred deeds are dropped.
+    void on_retire(const std::string& h);
+    // The lord view of the current human without making one: offline the lord's faction record,
+    // online the profile's entry or a shared empty view.
+    const LordView& _peek(const std::string& fid) const;
+    // Connects the handler of intelligence once.
+    void _hook();
+
+    // --- the post -------------------------------------------------------------------------------
+    // Makes, stores and announces one letter of the lord to the current human. Returns the letter
+    // record; the refusal record when the human refuses letters; an empty record when nothing
+    // was sent (the world's own perspective, a writer that is no computer lord, a full list).
+    Var send(const std::string& fid, const std::string& kind, const Var& data = Var::object(),
+             bool needs_answer = true);
+    void _announce(const std::string& fid);
+    // Letters held; with answer_only, those that wait for an answer.
+    int _pending(bool answer_only) const;
+    // The human's settlement near the lord with the largest garrison above 14 men; "" for none.
+    std::string _weakest_spot_near(const std::string& fid) const;
+    // Whether a letter of the kind has answers to choose from.
+    static bool _has_menu(std::string_view kind, const Var& data);
+
+    // --- composing --------------------------------------------------------------------------------
+    // The whole letter of the lord for the kind and its data.
+    std::string write(const std::string& fid, const std::string& kind, const Var& data);
+    // A completed copy of the data: only fields that are absent (or not of their type) are filled.
+    Var _prep(const std::string& fid, const std::string& kind, const Var& data);
+    // One body of the kind, whole or a pair of halves.
+    std::string _matter(std::string_view kind);
+    // Fills the placeholders (three passes at most) and tidies. The placeholders of the names,
+    // sums and goods always find a value (a plain word when the data lacks one); any other left
+    // without a value stays in the text, and `send` then posts nothing.
+    std::string _fill(const std::string& text, const std::string& fid, const Var& data) const;
+    // Single spaces, no spaces at the ends, capitals at the start and after each stop.
+    static std::string _tidy(std::string_view text);
+    // The lord's reply to an answer of the human (or to the human's own letter).
+    std::string _reply(const std::string& fid, const std::string& key, const Var& data, bool pleased);
+    // The reaction grade 0 angry .. 3 delighted.
+    int _tone(const std::string& fid, std::string_view key, bool pleased);
+    // A sentence recalling what the human did.
+    std::string _recall(std::string_view key, bool pleased);
+    // How many letters and replies can be put together; counted once.
+    std::int64_t variants();
+    std::int64_t reply_variants();
+    static std::int64_t _wordings(std::string_view kind, std::string_view pers);
+    // The lists a reply may draw from: "exclaim", "lines", "humour", "voice", "sign".
+    static Var reply_pools(std::string_view pers, std::string_view key);
+
+    // --- naming ---------------------------------------------------------------------------------
+    std::string _name(const std::string& fid) const;
+    std::string _seat(const std::string& fid) const;
+    static std::string _cap(std::string_view text);
+    bool she(const std::string& fid) const;
+    std::string he(const std::string& fid) const { return she(fid) ? "she" : "he"; }
+    std::string him(const std::string& fid) const { return she(fid) ? "her" : "him"; }
+    std::string his(const std::string& fid) const { return she(fid) ? "her" : "his"; }
+    int _gold(int base, int per_rank) const;
+    std::vector<std::string> _lords_but(const std::string& fid) const;
+    std::string _other_lord(const std::string& fid);
+    std::string _shire_near_player();
+    bool _near_player(const std::string& fid) const;
+    // The lord's personality, "honourable" for one that is unknown.
+    std::string_view _pers(const std::string& fid) const;
+
+    // --- events -----------------------------------------------------------------------------------
     // Remembers an event of kind ("vein", "rank", "took", "won", "lost") for the letters of the
     // current lord: a copy of data with k, t (the game clock) and an empty `used`. Nothing in the
     // online world's own perspective; data that is not a dictionary counts as an empty one.
     void note_event(const std::string& kind, const Var& data);
 
+    // Overrides only a scripted test run sets.
+    std::string force_reply;
+    int force_lie = -1;
+    int force_follow = -1;
+
 private:
+    void _drift(double dt, double& mood_t);
+    void _tick_world(double dt);
+    void _catch_up(double step);
+    // The work of one beat for the current human.
+    void _beat(double step, bool away);
+    // Letters that wait for an answer from a writer that is no longer a living lord.
+    void _drop_orphans();
+    // Hooks the beat calls for the work of the later letter areas (expiry, deferred deeds, the
+    // watch on lies, small talk and what intelligence unmasks); they do nothing yet.
+    void _expire(bool away);
+    void _dues(double step, bool away);
+    void _watch_lies();
+    void _chatter(double step);
+    void _on_intel(const std::string& place);
+    // Registers what a letter tells; the id of a lie it carries, if any.
+    std::optional<std::int64_t> _tell(const std::string& fid, const std::string& kind, const Var& data);
+    // Whether the lord lies now.
+    bool _lies_now(const std::string& fid, double weight);
+    // One true piece of news.
+    std::string _fact(const std::string& fid);
+    // Makes room in a full letter list; false when there is none to make.
+    bool _make_room();
+    double _normal(double sd);
+
     Game& g_;
+    double acc_ = 0.0;
+    bool hooked_ = false;
+    Connection intel_;
+    std::int64_t variants_ = -1;
+    std::int64_t reply_variants_ = -1;
+    // Whether the last filling left a placeholder without a value.
+    mutable bool unfilled_ = false;
 };
 
 } // namespace zz

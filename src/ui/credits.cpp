@@ -6,7 +6,7 @@
 
 #include <QtGlobal>
 
-#include "app/res.h"
+#include "media/res.h"
 
 namespace zz {
 

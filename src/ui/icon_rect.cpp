@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/res.h"
+#include "media/res.h"
 #include "art/icons.h"
 #include "ui/style_box.h"
 

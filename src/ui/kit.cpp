@@ -7,9 +7,10 @@
 #include <QFile>
 #include <QStyleFactory>
 
-#include "app/res.h"
+#include "media/res.h"
 #include "core/audio_port.h"
 #include "core/game.h"
+#include "media/res.h"
 
 namespace zz {
 

@@ -13,7 +13,7 @@
 #include <QTouchEvent>
 #include <QWheelEvent>
 
-#include "app/res.h"
+#include "media/res.h"
 #include "art/map_icons.h"
 #include "core/defs_finds.h"
 #include "core/game.h"

@@ -9,7 +9,7 @@
 #include <QOpenGLTexture>
 #include <QPainter>
 
-#include "app/res.h"
+#include "media/res.h"
 #include "art/map_noise.h"
 #include "art/map_terrain.h"
 #include "core/game.h"

@@ -14,11 +14,11 @@
 #include <QStylePainter>
 #include <QTimerEvent>
 
-#include "app/audio.h"
 #include "art/scenery.h"
 #include "core/defs.h"
 #include "core/clock.h"
 #include "core/game.h"
+#include "media/audio.h"
 #include "ui/credits.h"
 #include "ui/kit.h"
 #include "ui/shield_rect.h"

@@ -13,8 +13,8 @@
 #include "core/clock.h"
 #include "app/data_dir.h"
 #include "app/main_scene.h"
-#include "app/res.h"
 #include "core/game.h"
+#include "media/res.h"
 #include "three/battle3d.h"
 #include "ui/new_game_screen.h"
 #include "ui/title_screen.h"
@@ -248,11 +248,14 @@ TEST_F(MainFixture, FirstScreenLooksRight) {
 
     // A window over it: the screen behind is dimmed.
     m.play_online();
+    // The dimming fades in; a loaded machine may need longer than its 0.3 s.
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 350)
+    QImage dimmed;
+    do {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    const QImage dimmed = m.grab().toImage();
+        dimmed = m.grab().toImage();
+    } while ((t.elapsed() < 350 || dimmed.pixelColor(4, 4).lightness() >= corner.lightness()) && t.elapsed() < 5000);
     if (const char* dir = std::getenv("ZZ_SHOT_DIR")) dimmed.save(QString(dir) + "/title_window.png");
     EXPECT_LT(dimmed.pixelColor(4, 4).lightness(), corner.lightness());
 }

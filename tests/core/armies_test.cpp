@@ -383,6 +383,9 @@ TEST(ArmiesScenario, MarchArriveQueueDecideAndApply) {
         for (int i = 0; i < 100; ++i)
             w.process(0.016); // the world waits for the player's battle
         EXPECT_EQ(w.clock, clock);
+        // The computer lords draw from the same generator, and their timers start afresh after a
+        // load: the battle's own draws start from one state in both worlds.
+        w.rng.seed(11);
         const BattleResult r = w.auto_battle(b);
         Var sm = w.apply_battle(b, r, false);
         EXPECT_TRUE(w.pending_battles.empty());
@@ -407,9 +410,9 @@ TEST(ArmiesScenario, MarchArriveQueueDecideAndApply) {
     EXPECT_EQ(ran_on["dleft"], Var::object());
     EXPECT_EQ(ran_on["won"], true);
     // The same on every machine: the generator and its mapping to reals are our own.
-    EXPECT_EQ(ran_on["alost"], 13);
+    EXPECT_EQ(ran_on["alost"], 18);
     EXPECT_EQ(ran_on["dlost"], 15);
-    EXPECT_EQ(ran_on["aleft"], (Var{{"spearman", 8}, {"archer", 5}}));
+    EXPECT_EQ(ran_on["aleft"], (Var{{"spearman", 5}, {"archer", 3}}));
 }
 
 // A catch-up that finds a waiting battle decides it and puts its soldiers back into the world.

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/game.h"
-#include "net/online_port.h"
+#include "core/online_port.h"
 #include "sim/ai.h"
 
 using namespace zz;

@@ -6,7 +6,7 @@
 
 #include "fixtures/recording_sounds.h"
 #include "fixtures/fixture_map.h"
-#include "net/online_port.h"
+#include "core/online_port.h"
 
 using namespace zz;
 

@@ -22,7 +22,10 @@ TEST(OrdersScenario, BuildAFarmAndTrainTenSpearmen) {
     Sounds sounds;
     g.audio = &sounds;
     std::vector<std::pair<double, std::string>> changed, toasts;
-    g.region_changed.connect([&](const std::string& sid) { changed.emplace_back(g.clock, sid); });
+    // The computer lords' own towns change as they build and train; only the player's are counted.
+    g.region_changed.connect([&](const std::string& sid) {
+        if (g.place_owner(sid) == "player") changed.emplace_back(g.clock, sid);
+    });
     g.toast.connect([&](const std::string& text, const std::string& kind) {
         EXPECT_EQ(kind, "good");
         toasts.emplace_back(g.clock, text);

@@ -4,7 +4,7 @@
 
 #include "core/orders.h"
 #include "fixtures/fixture_map.h"
-#include "net/online_port.h"
+#include "core/online_port.h"
 
 using namespace zz;
 

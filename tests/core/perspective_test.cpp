@@ -2,7 +2,7 @@
 
 #include "core/clock.h"
 #include "core/game.h"
-#include "net/online_port.h"
+#include "core/online_port.h"
 
 using namespace zz;
 

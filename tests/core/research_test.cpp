@@ -9,7 +9,7 @@
 #include "core/defs_research.h"
 #include "core/defs_units.h"
 #include "fixtures/fixture_map.h"
-#include "net/online_port.h"
+#include "core/online_port.h"
 
 using namespace zz;
 

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/res.h"
 #include "core/game.h"
+#include "media/res.h"
 #include "ui/icon_rect.h"
 #include "ui/kit.h"
 #include "ui/portrait_picture.h"

@@ -6,7 +6,7 @@
 
 #include <QGuiApplication>
 
-#include "app/res.h"
+#include "media/res.h"
 #include "fixtures/fixture_map.h"
 #include "ui/map_view.h"
 #include "ui/map_world.h"

@@ -4,7 +4,7 @@
 
 #include <QApplication>
 
-#include "app/res.h"
+#include "media/res.h"
 #include "ui/kit.h"
 
 namespace zz::testing {

@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/res.h"
 #include "core/clock.h"
 #include "core/game.h"
+#include "media/res.h"
 #include "ui/kit.h"
 #include "ui/packaged_look.h"
 

@@ -9,7 +9,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 
-#include "app/res.h"
+#include "media/res.h"
 #include "core/game.h"
 #include "ui/kit.h"
 #include "ui/map_view.h"

@@ -11,7 +11,7 @@
 #include <QImage>
 #include <QPixmap>
 
-#include "app/sound_stream.h"
+#include "media/sound_stream.h"
 
 namespace zz {
 

@@ -11,8 +11,8 @@
 #include <QObject>
 #include <QTimer>
 
-#include "app/mixer.h"
 #include "core/audio_port.h"
+#include "media/mixer.h"
 
 class QAudioSink;
 class QIODevice;

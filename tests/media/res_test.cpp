@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/res.h"
+#include "media/res.h"
 
 using namespace zz;
 namespace fs = std::filesystem;

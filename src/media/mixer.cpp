@@ -1,5 +1,5 @@
 #include "core/clock.h"
-#include "app/mixer.h"
+#include "media/mixer.h"
 
 #include <algorithm>
 #include <cmath>

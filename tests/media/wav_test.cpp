@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/res.h"
+#include "media/res.h"
 
 namespace zz {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <vorbis/vorbisfile.h>
 
-#include "app/res.h"
+#include "media/res.h"
 
 namespace zz {
 

@@ -2,7 +2,7 @@
 // Qt's keyword macro of that name would rewrite.
 #include "core/game.h"
 
-#include "app/audio.h"
+#include "media/audio.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,8 +14,8 @@
 #include <QIODevice>
 #include <QMediaDevices>
 
-#include "app/res.h"
 #include "core/log.h"
+#include "media/res.h"
 
 namespace zz {
 

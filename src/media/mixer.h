@@ -11,8 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/sound_stream.h"
 #include "core/rng.h"
+#include "media/sound_stream.h"
 
 namespace zz {
 

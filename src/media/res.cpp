@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QFontDatabase>
 
-#include "app/res.h"
+#include "media/res.h"
 
 namespace zz {
 

@@ -1,5 +1,5 @@
 // The folder of the packaged data that Res resolves relative paths against.
-#include "app/res.h"
+#include "media/res.h"
 
 namespace zz {
 

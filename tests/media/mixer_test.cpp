@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "core/audio_port.h"
-#include "app/audio.h"
-#include "app/mixer.h"
+#include "media/audio.h"
+#include "media/mixer.h"
 
 namespace zz {
 namespace {

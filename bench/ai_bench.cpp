@@ -1,0 +1,45 @@
+// The computer lords: their tick over one game second of a full single-player world at 60 frames
+// a second, and a week's catch-up of that world with the lords at work.
+#include <benchmark/benchmark.h>
+
+#include "core/game.h"
+#include "fixtures/fixture_map.h"
+#include "sim/ai.h"
+
+using namespace zz;
+
+namespace {
+
+// A full world run for ten game minutes, so the lords have armies afoot and queues filled.
+std::unique_ptr<Game> warm_world() {
+    auto g = std::make_unique<Game>(fixture::full_map_setup(3));
+    g->new_game(Var{{"nosave", true}});
+    for (int i = 0; i < 600; ++i) {
+        g->advance(1.0);
+        g->_resolve_pending_battles();
+    }
+    return g;
+}
+
+} // namespace
+
+static void BM_AiTickPerGameSecond(benchmark::State& st) {
+    auto g = warm_world();
+    for (auto _ : st)
+        for (int f = 0; f < 60; ++f)
+            g->ai->tick(1.0 / 60.0);
+    st.counters["lords"] = 23;
+}
+BENCHMARK(BM_AiTickPerGameSecond)->Unit(benchmark::kMicrosecond);
+
+static void BM_WeekCatchUpWithLords(benchmark::State& st) {
+    for (auto _ : st) {
+        st.PauseTiming();
+        auto g = warm_world();
+        st.ResumeTiming();
+        g->run_offline(7.0 * 86400.0);
+        benchmark::DoNotOptimize(g->clock);
+    }
+}
+BENCHMARK(BM_WeekCatchUpWithLords)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_MAIN();

@@ -1,0 +1,147 @@
+#include "core/names.h"
+
+#include <utility>
+
+#include "core/defs.h"
+
+namespace zz::Names {
+
+namespace {
+
+constexpr char32_t BAD = 0xFFFD;
+
+// The code point at s[i] and the bytes it takes; a malformed, overlong or surrogate sequence is
+// one byte of U+FFFD.
+std::pair<char32_t, std::size_t> decode(std::string_view s, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = byte(i);
+    if (c < 0x80) return {c, 1};
+    std::size_t len = 0;
+    char32_t u = 0, least = 0;
+    if ((c & 0xE0) == 0xC0) {
+        len = 2, u = c & 0x1F, least = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+        len = 3, u = c & 0x0F, least = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+        len = 4, u = c & 0x07, least = 0x10000;
+    } else {
+        return {BAD, 1};
+    }
+    if (i + len > s.size()) return {BAD, 1};
+    for (std::size_t k = 1; k < len; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return {BAD, 1};
+        u = (u << 6) | (byte(i + k) & 0x3F);
+    }
+    if (u < least || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return {BAD, 1};
+    return {u, len};
+}
+
+void encode(std::string& out, char32_t u) {
+    if (u < 0x80) {
+        out.push_back(static_cast<char>(u));
+    } else if (u < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (u >> 6)));
+        out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+    } else if (u < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (u >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (u >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((u >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+    }
+}
+
+std::u32string decode_all(std::string_view s) {
+    std::u32string out;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto [u, n] = decode(s, i);
+        out.push_back(u);
+        i += n;
+    }
+    return out;
+}
+
+std::string encode_all(std::u32string_view u) {
+    std::string out;
+    for (char32_t c : u)
+        encode(out, c);
+    return out;
+}
+
+bool is_control(char32_t u) {
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+}
+
+bool is_bidi_control(char32_t u) {
+    return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
+
+// White space: the controls that act as blanks and the space, line and paragraph separators.
+bool is_blank(char32_t u) {
+    return u == 0x20 || (u >= 0x09 && u <= 0x0D) || u == 0x85 || u == 0xA0 || u == 0x1680 ||
+           (u >= 0x2000 && u <= 0x200A) || u == 0x2028 || u == 0x2029 || u == 0x202F || u == 0x205F ||
+           u == 0x3000;
+}
+
+std::u32string_view trim(std::u32string_view u) {
+    while (!u.empty() && is_blank(u.front()))
+        u.remove_prefix(1);
+    while (!u.empty() && is_blank(u.back()))
+        u.remove_suffix(1);
+    return u;
+}
+
+} // namespace
+
+std::size_t char_count(std::string_view utf8) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++n)
+        i += decode(utf8, i).second;
+    return n;
+}
+
+std::string cut_to(std::string_view utf8, std::size_t n) {
+    std::u32string u = decode_all(utf8);
+    if (u.size() > n) u.resize(n);
+    return encode_all(u);
+}
+
+std::string trimmed(std::string_view utf8) {
+    return encode_all(trim(decode_all(utf8)));
+}
+
+std::string clean_text(std::string_view utf8) {
+    std::u32string out;
+    for (char32_t u : decode_all(utf8)) {
+        if (is_bidi_control(u)) continue;
+        out.push_back(is_control(u) ? U' ' : u);
+    }
+    return encode_all(trim(out));
+}
+
+std::string or_default(std::string_view field, std::string_view def) {
+    std::string t = clean_text(field);
+    return t.empty() ? std::string(def) : t;
+}
+
+std::string house_for(std::string_view name, std::size_t limit) {
+    return trimmed(cut_to("House of " + std::string(name), limit));
+}
+
+std::vector<std::string> random_arms(Rng& rng) {
+    const auto pick = [&rng](const auto& list) { return std::string(list[rng.index(list.size())]); };
+    const std::string a = pick(Defs::ARMS_COLOURS);
+    std::string b = pick(Defs::ARMS_COLOURS);
+    while (b == a)
+        b = pick(Defs::ARMS_COLOURS);
+    const std::string division = pick(Defs::ARMS_DIVISIONS);
+    const std::string charge = pick(Defs::ARMS_CHARGES);
+    std::string charge_colour = rng.chance(0.5) ? b : a;
+    if (division != "plain" && charge_colour == a) charge_colour = b;
+    return {a, division, b, charge, charge_colour};
+}
+
+} // namespace zz::Names

@@ -1,0 +1,30 @@
+#pragma once
+// The names a player gives a lord and a house, and the arms drawn for a new house: typed text made
+// safe to show, counted and cut by letters (code points, not bytes), and random arms from the
+// lists the rules allow. Text is UTF-8; a malformed byte reads as U+FFFD.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/rng.h"
+
+namespace zz::Names {
+
+std::size_t char_count(std::string_view utf8);
+// The first n letters, never cutting one in two.
+std::string cut_to(std::string_view utf8, std::size_t n);
+// Blanks (Unicode space separators included) trimmed from both ends.
+std::string trimmed(std::string_view utf8);
+// A typed text made safe to show: control characters as blanks, direction overrides and isolates
+// removed, blanks trimmed from both ends.
+std::string clean_text(std::string_view utf8);
+// The cleaned field, or def when nothing is left.
+std::string or_default(std::string_view field, std::string_view def);
+// The house that follows a name: "House of <name>", cut to limit letters and trimmed.
+std::string house_for(std::string_view name, std::size_t limit);
+// New arms {field, division, second colour, charge, charge colour}: never the field colour as
+// second colour, nor a charge in the field colour on a divided shield.
+std::vector<std::string> random_arms(Rng& rng);
+
+} // namespace zz::Names

@@ -1,0 +1,32 @@
+#include <gtest/gtest.h>
+
+#include "core/names.h"
+
+using namespace zz;
+
+TEST(Names, MalformedBytesReadAsOneLetterEachAndAreNeverCut) {
+    // A lone continuation byte, a truncated sequence, an overlong slash and an encoded surrogate.
+    const std::string rep = "\xEF\xBF\xBD";
+    for (const std::string bad : {"\x80", "\xE2\x82", "\xC0\xAF", "\xED\xA0\x80"}) {
+        EXPECT_EQ(Names::char_count(bad), bad.size()) << bad.size();
+        std::string shown = "a";
+        for (std::size_t i = 0; i < bad.size(); ++i)
+            shown += rep;
+        EXPECT_EQ(Names::clean_text("a" + bad), shown) << bad.size();
+    }
+    const std::string mixed = "\xC3\x86the\xF0\x9F\x9B\xA1"; // Æ, three letters, a four-byte letter
+    EXPECT_EQ(Names::char_count(mixed), 5u);
+    EXPECT_EQ(Names::cut_to(mixed, 1), "\xC3\x86");
+    EXPECT_EQ(Names::cut_to(mixed, 4), "\xC3\x86the");
+    EXPECT_EQ(Names::cut_to(mixed, 9), mixed);
+}
+
+TEST(Names, CleaningDropsControlsAndTrimsEveryKindOfBlank) {
+    EXPECT_EQ(Names::clean_text("\xE2\x80\x83 Edmund\t\r\n\xC2\xA0"), "Edmund"); // em space, no-break space
+    EXPECT_EQ(Names::clean_text(std::string("Ed\0mund", 7)), "Ed mund");
+    EXPECT_EQ(Names::clean_text("\xE2\x81\xA6"
+                                "Ed\xE2\x81\xA9"),
+              "Ed"); // an isolate pair
+    EXPECT_EQ(Names::or_default(" \x1b ", "Corvellan"), "Corvellan");
+    EXPECT_EQ(Names::house_for("Edmund ", 15), "House of Edmund");
+}

@@ -1,0 +1,99 @@
+#!/usr/bin/env python3
+"""Lists every #include that runs against the layer arrows; prints nothing and exits 0 when none does.
+
+A file's layer is the folder it lies in under src/ (or tests/, whose fixtures count as the
+world's own). An include of "layer/file.h" must name a layer the file's layer may reach; the
+world's layers (core, sim, battle) and their tests never include Qt.
+
+    python3 tools/check_layers.py [root]
+"""
+import os
+import re
+import sys
+
+WORLD = {"core", "sim", "battle"}
+
+# The arrows: each layer and the layers it may include besides itself.
+MAY_INCLUDE = {
+    "core": WORLD,
+    "sim": WORLD,
+    "battle": WORLD,
+    "net": WORLD,
+    "boot": WORLD | {"net"},
+    "media": WORLD,
+    "art": WORLD,
+    "three": WORLD | {"art", "media"},
+    "ui": WORLD | {"three", "art", "media"},
+    "app": WORLD | {"net", "media", "art", "three", "ui"},
+}
+LAYERS = set(MAY_INCLUDE)
+QT_FREE = WORLD
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+QT_HEADER = re.compile(r"^(Qt\w*(/|$)|Q[A-Z]\w*$|Q[A-Z]\w*\.h$|q\w+\.h$)")
+SOURCES = (".h", ".hpp", ".cpp", ".cc", ".inl")
+
+
+def layer_of(rel):
+    """The layer whose rules bind the file at rel (a path from the root), or None."""
+    parts = rel.split("/")
+    if len(parts) >= 3 and parts[0] == "src" and parts[1] in LAYERS:
+        return parts[1]
+    if len(parts) >= 3 and parts[0] == "tests":
+        if parts[1] in LAYERS:
+            return parts[1]
+        if parts[1] == "fixtures":
+            return "core"
+    return None
+
+
+def breaches(root):
+    found = []
+    for top in ("src", "tests"):
+        for folder, dirs, files in os.walk(os.path.join(root, top)):
+            dirs.sort()
+            for name in sorted(files):
+                if not name.endswith(SOURCES):
+                    continue
+                path = os.path.join(folder, name)
+                rel = os.path.relpath(path, root).replace(os.sep, "/")
+                layer = layer_of(rel)
+                if layer is None:
+                    continue
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    for number, line in enumerate(f, 1):
+                        m = INCLUDE.match(line)
+                        if not m:
+                            continue
+                        kind, target = m.groups()
+                        why = judge(layer, kind, target)
+                        if why:
+                            found.append(f"{rel}:{number}: {layer} includes {kind}{target}"
+                                         f"{'>' if kind == '<' else kind}: {why}")
+    return found
+
+
+def judge(layer, kind, target):
+    if kind == "<":
+        if layer in QT_FREE and QT_HEADER.match(target):
+            return f"{layer} is free of Qt"
+        return None
+    head = target.split("/", 1)[0]
+    if "/" not in target or head not in LAYERS or head == layer:
+        return None
+    if head not in MAY_INCLUDE[layer]:
+        allowed = ", ".join(sorted(MAY_INCLUDE[layer] | {layer}))
+        return f"{layer} may include only {allowed}"
+    return None
+
+
+def main():
+    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
+    found = breaches(os.path.abspath(root))
+    for line in found:
+        print(line)
+    return 1 if found else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
