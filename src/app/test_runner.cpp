@@ -142,7 +142,9 @@ void TestRunner::after_game_shown() {
     Game& g = main_->game();
     std::string sel = args_.get("sel");
     if (sel == "seat") sel = g.P().seat;
-    if (!sel.empty()) main_->gs()->select_place(QString::fromStdString(sel));
+    if (sel.empty()) return;
+    main_->gs()->select_place(QString::fromStdString(sel));
+    main_->gs()->show_place(sel, args_.has("tab") ? args_.get("tab") : "town");
 }
 
 void TestRunner::run_offline() {
@@ -224,7 +226,8 @@ void TestRunner::frame() {
 void TestRunner::print_probes() const {
     if (!main_) return;
     // Where named controls stand in the window, for checks of the screenshot.
-    for (const char* name : {"RaiseBanner", "TopBar", "QuestPanel", "Ticker", "TitleColumn", "PlacePanel"}) {
+    for (const char* name : {"RaiseBanner", "TopBar", "QuestPanel", "Ticker", "TitleColumn", "PlacePanel",
+                             "PanelTabs", "Row_keep"}) {
         for (QWidget* w : main_->findChildren<QWidget*>(name)) {
             if (!w->isVisible()) continue;
             const QPoint at = w->mapTo(main_, QPoint(0, 0));

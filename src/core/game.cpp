@@ -7,6 +7,7 @@
 #include "core/battles.h"
 #include "core/carts.h"
 #include "core/clock.h"
+#include "core/crown.h"
 #include "core/log.h"
 #include "core/online_lords.h"
 #include "core/scouts.h"
@@ -42,6 +43,7 @@ Game::Game(GameSetup setup)
     lords_online = std::make_unique<OnlineLords>(*this);
     armies = std::make_unique<Armies>(*this);
     battles = std::make_unique<Battles>(*this);
+    crown = std::make_unique<Crown>(*this);
     if (!setup_.data_dir.empty()) map_ok = _load_map(setup_.data_dir / "data" / "regions.json");
     settings = Var{{"music", 0.55}, {"sfx", 0.8}, {"fullscreen", false}, {"blood", true}};
     load_settings();

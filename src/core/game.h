@@ -31,6 +31,7 @@ class AI;
 class AudioPort;
 class Carts;
 class Clock;
+class Crown;
 class OnlineLords;
 class Scouts;
 class Sites;
@@ -692,6 +693,12 @@ public:
     void _auto_found();
     // The crown, sovereign and fallen checks; false when the game ended there.
     bool _crown_checks();
+    std::unique_ptr<Crown> crown;
+    // Crowns the current lord; real seconds since the coronation (0 uncrowned); ends a running
+    // single-player game ("crown_lost" or "fallen") with its hall entry.
+    void _crown();
+    double reign_seconds() const;
+    void _end_game(const std::string& kind, const std::string& why);
     void _humans_tick(double dt);
 
     // --- the world's clock: advance, the per-frame update and the catch-up ---------------------

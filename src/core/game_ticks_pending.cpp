@@ -13,8 +13,6 @@ bool Game::_walls_damaged() const {
     return false;
 }
 void Game::_repairs(double) {}
-// The crown, sovereign and fallen checks wait for the crown's rules; until then no game ends.
-bool Game::_crown_checks() { return true; }
 void Game::_clear_damaged_walls() {}
 
 // A revolt raises rebels against the settlement; until armies and raids exist it raises none.

@@ -171,7 +171,7 @@ void AI::tick(double dt) {
     _raiders(dt);
     // 6.
     if (g_.multi) {
-        // The letter beat runs here once letters are built (letters->tick(dt)).
+        letters->tick(dt);
         _humans_tick(dt);
     } else {
         _pretenders(dt);

@@ -127,8 +127,9 @@ bool AI::_war_and_peace_human(const std::string&, const std::vector<std::string>
 }
 void AI::_pretenders(double) {}
 void AI::_upstarts() {}
-// The letter beat (letters->tick) and then the offers tick run here once letters are built.
+// The letter beat, then the offers tick.
 void AI::_diplo_tick(double dt) {
+    letters->tick(dt);
     _offers_tick(dt);
 }
 void AI::_offers_tick(double) {}

@@ -22,6 +22,7 @@
 #include "ui/dialogs.h"
 #include "ui/icon_rect.h"
 #include "ui/kit.h"
+#include "ui/place_panel.h"
 #include "ui/plain_map.h"
 #include "ui/shield_rect.h"
 #include "ui/touch.h"
@@ -66,14 +67,7 @@ GameScreen::GameScreen(Game& game, QWidget* parent) : QWidget(parent), game_(gam
     // 2. The bars and panels.
     _build_top();
     _build_left();
-    auto* panel = K::dark_panel(12);
-    panel->setObjectName("PlacePanel");
-    panel_title_ = K::label("", 24, K::C_GOLD2, "head");
-    panel->inner()->add(panel_title_);
-    panel->inner()->box()->addStretch(1);
-    panel->hide();
-    panel->setParent(this);
-    place_panel = panel;
+    place_panel = new PlacePanel(game_, this, this);
     _build_bottom();
 
     // 3. Toasts, then the modal layer over everything.
@@ -146,8 +140,11 @@ void GameScreen::_layout() {
     top->setGeometry(0, 0, w, top_h);
     const int below = top_h + K::u(10);
     left_->setGeometry(K::u(12), below, K::u(380), std::max(0, h - below - K::u(12)));
-    const int panel_w = std::min(w, K::u(470));
-    place_panel->setGeometry(w - panel_w, top_h, panel_w, std::max(0, h - top_h));
+    // The panel hangs at the right edge under the top bar, growing leftwards when its content asks.
+    const int panel_w = std::min(w, place_panel->wanted_width());
+    const int panel_top = std::max(top_h, K::u(80));
+    place_panel->setGeometry(w - K::u(12) - panel_w, panel_top, panel_w,
+                             std::max(0, h - panel_top - K::u(12)));
     map_tools->adjustSize();
     map_tools->move(w - K::u(490) - map_tools->width(), h - K::u(16) - map_tools->height());
     const int back_w = K::u(340);
@@ -397,7 +394,7 @@ void GameScreen::keyPressEvent(QKeyEvent* e) {
 
 void GameScreen::_frame(double dt) {
     _refresh_threats();
-    (void)dt;
+    place_panel->_frame(dt);
 }
 
 } // namespace zz

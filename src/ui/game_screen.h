@@ -16,6 +16,7 @@
 
 #include "core/var.h"
 #include "ui/map_port.h"
+#include "ui/place_panel.h"
 
 class QLabel;
 class QProgressBar;
@@ -43,7 +44,7 @@ public:
 
     // --- the frame ---------------------------------------------------------------------------
     MapPort* map = nullptr;
-    QWidget* place_panel = nullptr; // the side panel of the selected place; its content comes later
+    PlacePanel* place_panel = nullptr; // the side panel of the selected place
     QWidget* modal_layer = nullptr;
     Box* toasts = nullptr;
     QWidget* town_view = nullptr;
@@ -77,7 +78,7 @@ public:
     void pick_place(std::function<void(const std::string&)> cb);
     // The place panel shows a place on a tab; "" hides it.
     void show_place(const std::string& id, const std::string& tab = "");
-    const std::string& panel_place() const { return panel_place_; }
+    const std::string& panel_place() const;
     bool _place_there(const std::string& id) const;
     void _on_place_selected(const std::string& id);
     void _on_target_picked(const Var& info);
@@ -157,8 +158,6 @@ private:
 
     Game& game_;
     std::vector<std::function<void()>> disconnect_;
-    std::string panel_place_, panel_tab_ = "town";
-    QLabel* panel_title_ = nullptr;
     QWidget* left_ = nullptr;
     std::function<void(const std::string&)> _say_cb;
     std::map<std::string, bool> _castle_hid;

@@ -8,6 +8,7 @@
 #include "ui/dialogs.h"
 #include "ui/game_screen.h"
 #include "ui/kit.h"
+#include "ui/place_panel.h"
 #include "ui/touch.h"
 
 namespace zz {
@@ -108,7 +109,7 @@ void GameScreen::leave_town() {
     map->widget()->show();
     map_btn->hide();
     map_tools->show();
-    if (place_panel->isVisible()) show_place(panel_place_, panel_tab_);
+    if (place_panel->isVisible()) place_panel->rebuild();
 }
 
 void GameScreen::open_castle(const QString& sid) {
@@ -146,18 +147,16 @@ void GameScreen::close_castle() {
     map->widget()->setVisible(was("map", true));
     place_panel->setVisible(was("panel", false));
     _castle_hid.clear();
-    if (place_panel->isVisible()) show_place(panel_place_, panel_tab_);
+    if (place_panel->isVisible()) place_panel->rebuild();
+}
+
+const std::string& GameScreen::panel_place() const {
+    return place_panel->pid;
 }
 
 void GameScreen::show_place(const std::string& id, const std::string& tab) {
-    if (!tab.empty()) panel_tab_ = tab;
-    panel_place_ = id;
-    if (id.empty()) {
-        place_panel->hide();
-        return;
-    }
-    panel_title_->setText(qs(game_.place_name(id)));
-    place_panel->show();
+    place_panel->show_place(id, tab);
+    if (id.empty()) return;
     place_panel->raise();
     if (toasts) toasts->raise();
     if (modal_layer->isVisible()) modal_layer->raise();
@@ -293,8 +292,9 @@ void GameScreen::_on_sites_changed() {
         else if (keep.size() != rec.targets.size())
             map->set_pick_targets(keep);
     }
-    if (place_panel->isVisible() && (!game_.SET.contains(panel_place_) || !_place_there(panel_place_)))
-        show_place(_place_there(panel_place_) ? panel_place_ : "");
+    const std::string& pid = place_panel->pid;
+    if (place_panel->isVisible() && (!game_.SET.contains(pid) || !_place_there(pid)))
+        show_place(_place_there(pid) ? pid : "");
     map->mark_land_dirty();
 }
 

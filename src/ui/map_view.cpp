@@ -34,7 +34,9 @@ namespace {
 std::unordered_map<std::string, double> read_index(const std::string& rel) {
     std::unordered_map<std::string, double> out;
     std::string root = Res::root();
-    if (root.empty()) root = ZZ_SOURCE_DIR;
+#ifdef ZZ_SOURCE_DIR
+    if (root.empty()) root = ZZ_SOURCE_DIR; // the source tree, in a development build
+#endif
     std::ifstream in(root + "/" + rel, std::ios::binary);
     if (!in) return out;
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

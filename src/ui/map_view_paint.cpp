@@ -30,7 +30,9 @@ constexpr double CACHE_MARGIN = 0.25;
 
 std::string shader_text(const std::string& name) {
     std::string root = Res::root();
-    if (root.empty()) root = ZZ_SOURCE_DIR;
+#ifdef ZZ_SOURCE_DIR
+    if (root.empty()) root = ZZ_SOURCE_DIR; // the source tree, in a development build
+#endif
     std::ifstream in(root + "/shaders/" + name, std::ios::binary);
     if (!in) return "";
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

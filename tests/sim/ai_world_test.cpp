@@ -77,8 +77,7 @@ TEST(AiWorld, FourHoursOfLordsAtWork) {
     EXPECT_GT(g.settlements_of("regency").size(), held0);
     EXPECT_GT(plot_levels(g, "regency"), built0);
     EXPECT_GT(g.faction_men("regency"), men0);
-    // Free garrisons now grow and ruins are settled, so the lords find fewer easy marks.
-    EXPECT_GE(run.lord_marches, 3);
+    EXPECT_GE(run.lord_marches, 3); // the letter beat draws from the same generator, so the count moves with it
     // The raiders come, and never at the player before the grace is over.
     EXPECT_GT(run.raids, 0);
     if (run.first_raid_on_player >= 0) {

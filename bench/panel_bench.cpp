@@ -1,0 +1,91 @@
+// The place panel: the live refresh of a town with 20 built plots, and rebuilding its view.
+#include <cstdlib>
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include "core/defs.h"
+#include "core/game.h"
+#include "fixtures/fixture_map.h"
+#include "ui/game_screen.h"
+#include "ui/kit.h"
+#include "ui/place_panel.h"
+
+using namespace zz;
+
+namespace {
+
+Game& world() {
+    static Game g(fixture::full_map_setup());
+    static bool made = [] {
+        Var opts = Var::object();
+        opts["nosave"] = true;
+        g.new_game(opts);
+        g.running = true;
+        K::bind(&g);
+        // Twenty plots, every one built, and a queue at work.
+        auto& s = g.S[g.P().seat];
+        s.slots.resize(20);
+        for (std::size_t i = 0; i < s.slots.size(); ++i) {
+            const std::string_view b = Defs::PLOT_BUILDINGS[i % Defs::PLOT_BUILDINGS.size()];
+            s.slots[i] = Plot{std::string(b), 1 + int(i % 3)};
+        }
+        g._dirty(g.P().seat);
+        return true;
+    }();
+    (void)made;
+    return g;
+}
+
+struct Screen {
+    GameScreen gs{world()};
+    Screen() {
+        gs.resize(1920, 1080);
+        gs.show();
+        gs.show_place(world().P().seat, "town");
+        QCoreApplication::processEvents();
+    }
+};
+
+void BM_RefreshTwentyPlotTown(benchmark::State& st) {
+    Screen s;
+    PlacePanel* p = s.gs.place_panel;
+    for (auto _ : st)
+        p->_refresh();
+    st.counters["refreshers"] = double(p->_dyn.size());
+}
+BENCHMARK(BM_RefreshTwentyPlotTown)->Unit(benchmark::kMicrosecond);
+
+void BM_RebuildTownView(benchmark::State& st) {
+    Screen s;
+    PlacePanel* p = s.gs.place_panel;
+    for (auto _ : st) {
+        p->rebuild();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    st.counters["rebuilds"] = p->rebuilds;
+}
+BENCHMARK(BM_RebuildTownView)->Unit(benchmark::kMillisecond);
+
+void BM_RebuildRecruitTab(benchmark::State& st) {
+    Screen s;
+    PlacePanel* p = s.gs.place_panel;
+    p->show_place(world().P().seat, "recruit");
+    for (auto _ : st) {
+        p->rebuild();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+BENCHMARK(BM_RebuildRecruitTab)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

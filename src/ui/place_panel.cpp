@@ -1,0 +1,414 @@
+// PlacePanel: the frame — showing and hiding, the rebuild and its dispatch, the postponed
+// rebuild, the refreshers, the double-click guard and the pieces every view shares.
+#include "ui/place_panel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+
+#include "core/defs.h"
+#include "core/game.h"
+#include "ui/custom_draw.h"
+#include "ui/dialogs.h"
+#include "ui/game_screen.h"
+#include "ui/icon_rect.h"
+#include "ui/kit.h"
+#include "ui/panel_text.h"
+#include "ui/shield_rect.h"
+
+namespace zz {
+
+PlacePanel::PlacePanel(Game& game, GameScreen* screen, QWidget* parent)
+    : KPanel(K::parch_sb(14), parent), gs(screen), g_(game) {
+    setObjectName("PlacePanel");
+    static QElapsedTimer since_start = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    now_ms = [] { return static_cast<long long>(since_start.elapsed()); };
+    left_held = [] { return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0; };
+
+    body = K::vbox(8);
+    body->setObjectName("PanelBody");
+    body->box()->setAlignment(Qt::AlignTop);
+    _scroll = K::scroll(body, 100);
+    _scroll->setObjectName("PanelScroll");
+    _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    inner()->add(_scroll, 1);
+    connect(_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int mx) {
+        if (keep_scroll_ < 0 || mx < keep_scroll_) return;
+        _scroll->verticalScrollBar()->setValue(keep_scroll_);
+        keep_scroll_ = -1;
+    });
+
+    // The windows that already have a way in open through it; the dialogs fill in the rest.
+    actions.build_menu = [this](const std::string& sid, int idx) {
+        if (gs) Dlg::build_menu(gs, sid, idx);
+    };
+    actions.march = [this](const std::string& from, const std::string& to, const std::string& mode) {
+        if (gs) Dlg::march(gs, from, to, mode);
+    };
+    actions.diplomacy = [this](const std::string& fid) {
+        if (gs) Dlg::diplomacy(gs, fid);
+    };
+    actions.guide = [this](const std::string& topic) {
+        if (gs) Dlg::guide(gs, topic);
+    };
+
+    on_region_ = Connection(g_.region_changed, [this](const std::string& sid) {
+        if (sid == pid && isVisible()) _rebuild_soon();
+    });
+    on_rank_ = Connection(g_.rank_up, [this](int) {
+        if (isVisible()) rebuild();
+    });
+    on_intel_ = Connection(g_.intel_received, [this](const std::string& sid) {
+        if (sid == pid && isVisible()) rebuild();
+    });
+    hide();
+}
+
+void PlacePanel::resizeEvent(QResizeEvent* e) {
+    KPanel::resizeEvent(e);
+}
+
+double PlacePanel::_pace() const {
+    return std::max(g_.pace, 0.01);
+}
+
+// --- showing and rebuilding ----------------------------------------------------------------------
+
+void PlacePanel::show_place(const std::string& id, const std::string& tab_name) {
+    if (id != pid) {
+        keep_scroll_ = -1;
+        _scroll->verticalScrollBar()->setValue(0);
+    }
+    pid = id;
+    if (!tab_name.empty()) tab = tab_name;
+    if (id.empty()) {
+        hide();
+        return;
+    }
+    show();
+    rebuild();
+}
+
+void PlacePanel::rebuild() {
+    if (g_.multi && gs && !gs->_mine()) {
+        // Another lord's perspective is current: try again at the end of the frame.
+        QTimer::singleShot(0, this, [self = QPointer<PlacePanel>(this)] {
+            if (self) self->rebuild();
+        });
+        return;
+    }
+    _want_rebuild = false;
+    const long long now = now_ms();
+    if (now - _deed_ms < GUARD_MS || frames <= _deed_frame + GUARD_FRAMES) _calm_ms = now + CALM_MS;
+    // The same place rebuilt keeps its scroll position.
+    const int at = _scroll->verticalScrollBar()->value();
+    keep_scroll_ = at > 0 ? at : -1;
+    K::clear(body);
+    _dyn.clear();
+    ++gen_;
+    ++rebuilds;
+    const Game& g = g_;
+    // Finds of the wilds are not kept by the world yet, so no id reaches the find view.
+    if (pid.empty() || (!g.SET.contains(pid) && !g.SITES.contains(pid))) {
+        hide();
+        return;
+    }
+    if (g.SITES.contains(pid))
+        _build_site();
+    else if (g.is_ruin(pid))
+        _build_ruin();
+    else if (g.place_owner(pid) == g.me)
+        _build_town();
+    else
+        _build_foreign();
+    body->box()->addStretch(1);
+    // Shown now rather than on the next pass of the loop, so the view's size is known at once.
+    for (QWidget* w : body->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!w->testAttribute(Qt::WA_WState_ExplicitShowHide)) w->show();
+    _fit();
+}
+
+int PlacePanel::wanted_width() const {
+    // Around the view: the panel's own margins, the scroll area's frame and its scroll bar.
+    const int around = (width() - _scroll->width()) + 2 * _scroll->frameWidth() +
+                       _scroll->verticalScrollBar()->sizeHint().width();
+    const int need = body->minimumSizeHint().width() + around + K::u(2);
+    return std::max(K::u(472), need);
+}
+
+void PlacePanel::_fit() {
+    QWidget* host = parentWidget();
+    if (!host) return;
+    const int w = std::min(host->width(), wanted_width());
+    if (w == width()) return;
+    const int right = x() + width();
+    setGeometry(right - w, y(), w, height());
+}
+
+void PlacePanel::_rebuild_soon() {
+    if (left_held()) {
+        _want_rebuild = true;
+        return;
+    }
+    if (soon_queued_) return;
+    soon_queued_ = true;
+    QTimer::singleShot(0, this, [self = QPointer<PlacePanel>(this)] {
+        if (!self) return;
+        self->soon_queued_ = false;
+        if (!self->isVisible()) return;
+        if (self->left_held())
+            self->_want_rebuild = true;
+        else
+            self->rebuild();
+    });
+}
+
+void PlacePanel::_frame(double dt) {
+    ++frames;
+    if (!isVisible()) {
+        _want_rebuild = false;
+        return;
+    }
+    if (_want_rebuild && !left_held()) {
+        _want_rebuild = false;
+        rebuild();
+    }
+    _t += dt;
+    if (_t > REFRESH_S) {
+        _t = 0.0;
+        _refresh();
+    }
+}
+
+void PlacePanel::_refresh() {
+    ++refresh_runs;
+    const unsigned gen = gen_;
+    // A refresher may rebuild the view; the pass stops with the view it began on.
+    for (std::size_t i = 0; i < _dyn.size() && gen == gen_; ++i) {
+        auto fn = _dyn[i];
+        fn();
+    }
+}
+
+bool PlacePanel::_rushed() {
+    const long long now = now_ms();
+    if (now < _calm_ms) return true;
+    _deed_ms = now;
+    _deed_frame = frames;
+    return false;
+}
+
+Goods PlacePanel::_have(const std::string& sid) const {
+    const Game& g = g_;
+    Goods have;
+    if (const auto f = g.F.find(g.me); f != g.F.end()) have.gold() = f->second.res.gold();
+    if (const auto s = g.S.find(sid); s != g.S.end())
+        for (std::size_t i = 1; i < Goods::N; ++i)
+            have[i] = s->second.res[i];
+    return have;
+}
+
+void PlacePanel::_toast_err(const std::string& e) {
+    if (e.empty()) return;
+    if (gs) gs->show_toast(qs(e), "bad");
+    K::play("deny");
+}
+
+KButton* PlacePanel::_guarded(const QString& text, std::function<std::string()> order, int min_w) {
+    return K::small_button(
+        text,
+        [this, order = std::move(order)] {
+            if (_rushed()) return;
+            const std::string e = order();
+            if (!e.empty())
+                _toast_err(e);
+            else
+                rebuild();
+        },
+        min_w);
+}
+
+void PlacePanel::_mark_chosen(KButton* b) {
+    if (K::ui_tex("btn_red"))
+        b->set_box(KButton::NORMAL, K::btn_sb("btn_red", 9, 3));
+    else
+        b->set_box(KButton::NORMAL, K::sb(K::C_RED, K::C_GOLD, 1, 5, 2, 8).with_pad_y(2));
+    b->set_color(KButton::NORMAL, QColor("#fff6dc"));
+    b->setProperty("chosen", true);
+}
+
+void PlacePanel::_cost_into(zz::Box* area, const Goods& cost, const Goods& have) const {
+    QString sig;
+    for (std::size_t i = 0; i < Goods::N; ++i)
+        if (cost[i] > 0) sig += QString("%1:%2:%3;").arg(i).arg(cost[i]).arg(have[i] >= cost[i] - 0.001);
+    if (area->property("sig").isValid() && area->property("sig").toString() == sig) return;
+    area->setProperty("sig", sig);
+    K::clear(area);
+    if (sig.isEmpty()) return;
+    QWidget* row = K::cost_row(cost, have, 14);
+    area->add(row);
+    area->box()->addStretch(1);
+    row->show();
+}
+
+// --- shared pieces ---------------------------------------------------------------------------------
+
+QLabel* PlacePanel::_text(const QString& t, QColor col, int size) const {
+    QLabel* l = K::wrap_label(t, size, col.isValid() ? col : K::C_INK, TEXT_W);
+    l->setMinimumWidth(0);
+    return l;
+}
+
+void PlacePanel::_add_text(const QString& t, QColor col, int size) {
+    body->add(_text(t, col, size));
+}
+
+void PlacePanel::_heading(const QString& t) {
+    body->add(K::label(t, 17, K::C_INK2, "head"));
+}
+
+void PlacePanel::_header(const std::vector<std::string>& arms, const QString& title, const QString& sub,
+                         const QString& who, QColor who_col) {
+    zz::Box* row = K::hbox(10);
+    row->setObjectName("PanelHeader");
+    ShieldRect* sh = K::shield(arms, QSize(52, 60));
+    row->add(sh);
+    row->box()->setAlignment(sh, Qt::AlignTop);
+    zz::Box* col = K::vbox(2);
+    QLabel* t = K::title(title, 25);
+    t->setObjectName("PanelTitle");
+    t->setWordWrap(true);
+    col->add(t);
+    if (!sub.isEmpty()) {
+        QLabel* s = K::label(sub, 16, K::C_INK2);
+        s->setWordWrap(true);
+        col->add(s);
+    }
+    if (!who.isEmpty()) {
+        QLabel* w = K::label(who, 16, who_col.isValid() ? who_col : K::C_INK2, "bold");
+        w->setObjectName("OwnerLine");
+        w->setWordWrap(true);
+        col->add(w);
+    }
+    row->add(col, 1);
+
+    // The handbook topic follows what is shown.
+    const Game& g = g_;
+    std::string topic = "map";
+    if (g.SITES.contains(pid)) {
+        topic = "sites";
+    } else if (g.SET.contains(pid) && !g.is_ruin(pid)) {
+        if (g.place_owner(pid) == g.me)
+            topic = tab == "army" || tab == "recruit"     ? "soldiers"
+                    : tab == "research" || tab == "trade" ? "goods"
+                                                          : "town";
+        else
+            topic = "battles";
+    }
+    KButton* info = K::small_button("?", [this, topic] {
+        if (actions.guide) actions.guide(topic);
+    });
+    info->setObjectName("InfoButton");
+    info->setFixedSize(K::u(30), K::u(30));
+    info->setToolTip("Open the handbook");
+    row->add(info);
+    row->box()->setAlignment(info, Qt::AlignTop);
+    KButton* close = K::small_button("X", [this] {
+        if (gs && gs->map) gs->map->set_selected("");
+        show_place("");
+    });
+    close->setObjectName("PanelClose");
+    close->setToolTip("Close");
+    row->add(close);
+    row->box()->setAlignment(close, Qt::AlignTop);
+    body->add(row);
+}
+
+QString PlacePanel::_seat_sub(const std::string& sid, const QString& kind, const QString& extra) const {
+    const Game& g = g_;
+    std::string shire;
+    if (const auto s = g.SET.find(sid); s != g.SET.end())
+        if (const auto r = g.MAP.find(s->second.region); r != g.MAP.end()) shire = r->second.name;
+    const std::string real = g.real_name(sid);
+    if (!real.empty()) return QString("at %1, %2\n%3%4").arg(qs(real), qs(shire), kind, extra);
+    return QString("%1 of %2%3").arg(kind, qs(shire), extra);
+}
+
+QString PlacePanel::_rel_text(const std::string& o) const {
+    const Game& g = g_;
+    if (o == g.me) return "Your lands";
+    const auto f = g.F.find(o);
+    if (o.empty() || f == g.F.end()) return "Unclaimed";
+    const QString name = qs(f->second.name);
+    if (f->second.kind == "lord") {
+        const std::string r = g.get_rel(g.me, o);
+        const QString word = r == "war"        ? "AT WAR"
+                             : r == "peace"    ? "Peace"
+                             : r == "truce"    ? "Truce"
+                             : r == "alliance" ? "Your ally"
+                             : r == "vassal"   ? "Your vassal"
+                                               : qs(r);
+        return name + "  -  " + word;
+    }
+    if (g.multi && g.is_human(o)) return name + "  -  " + qs(g.get_rel(g.me, o));
+    return name;
+}
+
+void PlacePanel::_tabs(const std::vector<std::pair<std::string, QString>>& list) {
+    zz::Box* row = K::hbox(4);
+    row->setObjectName("PanelTabs");
+    for (const auto& [key, text] : list) {
+        KButton* b = K::small_button(text, [this, key = key] {
+            tab = key;
+            rebuild();
+        });
+        b->setObjectName(qs("Tab_" + key));
+        if (key == tab) _mark_chosen(b);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        row->add(b, 1);
+    }
+    body->add(row);
+}
+
+std::vector<std::string> PlacePanel::attack_sources(const std::string& id) const {
+    const Game& g = g_;
+    std::vector<std::string> out;
+    const auto consider = [&](const std::string& src) {
+        if (src == id || Game::men(g.place_gar(src)) <= 0) return;
+        if (g.attack_route(g.me, src, id) != "no") out.push_back(src);
+    };
+    for (const auto& sid : g.settlements_of(g.me))
+        consider(sid);
+    for (const auto& oid : g.sites_of(g.me))
+        consider(oid);
+    return out;
+}
+
+QWidget* PlacePanel::_portrait(const std::string& u, int side, QColor c1, QColor c2, int tier) const {
+    QWidget* p = K::unit_portrait(u, QSize(K::u(side), K::u(side)), c1, c2, tier);
+    if (p->objectName() != "DrawnPortrait") return p;
+    // No painted figure: the card with the icon of the soldier's arm and a band of the lord's colours.
+    K::clear(p);
+    delete p;
+    const Defs::UnitDef* d = Defs::unit(u);
+    const std::string cls = d ? std::string(d->cls) : "inf";
+    const std::string ic = cls == "rng" ? "bow" : cls == "cav" ? "horse" : cls == "siege" ? "ram" : "sword";
+    auto* card =
+        K::custom([ic, c1, c2](QPainter& painter, QSize s) { paint_portrait(painter, s, ic, c1, c2); },
+                  QSize(side, side));
+    card->setObjectName("UnitPortrait");
+    return card;
+}
+
+} // namespace zz

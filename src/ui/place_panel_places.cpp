@@ -1,0 +1,499 @@
+// PlacePanel: the views of places that are not the player's own towns: foreign places, resource
+// sites (own, free and others'), ruins, finds and outlaw camps; with the scout report and the
+// attack row they share.
+#include <algorithm>
+#include <cmath>
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+
+#include "core/defs.h"
+#include "core/game.h"
+#include "sim/wilds.h"
+#include "ui/custom_draw.h"
+#include "ui/game_screen.h"
+#include "ui/icon_rect.h"
+#include "ui/kit.h"
+#include "ui/panel_text.h"
+#include "ui/place_panel.h"
+
+namespace zz {
+
+namespace {
+
+QColor qc(const Colour& c) {
+    return QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a));
+}
+
+void set_col(QLabel* l, const QColor& c) {
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, c);
+    l->setPalette(pal);
+}
+
+const std::vector<std::string> NEUTRAL_ARMS{"#8a8273", "plain", "#d8cfb8", "none", "#d8cfb8"};
+constexpr double FRESH_S = 1500.0;
+
+std::string shire_of(const Game& g, const std::string& region) {
+    const auto r = g.MAP.find(region);
+    return r == g.MAP.end() ? region : r->second.name;
+}
+
+QString rich_word(double rich) {
+    return rich >= 1.3 ? "Rich" : rich >= 1.0 ? "Good" : "Poor";
+}
+
+} // namespace
+
+// --- foreign places --------------------------------------------------------------------------------
+
+void PlacePanel::_build_foreign() {
+    const Game& g = g_;
+    const std::string sid = pid;
+    const Settlement& s = g.S.at(sid);
+    const std::string o = s.owner;
+    const auto f = g.F.find(o);
+    const bool lord = f != g.F.end() && f->second.kind == "lord";
+    const std::string rel = g.get_rel(g.me, o);
+    _header(f != g.F.end() ? f->second.arms : NEUTRAL_ARMS, qs(g.sname(sid)),
+            _seat_sub(sid, cap_first(qs(g.SET.at(sid).tier)), ""), _rel_text(o),
+            rel == "war" || !lord ? K::C_RED : K::C_INK2);
+
+    if (f != g.F.end() && g.multi && g.is_human(o)) {
+        body->add(K::label(fmt("%s  -  another player", g.who(o).c_str()), 16, K::C_INK, "bold"));
+    } else if (lord) {
+        const Defs::PersonalityDef* pd = Defs::personality(f->second.pers);
+        body->add(K::label(fmt("%s  -  %s", f->second.ruler.c_str(), pd ? std::string(pd->name).c_str() : ""),
+                           16, K::C_INK, "bold"));
+        const double op = g.opinion(o);
+        const int opi = int(std::lround(op));
+        QLabel* feel =
+            K::label(fmt("Feels %s towards you (%+d)", std::string(Game::mood_word(op)).c_str(), opi), 15,
+                     op >= 8    ? K::C_GOOD
+                     : op <= -8 ? K::C_BAD
+                                : K::C_INK2);
+        feel->setObjectName("Mood");
+        body->add(feel);
+    } else if (f != g.F.end() && f->second.kind == "free") {
+        _add_text("Free folk who answer to no lord. Take it by force - or buy their loyalty with gold.",
+                  K::C_INK, 15);
+    } else {
+        _add_text(fmt("Held by %s! Drive them out.", f != g.F.end() ? f->second.name.c_str() : o.c_str()),
+                  K::C_BAD, 15);
+    }
+
+    zz::Box* def = K::hbox(12);
+    def->add(K::icon_label("walls", s.walls > 0 ? qs(Defs::lvl_name("walls", s.walls)) : "No walls", 15));
+    def->add(K::icon_label("keep", s.keep > 0 ? qs(Defs::lvl_name("keep", s.keep)) : "No keep", 15));
+    if (s.towers > 0) def->add(K::icon_label("towers", fmt("%d towers", s.towers), 15));
+    def->box()->addStretch(1);
+    body->add(def);
+
+    _intel_box(sid);
+    body->add(K::sep_line());
+    _attack_actions(sid);
+
+    if (lord && !g.multi) {
+        KButton* d = K::button(fmt("Diplomacy with %s", f->second.name.c_str()), [this, o] {
+            if (actions.diplomacy) actions.diplomacy(o);
+        });
+        d->setObjectName("Diplomacy");
+        body->add(d);
+    }
+    if (f != g.F.end() && f->second.kind == "free") {
+        // Buying a free town's allegiance is an order of the computer lords still to come.
+        KButton* buy = K::button("Buy their allegiance");
+        buy->setObjectName("BuyAllegiance");
+        buy->setEnabled(false);
+        buy->setToolTip("Their allegiance cannot be bought yet.");
+        body->add(buy);
+    }
+}
+
+void PlacePanel::_intel_box(const std::string& id) {
+    const Game& g = g_;
+    _heading("SCOUT REPORT");
+    const auto& intel = g.P().intel;
+    const auto it = intel.find(id);
+    // Scouts are not part of the world yet: the button stands, and says so.
+    const auto scout_btn = [this](const QString& text) {
+        KButton* b = K::button(text);
+        b->setObjectName("SendScout");
+        b->setEnabled(false);
+        b->setToolTip("Scouts cannot be sent out yet.");
+        body->add(b);
+    };
+    if (it == intel.end()) {
+        const int n = Game::men(g.place_gar(id));
+        const QString men = n > 15 ? fmt("about %d", int(std::lround(n / 10.0)) * 10) : QString("a few");
+        _add_text("You have not scouted here. Soldiers: " + men, K::C_INK, 15);
+        scout_btn("Send a scout");
+        return;
+    }
+    const IntelReport& r = it->second;
+    const double age = std::max(0.0, g.clock - r.t);
+    const bool fresh = age < FRESH_S;
+    QLabel* when =
+        K::label(fmt("Report from %s ago%s", Game::fmt_time(age / _pace()).c_str(), fresh ? "" : " (old!)"),
+                 15, fresh ? K::C_GOOD : K::C_BAD, "bold");
+    when->setObjectName("ReportAge");
+    body->add(when);
+    if (r.gar.empty()) body->add(K::label("No soldiers seen!", 15, K::C_GOOD, "bold"));
+    auto* grid_w = new QWidget;
+    auto* grid = new QGridLayout(grid_w);
+    grid->setContentsMargins(0, 0, 0, 0);
+    const std::string owner = g.place_owner(id);
+    const bool owned = !owner.empty() && g.F.contains(owner);
+    const QColor c1 = owned ? qc(g.faction_color(owner)) : QColor(128, 128, 128);
+    const QColor c2 = owned ? qc(g.faction_color2(owner)) : QColor(Qt::white);
+    int cell = 0;
+    for (std::string_view u : Defs::UNIT_ORDER) {
+        const int n = r.gar.get(u);
+        if (n <= 0) continue;
+        zz::Box* c = K::hbox(4);
+        c->add(_portrait(std::string(u), 32, c1, c2, owned ? g.tier_of(owner, u) : 1));
+        c->add(K::label(fmt("%d %s", n, Defs::unit_name(u).c_str()), 14));
+        grid->addWidget(c, cell / 2, cell % 2);
+        ++cell;
+    }
+    body->add(grid_w);
+    if (r.allies && !r.allies->empty())
+        _add_text(fmt("+ %d soldiers sent by friends", Game::men(*r.allies)), K::C_BAD, 15);
+    if (g.S.contains(id)) {
+        const double dmg = g.wall_damage(id);
+        if (dmg > 0.05)
+            body->add(K::label(
+                fmt("Their walls are broken (%d%%) and not yet repaired!", int(std::lround(dmg * 100))), 15,
+                K::C_GOOD, "bold"));
+    }
+    if (r.pop) _add_text(fmt("About %d people live there.", *r.pop), K::C_INK, 15);
+    if (r.workers && !(g.wilds && g.wilds->is_camp(id)))
+        _add_text(
+            fmt("%d workers, camp: %s", *r.workers,
+                std::string(Defs::CAMP_LV[std::size_t(std::clamp(r.lvl.value_or(0), 0, Defs::CAMP_MAX))])
+                    .c_str()),
+            K::C_INK, 15);
+    if (r.res && !r.res->empty()) _add_text(qs("Stores: " + Defs::res_str(*r.res)), K::C_INK, 15);
+    scout_btn("Scout again");
+}
+
+void PlacePanel::_attack_actions(const std::string& id) {
+    const Game& g = g_;
+    if (attack_sources(id).empty()) {
+        const auto s = g.SET.find(id);
+        if (s != g.SET.end() && s->second.main && g.region_has_villages(s->second.region))
+            _add_text(
+                fmt("This is the main town of its shire. First take a village in %s, then attack from there.",
+                    shire_of(g, s->second.region).c_str()),
+                K::C_INK2, 15);
+        else
+            _add_text(
+                "None of your towns are close enough. Expand towards it, or build a Harbour within sailing "
+                "range.",
+                K::C_INK2, 15);
+        return;
+    }
+    zz::Box* row = K::hbox(6);
+    row->setObjectName("AttackRow");
+    const struct {
+        const char* text;
+        const char* mode;
+        const char* tip;
+    } rows[] = {{"Conquer", "attack", "Take it for yourself."},
+                {"Raid", "raid", "Steal their goods and run. They will hate you for it."},
+                {"Burn", "raze", "Destroy it. Villages become ruins. Every lord will think you cruel."}};
+    for (const auto& r : rows) {
+        const std::string mode = r.mode;
+        const auto go = [this, id, mode] {
+            if (actions.attack_on) actions.attack_on(id, mode);
+        };
+        KButton* b = mode == "attack" ? K::accent_button(r.text, go, 0, K::C_RED) : K::button(r.text, go);
+        b->setObjectName(qs("Attack_" + mode));
+        b->setToolTip(r.tip);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        row->add(b, 1);
+    }
+    body->add(row);
+}
+
+// --- sites -------------------------------------------------------------------------------------------
+
+void PlacePanel::_build_site() {
+    const Game& g = g_;
+    const std::string oid = pid;
+    if (g.wilds && g.wilds->is_camp(oid)) {
+        _build_camp(oid);
+        return;
+    }
+    const SiteInfo& info = g.SITES.at(oid);
+    const Defs::SiteKindDef* kd = Defs::site_kind(info.kind);
+    const auto st = g.O.find(oid);
+    const std::string owner = st == g.O.end() ? "" : st->second.owner;
+    const auto f = g.F.find(owner);
+    _header(f != g.F.end() ? f->second.arms : NEUTRAL_ARMS, qs(info.name),
+            fmt("%s in %s - %s", kd ? std::string(kd->name).c_str() : info.kind.c_str(),
+                shire_of(g, info.region).c_str(), rich_word(info.rich).toUtf8().constData()),
+            _rel_text(owner), owner == g.me ? K::C_GOOD : K::C_INK2);
+    if (kd)
+        _add_text(fmt("%s Produces %s.", std::string(kd->desc).c_str(),
+                      qs(Defs::res_name(kd->res)).toLower().toUtf8().constData()),
+                  K::C_INK, 15);
+    if (info.kind == "gold" && st != g.O.end()) {
+        if (st->second.spent) {
+            body->add(K::label("WORKED OUT - the gold is gone.", 16, K::C_BAD, "bold"));
+            return;
+        }
+        QLabel* line = K::label("", 15, K::C_INK);
+        zz::Box* gl = K::hbox(4);
+        gl->add(K::icon("gold", 22));
+        gl->add(line, 1);
+        body->add(gl);
+        QProgressBar* bar = K::progress(0, 1, 10, K::res_color("gold"));
+        body->add(bar);
+        const auto live = [this, oid, line, bar] {
+            const auto o = g_.O.find(oid);
+            if (o == g_.O.end()) return;
+            line->setText(fmt("Gold left in the vein: %d of %d", int(o->second.left), int(o->second.total)));
+            const double tot = std::max(1.0, o->second.total);
+            bar->setValue(int(std::lround(std::clamp(o->second.left / tot, 0.0, 1.0) * bar->maximum())));
+        };
+        live();
+        _dyn.push_back(live);
+    }
+    if (owner == g.me)
+        _site_mine(oid);
+    else if (owner.empty())
+        _site_free(oid);
+    else {
+        _intel_box(oid);
+        body->add(K::sep_line());
+        _attack_actions(oid);
+    }
+}
+
+void PlacePanel::_site_mine(const std::string& oid) {
+    const Game& g = g_;
+    const SiteState& st = g.O.at(oid);
+    const Defs::SiteKindDef* kd = Defs::site_kind(g.SITES.at(oid).kind);
+    const std::string res = kd ? std::string(kd->res) : "food";
+    KPanel* box = K::panel(K::C_PARCH2, K::C_WOOD3, 1, 8, 0);
+    box->setObjectName("SiteBox");
+    zz::Box* w_row = K::icon_label("worker", "", 15);
+    zz::Box* m_row = K::icon_label(res, "", 15);
+    QLabel* store = K::label("", 15);
+    QProgressBar* gauge = K::progress(0, 1, 10, K::res_color(res).lighter(130));
+    zz::Box* c_row = K::icon_label("cart", "", 15);
+    for (QWidget* w :
+         {static_cast<QWidget*>(w_row), static_cast<QWidget*>(m_row), static_cast<QWidget*>(store),
+          static_cast<QWidget*>(gauge), static_cast<QWidget*>(c_row)})
+        box->inner()->add(w);
+    body->add(box);
+    QLabel* wl = w_row->findChild<QLabel*>();
+    QLabel* ml = m_row->findChild<QLabel*>();
+    QLabel* cl = c_row->findChild<QLabel*>();
+    const std::string home = st.home;
+    c_row->setToolTip(
+        fmt("If carts cannot keep up, goods pile up and work stops when the camp is full.\nAdd carts "
+            "(Market levels in %s), or research Bigger Carts and Faster Horses.",
+            home.empty() || !g.S.contains(home) ? "the home town" : g.sname(home).c_str()));
+    const QString res_lower = qs(Defs::res_name(res)).toLower();
+    const auto live = [this, oid, wl, ml, cl, store, gauge, res_lower] {
+        const Game& g = g_;
+        const auto o = g.O.find(oid);
+        if (o == g.O.end()) return;
+        if (o->second.owner != g.me) {
+            if (!gs || gs->_mine()) _rebuild_soon();
+            return;
+        }
+        const SiteState& s = o->second;
+        wl->setText(fmt("Workers: %d / %d", int(s.workers), Defs::camp_workers(s.lvl)));
+        const double rate = g.site_rate(oid);
+        ml->setText(fmt("Makes %.1f %s a minute", rate, res_lower.toUtf8().constData()));
+        double total = 0;
+        for (std::size_t i = 0; i < Goods::N; ++i)
+            total += s.store[i];
+        const double cap = Defs::camp_store(s.lvl);
+        const bool full = total >= cap - 1;
+        store->setText(fmt("Waiting to be hauled: %d / %d%s", int(total), int(cap), full ? "  FULL!" : ""));
+        set_col(store, full ? K::C_BAD : K::C_INK);
+        gauge->setValue(
+            int(std::lround(std::clamp(cap > 0 ? total / cap : 0.0, 0.0, 1.0) * gauge->maximum())));
+        const double haul = g.site_haul_rate(oid);
+        cl->setText(fmt("%d carts (%d on the road) haul ~%.0f a minute", s.carts, s.out, haul));
+        set_col(cl, haul < 0.9 * rate ? K::C_BAD : K::C_GOOD);
+    };
+    live();
+    _dyn.push_back(live);
+
+    // Sending workers and carts, the camp's works and giving the site up are orders still to come.
+    _add_text("Workers, carts and the camp's works cannot be ordered from here yet.", K::C_INK2, 15);
+    if (!home.empty() && g.S.contains(home)) _add_text(qs("Goods go to " + g.sname(home)), K::C_INK, 15);
+
+    _heading("CAMP");
+    zz::Box* camp = K::hbox(6);
+    camp->add(K::icon("site", 28));
+    zz::Box* col = K::vbox(1);
+    col->add(K::label(
+        fmt("%s (level %d)",
+            std::string(Defs::CAMP_LV[std::size_t(std::clamp(st.lvl, 0, Defs::CAMP_MAX))]).c_str(), st.lvl),
+        15, K::C_INK, "bold"));
+    col->add(_text(fmt("Room for %d workers, stores %d, palisade +%d%% defence", Defs::camp_workers(st.lvl),
+                       int(Defs::camp_store(st.lvl)), 12 * st.lvl),
+                   K::C_INK2, 14));
+    camp->add(col, 1);
+    body->add(camp);
+
+    _heading("GUARDS");
+    if (st.gar.empty())
+        _add_text("No guards! Outlaws and rivals can take this easily. Send soldiers from a town.", K::C_BAD,
+                  15);
+    const QColor c1 = qc(g.faction_color(g.me)), c2 = qc(g.faction_color2(g.me));
+    for (std::string_view u : Defs::UNIT_ORDER) {
+        const int n = st.gar.get(u);
+        if (n <= 0) continue;
+        zz::Box* r = K::hbox(6);
+        r->add(_portrait(std::string(u), 32, c1, c2, g.tier_of(g.me, u)));
+        r->add(K::label(fmt("%d %s", n, Defs::unit_name(u).c_str()), 15), 1);
+        body->add(r);
+    }
+    zz::Box* row = K::hbox(6);
+    row->add(K::button("Send guards...", [this, oid] {
+        const Game& g = g_;
+        std::vector<std::string> from;
+        for (const auto& sid : g.settlements_of(g.me))
+            if (Game::men(g.place_gar(sid)) > 0 && g.can_move(g.me, sid, oid) != "no") from.push_back(sid);
+        if (from.empty()) {
+            _toast_err("None of your towns has soldiers that can reach it.");
+            return;
+        }
+        if (from.size() == 1) {
+            if (actions.march) actions.march(from[0], oid, "move");
+            return;
+        }
+        if (actions.pick_source)
+            actions.pick_source("Send guards from where?", from, [this, oid](const std::string& src) {
+                if (actions.march) actions.march(src, oid, "move");
+            });
+    }));
+    if (!st.gar.empty() && !home.empty())
+        row->add(K::button("Withdraw", [this, oid, home] {
+            if (actions.march) actions.march(oid, home, "move");
+        }));
+    row->add(K::button("Attack from here...", [this, oid] {
+        if (gs) gs->begin_pick(oid, "attack");
+    }));
+    body->add(row);
+}
+
+void PlacePanel::_site_free(const std::string&) {
+    const Game& g = g_;
+    _add_text(
+        "Nobody works this land yet. Claim it: send peasants from a nearby town to work it, and soldiers to "
+        "guard it. Rivals and outlaws may want it too!",
+        K::C_INK, 15);
+    body->add(
+        K::price_box("Claiming costs", Defs::CLAIM_COST.goods(), g.have_best(g.settlements_of(g.me)), 15));
+    // Claiming is an order of the sites still to come.
+    KButton* claim = K::accent_button("Claim this site...", {}, 0, K::C_GREEN);
+    claim->setObjectName("Claim");
+    claim->setEnabled(false);
+    claim->setToolTip("Sites cannot be claimed yet.");
+    body->add(claim);
+}
+
+// --- ruins, finds and outlaw camps ------------------------------------------------------------------
+
+void PlacePanel::_build_ruin() {
+    const Game& g = g_;
+    const std::string sid = pid;
+    const Settlement& s = g.S.at(sid);
+    const std::string shire = shire_of(g, g.SET.at(sid).region);
+    _header(NEUTRAL_ARMS, s.was_spot ? QString("Empty land") : fmt("Ruins of %s", g.sname(sid).c_str()),
+            fmt("In %s", shire.c_str()));
+    _add_text(
+        s.was_spot
+            ? "Good land where a new village could be built. If nobody settles it, free folk or the local "
+              "lord will found a village here before long."
+            : "This village was burned to the ground. In time, settlers will return and rebuild it - for "
+              "themselves, or for whoever rules the shire.",
+        K::C_INK, 15);
+    if (s.found_t > g.clock)
+        _add_text(
+            fmt("Others may settle it in about %s.", Game::fmt_time((s.found_t - g.clock) / _pace()).c_str()),
+            K::C_INK2, 15);
+    // Founding villages is an order of the villages still to come.
+    KButton* found = K::accent_button("Found a village here...", {}, 0, K::C_GREEN);
+    found->setObjectName("Found");
+    found->setEnabled(false);
+    found->setToolTip("Villages cannot be founded yet.");
+    body->add(found);
+}
+
+void PlacePanel::_build_find() {
+    // The wilds keep no finds yet; a find id never reaches this view.
+    _add_text("Nothing is known of this find.", K::C_INK2, 15);
+}
+
+void PlacePanel::_build_camp(const std::string& oid) {
+    const Game& g = g_;
+    const SiteInfo& info = g.SITES.at(oid);
+    const auto st = g.O.find(oid);
+    const bool live = st != g.O.end() && st->second.owner == "outlaws" && !st->second.spent;
+    zz::Box* row = K::hbox(10);
+    row->setObjectName("PanelHeader");
+    row->add(K::icon(live ? "raider" : "ruin", 52));
+    zz::Box* col = K::vbox(2);
+    QLabel* t = K::title(qs(info.name), 25);
+    t->setWordWrap(true);
+    col->add(t);
+    col->add(K::label(fmt("Outlaw camp in %s", shire_of(g, info.region).c_str()), 16, K::C_INK2));
+    if (live) col->add(K::label("Outlaws", 16, K::C_RED, "bold"));
+    row->add(col, 1);
+    KButton* info_b = K::small_button("?", [this] {
+        if (actions.guide) actions.guide("wilds");
+    });
+    info_b->setToolTip("Open the handbook");
+    row->add(info_b);
+    row->box()->setAlignment(info_b, Qt::AlignTop);
+    KButton* close = K::small_button("X", [this] {
+        if (gs && gs->map) gs->map->set_selected("");
+        show_place("");
+    });
+    close->setObjectName("PanelClose");
+    row->add(close);
+    row->box()->setAlignment(close, Qt::AlignTop);
+    body->add(row);
+    if (!live) {
+        _add_text("The camp has been cleared out. Nothing is left but ashes and a few broken stakes.",
+                  K::C_INK, 15);
+        return;
+    }
+    if (const Defs::SiteKindDef* kd = Defs::site_kind("camp")) _add_text(qs(kd->desc), K::C_INK, 15);
+    _heading("THEIR HOARD");
+    if (st->second.store.empty())
+        _add_text("Nothing yet.", K::C_INK2, 15);
+    else
+        body->add(K::cost_row(st->second.store));
+    _add_text("Storm the camp and it is gone for good, and your men carry the whole hoard home. Left alone "
+              "it grows: "
+              "it robs carts on the roads near it, raids weak villages and sites, and demands gold.",
+              K::C_INK, 15);
+    _intel_box(oid);
+    body->add(K::sep_line());
+    if (attack_sources(oid).empty()) {
+        _add_text("None of your towns or sites with soldiers is close enough to march on it.", K::C_INK2, 15);
+        return;
+    }
+    KButton* atk = K::accent_button(
+        "Attack the camp...",
+        [this, oid] {
+            if (actions.attack_on) actions.attack_on(oid, "attack");
+        },
+        0, K::C_RED);
+    atk->setToolTip("Choose your soldiers and march. Win, and the hoard is yours.");
+    body->add(atk);
+}
+
+} // namespace zz

@@ -1,0 +1,354 @@
+#include "ui/place_panel.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+#include "core/defs.h"
+#include "core/game.h"
+#include "fixtures/fixture_map.h"
+#include "ui/game_screen.h"
+#include "ui/kit.h"
+#include "ui/plain_map.h"
+
+using namespace zz;
+
+namespace {
+
+void flush() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+struct PlacePanelTest : ::testing::Test {
+    Game game{fixture::small_map_setup()};
+    std::unique_ptr<GameScreen> gs;
+    PlacePanel* p = nullptr;
+    long long now = 10000;
+    bool held = false;
+
+    void SetUp() override {
+        Var opts = Var::object();
+        opts["nosave"] = true;
+        ASSERT_EQ(game.new_game(opts), "");
+        game.running = true;
+        K::bind(&game);
+        gs = std::make_unique<GameScreen>(game);
+        gs->resize(1920, 1080);
+        gs->show();
+        p = gs->place_panel;
+        p->now_ms = [this] { return now; };
+        p->left_held = [this] { return held; };
+    }
+    void TearDown() override {
+        gs.reset();
+        flush();
+        K::bind(nullptr);
+    }
+    std::string seat() { return game.P().seat; }
+    void rich() {
+        Goods g;
+        g.gold() = 20000;
+        game.gain(game.me, g);
+        Goods d;
+        for (std::size_t i = 1; i < Goods::N; ++i)
+            d[i] = 2000;
+        game.gain_at(seat(), d);
+    }
+    // The first visible, live control of that name in the panel's view.
+    template <class W = KButton> W* find(const QString& name, QWidget* under = nullptr) {
+        if (!under) flush(); // new controls show once the loop runs, old ones are freed
+        for (W* w : (under ? under : static_cast<QWidget*>(p->body))->findChildren<W*>(name))
+            if (w->isVisibleTo(p)) return w;
+        return nullptr;
+    }
+    QWidget* row(const QString& name) { return find<QWidget>(name); }
+    QString texts() {
+        flush();
+        QStringList all;
+        for (QLabel* l : p->body->findChildren<QLabel*>())
+            if (l->isVisibleTo(p)) all << l->text();
+        return all.join("\n");
+    }
+    void open(const std::string& tab) {
+        gs->select_place(QString::fromStdString(seat()));
+        p->show_place(seat(), tab);
+        flush();
+    }
+    // A player's next click comes a while and some frames after the last.
+    void later() {
+        now += 1000;
+        for (int i = 0; i < 3; ++i)
+            p->_frame(0.0);
+    }
+    // The world's queues for some game seconds.
+    void run(double secs) {
+        for (double t = 0; t < secs; t += 1.0)
+            game.advance(1.0);
+    }
+};
+
+} // namespace
+
+TEST_F(PlacePanelTest, ANewPlayerBuildsHurriesTrainsResearchesAndSellsThroughTheButtons) {
+    rich();
+    // The build menu is another window; here it builds a farm on the plot it is opened for.
+    std::vector<int> menu_for;
+    p->actions.build_menu = [&](const std::string& sid, int idx) {
+        menu_for.push_back(idx);
+        EXPECT_EQ(game.start_build(sid, "slot", idx, "farm"), "");
+    };
+    open("town");
+    ASSERT_TRUE(p->isVisible());
+    EXPECT_TRUE(texts().contains("PLOTS"));
+    KButton* empty = find("BuildEmpty");
+    ASSERT_TRUE(empty);
+    empty->click();
+    ASSERT_EQ(menu_for.size(), 1u);
+    flush(); // region_changed of the order rebuilds at the end of the frame
+    const auto& bq = game.S.at(seat()).bq;
+    ASSERT_FALSE(bq.empty());
+    KButton* hurry = find("Hurry");
+    ASSERT_TRUE(hurry);
+    EXPECT_TRUE(hurry->text().startsWith("Hurry ")) << hurry->text().toStdString();
+    EXPECT_TRUE(hurry->isEnabled());
+    hurry->click();
+    run(2);
+    flush();
+    EXPECT_EQ(game.plot_level(seat(), menu_for[0]), 1) << "the farm stands";
+    EXPECT_TRUE(row(QString("Row_slot%1").arg(menu_for[0])));
+
+    // Ten spearmen from the recruit tab.
+    later();
+    KButton* tab = find("Tab_recruit");
+    ASSERT_TRUE(tab);
+    tab->click();
+    EXPECT_EQ(p->tab, "recruit");
+    QWidget* spear = row("Unit_spearman");
+    ASSERT_TRUE(spear);
+    KButton* ten = find("Train_10", spear);
+    ASSERT_TRUE(ten && ten->isEnabled()) << (ten ? ten->toolTip().toStdString() : "no button");
+    const int before = game.S.at(seat()).gar.get("spearman");
+    later();
+    ten->click();
+    ASSERT_EQ(game.S.at(seat()).tq.size(), 1u);
+    EXPECT_EQ(game.S.at(seat()).tq[0].n, 10);
+    EXPECT_TRUE(find<QWidget>("TrainQueue"));
+    run(600);
+    flush();
+    EXPECT_EQ(game.S.at(seat()).gar.get("spearman"), before + 10);
+    find("Tab_army")->click();
+    QWidget* gar = row("Gar_spearman");
+    ASSERT_TRUE(gar);
+    EXPECT_TRUE(texts().contains(QString("x %1").arg(before + 10)));
+
+    // A research from the research tab, in a town with a Market.
+    game.S[seat()].slots.push_back(Plot{"market", 1});
+    game._dirty(seat());
+    find("Tab_research")->click();
+    flush();
+    KButton* research = nullptr;
+    for (KButton* b : p->body->findChildren<KButton*>("ResearchButton"))
+        if (b->isEnabled() && b->isVisibleTo(p)) {
+            research = b;
+            break;
+        }
+    ASSERT_TRUE(research) << "some research can be started";
+    later();
+    research->click();
+    EXPECT_EQ(game.S.at(seat()).rq.size(), 1u);
+    EXPECT_TRUE(find<QWidget>("ResearchQueue"));
+
+    // Wood sold at the Market.
+    find("Tab_trade")->click();
+    KButton* sell = find("Sell_wood_50");
+    ASSERT_TRUE(sell && sell->isEnabled());
+    later();
+    const double wood = game.stock_of(seat(), "wood"), gold = game.total_res(game.me, "gold");
+    sell->click();
+    EXPECT_DOUBLE_EQ(game.stock_of(seat(), "wood"), wood - 50);
+    EXPECT_GT(game.total_res(game.me, "gold"), gold);
+}
+
+TEST_F(PlacePanelTest, RefusedOrdersStandAsDisabledButtonsWithTheCheckTextAndToastWhenForced) {
+    open("recruit");
+    // Some kind the seat cannot train: its buttons carry unit_check's words.
+    std::string refused;
+    for (const std::string& u : game.available_units(seat()))
+        if (!game.unit_check(seat(), u).empty()) {
+            refused = u;
+            break;
+        }
+    ASSERT_FALSE(refused.empty());
+    QWidget* r = row(QString::fromStdString("Unit_" + refused));
+    ASSERT_TRUE(r);
+    const QString why = QString::fromStdString(game.unit_check(seat(), refused));
+    for (KButton* b : r->findChildren<KButton*>()) {
+        EXPECT_FALSE(b->isEnabled());
+        EXPECT_EQ(b->toolTip(), why);
+    }
+    EXPECT_EQ(find<QLabel>("Refusal", r)->text(), why);
+
+    // Building rows: a refused next level shows build_check's text as the button's tooltip.
+    p->show_place(seat(), "town");
+    for (const char* k : {"keep", "walls", "towers"}) {
+        QWidget* br = row(QString("Row_") + k);
+        ASSERT_TRUE(br);
+        KButton* b = find("BuildButton", br);
+        const std::string check = game.build_check(seat(), k, -1, k);
+        if (!check.empty()) {
+            EXPECT_FALSE(b->isEnabled());
+            EXPECT_EQ(b->toolTip().toStdString(), check);
+        } else if (!b->isEnabled()) {
+            EXPECT_TRUE(b->text() == "Max" || b->toolTip() == "Not enough resources here.");
+        }
+    }
+    // The world refuses an order the button allowed a moment ago: a bad toast, no rebuild.
+    const int built = p->rebuilds;
+    const int toasts = gs->toast_count();
+    p->_toast_err(game.train(seat(), "spearman", 100000));
+    EXPECT_EQ(gs->toast_count(), toasts + 1);
+    EXPECT_EQ(p->rebuilds, built);
+}
+
+TEST_F(PlacePanelTest, DoubleClicksGiveOneOrderAndTheCalmEndsAfter300ms) {
+    rich();
+    open("recruit");
+    const auto one = [&] { return find("Train_1", row("Unit_spearman")); };
+    ASSERT_TRUE(one() && one()->isEnabled());
+    later();
+    one()->click(); // passes, succeeds, rebuilds: the new view is calm
+    ASSERT_EQ(game.S.at(seat()).tq.size(), 1u);
+    now += 100;
+    one()->click(); // the button the rebuild put there ignores the second click
+    EXPECT_EQ(game.S.at(seat()).tq.size(), 1u);
+    EXPECT_EQ(game.S.at(seat()).tq[0].n, 1);
+    now += 300; // 400 ms after the rebuild
+    one()->click();
+    EXPECT_EQ(game.S.at(seat()).tq.size(), 2u);
+
+    // Clicks that no rebuild follows start no calm.
+    now += 1000;
+    EXPECT_FALSE(p->_rushed());
+    now += 10;
+    EXPECT_FALSE(p->_rushed());
+}
+
+TEST_F(PlacePanelTest, RefreshersRunFourTimesASecondOnlyWhileVisible) {
+    open("town");
+    const int r0 = p->refresh_runs;
+    for (int i = 0; i < 60; ++i)
+        p->_frame(1.0 / 60);
+    EXPECT_GE(p->refresh_runs - r0, 3);
+    EXPECT_LE(p->refresh_runs - r0, 4);
+    gs->show_place("");
+    EXPECT_TRUE(p->isHidden());
+    const int r1 = p->refresh_runs;
+    for (int i = 0; i < 60; ++i)
+        p->_frame(1.0 / 60);
+    EXPECT_EQ(p->refresh_runs, r1);
+}
+
+TEST_F(PlacePanelTest, ARebuildAskedWhileTheButtonIsHeldWaitsForTheRelease) {
+    open("town");
+    const int built = p->rebuilds;
+    game.region_changed.emit("no_such_place");
+    flush();
+    EXPECT_EQ(p->rebuilds, built) << "another place's change rebuilds nothing";
+
+    held = true;
+    game.region_changed.emit(seat());
+    game.region_changed.emit(seat());
+    flush();
+    p->_frame(0.016);
+    EXPECT_EQ(p->rebuilds, built);
+    held = false;
+    p->_frame(0.016);
+    EXPECT_EQ(p->rebuilds, built + 1);
+    p->_frame(0.016);
+    flush();
+    EXPECT_EQ(p->rebuilds, built + 1) << "once";
+
+    // Without the button held, several changes in one frame make one rebuild at its end.
+    game.region_changed.emit(seat());
+    game.region_changed.emit(seat());
+    EXPECT_EQ(p->rebuilds, built + 1);
+    flush();
+    EXPECT_EQ(p->rebuilds, built + 2);
+}
+
+TEST_F(PlacePanelTest, APlaceThatChangesHandsOrGoesAwayChangesTheView) {
+    open("army");
+    EXPECT_TRUE(find<QWidget>("PanelTabs"));
+    // An order on the place after it was lost: the world refuses, nothing crashes.
+    game._change_owner(seat(), "free", Units{{"levy", 20}});
+    EXPECT_NE(game.train(seat(), "spearman", 1), "");
+    game.region_changed.emit(seat());
+    flush();
+    EXPECT_TRUE(p->isVisible());
+    EXPECT_FALSE(find<QWidget>("PanelTabs")) << "a foreign place has no tabs";
+    EXPECT_TRUE(texts().contains("SCOUT REPORT"));
+    EXPECT_TRUE(texts().contains("a few") || texts().contains("about 20"));
+    EXPECT_EQ(p->tab, "army") << "the tab is kept for the next own town";
+
+    // A village burned to the ground.
+    const std::string village = "launceston";
+    ASSERT_TRUE(game.S.contains(village));
+    game._make_ruin(village, false);
+    p->show_place(village);
+    EXPECT_TRUE(texts().contains("Ruins of"));
+    // An id that is no place hides the panel.
+    p->show_place("nowhere");
+    EXPECT_TRUE(p->isHidden());
+}
+
+TEST_F(PlacePanelTest, ScrollIsKeptForTheSamePlaceAndTheCloseButtonClearsTheSelection) {
+    gs->resize(1280, 720);
+    open("research");
+    QScrollBar* bar = p->_scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the research tab is longer than the panel";
+    bar->setValue(bar->maximum() / 2);
+    const int kept = bar->value();
+    p->show_place(seat());
+    flush();
+    EXPECT_EQ(bar->value(), kept);
+    p->show_place("devon");
+    EXPECT_EQ(bar->value(), 0);
+
+    p->show_place(seat());
+    find("PanelClose")->click();
+    EXPECT_TRUE(p->isHidden());
+    EXPECT_EQ(gs->map->selected(), "");
+    gs->select_place(QString::fromStdString(seat()));
+    EXPECT_EQ(p->tab, "research");
+    EXPECT_TRUE(find<QWidget>("PanelTabs"));
+}
+
+TEST_F(PlacePanelTest, EffectAndStrengthLines) {
+    const struct {
+        const char* b;
+        int l;
+        const char* text;
+    } rows[] = {{"keep", 5, "+1 plot, buildings up to level 10, stronger defence"},
+                {"walls", 1, "56 pieces of palisade to build, defence x1.30"},
+                {"medtent", 1, "The wounded heal 4.0 times as fast as with no tent"},
+                {"medtent", 10, "The wounded heal 16.6 times as fast as with no tent"},
+                {"barracks", 2, "Better foot soldiers, upgrade tiers to III, training 12% quicker"},
+                {"harbour", 1, "+" /* checked below */},
+                {"market", 2, "+3.0 gold a minute, 5 carts, sell goods"},
+                {"nothing", 1, ""}};
+    for (const auto& r : rows) {
+        const std::string t = PlacePanel::effect_text(r.b, r.l);
+        if (std::string(r.b) == "harbour")
+            EXPECT_NE(t.find("Ships carry 60 men up to 95 km"), std::string::npos) << t;
+        else
+            EXPECT_EQ(t, r.text) << r.b << " " << r.l;
+    }
+    EXPECT_EQ(PlacePanel::stat_line("levy", 1), "Atk 4  Arm 0  HP 34");
+    EXPECT_EQ(PlacePanel::stat_line("levy", 3), "Atk 5  Arm 0  HP 38");
+}
