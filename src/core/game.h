@@ -517,13 +517,9 @@ public:
     // Hooks of sites, villages and the human lords' dealings, until their areas are built.
     void _arrive_site(const std::string& aid);
     void _found(const std::string& sid, const std::string& fid, int workers, const Units& units);
-    void _take_site(const std::string& oid, const std::string& fid, const Units& units, int workers,
-                    const std::string& from);
-    void _lose_site(const std::string& oid);
     Units _cart_escort(const std::string& cid) const;
     int _cart_count(const std::string& cid) const;
     Goods _cart_goods(const std::string& cid) const;
-    void _cart_lost(const std::string& cid);
     std::string _attack_block(const std::string& fid, const std::string& tgt);
     std::string _pvp_block(const std::string& fid, const std::string& other);
     void _tell_allies(const std::string& aid);
@@ -610,6 +606,64 @@ public:
     void def_set(const std::string& sid, const std::string& u, const std::string& st, double n);
     void def_reset(const std::string& sid);
 
+    // --- resource sites, gold veins, villages, carts and scouts (areas in their own files) -------
+    // Sites: output, stores and hauling.
+    double site_store_total(const std::string& oid) const;
+    double site_cap(const std::string& oid) const;
+    int site_carts_free(const std::string& oid) const;
+    void _dispatch_haul(const std::string& oid, const std::string& home, double capc);
+    // Claiming and working sites; orders return the refusal, or "" when done.
+    bool site_in_reach(const std::string& src, const std::string& oid) const;
+    std::string claim_check(const std::string& src, const std::string& oid) const;
+    std::string claim_site(const std::string& src, const std::string& oid, double workers, const Var& units);
+    std::string send_workers(const std::string& src, const std::string& oid, double n);
+    void recall_workers(const std::string& oid, double n);
+    std::string site_upgrade_check(const std::string& oid) const;
+    std::string upgrade_site(const std::string& oid);
+    std::string site_set_carts(const std::string& oid, double n);
+    void site_set_home(const std::string& oid, const std::string& sid);
+    void abandon_site(const std::string& oid, bool any_owner = false);
+    // The low-level changes of a site's owner, shared with the battle outcomes and the fall of lords.
+    void _take_site(const std::string& oid, const std::string& fid, const Units& units, double workers,
+                    const std::string& from);
+    void _lose_site(const std::string& oid);
+    // Gold veins.
+    bool is_vein(const std::string& oid) const;
+    double vein_left(const std::string& oid) const;
+    bool vein_spent(const std::string& oid) const;
+    Var _veins_saved() const;
+    void _vein_register(const Var& v);
+    void _vein_unregister(const std::string& oid);
+    std::optional<Point> _vein_spot(const std::string& rid);
+    void _vein_spent(const std::string& oid);
+    // Founding villages and the free villages.
+    std::string found_check(const std::string& src, const std::string& sid) const;
+    std::string found_village(const std::string& src, const std::string& sid, const Var& units);
+    void _free_tick(const std::string& sid, double dts);
+    void _free_build(const std::string& sid);
+    // Carts.
+    double cart_capacity(const std::string& fid) const;
+    int carts_total(const std::string& sid) const;
+    int carts_out(const std::string& sid) const;
+    int carts_assigned(const std::string& sid) const;
+    int carts_free(const std::string& sid) const;
+    Route cart_route(const std::string& fid, const std::string& src, const std::string& dst) const;
+    std::string send_carts(const std::string& src, const std::string& dst, const Var& goods,
+                           const Var& escort, const std::string& kind = "trade");
+    Point cart_pos(const std::string& cid) const;
+    double cart_eta(const std::string& cid) const;
+    void _cart_danger(const std::string& cid);
+    void _cart_lost(const std::string& cid);
+    void _turn_back(Cart& c);
+    void _cart_arrive(const std::string& cid);
+    // Scouts and intelligence.
+    int scout_cost() const;
+    std::string send_scout(const std::string& src, const std::string& tgt, const std::string& fid = "player");
+    Point scout_pos(const std::string& id) const;
+    double scout_chance(const std::string& tgt, double lv) const;
+    void _scout_arrive(const std::string& id);
+    Var intel(const std::string& id) const;
+
     // --- a new game and the record constructors -------------------------------------------------
     // Lays out a fresh world from the map and the rules. Options: name, female, house, arms, start,
     // pace, nosave, world. Bad options fall back to their defaults; "" on success, else the reason.
@@ -637,7 +691,8 @@ public:
 
     // --- hooks of areas still to come (gold veins), and the set of damaged walls emptied ----------
     void _clear_veins();
-    void spawn_vein(const std::string& near, bool quiet);
+    // Places a gold vein (near the player when near is not ""); its id, or "" when none was placed.
+    std::string spawn_vein(const std::string& near, bool quiet);
     void _clear_damaged_walls();
 
     // --- daily tribute and random events --------------------------------------------------------

@@ -69,6 +69,18 @@ Var run_intercept(Game& g, const Var& a) {
     return g.intercept(a[0].get<std::string>(), a[1].get<std::string>(), a[2], g.me);
 }
 
+// Deeds of the sites, carts and scouts whose functions take more than the deed carries.
+Var run_abandon_site(Game& g, const Var& a) {
+    g.abandon_site(a[0].get<std::string>());
+    return Var();
+}
+Var run_send_carts(Game& g, const Var& a) {
+    return g.send_carts(a[0].get<std::string>(), a[1].get<std::string>(), a[2], a[3], "trade");
+}
+Var run_send_scout(Game& g, const Var& a) {
+    return g.send_scout(a[0].get<std::string>(), a[1].get<std::string>(), "player");
+}
+
 OrderDef named(std::string_view name, unsigned flags) {
     return {name, (flags & W) != 0, (flags & L) != 0, {}, nullptr};
 }
@@ -99,9 +111,9 @@ const std::vector<OrderDef>& table() {
         built<&Game::castle_reset>("castle_reset", W | L),
         built<&Game::def_set>("def_set", W | L),
         built<&Game::def_reset>("def_reset", W | L),
-        named("upgrade_site", W | L),
-        named("site_set_carts", W | L),
-        named("site_set_home", W | L),
+        built<&Game::upgrade_site>("upgrade_site", W | L),
+        built<&Game::site_set_carts>("site_set_carts", W | L),
+        built<&Game::site_set_home>("site_set_home", W | L),
         named("dismiss_letter", W | L),
         named("drop_mail", W | L),
         named("read_messages", W | L),
@@ -114,13 +126,14 @@ const std::vector<OrderDef>& table() {
         custom("intercept", W, {ArgKind::text, ArgKind::text, ArgKind::value}, &run_intercept),
         built<&Game::pay_danegeld>("pay_danegeld", W),
         built<&Game::appease_rebels>("appease_rebels", W),
-        named("claim_site", W),
-        named("send_workers", W),
-        named("recall_workers", W),
-        named("abandon_site", W),
-        named("found_village", W),
-        named("send_carts", W),
-        named("send_scout", W),
+        built<&Game::claim_site>("claim_site", W),
+        built<&Game::send_workers>("send_workers", W),
+        built<&Game::recall_workers>("recall_workers", W),
+        custom("abandon_site", W, {ArgKind::text}, &run_abandon_site),
+        built<&Game::found_village>("found_village", W),
+        custom("send_carts", W, {ArgKind::text, ArgKind::text, ArgKind::value, ArgKind::value},
+               &run_send_carts),
+        custom("send_scout", W, {ArgKind::text, ArgKind::text}, &run_send_scout),
         named("gather", W),
         named("recall_carts", W),
         named("pay_demand", W),

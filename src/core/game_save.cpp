@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "core/packed_file.h"
 #include "core/safe_parse.h"
+#include "core/villages.h"
 #include "sim/wilds.h"
 
 namespace zz {
@@ -457,8 +458,15 @@ void Game::_apply_save(const Var& d) {
     _apply_sizes(false);
     _real_names_for_old_save();
 
-    // 4-5: the stored veins are registered again and the wilds load their state, once both keep
-    // one (d["veins"], d["wilds"]).
+    // 4: every stored vein stands on the map again, so that step 6 keeps its site record.
+    for (const auto& [id, v] : rec.veins) {
+        if (!v.is_object()) continue;
+        Var vein = v;
+        vein["id"] = id;
+        vein["kind"] = "gold";
+        _vein_register(vein);
+    }
+    // 5: the wilds load their state once they keep one (d["wilds"]).
 
     // 6: a record for every known site, none for a site that is gone.
     for (const auto& oid : site_ids)
@@ -483,6 +491,7 @@ void Game::_apply_save(const Var& d) {
 
     // 11.
     paused = false;
+    villages->reset_walks();
     _note_damaged_walls();
     _invalidate();
     running = true;

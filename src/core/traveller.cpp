@@ -25,17 +25,37 @@ void Army::normalize() {
 }
 
 const Fields<Cart>& Cart::fields() {
-    static const Fields<Cart> f{ZZ_FIELD(Cart, owner), ZZ_FIELD(Cart, from), ZZ_FIELD(Cart, to),
-                                ZZ_FIELD(Cart, kind),  ZZ_FIELD(Cart, load), ZZ_FIELD(Cart, pts),
-                                ZZ_FIELD(Cart, legs),  ZZ_FIELD(Cart, seg),  ZZ_FIELD(Cart, t)};
+    using C = Cart;
+    static const Fields<C> f{
+        ZZ_FIELD(C, id),    ZZ_FIELD(C, owner),    ZZ_FIELD(C, from),   ZZ_FIELD(C, to),
+        ZZ_FIELD(C, goods), ZZ_FIELD(C, n),        ZZ_FIELD(C, pts),    ZZ_FIELD(C, legs),
+        ZZ_FIELD(C, seg),   ZZ_FIELD(C, t),        ZZ_FIELD(C, escort), ZZ_FIELD(C, back),
+        ZZ_FIELD(C, kind),  ZZ_FIELD(C, danger_t), ZZ_FIELD(C, sea),    ZZ_FIELD(C, pay)};
     return f;
 }
 
+void Cart::normalize() {
+    n = std::max(n, 1);
+    seg = std::clamp(seg, 0, static_cast<int>(legs.size()));
+    if (!std::isfinite(t) || t < 0.0) t = 0.0;
+    if (!std::isfinite(danger_t) || danger_t < 0.0) danger_t = 0.0;
+    for (std::size_t i = 0; i < Goods::N; ++i)
+        if (!std::isfinite(goods[i]) || goods[i] < 0.0) goods[i] = 0.0;
+    if (pay && (!std::isfinite(*pay) || *pay < 0.0)) pay.reset();
+}
+
 const Fields<Scout>& Scout::fields() {
-    static const Fields<Scout> f{ZZ_FIELD(Scout, owner), ZZ_FIELD(Scout, from), ZZ_FIELD(Scout, to),
-                                 ZZ_FIELD(Scout, pts),   ZZ_FIELD(Scout, legs), ZZ_FIELD(Scout, seg),
-                                 ZZ_FIELD(Scout, t)};
+    using S = Scout;
+    static const Fields<S> f{ZZ_FIELD(S, id),   ZZ_FIELD(S, owner), ZZ_FIELD(S, from), ZZ_FIELD(S, to),
+                             ZZ_FIELD(S, pts),  ZZ_FIELD(S, legs),  ZZ_FIELD(S, seg),  ZZ_FIELD(S, t),
+                             ZZ_FIELD(S, back), ZZ_FIELD(S, lvl),   ZZ_FIELD(S, sea)};
     return f;
+}
+
+void Scout::normalize() {
+    lvl = std::max(lvl, 0);
+    seg = std::clamp(seg, 0, static_cast<int>(legs.size()));
+    if (!std::isfinite(t) || t < 0.0) t = 0.0;
 }
 
 } // namespace zz

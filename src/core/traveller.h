@@ -40,28 +40,42 @@ struct Army {
     void normalize();
 };
 
+// A convoy of carts: goods between places, a site's haul home, or a gather cart of the wilds.
 struct Cart {
+    std::string id;
     std::string owner;
-    std::string from, to;
-    std::string kind;
-    Goods load;
+    std::string from, to; // from is a site for a haul cart
+    Goods goods;          // emptied when the convoy turns back
+    int n = 1;            // carts in the convoy
     std::vector<Point> pts;
     std::vector<double> legs;
     int seg = 0;
     double t = 0.0;
+    Units escort;
+    bool back = false;
+    std::string kind = "trade"; // "trade", "aid", "tribute", "haul" or "gather"
+    double danger_t = 0.0;      // seconds since the last danger test
+    bool sea = false;
+    std::optional<double> pay; // gold the sending computer lord receives on delivery
 
     static const Fields<Cart>& fields();
+    void normalize();
 };
 
 struct Scout {
+    std::string id;
     std::string owner;
     std::string from, to;
     std::vector<Point> pts;
     std::vector<double> legs;
     int seg = 0;
     double t = 0.0;
+    bool back = false;
+    int lvl = 0; // the owner's scouting level when sent
+    bool sea = false;
 
     static const Fields<Scout>& fields();
+    void normalize();
 };
 
 } // namespace zz

@@ -109,7 +109,9 @@ TEST_P(Screenshots, GameScreenShowsTheTopBar) {
     EXPECT_EQ(bar.width(), s.img.width());
     EXPECT_GT(bar.height(), 30);
     EXPECT_LT(bar.bottom(), s.img.height() / 6) << "the bar keeps to the top";
-    const QColor dark = s.img.pixelColor(bar.width() / 3, bar.height() - 6);
+    // Inside the panel, past the lord's lines and before the goods: the bar widget keeps a margin
+    // below the panel where the map shows through.
+    const QColor dark = s.img.pixelColor(bar.width() / 4, bar.height() * 3 / 4);
     EXPECT_LT(dark.lightness(), 90) << "the dark panel: " << dark.name().toStdString();
     EXPECT_TRUE(s.widgets.count("QuestPanel"));
     EXPECT_TRUE(s.widgets.count("PlacePanel")) << "the seat is selected";

@@ -367,6 +367,8 @@ TEST(ArmiesScenario, MarchArriveQueueDecideAndApply) {
     g.advance(eta / 2);
     ASSERT_TRUE(g.A.contains(id));
     ASSERT_TRUE(g.save_game());
+    // The free villages' walk is not saved: both worlds go on from the save as loaded.
+    ASSERT_TRUE(g.load_game());
 
     auto finish = [&](Game& w) {
         for (int i = 0; i < 20000 && w.pending_battles.empty(); ++i)

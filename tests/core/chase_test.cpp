@@ -147,7 +147,7 @@ TEST_F(Chase_, CartsWithoutEscortAreRobbed) {
     c.owner = "severn";
     c.from = "glamorgan";
     c.to = "glamorgan";
-    c.load = Goods{{0, 50.0, 20.0, 0, 0, 0}};
+    c.goods = Goods{{0, 50.0, 20.0, 0, 0, 0}};
     c.pts = {{100, 145}, {200, 145}};
     c.legs = {2000.0};
     g.C.insert_or_assign("c500", c);
