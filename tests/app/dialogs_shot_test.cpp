@@ -12,46 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include "app/shot_runner.h"
+
 namespace {
 
-struct DialogShot {
-    QImage img;
-    std::map<QString, QRect> widgets;
-    QString out;
-};
+using DialogShot = shots::Shot;
 
-DialogShot shoot(const QString& dlg, const QString& size) {
-    DialogShot s;
-    const QString file = QString("/tmp/zz_dlg_%1_%2_%3.png").arg(dlg, size).arg(::getpid());
-    const QStringList args{"--test=game", "--screen=" + size, "--out=" + file, "--frames=30", "--dlg=" + dlg};
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ASAN_OPTIONS", "detect_leaks=0");
-    const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
-    if (!xvfb.isEmpty()) {
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        p.setProcessEnvironment(env);
-        p.start(xvfb, QStringList{"-a", "-s", "-screen 0 2600x1500x24", ZZ_EXE} + args);
-    } else {
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        p.setProcessEnvironment(env);
-        p.start(ZZ_EXE, args);
-    }
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        ADD_FAILURE() << "the run did not end";
-        return s;
-    }
-    s.out = QString::fromUtf8(p.readAllStandardOutput());
-    for (const QString& line : s.out.split('\n')) {
-        const QStringList w = line.split(' ', Qt::SkipEmptyParts);
-        if (w.size() == 6 && w[0] == "widget")
-            s.widgets[w[1]] = QRect(w[2].toInt(), w[3].toInt(), w[4].toInt(), w[5].toInt());
-    }
-    s.img.load(file);
-    std::remove(file.toLocal8Bit().constData());
-    return s;
-}
+DialogShot shoot(const QString& dlg, const QString& size) { return shots::take("game", size, {"--dlg=" + dlg}); }
 
 } // namespace
 

@@ -12,47 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include "app/shot_runner.h"
+
 namespace {
 
-struct PanelShot {
-    QImage img;
-    std::map<QString, QRect> widgets;
-    QString out;
-};
+using PanelShot = shots::Shot;
 
-PanelShot shoot(const QString& size) {
-    PanelShot s;
-    const QString file = QString("/tmp/zz_panel_%1_%2.png").arg(size).arg(::getpid());
-    const QStringList args{"--test=game", "--screen=" + size, "--out=" + file,
-                           "--frames=30", "--sel=seat",       "--tab=town"};
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ASAN_OPTIONS", "detect_leaks=0");
-    const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
-    if (!xvfb.isEmpty()) {
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        p.setProcessEnvironment(env);
-        p.start(xvfb, QStringList{"-a", "-s", "-screen 0 2600x1500x24", ZZ_EXE} + args);
-    } else {
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        p.setProcessEnvironment(env);
-        p.start(ZZ_EXE, args);
-    }
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        ADD_FAILURE() << "the run did not end";
-        return s;
-    }
-    s.out = QString::fromUtf8(p.readAllStandardOutput());
-    for (const QString& line : s.out.split('\n')) {
-        const QStringList w = line.split(' ', Qt::SkipEmptyParts);
-        if (w.size() == 6 && w[0] == "widget")
-            s.widgets[w[1]] = QRect(w[2].toInt(), w[3].toInt(), w[4].toInt(), w[5].toInt());
-    }
-    s.img.load(file);
-    QFile::remove(file);
-    return s;
-}
+PanelShot shoot(const QString& size) { return shots::take("game", size, {"--sel=seat", "--tab=town"}); }
 
 } // namespace
 
