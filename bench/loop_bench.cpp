@@ -26,7 +26,8 @@ static void BM_OneGameHourAt60Fps(benchmark::State& st) {
         Game& g = fresh_world();
         st.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
-        for (int frame = 0; frame < 3600 * 60; ++frame) g.process(1.0 / 60.0);
+        for (int frame = 0; frame < 3600 * 60; ++frame)
+            g.process(1.0 / 60.0);
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         st.counters["game_per_wall"] = 3600.0 / wall;
     }
@@ -47,7 +48,8 @@ static void BM_SevenDayCatchUp(benchmark::State& st) {
 BENCHMARK(BM_SevenDayCatchUp)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 static void BM_NewGameFullMap(benchmark::State& st) {
-    for (auto _ : st) benchmark::DoNotOptimize(&fresh_world());
+    for (auto _ : st)
+        benchmark::DoNotOptimize(&fresh_world());
 }
 BENCHMARK(BM_NewGameFullMap)->Unit(benchmark::kMillisecond);
 

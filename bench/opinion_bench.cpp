@@ -29,7 +29,8 @@ double all_lords(Game& g) {
 static void BM_OpinionAllLordsCached(benchmark::State& st) {
     Game& g = world();
     all_lords(g);
-    for (auto _ : st) benchmark::DoNotOptimize(all_lords(g));
+    for (auto _ : st)
+        benchmark::DoNotOptimize(all_lords(g));
 }
 BENCHMARK(BM_OpinionAllLordsCached)->Unit(benchmark::kMicrosecond);
 

@@ -15,7 +15,8 @@ static IdMap<Settlement> make_world(int n) {
         s.gar.add("spearman", 10 + i % 7);
         s.gar.add("archer", 3 + i % 5);
         s.gar.add("knight", i % 2);
-        for (std::size_t k = 0; k < Goods::N; ++k) Purse::of(s.res)[k] = 100.0 + i * 0.25 + static_cast<double>(k);
+        for (std::size_t k = 0; k < Goods::N; ++k)
+            Purse::of(s.res)[k] = 100.0 + i * 0.25 + static_cast<double>(k);
         s.hap = 50.0 + i % 40;
         S.insert_or_assign("set" + std::to_string(i), std::move(s));
     }

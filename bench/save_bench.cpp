@@ -39,9 +39,11 @@ Game& world() {
 
 static void BM_SaveGame(benchmark::State& st) {
     Game& g = world();
-    for (auto _ : st) benchmark::DoNotOptimize(g.save_game());
+    for (auto _ : st)
+        benchmark::DoNotOptimize(g.save_game());
     std::error_code ec;
-    st.counters["file_kB"] = static_cast<double>(fs::file_size(bench_dir() / "st_corvellan_save.dat", ec)) / 1024.0;
+    st.counters["file_kB"] =
+        static_cast<double>(fs::file_size(bench_dir() / "st_corvellan_save.dat", ec)) / 1024.0;
     st.counters["settlements"] = static_cast<double>(g.S.size());
 }
 BENCHMARK(BM_SaveGame)->Unit(benchmark::kMillisecond);
@@ -49,20 +51,23 @@ BENCHMARK(BM_SaveGame)->Unit(benchmark::kMillisecond);
 static void BM_LoadGame(benchmark::State& st) {
     Game& g = world();
     if (!g.save_game()) st.SkipWithError("could not save");
-    for (auto _ : st) benchmark::DoNotOptimize(g.load_game());
+    for (auto _ : st)
+        benchmark::DoNotOptimize(g.load_game());
 }
 BENCHMARK(BM_LoadGame)->Unit(benchmark::kMillisecond);
 
 // The parts of a save: building the dictionary alone, and packing it.
 static void BM_SaveDict(benchmark::State& st) {
     Game& g = world();
-    for (auto _ : st) benchmark::DoNotOptimize(g._save_dict());
+    for (auto _ : st)
+        benchmark::DoNotOptimize(g._save_dict());
 }
 BENCHMARK(BM_SaveDict)->Unit(benchmark::kMillisecond);
 
 static void BM_PackSave(benchmark::State& st) {
     const Var d = world()._save_dict();
-    for (auto _ : st) benchmark::DoNotOptimize(pack_value(d));
+    for (auto _ : st)
+        benchmark::DoNotOptimize(pack_value(d));
 }
 BENCHMARK(BM_PackSave)->Unit(benchmark::kMillisecond);
 

@@ -23,7 +23,9 @@ QColor with_alpha(QColor c, double a) {
     return c;
 }
 
-QColor lightened(const QColor& c, double amount) { return mix(c, QColor::fromRgbF(1, 1, 1, c.alphaF()), amount); }
+QColor lightened(const QColor& c, double amount) {
+    return mix(c, QColor::fromRgbF(1, 1, 1, c.alphaF()), amount);
+}
 
 // A rectangle rising h from the line base_y, centred on cx.
 void block(QPainter& p, double cx, double base_y, double w, double h, const QColor& col) {
@@ -95,8 +97,8 @@ double Scenery::ridge(double x, double amp, double freq, double phase) {
                   0.15 * std::sin(5.1 * freq * x + 0.3 * phase));
 }
 
-void Scenery::hills(QPainter& p, double w, double base_y, double amp, double freq, double phase, const QColor& col,
-                    double bottom) {
+void Scenery::hills(QPainter& p, double w, double base_y, double amp, double freq, double phase,
+                    const QColor& col, double bottom) {
     QPolygonF poly;
     poly << QPointF(-10, bottom);
     for (int i = 0; i <= 60; ++i) {
@@ -124,7 +126,8 @@ void Scenery::cloud(QPainter& p, QPointF c, double s, const QColor& col) {
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(Qt::NoPen);
     p.setBrush(col);
-    for (const auto& d : discs) p.drawEllipse(QPointF(c.x() + d[0] * s, c.y() + d[1] * s), d[2] * s, d[2] * s);
+    for (const auto& d : discs)
+        p.drawEllipse(QPointF(c.x() + d[0] * s, c.y() + d[1] * s), d[2] * s, d[2] * s);
     p.restore();
 }
 
@@ -150,10 +153,12 @@ void Scenery::_crenels(QPainter& p, double x0, double x1, double y, double m, co
         if (merlon) p.fillRect(QRectF(x, y - m, std::min(m, x1 - x), m), col);
 }
 
-double Scenery::window_flicker(double t, double cx, double ry) { return 0.85 + 0.15 * std::sin(3 * t + 10 * cx + 7 * ry); }
+double Scenery::window_flicker(double t, double cx, double ry) {
+    return 0.85 + 0.15 * std::sin(3 * t + 10 * cx + 7 * ry);
+}
 
-void Scenery::castle_silhouette(QPainter& p, QPointF base, double s, const QColor& col, const QColor& win, double t,
-                                const QColor& flag) {
+void Scenery::castle_silhouette(QPainter& p, QPointF base, double s, const QColor& col, const QColor& win,
+                                double t, const QColor& flag) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(Qt::NoPen);

@@ -132,8 +132,7 @@ std::string Armies::send_army(const std::string& fid, const std::string& src, co
                               const Var& units, bool by_sea, const std::string& mode, double workers) {
     Game& g = g_;
     const bool own_order = fid == g.me || fid == "player";
-    if (own_order && g._sent("send_army", src, tgt, units, by_sea, mode))
-        return g._ans(std::string());
+    if (own_order && g._sent("send_army", src, tgt, units, by_sea, mode)) return g._ans(std::string());
     const std::string f = fid == "player" && g.multi ? g.me : fid;
     // A human lord gives orders only as the lord being played.
     if (f.empty() || (g.is_human(f) && f != g.me)) return "";

@@ -564,8 +564,7 @@ void Battles::castle_tidy(const std::string& sid) {
 
 int Battles::castle_post(const std::string& sid, const std::string& u, double di, double dn) {
     Game& g = g_;
-    if (g._sent("castle_post", sid, u, di, dn))
-        return g._ans(0);
+    if (g._sent("castle_post", sid, u, di, dn)) return g._ans(0);
     if (!g._acts_on(sid) || !Defs::unit(u)) return 0;
     const auto i = whole_index(di);
     if (!std::isfinite(dn) || dn != std::floor(dn) || dn < 1.0) return 0;

@@ -29,7 +29,8 @@ int version_code(std::string_view text) {
     std::size_t start = 0;
     while (true) {
         const std::size_t dot = text.find('.', start);
-        const std::string_view part = text.substr(start, dot == std::string_view::npos ? text.npos : dot - start);
+        const std::string_view part =
+            text.substr(start, dot == std::string_view::npos ? text.npos : dot - start);
         if (part.empty() || part.size() > 2) return 0;
         int value = 0;
         for (char c : part) {

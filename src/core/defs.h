@@ -33,14 +33,15 @@ std::string country_name(std::string_view code);
 int version_code(std::string_view text);
 
 // The parts of a player's coat of arms, in their fixed order.
-inline constexpr std::array<std::string_view, 10> ARMS_COLOURS{
-    "#b3121f", "#1e3f8c", "#2d7a3a", "#e5b00e", "#f2efe6", "#1d1d1d", "#5b2a86", "#d9661b", "#2a8a8a", "#8c1c5a"};
+inline constexpr std::array<std::string_view, 10> ARMS_COLOURS{"#b3121f", "#1e3f8c", "#2d7a3a", "#e5b00e",
+                                                               "#f2efe6", "#1d1d1d", "#5b2a86", "#d9661b",
+                                                               "#2a8a8a", "#8c1c5a"};
 inline constexpr std::array<std::string_view, 15> ARMS_DIVISIONS{
     "plain", "per_pale", "per_fess", "quarterly", "per_bend", "chevron", "fess", "pale",
     "bend",  "saltire",  "cross",    "chief",     "bordure",  "checky",  "barry"};
 inline constexpr std::array<std::string_view, 15> ARMS_CHARGES{
-    "none", "lion", "eagle", "stag", "star", "crescent", "fleur", "tower",
-    "crown", "rose", "sun", "key", "ship", "tree", "cross_small"};
+    "none",  "lion", "eagle", "stag", "star", "crescent", "fleur",      "tower",
+    "crown", "rose", "sun",   "key",  "ship", "tree",     "cross_small"};
 // Charges only the computer lords and raiders bear.
 inline constexpr std::array<std::string_view, 5> LORD_ONLY_CHARGES{"hand", "harp", "raven", "arrow", "torch"};
 

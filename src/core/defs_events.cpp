@@ -48,8 +48,10 @@ constexpr std::array<EventDef, 12> EVENTS{{
      .text = "Monks have come to {seat} bearing the finger bone of a saint, and beg a shrine worthy "
              "to house it.",
      .choices = {{
-         {.t = "Build a shrine (-100 stone, +loyalty, +honour)", .res = GoodsList{{"stone", -100}},
-          .loyalty = 12, .honour = 30},
+         {.t = "Build a shrine (-100 stone, +loyalty, +honour)",
+          .res = GoodsList{{"stone", -100}},
+          .loyalty = 12,
+          .honour = 30},
          {.t = "Ignore the monks", .loyalty = -4},
      }}},
     {.id = "knights",
@@ -57,7 +59,8 @@ constexpr std::array<EventDef, 12> EVENTS{{
      .text = "A band of landless knights rides into {seat} and offers its swords to any lord who "
              "will pay.",
      .choices = {{
-         {.t = "Hire them (-160 gold)", .res = GoodsList{{"gold", -160}},
+         {.t = "Hire them (-160 gold)",
+          .res = GoodsList{{"gold", -160}},
           .units = EventUnits{"man_at_arms", 8}},
          {.t = "Send them on their way"},
      }}},

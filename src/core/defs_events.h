@@ -17,12 +17,12 @@ struct EventUnits {
 
 // One answer. Effects it does not have are absent.
 struct EventChoiceDef {
-    std::string_view t;               // the button's label
-    std::optional<GoodsList> res;     // gained at the settlement; negative amounts are losses
-    std::optional<double> loyalty;    // happiness points added or taken
-    std::optional<double> pop;        // share by which the people grow or shrink
-    std::optional<double> honour;     // honour gained
-    std::optional<EventUnits> units;  // joins the garrison
+    std::string_view t;              // the button's label
+    std::optional<GoodsList> res;    // gained at the settlement; negative amounts are losses
+    std::optional<double> loyalty;   // happiness points added or taken
+    std::optional<double> pop;       // share by which the people grow or shrink
+    std::optional<double> honour;    // honour gained
+    std::optional<EventUnits> units; // joins the garrison
 };
 
 // A row of EVENTS. "{region}" in the title and text stands for the region's name, "{seat}" for

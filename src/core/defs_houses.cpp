@@ -148,38 +148,42 @@ const StartDef* start(std::string_view id) {
 }
 
 constexpr std::array<std::string_view, 60> ONLINE_NAMES_M{
-    "Adam", "Alan", "Aldous", "Alfred", "Ambrose", "Anselm", "Arnulf", "Aubrey", "Baldwin",
-    "Bartholomew", "Benedict", "Bertram", "Corvellan", "Crispin", "Cuthbert", "Drogo", "Edgar",
-    "Edmund", "Edric", "Edward", "Eustace", "Fulk", "Geoffrey", "Gervase", "Gilbert", "Godfrey",
-    "Godric", "Guy", "Hamo", "Harold", "Henry", "Herbert", "Hubert", "Hugh", "Humphrey", "Ivo",
-    "Jocelyn", "John", "Lambert", "Leofric", "Miles", "Nicholas", "Nigel", "Odo", "Osbert", "Osric",
-    "Oswald", "Piers", "Ralph", "Ranulf", "Reginald", "Richard", "Robert", "Roger", "Simon", "Stephen",
-    "Thurstan", "Walter", "Warin", "William"};
+    "Adam",     "Alan",        "Aldous",   "Alfred",  "Ambrose",   "Anselm",  "Arnulf",   "Aubrey",
+    "Baldwin",  "Bartholomew", "Benedict", "Bertram", "Corvellan", "Crispin", "Cuthbert", "Drogo",
+    "Edgar",    "Edmund",      "Edric",    "Edward",  "Eustace",   "Fulk",    "Geoffrey", "Gervase",
+    "Gilbert",  "Godfrey",     "Godric",   "Guy",     "Hamo",      "Harold",  "Henry",    "Herbert",
+    "Hubert",   "Hugh",        "Humphrey", "Ivo",     "Jocelyn",   "John",    "Lambert",  "Leofric",
+    "Miles",    "Nicholas",    "Nigel",    "Odo",     "Osbert",    "Osric",   "Oswald",   "Piers",
+    "Ralph",    "Ranulf",      "Reginald", "Richard", "Robert",    "Roger",   "Simon",    "Stephen",
+    "Thurstan", "Walter",      "Warin",    "William"};
 constexpr std::array<std::string_view, 60> ONLINE_NAMES_F{
-    "Adela", "Adeliza", "Agnes", "Alditha", "Alice", "Alienor", "Amabel", "Amice", "Aveline", "Avice",
-    "Basilia", "Beatrice", "Berengaria", "Cecily", "Christina", "Clemence", "Constance", "Edith", "Ela",
-    "Eleanor", "Elena", "Emma", "Ermengarde", "Ermina", "Estrild", "Eve", "Felicia", "Goditha",
-    "Godiva", "Gundrada", "Gunnora", "Hawise", "Helewise", "Idonea", "Isabel", "Isolde", "Joan",
-    "Juliana", "Katherine", "Lettice", "Mabel", "Margery", "Matilda", "Maud", "Millicent", "Muriel",
-    "Nesta", "Nichola", "Olive", "Orabilis", "Petronilla", "Philippa", "Rohese", "Rosamund", "Sabina",
-    "Sibyl", "Theophania", "Wulfrun", "Yolande", "Ysmay"};
+    "Adela",      "Adeliza",  "Agnes",      "Alditha",  "Alice",      "Alienor",  "Amabel",     "Amice",
+    "Aveline",    "Avice",    "Basilia",    "Beatrice", "Berengaria", "Cecily",   "Christina",  "Clemence",
+    "Constance",  "Edith",    "Ela",        "Eleanor",  "Elena",      "Emma",     "Ermengarde", "Ermina",
+    "Estrild",    "Eve",      "Felicia",    "Goditha",  "Godiva",     "Gundrada", "Gunnora",    "Hawise",
+    "Helewise",   "Idonea",   "Isabel",     "Isolde",   "Joan",       "Juliana",  "Katherine",  "Lettice",
+    "Mabel",      "Margery",  "Matilda",    "Maud",     "Millicent",  "Muriel",   "Nesta",      "Nichola",
+    "Olive",      "Orabilis", "Petronilla", "Philippa", "Rohese",     "Rosamund", "Sabina",     "Sibyl",
+    "Theophania", "Wulfrun",  "Yolande",    "Ysmay"};
 constexpr std::array<std::string_view, 125> ONLINE_HOUSES{
-    "Aldwick", "Ambleside", "Ashby", "Ashford", "Barnard", "Barrow", "Beckford", "Bexley", "Blackmore",
-    "Bradwell", "Bramley", "Brampton", "Bridgford", "Brockley", "Burford", "Caldbeck", "Carlton",
-    "Chalford", "Charlwood", "Chesterton", "Clayhanger", "Clifton", "Colbeck", "Coldharbour",
-    "Cranbrook", "Crowhurst", "Dalton", "Denholm", "Dunham", "Dunmore", "Elmstead", "Elsworth",
-    "Eskdale", "Everleigh", "Fairford", "Fallowfield", "Farleigh", "Fenwick", "Fernhill", "Fordham",
-    "Foxley", "Glenholm", "Gorsley", "Greystoke", "Hadley", "Halewood", "Hambleton", "Harcourt",
-    "Hartwell", "Hawkridge", "Hazelwood", "Heathfield", "Highcliff", "Holbrook", "Holloway",
-    "Hurstbourne", "Ingleby", "Kelsall", "Kingsley", "Kirkby", "Langley", "Larkhill", "Lindhurst",
-    "Lockwood", "Longmead", "Lynwood", "Marden", "Marlow", "Merriot", "Middleham", "Milbrook",
-    "Moreton", "Netherby", "Newbold", "Norbury", "Northwood", "Oakham", "Oakley", "Ormsby", "Otterburn",
-    "Pelham", "Penhallow", "Pickering", "Quarrendon", "Radley", "Ravenscar", "Redmire", "Ripley",
-    "Rockingham", "Rothley", "Saltwood", "Sandford", "Selwood", "Shelton", "Sherborne", "Stanhope",
-    "Stanton", "Stockbridge", "Stowe", "Sutton", "Swinford", "Tamworth", "Thornbury", "Thornton",
-    "Tilbury", "Torrington", "Trentham", "Tyndale", "Ufford", "Upton", "Wakefield", "Walden", "Wardlow",
-    "Waverley", "Wendover", "Westbury", "Whitby", "Whitmore", "Wickham", "Willoughby", "Winslow",
-    "Wolverton", "Woodhall", "Yarwood", "Yelverton"};
+    "Aldwick",     "Ambleside", "Ashby",       "Ashford",   "Barnard",    "Barrow",     "Beckford",
+    "Bexley",      "Blackmore", "Bradwell",    "Bramley",   "Brampton",   "Bridgford",  "Brockley",
+    "Burford",     "Caldbeck",  "Carlton",     "Chalford",  "Charlwood",  "Chesterton", "Clayhanger",
+    "Clifton",     "Colbeck",   "Coldharbour", "Cranbrook", "Crowhurst",  "Dalton",     "Denholm",
+    "Dunham",      "Dunmore",   "Elmstead",    "Elsworth",  "Eskdale",    "Everleigh",  "Fairford",
+    "Fallowfield", "Farleigh",  "Fenwick",     "Fernhill",  "Fordham",    "Foxley",     "Glenholm",
+    "Gorsley",     "Greystoke", "Hadley",      "Halewood",  "Hambleton",  "Harcourt",   "Hartwell",
+    "Hawkridge",   "Hazelwood", "Heathfield",  "Highcliff", "Holbrook",   "Holloway",   "Hurstbourne",
+    "Ingleby",     "Kelsall",   "Kingsley",    "Kirkby",    "Langley",    "Larkhill",   "Lindhurst",
+    "Lockwood",    "Longmead",  "Lynwood",     "Marden",    "Marlow",     "Merriot",    "Middleham",
+    "Milbrook",    "Moreton",   "Netherby",    "Newbold",   "Norbury",    "Northwood",  "Oakham",
+    "Oakley",      "Ormsby",    "Otterburn",   "Pelham",    "Penhallow",  "Pickering",  "Quarrendon",
+    "Radley",      "Ravenscar", "Redmire",     "Ripley",    "Rockingham", "Rothley",    "Saltwood",
+    "Sandford",    "Selwood",   "Shelton",     "Sherborne", "Stanhope",   "Stanton",    "Stockbridge",
+    "Stowe",       "Sutton",    "Swinford",    "Tamworth",  "Thornbury",  "Thornton",   "Tilbury",
+    "Torrington",  "Trentham",  "Tyndale",     "Ufford",    "Upton",      "Wakefield",  "Walden",
+    "Wardlow",     "Waverley",  "Wendover",    "Westbury",  "Whitby",     "Whitmore",   "Wickham",
+    "Willoughby",  "Winslow",   "Wolverton",   "Woodhall",  "Yarwood",    "Yelverton"};
 
 std::string_view culture_of_region(std::string_view country, bool island) {
     if (country == "WLS") return "welsh";

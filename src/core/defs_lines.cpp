@@ -28,8 +28,9 @@ static long long whole(double v) {
 }
 
 std::string refused_alliance(std::string_view pers, double opinion, double needed) {
-    return std::string(line("refuse", pers)) + " (They need to like you more: " + std::to_string(whole(opinion)) +
-           " / " + std::to_string(whole(needed)) + ")";
+    return std::string(line("refuse", pers)) +
+           " (They need to like you more: " + std::to_string(whole(opinion)) + " / " +
+           std::to_string(whole(needed)) + ")";
 }
 
 } // namespace zz::Defs

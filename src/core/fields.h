@@ -12,10 +12,10 @@
 // every load, for clamps and cross-field repairs. Saving writes keys in table order; an empty
 // std::optional is left out.
 #include <array>
-#include <memory>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,22 +35,40 @@ template <class T> struct Field {
 template <class T> using Fields = std::vector<Field<T>>;
 
 template <class T>
-concept Record = requires { T::fields(); };
+concept Record = requires {
+    T::fields();
+};
 template <class T>
-concept Normalized = requires(T t) { t.normalize(); };
+concept Normalized = requires(T t) {
+    t.normalize();
+};
 
 // --- value conversions -------------------------------------------------------------------------
 
 // Rounds halves away from zero and clamps into the range of int; false for NaN.
 bool whole_from_number(double d, long long lo, long long hi, long long& out);
 
-inline Var save_value(bool b) { return b; }
-inline Var save_value(int i) { return i; }
-inline Var save_value(std::int64_t i) { return i; }
-inline Var save_value(double d) { return std::isfinite(d) ? Var(d) : Var(0.0); }
-inline Var save_value(const std::string& s) { return s; }
-inline Var save_value(const Point& p) { return Var::array({p[0], p[1]}); }
-inline Var save_value(const Var& v) { return v; }
+inline Var save_value(bool b) {
+    return b;
+}
+inline Var save_value(int i) {
+    return i;
+}
+inline Var save_value(std::int64_t i) {
+    return i;
+}
+inline Var save_value(double d) {
+    return std::isfinite(d) ? Var(d) : Var(0.0);
+}
+inline Var save_value(const std::string& s) {
+    return s;
+}
+inline Var save_value(const Point& p) {
+    return Var::array({p[0], p[1]});
+}
+inline Var save_value(const Var& v) {
+    return v;
+}
 
 bool load_value(bool& out, const Var& v);
 bool load_value(int& out, const Var& v);
@@ -76,7 +94,8 @@ template <class T> bool load_value(std::unique_ptr<T>& out, const Var& v);
 
 template <class T> Var save_value(const std::vector<T>& xs) {
     Var a = Var::array();
-    for (const auto& x : xs) a.push_back(save_value(x));
+    for (const auto& x : xs)
+        a.push_back(save_value(x));
     return a;
 }
 // Appends a key known to be new, without the linear search of an ordered object's insert.
@@ -87,10 +106,13 @@ inline void append_new_key(Var& obj, const std::string& k, Var&& v) {
 template <class T> Var save_value(const IdMap<T>& m) {
     Var o = Var::object();
     o.get_ref<Var::object_t&>().reserve(m.size());
-    for (const auto& [k, x] : m) append_new_key(o, k, save_value(x));
+    for (const auto& [k, x] : m)
+        append_new_key(o, k, save_value(x));
     return o;
 }
-template <class T> Var save_value(const std::optional<T>& x) { return x ? save_value(*x) : Var(); }
+template <class T> Var save_value(const std::optional<T>& x) {
+    return x ? save_value(*x) : Var();
+}
 
 // Elements of the wrong shape are dropped; the rest load.
 template <class T> bool load_value(std::vector<T>& out, const Var& v) {
@@ -119,7 +141,9 @@ template <class T> bool load_value(std::optional<T>& out, const Var& v) {
 }
 
 // Owned records that must not move when their table grows.
-template <class T> Var save_value(const std::unique_ptr<T>& p) { return p ? save_value(*p) : Var(); }
+template <class T> Var save_value(const std::unique_ptr<T>& p) {
+    return p ? save_value(*p) : Var();
+}
 template <class T> bool load_value(std::unique_ptr<T>& out, const Var& v) {
     auto x = std::make_unique<T>();
     if (!load_value(*x, v)) return false;
@@ -131,7 +155,8 @@ template <class T> bool load_value(std::unique_ptr<T>& out, const Var& v) {
 
 template <Record T> Var save_value(const T& rec) {
     Var o = Var::object();
-    for (const auto& f : T::fields()) f.save(rec, o, f.key);
+    for (const auto& f : T::fields())
+        f.save(rec, o, f.key);
     return o;
 }
 
@@ -139,8 +164,10 @@ template <Record T> bool load_value(T& rec, const Var& v) {
     if (!v.is_object()) return false;
     for (const auto& f : T::fields()) {
         auto it = v.find(f.key);
-        if (it != v.end()) f.load(rec, *it);
-        else if (f.reset) f.reset(rec);
+        if (it != v.end())
+            f.load(rec, *it);
+        else if (f.reset)
+            f.reset(rec);
     }
     if constexpr (Normalized<T>) rec.normalize();
     return true;
@@ -152,7 +179,9 @@ template <Record T> T from_var(const Var& v) {
     load_value(rec, v);
     return rec;
 }
-template <Record T> Var to_var(const T& rec) { return save_value(rec); }
+template <Record T> Var to_var(const T& rec) {
+    return save_value(rec);
+}
 
 namespace detail {
 template <class C, class V> C class_of(V C::*);
@@ -177,7 +206,9 @@ template <class C, auto M> Field<C> field_in(std::string_view key) {
     return f;
 }
 
-template <auto M> auto field(std::string_view key) { return field_in<decltype(detail::class_of(M)), M>(key); }
+template <auto M> auto field(std::string_view key) {
+    return field_in<decltype(detail::class_of(M)), M>(key);
+}
 
 } // namespace zz
 

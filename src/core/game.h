@@ -154,9 +154,12 @@ public:
     }
     bool _sent_packed(std::string_view name, const Var& args);
     template <class T> static Var _deed_arg(const T& v) {
-        if constexpr (std::is_same_v<T, bool>) return v;
-        else if constexpr (std::is_arithmetic_v<T>) return _num_arg(static_cast<double>(v));
-        else return Var(v);
+        if constexpr (std::is_same_v<T, bool>)
+            return v;
+        else if constexpr (std::is_arithmetic_v<T>)
+            return _num_arg(static_cast<double>(v));
+        else
+            return Var(v);
     }
     // The result of the last deed in the shape of def; def itself offline.
     template <class T> T _ans(const T& def);

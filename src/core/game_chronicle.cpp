@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/defs_ranks.h"
 #include "core/clock.h"
+#include "core/defs_ranks.h"
 #include "core/game.h"
 
 namespace zz {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/defs.h"
 #include "core/clock.h"
+#include "core/defs.h"
 #include "core/game.h"
 
 namespace zz {

@@ -4,15 +4,17 @@
 #include <climits>
 #include <cmath>
 
-#include "core/defs.h"
 #include "core/clock.h"
+#include "core/defs.h"
 #include "core/game.h"
 
 namespace zz {
 
 namespace {
 
-bool leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool leap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int days_in(int y, int m) {
     static constexpr int DAYS[12]{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -117,8 +119,12 @@ void Game::_random_event() {
         replace_all(*s, "{seat}", seat);
     }
     Var choices = Var::array();
-    for (const Defs::EventChoiceDef& c : row.choices) choices.push_back(choice_var(c));
-    Var e{{"id", std::string(row.id)}, {"title", title}, {"text", text}, {"choices", std::move(choices)},
+    for (const Defs::EventChoiceDef& c : row.choices)
+        choices.push_back(choice_var(c));
+    Var e{{"id", std::string(row.id)},
+          {"title", title},
+          {"text", text},
+          {"choices", std::move(choices)},
           {"region", sid}};
     current_event() = e;
     event_popup.emit(current_event());
@@ -167,7 +173,8 @@ void Game::choose_event(double i) {
         for (const auto& [kind, n] : units->items()) {
             if (!Defs::unit(kind) || !n.is_number()) continue;
             const double k = n.get<double>();
-            if (std::isfinite(k) && k >= 1 && k <= TRAIN_MAX) s.gar.add(kind, static_cast<int>(std::round(k)));
+            if (std::isfinite(k) && k >= 1 && k <= TRAIN_MAX)
+                s.gar.add(kind, static_cast<int>(std::round(k)));
         }
         _fp.erase(me);
     }

@@ -28,12 +28,14 @@ int Game::store_cap(const std::string& sid) const {
     auto set = SET.find(sid);
     auto s = S.find(sid);
     if (set == SET.end() || s == S.end()) return 0;
-    return tier_base(set->second.tier, 300, 600, 900, 1500) + 300 * sum_lvl(sid, "storehouse") + 60 * s->second.keep;
+    return tier_base(set->second.tier, 300, 600, 900, 1500) + 300 * sum_lvl(sid, "storehouse") +
+           60 * s->second.keep;
 }
 
 double Game::pool_cap(const std::string& fid) const {
     double cap = 1200.0;
-    for (const auto& sid : settlements_of(fid)) cap += 350.0 + 200.0 * sum_lvl(sid, "storehouse");
+    for (const auto& sid : settlements_of(fid))
+        cap += 350.0 + 200.0 * sum_lvl(sid, "storehouse");
     return cap;
 }
 
@@ -96,7 +98,8 @@ bool Game::pay_at(const std::string& sid, const Goods& cost) {
     if (is_human(owner)) {
         if (f != F.end()) Purse::of(f.value().res).gold() -= cost.gold();
         Goods& local = Purse::of(s.value().res);
-        for (std::size_t i = 1; i < Goods::N; ++i) local[i] -= cost[i];
+        for (std::size_t i = 1; i < Goods::N; ++i)
+            local[i] -= cost[i];
     } else if (f != F.end()) {
         Purse::of(f.value().res) -= cost;
     }
@@ -175,7 +178,8 @@ double Game::total_res(const std::string& fid, std::string_view good) const {
     if (f == F.end()) return 0.0;
     if (good == "gold" || !is_human(fid)) return f->second.res.get(good);
     double sum = 0.0;
-    for (const auto& sid : settlements_of(fid)) sum += S.at(sid).res.get(good);
+    for (const auto& sid : settlements_of(fid))
+        sum += S.at(sid).res.get(good);
     return sum;
 }
 
@@ -183,7 +187,8 @@ Goods Game::have_at(const std::string& sid) const {
     Goods g;
     if (auto f = F.find(me); f != F.end()) g.gold() = f->second.res.gold();
     if (auto s = S.find(sid); s != S.end())
-        for (std::size_t i = 1; i < Goods::N; ++i) g[i] = s->second.res[i];
+        for (std::size_t i = 1; i < Goods::N; ++i)
+            g[i] = s->second.res[i];
     return g;
 }
 
@@ -192,7 +197,8 @@ Goods Game::have_best(const std::vector<std::string>& sids) const {
     if (auto f = F.find(me); f != F.end()) g.gold() = f->second.res.gold();
     for (const auto& sid : sids)
         if (auto s = S.find(sid); s != S.end())
-            for (std::size_t i = 1; i < Goods::N; ++i) g[i] = std::max(g[i], s->second.res[i]);
+            for (std::size_t i = 1; i < Goods::N; ++i)
+                g[i] = std::max(g[i], s->second.res[i]);
     return g;
 }
 

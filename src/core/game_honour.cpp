@@ -45,10 +45,11 @@ void Game::add_honour(double h) {
     if (!(why.empty() || why.rfind("You need", 0) == 0) || p.rank_told == rank_index(p)) return;
     p.rank_told = rank_index(p);
     const std::string nt(Defs::rank_title(rank_index(p) + 1, p.female));
-    add_log(fmt("%s has won honour enough to be made %s. Pay the heralds %d gold (the green button at the top "
-                "of the screen) to be raised.",
-                p.name.c_str(), nt.c_str(), promote_fee()),
-            "good");
+    add_log(
+        fmt("%s has won honour enough to be made %s. Pay the heralds %d gold (the green button at the top "
+            "of the screen) to be raised.",
+            p.name.c_str(), nt.c_str(), promote_fee()),
+        "good");
     if (offline_mode) {
         if (auto news = offline_report.find("news"); news != offline_report.end() && news->is_array())
             news->push_back(fmt("You have won honour enough to be made %s.", nt.c_str()));

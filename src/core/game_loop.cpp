@@ -101,7 +101,8 @@ void Game::on_app_leaving() {
 
 double Game::stage() const {
     const double held = static_cast<double>(settlements_of(me).size());
-    double s = 0.45 * (P().rank / 6.0) + 0.25 * std::min(held / 40.0, 1.0) + 0.3 * std::min(age() / 21600.0, 1.0);
+    double s =
+        0.45 * (P().rank / 6.0) + 0.25 * std::min(held / 40.0, 1.0) + 0.3 * std::min(age() / 21600.0, 1.0);
     if (P().crowned) s += 0.25;
     return std::clamp(s, 0.0, 1.5);
 }
@@ -117,12 +118,15 @@ Goods Game::_player_stores() const {
     if (auto it = F.find(me); it != F.end()) g.gold() = it->second.res.gold();
     for (const auto& sid : settlements_of(me)) {
         const Stock& r = S.at(sid).res;
-        for (std::size_t i = 1; i < Goods::N; ++i) g[i] += r[i];
+        for (std::size_t i = 1; i < Goods::N; ++i)
+            g[i] += r[i];
     }
     return g;
 }
 
-std::unique_ptr<OfflineRun> Game::begin_offline(double away) { return std::make_unique<OfflineRun>(*this, away); }
+std::unique_ptr<OfflineRun> Game::begin_offline(double away) {
+    return std::make_unique<OfflineRun>(*this, away);
+}
 
 Var Game::run_offline(double away) {
     OfflineRun run(*this, away);
@@ -184,7 +188,8 @@ void OfflineRun::finish() {
     done_ = true;
 }
 
-const Var& OfflineRun::report() const { return g_.offline_report; }
+const Var& OfflineRun::report() const {
+    return g_.offline_report;
+}
 
 } // namespace zz
-

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/defs.h"
 #include "core/clock.h"
+#include "core/defs.h"
 #include "core/game.h"
-#include "sim/ai.h"
 #include "core/names.h"
+#include "sim/ai.h"
 #include "sim/wilds.h"
 
 namespace zz {
@@ -19,7 +19,9 @@ std::string text_opt(const Var& o, const char* k) {
     return it != o.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-bool in(std::string_view x, auto const& list) { return std::find(list.begin(), list.end(), x) != list.end(); }
+bool in(std::string_view x, auto const& list) {
+    return std::find(list.begin(), list.end(), x) != list.end();
+}
 
 int tier_number(std::string_view tier, int village, int town, int city, int capital) {
     if (tier == "town") return town;
@@ -34,8 +36,10 @@ bool Game::valid_arms(const Var& arms) {
     if (!arms.is_array() || arms.size() != 5) return false;
     for (const auto& a : arms)
         if (!a.is_string()) return false;
-    return in(arms[0].get<std::string>(), Defs::ARMS_COLOURS) && in(arms[1].get<std::string>(), Defs::ARMS_DIVISIONS) &&
-           in(arms[2].get<std::string>(), Defs::ARMS_COLOURS) && in(arms[3].get<std::string>(), Defs::ARMS_CHARGES) &&
+    return in(arms[0].get<std::string>(), Defs::ARMS_COLOURS) &&
+           in(arms[1].get<std::string>(), Defs::ARMS_DIVISIONS) &&
+           in(arms[2].get<std::string>(), Defs::ARMS_COLOURS) &&
+           in(arms[3].get<std::string>(), Defs::ARMS_CHARGES) &&
            in(arms[4].get<std::string>(), Defs::ARMS_COLOURS);
 }
 
@@ -44,10 +48,15 @@ bool Game::valid_arms(const Var& arms) {
 Profile Game::_new_profile(const Var& opts, const std::string& start) {
     Profile p;
     const Var o = opts.is_object() ? opts : Var::object();
-    if (const std::string n = Names::cut_to(Names::clean_text(text_opt(o, "name")), LORD_NAME_MAX); !n.empty()) p.name = n;
+    if (const std::string n = Names::cut_to(Names::clean_text(text_opt(o, "name")), LORD_NAME_MAX);
+        !n.empty())
+        p.name = n;
     if (auto it = o.find("female"); it != o.end() && it->is_boolean()) p.female = it->get<bool>();
-    if (const std::string h = Names::cut_to(Names::clean_text(text_opt(o, "house")), HOUSE_NAME_MAX); !h.empty()) p.house = h;
-    if (auto it = o.find("arms"); it != o.end() && valid_arms(*it)) p.arms = it->get<std::vector<std::string>>();
+    if (const std::string h = Names::cut_to(Names::clean_text(text_opt(o, "house")), HOUSE_NAME_MAX);
+        !h.empty())
+        p.house = h;
+    if (auto it = o.find("arms"); it != o.end() && valid_arms(*it))
+        p.arms = it->get<std::vector<std::string>>();
     p.seat_region = start;
     p.seat = start;
     p.start_unix = real_clock().unix_time();
@@ -57,7 +66,8 @@ Profile Game::_new_profile(const Var& opts, const std::string& start) {
 
 Faction Game::_new_faction(const std::string& id, const std::string& kind, const std::string& name,
                            const std::string& ruler, const std::string& pers, const std::string& cult,
-                           const std::string& c1, const std::string& c2, const std::vector<std::string>& arms) {
+                           const std::string& c1, const std::string& c2,
+                           const std::vector<std::string>& arms) {
     Faction f;
     f.id = id;
     f.kind = kind;
@@ -75,8 +85,9 @@ Faction Game::_new_faction(const std::string& id, const std::string& kind, const
 
 static Faction from_house(Game& g, const Defs::HouseDef& h, const std::string& kind) {
     std::vector<std::string> arms(h.arms.begin(), h.arms.end());
-    return g._new_faction(std::string(h.id), kind, std::string(h.name), std::string(h.ruler), std::string(h.pers),
-                          std::string(h.cult), std::string(h.c1), std::string(h.c2), arms);
+    return g._new_faction(std::string(h.id), kind, std::string(h.name), std::string(h.ruler),
+                          std::string(h.pers), std::string(h.cult), std::string(h.c1), std::string(h.c2),
+                          arms);
 }
 
 int Game::slot_count_for(std::string_view tier, int keep) {
@@ -95,7 +106,8 @@ void Game::_ensure_slots(const std::string& sid) {
     if (it == S.end()) return;
     const int want = slot_count(sid);
     auto& slots = it.value().slots;
-    while (static_cast<int>(slots.size()) < want) slots.emplace_back();
+    while (static_cast<int>(slots.size()) < want)
+        slots.emplace_back();
 }
 
 void Game::_set_slots(const std::string& sid, const std::vector<std::pair<std::string, int>>& items) {
@@ -103,7 +115,8 @@ void Game::_set_slots(const std::string& sid, const std::vector<std::pair<std::s
     auto it = S.find(sid);
     if (it == S.end()) return;
     auto& slots = it.value().slots;
-    for (auto& p : slots) p = Plot{};
+    for (auto& p : slots)
+        p = Plot{};
     const bool coastal = SET.contains(sid) && SET.at(sid).coastal;
     std::size_t i = 0;
     for (const auto& [b, l] : items) {
@@ -124,7 +137,9 @@ Settlement Game::_blank_settlement(const std::string& sid) {
     return s;
 }
 
-SiteState Game::_blank_site(const std::string&) { return SiteState{}; }
+SiteState Game::_blank_site(const std::string&) {
+    return SiteState{};
+}
 
 Units Game::_make_garrison(const std::string& cult, double men, int quality) {
     auto list = Defs::culture_units(cult);
@@ -133,9 +148,12 @@ Units Game::_make_garrison(const std::string& cult, double men, int quality) {
     for (const auto& id : list) {
         const Defs::UnitDef* u = Defs::unit(id);
         if (!u || u->cls == "siege") continue;
-        if (u->cls == "rng") ranged.emplace_back(id);
-        else if (u->power <= 2) inf.emplace_back(id);
-        else if (u->rank <= 2) elite.emplace_back(id);
+        if (u->cls == "rng")
+            ranged.emplace_back(id);
+        else if (u->power <= 2)
+            inf.emplace_back(id);
+        else if (u->rank <= 2)
+            elite.emplace_back(id);
     }
     Units gar;
     const int n = std::isfinite(men) && men > 0 ? static_cast<int>(std::min(men, 1e6)) : 0;
@@ -147,13 +165,16 @@ Units Game::_make_garrison(const std::string& cult, double men, int quality) {
             gar.add(rng.chance(0.75) ? inf[static_cast<std::size_t>(i) % inf.size()] : rng.pick(inf), 1);
     if (!ranged.empty()) gar.add(ranged.front(), n_rng);
     if (!elite.empty()) {
-        const std::size_t pool = std::min<std::size_t>(elite.size(), static_cast<std::size_t>(2 + std::max(quality, 0)));
-        for (int i = 0; i < n_elite; ++i) gar.add(elite[rng.index(pool)], 1);
+        const std::size_t pool =
+            std::min<std::size_t>(elite.size(), static_cast<std::size_t>(2 + std::max(quality, 0)));
+        for (int i = 0; i < n_elite; ++i)
+            gar.add(elite[rng.index(pool)], 1);
     }
     return gar;
 }
 
-void Game::_setup_site(const std::string& oid, const std::string& fid, const std::string& home, double workers) {
+void Game::_setup_site(const std::string& oid, const std::string& fid, const std::string& home,
+                       double workers) {
     auto it = O.find(oid);
     if (it == O.end()) return;
     SiteState& o = it.value();
@@ -181,7 +202,8 @@ void Game::_make_ruin(const std::string& sid, bool spot) {
     s.allies.clear();
     s.clear_healing();
     s.keep = s.walls = s.towers = 0;
-    for (auto& p : s.slots) p = Plot{};
+    for (auto& p : s.slots)
+        p = Plot{};
     s.bq.clear();
     s.tq.clear();
     s.rq.clear();
@@ -217,16 +239,16 @@ void Game::_setup_lord(const std::string& sid, const std::string& fid, bool capi
         s.keep = 4;
         s.walls = 4;
         s.towers = 6;
-        items = {{"house", 6},  {"house", 5},    {"house", 5},   {"farm", 4},       {"dairy", 3},
-                 {"orchard", 3}, {"woodcutter", 3}, {"market", 6}, {"church", 6},     {"tavern", 4},
-                 {"barracks", 7}, {"range", 5},    {"stables", 4}, {"smithy", 4},     {"storehouse", 4},
-                 {"harbour", 3}, {"workshop", 2}};
+        items = {{"house", 6},    {"house", 5},      {"house", 5},   {"farm", 4},   {"dairy", 3},
+                 {"orchard", 3},  {"woodcutter", 3}, {"market", 6},  {"church", 6}, {"tavern", 4},
+                 {"barracks", 7}, {"range", 5},      {"stables", 4}, {"smithy", 4}, {"storehouse", 4},
+                 {"harbour", 3},  {"workshop", 2}};
     } else if (info.main) {
         s.keep = capital ? 3 : 2;
         s.walls = info.tier == "city" ? 3 : 2;
         s.towers = capital ? 3 : 2;
-        items = {{"house", 3},  {"house", 2},    {"farm", 2},  {"orchard", 1}, {"woodcutter", 2},
-                 {"barracks", 3}, {"range", 2},  {"market", 1}, {"church", 1}};
+        items = {{"house", 3},    {"house", 2}, {"farm", 2},   {"orchard", 1}, {"woodcutter", 2},
+                 {"barracks", 3}, {"range", 2}, {"market", 1}, {"church", 1}};
         if (has_tag({"stone", "hills", "mountains"})) items.emplace_back("quarry", 2);
         if (has_tag({"iron"})) items.emplace_back("mine", 2);
         if (capital) {
@@ -264,15 +286,19 @@ void Game::_setup_free(const std::string& sid) {
             items.emplace_back("market", 1);
             items.emplace_back("church", 1);
         }
-        s.gar = _make_garrison(info.culture, tier_number(info.tier, 12, 26, 46, 90) * rng.randf_range(0.85, 1.2), 0);
+        s.gar = _make_garrison(info.culture,
+                               tier_number(info.tier, 12, 26, 46, 90) * rng.randf_range(0.85, 1.2), 0);
     } else {
         double dev = std::pow(rng.randf(), 2.2);
-        if (info.tier == "town") dev = std::max(dev, rng.randf_range(0.5, 0.75));
-        else if (info.tier == "city") dev = std::max(dev, rng.randf_range(0.8, 1.0));
+        if (info.tier == "town")
+            dev = std::max(dev, rng.randf_range(0.5, 0.75));
+        else if (info.tier == "city")
+            dev = std::max(dev, rng.randf_range(0.8, 1.0));
         const int nb = 1 + static_cast<int>(dev * 6), lv = 1 + static_cast<int>(dev * 3);
-        static const char* kinds[] = {"house", "farm", "woodcutter", "orchard", "house",
-                                      "dairy", "hunter", "barracks", "market"};
-        for (int k = 0; k < nb; ++k) items.emplace_back(kinds[k % 9], k % 2 == 0 ? lv : std::max(1, lv - 1));
+        static const char* kinds[] = {"house", "farm",   "woodcutter", "orchard", "house",
+                                      "dairy", "hunter", "barracks",   "market"};
+        for (int k = 0; k < nb; ++k)
+            items.emplace_back(kinds[k % 9], k % 2 == 0 ? lv : std::max(1, lv - 1));
         if (dev > 0.55) {
             s.walls = 1;
             s.keep = 1;
@@ -280,16 +306,17 @@ void Game::_setup_free(const std::string& sid) {
             s.walls = 1;
         }
         double base = 12.0 * rng.randf_range(0.85, 1.2);
-        if (info.region != P().seat_region) base *= info.tier == "village" ? 1.0 : info.tier == "town" ? 1.5 : 2.0;
+        if (info.region != P().seat_region)
+            base *= info.tier == "village" ? 1.0 : info.tier == "town" ? 1.5 : 2.0;
         S.at(sid).gar = _make_garrison(info.culture, base * (0.7 + 1.4 * dev), 0);
     }
     _set_slots(sid, items);
 }
 
 void Game::_seed_lord_wars() {
-    static const std::pair<const char*, const char*> wars[] = {{"northumbria", "scots"}, {"marcher", "powys"},
-                                                               {"tyrone", "ulaid"},      {"thomond", "desmond"},
-                                                               {"orkney", "moray"},      {"leinster", "dublin"}};
+    static const std::pair<const char*, const char*> wars[] = {
+        {"northumbria", "scots"}, {"marcher", "powys"}, {"tyrone", "ulaid"},
+        {"thomond", "desmond"},   {"orkney", "moray"},  {"leinster", "dublin"}};
     for (const auto& [a, b] : wars)
         if (F.contains(a) && F.contains(b)) set_rel(a, b, "war");
 }
@@ -325,7 +352,8 @@ void Game::_first_castle(const std::string& sid, const std::string& fid, const s
 std::string Game::new_game(const Var& options) {
     if (!map_ok || MAP.empty()) return "The map could not be read.";
     const Var opts = options.is_object() ? options : Var::object();
-    const bool online_world = opts.contains("world") && opts["world"].is_boolean() && opts["world"].get<bool>();
+    const bool online_world =
+        opts.contains("world") && opts["world"].is_boolean() && opts["world"].get<bool>();
 
     // 1-3: an empty world.
     if (!online_world) {
@@ -363,7 +391,8 @@ std::string Game::new_game(const Var& options) {
     if (!online_world) {
         start = text_opt(opts, "start");
         // The player's castle stands at a region's main seat; anything else starts in Cornwall.
-        if (!MAP.contains(start) || !SET.contains(start) || !SET.at(start).main) start = std::string(Defs::DEFAULT_START);
+        if (!MAP.contains(start) || !SET.contains(start) || !SET.at(start).main)
+            start = std::string(Defs::DEFAULT_START);
         if (!MAP.contains(start) || !SET.contains(start)) start = region_ids.front();
     }
 
@@ -372,8 +401,8 @@ std::string Game::new_game(const Var& options) {
     if (online_world) {
         P().lv.clear();
     } else {
-        Faction f = _new_faction("player", "player", P().house, P().name, "honourable", "english", P().arms[0],
-                                 P().arms[2], P().arms);
+        Faction f = _new_faction("player", "player", P().house, P().name, "honourable", "english",
+                                 P().arms[0], P().arms[2], P().arms);
         Goods gold;
         gold.gold() = 450;
         f.res = Stock(gold);
@@ -420,19 +449,22 @@ std::string Game::new_game(const Var& options) {
         const std::string cult = fa->second.cult;
         for (const auto b : Defs::LORD_IDS) {
             if (a == b || !F.contains(std::string(b))) continue;
-            const double v = rng.randf_range(-15.0, 15.0) + (F.at(std::string(b)).cult == cult ? 8.0 : 0.0) + base / 2;
+            const double v =
+                rng.randf_range(-15.0, 15.0) + (F.at(std::string(b)).cult == cult ? 8.0 : 0.0) + base / 2;
             F.at(std::string(a)).aop.insert_or_assign(std::string(b), v);
         }
     }
 
     // 9-12: every settlement and site afresh; empty spots lie in ruins.
     _apply_sizes(true);
-    for (const auto& sid : settlement_ids) S.insert_or_assign(sid, _blank_settlement(sid));
+    for (const auto& sid : settlement_ids)
+        S.insert_or_assign(sid, _blank_settlement(sid));
     for (const auto& sid : settlement_ids)
         if (SET.at(sid).spot) _make_ruin(sid, true);
     _clear_veins();
     wilds->clear();
-    for (const auto& oid : site_ids) O.insert_or_assign(oid, _blank_site(oid));
+    for (const auto& oid : site_ids)
+        O.insert_or_assign(oid, _blank_site(oid));
 
     // 13: the lords' holdings, the capital region first.
     for (const auto id : Defs::LORD_IDS) {
@@ -456,7 +488,8 @@ std::string Game::new_game(const Var& options) {
                              [&](const std::string& a, const std::string& b) { return d2(a) < d2(b); });
             _setup_lord(rid, fid, first);
             const std::size_t take = first ? 3 : 2;
-            for (std::size_t i = 0; i < villages.size() && i < take; ++i) _setup_lord(villages[i], fid, false);
+            for (std::size_t i = 0; i < villages.size() && i < take; ++i)
+                _setup_lord(villages[i], fid, false);
             for (const auto& oid : r->second.sites)
                 if (O.contains(oid)) _setup_site(oid, fid, rid, rng.randf_range(12.0, 22.0));
             first = false;
@@ -513,8 +546,8 @@ std::string Game::new_game(const Var& options) {
     // 21-24.
     const auto& seat_info = SET.at(start);
     add_log("The old King is dead and the throne of England stands empty. From St Corvellan's Zizuze at " +
-                seat_info.name + " in " + MAP.at(seat_info.region).name + ", " + P().name + " of " + P().house +
-                " begins the long road to the Crown.",
+                seat_info.name + " in " + MAP.at(seat_info.region).name + ", " + P().name + " of " +
+                P().house + " begins the long road to the Crown.",
             "good", start);
     check_daily();
     const bool nosave = opts.contains("nosave") && opts["nosave"].is_boolean() && opts["nosave"].get<bool>();

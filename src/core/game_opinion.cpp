@@ -57,9 +57,8 @@ void Game::add_mod(const std::string& fid, const std::string& reason, double v, 
         return;
     }
     if (mods.size() >= MODS_KEPT) {
-        std::erase_if(mods, [&](const Mod& m) {
-            return m.d > 0.0 && std::fabs(m.v) <= m.d * (clock - m.t) / 3600.0;
-        });
+        std::erase_if(
+            mods, [&](const Mod& m) { return m.d > 0.0 && std::fabs(m.v) <= m.d * (clock - m.t) / 3600.0; });
     }
     mods.push_back(Mod{reason, v, d, clock});
 }
@@ -84,8 +83,10 @@ std::vector<std::pair<std::string, double>> Game::opinion_parts(const std::strin
     // 3. The mood of the day, the same towards every human.
     const double mood = std::clamp(finite_or(f->mood, 0.0), -1.0, 1.0);
     const double temper = std::clamp(finite_or(f->temper.value_or(0.3), 0.3), 0.05, 1.0);
-    if (mood > 0.35) parts.emplace_back("In good humour today", std::round(mood * (4.0 + 14.0 * temper)));
-    else if (mood < -0.35) parts.emplace_back("In a foul temper today", std::round(mood * (4.0 + 14.0 * temper)));
+    if (mood > 0.35)
+        parts.emplace_back("In good humour today", std::round(mood * (4.0 + 14.0 * temper)));
+    else if (mood < -0.35)
+        parts.emplace_back("In a foul temper today", std::round(mood * (4.0 + 14.0 * temper)));
 
     // With no human lord current (an online world's own perspective) nothing more is about anyone.
     const std::string h = me;
@@ -93,10 +94,14 @@ std::vector<std::pair<std::string, double>> Game::opinion_parts(const std::strin
 
     // 4. The relation between them.
     const std::string rel_now = get_rel(h, fid);
-    if (rel_now == "war") parts.emplace_back("At war with you", -30.0);
-    else if (rel_now == "alliance") parts.emplace_back("Your ally", 20.0);
-    else if (rel_now == "truce") parts.emplace_back("Truce", 6.0);
-    else if (rel_now == "vassal") parts.emplace_back("Your vassal", 10.0);
+    if (rel_now == "war")
+        parts.emplace_back("At war with you", -30.0);
+    else if (rel_now == "alliance")
+        parts.emplace_back("Your ally", 20.0);
+    else if (rel_now == "truce")
+        parts.emplace_back("Truce", 6.0);
+    else if (rel_now == "vassal")
+        parts.emplace_back("Your vassal", 10.0);
 
     // 5. Culture.
     const bool english = f->cult == "english";
@@ -116,7 +121,8 @@ std::vector<std::pair<std::string, double>> Game::opinion_parts(const std::strin
             auto it = SET.find(sid);
             if (it == SET.end() || !seen.insert(it->second.region).second) continue;
             const std::string& r = it->second.region;
-            if (held.contains(r)) border = true;
+            if (held.contains(r))
+                border = true;
             else if (auto reg = MAP.find(r); reg != MAP.end())
                 border = std::any_of(reg->second.neighbors.begin(), reg->second.neighbors.end(),
                                      [&](const std::string& n) { return seats.contains(n); });
@@ -127,8 +133,10 @@ std::vector<std::pair<std::string, double>> Game::opinion_parts(const std::strin
 
     // 7. Might.
     if (faction_power(h) > 2.0 * std::max(1.0, faction_power(fid))) {
-        if (pers && pers->fear >= 0.5) parts.emplace_back("Respects your might", 8.0);
-        else parts.emplace_back("Envies your might", -10.0);
+        if (pers && pers->fear >= 0.5)
+            parts.emplace_back("Respects your might", 8.0);
+        else
+            parts.emplace_back("Envies your might", -10.0);
     }
 
     // 8. The Crown, read from the current profile's mark of it.

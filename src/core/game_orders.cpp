@@ -20,16 +20,22 @@ template <class P> constexpr ArgKind kind_of() {
     static_assert(std::is_same_v<T, std::string> || std::is_same_v<T, double> || std::is_same_v<T, bool> ||
                       std::is_same_v<T, Var>,
                   "order argument of no known kind");
-    if constexpr (std::is_same_v<T, std::string>) return ArgKind::text;
-    else if constexpr (std::is_same_v<T, double>) return ArgKind::number;
-    else if constexpr (std::is_same_v<T, bool>) return ArgKind::flag;
-    else return ArgKind::value;
+    if constexpr (std::is_same_v<T, std::string>)
+        return ArgKind::text;
+    else if constexpr (std::is_same_v<T, double>)
+        return ArgKind::number;
+    else if constexpr (std::is_same_v<T, bool>)
+        return ArgKind::flag;
+    else
+        return ArgKind::value;
 }
 
 template <class P> std::remove_cvref_t<P> unpack(const Var& v) {
     using T = std::remove_cvref_t<P>;
-    if constexpr (std::is_same_v<T, Var>) return v;
-    else return v.get<T>();
+    if constexpr (std::is_same_v<T, Var>)
+        return v;
+    else
+        return v.get<T>();
 }
 
 template <class M> struct Sig;
@@ -57,7 +63,8 @@ template <auto M> OrderDef built(std::string_view name, unsigned flags) {
 }
 // An order whose rules are still to come: named with its flags so both ends agree on them.
 // An order whose deed arguments differ from its function's: sent by the lord being played.
-OrderDef custom(std::string_view name, unsigned flags, std::vector<ArgKind> args, Var (*run)(Game&, const Var&)) {
+OrderDef custom(std::string_view name, unsigned flags, std::vector<ArgKind> args,
+                Var (*run)(Game&, const Var&)) {
     return {name, (flags & W) != 0, (flags & L) != 0, std::move(args), run};
 }
 Var run_send_army(Game& g, const Var& a) {
@@ -122,7 +129,8 @@ const std::vector<OrderDef>& table() {
         built<&Game::report_seen>("report_seen", W | L),
         named("noop", W | L),
         // Allowed online, waiting for the world's answer.
-        custom("send_army", W, {ArgKind::text, ArgKind::text, ArgKind::value, ArgKind::flag, ArgKind::text}, &run_send_army),
+        custom("send_army", W, {ArgKind::text, ArgKind::text, ArgKind::value, ArgKind::flag, ArgKind::text},
+               &run_send_army),
         custom("intercept", W, {ArgKind::text, ArgKind::text, ArgKind::value}, &run_intercept),
         built<&Game::pay_danegeld>("pay_danegeld", W),
         built<&Game::appease_rebels>("appease_rebels", W),

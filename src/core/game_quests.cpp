@@ -13,9 +13,15 @@ const Defs::QuestDef* Game::current_quest() const {
 }
 
 Var Game::quest_var(const Defs::QuestDef& q) {
-    return Var{{"id", std::string(q.id)},     {"title", std::string(q.title)}, {"type", std::string(q.type)},
-               {"b", std::string(q.b)},       {"n", q.n},                      {"r", std::string(q.r)},
-               {"c", std::string(q.c)},       {"text", std::string(q.text)},   {"rew", q.rew.to_var()},
+    return Var{{"id", std::string(q.id)},
+               {"title", std::string(q.title)},
+               {"type", std::string(q.type)},
+               {"b", std::string(q.b)},
+               {"n", q.n},
+               {"r", std::string(q.r)},
+               {"c", std::string(q.c)},
+               {"text", std::string(q.text)},
+               {"rew", q.rew.to_var()},
                {"honour", q.honour}};
 }
 
@@ -27,13 +33,16 @@ std::pair<int, int> Game::quest_progress(const Defs::QuestDef& q) const {
 
     if (t == "bld") {
         int best = 0;
-        for (const auto& sid : settlements_of(me)) best = std::max(best, lvl(sid, q.b));
+        for (const auto& sid : settlements_of(me))
+            best = std::max(best, lvl(sid, q.b));
         return {best, q.n};
     }
     if (t == "units") {
         long long sum = 0;
-        for (const auto& sid : settlements_of(me)) sum += men(place_gar(sid));
-        for (const auto& oid : sites_of(me)) sum += men(place_gar(oid));
+        for (const auto& sid : settlements_of(me))
+            sum += men(place_gar(sid));
+        for (const auto& oid : sites_of(me))
+            sum += men(place_gar(oid));
         for (const auto& [aid, a] : A)
             if (a.owner == me) sum += men(a.units);
         return {static_cast<int>(std::min<long long>(sum, INT_MAX)), q.n};
@@ -43,13 +52,14 @@ std::pair<int, int> Game::quest_progress(const Defs::QuestDef& q) const {
     if (t == "sites") return {count(sites_of(me).size()), q.n};
     static constexpr std::pair<std::string_view, std::string_view> DEEDS[] = {
         {"conquer", "conquered"}, {"command", "commanded"}, {"trade", "trades"},
-        {"sea", "sea"},           {"cart", "carts"},         {"scout", "scouts"}};
+        {"sea", "sea"},           {"cart", "carts"},        {"scout", "scouts"}};
     for (const auto& [type, stat] : DEEDS)
         if (t == type) return {static_cast<int>(p.stats.get(stat)), q.n};
     if (t == "rank") return {p.rank, q.n};
     if (t == "tier") {
         int best = 1;
-        for (const auto& [kind, tier] : p.tiers) best = std::max(best, tier);
+        for (const auto& [kind, tier] : p.tiers)
+            best = std::max(best, tier);
         return {best, q.n};
     }
     if (t == "pop" || t == "hap") {

@@ -2,8 +2,8 @@
 // queues counts down in game time and completes, and the owner is told.
 #include <algorithm>
 #include <cmath>
-#include <tuple>
 #include <optional>
+#include <tuple>
 
 #include "core/defs_buildings.h"
 #include "core/defs_formulas.h"
@@ -230,8 +230,9 @@ void Game::_queues(double dt, const std::vector<std::string>* only) {
             if (at == list.end()) continue;
             jobs.push_back({f - F.begin(), at - list.begin(), sid});
         }
-        std::sort(jobs.begin(), jobs.end(),
-                  [](const Job& a, const Job& b) { return std::tie(a.faction, a.at) < std::tie(b.faction, b.at); });
+        std::sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) {
+            return std::tie(a.faction, a.at) < std::tie(b.faction, b.at);
+        });
         for (const auto& j : jobs)
             work_one(*this, j.sid, dt, entry);
     }

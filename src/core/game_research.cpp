@@ -56,7 +56,8 @@ std::string Game::research_check(const std::string& sid, const std::string& k, c
     const Settlement& s = it->second;
     if (queued(s, k, id)) return "Already being researched.";
     for (const auto& other : settlements_of(me))
-        if (other != sid && queued(S.at(other), k, id)) return "Already being researched at " + sname(other) + ".";
+        if (other != sid && queued(S.at(other), k, id))
+            return "Already being researched at " + sname(other) + ".";
     if (s.rq.size() >= RESEARCH_QUEUE_MAX) return "Scholars are busy (2 at once).";
 
     if (k == "tier") {

@@ -11,7 +11,9 @@
 namespace zz {
 
 namespace {
-double dist(const Point& a, const Point& b) { return std::hypot(a[0] - b[0], a[1] - b[1]); }
+double dist(const Point& a, const Point& b) {
+    return std::hypot(a[0] - b[0], a[1] - b[1]);
+}
 } // namespace
 
 double Game::army_speed(const Units& units, bool) const {
@@ -45,7 +47,8 @@ static std::vector<std::string> bfs(const IdMap<Region>& map, const std::string&
             parent.insert({nb, cur});
             if (nb == to) {
                 std::vector<std::string> path{to};
-                for (std::string r = cur; !r.empty(); r = parent.at(r)) path.push_back(r);
+                for (std::string r = cur; !r.empty(); r = parent.at(r))
+                    path.push_back(r);
                 std::reverse(path.begin(), path.end());
                 return path;
             }
@@ -55,7 +58,8 @@ static std::vector<std::string> bfs(const IdMap<Region>& map, const std::string&
     return {};
 }
 
-std::vector<std::string> Game::region_path(const std::string& fid, const std::string& from, const std::string& to) const {
+std::vector<std::string> Game::region_path(const std::string& fid, const std::string& from,
+                                           const std::string& to) const {
     return bfs(MAP, from, to, [&](const std::string& rid) {
         for (const auto& sid : MAP.at(rid).sets) {
             auto it = S.find(sid);
@@ -74,8 +78,8 @@ std::vector<std::string> Game::free_land_path(const std::string& from, const std
 std::vector<Point> Game::_sea_pts(const std::string& src, const std::string& tgt) const {
     const auto rs = MAP.find(place_region(src)), rt = MAP.find(place_region(tgt));
     if (rs == MAP.end() || rt == MAP.end()) return {};
-    return {place_pos(src),         rs->second.port_pos, rs->second.sea_pos,
-            rt->second.sea_pos,     rt->second.port_pos, place_pos(tgt)};
+    return {place_pos(src),     rs->second.port_pos, rs->second.sea_pos,
+            rt->second.sea_pos, rt->second.port_pos, place_pos(tgt)};
 }
 
 Route Game::any_route(const std::string& from, const std::string& to) const {
@@ -84,7 +88,8 @@ Route Game::any_route(const std::string& from, const std::string& to) const {
     if (!path.empty()) {
         Route r;
         r.pts.push_back(place_pos(from));
-        for (std::size_t i = 1; i + 1 < path.size(); ++i) r.pts.push_back(MAP.at(path[i]).seat_pos);
+        for (std::size_t i = 1; i + 1 < path.size(); ++i)
+            r.pts.push_back(MAP.at(path[i]).seat_pos);
         r.pts.push_back(place_pos(to));
         return r;
     }
@@ -123,7 +128,9 @@ int Game::sea_trips(const std::string& id, int n) const {
     return std::max(1, (std::max(n, 0) + cap - 1) / cap);
 }
 
-double Game::sea_slow(const std::string& id, int n) const { return 1.0 + 0.5 * (sea_trips(id, n) - 1); }
+double Game::sea_slow(const std::string& id, int n) const {
+    return 1.0 + 0.5 * (sea_trips(id, n) - 1);
+}
 
 bool Game::region_has_villages(const std::string& rid) const {
     const auto r = MAP.find(rid);
@@ -170,10 +177,12 @@ std::string Game::can_move(const std::string& fid, const std::string& src, const
     return "no";
 }
 
-std::vector<Point> Game::_land_pts(const std::string& fid, const std::string& src, const std::string& tgt) const {
+std::vector<Point> Game::_land_pts(const std::string& fid, const std::string& src,
+                                   const std::string& tgt) const {
     std::vector<Point> pts{place_pos(src)};
     const auto path = region_path(fid, place_region(src), place_region(tgt));
-    for (std::size_t i = 1; i + 1 < path.size(); ++i) pts.push_back(MAP.at(path[i]).seat_pos);
+    for (std::size_t i = 1; i + 1 < path.size(); ++i)
+        pts.push_back(MAP.at(path[i]).seat_pos);
     pts.push_back(place_pos(tgt));
     return pts;
 }
@@ -185,8 +194,10 @@ std::vector<double> Game::_legs(const std::vector<Point>& pts, double speed, boo
     if (!(slow > 0)) slow = 1.0;
     for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
         double v = speed;
-        if (sea && (i == 1 || i == 3)) v = 0.6 * Defs::SHIP_SPEED / slow;
-        else if (sea && i == 2) v = Defs::SHIP_SPEED / slow;
+        if (sea && (i == 1 || i == 3))
+            v = 0.6 * Defs::SHIP_SPEED / slow;
+        else if (sea && i == 2)
+            v = Defs::SHIP_SPEED / slow;
         legs.push_back(std::max(Defs::MIN_LEG_TIME, dist(pts[i], pts[i + 1]) / v));
     }
     return legs;

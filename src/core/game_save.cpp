@@ -351,7 +351,8 @@ Var Game::peek_save() {
         const auto d = unpack_save(*bytes);
         if (!d || !d->is_object()) {
             // A newer game's save that this one cannot even read: its summary says what it is.
-            if (!sum_newer.empty()) return offer(summary_fields(*sum, whole_of(*sum, "regions", 1)), sum_newer);
+            if (!sum_newer.empty())
+                return offer(summary_fields(*sum, whole_of(*sum, "regions", 1)), sum_newer);
             continue;
         }
         const Var no = Var::object();

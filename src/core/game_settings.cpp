@@ -53,7 +53,8 @@ void Game::load_settings() {
 
 void Game::save_settings() {
     if (setup_.user_dir.empty()) return;
-    write_json_file(setup_.user_dir / std::string(SETTINGS_FILE), settings.is_object() ? settings : Var::object());
+    write_json_file(setup_.user_dir / std::string(SETTINGS_FILE),
+                    settings.is_object() ? settings : Var::object());
 }
 
 Var Game::load_hall() const {
@@ -65,7 +66,8 @@ Var Game::load_hall() const {
 void Game::add_to_hall(const Var& entry) {
     if (multi || setup_.user_dir.empty()) return;
     std::vector<Var> hall;
-    for (const auto& e : load_hall()) hall.push_back(e);
+    for (const auto& e : load_hall())
+        hall.push_back(e);
     hall.push_back(entry);
     auto score = [](const Var& e) {
         if (!e.is_object()) return 0.0;
@@ -74,10 +76,12 @@ void Game::add_to_hall(const Var& entry) {
         const double s = it->get<double>();
         return std::isfinite(s) ? s : 0.0;
     };
-    std::stable_sort(hall.begin(), hall.end(), [&](const Var& a, const Var& b) { return score(a) > score(b); });
+    std::stable_sort(hall.begin(), hall.end(),
+                     [&](const Var& a, const Var& b) { return score(a) > score(b); });
     if (hall.size() > HALL_MAX) hall.resize(HALL_MAX);
     Var out = Var::array();
-    for (auto& e : hall) out.push_back(std::move(e));
+    for (auto& e : hall)
+        out.push_back(std::move(e));
     write_json_file(setup_.user_dir / std::string(HALL_FILE), out);
 }
 

@@ -4,7 +4,8 @@
 
 namespace zz {
 
-static constexpr std::array<std::string_view, Goods::N> kNames{"gold", "food", "wood", "stone", "iron", "coal"};
+static constexpr std::array<std::string_view, Goods::N> kNames{"gold",  "food", "wood",
+                                                               "stone", "iron", "coal"};
 
 int Goods::index_of(std::string_view good) {
     for (std::size_t i = 0; i < N; ++i)
@@ -12,7 +13,9 @@ int Goods::index_of(std::string_view good) {
     return -1;
 }
 
-std::string_view Goods::name_at(std::size_t i) { return i < N ? kNames[i] : std::string_view{}; }
+std::string_view Goods::name_at(std::size_t i) {
+    return i < N ? kNames[i] : std::string_view{};
+}
 
 double Goods::get(std::string_view good) const {
     const int i = index_of(good);
@@ -37,15 +40,18 @@ bool Goods::valid_amount() const {
 }
 
 Goods& Goods::operator+=(const Goods& o) {
-    for (std::size_t i = 0; i < N; ++i) v[i] += o.v[i];
+    for (std::size_t i = 0; i < N; ++i)
+        v[i] += o.v[i];
     return *this;
 }
 Goods& Goods::operator-=(const Goods& o) {
-    for (std::size_t i = 0; i < N; ++i) v[i] -= o.v[i];
+    for (std::size_t i = 0; i < N; ++i)
+        v[i] -= o.v[i];
     return *this;
 }
 Goods& Goods::operator*=(double k) {
-    for (double& x : v) x *= k;
+    for (double& x : v)
+        x *= k;
     return *this;
 }
 
@@ -58,7 +64,8 @@ static Var number(double x) {
 
 Var Goods::to_var_all() const {
     Var o = Var::object();
-    for (std::size_t i = 0; i < N; ++i) o[std::string(kNames[i])] = number(v[i]);
+    for (std::size_t i = 0; i < N; ++i)
+        o[std::string(kNames[i])] = number(v[i]);
     return o;
 }
 
@@ -75,7 +82,9 @@ Goods Goods::from_var(const Var& v) {
     return g;
 }
 
-Var save_value(const Goods& g) { return g.to_var_all(); }
+Var save_value(const Goods& g) {
+    return g.to_var_all();
+}
 
 bool load_value(Goods& g, const Var& v) {
     if (!v.is_object()) return false;

@@ -37,7 +37,8 @@ std::optional<Bytes> zstd_unpack(std::span<const std::uint8_t> packed, std::size
     ZSTD_DCtx* dctx = ZSTD_createDCtx();
     if (!dctx) return std::nullopt;
     Bytes out;
-    out.reserve(declared != ZSTD_CONTENTSIZE_UNKNOWN ? static_cast<std::size_t>(declared) : packed.size() * 4);
+    out.reserve(declared != ZSTD_CONTENTSIZE_UNKNOWN ? static_cast<std::size_t>(declared)
+                                                     : packed.size() * 4);
     ZSTD_inBuffer in{packed.data(), packed.size(), 0};
     std::vector<std::uint8_t> chunk(ZSTD_DStreamOutSize());
     std::size_t last = 1;
@@ -71,7 +72,8 @@ std::optional<Bytes> read_file(const fs::path& path, std::size_t max_size) {
     std::ifstream f(path, std::ios::binary);
     if (!f) return std::nullopt;
     Bytes b(static_cast<std::size_t>(size));
-    if (size && !f.read(reinterpret_cast<char*>(b.data()), static_cast<std::streamsize>(size))) return std::nullopt;
+    if (size && !f.read(reinterpret_cast<char*>(b.data()), static_cast<std::streamsize>(size)))
+        return std::nullopt;
     return b;
 }
 

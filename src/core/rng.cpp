@@ -26,13 +26,15 @@ std::int64_t Rng::randi_range(std::int64_t lo, std::int64_t hi) {
         const auto s = static_cast<std::uint32_t>(span);
         const std::uint32_t limit = static_cast<std::uint32_t>(-s) % s;
         std::uint32_t r;
-        do r = gen_();
+        do
+            r = gen_();
         while (r < limit);
         return lo + static_cast<std::int64_t>(r % s);
     }
     std::uint64_t r;
     const std::uint64_t limit = (0 - span) % span;
-    do r = (static_cast<std::uint64_t>(gen_()) << 32) | gen_();
+    do
+        r = (static_cast<std::uint64_t>(gen_()) << 32) | gen_();
     while (r < limit);
     return lo + static_cast<std::int64_t>(r % span);
 }

@@ -64,7 +64,8 @@ private:
     }
     bool count() {
         if (++total_ > lim_.max_total) return fail("too many values");
-        if (!stack_.empty() && ++counts_.back() > lim_.max_items) return fail("too many items in a container");
+        if (!stack_.empty() && ++counts_.back() > lim_.max_items)
+            return fail("too many items in a container");
         return true;
     }
     // Adds v to the open container and returns where it now lives.
@@ -87,7 +88,8 @@ private:
             for (std::size_t i = 0; i < obj.size(); ++i)
                 if (obj[i].first == key_) at = i;
             if (obj.size() == kSmallObject && at == obj.size())
-                for (std::size_t i = 0; i < obj.size(); ++i) index.emplace(obj[i].first, i);
+                for (std::size_t i = 0; i < obj.size(); ++i)
+                    index.emplace(obj[i].first, i);
         } else if (auto it = index.find(key_); it != index.end()) {
             at = it->second;
         }
@@ -106,7 +108,8 @@ private:
     }
     bool open(Var&& v, std::size_t n) {
         if (stack_.size() >= lim_.max_depth) return fail("nested too deep");
-        if (n != static_cast<std::size_t>(-1) && n > lim_.max_items) return fail("too many items in a container");
+        if (n != static_cast<std::size_t>(-1) && n > lim_.max_items)
+            return fail("too many items in a container");
         if (!count()) return false;
         stack_.push_back(add(std::move(v)));
         counts_.push_back(0);
@@ -133,7 +136,8 @@ private:
 };
 
 template <class Input>
-std::optional<Var> run(Input&& in, nlohmann::json::input_format_t fmt, const ParseLimits& lim, std::string* why) {
+std::optional<Var> run(Input&& in, nlohmann::json::input_format_t fmt, const ParseLimits& lim,
+                       std::string* why) {
     LimitedSax sax(lim);
     bool ok = false;
     try {
@@ -156,7 +160,8 @@ std::optional<Var> parse_json(std::string_view text, const ParseLimits& lim, std
     return run(text, nlohmann::json::input_format_t::json, lim, why);
 }
 
-std::optional<Var> parse_msgpack(std::span<const std::uint8_t> bytes, const ParseLimits& lim, std::string* why) {
+std::optional<Var> parse_msgpack(std::span<const std::uint8_t> bytes, const ParseLimits& lim,
+                                 std::string* why) {
     return run(bytes, nlohmann::json::input_format_t::msgpack, lim, why);
 }
 

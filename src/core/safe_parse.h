@@ -13,11 +13,11 @@
 namespace zz {
 
 struct ParseLimits {
-    std::size_t max_depth = 64;           // nesting of arrays and objects
-    std::size_t max_items = 1u << 20;     // entries of one container
-    std::size_t max_total = 1u << 24;     // values in the whole document
-    std::size_t max_string = 16u << 20;   // bytes of one string or binary value
-    std::size_t max_key = 4096;           // bytes of one object key
+    std::size_t max_depth = 64;         // nesting of arrays and objects
+    std::size_t max_items = 1u << 20;   // entries of one container
+    std::size_t max_total = 1u << 24;   // values in the whole document
+    std::size_t max_string = 16u << 20; // bytes of one string or binary value
+    std::size_t max_key = 4096;         // bytes of one object key
 };
 
 // The limits of a frame from a client.

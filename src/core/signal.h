@@ -25,7 +25,8 @@ public:
 
     void emit(Args... args) const {
         const auto snapshot = slots_;
-        for (const auto& s : snapshot) s.second(args...);
+        for (const auto& s : snapshot)
+            s.second(args...);
     }
     void operator()(Args... args) const { emit(args...); }
 

@@ -33,7 +33,11 @@ public:
     static Goods& of(Stock& s) { return s.g_; }
 };
 
-inline Var save_value(const Stock& s) { return save_value(s.goods()); }
-inline bool load_value(Stock& s, const Var& v) { return load_value(Purse::of(s), v); }
+inline Var save_value(const Stock& s) {
+    return save_value(s.goods());
+}
+inline bool load_value(Stock& s, const Var& v) {
+    return load_value(Purse::of(s), v);
+}
 
 } // namespace zz

@@ -5,7 +5,8 @@
 namespace zz {
 
 Units::Units(std::initializer_list<Entry> init) {
-    for (const auto& [k, n] : init) add(k, n);
+    for (const auto& [k, n] : init)
+        add(k, n);
 }
 
 int Units::get(std::string_view kind) const {
@@ -17,8 +18,10 @@ int Units::get(std::string_view kind) const {
 void Units::set(std::string_view kind, int n) {
     for (auto it = e_.begin(); it != e_.end(); ++it) {
         if (it->first != kind) continue;
-        if (n > 0) it->second = n;
-        else e_.erase(it);
+        if (n > 0)
+            it->second = n;
+        else
+            e_.erase(it);
         return;
     }
     if (n > 0) e_.emplace_back(std::string(kind), n);
@@ -26,22 +29,26 @@ void Units::set(std::string_view kind, int n) {
 
 void Units::add(std::string_view kind, int n) {
     const long long sum = static_cast<long long>(get(kind)) + n;
-    set(kind, sum > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(sum));
+    set(kind,
+        sum > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(sum));
 }
 
 void Units::add(const Units& o) {
-    for (const auto& [k, n] : o) add(k, n);
+    for (const auto& [k, n] : o)
+        add(k, n);
 }
 
 int Units::total() const {
     long long t = 0;
-    for (const auto& [k, n] : e_) t += n;
+    for (const auto& [k, n] : e_)
+        t += n;
     return t > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(t);
 }
 
 Var save_value(const Units& u) {
     Var o = Var::object();
-    for (const auto& [k, n] : u) o[k] = n;
+    for (const auto& [k, n] : u)
+        o[k] = n;
     return o;
 }
 

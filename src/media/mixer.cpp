@@ -1,5 +1,5 @@
-#include "core/clock.h"
 #include "media/mixer.h"
+#include "core/clock.h"
 
 #include <algorithm>
 #include <cmath>

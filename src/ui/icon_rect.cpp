@@ -7,8 +7,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "media/res.h"
 #include "art/icons.h"
+#include "media/res.h"
 #include "ui/style_box.h"
 
 namespace zz {

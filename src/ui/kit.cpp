@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QStyleFactory>
 
-#include "media/res.h"
 #include "core/audio_port.h"
 #include "core/game.h"
 #include "media/res.h"

@@ -8,7 +8,6 @@
 
 namespace zz {
 
-
 ShieldRect::ShieldRect(const std::vector<std::string>& arms, QSize sz, QWidget* parent)
     : QWidget(parent), arms_(arms) {
     setMinimumSize(sz);

@@ -16,8 +16,8 @@
 
 #include "art/scenery.h"
 #include "core/bounded.h"
-#include "core/defs.h"
 #include "core/clock.h"
+#include "core/defs.h"
 #include "core/game.h"
 #include "media/audio.h"
 #include "ui/credits.h"

@@ -18,7 +18,9 @@ namespace {
 
 using DialogShot = shots::Shot;
 
-DialogShot shoot(const QString& dlg, const QString& size) { return shots::take("game", size, {"--dlg=" + dlg}); }
+DialogShot shoot(const QString& dlg, const QString& size) {
+    return shots::take("game", size, {"--dlg=" + dlg});
+}
 
 } // namespace
 

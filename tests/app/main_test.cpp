@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/clock.h"
 #include "app/data_dir.h"
 #include "app/main_scene.h"
+#include "core/clock.h"
 #include "core/game.h"
 #include "media/res.h"
 #include "three/battle3d.h"
@@ -255,7 +255,8 @@ TEST_F(MainFixture, FirstScreenLooksRight) {
     do {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         dimmed = m.grab().toImage();
-    } while ((t.elapsed() < 350 || dimmed.pixelColor(4, 4).lightness() >= corner.lightness()) && t.elapsed() < 5000);
+    } while ((t.elapsed() < 350 || dimmed.pixelColor(4, 4).lightness() >= corner.lightness()) &&
+             t.elapsed() < 5000);
     if (const char* dir = std::getenv("ZZ_SHOT_DIR")) dimmed.save(QString(dir) + "/title_window.png");
     EXPECT_LT(dimmed.pixelColor(4, 4).lightness(), corner.lightness());
 }

@@ -18,7 +18,9 @@ namespace {
 
 using PanelShot = shots::Shot;
 
-PanelShot shoot(const QString& size) { return shots::take("game", size, {"--sel=seat", "--tab=town"}); }
+PanelShot shoot(const QString& size) {
+    return shots::take("game", size, {"--sel=seat", "--tab=town"});
+}
 
 } // namespace
 

@@ -28,7 +28,8 @@ TEST(Scenery, SkyIsAThreeStopGradient) {
     EXPECT_NEAR(mid.green(), 100, 6);
     EXPECT_GT(bot.green(), 190);
     // No seams: every row is filled.
-    for (int y = 0; y < 240; ++y) ASSERT_NE(img.pixelColor(5, y), QColor(Qt::black)) << y;
+    for (int y = 0; y < 240; ++y)
+        ASSERT_NE(img.pixelColor(5, y), QColor(Qt::black)) << y;
 
     QImage flat = canvas(16, 48);
     {
@@ -36,7 +37,8 @@ TEST(Scenery, SkyIsAThreeStopGradient) {
         const QColor c(90, 120, 160);
         Scenery::sky(p, QRectF(0, 0, 16, 48), c, c, c);
     }
-    for (int y = 0; y < 48; ++y) ASSERT_EQ(flat.pixelColor(8, y), QColor(90, 120, 160));
+    for (int y = 0; y < 48; ++y)
+        ASSERT_EQ(flat.pixelColor(8, y), QColor(90, 120, 160));
 }
 
 TEST(Scenery, FlatHillsOverhangAndStayWithinAmplitude) {
@@ -48,15 +50,16 @@ TEST(Scenery, FlatHillsOverhangAndStayWithinAmplitude) {
     EXPECT_EQ(img.pixelColor(0, 61), QColor(Qt::white));
     EXPECT_EQ(img.pixelColor(99, 99), QColor(Qt::white));
     EXPECT_EQ(img.pixelColor(50, 58), QColor(Qt::black));
-    for (double x = -10; x < 300; x += 3.7) ASSERT_LE(std::abs(Scenery::ridge(x, 40, 0.013, 1.1)), 40.0 + 1e-9);
+    for (double x = -10; x < 300; x += 3.7)
+        ASSERT_LE(std::abs(Scenery::ridge(x, 40, 0.013, 1.1)), 40.0 + 1e-9);
 }
 
 TEST(Scenery, CastleIsStillUntilTimeMovesAndWindowsFlickerInRange) {
     const auto draw = [](double t) {
         QImage img = canvas(400, 300);
         QPainter p(&img);
-        Scenery::castle_silhouette(p, QPointF(200, 280), 100, QColor(30, 30, 40), QColor(255, 200, 90, 242), t,
-                                   QColor(180, 20, 30));
+        Scenery::castle_silhouette(p, QPointF(200, 280), 100, QColor(30, 30, 40), QColor(255, 200, 90, 242),
+                                   t, QColor(180, 20, 30));
         return img;
     };
     EXPECT_EQ(draw(1.25), draw(1.25));

@@ -14,7 +14,8 @@ namespace {
 
 CastleLayout layout_of(std::initializer_list<std::tuple<int, int, int>> cells) {
     CastleLayout l;
-    for (const auto& [c, r, k] : cells) l.cells.insert_or_assign(Z::idx(c, r), k);
+    for (const auto& [c, r, k] : cells)
+        l.cells.insert_or_assign(Z::idx(c, r), k);
     return l;
 }
 
@@ -63,12 +64,18 @@ TEST(CastleGrid, AllotmentByLevel) {
         {{5, 8, 2, 1, 1, 5}, {120, 8, 2, 48, 10, 2}},
         {{9, 20, 7, 7, 7, 9}, {120, 8, 2, 72, 30, 6}}, // levels beyond the rules are held to them
     };
-    for (const auto& c : cases) EXPECT_EQ(Z::allot(c.lv), c.want) << c.lv.walls << " " << c.lv.towers;
+    for (const auto& c : cases)
+        EXPECT_EQ(Z::allot(c.lv), c.want) << c.lv.walls << " " << c.lv.towers;
 }
 
 TEST(CastleGrid, UsedCountsGatehousesOnceAndPostsNowhere) {
-    CastleLayout l = layout_of({{10, 5, Z::POST}, {11, 5, Z::GATE}, {12, 5, Z::GATE}, {13, 5, Z::POST},
-                                {9, 5, Z::WALL}, {14, 5, Z::TOWER}, {10, 6, Z::MOAT}});
+    CastleLayout l = layout_of({{10, 5, Z::POST},
+                                {11, 5, Z::GATE},
+                                {12, 5, Z::GATE},
+                                {13, 5, Z::POST},
+                                {9, 5, Z::WALL},
+                                {14, 5, Z::TOWER},
+                                {10, 6, Z::MOAT}});
     l.pits = {400, 401};
     l.oil = {Z::idx(9, 5)};
     EXPECT_EQ(Z::used(l), (CastlePieces{1, 1, 1, 1, 2, 1}));
@@ -80,7 +87,8 @@ TEST(CastleGrid, RoomAndWhoStandsWhere) {
     EXPECT_EQ(Z::cell_cap(Z::WALL), 3);
     EXPECT_EQ(Z::cell_cap(Z::GATE), 4);
     EXPECT_EQ(Z::cell_cap(Z::FREE), 9);
-    for (int k : {Z::POST, Z::MOAT, Z::KEEP, Z::RUBBLE, -1, 99}) EXPECT_EQ(Z::cell_cap(k), 0) << k;
+    for (int k : {Z::POST, Z::MOAT, Z::KEEP, Z::RUBBLE, -1, 99})
+        EXPECT_EQ(Z::cell_cap(k), 0) << k;
 
     ASSERT_EQ(Defs::unit("archer")->cls, "rng");
     ASSERT_EQ(Defs::unit("spearman")->cls, "inf");
@@ -92,13 +100,14 @@ TEST(CastleGrid, RoomAndWhoStandsWhere) {
         bool ok;
     };
     const Case cases[] = {
-        {"archer", Z::FREE, true},    {"archer", Z::TOWER, true},    {"archer", Z::WALL, true},
-        {"archer", Z::GATE, true},    {"archer", Z::POST, false},    {"archer", Z::MOAT, false},
-        {"spearman", Z::TOWER, false}, {"spearman", Z::WALL, true},  {"spearman", Z::GATE, true},
-        {"knight", Z::FREE, true},    {"knight", Z::WALL, false},    {"ram", Z::WALL, false},
-        {"ram", Z::FREE, true},       {"ram", Z::TOWER, false},      {"nobody", Z::FREE, false},
+        {"archer", Z::FREE, true},     {"archer", Z::TOWER, true},  {"archer", Z::WALL, true},
+        {"archer", Z::GATE, true},     {"archer", Z::POST, false},  {"archer", Z::MOAT, false},
+        {"spearman", Z::TOWER, false}, {"spearman", Z::WALL, true}, {"spearman", Z::GATE, true},
+        {"knight", Z::FREE, true},     {"knight", Z::WALL, false},  {"ram", Z::WALL, false},
+        {"ram", Z::FREE, true},        {"ram", Z::TOWER, false},    {"nobody", Z::FREE, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(Z::unit_ok(c.u, c.kind), c.ok) << c.u << " on " << c.kind;
+    for (const auto& c : cases)
+        EXPECT_EQ(Z::unit_ok(c.u, c.kind), c.ok) << c.u << " on " << c.kind;
 }
 
 TEST(CastleGrid, FigurePlaces) {
@@ -121,7 +130,8 @@ TEST(CastleGrid, FigurePlaces) {
 TEST(CastleGrid, Gatehouses) {
     const auto row = layout_of({{10, 5, Z::POST}, {11, 5, Z::GATE}, {12, 5, Z::GATE}, {13, 5, Z::POST}});
     const std::vector<int> run{Z::idx(10, 5), Z::idx(11, 5), Z::idx(12, 5), Z::idx(13, 5)};
-    for (int i : run) EXPECT_EQ(Z::gate_cells(row.cells, i), run);
+    for (int i : run)
+        EXPECT_EQ(Z::gate_cells(row.cells, i), run);
     EXPECT_TRUE(Z::gate_cells(row.cells, Z::idx(14, 5)).empty());
 
     const auto col = layout_of({{7, 2, Z::POST}, {7, 3, Z::GATE}, {7, 4, Z::GATE}, {7, 5, Z::POST}});
@@ -130,7 +140,8 @@ TEST(CastleGrid, Gatehouses) {
 
     // A run from column 58 would wrap into the next row: no gatehouse.
     const auto wrap = layout_of({{58, 5, Z::POST}, {59, 5, Z::GATE}, {0, 6, Z::GATE}, {1, 6, Z::POST}});
-    for (const auto& [i, k] : wrap.cells) EXPECT_TRUE(Z::gate_cells(wrap.cells, i).empty()) << i;
+    for (const auto& [i, k] : wrap.cells)
+        EXPECT_TRUE(Z::gate_cells(wrap.cells, i).empty()) << i;
 
     const auto lone = layout_of({{20, 5, Z::GATE}});
     EXPECT_TRUE(Z::gate_cells(lone.cells, Z::idx(20, 5)).empty());
@@ -144,7 +155,8 @@ TEST(CastleGrid, Enclosure) {
     EXPECT_FALSE(Z::enclosed(CastleLayout{}));
 
     CastleLayout moat;
-    for (int c = 0; c < Z::COLS; ++c) moat.cells.insert_or_assign(Z::idx(c, 15), Z::MOAT);
+    for (int c = 0; c < Z::COLS; ++c)
+        moat.cells.insert_or_assign(Z::idx(c, 15), Z::MOAT);
     EXPECT_FALSE(Z::enclosed(moat));
 
     CastleLayout l = Z::auto_layout({1, 0, 0, 0, 0, 0});
@@ -158,7 +170,8 @@ TEST(CastleGrid, Enclosure) {
     EXPECT_FALSE(Z::enclosed(gap));
     // A line across the bottom row is walled ground the fill starts from, not a barrier.
     CastleLayout bottom;
-    for (int c = 0; c < Z::COLS; ++c) bottom.cells.insert_or_assign(Z::idx(c, 32), Z::WALL);
+    for (int c = 0; c < Z::COLS; ++c)
+        bottom.cells.insert_or_assign(Z::idx(c, 32), Z::WALL);
     EXPECT_FALSE(Z::enclosed(bottom));
 }
 
@@ -192,5 +205,6 @@ TEST(CastleGrid, LevelsReadMissingAndWrongAsZeroAndClamp) {
     EXPECT_EQ(castle_levels_from(Var()), CastleLevels{});
     const Var v = Var::parse(R"({"walls": 9, "towers": -3, "moat": "2", "pits": 2.6, "oil": 1, "keep": 4})");
     EXPECT_EQ(castle_levels_from(v), (CastleLevels{5, 0, 0, 3, 1, 4}));
-    EXPECT_EQ(castle_levels_from(save_value(CastleLevels{2, 3, 1, 0, 2, 1})), (CastleLevels{2, 3, 1, 0, 2, 1}));
+    EXPECT_EQ(castle_levels_from(save_value(CastleLevels{2, 3, 1, 0, 2, 1})),
+              (CastleLevels{2, 3, 1, 0, 2, 1}));
 }

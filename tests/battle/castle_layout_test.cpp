@@ -12,7 +12,8 @@ namespace {
 
 int count_kind(const CastleLayout& l, int kind) {
     int n = 0;
-    for (const auto& [i, k] : l.cells) n += k == kind;
+    for (const auto& [i, k] : l.cells)
+        n += k == kind;
     return n;
 }
 
@@ -25,7 +26,8 @@ std::vector<int> cells_of(const CastleLayout& l, int kind) {
 
 int total(const std::vector<Posting>& ps) {
     int n = 0;
-    for (const auto& p : ps) n += p.n;
+    for (const auto& p : ps)
+        n += p.n;
     return n;
 }
 
@@ -64,9 +66,12 @@ TEST(CastleLayout, StandardCastlePerWallsLevel) {
         EXPECT_EQ(count_kind(l, Z::TOWER), 8);
         EXPECT_EQ(count_kind(l, Z::WALL), c.pieces - 8);
         EXPECT_TRUE(Z::enclosed(l));
-        for (const auto& [i, k] : l.cells) EXPECT_TRUE(Z::in_zone(i)) << i;
-        for (int i : l.pits) EXPECT_TRUE(Z::in_zone(i) && l.kind(i) == Z::FREE) << i;
-        for (int i : l.oil) EXPECT_EQ(l.kind(i), Z::WALL) << i;
+        for (const auto& [i, k] : l.cells)
+            EXPECT_TRUE(Z::in_zone(i)) << i;
+        for (int i : l.pits)
+            EXPECT_TRUE(Z::in_zone(i) && l.kind(i) == Z::FREE) << i;
+        for (int i : l.oil)
+            EXPECT_EQ(l.kind(i), Z::WALL) << i;
         const CastlePieces used = Z::used(l), allow = Z::allot(full);
         EXPECT_LE(used.wall, allow.wall);
         EXPECT_EQ(used.tower, allow.tower);
@@ -105,8 +110,8 @@ TEST(CastleLayout, MoatAtWalls2) {
 
 TEST(CastleLayout, OilPots) {
     EXPECT_EQ(Z::auto_layout({5, 0, 0, 0, 3, 0}).oil,
-              (std::vector<int>{Z::idx(27, 14), Z::idx(32, 14), Z::idx(26, 14), Z::idx(33, 14), Z::idx(22, 14),
-                                Z::idx(37, 14)}));
+              (std::vector<int>{Z::idx(27, 14), Z::idx(32, 14), Z::idx(26, 14), Z::idx(33, 14),
+                                Z::idx(22, 14), Z::idx(37, 14)}));
     // A pot whose place holds a tower is dropped, not moved.
     EXPECT_EQ(Z::auto_layout({1, 8, 0, 0, 3, 0}).oil,
               (std::vector<int>{Z::idx(27, 12), Z::idx(32, 12), Z::idx(26, 12), Z::idx(33, 12)}));
@@ -127,14 +132,15 @@ TEST(CastleLayout, PitsAreFixedByTheLevels) {
     // The pits follow the walls level alone: the moat does not move them.
     EXPECT_EQ(Z::auto_layout({1, 0, 0, 3, 0, 0}).pits, l.pits);
     // At walls 5 the rows stop at the zone's last row.
-    for (int i : Z::auto_layout({5, 0, 0, 3, 0, 0}).pits) EXPECT_LE(i / Z::COLS, 21);
+    for (int i : Z::auto_layout({5, 0, 0, 3, 0, 0}).pits)
+        EXPECT_LE(i / Z::COLS, 21);
 }
 
 TEST(CastleLayout, PostingArchersAndSpearmen) {
     const CastleLayout l = Z::auto_layout({1, 2, 0, 0, 0, 0});
     const auto ps = Z::auto_troops(l, Units{{"archer", 10}, {"spearman", 10}});
     const std::vector<Posting> want{
-        {"archer", 8, Z::idx(20, 12)},  {"archer", 2, Z::idx(39, 12)},   {"spearman", 1, Z::idx(27, 12)},
+        {"archer", 8, Z::idx(20, 12)},   {"archer", 2, Z::idx(39, 12)},   {"spearman", 1, Z::idx(27, 12)},
         {"spearman", 1, Z::idx(32, 12)}, {"spearman", 1, Z::idx(26, 12)}, {"spearman", 3, Z::idx(29, 11)},
         {"spearman", 4, Z::idx(25, 8)},
     };
@@ -147,15 +153,18 @@ TEST(CastleLayout, ShootersWalkTowersGatesWallsThenYard) {
     const CastleLayout l = Z::auto_layout({1, 0, 0, 0, 0, 0});
     const auto ps = Z::auto_troops(l, Units{{"archer", 8}});
     const std::vector<Posting> want{
-        {"archer", 2, Z::idx(29, 12)}, {"archer", 2, Z::idx(30, 12)},
-        {"archer", 2, Z::idx(27, 12)}, {"archer", 2, Z::idx(32, 12)},
+        {"archer", 2, Z::idx(29, 12)},
+        {"archer", 2, Z::idx(30, 12)},
+        {"archer", 2, Z::idx(27, 12)},
+        {"archer", 2, Z::idx(32, 12)},
     };
     EXPECT_EQ(ps, want);
 }
 
 TEST(CastleLayout, TakenCellsLowerTheRoom) {
     const CastleLayout l = Z::auto_layout({1, 2, 0, 0, 0, 0});
-    const auto ps = Z::auto_troops(l, Units{{"archer", 10}}, {{Z::idx(20, 12), 6}, {Z::idx(39, 12), 8}, {5, -40}});
+    const auto ps =
+        Z::auto_troops(l, Units{{"archer", 10}}, {{Z::idx(20, 12), 6}, {Z::idx(39, 12), 8}, {5, -40}});
     ASSERT_GE(ps.size(), 2u);
     EXPECT_EQ(ps[0], (Posting{"archer", 2, Z::idx(20, 12)}));
     EXPECT_EQ(ps[1], (Posting{"archer", 2, Z::idx(29, 12)})); // the full tower is skipped
@@ -164,7 +173,7 @@ TEST(CastleLayout, TakenCellsLowerTheRoom) {
 
 TEST(CastleLayout, EveryPostingFitsItsCellAndNobodyIsLost) {
     const Units gar{{"archer", 40}, {"crossbow", 30}, {"spearman", 60}, {"man_at_arms", 25},
-                    {"knight", 12}, {"ram", 2}, {"levy", 0}};
+                    {"knight", 12}, {"ram", 2},       {"levy", 0}};
     for (int walls = 1; walls <= 5; ++walls) {
         SCOPED_TRACE(walls);
         const CastleLayout l = Z::auto_layout({walls, 8, 3, 3, 3, 0});
@@ -177,7 +186,8 @@ TEST(CastleLayout, EveryPostingFitsItsCellAndNobodyIsLost) {
             EXPECT_NE(p.u, "levy");
             on[p.i] += p.n;
         }
-        for (const auto& [i, n] : on) EXPECT_LE(n, Z::cell_cap(l.kind(i))) << i; // this garrison fits
+        for (const auto& [i, n] : on)
+            EXPECT_LE(n, Z::cell_cap(l.kind(i))) << i; // this garrison fits
         EXPECT_EQ(Z::auto_troops(l, gar), ps);
     }
 }
@@ -187,7 +197,8 @@ TEST(CastleLayout, OverflowSharedOverTheCourtyard) {
     const auto ps = Z::auto_troops(l, Units{{"knight", 2000}});
     EXPECT_EQ(total(ps), 2000);
     std::map<int, int> on;
-    for (const auto& p : ps) on[p.i] += p.n;
+    for (const auto& p : ps)
+        on[p.i] += p.n;
     ASSERT_EQ(on.size(), 30u); // rows 8 to 10, columns 25 to 34
     // 270 fill the room, the other 1,730 go ceil(1730 / 30) = 58 a cell until none remain.
     EXPECT_EQ(on[Z::idx(25, 8)], 9 + 58);
@@ -197,7 +208,8 @@ TEST(CastleLayout, OverflowSharedOverTheCourtyard) {
 TEST(CastleLayout, BuiltOverCourtyardSendsEveryoneToTheDoor) {
     CastleLayout l;
     for (int r = 8; r <= 10; ++r)
-        for (int c = 25; c <= 34; ++c) l.cells.insert_or_assign(Z::idx(c, r), Z::MOAT);
+        for (int c = 25; c <= 34; ++c)
+            l.cells.insert_or_assign(Z::idx(c, r), Z::MOAT);
     const auto ps = Z::auto_troops(l, Units{{"knight", 7}, {"spearman", 5}});
     EXPECT_EQ(ps, (std::vector<Posting>{{"spearman", 5, Z::YARD_FALLBACK}, {"knight", 7, Z::YARD_FALLBACK}}));
     EXPECT_TRUE(Z::auto_troops(l, Units{}).empty());

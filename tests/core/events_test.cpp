@@ -85,7 +85,8 @@ TEST_F(Events, FirstTributeOfANewLord) {
     EXPECT_EQ(Goods::from_var(tributes[0]["rew"]), goods(95, 60, 60, 30, 10));
     ASSERT_FALSE(told.empty());
     EXPECT_EQ(told.back(), "Daily tribute (day 1 in a row): 95 Gold, 60 Food, 60 Wood, 30 Stone, 10 Iron, "
-                           "delivered to " + g.sname("cornwall") + ".");
+                           "delivered to " +
+                               g.sname("cornwall") + ".");
 }
 
 // Each row is checked in turn on the same lord, so the streak carries from row to row.
@@ -125,9 +126,9 @@ TEST_F(Events, YesterdayAcrossMonthsYearsAndLeapDays) {
         int streak;
     };
     const Row rows[]{
-        {"2025-12-31", {2026, 1, 1}, 4},  {"2024-02-28", {2024, 2, 29}, 4}, {"2024-02-29", {2024, 3, 1}, 4},
-        {"2023-02-28", {2023, 3, 1}, 4},  {"2023-02-27", {2023, 3, 1}, 1}, {"2100-02-28", {2100, 3, 1}, 4},
-        {"2026-04-30", {2026, 5, 1}, 4},  {"2026-03-31", {2026, 4, 1}, 4}, {"2026-03-30", {2026, 4, 1}, 1},
+        {"2025-12-31", {2026, 1, 1}, 4}, {"2024-02-28", {2024, 2, 29}, 4}, {"2024-02-29", {2024, 3, 1}, 4},
+        {"2023-02-28", {2023, 3, 1}, 4}, {"2023-02-27", {2023, 3, 1}, 1},  {"2100-02-28", {2100, 3, 1}, 4},
+        {"2026-04-30", {2026, 5, 1}, 4}, {"2026-03-31", {2026, 4, 1}, 4},  {"2026-03-30", {2026, 4, 1}, 1},
     };
     for (const Row& r : rows) {
         g.P().last_day = r.last;
@@ -139,7 +140,8 @@ TEST_F(Events, YesterdayAcrossMonthsYearsAndLeapDays) {
 }
 
 TEST_F(Events, SeventhDayAndLaterWithFourSettlements) {
-    for (const char* sid : {"devon", "wiltshire", "launceston"}) give(sid);
+    for (const char* sid : {"devon", "wiltshire", "launceston"})
+        give(sid);
     ASSERT_EQ(g.settlements_of("player").size(), 4u);
     struct Row {
         int streak_before;
@@ -183,7 +185,8 @@ TEST(EventsTable, EveryNarrativeNamesThePlace) {
         const bool by_region = e.id == "harvest" || e.id == "wool";
         EXPECT_EQ(e.text.find(by_region ? "{region}" : "{seat}") != std::string_view::npos, true) << e.id;
         EXPECT_EQ(e.text.find(by_region ? "{seat}" : "{region}"), std::string_view::npos) << e.id;
-        for (const auto& c : e.choices) EXPECT_EQ(c.t.find('{'), std::string_view::npos) << e.id;
+        for (const auto& c : e.choices)
+            EXPECT_EQ(c.t.find('{'), std::string_view::npos) << e.id;
     }
 }
 
@@ -201,17 +204,20 @@ TEST_F(Events, AnEventOpensFilledInAtTheLordsSettlement) {
     // While it is open no other is offered.
     const Var was = e;
     popups.clear();
-    for (int n = 0; n < 50; ++n) g._random_event();
+    for (int n = 0; n < 50; ++n)
+        g._random_event();
     EXPECT_EQ(g.current_event(), was);
     EXPECT_TRUE(popups.empty());
 }
 
 TEST_F(Events, NoEventWithoutSettlementsOrDuringTheCatchUp) {
     g.offline_mode = true;
-    for (int n = 0; n < 50; ++n) g._random_event();
+    for (int n = 0; n < 50; ++n)
+        g._random_event();
     g.offline_mode = false;
     take("cornwall");
-    for (int n = 0; n < 50; ++n) g._random_event();
+    for (int n = 0; n < 50; ++n)
+        g._random_event();
     EXPECT_TRUE(popups.empty());
     EXPECT_TRUE(g.current_event().empty());
 }
@@ -304,7 +310,7 @@ TEST_F(Events, AnswersKeepToTheirBounds) {
         double hap, pop, hap_after, pop_after;
     };
     const Row rows[]{
-        {"plague", 1, 50, 50, 38, 46}, {"plague", 1, 50, 5, 38, 5}, {"plague", 1, 5, 3, 0, 3},
+        {"plague", 1, 50, 50, 38, 46},   {"plague", 1, 50, 5, 38, 5}, {"plague", 1, 5, 3, 0, 3},
         {"harvest", 1, 95, 20, 100, 20}, {"fire", 1, 50, 5.2, 40, 5},
     };
     for (const Row& r : rows) {

@@ -36,10 +36,17 @@ struct Rec {
     Var extra = Var::object();
 
     static const Fields<Rec>& fields() {
-        static const Fields<Rec> f{ZZ_FIELD(Rec, owner), ZZ_FIELD(Rec, walls), ZZ_FIELD(Rec, hap),
-                                   ZZ_FIELD(Rec, flag),  ZZ_FIELD(Rec, pos),   ZZ_FIELD(Rec, gar),
-                                   ZZ_FIELD(Rec, res),   ZZ_FIELD(Rec, q),     ZZ_FIELD(Rec, plots),
-                                   ZZ_FIELD(Rec, found_t), ZZ_FIELD_AS(Rec, class_, "class"),
+        static const Fields<Rec> f{ZZ_FIELD(Rec, owner),
+                                   ZZ_FIELD(Rec, walls),
+                                   ZZ_FIELD(Rec, hap),
+                                   ZZ_FIELD(Rec, flag),
+                                   ZZ_FIELD(Rec, pos),
+                                   ZZ_FIELD(Rec, gar),
+                                   ZZ_FIELD(Rec, res),
+                                   ZZ_FIELD(Rec, q),
+                                   ZZ_FIELD(Rec, plots),
+                                   ZZ_FIELD(Rec, found_t),
+                                   ZZ_FIELD_AS(Rec, class_, "class"),
                                    ZZ_FIELD(Rec, extra)};
         return f;
     }
@@ -108,8 +115,13 @@ TEST(Fields, NormalizeClampsAfterLoad) {
 
 TEST(Units, LoadRoundsAndDropsNonPositive) {
     Units u;
-    ASSERT_TRUE(load_value(u, Var{{"spearman", 2.5}, {"archer", -0.5}, {"knight", 0.49}, {"pike", 0.5},
-                                  {"bad", "x"}, {"flag", true}, {"big", -3}}));
+    ASSERT_TRUE(load_value(u, Var{{"spearman", 2.5},
+                                  {"archer", -0.5},
+                                  {"knight", 0.49},
+                                  {"pike", 0.5},
+                                  {"bad", "x"},
+                                  {"flag", true},
+                                  {"big", -3}}));
     EXPECT_EQ(u.get("spearman"), 3);
     EXPECT_EQ(u.get("pike"), 1);
     EXPECT_EQ(u.size(), 2u);

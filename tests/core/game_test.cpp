@@ -12,8 +12,8 @@ namespace {
 class FakeNet : public OnlinePort {
 public:
     bool local = false;
-    Var reply;        // the server's returned value; null for none
-    std::string err;  // a refusal text
+    Var reply;       // the server's returned value; null for none
+    std::string err; // a refusal text
     std::vector<std::string> sent;
 
     bool deed(std::string_view name, const Var&) override {

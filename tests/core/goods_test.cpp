@@ -34,7 +34,8 @@ struct Realm {
 
 Goods goods(std::initializer_list<std::pair<const char*, double>> kv) {
     Goods x;
-    for (const auto& [k, v] : kv) x.set(k, v);
+    for (const auto& [k, v] : kv)
+        x.set(k, v);
     return x;
 }
 
@@ -139,7 +140,8 @@ TEST(Goods, Capacities) {
     r.plots("cornwall", {{"house", 4}, {"house", 2}});
     EXPECT_EQ(g.pop_cap("cornwall"), 124);
     // A lord with three settlements, one with a storehouse at level 2.
-    for (const char* sid : {"devon", "plymouth", "tavistock"}) r.own(sid, "scots");
+    for (const char* sid : {"devon", "plymouth", "tavistock"})
+        r.own(sid, "scots");
     r.plots("devon", {{"storehouse", 2}});
     EXPECT_EQ(g.pool_cap("scots"), 2650);
     EXPECT_EQ(g.gold_cap("scots"), 4000);

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "fixtures/recording_sounds.h"
 #include "fixtures/fixture_map.h"
+#include "fixtures/recording_sounds.h"
 #include "sim/ai.h"
 #include "sim/letters.h"
 
@@ -97,8 +97,9 @@ TEST_F(Honour, AnnouncesTheNextRankOnce) {
     g.add_honour(1); // the honour is there, the fee is not: still told
     const std::string name = g.P().name;
     EXPECT_EQ(lines("honour enough"),
-              std::vector<std::string>{name + " has won honour enough to be made Baron. Pay the heralds 150 gold "
-                                              "(the green button at the top of the screen) to be raised."});
+              std::vector<std::string>{name +
+                                       " has won honour enough to be made Baron. Pay the heralds 150 gold "
+                                       "(the green button at the top of the screen) to be raised."});
     EXPECT_EQ(toasts, std::vector<std::string>{"You may rise to the rank of Baron!"});
     EXPECT_EQ(sounds.played, std::vector<std::string>{"fanfare"});
     EXPECT_EQ(ready, 1);
@@ -151,7 +152,8 @@ TEST_F(Honour, PromotePaysRisesAndTellsTheNextRank) {
     EXPECT_EQ(g.promote(), "");
     EXPECT_EQ(g.P().rank, 1);
     EXPECT_DOUBLE_EQ(gold(), 850);
-    EXPECT_EQ(lines("raised to the rank"), std::vector<std::string>{g.P().name + " has been raised to the rank of Baron!"});
+    EXPECT_EQ(lines("raised to the rank"),
+              std::vector<std::string>{g.P().name + " has been raised to the rank of Baron!"});
     EXPECT_EQ(ups, std::vector<int>{1});
     EXPECT_GE(changed, 1);
     ASSERT_EQ(g.P().events.size(), 1u);
@@ -186,7 +188,8 @@ TEST_F(Honour, RefusedPromotionChangesNothing) {
 TEST_F(Honour, ClimbsTheWholeLadderToPrince) {
     g.P().honour = 7800;
     set_gold(20000);
-    for (int r = 1; r <= 6; ++r) ASSERT_EQ(g.promote(), "") << r;
+    for (int r = 1; r <= 6; ++r)
+        ASSERT_EQ(g.promote(), "") << r;
     EXPECT_EQ(g.P().rank, 6);
     EXPECT_DOUBLE_EQ(gold(), 20000 - (150 + 400 + 900 + 1800 + 3200 + 5000));
     EXPECT_EQ(g.promote(), "There is no higher rank but the Crown - and that must be won.");
@@ -198,10 +201,14 @@ TEST_F(Honour, LettersRememberTheLastTenEvents) {
     Letters& l = *g.ai->letters;
     g.clock = 40;
     l.note_event("took", Var{{"place", "Exeter"}, {"foe", "Lord Ash"}, {"foe_id", "wessex"}});
-    EXPECT_EQ(g.P().events.at(0),
-              (Var{{"place", "Exeter"}, {"foe", "Lord Ash"}, {"foe_id", "wessex"}, {"k", "took"}, {"t", 40.0},
-                   {"used", Var::array()}}));
-    for (int i = 1; i < 12; ++i) l.note_event("vein", Var{{"oid", "v" + std::to_string(i)}});
+    EXPECT_EQ(g.P().events.at(0), (Var{{"place", "Exeter"},
+                                       {"foe", "Lord Ash"},
+                                       {"foe_id", "wessex"},
+                                       {"k", "took"},
+                                       {"t", 40.0},
+                                       {"used", Var::array()}}));
+    for (int i = 1; i < 12; ++i)
+        l.note_event("vein", Var{{"oid", "v" + std::to_string(i)}});
     l.note_event("rank", Var::array()); // not a dictionary: remembered as an empty one
     ASSERT_EQ(g.P().events.size(), Letters::EVENTS_KEPT);
     EXPECT_EQ(g.P().events.front()["oid"], "v3");

@@ -21,25 +21,27 @@ TEST(OfflineCatchUp, StepsAndProgress) {
         double game_seconds;
     };
     const Case cases[] = {
-        {900.0, 2.0, 40, 1800.0},                          // 40 steps of 45 game seconds
-        {30 * 86400.0, 4.0, 220, 7 * 86400.0 * 4.0},       // capped at 7 days
+        {900.0, 2.0, 40, 1800.0},                    // 40 steps of 45 game seconds
+        {30 * 86400.0, 4.0, 220, 7 * 86400.0 * 4.0}, // capped at 7 days
         {100.0, 1.0, 2, 100.0},
         {10.0, 1.0, 1, 10.0},
     };
     for (const auto& c : cases) {
         Game g(GameSetup{.seed = 1});
-    run_at(g, c.pace);
+        run_at(g, c.pace);
         std::vector<double> progress;
         g.offline_progress.connect([&](double f) { progress.push_back(f); });
         OfflineRun run(g, c.away);
         int yields = 0;
-        while (!run.resume()) ++yields;
+        while (!run.resume())
+            ++yields;
         EXPECT_EQ(run.steps(), c.steps) << c.away;
         EXPECT_NEAR(g.clock, c.game_seconds, 1e-6) << c.away;
         EXPECT_EQ(g.offline_report["away"].get<double>(), c.away);
         // Progress at every sixth step, then 1.0; a yield after each but the last.
         std::vector<double> want;
-        for (int i = 0; i < c.steps; i += 6) want.push_back(static_cast<double>(i) / c.steps);
+        for (int i = 0; i < c.steps; i += 6)
+            want.push_back(static_cast<double>(i) / c.steps);
         want.push_back(1.0);
         EXPECT_EQ(progress, want) << c.away;
         EXPECT_EQ(yields, static_cast<int>(want.size()) - 1 - ((c.steps - 1) % 6 == 0 ? 1 : 0)) << c.away;
@@ -83,15 +85,18 @@ TEST(FrameUpdate, PauseAndWaitingBattlesFreezeEverything) {
     run_at(g, 2.0);
     int changed = 0;
     g.changed.connect([&] { ++changed; });
-    for (int i = 0; i < 16; ++i) g.process(0.016);
+    for (int i = 0; i < 16; ++i)
+        g.process(0.016);
     EXPECT_EQ(changed, 1); // about every 16th frame
     EXPECT_NEAR(g.clock, 16 * 0.016 * 2.0, 1e-9);
     const double clock = g.clock, save_t = g._save_t;
     g.paused = true;
-    for (int i = 0; i < 100; ++i) g.process(0.016);
+    for (int i = 0; i < 100; ++i)
+        g.process(0.016);
     g.paused = false;
     g.pending_battles.push_back(Var::object());
-    for (int i = 0; i < 100; ++i) g.process(0.016);
+    for (int i = 0; i < 100; ++i)
+        g.process(0.016);
     EXPECT_EQ(g.clock, clock);
     EXPECT_EQ(g._save_t, save_t);
     EXPECT_EQ(changed, 1);
@@ -100,7 +105,8 @@ TEST(FrameUpdate, PauseAndWaitingBattlesFreezeEverything) {
 TEST(FrameUpdate, ChecksRunOnceASecondDroppingTheRemainder) {
     Game g(GameSetup{.seed = 1});
     run_at(g, 1.0);
-    for (int i = 0; i < 62; ++i) g.process(0.016);
+    for (int i = 0; i < 62; ++i)
+        g.process(0.016);
     EXPECT_NEAR(g._check_t, 62 * 0.016, 1e-9);
     g.process(0.016); // 1.008: the checks run and the 0.008 is dropped
     EXPECT_EQ(g._check_t, 0.0);
@@ -132,6 +138,7 @@ TEST(Stage, CrownedLordOfRankSix) {
     g.P().rank = 6;
     g.P().age = 21600.0;
     g.P().crowned = true;
-    for (int i = 0; i < 40; ++i) g.S["s" + std::to_string(i)].owner = "player";
+    for (int i = 0; i < 40; ++i)
+        g.S["s" + std::to_string(i)].owner = "player";
     EXPECT_DOUBLE_EQ(g.stage(), 1.25);
 }

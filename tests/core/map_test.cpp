@@ -38,7 +38,8 @@ std::string fixture_text() {
 }
 
 std::filesystem::path write_map(const std::string& name, const std::string& text) {
-    const auto dir = std::filesystem::path(testing::TempDir()) / ("zz_map_" + name + "_" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::path(testing::TempDir()) / ("zz_map_" + name + "_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const auto file = dir / "regions.json";
     std::ofstream(file, std::ios::binary) << text;

@@ -4,9 +4,9 @@
 #include <functional>
 #include <limits>
 
-#include "fixtures/recording_sounds.h"
-#include "fixtures/fixture_map.h"
 #include "core/online_port.h"
+#include "fixtures/fixture_map.h"
+#include "fixtures/recording_sounds.h"
 
 using namespace zz;
 
@@ -90,8 +90,7 @@ TEST(MarketOrders, RefuseInOrder) {
         {"sell without a market", false, no_market, "gold", "You need a Market here to sell goods."},
         {"sell gold", false, has_market, "gold", "The merchants do not deal in that."},
         {"sell an unknown good", false, has_market, "silk", "The merchants do not deal in that."},
-        {"nothing stored",
-         false,
+        {"nothing stored", false,
          [](Game& g) {
              market(g, 1);
              set_good(g, "coal", 0);
@@ -99,23 +98,20 @@ TEST(MarketOrders, RefuseInOrder) {
          "coal", "Nothing to sell."},
         {"buy without a market", true, no_market, "silk", "You need a Market here to buy goods."},
         {"buy gold", true, has_market, "gold", "The merchants do not deal in that."},
-        {"stores full",
-         true,
+        {"stores full", true,
          [](Game& g) {
              market(g, 1);
              set_gold(g, 0);
              set_good(g, "food", g.store_cap("cornwall") - 0.5);
          },
          "food", "The stores here are full of food."},
-        {"no gold",
-         true,
+        {"no gold", true,
          [](Game& g) {
              market(g, 1);
              set_gold(g, 0);
          },
          "iron", "Not enough gold."},
-        {"gold for less than one",
-         true,
+        {"gold for less than one", true,
          [](Game& g) {
              market(g, 1);
              set_gold(g, 3.0);

@@ -13,8 +13,9 @@ Game& full_world() {
     static Game g(fixture::full_map_setup(11));
     static const bool made = [] {
         EXPECT_TRUE(g.map_ok);
-        EXPECT_EQ(g.new_game(Var{{"name", "Edith"}, {"female", true}, {"house", "House Wessex"}, {"nosave", true}}),
-                  "");
+        EXPECT_EQ(
+            g.new_game(Var{{"name", "Edith"}, {"female", true}, {"house", "House Wessex"}, {"nosave", true}}),
+            "");
         return true;
     }();
     (void)made;
@@ -41,7 +42,8 @@ TEST(NewGame, FirstCastleAndTreasury) {
     EXPECT_EQ(s.gar, (Units{{"levy", 18}, {"spearman", 16}, {"archer", 10}}));
     EXPECT_EQ(s.keep, 1);
     const char* first[] = {"house", "farm", "woodcutter", "barracks", "orchard"};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(s.slots[static_cast<std::size_t>(i)].b, first[i]);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(s.slots[static_cast<std::size_t>(i)].b, first[i]);
     EXPECT_TRUE(s.slots[5].free());
     // The castle's stores and the first day's tribute (60 food, 95 gold).
     EXPECT_EQ(s.res.get("food"), 320 + 60);
@@ -53,7 +55,10 @@ TEST(NewGame, FirstCastleAndTreasury) {
     EXPECT_EQ(g.settlements_of("player"), std::vector<std::string>{"cornwall"});
     ASSERT_FALSE(g.chronicle().empty());
     const std::string& line = g.chronicle().front().text;
-    EXPECT_EQ(line.rfind("The old King is dead and the throne of England stands empty. From St Corvellan's Zizuze at ", 0), 0u);
+    EXPECT_EQ(
+        line.rfind(
+            "The old King is dead and the throne of England stands empty. From St Corvellan's Zizuze at ", 0),
+        0u);
     EXPECT_NE(line.find(", Edith of House Wessex begins the long road to the Crown."), std::string::npos);
 }
 
@@ -70,7 +75,8 @@ TEST(NewGame, LordsOnTheirStartsAndTheFirstWars) {
         EXPECT_EQ(f.power, h->power);
         EXPECT_GE(f.ai_t, 10);
         EXPECT_LT(f.ai_t, 50);
-        for (const auto rid : h->start) EXPECT_EQ(g.S.at(std::string(rid)).owner, fid) << rid;
+        for (const auto rid : h->start)
+            EXPECT_EQ(g.S.at(std::string(rid)).owner, fid) << rid;
         const Settlement& cap = g.S.at(f.capital);
         if (f.capital != "london") {
             EXPECT_EQ(cap.keep, 3) << fid;
@@ -87,7 +93,8 @@ TEST(NewGame, LordsOnTheirStartsAndTheFirstWars) {
     EXPECT_EQ(g.get_rel("northumbria", "scots"), "war");
     EXPECT_EQ(g.get_rel("leinster", "dublin"), "war");
     EXPECT_EQ(g.get_rel("scots", "moray"), "peace");
-    for (const auto id : Defs::RAIDER_IDS) EXPECT_EQ(g.F.at(std::string(id)).kind, "raider");
+    for (const auto id : Defs::RAIDER_IDS)
+        EXPECT_EQ(g.F.at(std::string(id)).kind, "raider");
     EXPECT_EQ(g.F.at("free").pers, "defensive");
 }
 
@@ -153,9 +160,10 @@ TEST(NewGame, BadOptionsFallBackToTheDefaults) {
     } cases[] = {
         {Var{{"start", "atlantis"}}, "Corvellan", "House of St Corvellan", "cornwall"},
         {Var{{"start", "launceston"}}, "Corvellan", "House of St Corvellan", "cornwall"}, // not a main seat
-        {Var{{"start", "devon"}, {"name", "   "}, {"house", ""}}, "Corvellan", "House of St Corvellan", "devon"},
-        {Var{{"name", "  Aethelflaed the Lady of the Mercians  "}}, "Aethelflaed the Lady of ", "House of St Corvellan",
-         "cornwall"},
+        {Var{{"start", "devon"}, {"name", "   "}, {"house", ""}}, "Corvellan", "House of St Corvellan",
+         "devon"},
+        {Var{{"name", "  Aethelflaed the Lady of the Mercians  "}}, "Aethelflaed the Lady of ",
+         "House of St Corvellan", "cornwall"},
         {Var{{"name", 5}, {"house", Var::array()}, {"arms", Var::array({"#b3121f"})}}, "Corvellan",
          "House of St Corvellan", "cornwall"},
         {Var{{"name", "Ælfgifu ßøñ"}}, "Ælfgifu ßøñ", "House of St Corvellan", "cornwall"},

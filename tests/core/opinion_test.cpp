@@ -25,7 +25,8 @@ struct World {
         lord("moray", "aggressive", "scottish", "Mormaer of Moray");
         lord("gwynedd", "defensive", "welsh", "Prince of Gwynedd");
     }
-    Faction& lord(const std::string& id, const std::string& pers, const std::string& cult, const std::string& name) {
+    Faction& lord(const std::string& id, const std::string& pers, const std::string& cult,
+                  const std::string& name) {
         Faction& f = g.F[id];
         f.id = id;
         f.kind = "lord";
@@ -71,11 +72,12 @@ TEST(Opinion, ModifiersFadeByTheHourTowardsZero) {
         {-3, 3, 0, 0, -3},          {-3, 3, 0, 2400, -1},    // shown until 40 minutes have passed
         {-3, 3, 0, 2401, -0.99917}, {10, 4, 0, 3 * 3600, 0}, // a positive value stops at 0
         {-20, 4, 0, 36000, 0},      {5, 0, 0, 1e6, 5},       // no fading
-        {-8, 2, 7200, 3600, -8},    // set after the clock (a loaded save): no fading yet
+        {-8, 2, 7200, 3600, -8}, // set after the clock (a loaded save): no fading yet
     };
     for (const auto& c : cases) {
         g.clock = c.clock;
-        EXPECT_NEAR(g.mod_value(Mod{"x", c.v, c.d, c.t}), c.want, 1e-4) << c.v << " " << c.d << " " << c.clock;
+        EXPECT_NEAR(g.mod_value(Mod{"x", c.v, c.d, c.t}), c.want, 1e-4)
+            << c.v << " " << c.d << " " << c.clock;
     }
 
     // A modifier under 1 in size neither shows nor counts.
@@ -88,7 +90,7 @@ TEST(Opinion, ModifiersFadeByTheHourTowardsZero) {
     g.clock = 2401.0;
     g._op.clear();
     EXPECT_FALSE(part(w.parts("gwynedd"), "Insulted our envoy"));
-    EXPECT_EQ(g.opinion("gwynedd"), -6.0); // nature 0 and "Foreign to them" only
+    EXPECT_EQ(g.opinion("gwynedd"), -6.0);   // nature 0 and "Foreign to them" only
     EXPECT_EQ(w.mods("gwynedd").size(), 1u); // faded, but kept
 }
 
@@ -104,7 +106,8 @@ TEST(Opinion, ARepeatedReasonAddsWholeAndRestartsTheFading) {
     EXPECT_EQ(m.d, 4.0); // the fading stays as first set
     EXPECT_EQ(m.t, g.clock);
     EXPECT_EQ(part(w.parts("scots"), "Robbed our carts"), -40.0);
-    for (int i = 0; i < 5; ++i) g.add_mod("scots", "Robbed our carts", -20.0, 4.0);
+    for (int i = 0; i < 5; ++i)
+        g.add_mod("scots", "Robbed our carts", -20.0, 4.0);
     EXPECT_EQ(w.mods("scots")[0].v, -100.0);
     g.add_mod("scots", "Robbed our carts", 500.0, 4.0);
     EXPECT_EQ(w.mods("scots")[0].v, 100.0);
@@ -114,10 +117,11 @@ TEST(Opinion, FadedModifiersAreDroppedOnlyWhenTheListIsFull) {
     World w;
     Game& g = w.g;
     auto fill = [&](int n, double d) {
-        for (int i = 0; i < n; ++i) g.add_mod("scots", "r" + std::to_string(w.mods("scots").size()), -5.0, d);
+        for (int i = 0; i < n; ++i)
+            g.add_mod("scots", "r" + std::to_string(w.mods("scots").size()), -5.0, d);
     };
-    fill(10, 5.0);  // faded within the hour
-    fill(19, 0.0);  // never fade
+    fill(10, 5.0); // faded within the hour
+    fill(19, 0.0); // never fade
     g.clock = 7200.0;
     g.add_mod("scots", "new 1", -5.0, 1.0); // 29 held: nothing dropped
     EXPECT_EQ(w.mods("scots").size(), 30u);
@@ -129,7 +133,8 @@ TEST(Opinion, FadedModifiersAreDroppedOnlyWhenTheListIsFull) {
     EXPECT_EQ(mods[0].r, "r3");
     EXPECT_EQ(mods.back().r, "new 2");
     // None faded: the list grows past 30.
-    for (int i = 0; i < 12; ++i) g.add_mod("scots", "more " + std::to_string(i), -5.0, 0.0);
+    for (int i = 0; i < 12; ++i)
+        g.add_mod("scots", "more " + std::to_string(i), -5.0, 0.0);
     EXPECT_EQ(w.mods("scots").size(), 34u);
 }
 
@@ -139,7 +144,7 @@ TEST(Opinion, AddModChecksItsArguments) {
     g.F["free"].kind = "free";
     const double inf = INFINITY;
     const std::tuple<std::string, std::string, double, double> refused[] = {
-        {"nobody", "x", -5, 1}, {"player", "x", -5, 1}, {"free", "x", -5, 1}, {"scots", "", -5, 1},
+        {"nobody", "x", -5, 1}, {"player", "x", -5, 1}, {"free", "x", -5, 1},    {"scots", "", -5, 1},
         {"scots", "x", NAN, 1}, {"scots", "x", inf, 1}, {"scots", "x", -5, NAN}, {"scots", "x", -5, -inf},
     };
     for (const auto& [fid, r, v, d] : refused) {
@@ -163,9 +168,12 @@ TEST(Opinion, PartsInOrderWithTheirValues) {
     g.set_rel("moray", "scots", "war");
     g.set_rel("moray", "player", "war");
     g.P().crowned = true;
-    const Parts want{{"Nature (Schemer)", -6},   {"Sent a gift", 15},
-                     {"In good humour today", 6}, {"Truce", 6},
-                     {"Foreign to them", -6},     {"Fears the English Crown", -12},
+    const Parts want{{"Nature (Schemer)", -6},
+                     {"Sent a gift", 15},
+                     {"In good humour today", 6},
+                     {"Truce", 6},
+                     {"Foreign to them", -6},
+                     {"Fears the English Crown", -12},
                      {"Common enemy: Mormaer of Moray", 12}};
     EXPECT_EQ(w.parts("scots"), want);
     EXPECT_EQ(g.opinion("scots"), 15.0);
@@ -224,7 +232,8 @@ TEST(Opinion, BorderAndRealm) {
     w.place("fen_village", "fen", false, "scots");
     w.place("march_seat", "march", true, "free");
     w.place("march_village", "march", false, "player");
-    for (int i = 0; i < 97; ++i) g.region_ids.push_back("filler" + std::to_string(i)); // 100 regions
+    for (int i = 0; i < 97; ++i)
+        g.region_ids.push_back("filler" + std::to_string(i)); // 100 regions
     // A village next door is no border; a settlement in the same region is.
     EXPECT_FALSE(part(w.parts("moray"), "Shares a border"));
     w.place("vale_village", "vale", false, "player");
@@ -241,12 +250,15 @@ TEST(Opinion, BorderAndRealm) {
 
     // The realm: seats held out of 100 regions.
     const std::tuple<int, const char*, std::optional<double>> realm[] = {
-        {12, "peace", std::nullopt}, {13, "peace", -6.5}, {20, "peace", -10.0}, {80, "war", -30.0},
-        {20, "alliance", std::nullopt}, {20, "vassal", std::nullopt}, {20, "truce", -10.0},
+        {12, "peace", std::nullopt},    {13, "peace", -6.5},
+        {20, "peace", -10.0},           {80, "war", -30.0},
+        {20, "alliance", std::nullopt}, {20, "vassal", std::nullopt},
+        {20, "truce", -10.0},
     };
     for (const auto& [seats, rel, want] : realm) {
-        for (int i = 0; i < 80; ++i) w.place("seat" + std::to_string(i), "filler" + std::to_string(i), true,
-                                             i < seats ? "player" : "free");
+        for (int i = 0; i < 80; ++i)
+            w.place("seat" + std::to_string(i), "filler" + std::to_string(i), true,
+                    i < seats ? "player" : "free");
         g.S["march_seat"].owner = "free";
         g._invalidate();
         g.set_rel("player", "gwynedd", rel, Var{{"until", 1e9}});
@@ -283,7 +295,8 @@ TEST(Opinion, ClampedSumAndItsWord) {
     g.set_rel("player", "moray", "war");
     g.add_mod("moray", "Burned our villages", -76.0, 0.0);
     double sum = 0.0;
-    for (const auto& [l, v] : w.parts("moray")) sum += v;
+    for (const auto& [l, v] : w.parts("moray"))
+        sum += v;
     EXPECT_EQ(sum, -130.0);
     EXPECT_EQ(g.opinion("moray"), -100.0);
     EXPECT_EQ(Game::mood_word(g.opinion("moray")), "Hateful");
@@ -291,11 +304,12 @@ TEST(Opinion, ClampedSumAndItsWord) {
     EXPECT_FALSE(g._op.contains("nobody"));
 
     const std::pair<double, const char*> words[] = {
-        {100, "Devoted"}, {50, "Devoted"},  {49.9, "Friendly"}, {25, "Friendly"}, {24.9, "Cordial"},
-        {8, "Cordial"},   {7.9, "Neutral"}, {-7.9, "Neutral"},  {-8, "Wary"},     {-24.9, "Wary"},
-        {-25, "Hostile"}, {-49.9, "Hostile"}, {-50, "Hateful"}, {-100, "Hateful"},
+        {100, "Devoted"}, {50, "Devoted"},    {49.9, "Friendly"}, {25, "Friendly"},  {24.9, "Cordial"},
+        {8, "Cordial"},   {7.9, "Neutral"},   {-7.9, "Neutral"},  {-8, "Wary"},      {-24.9, "Wary"},
+        {-25, "Hostile"}, {-49.9, "Hostile"}, {-50, "Hateful"},   {-100, "Hateful"},
     };
-    for (const auto& [op, word] : words) EXPECT_EQ(Game::mood_word(op), word) << op;
+    for (const auto& [op, word] : words)
+        EXPECT_EQ(Game::mood_word(op), word) << op;
 }
 
 TEST(Opinion, CacheIsClearedWhereTheWorldChanges) {
@@ -370,14 +384,16 @@ TEST(DeclareWar, FromPeaceTruceAllianceAndWar) {
         const char* before;
         bool betrayal;
     };
-    for (const Case c : {Case{"peace", false}, Case{"truce", true}, Case{"alliance", true}, Case{"vassal", true}}) {
+    for (const Case c :
+         {Case{"peace", false}, Case{"truce", true}, Case{"alliance", true}, Case{"vassal", true}}) {
         World w;
         Game& g = w.g;
         g.F["moray"].alive = false;
         g.set_rel("player", "scots", c.before, Var{{"until", 1e9}});
         g.clock = 100.0;
         const Var r = g.ai->declare_war("scots");
-        EXPECT_EQ(r, (Var{{"ok", true}, {"text", "Nothing personal, Edmund. Your shires are simply too tempting."}}))
+        EXPECT_EQ(r, (Var{{"ok", true},
+                          {"text", "Nothing personal, Edmund. Your shires are simply too tempting."}}))
             << c.before;
         EXPECT_EQ(g.get_rel("player", "scots"), "war");
         std::vector<Mod> want;
@@ -392,7 +408,8 @@ TEST(DeclareWar, FromPeaceTruceAllianceAndWar) {
         }
         EXPECT_TRUE(w.mods("moray").empty()); // fallen
         std::vector<std::pair<std::string, std::string>> log;
-        for (const auto& e : g.chronicle()) log.emplace_back(e.text, e.kind);
+        for (const auto& e : g.chronicle())
+            log.emplace_back(e.text, e.kind);
         std::vector<std::pair<std::string, std::string>> want_log;
         if (c.betrayal) want_log.emplace_back("Edmund broke faith with Kingdom of Scots!", "bad");
         want_log.emplace_back("You have declared war on Kingdom of Scots.", "war");
@@ -439,12 +456,14 @@ TEST(Lines, EveryKindForEveryPersonality) {
         const std::string said = Defs::war_line(p.id, "Lady {player} of Kent");
         EXPECT_EQ(said, raw.substr(0, at) + "Lady {player} of Kent" + raw.substr(at + 8)) << p.id;
     }
-    EXPECT_EQ(Defs::war_line("honourable", "Edmund"), "Edmund, you leave us no choice. Our houses are at war.");
+    EXPECT_EQ(Defs::war_line("honourable", "Edmund"),
+              "Edmund, you leave us no choice. Our houses are at war.");
     EXPECT_EQ(Defs::line("accept", "merchant"), "Done! A pleasure doing business.");
     EXPECT_EQ(Defs::line("refuse", "pious"), "I must refuse, and I will pray for you.");
     EXPECT_TRUE(Defs::line("threaten", "pious").empty());
     EXPECT_TRUE(Defs::line("accept", "greedy").empty());
     EXPECT_EQ(Defs::refused_alliance("cunning", 12.0, 40.0),
               "Hmm. No, I think not. (They need to like you more: 12 / 40)");
-    EXPECT_EQ(Defs::refused_alliance("defensive", -7.6, 40.0), "We cannot accept. (They need to like you more: -7 / 40)");
+    EXPECT_EQ(Defs::refused_alliance("defensive", -7.6, 40.0),
+              "We cannot accept. (They need to like you more: -7 / 40)");
 }

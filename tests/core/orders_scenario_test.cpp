@@ -2,10 +2,10 @@
 // spearmen at the first castle, then let the world run until both are done.
 #include <gtest/gtest.h>
 
-#include "fixtures/recording_sounds.h"
 #include "core/defs_buildings.h"
 #include "core/defs_units.h"
 #include "fixtures/fixture_map.h"
+#include "fixtures/recording_sounds.h"
 
 using namespace zz;
 

@@ -2,9 +2,9 @@
 // order run from packed arguments refuses a wrong count or kind before it acts.
 #include <gtest/gtest.h>
 
+#include "core/online_port.h"
 #include "core/orders.h"
 #include "fixtures/fixture_map.h"
-#include "core/online_port.h"
 
 using namespace zz;
 

@@ -9,7 +9,8 @@ namespace {
 struct Realm {
     Game g = fixture::small_map_game();
     Realm() {
-        for (const auto& sid : g.settlement_ids) g.S.insert_or_assign(sid, Settlement{});
+        for (const auto& sid : g.settlement_ids)
+            g.S.insert_or_assign(sid, Settlement{});
         g.F["player"].kind = "player";
         g.F["scots"].kind = "lord";
     }

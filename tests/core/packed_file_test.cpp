@@ -31,7 +31,9 @@ protected:
     std::vector<std::string> logs_;
 };
 
-Bytes raw_msgpack(const Var& v) { return Var::to_msgpack(v); }
+Bytes raw_msgpack(const Var& v) {
+    return Var::to_msgpack(v);
+}
 
 } // namespace
 
@@ -89,9 +91,10 @@ TEST(SafeParse, ClientFrameLimits) {
     const ParseLimits lim = client_frame_limits();
     EXPECT_TRUE(parse_json(R"({"t":"cmd","a":[1,2,[3,[4]]]})", lim).has_value());
     EXPECT_FALSE(parse_json(R"([[[[[[[[[1]]]]]]]]])", lim).has_value()); // nine deep
-    EXPECT_TRUE(parse_json(R"([[[[[[[[1]]]]]]]])", lim).has_value());   // eight deep
+    EXPECT_TRUE(parse_json(R"([[[[[[[[1]]]]]]]])", lim).has_value());    // eight deep
     std::string many = "[";
-    for (int i = 0; i < 257; ++i) many += (i ? ",1" : "1");
+    for (int i = 0; i < 257; ++i)
+        many += (i ? ",1" : "1");
     many += "]";
     std::string why;
     EXPECT_FALSE(parse_json(many, lim, &why).has_value());
@@ -102,7 +105,8 @@ TEST(SafeParse, ClientFrameLimits) {
 
 TEST(SafeParse, RepeatedKeysKeepTheLastInSmallAndLargeObjects) {
     std::string big = "{";
-    for (int i = 0; i < 40; ++i) big += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    for (int i = 0; i < 40; ++i)
+        big += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
     big += "\"k3\":99,\"k30\":98}";
     const auto v = parse_json(big);
     ASSERT_TRUE(v);

@@ -30,7 +30,8 @@ struct Quests : ::testing::Test {
     void take(const std::string& sid) { g._change_owner(sid, "player", Units{}, false); }
     int lines(const std::string& part) {
         int n = 0;
-        for (const auto& e : g.chronicle()) n += e.text.find(part) != std::string::npos;
+        for (const auto& e : g.chronicle())
+            n += e.text.find(part) != std::string::npos;
         return n;
     }
 };
@@ -38,11 +39,11 @@ struct Quests : ::testing::Test {
 } // namespace
 
 TEST(QuestTable, RowsInOrder) {
-    const char* ids[] = {"q_house",   "q_farm",    "q_wood",     "q_happy",    "q_spears",   "q_scout",
-                         "q_village", "q_site",    "q_cart",     "q_walls",    "q_tier",     "q_trade",
-                         "q_regions2", "q_baron",  "q_pact",     "q_keep",     "q_pop",      "q_harbour",
-                         "q_sites4",  "q_towns10", "q_sea",      "q_earl",     "q_tier5",    "q_regions8",
-                         "q_london",  "q_england", "q_wales",    "q_scotland", "q_ireland",  "q_tier15",
+    const char* ids[] = {"q_house",    "q_farm",    "q_wood",  "q_happy",    "q_spears",  "q_scout",
+                         "q_village",  "q_site",    "q_cart",  "q_walls",    "q_tier",    "q_trade",
+                         "q_regions2", "q_baron",   "q_pact",  "q_keep",     "q_pop",     "q_harbour",
+                         "q_sites4",   "q_towns10", "q_sea",   "q_earl",     "q_tier5",   "q_regions8",
+                         "q_london",   "q_england", "q_wales", "q_scotland", "q_ireland", "q_tier15",
                          "q_isles"};
     ASSERT_EQ(Defs::QUESTS.size(), std::size(ids));
     for (std::size_t i = 0; i < Defs::QUESTS.size(); ++i) {
@@ -77,7 +78,8 @@ TEST(QuestTable, RowsInOrder) {
     EXPECT_EQ(Defs::QUESTS[26].text, "Hold all of Wales.");
     EXPECT_EQ(Defs::QUESTS[29].rew, (Defs::GoodsList{{"gold", 3000}}));
     // The castle is named in three texts.
-    for (int i : {0, 9, 15}) EXPECT_NE(Defs::QUESTS[i].text.find("St Corvellan's Zizuze"), std::string_view::npos);
+    for (int i : {0, 9, 15})
+        EXPECT_NE(Defs::QUESTS[i].text.find("St Corvellan's Zizuze"), std::string_view::npos);
     // The last counts region seats, 100 of them.
     EXPECT_EQ(Defs::QUESTS.back().type, "regions");
     EXPECT_EQ(Defs::QUESTS.back().n, 100);
@@ -101,7 +103,8 @@ TEST_F(Quests, EachMeasure) {
              s.slots.push_back(Plot{"house", 1});
              t.g._dirty(t.seat());
          },
-         {-1, 2}, {2, 2}},
+         {-1, 2},
+         {2, 2}},
         {"q_walls", [](Quests& t) { t.g.S.at(t.seat()).walls = 3; }, {-1, 1}, {3, 1}},
         {"q_keep", [](Quests& t) { t.g.S.at(t.seat()).keep = 2; }, {-1, 2}, {2, 2}},
         {"q_happy", [](Quests& t) { t.g.S.at(t.seat()).hap = 71.9; }, {-1, 70}, {71, 70}},
@@ -112,7 +115,8 @@ TEST_F(Quests, EachMeasure) {
              u.set(Defs::UNIT_ORDER[0], 1000);
              t.g.place_gar(t.seat()) = u;
          },
-         {-1, 50}, {1000, 50}},
+         {-1, 50},
+         {1000, 50}},
         {"q_scout", [](Quests& t) { t.g.P().stats.scouts = 2; }, {0, 1}, {2, 1}},
         {"q_village", [](Quests& t) { t.g.P().stats.conquered = 1; }, {0, 1}, {1, 1}},
         {"q_cart", [](Quests& t) { t.g.P().stats.carts = 3; }, {0, 3}, {3, 3}},
@@ -121,7 +125,10 @@ TEST_F(Quests, EachMeasure) {
         {"q_baron", [](Quests& t) { t.g.P().rank = 1; }, {0, 1}, {1, 1}},
         // No research counts tier 1.
         {"q_tier", [](Quests& t) { t.g.P().tiers[std::string(Defs::UNIT_ORDER[0])] = 4; }, {1, 2}, {4, 2}},
-        {"q_pact", [](Quests& t) { t.g.set_rel("player", std::string(Defs::LORD_IDS[3]), "truce"); }, {0, 1}, {1, 1}},
+        {"q_pact",
+         [](Quests& t) { t.g.set_rel("player", std::string(Defs::LORD_IDS[3]), "truce"); },
+         {0, 1},
+         {1, 1}},
         {"q_london", [](Quests& t) { t.take("london"); }, {0, 1}, {1, 1}},
         {"q_wales", [](Quests& t) { t.take("glamorgan"); }, {0, 1}, {1, 1}},
     };
@@ -161,7 +168,8 @@ TEST_F(Quests, EnglandNeedsEverySeat) {
     for (const auto& [sid, info] : g.SET)
         if (info.main && g.MAP.at(info.region).country == "ENG") english.push_back(sid);
     ASSERT_GE(english.size(), 4u);
-    for (std::size_t i = 0; i + 1 < english.size(); ++i) take(english[i]);
+    for (std::size_t i = 0; i + 1 < english.size(); ++i)
+        take(english[i]);
     EXPECT_EQ(progress("q_england"), std::make_pair(int(english.size()) - 1, int(english.size())));
     g.P().quest_idx = index_of("q_england");
     g._check_quest();

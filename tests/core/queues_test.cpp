@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "fixtures/recording_sounds.h"
 #include "core/defs_buildings.h"
 #include "core/lordship.h"
 #include "fixtures/fixture_map.h"
+#include "fixtures/recording_sounds.h"
 
 using namespace zz;
 

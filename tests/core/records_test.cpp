@@ -5,10 +5,10 @@
 
 #include "core/faction.h"
 #include "core/lordship.h"
+#include "core/online_world.h"
 #include "core/profile.h"
 #include "core/settlement.h"
 #include "core/site_state.h"
-#include "core/online_world.h"
 
 using namespace zz;
 

@@ -25,11 +25,12 @@ TEST(Relations, ReadingRules) {
     g.set_rel("danes", "scots", "peace"); // stored, but raiders are at war with all
     g.set_rel("moray", "scots", "alliance");
     const std::tuple<const char*, const char*, const char*> cases[] = {
-        {"danes", "danes", "self"},  {"danes", "scots", "war"},   {"scots", "free", "war"},
-        {"player", "", "war"},       {"player", "nobody", "war"}, {"player", "scots", "peace"},
+        {"danes", "danes", "self"},     {"danes", "scots", "war"},   {"scots", "free", "war"},
+        {"player", "", "war"},          {"player", "nobody", "war"}, {"player", "scots", "peace"},
         {"scots", "moray", "alliance"},
     };
-    for (const auto& [a, b, want] : cases) EXPECT_EQ(g.get_rel(a, b), want) << a << " " << b;
+    for (const auto& [a, b, want] : cases)
+        EXPECT_EQ(g.get_rel(a, b), want) << a << " " << b;
     EXPECT_TRUE(g.friendly("scots", "scots"));
     EXPECT_FALSE(g.hostile("scots", "scots"));
     EXPECT_TRUE(g.hostile("player", "nobody"));

@@ -4,12 +4,12 @@
 #include <functional>
 #include <limits>
 
-#include "fixtures/recording_sounds.h"
 #include "core/defs_formulas.h"
 #include "core/defs_research.h"
 #include "core/defs_units.h"
-#include "fixtures/fixture_map.h"
 #include "core/online_port.h"
+#include "fixtures/fixture_map.h"
+#include "fixtures/recording_sounds.h"
 
 using namespace zz;
 
@@ -41,7 +41,8 @@ void give(Game& g, const std::string& sid) {
 void rich(Game& g, const std::string& sid = "cornwall") {
     Purse::of(g.F.at("player").res).gold() = 2000;
     Goods goods;
-    for (std::size_t i = 1; i < Goods::N; ++i) goods[i] = 250;
+    for (std::size_t i = 1; i < Goods::N; ++i)
+        goods[i] = 250;
     g.gain_at(sid, goods);
 }
 
@@ -126,7 +127,8 @@ TEST(ResearchCheck, RefusesInOrder) {
              g.P().tiers["spearman"] = 15;
          },
          "tier", "spearman", "Scholars are busy (2 at once)."},
-        {"top tier", [](Game& g) { g.P().tiers["spearman"] = 15; }, "tier", "spearman", "Already at Tier XV!"},
+        {"top tier", [](Game& g) { g.P().tiers["spearman"] = 15; }, "tier", "spearman",
+         "Already at Tier XV!"},
         {"never trained", nullptr, "tier", "brigand", "These men cannot be drilled to a higher tier."},
         {"barracks too low for tier 4",
          [](Game& g) {
@@ -215,7 +217,8 @@ TEST_F(Research, SameStudyElsewhereRefusedOtherStudyAllowed) {
     rich(g, "launceston");
     s("launceston").keep = 1;
     ASSERT_EQ(g.start_research("cornwall", "tech", "masonry"), "");
-    EXPECT_EQ(g.start_research("launceston", "tech", "masonry"), "Already being researched at " + g.sname("cornwall") + ".");
+    EXPECT_EQ(g.start_research("launceston", "tech", "masonry"),
+              "Already being researched at " + g.sname("cornwall") + ".");
     EXPECT_EQ(g.start_research("launceston", "tech", "scouting"), "");
     EXPECT_EQ(s("launceston").rq.size(), 1u);
 }
@@ -295,9 +298,9 @@ TEST_F(Research, CancelWithBadArgumentsChangesNothing) {
         double idx;
     };
     const Case cases[] = {
-        {"negative", "cornwall", -1},   {"past the end", "cornwall", 1}, {"fraction", "cornwall", 0.5},
-        {"NaN", "cornwall", kNaN},      {"infinite", "cornwall", kInf},  {"huge", "cornwall", 1e300},
-        {"foreign", "glamorgan", 0},    {"no such place", "atlantis", 0},
+        {"negative", "cornwall", -1}, {"past the end", "cornwall", 1},  {"fraction", "cornwall", 0.5},
+        {"NaN", "cornwall", kNaN},    {"infinite", "cornwall", kInf},   {"huge", "cornwall", 1e300},
+        {"foreign", "glamorgan", 0},  {"no such place", "atlantis", 0},
     };
     for (const Case& c : cases) {
         const Var was = world(g);

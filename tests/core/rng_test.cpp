@@ -7,13 +7,16 @@ using namespace zz;
 
 TEST(Rng, SameSeedSameSequenceAndStateRestores) {
     Rng a(42), b(42);
-    for (int i = 0; i < 100; ++i) ASSERT_EQ(a.next_u32(), b.next_u32());
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(a.next_u32(), b.next_u32());
     const std::string saved = a.state();
     std::vector<double> first;
-    for (int i = 0; i < 20; ++i) first.push_back(a.randf());
+    for (int i = 0; i < 20; ++i)
+        first.push_back(a.randf());
     Rng c(1);
     ASSERT_TRUE(c.set_state(saved));
-    for (double x : first) EXPECT_EQ(c.randf(), x);
+    for (double x : first)
+        EXPECT_EQ(c.randf(), x);
     EXPECT_FALSE(c.set_state("not a state"));
 }
 

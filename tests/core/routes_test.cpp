@@ -14,7 +14,8 @@ struct Realm {
             s.ruin = g.SET.at(sid).spot; // empty spots lie in ruins, as in a new game
             g.S.insert_or_assign(sid, s);
         }
-        for (const char* f : {"player", "scots", "moray"}) g.F[f].kind = f == std::string("player") ? "player" : "lord";
+        for (const char* f : {"player", "scots", "moray"})
+            g.F[f].kind = f == std::string("player") ? "player" : "lord";
         g.F["free"].kind = "free";
     }
     void harbour(const std::string& sid, int level) {
@@ -28,8 +29,8 @@ struct Realm {
 TEST(Routes, MainSeatNeedsItsVillagesTakenFirst) {
     Realm r;
     Game& g = r.g;
-    g.S.at("devon").owner = "player";     // a neighbour of cornwall
-    g.S.at("st_ives").owner = "player";   // a village inside cornwall
+    g.S.at("devon").owner = "player";                               // a neighbour of cornwall
+    g.S.at("st_ives").owner = "player";                             // a village inside cornwall
     EXPECT_EQ(g.attack_route("player", "devon", "cornwall"), "no"); // launceston still lives
     EXPECT_EQ(g.attack_route("player", "st_ives", "cornwall"), "");
     EXPECT_EQ(g.attack_route("player", "devon", "launceston"), "");
@@ -86,7 +87,8 @@ TEST(Routes, PathsPassOnlyThroughFriendlyLand) {
     Game& g = r.g;
     g.S.at("cornwall").owner = "player";
     // Devon and its villages belong to a lord at peace with the player.
-    for (const char* sid : {"devon", "plymouth", "tavistock"}) g.S.at(sid).owner = "scots";
+    for (const char* sid : {"devon", "plymouth", "tavistock"})
+        g.S.at(sid).owner = "scots";
     EXPECT_TRUE(g.region_path("player", "cornwall", "wiltshire").empty());
     EXPECT_EQ(g.region_path("player", "cornwall", "devon"), (std::vector<std::string>{"cornwall", "devon"}));
     g.set_rel("player", "scots", "alliance");
@@ -112,7 +114,8 @@ TEST(Routes, MovesAndSpeeds) {
     g.S.at("london").owner = "player";
     EXPECT_EQ(g.can_move("player", "cornwall", "london"), "no"); // free land lies between
     EXPECT_EQ(g.can_move("player", "cornwall", "devon"), "no");  // not ours nor a friend's
-    for (const char* sid : {"devon", "wiltshire"}) g.S.at(sid).owner = "player";
+    for (const char* sid : {"devon", "wiltshire"})
+        g.S.at(sid).owner = "player";
     EXPECT_EQ(g.can_move("player", "cornwall", "london"), "");
 
     EXPECT_NEAR(g.army_speed({{"levy", 10}}), 0.55 * 58 / 56, 1e-12);

@@ -40,13 +40,23 @@ GameSetup setup_in(const fs::path& dir, Clock* clock, std::uint64_t seed = 7) {
 
 // The records a load must bring back exactly.
 Var world_of(Game& g) {
-    return Var{{"S", save_value(g.S)},     {"F", save_value(g.F)},        {"O", save_value(g.O)},
-               {"A", save_value(g.A)},     {"P", to_var(g.P())},          {"rel", save_value(g.rel)},
-               {"clock", g.clock},         {"next_id", g.next_id},        {"pace", g.pace},
-               {"log", save_value(g.chronicle())}, {"pending", g.pending_battles}, {"offers", g.offers()}};
+    return Var{{"S", save_value(g.S)},
+               {"F", save_value(g.F)},
+               {"O", save_value(g.O)},
+               {"A", save_value(g.A)},
+               {"P", to_var(g.P())},
+               {"rel", save_value(g.rel)},
+               {"clock", g.clock},
+               {"next_id", g.next_id},
+               {"pace", g.pace},
+               {"log", save_value(g.chronicle())},
+               {"pending", g.pending_battles},
+               {"offers", g.offers()}};
 }
 
-Bytes file_bytes(const fs::path& p) { return read_file(p).value_or(Bytes{}); }
+Bytes file_bytes(const fs::path& p) {
+    return read_file(p).value_or(Bytes{});
+}
 
 void put_bytes(const fs::path& p, const Bytes& b) {
     std::ofstream f(p, std::ios::binary | std::ios::trunc);
@@ -57,7 +67,9 @@ void put_text(const fs::path& p, const std::string& s) {
     f << s;
 }
 
-Var read_save(const fs::path& p) { return read_packed(p).value_or(Var()); }
+Var read_save(const fs::path& p) {
+    return read_packed(p).value_or(Var());
+}
 
 class Save : public ::testing::Test {
 protected:
@@ -84,7 +96,8 @@ TEST_F(Save, NewGameSavesAndALoadBringsBackEveryRecord) {
     EXPECT_FALSE(fs::exists(bak)); // nothing to keep yet
     // Some state that a new game lacks: a relation record with a limit, a pending battle, a letter.
     g1->set_rel("player", std::string(Defs::LORD_IDS[0]), "truce", Var{{"until", 900.0}});
-    g1->pending_battles.push_back(Var{{"region", "devon"}, {"aunits", {{"levy", 3}}}, {"dunits", Var::object()}});
+    g1->pending_battles.push_back(
+        Var{{"region", "devon"}, {"aunits", {{"levy", 3}}}, {"dunits", Var::object()}});
     g1->offers().push_back(Var{{"from", "lord_x"}, {"needs_answer", true}});
     g1->clock = 1234.5;
     g1->next_id = 77;
@@ -107,14 +120,15 @@ TEST_F(Save, NewGameSavesAndALoadBringsBackEveryRecord) {
 
 TEST_F(Save, KeepsTheLast150ChronicleLines) {
     auto g = saved_world(Var{{"nosave", true}});
-    for (int i = 0; i < 200; ++i) g->add_log("line " + std::to_string(i));
+    for (int i = 0; i < 200; ++i)
+        g->add_log("line " + std::to_string(i));
     ASSERT_TRUE(g->save_game());
     const Var d = read_save(save);
     ASSERT_EQ(d["log"].size(), 150u);
     EXPECT_EQ(d["log"].back()["text"], "line 199");
     EXPECT_EQ(d["log"].front()["text"], "line 50");
-    for (const char* k : {"v", "game", "clock", "pace", "next_id", "S", "F", "A", "C", "SC", "O", "P", "rel", "offers",
-                          "log", "pending", "veins", "wilds"})
+    for (const char* k : {"v", "game", "clock", "pace", "next_id", "S", "F", "A", "C", "SC", "O", "P", "rel",
+                          "offers", "log", "pending", "veins", "wilds"})
         EXPECT_TRUE(d.contains(k)) << k;
     EXPECT_EQ(d["v"], 6);
     EXPECT_EQ(d["game"], std::string(Defs::VERSION));
@@ -198,7 +212,8 @@ TEST_F(Save, LoadingCleansTheRecords) {
     d["P"]["rank"] = 2;
     d["clock"] = 20000.0;
     d["pace"] = nan;
-    d["pending"] = Var::array({Var{{"aunits", {{"levy", 2.5}, {"archer", 0}}}, {"dunits", {{"spearman", "x"}}}}, 5});
+    d["pending"] =
+        Var::array({Var{{"aunits", {{"levy", 2.5}, {"archer", 0}}}, {"dunits", {{"spearman", "x"}}}}, 5});
     d["O"]["nowhere"] = d["O"].begin().value();
     d["O"].erase(g1->site_ids.front());
     ASSERT_TRUE(write_packed(save, d));
@@ -215,7 +230,8 @@ TEST_F(Save, LoadingCleansTheRecords) {
     EXPECT_EQ(g2.pending_battles[0]["aunits"], (Var{{"levy", 3}}));
     EXPECT_EQ(g2.pending_battles[0]["dunits"], Var::object());
     EXPECT_FALSE(g2.O.contains("nowhere"));
-    for (const auto& oid : g2.site_ids) EXPECT_TRUE(g2.O.contains(oid)) << oid;
+    for (const auto& oid : g2.site_ids)
+        EXPECT_TRUE(g2.O.contains(oid)) << oid;
     // A young lord's age is the clock.
     d["P"]["rank"] = 2;
     d["clock"] = 100.0;
@@ -316,7 +332,8 @@ TEST_F(Save, TheSummary) {
 
     auto g = saved_world(Var{{"name", "Edith"}, {"female", true}, {"house", "House Wessex"}});
     // A seat and two villages of one region count three.
-    for (const char* sid : {"launceston", "st_ives"}) g->_change_owner(sid, "player", Units{{"levy", 1}});
+    for (const char* sid : {"launceston", "st_ives"})
+        g->_change_owner(sid, "player", Units{{"levy", 1}});
     g->P().rank = 2;
     ASSERT_TRUE(g->save_game());
     const Var p = g->peek_save();

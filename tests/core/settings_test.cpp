@@ -37,7 +37,9 @@ void put_text(const fs::path& p, const std::string& s) {
     f << s;
 }
 
-Var hall_entry(double score, const std::string& name) { return Var{{"name", name}, {"score", score}}; }
+Var hall_entry(double score, const std::string& name) {
+    return Var{{"name", name}, {"score", score}};
+}
 
 } // namespace
 
@@ -87,7 +89,8 @@ TEST(Hall, BestFirstAndAtMostThirty) {
     TempDir dir;
     Game g(in(dir.p));
     EXPECT_EQ(g.load_hall(), Var::array());
-    for (int i = 0; i < 30; ++i) g.add_to_hall(hall_entry(100 + i, "k" + std::to_string(i)));
+    for (int i = 0; i < 30; ++i)
+        g.add_to_hall(hall_entry(100 + i, "k" + std::to_string(i)));
     Var h = g.load_hall();
     ASSERT_EQ(h.size(), 30u);
     EXPECT_EQ(h.front()["score"], 129);

@@ -5,9 +5,9 @@
 #include <functional>
 #include <limits>
 
-#include "fixtures/recording_sounds.h"
 #include "core/defs_units.h"
 #include "fixtures/fixture_map.h"
+#include "fixtures/recording_sounds.h"
 
 using namespace zz;
 

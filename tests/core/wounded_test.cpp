@@ -34,7 +34,8 @@ struct Wounded : ::testing::Test {
     }
     Settlement& s(const std::string& sid = "cornwall") { return g.S.at(sid); }
     void tents(const std::vector<int>& levels) {
-        for (std::size_t i = 0; i < levels.size(); ++i) s().slots.at(5 + i) = Plot{"medtent", levels[i]};
+        for (std::size_t i = 0; i < levels.size(); ++i)
+            s().slots.at(5 + i) = Plot{"medtent", levels[i]};
         g._dirty("cornwall");
     }
 };
@@ -48,7 +49,8 @@ TEST_F(Wounded, SpeedAndTimesByMedicalTents) {
     };
     const Case cases[] = {{{}, 0.25, 34.0}, {{1}, 1.0, 8.5}, {{1, 2}, 1.7, 5.0}, {{3}, 1.7, 5.0}};
     for (const Case& c : cases) {
-        for (std::size_t i = 5; i < 7; ++i) s().slots.at(i) = Plot{};
+        for (std::size_t i = 5; i < 7; ++i)
+            s().slots.at(i) = Plot{};
         tents(c.tents);
         EXPECT_DOUBLE_EQ(g.heal_speed("cornwall"), c.speed) << c.tents.size();
         EXPECT_NEAR(g.heal_time("cornwall", "spearman"), c.spearman, 1e-9);
@@ -77,7 +79,8 @@ TEST_F(Wounded, OneManHealsWithoutTentAndTheKeysGo) {
     EXPECT_EQ(s().heal_emit, -99.0);
     EXPECT_EQ(s().gar.get("spearman"), gar0 + 1);
     EXPECT_EQ(g.P().stats.healed, healed0 + 1);
-    EXPECT_EQ(g.chronicle().back().text, "The wounded at " + g.sname("cornwall") + " are fit to fight again: 1 men healed.");
+    EXPECT_EQ(g.chronicle().back().text,
+              "The wounded at " + g.sname("cornwall") + " are fit to fight again: 1 men healed.");
     EXPECT_EQ(g.chronicle().back().kind, "good");
     ASSERT_EQ(toasts.size(), 1u);
     EXPECT_EQ(toasts[0], "1 wounded men are fit to fight again at " + g.sname("cornwall"));
@@ -94,7 +97,8 @@ TEST_F(Wounded, OneLongTickAgreesWithManyShortOnes) {
     g._add_wounded("cornwall", w);
     h._add_wounded("cornwall", w);
     g._heal_tick("cornwall", 100.0);
-    for (int i = 0; i < 100; ++i) h._heal_tick("cornwall", 1.0);
+    for (int i = 0; i < 100; ++i)
+        h._heal_tick("cornwall", 1.0);
     // 25 points: the three levies (5.1 each) first, then one archer (8.5), 1.2 left.
     EXPECT_EQ(s().wounded, (Units{{"archer", 3}}));
     EXPECT_EQ(h.S.at("cornwall").wounded, s().wounded);
@@ -119,7 +123,8 @@ TEST_F(Wounded, CatchUpHealsAtMostTwoThousandACallAndStaysQuiet) {
     EXPECT_TRUE(s().wounded.empty());
     EXPECT_EQ(s().gar.get("levy"), gar0 + 2500);
     EXPECT_EQ(g.offline_report["healed"], 2500);
-    EXPECT_EQ(g.chronicle().back().text, "The wounded at " + g.sname("cornwall") + " are fit to fight again: 2500 men healed.");
+    EXPECT_EQ(g.chronicle().back().text,
+              "The wounded at " + g.sname("cornwall") + " are fit to fight again: 2500 men healed.");
     EXPECT_TRUE(toasts.empty());
     EXPECT_TRUE(sounds.played.empty());
     // A report without the count is left as it is.
@@ -137,7 +142,8 @@ TEST_F(Wounded, ProgressIsToldAtMostEveryThreeSeconds) {
         bool told;
     };
     // Each step heals a man (5.1 points at speed 1).
-    const Step steps[] = {{10.0, 5.1, true}, {11.0, 5.1, false}, {12.9, 5.1, false}, {13.0, 5.1, true}, {20.0, 1.0, false}};
+    const Step steps[] = {
+        {10.0, 5.1, true}, {11.0, 5.1, false}, {12.9, 5.1, false}, {13.0, 5.1, true}, {20.0, 1.0, false}};
     for (const Step& st : steps) {
         changed.clear();
         g.clock = st.clock;
@@ -238,5 +244,6 @@ TEST_F(Wounded, ReportText) {
          "2 of your fallen were only wounded, and are being tended at home - build a Medical Tent there to "
          "heal them much faster."},
     };
-    for (const Case& c : cases) EXPECT_EQ(g.wounded_text(c.summary), c.want) << c.summary.dump();
+    for (const Case& c : cases)
+        EXPECT_EQ(g.wounded_text(c.summary), c.want) << c.summary.dump();
 }

@@ -77,7 +77,8 @@ TEST(AiWorld, FourHoursOfLordsAtWork) {
     EXPECT_GT(g.settlements_of("regency").size(), held0);
     EXPECT_GT(plot_levels(g, "regency"), built0);
     EXPECT_GT(g.faction_men("regency"), men0);
-    EXPECT_GE(run.lord_marches, 3); // the letter beat draws from the same generator, so the count moves with it
+    EXPECT_GE(run.lord_marches,
+              3); // the letter beat draws from the same generator, so the count moves with it
     // The raiders come, and never at the player before the grace is over.
     EXPECT_GT(run.raids, 0);
     if (run.first_raid_on_player >= 0) {

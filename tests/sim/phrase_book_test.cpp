@@ -21,7 +21,8 @@ const std::string PACKAGED = std::string(ZZ_SOURCE_DIR) + "/data/phrases.json";
 
 // Points the book at a file of the test's own for one test, and back at the packaged one after.
 struct BookFile : ::testing::Test {
-    std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / ("phrases_test_" + std::to_string(::getpid()) + ".json");
+    std::filesystem::path file = std::filesystem::path(::testing::TempDir()) /
+                                 ("phrases_test_" + std::to_string(::getpid()) + ".json");
     std::vector<std::string> logged;
     LogSink old_sink;
 

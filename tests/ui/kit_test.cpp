@@ -31,7 +31,9 @@ Goods goods(std::initializer_list<std::pair<const char*, double>> kv) {
 struct DataFolder {
     fs::path dir;
     std::string old_root;
-    explicit DataFolder(const char* name) : dir(fs::temp_directory_path() / (std::string(name) + "_" + std::to_string(::getpid()))), old_root(Res::root()) {
+    explicit DataFolder(const char* name)
+        : dir(fs::temp_directory_path() / (std::string(name) + "_" + std::to_string(::getpid()))),
+          old_root(Res::root()) {
         fs::remove_all(dir);
         fs::create_directories(dir / "art" / "ui");
         fs::create_directories(dir / "art" / "icons");

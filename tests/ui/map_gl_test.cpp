@@ -6,8 +6,8 @@
 
 #include <QGuiApplication>
 
-#include "media/res.h"
 #include "fixtures/fixture_map.h"
+#include "media/res.h"
 #include "ui/map_view.h"
 #include "ui/map_world.h"
 

@@ -9,8 +9,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 
-#include "media/res.h"
 #include "core/game.h"
+#include "media/res.h"
 #include "ui/kit.h"
 #include "ui/map_view.h"
 #include "ui/map_world.h"
