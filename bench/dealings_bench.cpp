@@ -48,14 +48,24 @@ Game& world() {
             g.F[h].kind = "player";
             g.F[h].name = p.name;
         }
-        // h1 holds the player's castle, h2 every other English place the player had.
-        int n = 0;
+        // h1 holds the player's places, h2 a town of a computer lord, h2000 a free place.
+        for (auto it = g.S.begin(); it != g.S.end(); ++it)
+            if (it->second.owner == "player") {
+                it.value().owner = "h1";
+                g.PX["h1"]->P.seat = it->first;
+            }
+        bool h2 = false, last = false;
         for (const auto& sid : g.settlement_ids) {
             Settlement& s = g.S.at(sid);
-            if (s.owner == "player") s.owner = n++ == 0 ? "h1" : "h2";
+            if (!h2 && s.owner != "h1" && s.owner != "free") {
+                s.owner = "h2";
+                g.PX["h2"]->P.seat = sid;
+                h2 = true;
+            } else if (!last && s.owner == "free") {
+                s.owner = hid(LORDS);
+                last = true;
+            }
         }
-        for (const auto& [sid, s] : g.S)
-            if (s.owner == "h1") g.PX["h1"]->P.seat = sid;
         // h1 at war with h2 and allied with twelve others.
         g.set_rel("h1", "h2", "war");
         for (int i = 3; i < 15; ++i) {
@@ -82,6 +92,7 @@ std::string place_of(const Game& g, const std::string& h) {
 static void BM_CanAttackAllowed(benchmark::State& st) {
     Game& g = world();
     const std::string tgt = place_of(g, "h2");
+    if (tgt.empty() || !g.can_attack(tgt).empty()) st.SkipWithError("no place open to attack");
     for (auto _ : st)
         benchmark::DoNotOptimize(g.can_attack(tgt));
 }
@@ -90,14 +101,8 @@ BENCHMARK(BM_CanAttackAllowed)->Unit(benchmark::kMicrosecond);
 static void BM_CanAttackRefusedAtPeace(benchmark::State& st) {
     Game& g = world();
     // A place of a lord at peace with h1: the refusal text is written out.
-    std::string tgt;
-    for (const auto& [sid, s] : g.S)
-        if (s.owner != "h1" && s.owner != "h2") {
-            tgt = sid;
-            break;
-        }
-    g.S.at(tgt).owner = hid(LORDS);
-    g._invalidate();
+    const std::string tgt = place_of(g, hid(LORDS));
+    if (tgt.empty() || g.can_attack(tgt).empty()) st.SkipWithError("no place closed to attack");
     for (auto _ : st)
         benchmark::DoNotOptimize(g.can_attack(tgt));
 }
@@ -105,6 +110,7 @@ BENCHMARK(BM_CanAttackRefusedAtPeace)->Unit(benchmark::kMicrosecond);
 
 static void BM_SendMessageToOne(benchmark::State& st) {
     Game& g = world();
+    if (!g.send_message_check(hid(LORDS / 2), "g_thanks").empty()) st.SkipWithError("message refused");
     for (auto _ : st) {
         g.clock += 61.0; // within the rates
         benchmark::DoNotOptimize(g.send_message(hid(LORDS / 2), "g_thanks"));
@@ -114,6 +120,7 @@ BENCHMARK(BM_SendMessageToOne)->Unit(benchmark::kMicrosecond);
 
 static void BM_SendMessageToTwelveAllies(benchmark::State& st) {
     Game& g = world();
+    if (g.allies_of_me().size() != 12) st.SkipWithError("allies missing");
     for (auto _ : st) {
         g.clock += 61.0;
         benchmark::DoNotOptimize(g.send_message("allies", "g_thanks"));
