@@ -520,7 +520,7 @@ public:
     void castle_unpost(const std::string& sid, double i);
     void castle_reset(const std::string& sid, bool all);
     void _castle_tidy(const std::string& sid);
-    // Hooks of sites, villages and the human lords' dealings, until their areas are built.
+    // Hooks of sites and villages, and what an attacked convoy carries.
     void _arrive_site(const std::string& aid);
     void _found(const std::string& sid, const std::string& fid, int workers, const Units& units);
     Units _cart_escort(const std::string& cid) const;
