@@ -82,7 +82,7 @@ std::string Dealings::send_message(const std::string& to, const std::string& pid
     m.id = next_mail();
     m.t = g.clock;
     m.unix = g.real_clock().unix_time();
-    m.ch = all ? "a" : "p";
+    m.ch = std::string(all ? "a" : "p");
     m.p = pid;
     m.a = fill;
     const std::vector<std::string> receivers = all ? allies_of(me) : std::vector<std::string>{to};
