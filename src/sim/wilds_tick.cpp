@@ -290,9 +290,12 @@ void Wilds::load_state(const Var& d) {
             continue;
         if (goods == v.end() || !goods->is_object()) continue;
         if (id.empty() || finds.contains(id) || g.SITES.contains(id)) continue;
+        Point pos{};
+        auto p = v.find("pos");
+        if (p == v.end() || !load_value(pos, *p) || !finite_point(pos)) continue;
         Find f = from_var<Find>(v);
         f.id = id;
-        if (!finite_point(f.pos)) continue;
+        f.pos = pos;
         for (std::size_t i = 0; i < Goods::N; ++i)
             if (!std::isfinite(f.goods[i]) || f.goods[i] < 0.0) f.goods[i] = 0.0;
         for (double* x : {&f.total, &f.t, &f.exp, &f.lord_t})

@@ -327,7 +327,9 @@ TEST_F(Wilds_, RecallTurnsTheCartsAndALostHomeLosesTheLoad) {
     EXPECT_EQ(g.S.at("cornwall").gar, (Units{{"spearman", 4}})); // the escort is home again
     EXPECT_TRUE(w.is_find(id));
 
-    // Someone else's convoy cannot be recalled; a convoy whose home falls loses its load.
+    // Someone else's convoy cannot be recalled; a convoy whose home falls loses its load, and its
+    // escort marches to the player's other town.
+    g._change_owner("launceston", "player", Units{});
     ASSERT_EQ(w._start_gather("player", "cornwall", id, 1, Units{{"spearman", 4}}), g.C.begin()->first);
     const std::string mine = g.C.begin()->first;
     g.C.at(mine).owner = "mercia";
@@ -369,8 +371,7 @@ TEST_F(Wilds_, CampBandsLevelsHoardAndRoom) {
     // A band grows archers to two thirds of its brigands.
     s.gar = Units{{"brigand", 6}};
     Wilds::_grow(s, 10, 12);
-    EXPECT_EQ(Game::men(s.gar), 12);
-    EXPECT_EQ(s.gar.get("outlaw_archer"), 4);
+    EXPECT_EQ(s.gar, (Units{{"brigand", 7}, {"outlaw_archer", 5}}));
     // No camp within 34 of another, even in ashes.
     EXPECT_EQ(w.spawn_camp(false, true, Point{150 + 33, 45}), "");
     w._camp_cleared(id, "");
@@ -620,7 +621,7 @@ TEST_F(Wilds_, StormingACampClearsItAndCarriesTheHoardHome) {
 }
 
 TEST_F(Wilds_, APlunderingRaidFillsTheHoardOfItsCamp) {
-    const std::string id = camp_at(Point{bodmin()[0] + 40, bodmin()[1] + 10}, Units{{"brigand", 10}});
+    const std::string id = camp_at(Point{bodmin()[0] + 40, bodmin()[1] + 10}, Units{{"brigand", 4}});
     g.O.at(id).raid_aid = "a777";
     BattleRecord b;
     b.att = "outlaws";
@@ -634,7 +635,7 @@ TEST_F(Wilds_, APlunderingRaidFillsTheHoardOfItsCamp) {
     w.after_battle(b, r, sm);
     EXPECT_TRUE(g.O.at(id).raid_aid.empty());
     EXPECT_EQ(g.O.at(id).store.gold(), gold0 + 50.0);
-    EXPECT_EQ(Game::men(g.O.at(id).gar), 12);
+    EXPECT_EQ(Game::men(g.O.at(id).gar), 6);
     EXPECT_EQ(last_log(), "The outlaws carried their plunder off to " + g.place_name(id) +
                               ". Storm the camp and it is yours again.");
 }
@@ -691,7 +692,14 @@ TEST_F(Wilds_, LoadingAStateRestoresItAndDropsWhatIsNotSound) {
     g.O.at(camp).ask_t = 20.0;
     w._note_gone("wf1", "Old Find", "devon", Point{1, 2});
     const Var saved = w.save_state();
-    w.load_state(saved);
+    // As the loader does it: the wilds emptied, the camps' states back in O, then the wilds' state.
+    const SiteState state = g.O.at(camp);
+    auto reload = [&](const Var& d) {
+        w.clear();
+        g.O.insert_or_assign(camp, state);
+        w.load_state(d);
+    };
+    reload(saved);
     EXPECT_EQ(w.save_state(), saved);
     EXPECT_TRUE(w.camp_live(camp));
     EXPECT_EQ(g.O.at(camp).ask_t, 180.0); // a restored camp asks no sooner than 180 seconds on
@@ -715,7 +723,7 @@ TEST_F(Wilds_, LoadingAStateRestoresItAndDropsWhatIsNotSound) {
     bad["gone"] = Var::array();
     bad["t"] = Var::array({1, 2, 3});
     const double find_t = w._find_t;
-    w.load_state(bad);
+    reload(bad);
     EXPECT_EQ(w.finds.size(), saved["finds"].size());
     for (const char* id : {"wf800", "wf801", "wf802", "wf803", "wf804", "carn_brea"})
         EXPECT_FALSE(w.is_find(id)) << id;
