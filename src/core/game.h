@@ -724,6 +724,12 @@ public:
     void _scout_arrive(const std::string& id);
     Var intel(const std::string& id) const;
 
+    // --- the wilds' orders (sim/wilds.h); each returns the refusal, or "" when done --------------
+    std::string send_gather(const std::string& src, const std::string& id, double n, const Var& escort);
+    std::string recall(const std::string& cid);
+    std::string pay_demand();
+    void refuse_demand();
+
     // --- a new game and the record constructors -------------------------------------------------
     // Lays out a fresh world from the map and the rules. Options: name, female, house, arms, start,
     // pace, nosave, world. Bad options fall back to their defaults; "" on success, else the reason.

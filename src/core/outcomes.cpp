@@ -14,6 +14,7 @@
 #include "core/game.h"
 #include "sim/ai.h"
 #include "sim/letters.h"
+#include "sim/wilds.h"
 
 namespace zz {
 
@@ -424,6 +425,8 @@ void Outcomes::attack_opinion(const std::string& def, const std::string& mode, c
 Var Outcomes::site(const BattleRecord& b, const BattleResult& r) {
     Game& g = g_;
     const std::string oid = b.region;
+    // A camp still standing is the wilds' to settle.
+    if (g.wilds->camp_live(oid)) return g.wilds->camp_battle(b, r);
     std::string mode = b.mode.empty() ? "attack" : b.mode;
     const auto info = g.SITES.find(oid);
     const std::string nm = info == g.SITES.end() ? g.place_name(oid) : info->second.name;
