@@ -56,7 +56,8 @@ struct Cart {
     std::string kind = "trade"; // "trade", "aid", "tribute", "haul" or "gather"
     double danger_t = 0.0;      // seconds since the last danger test
     bool sea = false;
-    std::optional<double> pay; // gold the sending computer lord receives on delivery
+    std::optional<double> pay;    // gold the sending computer lord receives on delivery
+    std::optional<double> hunt_t; // no computer lord tries to waylay the convoy before this time
 
     static const Fields<Cart>& fields();
     void normalize();
