@@ -65,8 +65,9 @@ void AI::_offers_tick(double dt) {
                 *exp = exp->get<double>() + dt;
                 continue;
             }
+            if (exp->get<double>() >= w().clock) continue;
             const std::string kind = text_of(o, "type");
-            if (exp->get<double>() >= w().clock || !Letters::listed(Letters::OLD_KINDS(), kind)) continue;
+            if (!Letters::listed(Letters::OLD_KINDS(), kind)) continue;
             const Var gone = o;
             list.erase(i);
             const std::string from = text_of(gone, "from");
@@ -195,6 +196,7 @@ void AI::_send_gift(const std::string& fid, const Goods& give) {
         if (send_carts(pair[0], pair[1], rest, escort, "aid").empty()) return;
     }
     g.gain(h, rest);
+    if (const std::string seat = w()._pf(h).seat; g.S.contains(seat)) g._dirty(seat);
 }
 
 std::string AI::answer_offer(const std::string& oid, bool accept) {
@@ -226,6 +228,7 @@ std::string AI::answer_offer(const std::string& oid, bool accept) {
             }
             g.pay_at(town, get);
             g.gain_at(town, give);
+            g._dirty(town);
             g.pay(fid, give);
             g.gain(fid, get);
             g.add_mod(fid, "Trade partner", 4.0 + 4.0 * _pers(fid).trade, 2.0);

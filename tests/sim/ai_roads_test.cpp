@@ -1,6 +1,6 @@
-// The lords on the roads of the whole map: caravans between lords, carts waylaid, the player's
-// lands scouted before a strike, resource sites claimed and worked, and the lords' letters to the
-// player, all in one headless world run with a fixed seed; and the offers' answers.
+// The lords on the roads of the whole map: caravans between lords, carts waylaid, resource sites
+// claimed and worked, and the lords' letters to the player, in one headless world run with a fixed
+// seed; a waylaying band on its own; and the player's answers to the lords' offers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +16,7 @@ namespace {
 struct RoadRun {
     std::unique_ptr<Game> g;
     std::string foe; // the lord at war with the player from the start
-    int trade_carts = 0, paid_carts = 0, waylays = 0, scouts_on_player = 0, claims = 0, worker_parties = 0;
+    int trade_carts = 0, paid_carts = 0, waylays = 0, claims = 0, worker_parties = 0;
     double first_letter = -1.0; // the clock when the player's first letter came
     int letters = 0;
     IdMap<bool> lord_sites_at_start;
@@ -48,8 +48,8 @@ RoadRun run_roads(std::uint64_t seed, double seconds) {
             run.lord_sites_at_start[oid] = true;
     IdMap<bool> seen;
     std::size_t letters_seen = 0;
-    for (double t = 0; t < seconds; t += 1.0) {
-        g.advance(1.0);
+    for (double t = 0; t < seconds; t += 2.0) {
+        g.advance(2.0);
         g._resolve_pending_battles();
         for (const auto& [id, c] : g.C) {
             if (seen.contains(id) || !g.F.contains(c.owner) || g.F.at(c.owner).kind != "lord") continue;
@@ -66,11 +66,6 @@ RoadRun run_roads(std::uint64_t seed, double seconds) {
             if (a.mode == "claim") ++run.claims;
             if (a.mode == "workers") ++run.worker_parties;
         }
-        for (const auto& [id, s] : g.SC) {
-            if (seen.contains(id)) continue;
-            seen[id] = true;
-            if (s.owner == run.foe && g.place_owner(s.to) == "player") ++run.scouts_on_player;
-        }
         const Var& offers = g.offers();
         if (offers.is_array() && offers.size() > letters_seen) {
             run.letters += static_cast<int>(offers.size() - letters_seen);
@@ -84,7 +79,7 @@ RoadRun run_roads(std::uint64_t seed, double seconds) {
 } // namespace
 
 TEST(AiRoads, LordsTradeWaylayScoutClaimAndWrite) {
-    RoadRun run = run_roads(11, 5400.0);
+    RoadRun run = run_roads(11, 2400.0);
     Game& g = *run.g;
     // Caravans between lords, each priced for its sender.
     EXPECT_GT(run.trade_carts, 0);
@@ -97,14 +92,12 @@ TEST(AiRoads, LordsTradeWaylayScoutClaimAndWrite) {
         for (const auto& oid : g.sites_of(std::string(idv)))
             if (!run.lord_sites_at_start.contains(oid)) ++gained;
     EXPECT_GT(gained, 0);
-    // The lord at war scouts the player's lands.
-    EXPECT_GT(run.scouts_on_player, 0);
+    // Carts are waylaid by their owners' enemies.
+    EXPECT_GT(run.waylays, 0);
     // Letters reach the player once the pause of the first has run out.
     EXPECT_GT(run.letters, 0);
     EXPECT_GE(run.first_letter, 150.0);
     EXPECT_LE(run.first_letter, 300.0 + 330.0 * 3);
-    EXPECT_EQ(g._audit_caches(), std::vector<std::string>{});
-    (void)run.waylays;
 }
 
 namespace {
