@@ -447,6 +447,7 @@ void Carts::arrive(const std::string& cid) {
             g.gain_at(c.from, c.goods);
     } else if (g.is_human(rec) && standing) { // b
         g.gain_at(dst, c.goods);
+        g._dirty(dst); // food that arrives can end a famine
         SeeAs as(g, rec);
         if (rec == c.owner) {
             g.P().stats.add("carts", 1);

@@ -8,6 +8,7 @@
 
 #include "core/game.h"
 #include "core/orders.h"
+#include "sim/ai.h"
 
 namespace zz {
 
@@ -87,6 +88,11 @@ Var run_send_carts(Game& g, const Var& a) {
 Var run_send_scout(Game& g, const Var& a) {
     return g.send_scout(a[0].get<std::string>(), a[1].get<std::string>(), "player");
 }
+// Deeds of the computer lords.
+Var run_dismiss_letter(Game& g, const Var& a) {
+    if (g.ai) g.ai->dismiss_letter(a[0].get<std::string>());
+    return Var();
+}
 
 OrderDef named(std::string_view name, unsigned flags) {
     return {name, (flags & W) != 0, (flags & L) != 0, {}, nullptr};
@@ -121,7 +127,7 @@ const std::vector<OrderDef>& table() {
         built<&Game::upgrade_site>("upgrade_site", W | L),
         built<&Game::site_set_carts>("site_set_carts", W | L),
         built<&Game::site_set_home>("site_set_home", W | L),
-        named("dismiss_letter", W | L),
+        custom("dismiss_letter", W | L, {ArgKind::text}, &run_dismiss_letter),
         built<&Game::drop_mail>("drop_mail", W | L),
         built<&Game::read_messages>("read_messages", W | L),
         built<&Game::set_no_letters>("set_no_letters", W | L),

@@ -32,7 +32,8 @@ const Fields<Cart>& Cart::fields() {
         ZZ_FIELD(C, seg),   ZZ_FIELD(C, t),        ZZ_FIELD(C, escort), ZZ_FIELD(C, back),
         ZZ_FIELD(C, kind),  ZZ_FIELD(C, danger_t), ZZ_FIELD(C, sea),    ZZ_FIELD(C, pay),
         ZZ_FIELD(C, find),  ZZ_FIELD(C, phase),    ZZ_FIELD(C, what),   ZZ_FIELD(C, where),
-        ZZ_FIELD(C, fpos),  ZZ_FIELD(C, got),      ZZ_FIELD(C, recall), ZZ_FIELD(C, hunted)};
+        ZZ_FIELD(C, fpos),  ZZ_FIELD(C, got),      ZZ_FIELD(C, recall), ZZ_FIELD(C, hunted),
+        ZZ_FIELD(C, hunt_t)};
     return f;
 }
 
@@ -47,6 +48,7 @@ void Cart::normalize() {
     if (got)
         for (std::size_t i = 0; i < Goods::N; ++i)
             if (!std::isfinite((*got)[i]) || (*got)[i] < 0.0) (*got)[i] = 0.0;
+    if (hunt_t && !std::isfinite(*hunt_t)) hunt_t.reset();
 }
 
 const Fields<Scout>& Scout::fields() {

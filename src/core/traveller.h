@@ -63,6 +63,7 @@ struct Cart {
     std::optional<Point> fpos;
     std::optional<Goods> got;
     std::optional<bool> recall, hunted;
+    std::optional<double> hunt_t; // no computer lord tries to waylay the convoy before this time
 
     static const Fields<Cart>& fields();
     void normalize();
