@@ -519,6 +519,26 @@ void Dialogs::army_info(GameScreen* gs, const std::string& aid) {
         help->setObjectName("Reinforce");
         w.footer->add(help);
     }
+    if (!mine && !a.chase && !g.army_at_sea(aid)) {
+        KButton* chase = K::accent_button("Intercept them!", [screen, root, aid] {
+            if (!screen) return;
+            if (root) screen->close_modal(root);
+            intercept(screen, aid);
+        });
+        chase->setObjectName("Intercept");
+        chase->setToolTip(
+            "Send soldiers from a nearby town to catch this army on the road and fight it in the "
+            "open.");
+        if (g.multi) {
+            const std::string why = gs->game()._attack_block(g.me, aid);
+            if (!why.empty()) {
+                chase->setEnabled(false);
+                chase->setToolTip(qs(why));
+                w.body->add(K::wrap_label(qs(why), 16, K::C_BAD, 480));
+            }
+        }
+        w.footer->add(chase);
+    }
     w.footer->add(K::button("Close", closer(gs, w.root)));
 }
 
