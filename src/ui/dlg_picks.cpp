@@ -33,7 +33,7 @@ void UnitPicks::add_rows(Box* body, const Units& gar, bool full, std::function<v
         sl->setObjectName(dlg::qs("Slider_" + key));
         row->add(sl, 1);
         QLabel* cnt = K::label(QString::number(sl->value()), 17, K::C_INK, "bold");
-        cnt->setMinimumWidth(K::u(48));
+        cnt->setMinimumWidth(K::u(56));
         cnt->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->add(cnt);
         sliders[key] = sl;
