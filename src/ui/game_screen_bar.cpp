@@ -303,7 +303,7 @@ void GameScreen::_refresh() {
 
     QString reign;
     if (P.crowned) {
-        reign = "Reign: " + qs(Game::fmt_time(game_.real_clock().unix_time() - P.crown_unix));
+        reign = "Reign: " + qs(Game::fmt_time(game_.reign_seconds()));
     } else {
         Defs::QuestDef england;
         england.type = "country";
