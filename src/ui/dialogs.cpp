@@ -178,6 +178,5 @@ void Dialogs::_panel_actions(GameScreen* gs, PanelActions& a) {
 
 void Dialogs::diplomacy(GameScreen*, const std::string&) {}
 void Dialogs::guide(GameScreen*, const std::string&) {}
-void Dialogs::cart_info(GameScreen*, const std::string&) {}
 
 } // namespace zz

@@ -1,6 +1,7 @@
 // The order windows of interception, claiming, founding and carts: who may give the order, the
 // counts offered, the refusals told, one order a press, and the window closed when its town is lost.
 #include <functional>
+#include <tuple>
 
 #include <QComboBox>
 #include <QSlider>
@@ -313,4 +314,48 @@ TEST_F(OrderDialogs, EveryOrderWindowClosesWhenItsTownIsLost) {
         game._change_owner(home, game.me, gar);
         game._invalidate();
     }
+}
+
+TEST_F(OrderDialogs, ForeignCartsOnTheirWayOutCanBeAmbushed) {
+    const auto cart = [this](const std::string& kind, bool back) {
+        Cart c;
+        c.id = game._new_id("c");
+        c.owner = "severn";
+        c.from = "glamorgan";
+        c.to = "launceston";
+        c.goods.set("wood", 120);
+        c.pts = {{120, 145}, {200, 145}};
+        c.legs = {100};
+        c.kind = kind;
+        c.back = back;
+        c.escort = Units{{"spearman", 3}};
+        const std::string id = c.id;
+        game.C.insert_or_assign(id, std::move(c));
+        return id;
+    };
+    const QString house = QString::fromStdString(game.F.at("severn").name);
+    for (const auto& [kind, back, ambush] :
+         {std::tuple{"trade", false, true}, {"trade", true, false}, {"gather", false, false}}) {
+        SCOPED_TRACE(std::string(kind) + (back ? " back" : ""));
+        Dlg::cart_info(gs.get(), cart(kind, back));
+        QWidget* w = win("CartInfo");
+        ASSERT_TRUE(w);
+        EXPECT_TRUE(texts(w).contains("Carts of " + house));
+        EXPECT_TRUE(texts(w).contains("Escort: 3 soldiers"));
+        EXPECT_EQ(bool(button(w, "Ambush")), ambush);
+        EXPECT_EQ(texts(w).contains("Empty carts heading home."), back);
+        if (ambush) {
+            EXPECT_TRUE(texts(w).contains("Carrying 120 Wood to Launceston"));
+            EXPECT_EQ(button(w, "Ambush")->toolTip(),
+                      "Ambush the carts and steal the goods! This means WAR with " + house + ".");
+            button(w, "Ambush")->click();
+            flush();
+            EXPECT_FALSE(win("CartInfo"));
+            EXPECT_TRUE(win("InterceptWindow"));
+        }
+        gs->close_all_modals();
+        flush();
+    }
+    Dlg::cart_info(gs.get(), "c99999");
+    EXPECT_TRUE(gs->windows().empty());
 }
