@@ -160,7 +160,7 @@ const std::vector<OrderDef>& table() {
         named("declare_war_on", W),
         named("offer_peace_to", W),
         named("answer_peace", W),
-        named("move_home", W),
+        built<&Game::move_home>("move_home", W),
         named("offer_alliance_to", W),
         named("answer_alliance", W),
         named("end_alliance", W),

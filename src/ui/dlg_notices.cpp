@@ -188,9 +188,13 @@ void Dialogs::event(GameScreen* gs, const Var& e) {
         const Var& c = choices[std::size_t(i)];
         KButton* b = K::button(qs(str(c, "t")), [screen, root, i, done] {
             if (!screen || *done) return;
+            // An answer the stores cannot pay is refused and the event stays open for another.
+            if (const std::string why = screen->game().choose_event(i); !why.empty()) {
+                screen->show_toast(qs(why), "bad");
+                return;
+            }
             *done = true;
             if (root) screen->close_modal(root);
-            screen->game().choose_event(i);
         });
         b->setObjectName(QString("Choice_%1").arg(i));
         const double price = -num(sub(c, "res"), "gold");
