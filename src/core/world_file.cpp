@@ -59,7 +59,8 @@ void sync_folder(const fs::path& file) {
 }
 
 // Reads the whole value of a file through a checker that builds nothing: it keeps to the limits
-// and notes whether the top dictionary has `multi` true and the dictionaries `S` and `PX`.
+// and notes whether the top dictionary has `multi` true, the dictionaries `S` and `PX`, and no
+// format newer than this game reads.
 class WorldCheck {
 public:
     using number_integer_t = Var::number_integer_t;
@@ -75,9 +76,9 @@ public:
         if (depth_ == 1 && key_ == "multi") multi_ = b;
         return leaf();
     }
-    bool number_integer(number_integer_t) { return leaf(); }
-    bool number_unsigned(number_unsigned_t) { return leaf(); }
-    bool number_float(number_float_t, const string_t&) { return leaf(); }
+    bool number_integer(number_integer_t i) { return number(static_cast<double>(i)); }
+    bool number_unsigned(number_unsigned_t u) { return number(static_cast<double>(u)); }
+    bool number_float(number_float_t f, const string_t&) { return number(f); }
     bool string(string_t& s) { return s.size() <= lim_.max_string && leaf(); }
     bool binary(binary_t& b) { return b.size() <= lim_.max_string && leaf(); }
     bool start_object(std::size_t n) {
@@ -98,9 +99,13 @@ public:
     bool end_array() { return close(); }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
 
-    bool world() const { return root_ && multi_ && s_ && px_; }
+    bool world() const { return root_ && multi_ && s_ && px_ && !newer_; }
 
 private:
+    bool number(double x) {
+        if (depth_ == 1 && key_ == "v" && x > Game::SAVE_VERSION) newer_ = true;
+        return leaf();
+    }
     bool leaf() { return ++total_ <= lim_.max_total; }
     bool open(std::size_t n) {
         if (depth_ >= lim_.max_depth) return false;
@@ -117,7 +122,7 @@ private:
     ParseLimits lim_;
     std::size_t depth_ = 0, total_ = 0;
     std::string key_;
-    bool root_ = false, multi_ = false, s_ = false, px_ = false;
+    bool root_ = false, multi_ = false, s_ = false, px_ = false, newer_ = false;
 };
 
 // The file's bytes unpacked within the limits; nothing (and a log line) when they are not.
