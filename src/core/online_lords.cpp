@@ -87,10 +87,18 @@ std::string region_name(const Game& g, const std::string& rid) {
     return it == g.MAP.end() ? std::string() : it->second.name;
 }
 
-// Erases the entries a test picks, keeping the others in their order.
+// Erases the entries a test picks, keeping the others in their order. The table is made afresh in
+// one pass: erasing from an ordered table moves every entry after the one erased, each time.
 template <class T, class Pred> void erase_where(IdMap<T>& m, Pred drop) {
-    for (auto it = m.begin(); it != m.end();)
-        it = drop(it->first, it->second) ? m.erase(it) : std::next(it);
+    auto it = m.begin();
+    while (it != m.end() && !drop(it->first, it->second))
+        ++it;
+    if (it == m.end()) return;
+    IdMap<T> kept;
+    kept.reserve(m.size());
+    for (auto at = m.begin(); at != m.end(); ++at)
+        if (!drop(at->first, at->second)) kept.insert({at->first, std::move(at.value())});
+    m = std::move(kept);
 }
 
 bool is_region(const Game& g, const std::string& rid) {

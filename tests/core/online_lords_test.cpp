@@ -535,3 +535,62 @@ TEST_F(OnlineTest, TheWorldKeepsOneCrownAndTheRankBelowItWhenLost) {
     EXPECT_EQ(g.world.crowned, "");
     EXPECT_EQ(g.world_log.size(), lines);
 }
+
+// The whole map with two thousand lords: joining until the free villages are all taken, retiring
+// to make room, moving house; every lord's castle is its own and the caches agree with the records.
+TEST(OnlineWorldMap, TwoThousandLordsJoinMoveAndRetire) {
+    FixedClock clk{1.75e9, Date{2026, 3, 7}};
+    GameSetup setup = fixture::full_map_setup();
+    setup.clock = &clk;
+    Game g(setup);
+    ASSERT_EQ(g.world_new(), "");
+    std::vector<std::string> active;
+    int full = 0; // joins refused for want of a free village
+    for (int i = 0; g.humans.size() < 2000;) {
+        const Var opts{{"name", std::string(Defs::ONLINE_NAMES_M[std::size_t(i) % 60])},
+                       {"house", std::string(Defs::ONLINE_HOUSES[std::size_t(i) / 60])}};
+        const std::string h = g.join_human(opts);
+        if (h.empty()) {
+            // Every free village is taken: all but the last hundred lords leave the realm.
+            ASSERT_GT(active.size(), 100u);
+            ++full;
+            const std::size_t leave = active.size() - 100;
+            for (std::size_t k = 0; k < leave; ++k)
+                ASSERT_TRUE(g.retire_human(active[k]));
+            active.erase(active.begin(), active.begin() + std::ptrdiff_t(leave));
+            continue;
+        }
+        active.push_back(h);
+        ++i;
+        // Once the world has been full, lords come and go.
+        if (full > 0 && active.size() > 100) {
+            ASSERT_TRUE(g.retire_human(active.front()));
+            active.erase(active.begin());
+        }
+    }
+    EXPECT_GT(full, 0);
+    EXPECT_EQ(g.PX.size(), 2000u);
+    EXPECT_EQ(g.world.next_h, 2001);
+    EXPECT_EQ(g.humans_active().size(), active.size());
+    // Some lords move house while there is room.
+    for (std::size_t k = 0; k < 20 && k < active.size(); ++k) {
+        SeeAs as(g, active[k]);
+        g.human_online(active[k]);
+        EXPECT_EQ(g.move_home(""), "") << active[k];
+    }
+    IdMap<bool> seats;
+    for (const auto& [h, l] : g.PX) {
+        const Profile& p = l->P;
+        if (p.retired) {
+            EXPECT_TRUE(g.settlements_of(h).empty()) << h;
+            EXPECT_FALSE(g.F.at(h).alive) << h;
+            continue;
+        }
+        ASSERT_EQ(g.settlements_of(h), std::vector<std::string>{p.seat}) << h;
+        EXPECT_TRUE(seats.insert({p.seat, true}).second) << h;
+        EXPECT_EQ(g.S.at(p.seat).owner, h);
+    }
+    EXPECT_TRUE(g._audit_caches().empty());
+    g._humans_tick(1.0);
+    EXPECT_EQ(g.me, "");
+}
