@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 
 #include <fcntl.h>
@@ -58,71 +59,182 @@ void sync_folder(const fs::path& file) {
     ::close(fd);
 }
 
-// Reads the whole value of a file through a checker that builds nothing: it keeps to the limits
-// and notes whether the top dictionary has `multi` true, the dictionaries `S` and `PX`, and no
-// format newer than this game reads.
-class WorldCheck {
+// Walks the whole value of a file without building any of it: it keeps to the limits, accepts what
+// the value reader accepts (keys are texts, nothing after the value), and notes whether the top
+// dictionary has `multi` true, the dictionaries `S` and `PX`, and no format newer than this game's.
+class WorldScan {
 public:
-    using number_integer_t = Var::number_integer_t;
-    using number_unsigned_t = Var::number_unsigned_t;
-    using number_float_t = Var::number_float_t;
-    using string_t = Var::string_t;
-    using binary_t = Var::binary_t;
+    WorldScan(std::span<const std::uint8_t> b, const ParseLimits& l)
+        : p_(b.data()), e_(b.data() + b.size()), lim_(l) {}
 
-    explicit WorldCheck(const ParseLimits& l) : lim_(l) {}
-
-    bool null() { return leaf(); }
-    bool boolean(bool b) {
-        if (depth_ == 1 && key_ == "multi") multi_ = b;
-        return leaf();
-    }
-    bool number_integer(number_integer_t i) { return number(static_cast<double>(i)); }
-    bool number_unsigned(number_unsigned_t u) { return number(static_cast<double>(u)); }
-    bool number_float(number_float_t f, const string_t&) { return number(f); }
-    bool string(string_t& s) { return s.size() <= lim_.max_string && leaf(); }
-    bool binary(binary_t& b) { return b.size() <= lim_.max_string && leaf(); }
-    bool start_object(std::size_t n) {
-        if (depth_ == 0) root_ = true;
-        if (depth_ == 1) {
-            s_ = s_ || key_ == "S";
-            px_ = px_ || key_ == "PX";
+    bool world() {
+        if (!need(1) || !is_map(*p_)) return false;
+        std::size_t n = 0;
+        if (!head(n) || n > lim_.max_items) return false;
+        bool multi = false, s = false, px = false, newer = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::string_view key;
+            if (!text(key, lim_.max_key) || !need(1)) return false;
+            const std::uint8_t c = *p_;
+            if (key == "multi") multi = c == 0xc3;
+            if (key == "S") s = is_map(c);
+            if (key == "PX") px = is_map(c);
+            if (key == "v") newer = number_above(Game::SAVE_VERSION);
+            if (!value(1)) return false;
         }
-        return open(n);
+        return p_ == e_ && multi && s && px && !newer;
     }
-    bool start_array(std::size_t n) { return open(n); }
-    bool key(string_t& k) {
-        if (k.size() > lim_.max_key) return false;
-        if (depth_ == 1) key_ = k;
-        return true;
-    }
-    bool end_object() { return close(); }
-    bool end_array() { return close(); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
-
-    bool world() const { return root_ && multi_ && s_ && px_ && !newer_; }
 
 private:
-    bool number(double x) {
-        if (depth_ == 1 && key_ == "v" && x > Game::SAVE_VERSION) newer_ = true;
-        return leaf();
+    static bool is_map(std::uint8_t c) { return (c >= 0x80 && c <= 0x8f) || c == 0xde || c == 0xdf; }
+    bool need(std::size_t n) const { return static_cast<std::size_t>(e_ - p_) >= n; }
+    std::uint64_t be(int n) {
+        std::uint64_t v = 0;
+        for (int i = 0; i < n; ++i)
+            v = (v << 8) | *p_++;
+        return v;
     }
-    bool leaf() { return ++total_ <= lim_.max_total; }
-    bool open(std::size_t n) {
-        if (depth_ >= lim_.max_depth) return false;
-        if (n != static_cast<std::size_t>(-1) && n > lim_.max_items) return false;
-        ++depth_;
-        return leaf();
-    }
-    bool close() {
-        if (depth_ == 0) return false;
-        --depth_;
+    bool skip(std::uint64_t n) {
+        if (!need(n)) return false;
+        p_ += n;
         return true;
     }
+    // A container's header: its entries.
+    bool head(std::size_t& n) {
+        const std::uint8_t c = *p_++;
+        if (c >= 0x80 && c <= 0x9f) {
+            n = c & 0x0f;
+            return true;
+        }
+        const int w = (c == 0xdc || c == 0xde) ? 2 : 4;
+        if (!need(w)) return false;
+        n = be(w);
+        return true;
+    }
+    bool text(std::string_view& out, std::size_t max) {
+        if (!need(1)) return false;
+        const std::uint8_t c = *p_++;
+        std::uint64_t n = 0;
+        if (c >= 0xa0 && c <= 0xbf) {
+            n = c & 0x1f;
+        } else if (c >= 0xd9 && c <= 0xdb) {
+            const int w = 1 << (c - 0xd9);
+            if (!need(w)) return false;
+            n = be(w);
+        } else {
+            return false;
+        }
+        if (n > max || !need(n)) return false;
+        out = std::string_view(reinterpret_cast<const char*>(p_), n);
+        p_ += n;
+        return true;
+    }
+    // Whether the next value is a number above x; reads nothing.
+    bool number_above(double x) const {
+        const std::uint8_t* q = p_;
+        const std::uint8_t c = *q;
+        if (c <= 0x7f) return c > x;
+        if (c >= 0xcc && c <= 0xcf) {
+            const int w = 1 << (c - 0xcc);
+            if (static_cast<std::size_t>(e_ - q) < std::size_t(1 + w)) return false;
+            std::uint64_t v = 0;
+            for (int i = 1; i <= w; ++i)
+                v = (v << 8) | q[i];
+            return static_cast<double>(v) > x;
+        }
+        if (c == 0xcb && e_ - q >= 9) {
+            std::uint64_t bits = 0;
+            for (int i = 1; i <= 8; ++i)
+                bits = (bits << 8) | q[i];
+            double d;
+            std::memcpy(&d, &bits, sizeof d);
+            return d > x;
+        }
+        if (c == 0xca && e_ - q >= 5) {
+            std::uint32_t bits = 0;
+            for (int i = 1; i <= 4; ++i)
+                bits = (bits << 8) | q[i];
+            float f;
+            std::memcpy(&f, &bits, sizeof f);
+            return f > x;
+        }
+        return false;
+    }
+    bool value(std::size_t depth) {
+        if (++total_ > lim_.max_total || !need(1)) return false;
+        const std::uint8_t c = *p_;
+        if (c <= 0x7f || c >= 0xe0 || c == 0xc0 || c == 0xc2 || c == 0xc3) {
+            ++p_;
+            return true;
+        }
+        if ((c >= 0x80 && c <= 0x9f) || (c >= 0xdc && c <= 0xdf)) {
+            const bool map = is_map(c);
+            std::size_t n = 0;
+            if (depth + 1 > lim_.max_depth || !head(n) || n > lim_.max_items) return false;
+            for (std::size_t i = 0; i < n; ++i) {
+                std::string_view key;
+                if (map && !text(key, lim_.max_key)) return false;
+                if (!value(depth + 1)) return false;
+            }
+            return true;
+        }
+        if ((c >= 0xa0 && c <= 0xbf) || (c >= 0xd9 && c <= 0xdb)) {
+            std::string_view s;
+            return text(s, lim_.max_string);
+        }
+        ++p_;
+        switch (c) {
+        case 0xca:
+            return skip(4);
+        case 0xcb:
+            return skip(8);
+        case 0xcc:
+        case 0xd0:
+            return skip(1);
+        case 0xcd:
+        case 0xd1:
+            return skip(2);
+        case 0xce:
+        case 0xd2:
+            return skip(4);
+        case 0xcf:
+        case 0xd3:
+            return skip(8);
+        case 0xc4:
+        case 0xc5:
+        case 0xc6: { // binary
+            const int w = 1 << (c - 0xc4);
+            if (!need(w)) return false;
+            const std::uint64_t n = be(w);
+            return n <= lim_.max_string && skip(n);
+        }
+        case 0xc7:
+        case 0xc8:
+        case 0xc9: { // extension: a length, a type, the bytes
+            const int w = 1 << (c - 0xc7);
+            if (!need(w)) return false;
+            const std::uint64_t n = be(w);
+            return n <= lim_.max_string && skip(1) && skip(n);
+        }
+        case 0xd4:
+            return skip(2);
+        case 0xd5:
+            return skip(3);
+        case 0xd6:
+            return skip(5);
+        case 0xd7:
+            return skip(9);
+        case 0xd8:
+            return skip(17);
+        default:
+            return false; // 0xc1 is never used
+        }
+    }
 
+    const std::uint8_t* p_;
+    const std::uint8_t* e_;
     ParseLimits lim_;
-    std::size_t depth_ = 0, total_ = 0;
-    std::string key_;
-    bool root_ = false, multi_ = false, s_ = false, px_ = false, newer_ = false;
+    std::size_t total_ = 0;
 };
 
 // The file's bytes unpacked within the limits; nothing (and a log line) when they are not.
@@ -158,15 +270,8 @@ bool is_human_id(const std::string& id) {
 bool Game::_world_file_ok(const fs::path& path) const {
     const auto raw = unpack_world(path);
     if (!raw) return false;
-    WorldCheck check(world_limits());
-    bool ok = false;
-    try {
-        ok = Var::sax_parse(*raw, &check, nlohmann::json::input_format_t::msgpack, true);
-    } catch (const std::exception&) {
-        ok = false;
-    }
-    if (!ok || !check.world()) {
-        log_line("world", path.string() + (ok ? " is not a world" : " is malformed or past its limits"));
+    if (!WorldScan(*raw, world_limits()).world()) {
+        log_line("world", path.string() + " is not a world, is malformed or is past its limits");
         return false;
     }
     return true;
