@@ -9,6 +9,7 @@
 #include "core/game.h"
 #include "core/names.h"
 #include "sim/ai.h"
+#include "sim/wilds.h"
 
 namespace zz {
 
@@ -260,9 +261,11 @@ std::string OnlineLords::pick_start(const std::string& want) {
 }
 
 void OnlineLords::hook_join() {
-    if (!g_.ai) return;
-    g_.ai->on_join();
-    if (g_.ai->letters) g_.ai->letters->on_join();
+    if (g_.ai) {
+        g_.ai->on_join();
+        if (g_.ai->letters) g_.ai->letters->on_join();
+    }
+    if (g_.wilds) g_.wilds->on_join();
 }
 
 void OnlineLords::raise_banner(const std::string& h, const std::string& sid) {
@@ -498,6 +501,7 @@ bool OnlineLords::retire_human(const std::string& h, bool moving) {
         g.ai->on_retire(h);
         if (g.ai->letters) g.ai->letters->on_retire(h);
     }
+    if (g.wilds) g.wilds->on_retire(h);
     SeeAs world(g, "");
     Lordship& lord = *g.PX.at(h);
     Profile& p = lord.P;

@@ -18,6 +18,7 @@
 #include "core/packed_file.h"
 #include "core/safe_parse.h"
 #include "core/save_checks.h"
+#include "sim/wilds.h"
 
 namespace zz {
 
@@ -323,7 +324,7 @@ bool Game::world_save(const fs::path& path) {
     pack_value(p, world_log);
     pack_entries(p, rec);
     p.text("wilds");
-    p.value(Var::object()); // the wilds' saved state goes here once the wilds keep one
+    p.value(wilds->save_state());
     p.text("saved_unix");
     p.real(real_clock().unix_time());
     const bool packed = p.finish();

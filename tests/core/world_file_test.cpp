@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "core/packed_file.h"
 #include "fixtures/fixture_map.h"
+#include "sim/wilds.h"
 
 using namespace zz;
 namespace fs = std::filesystem;
@@ -37,6 +38,7 @@ Var kept(const Game& g) {
     d["humans"] = save_value(g.humans);
     d["WP"] = save_value(g.WP());
     d["world_log"] = save_value(g.world_log);
+    d["wilds"] = g.wilds->save_state();
     return d;
 }
 
