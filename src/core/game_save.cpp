@@ -204,7 +204,7 @@ Var Game::_save_dict() {
         save_value(std::vector<ChronEntry>(log.begin() + static_cast<std::ptrdiff_t>(from), log.end()));
     // The rules' generator, so a march saved and loaded ends in the same battle.
     d["rng"] = rng.state();
-    d["wilds"] = Var::object(); // the wilds' save_state() goes here once the wilds keep state
+    d["wilds"] = wilds->save_state();
     return d;
 }
 
@@ -467,7 +467,11 @@ void Game::_apply_save(const Var& d) {
         vein["kind"] = "gold";
         _vein_register(vein);
     }
-    // 5: the wilds load their state once they keep one (d["wilds"]).
+    // 5: the wilds' camps find their states in O, loaded above.
+    if (auto w = d.find("wilds"); w != d.end() && w->is_object())
+        wilds->load_state(*w);
+    else
+        wilds->load_state(Var::object());
 
     // 6: a record for every known site, none for a site that is gone.
     for (const auto& oid : site_ids)
