@@ -52,11 +52,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        QStyleOptionButton opt;
-        initStyleOption(&opt);
-        opt.text.clear();
-        QStylePainter sp(this);
-        sp.drawControl(QStyle::CE_PushButton, opt);
+        QPainter sp(this);
+        paint_box(sp);
         // The lettering is kept as a picture per look (at rest, under the pointer, pressed).
         const int look = isDown() ? 2 : underMouse() ? 1 : 0;
         const qreal dpr = devicePixelRatioF();

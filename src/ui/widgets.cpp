@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include <QAbstractScrollArea>
 #include <QEvent>
@@ -126,7 +127,61 @@ void KButton::restyle() {
         if (slot == NORMAL && font_px_ > 0) decl += QString(" font-size: %1px;").arg(font_px_);
         if (!decl.isEmpty()) s += QString("QPushButton%1 { %2 }\n").arg(pseudo, decl);
     }
-    setStyleSheet(s);
+    if (s == sheet_) return;
+    sheet_ = s;
+    hint_text_.clear();
+    hint_ = QSize();
+    updateGeometry();
+    update();
+}
+
+namespace {
+
+// A stand-in: a plain button carrying the overrides as its style sheet.
+class Stamp : public QPushButton {
+public:
+    using QPushButton::initStyleOption;
+    using QPushButton::QPushButton;
+};
+
+// The hidden stand-ins, one per distinct set of overrides, under one hidden host.
+Stamp* stamp_for(const QString& sheet) {
+    static QPointer<QWidget> host;
+    static std::map<QString, QPointer<Stamp>> stamps;
+    if (!host) {
+        stamps.clear();
+        host = new QWidget;
+        host->setAttribute(Qt::WA_DontShowOnScreen, true);
+    }
+    QPointer<Stamp>& b = stamps[sheet];
+    if (!b) {
+        b = new Stamp(host);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setStyleSheet(sheet);
+        b->ensurePolished();
+    }
+    return b;
+}
+
+} // namespace
+
+QPushButton* KButton::stamp(const QString& text) const {
+    if (sheet_.isEmpty()) return nullptr;
+    QPushButton* b = stamp_for(sheet_);
+    if (b->text() != text) b->setText(text);
+    return b;
+}
+
+QSize KButton::sizeHint() const {
+    if (sheet_.isEmpty()) return QPushButton::sizeHint();
+    if (hint_.isValid() && hint_text_ == text()) return hint_;
+    hint_text_ = text();
+    hint_ = stamp(hint_text_)->sizeHint();
+    return hint_;
+}
+
+QSize KButton::minimumSizeHint() const {
+    return sheet_.isEmpty() ? QPushButton::minimumSizeHint() : sizeHint();
 }
 
 void KButton::enterEvent(QEnterEvent* e) {
@@ -153,28 +208,69 @@ void KButton::mouseReleaseEvent(QMouseEvent* e) {
     if (self && on_down && e->button() == Qt::LeftButton) on_down(false);
 }
 
+void KButton::changeEvent(QEvent* e) {
+    // A new theme or font changes the stand-in's size.
+    if (e->type() == QEvent::StyleChange || e->type() == QEvent::FontChange) {
+        hint_text_.clear();
+        hint_ = QSize();
+    }
+    QPushButton::changeEvent(e);
+}
+
+bool KButton::paint_stamp(QPainter& p, bool with_text) const {
+    if (sheet_.isEmpty()) return false;
+    // The stand-in's style draws with the stand-in's rules, at this button's place and state.
+    Stamp* look = stamp_for(sheet_);
+    QStyleOptionButton opt;
+    look->initStyleOption(&opt);
+    QStyleOptionButton own;
+    initStyleOption(&own);
+    opt.rect = own.rect;
+    opt.state = own.state;
+    opt.text = with_text ? text() : QString();
+    p.setFont(look->font());
+    look->style()->drawControl(QStyle::CE_PushButton, &opt, &p, look);
+    return true;
+}
+
+void KButton::paint_box(QPainter& p) {
+    if (paint_stamp(p, false)) return;
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    opt.text.clear();
+    style()->drawControl(QStyle::CE_PushButton, &opt, &p, this);
+}
+
 void KButton::paintEvent(QPaintEvent* e) {
-    if (outline_w_ <= 0 || text().isEmpty()) {
-        QPushButton::paintEvent(e);
+    const bool outlined = outline_w_ > 0 && !text().isEmpty();
+    if (!outlined) {
+        QPainter p(this);
+        if (!paint_stamp(p, true)) {
+            p.end();
+            QPushButton::paintEvent(e);
+        }
         return;
     }
     // The look without its text, then the text with an outline, which style sheets cannot draw.
-    QStylePainter sp(this);
+    QPainter p(this);
+    paint_box(p);
+    const QPushButton* look = stamp(QString());
+    const QPushButton* by = look ? look : this;
     QStyleOptionButton opt;
     initStyleOption(&opt);
-    const QString text = opt.text;
-    opt.text.clear();
-    sp.drawControl(QStyle::CE_PushButton, opt);
-    const QRect area = style()->subElementRect(QStyle::SE_PushButtonContents, &opt, this);
+    opt.palette = by->palette();
+    opt.palette.setCurrentColorGroup(isEnabled() ? QPalette::Active : QPalette::Disabled);
+    const QRect area = by->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, by);
     const QColor fill = opt.palette.color(QPalette::ButtonText);
+    const QFont f = by->font();
     QPainterPath path;
-    const QFontMetricsF fm(font());
-    const double x = area.center().x() - fm.horizontalAdvance(text) / 2.0;
+    const QFontMetricsF fm(f);
+    const double x = area.center().x() - fm.horizontalAdvance(text()) / 2.0;
     const double y = area.center().y() + (fm.ascent() - fm.descent()) / 2.0;
-    path.addText(QPointF(x, y), font(), text);
-    sp.setRenderHint(QPainter::Antialiasing, true);
-    sp.strokePath(path, QPen(outline_, outline_w_, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    sp.fillPath(path, fill);
+    path.addText(QPointF(x, y), f, text());
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.strokePath(path, QPen(outline_, outline_w_, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.fillPath(path, fill);
 }
 
 // --- FullRect -------------------------------------------------------------------------------

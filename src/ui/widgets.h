@@ -16,6 +16,7 @@
 #include "ui/style_box.h"
 
 class QLabel;
+class QPainter;
 
 namespace zz {
 
@@ -59,6 +60,8 @@ private:
 
 // A button that never takes focus, shows the pointing hand, plays its sounds, and carries style
 // overrides per state: boxes and text colours in the slots normal, disabled, hover, pressed, focus.
+// A button with overrides keeps no style sheet of its own: it is sized and drawn by a hidden
+// stand-in button shared by every button with the same overrides, which parses its sheet once.
 class KButton : public QPushButton {
     Q_OBJECT
 public:
@@ -79,20 +82,35 @@ public:
     std::function<void(bool down)> on_down;
     bool play_hover = true;
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    // The overrides as style-sheet rules ("" when there are none).
+    const QString& look_sheet() const { return sheet_; }
+
 protected:
     void enterEvent(QEnterEvent* e) override;
     void leaveEvent(QEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    // The button's box for its state, without the text (for buttons that letter themselves).
+    void paint_box(QPainter& p);
 
 private:
     void restyle();
+    // The stand-in showing this button's look at its size, text and state; none without overrides.
+    QPushButton* stamp(const QString& text) const;
+    // Draws the look through the stand-in; false when there are no overrides.
+    bool paint_stamp(QPainter& p, bool with_text) const;
     std::map<int, StyleBox> boxes_;
     std::map<int, QColor> colors_;
     int font_px_ = 0;
     QColor outline_;
     int outline_w_ = 0;
+    QString sheet_;
+    mutable QString hint_text_;
+    mutable QSize hint_;
 };
 
 // A control that fills its parent and follows the parent's size: window roots, dimming
