@@ -50,6 +50,32 @@ std::unordered_map<qint64, QRectF>& fit_cache() {
     return c;
 }
 
+// Icons drawn in code, kept as pictures of the whole control per name, size, scale, tint and
+// pixel ratio, so a repaint copies a picture instead of drawing the shapes again.
+struct DrawnKey {
+    std::string name;
+    int w, h;
+    double scale, dpr;
+    QRgb tint;
+    bool operator==(const DrawnKey& o) const {
+        return name == o.name && w == o.w && h == o.h && scale == o.scale && dpr == o.dpr && tint == o.tint;
+    }
+};
+struct DrawnHash {
+    std::size_t operator()(const DrawnKey& k) const {
+        std::size_t h = std::hash<std::string>()(k.name);
+        for (std::size_t v : {std::size_t(k.w), std::size_t(k.h), std::hash<double>()(k.scale),
+                              std::hash<double>()(k.dpr), std::size_t(k.tint)})
+            h = h * 1000003u ^ v;
+        return h;
+    }
+};
+std::unordered_map<DrawnKey, QPixmap, DrawnHash>& drawn_cache() {
+    static std::unordered_map<DrawnKey, QPixmap, DrawnHash> c;
+    return c;
+}
+constexpr std::size_t DRAWN_MAX = 600;
+
 bool is_grey(const QColor& c) {
     const double eps = 0.01;
     return std::abs(c.redF() - c.greenF()) < eps && std::abs(c.greenF() - c.blueF()) < eps;
@@ -66,6 +92,7 @@ std::string IconRect::key_for(std::string_view name) {
 }
 
 void IconRect::reset_cache() {
+    drawn_cache().clear();
     tex_cache().clear();
     path_cache().clear();
     fit_cache().clear();
@@ -142,7 +169,25 @@ void IconRect::paintEvent(QPaintEvent*) {
     const double s = side0 * scale_;
     QRectF sq(mid.x() - s / 2, mid.y() - s / 2, s, s);
     if (!tex_) {
-        Icons::draw(p, icon_, sq, tint_);
+        const double dpr = devicePixelRatioF();
+        const DrawnKey key{icon_, width(), height(), scale_, dpr, tint_.rgba()};
+        auto& cache = drawn_cache();
+        auto it = cache.find(key);
+        if (it == cache.end()) {
+            if (cache.size() >= DRAWN_MAX) cache.clear();
+            QPixmap pic(QSize(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr))));
+            pic.setDevicePixelRatio(dpr);
+            pic.fill(Qt::transparent);
+            QPainter ip(&pic);
+            // The state a painter on the control itself starts with.
+            ip.setPen(QPen(palette().brush(foregroundRole()), 1));
+            ip.setFont(font());
+            ip.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            Icons::draw(ip, icon_, sq, tint_);
+            ip.end();
+            it = cache.emplace(key, pic).first;
+        }
+        p.drawPixmap(0, 0, it->second);
         return;
     }
     QColor mod = tint_;

@@ -357,6 +357,7 @@ void UIKit::reset_caches() {
     tex_cache().clear();
     sized_cache().clear();
     IconRect::reset_cache();
+    KLabel::reset_cache();
 }
 
 } // namespace zz

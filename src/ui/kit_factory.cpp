@@ -131,7 +131,7 @@ void animate_scale(IconRect* pic, double to, int ms) {
 // --- text -------------------------------------------------------------------------------------
 
 QLabel* UIKit::label(const QString& text, int size, QColor color, const std::string& kind) {
-    auto* l = new QLabel(text);
+    auto* l = new KLabel(text);
     l->setTextFormat(Qt::PlainText);
     if (kind != "body")
         l->setFont(font_px(kind, size));
@@ -177,7 +177,7 @@ QString UIKit::bbcode_to_html(const QString& markup) {
 }
 
 QLabel* UIKit::rich(const QString& markup, int size, int width) {
-    auto* l = new QLabel;
+    auto* l = new KLabel;
     l->setTextFormat(Qt::RichText);
     l->setText(bbcode_to_html(markup));
     l->setWordWrap(true);

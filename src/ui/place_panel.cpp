@@ -114,6 +114,9 @@ void PlacePanel::rebuild() {
     // The same place rebuilt keeps its scroll position.
     const int at = _scroll->verticalScrollBar()->value();
     keep_scroll_ = at > 0 ? at : -1;
+    // The view is built into a hidden body and shown once complete, so it is polished and laid
+    // out once rather than once for every row shown.
+    body->hide();
     K::clear(body);
     _dyn.clear();
     ++gen_;
@@ -121,6 +124,7 @@ void PlacePanel::rebuild() {
     const Game& g = g_;
     // Finds of the wilds are not kept by the world yet, so no id reaches the find view.
     if (pid.empty() || (!g.SET.contains(pid) && !g.SITES.contains(pid))) {
+        body->show();
         hide();
         return;
     }
@@ -134,8 +138,7 @@ void PlacePanel::rebuild() {
         _build_foreign();
     body->box()->addStretch(1);
     // Shown now rather than on the next pass of the loop, so the view's size is known at once.
-    for (QWidget* w : body->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (!w->testAttribute(Qt::WA_WState_ExplicitShowHide)) w->show();
+    body->show();
     _fit();
 }
 
@@ -259,7 +262,8 @@ void PlacePanel::_cost_into(zz::Box* area, const Goods& cost, const Goods& have)
     QWidget* row = K::cost_row(cost, have, 14);
     area->add(row);
     area->box()->addStretch(1);
-    row->show();
+    // A row added to a shown area is shown at once; one built into a hidden view shows with it.
+    if (area->isVisible()) row->show();
 }
 
 // --- shared pieces ---------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 
 #include <QAbstractScrollArea>
 #include <QEvent>
@@ -271,6 +272,117 @@ void KButton::paintEvent(QPaintEvent* e) {
     p.setRenderHint(QPainter::Antialiasing, true);
     p.strokePath(path, QPen(outline_, outline_w_, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.fillPath(path, fill);
+}
+
+// --- KLabel ---------------------------------------------------------------------------------
+
+namespace {
+
+struct LabelHints {
+    QSize hint, min_hint;
+    int hfw = -1;
+};
+
+// Everything a text label's measure depends on.
+struct LabelKey {
+    QString text, family;
+    std::array<int, 24> n{};
+    bool operator==(const LabelKey& o) const = default;
+};
+
+struct LabelKeyHash {
+    std::size_t operator()(const LabelKey& k) const {
+        std::size_t h = qHash(k.text) ^ (qHash(k.family) << 1);
+        for (int v : k.n)
+            h = h * 1000003u ^ std::size_t(unsigned(v));
+        return h;
+    }
+};
+
+std::unordered_map<LabelKey, LabelHints, LabelKeyHash>& label_hints() {
+    static std::unordered_map<LabelKey, LabelHints, LabelKeyHash> c;
+    return c;
+}
+
+constexpr std::size_t LABEL_HINTS_MAX = 4000;
+
+LabelKey label_key(const QLabel& l, int width) {
+    const QMargins m = l.contentsMargins();
+    const QFont f = l.font();
+    LabelKey k{l.text(), f.family(), {}};
+    k.n = {int(l.textFormat()),
+           int(l.wordWrap()),
+           int(l.alignment()),
+           l.margin(),
+           l.indent(),
+           l.frameWidth(),
+           m.left(),
+           m.top(),
+           m.right(),
+           m.bottom(),
+           l.maximumWidth(),
+           l.minimumHeight(),
+           int(l.sizePolicy().hasHeightForWidth()),
+           width,
+           f.pixelSize(),
+           int(std::lround(f.pointSizeF() * 100)),
+           int(f.weight()),
+           int(f.style()),
+           f.stretch(),
+           int(std::lround(f.letterSpacing() * 100)),
+           int(f.capitalization()),
+           int(f.styleStrategy()),
+           int(f.hintingPreference()),
+           int(f.resolveMask())};
+    return k;
+}
+
+} // namespace
+
+void KLabel::reset_cache() {
+    label_hints().clear();
+}
+
+QSize KLabel::sizeHint() const {
+    if (!pixmap().isNull()) return QLabel::sizeHint();
+    ensurePolished();
+    auto& c = label_hints();
+    LabelHints& h = c[label_key(*this, -1)];
+    if (!h.hint.isValid()) {
+        h.hint = QLabel::sizeHint();
+        h.min_hint = QLabel::minimumSizeHint();
+    }
+    if (c.size() > LABEL_HINTS_MAX) {
+        const QSize out = h.hint;
+        c.clear();
+        return out;
+    }
+    return h.hint;
+}
+
+QSize KLabel::minimumSizeHint() const {
+    if (!pixmap().isNull()) return QLabel::minimumSizeHint();
+    ensurePolished();
+    auto& c = label_hints();
+    LabelHints& h = c[label_key(*this, -1)];
+    if (!h.hint.isValid()) {
+        h.hint = QLabel::sizeHint();
+        h.min_hint = QLabel::minimumSizeHint();
+    }
+    const QSize out = h.min_hint;
+    if (c.size() > LABEL_HINTS_MAX) c.clear();
+    return out;
+}
+
+int KLabel::heightForWidth(int w) const {
+    if (!pixmap().isNull()) return QLabel::heightForWidth(w);
+    ensurePolished();
+    auto& c = label_hints();
+    LabelHints& h = c[label_key(*this, w)];
+    if (h.hfw < 0) h.hfw = QLabel::heightForWidth(w);
+    const int out = h.hfw;
+    if (c.size() > LABEL_HINTS_MAX) c.clear();
+    return out;
 }
 
 // --- FullRect -------------------------------------------------------------------------------

@@ -9,13 +9,13 @@
 
 #include <QBoxLayout>
 #include <QFrame>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 
 #include "ui/style_box.h"
 
-class QLabel;
 class QPainter;
 
 namespace zz {
@@ -111,6 +111,19 @@ private:
     QString sheet_;
     mutable QString hint_text_;
     mutable QSize hint_;
+};
+
+// A label whose size hints are kept per text, font and layout settings across labels, since the
+// panels make the same labels again on every rebuild and measuring text is costly.
+class KLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    int heightForWidth(int w) const override;
+    // Forgets every kept size (tests that change the packaged fonts).
+    static void reset_cache();
 };
 
 // A control that fills its parent and follows the parent's size: window roots, dimming
