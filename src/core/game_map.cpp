@@ -49,7 +49,11 @@ public:
     bool is_integer() const { return v_->is_number_integer() && !v_->is_number_unsigned(); }
     std::uint64_t get_unsigned() const { return v_->get<std::uint64_t>(); }
     std::int64_t get_integer() const { return v_->get<std::int64_t>(); }
-    double get_double() const { return v_->get<double>(); }
+    bool number(double& out) const {
+        if (!v_->is_number()) return false;
+        out = v_->get<double>();
+        return true;
+    }
     bool get_bool() const { return v_->get<bool>(); }
     std::string_view get_string() const { return v_->get_ref<const std::string&>(); }
     std::size_t size() const { return v_->size(); }
@@ -82,16 +86,7 @@ public:
     bool is_integer() const { return e_.type() == simdjson::dom::element_type::INT64; }
     std::uint64_t get_unsigned() const { return std::uint64_t(e_.get_uint64().value_unsafe()); }
     std::int64_t get_integer() const { return std::int64_t(e_.get_int64().value_unsafe()); }
-    double get_double() const {
-        switch (e_.type()) {
-        case simdjson::dom::element_type::INT64:
-            return static_cast<double>(e_.get_int64().value_unsafe());
-        case simdjson::dom::element_type::UINT64:
-            return static_cast<double>(e_.get_uint64().value_unsafe());
-        default:
-            return e_.get_double().value_unsafe();
-        }
-    }
+    bool number(double& out) const { return !e_.get_double().get(out); } // whole numbers too
     bool get_bool() const { return e_.get_bool().value_unsafe(); }
     std::string_view get_string() const { return e_.get_string().value_unsafe(); }
     std::size_t size() const {
@@ -154,36 +149,55 @@ private:
 };
 
 // Whether a parsed document keeps the limits the limited parser enforces (it names the fault).
-bool within(simdjson::dom::element e, const ParseLimits& lim, std::size_t depth, std::size_t& total) {
-    if (++total > lim.max_total) return false;
-    switch (e.type()) {
-    case simdjson::dom::element_type::STRING:
-        return e.get_string().value_unsafe().size() <= lim.max_string;
-    case simdjson::dom::element_type::ARRAY: {
-        const auto arr = e.get_array().value_unsafe();
-        if (depth >= lim.max_depth || arr.size() > lim.max_items) return false;
-        for (simdjson::dom::element x : arr)
-            if (!within(x, lim, depth + 1, total)) return false;
-        return true;
+// Values are counted only when the text could hold more of them than allowed: each takes a byte.
+class Within {
+public:
+    Within(const ParseLimits& lim, std::size_t text_bytes) : lim_(lim), count_(text_bytes > lim.max_total) {}
+
+    bool value(simdjson::dom::element e, std::size_t depth) {
+        if (count_ && ++total_ > lim_.max_total) return false;
+        switch (e.type()) {
+        case simdjson::dom::element_type::STRING:
+            return e.get_string().value_unsafe().size() <= lim_.max_string;
+        case simdjson::dom::element_type::ARRAY: {
+            const simdjson::dom::array arr = e.get_array().value_unsafe();
+            if (depth >= lim_.max_depth || arr.size() > lim_.max_items) return false;
+            for (simdjson::dom::element x : arr)
+                if (!leaf(x) && !value(x, depth + 1)) return false;
+            return true;
+        }
+        case simdjson::dom::element_type::OBJECT: {
+            const simdjson::dom::object obj = e.get_object().value_unsafe();
+            if (depth >= lim_.max_depth || obj.size() > lim_.max_items) return false;
+            for (const auto& kv : obj)
+                if (kv.key.size() > lim_.max_key || (!leaf(kv.value) && !value(kv.value, depth + 1)))
+                    return false;
+            return true;
+        }
+        default:
+            return true;
+        }
     }
-    case simdjson::dom::element_type::OBJECT: {
-        const auto obj = e.get_object().value_unsafe();
-        if (depth >= lim.max_depth || obj.size() > lim.max_items) return false;
-        for (const auto& kv : obj)
-            if (kv.key.size() > lim.max_key || !within(kv.value, lim, depth + 1, total)) return false;
-        return true;
+
+private:
+    // A number, true, false or null, counted here: nothing more to look at.
+    bool leaf(simdjson::dom::element x) {
+        const auto t = x.type();
+        if (t == simdjson::dom::element_type::STRING || t == simdjson::dom::element_type::ARRAY ||
+            t == simdjson::dom::element_type::OBJECT)
+            return false;
+        return !count_ || ++total_ <= lim_.max_total;
     }
-    default:
-        return true;
-    }
-}
+
+    const ParseLimits& lim_;
+    bool count_;
+    std::size_t total_ = 0;
+};
 
 // --- shapes of values ----------------------------------------------------------------------------
 
 template <class J> bool as_number(const J& v, double& out) {
-    if (!v.is_number()) return false;
-    out = v.get_double();
-    return std::isfinite(out);
+    return v.number(out) && std::isfinite(out);
 }
 
 template <class J> bool as_whole(const J& v, long long lo, long long hi, long long& out) {
@@ -204,7 +218,11 @@ template <class J> bool as_whole(const J& v, long long lo, long long hi, long lo
 }
 
 template <class J> bool as_point(const J& v, Point& out) {
-    return v.is_array() && v.size() == 2 && as_number(v.at(0), out[0]) && as_number(v.at(1), out[1]);
+    if (!v.is_array() || v.size() != 2) return false;
+    std::size_t k = 0;
+    bool ok = true;
+    v.each([&](const J& e) { return ok = as_number(e, out[k++]); });
+    return ok;
 }
 
 template <class J> bool as_points(const J& v, std::vector<Point>& out) {
@@ -791,8 +809,7 @@ bool WorldMap::_load_map(const std::filesystem::path& file) {
     MapTables t;
     simdjson::dom::parser parser;
     simdjson::dom::element root;
-    std::size_t total = 0;
-    if (!parser.parse(text).get(root) && within(root, lim, 0, total)) {
+    if (!parser.parse(text).get(root) && Within(lim, text.size()).value(root, 0)) {
         if (!MapLoader<SimdView>(fault).load(SimdView(root), t)) {
             log_line("map", name + ": " + fault.text);
             return false;
