@@ -75,6 +75,7 @@ struct GameSetup {
     std::optional<std::uint64_t> seed; // fixed seed for tests; else seeded from the time
     Clock* clock = nullptr;            // real time; the system clock when null
     bool browser = false;              // a game running in a browser saves more often
+    bool map_later = false;            // the caller reads the map and sets await_map
 };
 
 class Game : public GameRules,

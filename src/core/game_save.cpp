@@ -457,6 +457,7 @@ Var Game::peek_save() {
         }
         if (std::string n = _newer(whole_of(*d, "v"), d->text("game")); !n.empty())
             return offer(summary_fields(profile_of_save(*d), 1), n);
+        _need_map();
         if (!fits_map(*this, *d)) continue;
         return summary_of_save(*d);
     }
@@ -486,6 +487,7 @@ bool Game::load_game() {
             newer_save = n;
             return false;
         }
+        _need_map();
         if (!fits_map(*this, *d)) {
             log_line("save", file.string() + " does not fit this game");
             continue;

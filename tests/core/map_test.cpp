@@ -395,3 +395,46 @@ TEST(MapLoad, PackagedMap) {
     for (std::string_view rid : Defs::required_region_ids())
         EXPECT_TRUE(g.MAP.contains(std::string(rid))) << rid;
 }
+
+// A world made without its map (read elsewhere, as the game does at start-up) takes it in when a
+// new game, the title's summary or a load first needs it, and only once.
+TEST(MapLoad, AMapReadElsewhereIsPutInPlaceWhenFirstNeeded) {
+    const auto dir =
+        std::filesystem::path(testing::TempDir()) / ("zz_map_later_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    GameSetup s = fixture::small_map_setup();
+    s.user_dir = dir;
+    s.map_later = true;
+    int reads = 0;
+    auto later = [&](Game& g) {
+        EXPECT_FALSE(g.map_ok);
+        EXPECT_TRUE(g.region_ids.empty());
+        g.await_map = [&g, &reads] {
+            ++reads;
+            WorldMap m;
+            m.map_ok = m._load_map(fixture::small_map_dir() / "data" / "regions.json");
+            static_cast<WorldMap&>(g) = std::move(m);
+        };
+    };
+    {
+        Game g(s);
+        later(g);
+        ASSERT_EQ(g.new_game(), "");
+        EXPECT_TRUE(g.map_ok);
+        EXPECT_EQ(g.region_ids.size(), 6u);
+        EXPECT_FALSE(g.await_map);
+        ASSERT_TRUE(g.save_game());
+    }
+    for (const bool by_peek : {true, false}) {
+        std::filesystem::remove(dir / "st_corvellan_peek.json"); // the summary is read from the save
+        Game g(s);
+        later(g);
+        if (by_peek) {
+            EXPECT_FALSE(g.peek_save().empty());
+        }
+        EXPECT_TRUE(g.load_game());
+        EXPECT_EQ(g.settlement_ids.size(), 13u);
+    }
+    EXPECT_EQ(reads, 3);
+    std::filesystem::remove_all(dir);
+}
