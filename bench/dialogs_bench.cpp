@@ -124,6 +124,49 @@ void BM_OpenOfflineReport(benchmark::State& st) {
 }
 BENCHMARK(BM_OpenOfflineReport)->Unit(benchmark::kMillisecond);
 
+void BM_OpenIntercept(benchmark::State& st) {
+    World& w = world();
+    Army a;
+    a.id = w.g._new_id("a");
+    a.owner = w.g.place_owner(w.other);
+    a.units = Units{{"spearman", 30}, {"archer", 12}};
+    a.pts = {w.g.place_pos(w.other), w.g.place_pos(w.seat)};
+    a.legs = {300.0};
+    a.mode = "attack";
+    a.target = w.seat;
+    a.from = w.other;
+    const std::string aid = a.id;
+    w.g.A.insert_or_assign(aid, std::move(a));
+    open_and_close(st, [&aid](World& w) { Dlg::intercept(w.gs.get(), aid); });
+    w.g.A.erase(aid);
+}
+BENCHMARK(BM_OpenIntercept)->Unit(benchmark::kMillisecond);
+
+void BM_OpenClaim(benchmark::State& st) {
+    std::string site;
+    for (const auto& oid : world().g.site_ids)
+        if (world().g.claim_check(world().seat, oid).empty()) {
+            site = oid;
+            break;
+        }
+    open_and_close(st, [&site](World& w) { Dlg::_claim_win(w.gs.get(), w.seat, site); });
+}
+BENCHMARK(BM_OpenClaim)->Unit(benchmark::kMillisecond);
+
+void BM_OpenFound(benchmark::State& st) {
+    open_and_close(st, [](World& w) { Dlg::_found_win(w.gs.get(), w.seat, w.other); });
+}
+BENCHMARK(BM_OpenFound)->Unit(benchmark::kMillisecond);
+
+// Last: it gives the player the second town to cart to.
+void BM_OpenCarts(benchmark::State& st) {
+    World& w = world();
+    w.g._change_owner(w.other, w.g.me, Units{{"spearman", 4}});
+    w.g._invalidate();
+    open_and_close(st, [](World& w) { Dlg::send_carts(w.gs.get(), w.seat); });
+}
+BENCHMARK(BM_OpenCarts)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {

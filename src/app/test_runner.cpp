@@ -236,6 +236,56 @@ void TestRunner::open_dialog(const std::string& which) {
         Dlg::offline_report(gs, rep);
     } else if (which == "event") {
         g._random_event();
+    } else if (which == "carts") {
+        // A second town of the player's and a Market at the seat, with goods to send.
+        if (!other.empty()) {
+            g._change_owner(other, g.me, Units{{"spearman", 4}});
+            Settlement& s = g.S.at(seat);
+            for (auto& p : s.slots)
+                if (p.b.empty()) {
+                    p = Plot{"market", 2};
+                    break;
+                }
+            Goods d;
+            for (std::size_t i = 1; i < Goods::N; ++i)
+                d[i] = 300;
+            g.gain_at(seat, d);
+            g._invalidate();
+            Dlg::send_carts(gs, seat);
+        }
+    } else if (which == "claim") {
+        for (const auto& oid : g.site_ids)
+            if (g.claim_check(seat, oid).empty()) {
+                Dlg::claim(gs, oid);
+                break;
+            }
+    } else if (which == "found") {
+        std::string ruin;
+        for (const auto& sid : g.settlement_ids)
+            if (g.is_ruin(sid) && g.found_check(seat, sid).empty()) {
+                ruin = sid;
+                break;
+            }
+        if (ruin.empty()) ruin = other;
+        if (!ruin.empty()) Dlg::_found_win(gs, seat, ruin);
+    } else if (which == "intercept") {
+        // A made-up column of the second town's owner marching on the seat.
+        if (!other.empty()) {
+            Army a;
+            a.id = g._new_id("a");
+            a.owner = g.place_owner(other);
+            a.units = Units{{"spearman", 30}, {"archer", 12}};
+            a.pts = {g.place_pos(other), g.place_pos(seat)};
+            a.legs = {300.0};
+            a.mode = "attack";
+            a.kind = "army";
+            a.target = seat;
+            a.from = other;
+            const std::string aid = a.id;
+            g.A.insert_or_assign(aid, std::move(a));
+            g.army_changed.emit();
+            Dlg::intercept(gs, aid);
+        }
     }
 }
 

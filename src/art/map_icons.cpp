@@ -1,7 +1,10 @@
 #include "art/map_icons.h"
 
+#include "core/defs_finds.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include <QPainter>
 #include <QPainterPath>
@@ -258,6 +261,44 @@ QImage MapIcons::draw(const std::string& name, int px) {
         known = false;
     p.end();
     return known ? img : QImage();
+}
+
+const std::vector<std::string>& MapIcons::names() {
+    static const std::vector<std::string> all = [] {
+        std::vector<std::string> out;
+        char buf[16];
+        for (int i = 0; i < 20; ++i) {
+            std::snprintf(buf, sizeof buf, "town_%02d", i);
+            out.emplace_back(buf);
+        }
+        for (const char* k : {"lumber", "quarry", "iron", "coal", "grange", "gold"})
+            for (int b = 0; b < 3; ++b)
+                out.push_back(std::string("site_") + k + "_" + std::to_string(b));
+        for (const char* n : {"outlaws", "ruin", "spot", "tree_0", "tree_1", "tree_2", "tree_3", "camp_0",
+                              "camp_1", "camp_2", "camp_3"})
+            out.emplace_back(n);
+        for (auto k : Defs::FIND_ORDER)
+            out.push_back("find_" + std::string(k));
+        return out;
+    }();
+    return all;
+}
+
+bool MapIcons::is_wild(const std::string& name) {
+    return name.rfind("camp_", 0) == 0 || name.rfind("find_", 0) == 0;
+}
+
+double MapIcons::base_size(const std::string& name) {
+    auto num = [&](std::size_t from) { return std::atoi(name.c_str() + from); };
+    if (name.rfind("town_", 0) == 0) return 32.0 + 1.5 * std::clamp(num(5), 0, 19);
+    if (name.rfind("site_", 0) == 0) return 34.0 + 4.0 * std::clamp(num(name.rfind('_') + 1), 0, 2);
+    if (name.rfind("camp_", 0) == 0) return num(5) == 0 ? 26.0 : 28.0 + 3.0 * std::clamp(num(5), 1, 3);
+    if (name.rfind("find_", 0) == 0) return name == "find_wagon" || name == "find_hoard" ? 22.0 : 20.0;
+    if (name.rfind("tree_", 0) == 0) return 24.0;
+    if (name == "outlaws") return 38.0;
+    if (name == "ruin") return 34.0;
+    if (name == "spot") return 30.0;
+    return 40.0;
 }
 
 } // namespace zz

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "battle/battle_record.h"
+#include "core/dealings.h"
 #include "core/defs.h"
 #include "core/defs_formulas.h"
 #include "core/defs_units.h"
@@ -152,6 +153,11 @@ std::string Armies::send_army(const std::string& fid, const std::string& src, co
         if (route == "no" || (route == "sea" && !by_sea)) return "";
     } else {
         if (g.can_move(f, src, tgt) == "no") return "";
+        // Online, soldiers sent to another human lord's place stand guard there within the limits of aid.
+        const std::string o = g.place_owner(tgt);
+        if (g.multi && (mode == "aid" || mode == "move") && g.is_human(f) && o != f && g.is_human(o) &&
+            !g.aid_check(src, tgt).empty())
+            return "";
     }
     if (by_sea && !g.sea_reachable(src, tgt)) return "";
     return march(f, src, tgt, asked, by_sea, mode, static_cast<int>(workers));
@@ -414,14 +420,16 @@ void Armies::tick(double dt) {
 
 void Armies::called_off(const std::string& aid, const std::string& fid, const std::string& tgt) {
     Game& g = g_;
-    (void)aid; // the allies' letters about this army are marked once alliances keep mail
     const std::string o = g.place_owner(tgt);
     if (!g.multi || !g.is_human(o) || o == fid) return;
-    SeeAs as(g, o);
-    const std::string who = g.who(fid), place = g.place_name(tgt);
-    g.add_log(fmt("The soldiers of %s that marched on %s have turned back.", who.c_str(), place.c_str()),
-              "good", g.is_site(tgt) ? "" : tgt);
-    g.toast.emit(fmt("The soldiers of %s have turned back from %s.", who.c_str(), place.c_str()), "good");
+    {
+        SeeAs as(g, o);
+        const std::string who = g.who(fid), place = g.place_name(tgt);
+        g.add_log(fmt("The soldiers of %s that marched on %s have turned back.", who.c_str(), place.c_str()),
+                  "good", g.is_site(tgt) ? "" : tgt);
+        g.toast.emit(fmt("The soldiers of %s have turned back from %s.", who.c_str(), place.c_str()), "good");
+    }
+    g.dealings->called_off(aid, o);
 }
 
 // --- arrival -------------------------------------------------------------------------------------
@@ -579,12 +587,12 @@ void Armies::arrive_as_aid(const Army& a) {
     g._merge_gar(g.S.at(t).allies[f], a.units);
     if (g.multi && human) {
         Settlement& s = g.S.at(t);
-        s.ally_until.insert_or_assign(f, g.clock + std::max(g.world.aid_stay, AID_STAY_MIN));
+        s.ally_until.insert_or_assign(f, g.clock + g.aid_stay());
         auto home = s.ally_home.find(f);
         if (home == s.ally_home.end() || g.place_owner(home->second) != f)
             s.ally_home.insert_or_assign(f, a.from);
         const Units trimmed = g._aid_trim(t, f);
-        g._aid_note(t, f);
+        g._aid_note(f, t);
         if (!trimmed.empty()) {
             Army stub = a;
             stub.pos = g.place_pos(t);

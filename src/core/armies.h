@@ -25,7 +25,6 @@ public:
     static constexpr double ASK_MAX = 1.0e6;
     // Seconds allied soldiers stand guard before the economy sends them home (single player).
     static constexpr double ALLIES_STAY = 1500.0;
-    static constexpr double AID_STAY_MIN = 600.0;
     // A spawned raid from the sea starts this far beyond its region's anchorage.
     static constexpr double RAID_OFFSHORE = 90.0;
     // A raid overland starts this far from its target.

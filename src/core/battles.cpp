@@ -365,9 +365,10 @@ Var Battles::apply_battle(const BattleRecord& rec, const BattleResult& r, bool c
     complete(sm, b, r);
     if (part && !sm.contains("won") && (g.me == b.att || g.me == b.def))
         sm["won"] = (g.me == b.att) == r.att_won;
-    // 7. The wilds' follow-up after a battle comes with the outlaw camps.
+    // 7.
     g._wounded_after(b, r, sm, w1);
     g._battle_honour(b, r, sm, commanded);
+    g.wilds->after_battle(b, r, sm);
     if (part) g._add_report(b, r, sm, ctx, commanded);
     // 8.
     if (hum.size() == 2) {

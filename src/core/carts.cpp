@@ -9,6 +9,7 @@
 #include "core/defs.h"
 #include "core/game.h"
 #include "core/sites.h"
+#include "sim/wilds.h"
 
 namespace zz {
 
@@ -402,8 +403,7 @@ void Carts::arrive(const std::string& cid) {
     const bool sender_human = g.is_human(c.owner);
     // 1: gather carts belong to the wilds, which take them over on arrival.
     if (c.kind == "gather") {
-        drop(g, cid);
-        g.army_changed.emit();
+        g.wilds->cart_arrive(cid);
         return;
     }
     // 2: home again.
@@ -447,6 +447,7 @@ void Carts::arrive(const std::string& cid) {
             g.gain_at(c.from, c.goods);
     } else if (g.is_human(rec) && standing) { // b
         g.gain_at(dst, c.goods);
+        g._dirty(dst); // food that arrives can end a famine
         SeeAs as(g, rec);
         if (rec == c.owner) {
             g.P().stats.add("carts", 1);

@@ -8,6 +8,7 @@
 #include "core/carts.h"
 #include "core/clock.h"
 #include "core/crown.h"
+#include "core/dealings.h"
 #include "core/defence.h"
 #include "core/log.h"
 #include "core/online_lords.h"
@@ -50,6 +51,7 @@ Game::Game(GameSetup setup)
     walls = std::make_unique<Walls>(*this);
     defence = std::make_unique<DefencePlans>(*this);
     crown = std::make_unique<Crown>(*this);
+    dealings = std::make_unique<Dealings>(*this);
     if (!setup_.data_dir.empty() && !setup_.map_later)
         map_ok = _load_map(setup_.data_dir / "data" / "regions.json");
     settings = Var{{"music", 0.55}, {"sfx", 0.8}, {"fullscreen", false}, {"blood", true}};

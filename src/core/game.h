@@ -33,6 +33,7 @@ class AudioPort;
 class Carts;
 class Clock;
 class Crown;
+class Dealings;
 class OnlineLords;
 class Scouts;
 class Sites;
@@ -50,6 +51,8 @@ struct BattleCtx;
 struct CastleFactor;
 struct CastleGroup;
 class SaveView;
+struct HumanMail;
+struct PlayerMsg;
 namespace Defs {
 struct QuestDef;
 }
@@ -519,21 +522,75 @@ public:
     void castle_unpost(const std::string& sid, double i);
     void castle_reset(const std::string& sid, bool all);
     void _castle_tidy(const std::string& sid);
-    // Hooks of sites, villages and the human lords' dealings, until their areas are built.
+    // Hooks of sites and villages, and what an attacked convoy carries.
     void _arrive_site(const std::string& aid);
     void _found(const std::string& sid, const std::string& fid, int workers, const Units& units);
     Units _cart_escort(const std::string& cid) const;
     int _cart_count(const std::string& cid) const;
     Goods _cart_goods(const std::string& cid) const;
-    std::string _attack_block(const std::string& fid, const std::string& tgt);
-    std::string _pvp_block(const std::string& fid, const std::string& other);
-    void _tell_allies(const std::string& aid);
-    Units _aid_trim(const std::string& sid, const std::string& fid);
-    void _aid_note(const std::string& sid, const std::string& fid);
-    // Allied guards online: lost with the place, sent home, or sharing the survivors of a defence.
+
+    // --- dealings between human lords (core/dealings.h) --------------------------------------------
+    std::unique_ptr<Dealings> dealings;
+    // Attack permission: the refusal text, "" when allowed; pure.
+    std::string _human_ok(const std::string& h2) const;
+    std::string _pvp_block(const std::string& a, const std::string& b) const;
+    std::string _attack_block(const std::string& fid, const std::string& tgt) const;
+    std::string can_attack(const std::string& target_id) const;
+    // {s, begin?, hold?, offer, ally_offer} of the current human towards h2.
+    Var human_rel(const std::string& h2) const;
+    // War and peace; orders return the refusal, or "" when done.
+    std::string war_check(const std::string& h2) const;
+    std::string declare_war_on_check(const std::string& h2) const;
+    std::string declare_war_on(const std::string& h2);
+    std::string peace_check(const std::string& h2) const;
+    std::string offer_peace_to_check(const std::string& h2) const;
+    std::string offer_peace_to(const std::string& h2);
+    std::string answer_peace_check(double mail_id, bool accept) const;
+    std::string answer_peace(double mail_id, bool accept);
+    // Puts a letter away (-1: every letter); open offers stay.
+    std::string drop_mail(double mail_id);
+    void _hmail(const std::string& to, const std::string& k, const HumanMail& extra);
+    int _open_offer(const std::string& a, const std::string& b) const;
+    int _open_mail(const std::string& a, const std::string& b, const std::string& k) const;
+    int _find_mail(double mail_id) const;
+    // Alliances and soldiers standing guard with an ally.
+    std::string alliance_check(const std::string& h2) const;
+    std::string offer_alliance_to_check(const std::string& h2) const;
+    std::string offer_alliance_to(const std::string& h2);
+    std::string answer_alliance_check(double mail_id, bool accept) const;
+    std::string answer_alliance(double mail_id, bool accept);
+    std::string end_alliance_check(const std::string& h2) const;
+    std::string end_alliance(const std::string& h2);
+    std::string aid_check(const std::string& src, const std::string& tgt) const;
+    std::string recall_aid(const std::string& sid);
+    double aid_stay() const;
+    int aid_max() const;
+    int aid_men(const std::string& sid) const;
+    std::vector<std::string> allies_of_me() const;
+    std::vector<std::string> _allies_of(const std::string& h) const;
+    Units _aid_trim(const std::string& t, const std::string& fid);
+    void _aid_note(const std::string& h, const std::string& t);
+    // The settlement that feeds a human lord's soldiers standing guard at t.
+    std::string _aid_home(const std::string& h, const std::string& t) const;
+    void _allies_tick(const std::string& sid);
+    // Allied guards online: sent home (all lords, or only one), lost with the place, or sharing the
+    // survivors of a defence.
+    void _allies_home(const std::string& sid, const std::string& only = "");
     void _allies_fell(const std::string& sid);
-    void _allies_home(const std::string& sid);
-    void _allies_share(const std::string& sid, const Units& allied_left);
+    void _allies_share(const std::string& sid, const Units& before, const Units& left,
+                       const std::string& foe);
+    void _tell_allies(const std::string& aid);
+    // Messages between players.
+    std::string _msg_rate() const;
+    std::string message_check(const std::string& to) const;
+    std::string send_message_check(const std::string& to, const std::string& pid,
+                                   const Var& args = Var::array()) const;
+    std::string send_message(const std::string& to, const std::string& pid, const Var& args = Var::array());
+    std::string message_text(const PlayerMsg& m) const;
+    void read_messages();
+    int unread_messages() const;
+    std::string mute_player(const std::string& h2, bool on);
+    void set_no_letters(bool on);
 
     // --- what battles leave (core/outcomes.h): outcomes, texts, honour, reports --------------------
     std::unique_ptr<Outcomes> outcomes;
@@ -669,6 +726,12 @@ public:
     void _scout_arrive(const std::string& id);
     Var intel(const std::string& id) const;
 
+    // --- the wilds' orders (sim/wilds.h); each returns the refusal, or "" when done --------------
+    std::string send_gather(const std::string& src, const std::string& id, double n, const Var& escort);
+    std::string recall(const std::string& cid);
+    std::string pay_demand();
+    void refuse_demand();
+
     // --- a new game and the record constructors -------------------------------------------------
     // Lays out a fresh world from the map and the rules. Options: name, female, house, arms, start,
     // pace, nosave, world. Bad options fall back to their defaults; "" on success, else the reason.
@@ -737,13 +800,10 @@ public:
     void save_settings();
     Var load_hall() const;
     void add_to_hall(const Var& entry);
-    // Called by the economy: a revolt rises, a settlement changes hands, allied guards go home
-    // online, the site a lord's aid is fed from, and the sites' output.
+    // Called by the economy: a revolt rises, a settlement changes hands, and the sites' output.
     void _start_revolt(const std::string& sid);
     void _change_owner(const std::string& sid, const std::string& owner, const Units& gar,
                        bool peaceful = false);
-    void _allies_tick(const std::string& sid);
-    std::string _aid_home(const std::string& h, const std::string& t) const;
     std::string site_res(const std::string& oid) const;
     double site_rate(const std::string& oid) const;
     double site_haul_rate(const std::string& oid) const;

@@ -524,7 +524,7 @@ std::string Game::new_game(const Var& options) {
         spawn_vein("", true);
         spawn_vein("", true);
         WP().vein_t = rng.randf_range(1500.0, 2400.0);
-        wilds->seed(true);
+        wilds->seed_world(true);
         running = true;
         add_news("The old King is dead and the throne of England stands empty.", "good");
         changed.emit();
@@ -541,7 +541,7 @@ std::string Game::new_game(const Var& options) {
     spawn_vein("player", true);
     spawn_vein("", true);
     P().vein_t = rng.randf_range(1500.0, 2400.0);
-    wilds->seed(true);
+    wilds->seed_world(true);
     running = true;
 
     // 21-24.

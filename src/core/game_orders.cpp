@@ -8,6 +8,7 @@
 
 #include "core/game.h"
 #include "core/orders.h"
+#include "sim/ai.h"
 
 namespace zz {
 
@@ -87,6 +88,11 @@ Var run_send_carts(Game& g, const Var& a) {
 Var run_send_scout(Game& g, const Var& a) {
     return g.send_scout(a[0].get<std::string>(), a[1].get<std::string>(), "player");
 }
+// Deeds of the computer lords.
+Var run_dismiss_letter(Game& g, const Var& a) {
+    if (g.ai) g.ai->dismiss_letter(a[0].get<std::string>());
+    return Var();
+}
 
 OrderDef named(std::string_view name, unsigned flags) {
     return {name, (flags & W) != 0, (flags & L) != 0, {}, nullptr};
@@ -121,10 +127,10 @@ const std::vector<OrderDef>& table() {
         built<&Game::upgrade_site>("upgrade_site", W | L),
         built<&Game::site_set_carts>("site_set_carts", W | L),
         built<&Game::site_set_home>("site_set_home", W | L),
-        named("dismiss_letter", W | L),
-        named("drop_mail", W | L),
-        named("read_messages", W | L),
-        named("set_no_letters", W | L),
+        custom("dismiss_letter", W | L, {ArgKind::text}, &run_dismiss_letter),
+        built<&Game::drop_mail>("drop_mail", W | L),
+        built<&Game::read_messages>("read_messages", W | L),
+        built<&Game::set_no_letters>("set_no_letters", W | L),
         built<&Game::choose_event>("choose_event", W | L),
         built<&Game::report_seen>("report_seen", W | L),
         named("noop", W | L),
@@ -142,10 +148,10 @@ const std::vector<OrderDef>& table() {
         custom("send_carts", W, {ArgKind::text, ArgKind::text, ArgKind::value, ArgKind::value},
                &run_send_carts),
         custom("send_scout", W, {ArgKind::text, ArgKind::text}, &run_send_scout),
-        named("gather", W),
-        named("recall_carts", W),
-        named("pay_demand", W),
-        named("refuse_demand", W),
+        built<&Game::send_gather>("gather", W),
+        built<&Game::recall>("recall_carts", W),
+        built<&Game::pay_demand>("pay_demand", W),
+        built<&Game::refuse_demand>("refuse_demand", W),
         named("gift", W),
         named("propose_truce", W),
         named("propose_alliance", W),
@@ -157,17 +163,17 @@ const std::vector<OrderDef>& table() {
         named("buy_allegiance", W),
         named("write_letter", W),
         named("answer_letter", W),
-        named("declare_war_on", W),
-        named("offer_peace_to", W),
-        named("answer_peace", W),
+        built<&Game::declare_war_on>("declare_war_on", W),
+        built<&Game::offer_peace_to>("offer_peace_to", W),
+        built<&Game::answer_peace>("answer_peace", W),
         named("move_home", W),
-        named("offer_alliance_to", W),
-        named("answer_alliance", W),
-        named("end_alliance", W),
-        named("recall_aid", W),
+        built<&Game::offer_alliance_to>("offer_alliance_to", W),
+        built<&Game::answer_alliance>("answer_alliance", W),
+        built<&Game::end_alliance>("end_alliance", W),
+        built<&Game::recall_aid>("recall_aid", W),
         built<&Game::recall_army>("recall_army", W),
-        named("send_message", W),
-        named("mute_player", W),
+        built<&Game::send_message>("send_message", W),
+        built<&Game::mute_player>("mute_player", W),
         built<&Game::promote>("promote", W),
         // Refused online.
         named("pause", 0),

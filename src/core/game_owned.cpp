@@ -54,13 +54,14 @@ bool Game::is_ruin(const std::string& sid) const {
 Point Game::place_pos(const std::string& id) const {
     if (auto it = SITES.find(id); it != SITES.end()) return it->second.pos;
     if (auto it = SET.find(id); it != SET.end()) return it->second.pos;
-    return wilds->place_pos(id).value_or(Point{0, 0});
+    return wilds->lost_pos(id);
 }
 
 std::string Game::place_region(const std::string& id) const {
     if (auto it = SITES.find(id); it != SITES.end()) return it->second.region;
     if (auto it = SET.find(id); it != SET.end()) return it->second.region;
-    return wilds->place_region(id);
+    // Only ids the wilds know: an id never seen has no region, so no route leads to it.
+    return wilds->is_find(id) || wilds->gone.contains(id) ? wilds->lost_region(id) : "";
 }
 
 std::string Game::place_owner(const std::string& id) const {
@@ -95,8 +96,7 @@ const Units& Game::place_gar(const std::string& id) const {
 std::string Game::place_name(const std::string& id) const {
     if (auto it = SITES.find(id); it != SITES.end()) return it->second.name;
     if (S.contains(id) || SET.contains(id)) return sname(id);
-    const std::string w = wilds->place_name(id);
-    return w.empty() ? "a place now gone" : w;
+    return wilds->lost_name(id);
 }
 
 std::string Game::owner_of(const std::string& sid) const {

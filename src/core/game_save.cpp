@@ -235,7 +235,7 @@ std::vector<std::uint8_t> Game::_save_bytes() {
     w.str("rng");
     w.str(rng.state());
     w.str("wilds");
-    w.map(0); // the wilds' save_state() goes here once the wilds keep state
+    w.value(wilds->save_state());
     return std::move(w.bytes());
 }
 
@@ -579,7 +579,11 @@ void Game::_apply_view(const SaveView& d) {
         vein["kind"] = "gold";
         _vein_register(vein);
     }
-    // 5: the wilds load their state once they keep one (d["wilds"]).
+    // 5: the wilds' camps find their states in O, loaded above.
+    if (auto w = d.at("wilds"); w && w->peek() == PackItem::Map)
+        wilds->load_state(w->var());
+    else
+        wilds->load_state(Var::object());
 
     // 6: a record for every known site, none for a site that is gone.
     for (const auto& oid : site_ids)

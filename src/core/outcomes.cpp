@@ -14,6 +14,7 @@
 #include "core/game.h"
 #include "sim/ai.h"
 #include "sim/letters.h"
+#include "sim/wilds.h"
 
 namespace zz {
 
@@ -193,7 +194,7 @@ void Outcomes::damage_buildings(const std::string& sid, double chance, int most)
 // --- the town ------------------------------------------------------------------------------------------
 
 void Outcomes::split_defenders(const std::string& sid, const Units& gar_before, const Units& allies_before,
-                               const Units& left) {
+                               const Units& left, const std::string& foe) {
     Game& g = g_;
     Settlement& s = g.S.at(sid);
     Units gar, allied;
@@ -208,14 +209,14 @@ void Outcomes::split_defenders(const std::string& sid, const Units& gar_before, 
         allied.add(k, n - keep);
     }
     s.gar = gar;
-    if (allied.empty()) {
-        s.allies.clear();
+    // Online the allied lords share their survivors and are told, even those left with none; in a
+    // single-player game the first allied faction listed keeps them all.
+    if (g.multi) {
+        if (!s.allies.empty()) g._allies_share(sid, allies_before, allied, foe);
         return;
     }
-    // Online the allied lords share their survivors; in a single-player game the first allied
-    // faction listed keeps them all.
-    if (g.multi) {
-        g._allies_share(sid, allied);
+    if (allied.empty()) {
+        s.allies.clear();
         return;
     }
     if (s.allies.empty()) return;
@@ -300,7 +301,7 @@ Var Outcomes::town(const BattleRecord& b, const BattleResult& r) {
         Units gar_before = it->second.gar, allies_before;
         for (const auto& [f, u] : it->second.allies)
             allies_before.add(u);
-        split_defenders(sid, gar_before, allies_before, r.dleft);
+        split_defenders(sid, gar_before, allies_before, r.dleft, b.att);
         g._send_home(stub(b, b.att), r.aleft, Goods{}, b.workers);
     }
 
@@ -424,6 +425,8 @@ void Outcomes::attack_opinion(const std::string& def, const std::string& mode, c
 Var Outcomes::site(const BattleRecord& b, const BattleResult& r) {
     Game& g = g_;
     const std::string oid = b.region;
+    // A camp still standing is the wilds' to settle.
+    if (g.wilds->camp_live(oid)) return g.wilds->camp_battle(b, r);
     std::string mode = b.mode.empty() ? "attack" : b.mode;
     const auto info = g.SITES.find(oid);
     const std::string nm = info == g.SITES.end() ? g.place_name(oid) : info->second.name;

@@ -73,7 +73,7 @@ private:
     Var base(const BattleRecord& b, const BattleResult& r, const std::string& mode) const;
     // Defenders of a settlement who held it: the garrison's and the allies' shares by kind.
     void split_defenders(const std::string& sid, const Units& gar_before, const Units& allies_before,
-                         const Units& left);
+                         const Units& left, const std::string& foe);
     // A deed of a human lord against an army marching on that lord's places: the army, else why not.
     std::string threat_check(const std::string& aid, bool rebels) const;
 

@@ -72,7 +72,7 @@ void Outcomes::change_owner(const std::string& sid, const std::string& owner, co
     // 3.
     if (g.multi && !s.allies.empty()) {
         if (peaceful)
-            g._allies_home(sid);
+            g._allies_home(sid, "");
         else
             g._allies_fell(sid);
     }

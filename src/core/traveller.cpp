@@ -30,7 +30,10 @@ const Fields<Cart>& Cart::fields() {
         ZZ_FIELD(C, id),    ZZ_FIELD(C, owner),    ZZ_FIELD(C, from),   ZZ_FIELD(C, to),
         ZZ_FIELD(C, goods), ZZ_FIELD(C, n),        ZZ_FIELD(C, pts),    ZZ_FIELD(C, legs),
         ZZ_FIELD(C, seg),   ZZ_FIELD(C, t),        ZZ_FIELD(C, escort), ZZ_FIELD(C, back),
-        ZZ_FIELD(C, kind),  ZZ_FIELD(C, danger_t), ZZ_FIELD(C, sea),    ZZ_FIELD(C, pay)};
+        ZZ_FIELD(C, kind),  ZZ_FIELD(C, danger_t), ZZ_FIELD(C, sea),    ZZ_FIELD(C, pay),
+        ZZ_FIELD(C, find),  ZZ_FIELD(C, phase),    ZZ_FIELD(C, what),   ZZ_FIELD(C, where),
+        ZZ_FIELD(C, fpos),  ZZ_FIELD(C, got),      ZZ_FIELD(C, recall), ZZ_FIELD(C, hunted),
+        ZZ_FIELD(C, hunt_t)};
     return f;
 }
 
@@ -42,6 +45,10 @@ void Cart::normalize() {
     for (std::size_t i = 0; i < Goods::N; ++i)
         if (!std::isfinite(goods[i]) || goods[i] < 0.0) goods[i] = 0.0;
     if (pay && (!std::isfinite(*pay) || *pay < 0.0)) pay.reset();
+    if (got)
+        for (std::size_t i = 0; i < Goods::N; ++i)
+            if (!std::isfinite((*got)[i]) || (*got)[i] < 0.0) (*got)[i] = 0.0;
+    if (hunt_t && !std::isfinite(*hunt_t)) hunt_t.reset();
 }
 
 const Fields<Scout>& Scout::fields() {

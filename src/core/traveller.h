@@ -57,6 +57,13 @@ struct Cart {
     double danger_t = 0.0;      // seconds since the last danger test
     bool sea = false;
     std::optional<double> pay; // gold the sending computer lord receives on delivery
+    // Gather convoys of the wilds: the find, bound "out" to it or "home", its wording kept for when
+    // the find is gone, everything delivered so far, and whether recalled or weighed for an ambush.
+    std::optional<std::string> find, phase, what, where;
+    std::optional<Point> fpos;
+    std::optional<Goods> got;
+    std::optional<bool> recall, hunted;
+    std::optional<double> hunt_t; // no computer lord tries to waylay the convoy before this time
 
     static const Fields<Cart>& fields();
     void normalize();

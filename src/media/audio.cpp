@@ -79,6 +79,8 @@ void Audio::read_settings() {
 }
 
 void Audio::play(std::string_view name, double vol_db, double pitch_var) {
+    // Without a device nothing is heard, so nothing is decoded.
+    if (!out_) return;
     read_settings();
     mixer_.play(name, vol_db, pitch_var);
 }

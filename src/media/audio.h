@@ -23,7 +23,8 @@ class Game;
 
 class Audio final : public QObject, public AudioPort {
 public:
-    // open_device false keeps it silent (tests, tools); it still counts voices and fades.
+    // open_device false keeps it silent (tests, tools): effects are dropped, music still fades
+    // and moves on without being decoded.
     explicit Audio(QObject* parent = nullptr, bool open_device = true);
     ~Audio() override;
 

@@ -105,7 +105,8 @@ int Mixer::play(std::string_view name_view, double vol_db, double pitch_var) {
     last_start_[name] = now;
 
     const auto& list = takes(name);
-    if (list.empty()) return -1;
+    // Effects play from whole sounds only; a streamed one is music.
+    if (list.empty() || list.front()->streamed()) return -1;
     std::size_t take = 0;
     if (list.size() > 1) {
         take = rng_.index(list.size());
@@ -172,6 +173,9 @@ void Mixer::play_music(const std::string& name) {
         p.s = s;
         p.track = name;
         p.pos = 0.0;
+        p.dec.reset();
+        p.buf.clear();
+        p.buf_first = 0;
         p.playing = true;
         p.db = FADE_IN_FROM_DB;
         p.slide = {true, FADE_IN_FROM_DB, music_db(), now, FADE_IN_S};
@@ -223,6 +227,10 @@ void Mixer::move_on(std::size_t frames) {
             else
                 p.playing = false;
         }
+        if (!p.playing) {
+            p.dec.reset();
+            p.buf.clear();
+        }
     }
 }
 
@@ -262,6 +270,32 @@ void Mixer::mix(float* out, std::size_t frames) {
         const float g1 = db_to_gain(player_db(p, now + block_s));
         const double step = static_cast<double>(s.mix_rate) / out_rate_;
         double pos = p.pos;
+        if (s.streamed()) {
+            // The block's frames decoded ahead into buf, wrapped past the end when the track loops.
+            const auto first = static_cast<std::int64_t>(pos);
+            const auto count = static_cast<std::size_t>(step * static_cast<double>(frames)) + 3;
+            if (!fill(p, first, count, loops)) {
+                p.playing = false;
+                p.dec.reset();
+                p.buf.clear();
+                continue;
+            }
+            const int ch = s.stereo ? 2 : 1;
+            const std::int16_t* b = p.buf.data();
+            double at = pos - static_cast<double>(p.buf_first);
+            for (std::size_t f = 0; f < frames; ++f) {
+                const auto i = static_cast<std::size_t>(at);
+                const float frac = static_cast<float>(at - static_cast<double>(i));
+                const float g = g0 + (g1 - g0) * (static_cast<float>(f) / static_cast<float>(frames));
+                const std::int16_t* x = b + i * ch;
+                const float l = (x[0] + frac * (x[ch] - x[0])) * (1.0f / 32768.0f);
+                const float r = ch == 2 ? (x[1] + frac * (x[3] - x[1])) * (1.0f / 32768.0f) : l;
+                out[2 * f] += l * g;
+                out[2 * f + 1] += r * g;
+                at += step;
+            }
+            continue;
+        }
         for (std::size_t f = 0; f < frames; ++f) {
             auto i = static_cast<std::size_t>(pos);
             if (i >= n) {
@@ -280,6 +314,48 @@ void Mixer::mix(float* out, std::size_t frames) {
     }
     for (std::size_t k = 0; k < frames * 2; ++k)
         out[k] = std::clamp(out[k], -1.0f, 1.0f);
+}
+
+bool Mixer::fill(Player& p, std::int64_t first, std::size_t count, bool loops) {
+    const SoundStream& s = *p.s;
+    const std::size_t ch = s.stereo ? 2 : 1;
+    const auto n = static_cast<std::int64_t>(s.frames());
+    auto have = static_cast<std::int64_t>(p.buf.size() / ch);
+    // After the position wrapped, frames decoded past the end are the track's first ones.
+    if (p.dec && first < p.buf_first && first + n >= p.buf_first && first + n <= p.buf_first + have)
+        p.buf_first -= n;
+    if (!p.dec || first < p.buf_first || first > p.buf_first + have) {
+        if (!p.dec) p.dec = s.open();
+        if (!p.dec || !p.dec->seek(first % std::max<std::int64_t>(n, 1))) return false;
+        p.buf.clear();
+        p.buf_first = first;
+        have = 0;
+    } else if (first > p.buf_first) {
+        p.buf.erase(p.buf.begin(), p.buf.begin() + static_cast<std::ptrdiff_t>((first - p.buf_first) * ch));
+        have -= first - p.buf_first;
+        p.buf_first = first;
+    }
+    bool wrapped_empty = false;
+    while (static_cast<std::size_t>(have) < count) {
+        const std::size_t want = count - static_cast<std::size_t>(have);
+        const std::size_t at = p.buf.size();
+        p.buf.resize(at + want * ch);
+        const std::size_t got = p.dec->read(p.buf.data() + at, want);
+        p.buf.resize(at + got * ch);
+        have += static_cast<std::int64_t>(got);
+        if (got > 0) {
+            wrapped_empty = false;
+            continue;
+        }
+        if (!loops) {
+            p.buf.resize(count * ch, 0); // silence after the end
+            break;
+        }
+        // The end of the track: go round, unless it gives nothing from its start either.
+        if (wrapped_empty || !p.dec->seek(0)) return false;
+        wrapped_empty = true;
+    }
+    return true;
 }
 
 void Mixer::render(float* out, std::size_t frames) {

@@ -101,6 +101,11 @@ private:
         double db = FADE_OUT_DB;
         Slide slide;
         bool playing = false;
+        // A streamed track: its decoder (opened on the first mix) and the frames decoded ahead,
+        // buf_first being the track frame of buf's first one (past the end when wrapped).
+        std::unique_ptr<TrackDecoder> dec;
+        std::vector<std::int16_t> buf;
+        std::int64_t buf_first = 0;
     };
     struct PendingStop {
         int player;
@@ -112,6 +117,7 @@ private:
     double seconds_left(const Voice& v) const;
     double player_db(const Player& p, double now) const;
     void mix(float* out, std::size_t frames);
+    bool fill(Player& p, std::int64_t first, std::size_t count, bool loops);
     void move_on(std::size_t frames);
 
     Clock now_;

@@ -60,6 +60,9 @@ struct MemReader {
     qsizetype pos = 0;
 };
 
+// Sounds longer than this are decoded as they play rather than whole when first asked for.
+constexpr double STREAM_AFTER_S = 10.0;
+
 size_t mem_read(void* dst, size_t size, size_t n, void* src) {
     auto* r = static_cast<MemReader*>(src);
     if (size == 0) return 0;
@@ -84,12 +87,98 @@ long mem_tell(void* src) {
     return static_cast<long>(static_cast<MemReader*>(src)->pos);
 }
 
+const ov_callbacks MEM_CALLBACKS{mem_read, mem_seek, nullptr, mem_tell};
+
+// One player's decoder of a streamed Ogg Vorbis file, reading the packaged bytes it shares.
+class OggDecoder final : public TrackDecoder {
+public:
+    static std::unique_ptr<OggDecoder> open(std::shared_ptr<const QByteArray> bytes) {
+        auto d = std::unique_ptr<OggDecoder>(new OggDecoder(std::move(bytes)));
+        if (ov_open_callbacks(&d->reader_, &d->vf_, nullptr, 0, MEM_CALLBACKS) != 0) return nullptr;
+        d->open_ = true;
+        const vorbis_info* info = ov_info(&d->vf_, -1);
+        if (!info || info->channels < 1 || info->rate < 1 || info->rate > std::numeric_limits<int>::max())
+            return nullptr;
+        d->channels_ = info->channels;
+        d->rate_ = info->rate;
+        return d;
+    }
+    ~OggDecoder() override {
+        if (open_) ov_clear(&vf_);
+    }
+    OggDecoder(const OggDecoder&) = delete;
+    OggDecoder& operator=(const OggDecoder&) = delete;
+
+    int channels() const { return channels_; }
+    int rate() const { return static_cast<int>(rate_); }
+    std::int64_t length() { return ov_pcm_total(&vf_, -1); }
+
+    bool seek(std::int64_t frame) override { return ov_pcm_seek(&vf_, frame) == 0; }
+
+    std::size_t read(std::int16_t* out, std::size_t frames) override {
+        const int out_ch = channels_ == 2 ? 2 : 1;
+        std::size_t done = 0;
+        while (done < frames) {
+            const std::size_t want = std::min(frames - done, BLOCK_FRAMES);
+            int link = 0;
+            const long got = ov_read(&vf_, reinterpret_cast<char*>(block_),
+                                     static_cast<int>(want * channels_ * 2), 0, 2, 1, &link);
+            if (got == OV_HOLE) continue;
+            if (got <= 0) break;
+            // A chained file whose later links change the layout ends where the layout changes.
+            const vorbis_info* li = ov_info(&vf_, link);
+            if (!li || li->channels != channels_ || li->rate != rate_) break;
+            const std::size_t n = static_cast<std::size_t>(got) / 2 / static_cast<std::size_t>(channels_);
+            if (channels_ <= 2) {
+                std::memcpy(out + done * out_ch, block_, n * out_ch * 2);
+            } else {
+                for (std::size_t f = 0; f < n; ++f) {
+                    long sum = 0;
+                    for (int c = 0; c < channels_; ++c)
+                        sum += block_[f * channels_ + c];
+                    out[done + f] = static_cast<std::int16_t>(sum / channels_);
+                }
+            }
+            done += n;
+        }
+        return done;
+    }
+
+private:
+    static constexpr std::size_t BLOCK_FRAMES = 1024;
+    explicit OggDecoder(std::shared_ptr<const QByteArray> bytes)
+        : bytes_(std::move(bytes)), reader_{bytes_.get()} {}
+
+    std::shared_ptr<const QByteArray> bytes_;
+    MemReader reader_;
+    OggVorbis_File vf_{};
+    bool open_ = false;
+    int channels_ = 0;
+    long rate_ = 0;
+    std::int16_t block_[BLOCK_FRAMES * 8]{}; // up to eight channels a frame
+};
+
+// A long Ogg Vorbis file as a streamed sound; a short one (or one whose length is unknown) null.
+std::shared_ptr<const SoundStream> streamed_ogg(const QByteArray& bytes) {
+    auto shared = std::make_shared<const QByteArray>(bytes);
+    auto probe = OggDecoder::open(shared);
+    if (!probe) return nullptr;
+    const std::int64_t length = probe->length();
+    if (length <= 0 || static_cast<double>(length) < STREAM_AFTER_S * probe->rate()) return nullptr;
+    auto s = std::make_shared<SoundStream>();
+    s->mix_rate = probe->rate();
+    s->stereo = probe->channels() == 2;
+    s->vorbis = true;
+    s->length = length;
+    s->open = [shared]() -> std::unique_ptr<TrackDecoder> { return OggDecoder::open(shared); };
+    return s;
+}
+
 std::shared_ptr<const SoundStream> decode_ogg(const QByteArray& bytes) {
     if (bytes.isEmpty()) return nullptr;
     MemReader reader{&bytes};
     OggVorbis_File vf;
-    const ov_callbacks cb{mem_read, mem_seek, nullptr, mem_tell};
-    if (ov_open_callbacks(&reader, &vf, nullptr, 0, cb) != 0) return nullptr;
+    if (ov_open_callbacks(&reader, &vf, nullptr, 0, MEM_CALLBACKS) != 0) return nullptr;
     const vorbis_info* info = ov_info(&vf, -1);
     if (!info || info->channels < 1 || info->rate < 1 || info->rate > std::numeric_limits<int>::max()) {
         ov_clear(&vf);
@@ -196,9 +285,10 @@ std::shared_ptr<const SoundStream> Res::audio(const std::string& base) {
         const QByteArray bytes = read_all(path);
         if (bytes.isEmpty()) continue;
         std::shared_ptr<const SoundStream> s;
-        if (path.endsWith(".ogg"))
-            s = decode_ogg(bytes);
-        else
+        if (path.endsWith(".ogg")) {
+            s = streamed_ogg(bytes);
+            if (!s) s = decode_ogg(bytes);
+        } else
             s = wav({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                      static_cast<std::size_t>(bytes.size())});
         if (s) return s;

@@ -248,9 +248,24 @@ public:
     void _pretenders(double dt);
     void _upstarts();
     void _diplo_tick(double dt);
-    void _offers_tick(double dt);
     void _caravan_human_online(const std::string& fid);
+    // Stand-ins until war on the human and the human's own dealings are built.
+    void declare_war_on_player(const std::string& fid);
+    void _oath_broken(const std::string& fid);
+
+    // --- offers to the human lord ---------------------------------------------------------------------
+    // Lapsing of the older letters and the pacing of new ones, for the current human.
+    void _offers_tick(double dt);
+    bool _knows_player(const std::string& fid) const;
+    void _make_trade_offer(const std::string& fid);
     void _make_offer(const std::string& fid, const std::string& kind, const Var& data);
+    void _send_gift(const std::string& fid, const Goods& give);
+    // The human's answer to a letter of kind trade, alliance, truce, tribute or help: the refusal
+    // text, "Trade complete with %s." or "".
+    std::string answer_offer(const std::string& oid, bool accept);
+    void _tribute_refused(const Var& o);
+    // Order: puts a letter away.
+    void dismiss_letter(const std::string& oid);
 
     // The current human lord declares war on a computer lord: {"ok", "text"}.
     Var declare_war(const std::string& fid);
@@ -274,7 +289,7 @@ private:
     double dist(const std::string& a, const std::string& b) const;
     std::string world_identity() const;
     void reset_world_caches();
-    // Hooks for services of the world not built yet; each calls the world's own once it exists.
+    // The world's services the lords use, in the lords' own types.
     Goods repair_cost(const std::string& sid) const;
     void set_damage(const std::string& sid, double d);
     void lord_destroyed(const std::string& fid);
@@ -285,7 +300,6 @@ private:
     std::string send_scout(const std::string& src, const std::string& dst, const std::string& fid);
     std::string upgrade_site(const std::string& oid);
     bool is_vein(const std::string& oid) const;
-    bool carts_built() const;
     bool vein_spent(const std::string& oid) const;
 
     Game& g_;

@@ -201,7 +201,12 @@ void AI::_raiders(double dt) {
     // 2. Sorties of large raider garrisons.
     for (const std::string& rf : kAll) {
         const auto& owned = w().settlements_of(rf);
-        if (owned.empty()) continue;
+        // Most frames no garrison is large enough to sally; the list is copied only when one is.
+        if (std::none_of(owned.begin(), owned.end(), [&](const std::string& sid) {
+                auto s = w().S.find(sid);
+                return s != w().S.end() && s->second.owner == rf && s->second.gar.total() > 45;
+            }))
+            continue;
         const std::vector<std::string> held = owned;
         for (const auto& sid : held) {
             auto s = w().S.find(sid);

@@ -22,9 +22,71 @@ void add_aop(Faction& f, const std::string& other, double d) {
 
 } // namespace
 
-// Waylaying needs carts with escorts and the chase; the pass starts once both exist.
+// Lords fall on the carts of their enemies that pass within sight of their towns. A pass looks at
+// no more than twelve carts, going on round the list where the last pass stopped.
 void AI::_waylay() {
     if (w().C.empty()) return;
+    // Whether a human lord's carts are fair game, tested once per owner and pass.
+    IdMap<bool> fair;
+    const auto fair_game = [&](const std::string& h) {
+        if (auto it = fair.find(h); it != fair.end()) return it->second;
+        SeeAs as(g_, h);
+        const bool ok =
+            w().me == h && w().age() > Game::PLAYER_GRACE && !w().away() && era() >= 1 && w().stage() >= 0.15;
+        fair[h] = ok;
+        return ok;
+    };
+    IdMap<IdMap<bool>> foes_of;
+    std::vector<std::string> ids;
+    ids.reserve(w().C.size());
+    for (const auto& [cid, c] : w().C)
+        ids.push_back(cid);
+    const std::size_t looks = std::min<std::size_t>(12, ids.size());
+    for (std::size_t k = 0; k < looks; ++k) {
+        _cart_i = (_cart_i + 1) % ids.size();
+        const std::string cid = ids[_cart_i];
+        auto it = w().C.find(cid);
+        if (it == w().C.end()) continue;
+        const Cart& c = it->second;
+        if (c.back || c.sea || c.hunt_t.value_or(0.0) > w().clock) continue;
+        const std::string owner = c.owner;
+        const bool human = w().is_human(owner);
+        if (!human && !lord(owner)) continue;
+        if (human && !fair_game(owner)) continue;
+        auto fo = foes_of.find(owner);
+        if (fo == foes_of.end()) fo = foes_of.insert({owner, _enemies(owner)}).first;
+        const IdMap<bool>& foes = fo->second;
+        if (foes.empty()) continue;
+        const double guard = w().army_power(c.escort, owner) + 4.0 * c.n;
+        const Point pos = w().cart_pos(cid);
+        for (const auto& sid : w().places_near(pos, 95.0)) {
+            auto s = w().S.find(sid);
+            if (s == w().S.end() || s->second.ruin) continue;
+            const std::string hunter = s->second.owner;
+            if (w().is_human(hunter) || !foes.contains(hunter) || !lord(hunter)) continue;
+            if (lord(hunter)->pers == "pious") continue;
+            const Point hp = w().place_pos(sid);
+            if (std::hypot(hp[0] - pos[0], hp[1] - pos[1]) > w().vision_of(sid)) continue;
+            g_.C.find(cid).value().hunt_t = w().clock + 60.0;
+            if (!roll(0.3 + 0.5 * _pers(hunter).greed)) break;
+            const Units& gar = w().place_gar(sid);
+            const double gp = w().army_power(gar, hunter);
+            const double want = 1.6 * guard + 10.0;
+            if (gp < 1.0 || want > gp * std::min(_spare(hunter, sid), 0.3)) continue;
+            Units band = _fraction(gar, want / gp);
+            if (band.total() < 5) band = _fraction(gar, std::min(2.0 * want / gp, 0.3));
+            if (band.total() < 4) continue;
+            std::string sent;
+            {
+                ActFor act(g_, hunter);
+                sent = intercept(sid, cid, band, hunter);
+            }
+            if (w().A.contains(sent))
+                if (auto again = g_.C.find(cid); again != g_.C.end())
+                    again.value().hunt_t = w().clock + 240.0;
+            break;
+        }
+    }
 }
 
 bool AI::_road_safe(const std::string& fid, const std::string& src, const std::string& dst,
@@ -55,10 +117,8 @@ void AI::_site_work(const std::string& fid, const std::vector<std::string>& mine
         if (room >= 5.0 && pop > 30.0 && roll(0.5)) {
             const int n = static_cast<int>(std::min(room, std::floor(pop - 24.0)));
             if (n >= 3) {
-                // The sites' order of sending workers takes over once it exists.
-                g_.S.at(home).pop -= n;
                 ActFor act(g_, fid);
-                g_.send_army(fid, home, oid, Units{}, false, "workers", n);
+                g_.send_workers(home, oid, n);
             }
         }
         // 2. Guard.
@@ -77,9 +137,55 @@ void AI::_site_work(const std::string& fid, const std::vector<std::string>& mine
             upgrade_site(oid);
         }
     }
-    // 4. Claiming a new site; gold veins first. Claims wait for the sites' own claiming order,
-    // which pays and takes the claimants; until then a lord claims nothing.
-    (void)mine;
+    // 4. Claiming a new site; gold veins first.
+    const auto open_site = [&](const std::string& oid) {
+        auto o = w().O.find(oid);
+        return o != w().O.end() && o->second.owner.empty() && !vein_spent(oid);
+    };
+    std::vector<std::string> near_regions;
+    for (const auto& sid : mine)
+        for (const auto& rid : _near_regions(w().place_region(sid)))
+            if (std::find(near_regions.begin(), near_regions.end(), rid) == near_regions.end())
+                near_regions.push_back(rid);
+    bool gold_near = false;
+    for (const auto& rid : near_regions) {
+        auto r = w().MAP.find(rid);
+        if (r == w().MAP.end()) continue;
+        for (const auto& oid : r->second.sites)
+            if (is_vein(oid) && open_site(oid)) gold_near = true;
+        if (gold_near) break;
+    }
+    if (!gold_near && !(g_.rng.randf() <= 0.3 && sites.size() < mine.size() + 2)) return;
+    // 5. One claim at a time, and only when the pool can pay for it.
+    for (const auto& [aid, a] : w().A)
+        if (a.owner == fid && a.mode == "claim") return;
+    if (!w().can_afford(fid, Defs::CLAIM_COST.goods())) return;
+    // 6. The nearest open site of a populous settlement; a vein's distance counts one fifth.
+    std::string src, pick;
+    double best = 0.0;
+    for (const auto& sid : mine) {
+        if (w().S.at(sid).pop < 34.0) continue;
+        const Point sp = w().place_pos(sid);
+        for (const auto& rid : _near_regions(w().place_region(sid))) {
+            auto r = w().MAP.find(rid);
+            if (r == w().MAP.end()) continue;
+            for (const auto& oid : r->second.sites) {
+                if (!open_site(oid)) continue;
+                const Point op = w().place_pos(oid);
+                double d = std::hypot(op[0] - sp[0], op[1] - sp[1]);
+                if (is_vein(oid)) d /= 5.0;
+                if (pick.empty() || d < best) {
+                    src = sid;
+                    pick = oid;
+                    best = d;
+                }
+            }
+        }
+    }
+    if (pick.empty()) return;
+    // 7. The claim order pays, takes the ten workers and sends the party.
+    ActFor act(g_, fid);
+    g_.claim_site(src, pick, 10.0, save_value(_fraction(w().place_gar(src), 0.12)));
 }
 
 std::string AI::_player_need() const {
@@ -118,7 +224,6 @@ void AI::_caravan(const std::string& fid) {
 
 bool AI::_caravan_human(const std::string& fid, const std::vector<std::string>& mine) {
     const std::string h = w().me;
-    if (!carts_built()) return false;
     if (mine.empty() || h.empty() || !w().is_human(h)) return false;
     const std::vector<std::string> theirs = w().settlements_of(h);
     if (theirs.empty()) return false;
@@ -158,7 +263,6 @@ bool AI::_caravan_human(const std::string& fid, const std::vector<std::string>& 
 }
 
 void AI::_caravan_trade(const std::string& fid, const std::vector<std::string>& mine) {
-    if (!carts_built()) return;
     std::vector<std::string> partners;
     for (const std::string_view idv : Defs::LORD_IDS) {
         const std::string id(idv);
@@ -202,7 +306,10 @@ void AI::_caravan_trade(const std::string& fid, const std::vector<std::string>& 
         sent = send_carts(pair[0], pair[1], load, escort, "trade");
     }
     if (!sent.empty()) return;
-    // The sender is paid on arrival once carts carry a price; the regard grows at once.
+    // The sender is paid in gold when the goods arrive.
+    const double pay = amount * Game::RES_VALUE.get(good) * 0.8;
+    for (auto it = g_.C.begin(); it != g_.C.end(); ++it)
+        if (it->second.owner == fid && it->second.from == pair[0] && !it->second.pay) it.value().pay = pay;
     add_aop(*lord(fid), partner, 2.0);
     add_aop(*lord(partner), fid, 2.0);
 }

@@ -5,6 +5,7 @@
 // profiles, a lord's letter state in its lord view and the letters in the human's letter list.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -105,6 +106,13 @@ public:
     std::string _weakest_spot_near(const std::string& fid) const;
     // Whether a letter of the kind has answers to choose from.
     static bool _has_menu(std::string_view kind, const Var& data);
+
+    // The lord writes one letter of its choosing to the current human; false when it had nothing
+    // to write or may not write now.
+    bool pick_and_send(const std::string& fid);
+    // The index in the profile's events of the newest fresh event of the kinds that this lord has
+    // not told of and that is not about itself; -1 for none.
+    int _event(const std::string& fid, std::initializer_list<std::string_view> kinds) const;
 
     // --- composing --------------------------------------------------------------------------------
     // The whole letter of the lord for the kind and its data.

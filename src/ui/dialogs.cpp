@@ -163,12 +163,20 @@ void Dialogs::_panel_actions(GameScreen* gs, PanelActions& a) {
                              std::function<void(const std::string&)> chosen) {
         if (screen) pick_source(screen, srcs, title, std::move(chosen));
     };
+    a.send_carts = [screen](const std::string& sid) {
+        if (screen) send_carts(screen, sid);
+    };
+    a.claim = [screen](const std::string& oid) {
+        if (screen) claim(screen, oid);
+    };
+    a.found = [screen](const std::string& sid) {
+        if (screen) found(screen, sid);
+    };
 }
 
 // --- windows whose rules are still to come ---------------------------------------------------------
 
 void Dialogs::diplomacy(GameScreen*, const std::string&) {}
 void Dialogs::guide(GameScreen*, const std::string&) {}
-void Dialogs::cart_info(GameScreen*, const std::string&) {}
 
 } // namespace zz

@@ -125,6 +125,25 @@ public:
     // speed); infinite when it cannot go.
     static double _reinforce_time(const Game& g, const std::string& from, const std::string& to);
 
+    // --- interception, claiming and founding --------------------------------------------------------
+    static void intercept(GameScreen* gs, const std::string& target_id);
+    static void _intercept_win(GameScreen* gs, const std::string& sid, const std::string& target_id,
+                               const std::string& owner);
+    static void claim(GameScreen* gs, const std::string& oid);
+    static void _claim_win(GameScreen* gs, const std::string& sid, const std::string& oid);
+    // The most workers a town of pop people may send to claim a site: a first camp's room or the
+    // people beyond eight, at least one.
+    static int _claim_most(double pop);
+    static void found(GameScreen* gs, const std::string& sid);
+    static void _found_win(GameScreen* gs, const std::string& src, const std::string& ruin);
+
+    // --- carts -------------------------------------------------------------------------------------
+    static void send_carts(GameScreen* gs, const std::string& src);
+    // The top of a good's slider: the store or what the free carts carry, whichever is smaller.
+    static int _cart_top(double store, double cap, int free);
+    // The carts a load needs.
+    static int _carts_for(double load, double cap);
+
     // --- windows of rules still to come ------------------------------------------------------------
     static void diplomacy(GameScreen* gs, const std::string& fid);
     static void guide(GameScreen* gs, const std::string& topic);

@@ -191,9 +191,9 @@ void Dialogs::march(GameScreen* gs, const std::string& from, const std::string& 
                 "is at the game or away. You go on feeding and paying them from %3. No more than %4 allied "
                 "soldiers may stand in one place.")
                 .arg(qs(g.who(st->owner)))
-                .arg(qs(Game::fmt_time(std::max(Armies::AID_STAY_MIN, g.world.aid_stay))))
+                .arg(qs(Game::fmt_time(g.aid_stay())))
                 .arg(from_name)
-                .arg(g.world.aid_max),
+                .arg(g.aid_max()),
             17, K::C_INK2, 560));
     // 5.3 War to declare.
     const auto fo = g.F.find(st->owner);

@@ -519,6 +519,82 @@ void Dialogs::army_info(GameScreen* gs, const std::string& aid) {
         help->setObjectName("Reinforce");
         w.footer->add(help);
     }
+    if (!mine && !a.chase && !g.army_at_sea(aid)) {
+        KButton* chase = K::accent_button("Intercept them!", [screen, root, aid] {
+            if (!screen) return;
+            if (root) screen->close_modal(root);
+            intercept(screen, aid);
+        });
+        chase->setObjectName("Intercept");
+        chase->setToolTip(
+            "Send soldiers from a nearby town to catch this army on the road and fight it in the "
+            "open.");
+        if (g.multi) {
+            const std::string why = gs->game()._attack_block(g.me, aid);
+            if (!why.empty()) {
+                chase->setEnabled(false);
+                chase->setToolTip(qs(why));
+                w.body->add(K::wrap_label(qs(why), 16, K::C_BAD, 480));
+            }
+        }
+        w.footer->add(chase);
+    }
+    w.footer->add(K::button("Close", closer(gs, w.root)));
+}
+
+// --- carts on the road ------------------------------------------------------------------------------
+
+void Dialogs::cart_info(GameScreen* gs, const std::string& cid) {
+    if (!gs) return;
+    const Game& g = gs->game();
+    const auto it = g.C.find(cid);
+    if (it == g.C.end()) return;
+    const Cart& c = it->second;
+    const bool mine = c.owner == g.me;
+    const auto fo = g.F.find(c.owner);
+    const QString house = qs(fo != g.F.end() ? fo->second.name : g.who(c.owner));
+    // 1.
+    Window w = _win(gs, QString("Carts of %1").arg(mine ? QString("your realm") : house), 500);
+    w.root->setObjectName("CartInfo");
+    // 3. Gathering carts are told by the wilds, which keep their errands.
+    if (c.kind != "gather") {
+        if (c.back) {
+            w.body->add(K::label("Empty carts heading home.", 18));
+        } else {
+            w.body->add(K::wrap_label(
+                QString("Carrying %1 to %2").arg(qs(Defs::res_str(c.goods))).arg(qs(g.place_name(c.to))), 18,
+                K::C_INK, 460));
+            w.body->add(
+                K::label(QString("Arrives in %1").arg(qs(Game::fmt_time(g.cart_eta(cid)))), 17, K::C_INK2));
+        }
+    }
+    // 4.
+    if (const int n = Game::men(c.escort); n > 0)
+        w.body->add(K::label(QString("Escort: %1 soldiers").arg(n), 16, K::C_INK2));
+    // 5.
+    QPointer<GameScreen> screen(gs);
+    QPointer<QWidget> root(w.root);
+    if (!mine && !c.back && c.kind != "gather") {
+        KButton* ambush = K::accent_button("Ambush!", [screen, root, cid] {
+            if (!screen) return;
+            if (root) screen->close_modal(root);
+            intercept(screen, cid);
+        });
+        ambush->setObjectName("Ambush");
+        QString tip = "Ambush the carts and steal the goods!";
+        if (fo != g.F.end() && fo->second.kind == "lord" && g.get_rel(g.me, c.owner) != "war")
+            tip += QString(" This means WAR with %1.").arg(house);
+        ambush->setToolTip(tip);
+        if (g.multi) {
+            const std::string why = gs->game()._attack_block(g.me, cid);
+            if (!why.empty()) {
+                ambush->setEnabled(false);
+                ambush->setToolTip(qs(why));
+                w.body->add(K::wrap_label(qs(why), 16, K::C_BAD, 460));
+            }
+        }
+        w.footer->add(ambush);
+    }
     w.footer->add(K::button("Close", closer(gs, w.root)));
 }
 

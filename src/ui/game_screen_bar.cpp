@@ -303,7 +303,7 @@ void GameScreen::_refresh() {
 
     QString reign;
     if (P.crowned) {
-        reign = "Reign: " + qs(Game::fmt_time(game_.real_clock().unix_time() - P.crown_unix));
+        reign = "Reign: " + qs(Game::fmt_time(game_.reign_seconds()));
     } else {
         Defs::QuestDef england;
         england.type = "country";
@@ -429,6 +429,28 @@ QWidget* GameScreen::_make_threat_row(const std::string& aid) {
     row->add(K::label(QString("%1 %2").arg(verb, qs(game_.place_name(t))), 14, K::C_PARCH2));
     Box* btns = K::hbox(6);
     btns->add(K::small_button("Go", [this, t] { select_place(qs(t)); }));
+    const auto told = [this](const std::string& why) {
+        if (why.empty()) return;
+        show_toast(qs(why), "bad");
+        K::play("deny");
+    };
+    const bool raiders =
+        a.owner == "danes" || a.owner == "french" || a.owner == "outlaws" || a.owner == "pretender";
+    if (a.kind == "raid" && raiders) {
+        const int price = game_.danegeld_cost(aid);
+        KButton* pay = K::small_button(QString("Pay %1 gold").arg(price),
+                                       [this, aid, told] { told(game_.pay_danegeld(aid)); });
+        pay->setObjectName("PayDanegeld");
+        pay->setToolTip("Pay them to go away. They may come back richer!");
+        K::cant_pay_gold(pay, price);
+        btns->add(pay);
+    }
+    if (a.owner == "rebels") {
+        KButton* appease = K::small_button(QString("Appease %1").arg(Game::men(a.units) * 3),
+                                           [this, aid, told] { told(game_.appease_rebels(aid)); });
+        appease->setObjectName("Appease");
+        btns->add(appease);
+    }
     btns->add(K::small_button("Reinforce", [this, t] { Dlg::reinforce(this, t); }));
     if (!game_.is_site(t) && game_.S.contains(t) && game_.lvl(t, "tavern") > 0)
         btns->add(K::small_button("Hire", [this, t] {

@@ -256,8 +256,13 @@ void GameScreen::_on_target_picked(const Var& info) {
         _say_cb = nullptr;
         if (cb) cb(to);
     } else if (mode == "scout") {
-        // Sending scouts is an order of the realm's logistics still to come.
-        show_toast("That cannot be done.", "bad");
+        const std::string why = game_.send_scout(from, to);
+        if (!why.empty()) {
+            show_toast(qs(why), "bad");
+            K::play("deny");
+        } else {
+            show_toast(QString("A scout rides out to %1.").arg(qs(game_.place_name(to))), "info");
+        }
     } else {
         Dlg::march(this, from, to, mode == "move" ? "move" : "attack");
     }

@@ -65,6 +65,12 @@ std::string IconRect::key_for(std::string_view name) {
     return std::string(name);
 }
 
+void IconRect::reset_cache() {
+    tex_cache().clear();
+    path_cache().clear();
+    fit_cache().clear();
+}
+
 std::optional<QPixmap> IconRect::texture_for(const std::string& name) {
     auto& c = tex_cache();
     if (auto it = c.find(name); it != c.end()) return it->second;

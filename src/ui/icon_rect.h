@@ -29,6 +29,8 @@ public:
     static std::string key_for(std::string_view name);
     // The icon's texture, cached by name (missing ones too); none when there is no image.
     static std::optional<QPixmap> texture_for(const std::string& name);
+    // Forgets every cached texture, so a changed data folder is read again.
+    static void reset_cache();
     // The square around the drawn (non-transparent) area of a texture, 2 % wider; the whole
     // texture when that area is smaller than 2 by 2 pixels. Cached per texture.
     static QRectF fit_of(const QPixmap& tex);

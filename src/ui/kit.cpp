@@ -10,6 +10,7 @@
 #include "core/audio_port.h"
 #include "core/game.h"
 #include "media/res.h"
+#include "ui/icon_rect.h"
 
 namespace zz {
 
@@ -355,6 +356,7 @@ void UIKit::reset_caches() {
     font_cache().clear();
     tex_cache().clear();
     sized_cache().clear();
+    IconRect::reset_cache();
 }
 
 } // namespace zz

@@ -14,7 +14,6 @@
 #include <QWheelEvent>
 
 #include "art/map_icons.h"
-#include "core/defs_finds.h"
 #include "core/game.h"
 #include "core/log.h"
 #include "core/safe_parse.h"
@@ -95,29 +94,17 @@ MapView::MapView(Game& g, QWidget* parent) : QOpenGLWidget(parent), g_(g) {
 
 void MapView::load_icons() {
     icon_ortho = read_index("art/map/icons.json");
-    std::vector<std::string> names;
-    char buf[16];
-    for (int i = 0; i < 20; ++i) {
-        std::snprintf(buf, sizeof buf, "town_%02d", i);
-        names.emplace_back(buf);
-    }
-    for (const char* k : {"lumber", "quarry", "iron", "coal", "grange", "gold"})
-        for (int b = 0; b < 3; ++b)
-            names.push_back(std::string("site_") + k + "_" + std::to_string(b));
-    for (const char* n : {"outlaws", "ruin", "spot", "tree_0", "tree_1", "tree_2", "tree_3"})
-        names.emplace_back(n);
-    for (const auto& n : names)
-        if (QImage img = icon_image(n); !img.isNull()) icons[n] = std::move(img);
+    for (const auto& n : MapIcons::names())
+        if (!MapIcons::is_wild(n))
+            if (QImage img = icon_image(n); !img.isNull()) icons[n] = std::move(img);
 }
 
 void MapView::load_wild_icons() {
     if (wild_loaded_) return;
     wild_loaded_ = true;
     const auto idx = read_index("art/map/wilds.json");
-    std::vector<std::string> names{"camp_0", "camp_1", "camp_2", "camp_3"};
-    for (auto k : Defs::FIND_ORDER)
-        names.push_back("find_" + std::string(k));
-    for (const auto& n : names) {
+    for (const auto& n : MapIcons::names()) {
+        if (!MapIcons::is_wild(n)) continue;
         if (auto it = idx.find(n); it != idx.end()) wild_ortho_[n] = it->second;
         if (QImage img = icon_image(n); !img.isNull()) icons[n] = std::move(img);
     }

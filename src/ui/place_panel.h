@@ -99,6 +99,7 @@ public:
     void _wounded_rows(const std::string& sid);
     // Parts shared by the foreign place and site views.
     void _intel_box(const std::string& id);
+    void _send_scout(const std::string& id);
     void _attack_actions(const std::string& id);
     void _site_mine(const std::string& oid);
     void _site_free(const std::string& oid);

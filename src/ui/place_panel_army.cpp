@@ -66,10 +66,13 @@ void PlacePanel::_tab_army() {
     });
     move->setToolTip("Send soldiers to one of your other towns or sites.");
     picks->add(move, 1);
-    // Scouts are not part of the world yet: the button stands, and says so.
-    KButton* scout = K::button("Scout");
-    scout->setEnabled(false);
-    scout->setToolTip("Scouts cannot be sent out yet.");
+    KButton* scout = K::button("Scout", [this, sid] {
+        if (gs) gs->begin_pick(sid, "scout");
+    });
+    scout->setObjectName("Scout");
+    scout->setToolTip(
+        fmt("Send a scout (%d gold) to spy on a town or site. Scouts can be caught!", g.scout_cost()));
+    K::cant_pay_gold(scout, g.scout_cost());
     picks->add(scout, 1);
     body->add(picks);
 

@@ -11,6 +11,7 @@
 
 #include "core/defs.h"
 #include "core/game.h"
+#include "core/villages.h"
 #include "sim/wilds.h"
 #include "ui/custom_draw.h"
 #include "ui/game_screen.h"
@@ -117,12 +118,12 @@ void PlacePanel::_intel_box(const std::string& id) {
     _heading("SCOUT REPORT");
     const auto& intel = g.P().intel;
     const auto it = intel.find(id);
-    // Scouts are not part of the world yet: the button stands, and says so.
-    const auto scout_btn = [this](const QString& text) {
-        KButton* b = K::button(text);
+    const auto scout_btn = [this, id](const QString& text) {
+        const int price = g_.scout_cost();
+        KButton* b =
+            K::button(fmt("%s (%d gold)", text.toUtf8().constData(), price), [this, id] { _send_scout(id); });
         b->setObjectName("SendScout");
-        b->setEnabled(false);
-        b->setToolTip("Scouts cannot be sent out yet.");
+        K::cant_pay_gold(b, price);
         body->add(b);
     };
     if (it == intel.end()) {
@@ -177,6 +178,28 @@ void PlacePanel::_intel_box(const std::string& id) {
             K::C_INK, 15);
     if (r.res && !r.res->empty()) _add_text(qs("Stores: " + Defs::res_str(*r.res)), K::C_INK, 15);
     scout_btn("Scout again");
+}
+
+void PlacePanel::_send_scout(const std::string& id) {
+    Game& g = g_;
+    const Point at = g.place_pos(id);
+    std::string from;
+    double best = 0.0;
+    for (const auto& sid : g.settlements_of(g.me)) {
+        const Point p = g.place_pos(sid);
+        const double d = std::hypot(p[0] - at[0], p[1] - at[1]);
+        if (from.empty() || d < best) {
+            from = sid;
+            best = d;
+        }
+    }
+    if (from.empty()) return;
+    const std::string why = g.send_scout(from, id);
+    if (!why.empty()) {
+        _toast_err(why);
+        return;
+    }
+    if (gs) gs->show_toast(fmt("A scout rides out from %s.", g.sname(from).c_str()), "info");
 }
 
 void PlacePanel::_attack_actions(const std::string& id) {
@@ -387,19 +410,36 @@ void PlacePanel::_site_mine(const std::string& oid) {
     body->add(row);
 }
 
-void PlacePanel::_site_free(const std::string&) {
+void PlacePanel::_site_free(const std::string& oid) {
     const Game& g = g_;
     _add_text(
         "Nobody works this land yet. Claim it: send peasants from a nearby town to work it, and soldiers to "
         "guard it. Rivals and outlaws may want it too!",
         K::C_INK, 15);
-    body->add(
-        K::price_box("Claiming costs", Defs::CLAIM_COST.goods(), g.have_best(g.settlements_of(g.me)), 15));
-    // Claiming is an order of the sites still to come.
-    KButton* claim = K::accent_button("Claim this site...", {}, 0, K::C_GREEN);
+    const Goods cost = Defs::CLAIM_COST.goods();
+    std::vector<std::string> srcs;
+    bool payer = false;
+    for (const auto& sid : g.settlements_of(g.me))
+        if (g.claim_check(sid, oid).empty()) {
+            srcs.push_back(sid);
+            payer = payer || g.can_pay(sid, cost);
+        }
+    const Goods best = g.have_best(srcs.empty() ? g.settlements_of(g.me) : srcs);
+    body->add(K::price_box("Claiming costs", cost, best, 15));
+    KButton* claim = K::accent_button(
+        "Claim this site...",
+        [this, oid] {
+            if (actions.claim) actions.claim(oid);
+        },
+        0, K::C_GREEN);
     claim->setObjectName("Claim");
-    claim->setEnabled(false);
-    claim->setToolTip("Sites cannot be claimed yet.");
+    if (srcs.empty()) {
+        _add_text("None of your towns is close enough.", K::C_BAD, 15);
+        claim->setEnabled(false);
+        claim->setToolTip("None of your towns is close enough (same or next shire).");
+    } else if (!payer) {
+        K::cant_pay(claim, K::short_of(cost, best), "The town that sends the peasants pays for it.");
+    }
     body->add(claim);
 }
 
@@ -423,11 +463,30 @@ void PlacePanel::_build_ruin() {
         _add_text(
             fmt("Others may settle it in about %s.", Game::fmt_time((s.found_t - g.clock) / _pace()).c_str()),
             K::C_INK2, 15);
-    // Founding villages is an order of the villages still to come.
-    KButton* found = K::accent_button("Found a village here...", {}, 0, K::C_GREEN);
+    const Goods cost = Villages::FOUND_COST.goods();
+    std::vector<std::string> srcs;
+    bool payer = false;
+    for (const auto& src : g.settlements_of(g.me))
+        if (g.found_check(src, sid).empty()) {
+            srcs.push_back(src);
+            payer = payer || g.can_pay(src, cost);
+        }
+    const Goods best = g.have_best(srcs.empty() ? g.settlements_of(g.me) : srcs);
+    body->add(K::price_box("Founding costs", cost, best, 15, fmt("and %d peasants.", Villages::SETTLERS)));
+    KButton* found = K::accent_button(
+        "Found a village here...",
+        [this, sid] {
+            if (actions.found) actions.found(sid);
+        },
+        0, K::C_GREEN);
     found->setObjectName("Found");
-    found->setEnabled(false);
-    found->setToolTip("Villages cannot be founded yet.");
+    if (srcs.empty()) {
+        found->setEnabled(false);
+        found->setToolTip(fmt("You need a town with at least %d people in this shire or next to it.",
+                              Villages::SEND_MIN_POP));
+    } else if (!payer) {
+        K::cant_pay(found, K::short_of(cost, best), "The town that sends the settlers pays for it.");
+    }
     body->add(found);
 }
 

@@ -492,8 +492,28 @@ void PlacePanel::_repair_box(const std::string& sid) {
         live();
         _dyn.push_back(live);
     } else {
-        // The masons' order is not part of the world yet.
-        box->inner()->add(K::label("The masons cannot be hired to mend walls yet.", 15, K::C_INK2));
+        const Goods cost = g.repair_cost(sid);
+        zz::Box* row = K::hbox(8);
+        KButton* go = K::accent_button(
+            "Repair the Walls",
+            [this, sid] {
+                const std::string why = g_.start_repair(sid);
+                if (!why.empty()) _toast_err(why);
+                rebuild();
+            },
+            0, K::C_GREEN);
+        go->setObjectName("RepairWalls");
+        row->add(go);
+        row->add(K::cost_row(cost, _have(sid), 15));
+        row->box()->addStretch(1);
+        box->inner()->add(row);
+        box->inner()->add(
+            K::label(fmt("Takes %s", Game::fmt_time(g.repair_time(sid) / _pace()).c_str()), 14, K::C_INK2));
+        const auto live = [this, sid, cost, go] {
+            if (g_.S.contains(sid)) go->setEnabled(g_.can_pay(sid, cost));
+        };
+        live();
+        _dyn.push_back(live);
     }
     body->add(box);
 }

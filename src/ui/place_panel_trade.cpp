@@ -20,11 +20,17 @@ void PlacePanel::_tab_trade() {
     const Game& g = g_;
     const std::string sid = pid;
 
-    // Carts on the roads are not part of the world yet: the tab tells so and keeps the market.
-    zz::Box* carts = K::icon_label("cart", "Carts", 16, K::C_INK, 24, "bold");
+    zz::Box* carts = K::icon_label("cart",
+                                   fmt("Carts: %d free of %d  (each carries %d)", g.carts_free(sid),
+                                       g.carts_total(sid), int(g.cart_capacity(g.me))),
+                                   16, K::C_INK, 24, "bold");
+    carts->setObjectName("CartsLine");
     carts->box()->addStretch(1);
     body->add(carts);
-    _add_text("Carts do not yet run between your towns and sites.", K::C_INK2, 15);
+    _add_text("Carts haul goods from your resource sites and between your towns. They can be robbed on the "
+              "road - send soldiers as escort! More carts come with each Market level; research Bigger Carts "
+              "and Faster Horses at a Market.",
+              K::C_INK2, 15);
     KButton* send = K::accent_button(
         "Send goods by cart...",
         [this, sid] {
@@ -32,8 +38,9 @@ void PlacePanel::_tab_trade() {
         },
         0, K::C_GREEN);
     send->setObjectName("SendCarts");
-    send->setEnabled(false);
-    if (g.settlements_of(g.me).size() < 2) send->setToolTip("You need a second town to send goods to.");
+    const bool alone = g.settlements_of(g.me).size() < 2;
+    send->setEnabled(!alone && g.carts_free(sid) > 0);
+    if (alone) send->setToolTip("You need a second town to send goods to.");
     body->add(send);
 
     std::vector<std::string> sending;
@@ -44,13 +51,23 @@ void PlacePanel::_tab_trade() {
         for (const auto& oid : sending) {
             const auto& info = g.SITES.at(oid);
             const Defs::SiteKindDef* kd = Defs::site_kind(info.kind);
+            const int n = g.O.at(oid).carts;
             zz::Box* row = K::hbox(6);
+            row->setObjectName(qs("SiteCarts_" + oid));
             row->add(K::icon(kd ? std::string(kd->res) : "site", 22));
             row->add(K::small_button(qs(info.name), [this, oid] {
                 if (gs) gs->select_place(qs(oid));
             }));
-            row->add(K::label(fmt("%d carts", g.O.at(oid).carts), 15, K::C_INK, "bold"));
             row->box()->addStretch(1);
+            row->add(K::small_button("-", [this, oid, n] {
+                g_.site_set_carts(oid, n - 1);
+                rebuild();
+            }));
+            row->add(K::label(fmt("%d carts", n), 15, K::C_INK, "bold"));
+            row->add(K::small_button("+", [this, oid, n] {
+                g_.site_set_carts(oid, n + 1);
+                rebuild();
+            }));
             body->add(row);
         }
     }

@@ -57,20 +57,39 @@ protected:
         opt.text.clear();
         QStylePainter sp(this);
         sp.drawControl(QStyle::CE_PushButton, opt);
-        QPainter& p = sp;
-        p.setRenderHint(QPainter::Antialiasing);
-        const QFont f = K::font_px("head", 26);
-        const QFontMetricsF fm(f);
-        QPainterPath path;
-        const double x = (width() - fm.horizontalAdvance(text())) / 2;
-        const double y = (height() - fm.height()) / 2 + fm.ascent() + (isDown() ? 1 : 0);
-        path.addText(QPointF(x, y), f, text());
-        p.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.55f), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.drawPath(path);
-        p.setPen(Qt::NoPen);
-        p.setBrush(isDown() ? K::C_GOLD2 : (underMouse() ? QColor("#fff3d0") : K::C_PARCH));
-        p.drawPath(path);
+        // The lettering is kept as a picture per look (at rest, under the pointer, pressed).
+        const int look = isDown() ? 2 : underMouse() ? 1 : 0;
+        const qreal dpr = devicePixelRatioF();
+        const QSize px = (QSizeF(size()) * dpr).toSize();
+        QPixmap& pic = looks_[look];
+        if (pic.size() != px || pic.devicePixelRatio() != dpr || lettered_ != text()) {
+            if (lettered_ != text())
+                for (QPixmap& other : looks_)
+                    other = {};
+            lettered_ = text();
+            pic = QPixmap(px);
+            pic.setDevicePixelRatio(dpr);
+            pic.fill(Qt::transparent);
+            QPainter p(&pic);
+            p.setRenderHint(QPainter::Antialiasing);
+            const QFont f = K::font_px("head", 26);
+            const QFontMetricsF fm(f);
+            QPainterPath path;
+            const double x = (width() - fm.horizontalAdvance(text())) / 2;
+            const double y = (height() - fm.height()) / 2 + fm.ascent() + (look == 2 ? 1 : 0);
+            path.addText(QPointF(x, y), f, text());
+            p.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.55f), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.drawPath(path);
+            p.setPen(Qt::NoPen);
+            p.setBrush(look == 2 ? K::C_GOLD2 : (look == 1 ? QColor("#fff3d0") : K::C_PARCH));
+            p.drawPath(path);
+        }
+        sp.drawPixmap(0, 0, pic);
     }
+
+private:
+    QPixmap looks_[3];
+    QString lettered_;
 };
 
 // Menu buttons: 360 wide, 26-unit heading text, wood at rest and red under the pointer when the
@@ -125,18 +144,21 @@ OutlineText::OutlineText(const QString& text, const QFont& font, QColor fill, QC
 
 void OutlineText::set_text(const QString& t) {
     text_ = t;
+    cache_ = {};
     updateGeometry();
     update();
 }
 
 void OutlineText::set_font(const QFont& f) {
     font_ = f;
+    cache_ = {};
     updateGeometry();
     update();
 }
 
 void OutlineText::set_spacing(double px) {
     font_.setLetterSpacing(QFont::AbsoluteSpacing, px);
+    cache_ = {};
     updateGeometry();
     update();
 }
@@ -148,8 +170,7 @@ QSize OutlineText::sizeHint() const {
                  int(std::ceil(fm.height() + 2 * pad)));
 }
 
-void OutlineText::paintEvent(QPaintEvent*) {
-    QPainter p(this);
+void OutlineText::paint_text(QPainter& p) const {
     p.setRenderHint(QPainter::Antialiasing);
     const QFontMetricsF fm(font_);
     QPainterPath path;
@@ -168,6 +189,22 @@ void OutlineText::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(fill_);
     p.drawPath(path);
+}
+
+void OutlineText::paintEvent(QPaintEvent*) {
+    // The outlined path is costly to fill and stroke: it is painted once and kept as a picture
+    // while the backdrop moves behind it.
+    const qreal dpr = devicePixelRatioF();
+    const QSize px = (QSizeF(size()) * dpr).toSize();
+    if (cache_.size() != px || cache_.devicePixelRatio() != dpr) {
+        cache_ = QPixmap(px);
+        cache_.setDevicePixelRatio(dpr);
+        cache_.fill(Qt::transparent);
+        QPainter cp(&cache_);
+        paint_text(cp);
+    }
+    QPainter p(this);
+    p.drawPixmap(0, 0, cache_);
 }
 
 std::optional<SaveSummary> SaveSummary::from(const Var& d) {
@@ -243,7 +280,7 @@ TitleScreen::TitleScreen(Game& game, QWidget* parent) : QWidget(parent), game_(g
     _build_menu();
     place_column();
 
-    frame_timer_ = startTimer(16);
+    frame_timer_ = startTimer(1000 / FPS);
     if (auto* a = dynamic_cast<Audio*>(game_.audio)) a->play_music("music_title");
 }
 
@@ -389,23 +426,90 @@ void TitleScreen::open_hall() {
 
 void TitleScreen::timerEvent(QTimerEvent* e) {
     if (e->timerId() == frame_timer_)
-        update();
+        update(moving_region());
     else
         QWidget::timerEvent(e);
 }
 
-void TitleScreen::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    // The backdrop is painted in units too.
+// Where the backdrop moves, in the widget's pixels: the band of clouds and birds and the castle.
+QRegion TitleScreen::moving_region() const {
     const double k = K::scale();
+    const double w = width() / k, h = height() / k;
+    const auto px = [k](double x, double y, double rw, double rh) {
+        return QRectF(x * k, y * k, rw * k, rh * k).toAlignedRect();
+    };
+    QRegion r = px(0, 0, w, 480);                          // clouds (90..380 and their size)
+    r += px(0.7 * w - 310, 0.74 * h - 16 - 410, 620, 416); // castle, windows and flags
+    return r;
+}
+
+void TitleScreen::bake_layers() {
+    const double k = K::scale();
+    const qreal dpr = devicePixelRatioF();
+    if (baked_for_ == size() && baked_scale_ == k && sky_img_.devicePixelRatio() == dpr) return;
+    baked_for_ = size();
+    baked_scale_ = k;
+    const double w = width() / k, h = height() / k;
+    const QSize full = (QSizeF(size()) * dpr).toSize();
+    const auto layer = [&](QImage& img, int top_px, QImage::Format fmt, auto&& paint) {
+        img = QImage(full.width(), std::max(1, full.height() - top_px), fmt);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        p.translate(0, -top_px);
+        p.scale(k * dpr, k * dpr);
+        paint(p);
+    };
+    // The hills rise at most 42 units over their base line; the front at most 40 over the bottom.
+    hills_top_ = std::clamp(int(std::floor((0.72 * h - 44) * k * dpr)), 0, full.height());
+    front_top_ = std::clamp(int(std::floor(std::min(0.92 * h - 32, h - 44) * k * dpr)), 0, full.height());
+    layer(sky_img_, 0, QImage::Format_RGB32, [&](QPainter& p) { paint_sky(p, w, h); });
+    layer(hills_img_, hills_top_, QImage::Format_ARGB32_Premultiplied,
+          [&](QPainter& p) { paint_hills(p, w, h); });
+    layer(front_img_, front_top_, QImage::Format_ARGB32_Premultiplied,
+          [&](QPainter& p) { paint_front(p, w, h); });
+}
+
+void TitleScreen::paintEvent(QPaintEvent*) {
+    // What never moves is painted once as pictures; each frame paints over them what moves.
+    bake_layers();
+    const double k = K::scale();
+    const double w = width() / k, h = height() / k, t = clock_.elapsed() / 1000.0;
+    const qreal dpr = devicePixelRatioF();
+    QPainter p(this);
+    const auto image_at = [&](int top_px, const QImage& img) {
+        p.drawImage(QRectF(0, top_px / dpr, img.width() / dpr, img.height() / dpr), img);
+    };
+    image_at(0, sky_img_);
+    p.save();
+    p.scale(k, k); // the backdrop is painted in units
+    paint_clouds(p, w, t);
+    p.restore();
+    image_at(hills_top_, hills_img_);
+    p.save();
     p.scale(k, k);
-    paint_backdrop(p, width() / k, height() / k, clock_.elapsed() / 1000.0);
+    paint_castle(p, w, h, t);
+    p.restore();
+    image_at(front_top_, front_img_);
+    p.scale(k, k);
+    paint_birds(p, w, t);
 }
 
 void TitleScreen::paint_backdrop(QPainter& p, double w, double h, double t) {
+    paint_sky(p, w, h);
+    paint_clouds(p, w, t);
+    paint_hills(p, w, h);
+    paint_castle(p, w, h, t);
+    paint_front(p, w, h);
+    paint_birds(p, w, t);
+}
+
+void TitleScreen::paint_sky(QPainter& p, double w, double h) {
     // A dusk sky and a low sun.
     Scenery::sky(p, QRectF(0, 0, w, h), QColor("#1d2440"), QColor("#a5584a"), QColor("#f2b45a"));
     Scenery::sun(p, QPointF(0.72 * w, 0.62 * h), 46, QColor("#ffd27a"));
+}
+
+void TitleScreen::paint_clouds(QPainter& p, double w, double t) {
     // Six clouds drifting right, wrapping round past the edges.
     for (int i = 0; i < 6; ++i) {
         const double x = std::fmod(t * (8 + 2 * i) + 380 * i, w + 600) - 300;
@@ -414,7 +518,10 @@ void TitleScreen::paint_backdrop(QPainter& p, double w, double h, double t) {
         c.setAlphaF(float(0.12 + 0.03 * (i % 3)));
         Scenery::cloud(p, QPointF(x, y), 70 + 12 * i, c);
     }
-    // Far hills, the castle's hill and the castle, near hills.
+}
+
+void TitleScreen::paint_hills(QPainter& p, double w, double h) {
+    // Far hills and the castle's hill.
     Scenery::hills(p, w, 0.72 * h, 40, 0.004, 1.0, QColor("#6d4a5a"), h);
     Scenery::hills(p, w, 0.78 * h, 34, 0.006, 2.5, QColor("#4a3343"), h);
     QPolygonF hill;
@@ -428,11 +535,28 @@ void TitleScreen::paint_backdrop(QPainter& p, double w, double h, double t) {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor("#2e2030"));
     p.drawPolygon(hill);
+}
+
+void TitleScreen::paint_castle(QPainter& p, double w, double h, double t) {
     QColor win("#ffcf6a");
     win.setAlphaF(0.95f);
     Scenery::castle_silhouette(p, QPointF(0.7 * w, 0.74 * h - 16), 170, QColor("#231826"), win, t,
                                QColor("#9e1b1b"));
+}
+
+void TitleScreen::paint_front(QPainter& p, double w, double h) {
+    // Near hills and the small line at the bottom right.
     Scenery::hills(p, w, 0.92 * h, 30, 0.008, 4.0, QColor("#1b121b"), h);
+    QFont small = K::font_px("body", 13);
+    small.setPixelSize(13); // the backdrop is painted in units
+    p.setFont(small);
+    p.setPen(QColor::fromRgbF(1, 1, 1, 0.35f));
+    p.drawText(QPointF(w - 560, h - 22),
+               QString("Made with %1  -  fonts: Cinzel, Cinzel Decorative, EB Garamond (OFL)")
+                   .arg(qs(Credits::engine_name())));
+}
+
+void TitleScreen::paint_birds(QPainter& p, double w, double t) {
     // Seven birds.
     QColor bird("#1a1014");
     bird.setAlphaF(0.8f);
@@ -441,14 +565,6 @@ void TitleScreen::paint_backdrop(QPainter& p, double w, double h, double t) {
         const double y = 240 + 30 * std::sin(0.7 * t + i) + 18 * i;
         Scenery::bird(p, QPointF(x, y), 9, 8 * t + i, bird);
     }
-    // The small line at the bottom right.
-    QFont small = K::font_px("body", 13);
-    small.setPixelSize(13); // the backdrop is painted in units
-    p.setFont(small);
-    p.setPen(QColor::fromRgbF(1, 1, 1, 0.35f));
-    p.drawText(QPointF(w - 560, h - 22),
-               QString("Made with %1  -  fonts: Cinzel, Cinzel Decorative, EB Garamond (OFL)")
-                   .arg(qs(Credits::engine_name())));
 }
 
 } // namespace zz

@@ -9,6 +9,9 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QFont>
+#include <QImage>
+#include <QPixmap>
+#include <QRegion>
 #include <QWidget>
 
 #include "core/var.h"
@@ -38,11 +41,13 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    void paint_text(QPainter& p) const;
     QString text_;
     QFont font_;
     QColor fill_, outline_;
     double outline_w_;
     bool shadow_;
+    QPixmap cache_; // the lettering as last painted; emptied by any change
 };
 
 // The saved realm as the summary beside the save tells it.
@@ -76,6 +81,15 @@ public:
     static bool long_away(const SaveSummary& s, double now) { return now - s.last_seen > LONG_AWAY; }
     // The painted backdrop at animation time t over a w by h area.
     static void paint_backdrop(QPainter& p, double w, double h, double t);
+    // Its layers from back to front: the still ones (sky, hills, front) and those that move.
+    static void paint_sky(QPainter& p, double w, double h);
+    static void paint_clouds(QPainter& p, double w, double t);
+    static void paint_hills(QPainter& p, double w, double h);
+    static void paint_castle(QPainter& p, double w, double h, double t);
+    static void paint_front(QPainter& p, double w, double h);
+    static void paint_birds(QPainter& p, double w, double t);
+    // The frames a second the backdrop moves at.
+    static constexpr int FPS = 30;
     // The row of one hall entry's second line: "Reigned 3d 4h  -  12 shires at most  -  ...".
     static QString hall_line(const Var& entry);
 
@@ -112,6 +126,13 @@ private:
     QElapsedTimer clock_;
     int frame_timer_ = 0;
     void timerEvent(QTimerEvent*) override;
+    // The still layers, painted once for the window's size, and where the two lower ones start.
+    void bake_layers();
+    QImage sky_img_, hills_img_, front_img_;
+    int hills_top_ = 0, front_top_ = 0; // in device pixels
+    QSize baked_for_;
+    double baked_scale_ = 0.0;
+    QRegion moving_region() const;
 };
 
 } // namespace zz

@@ -47,4 +47,6 @@ TEST_P(DialogShots, TheWindowLiesInsideTheScreenOnParchment) {
     EXPECT_LT(dim.lightness(), 90) << "the screen behind is dimmed: " << dim.name().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, DialogShots, ::testing::Values("march", "result", "report"));
+INSTANTIATE_TEST_SUITE_P(Windows, DialogShots,
+                         ::testing::Values("march", "result", "report", "carts", "claim", "found",
+                                           "intercept"));

@@ -3,6 +3,7 @@
 #include "core/defs.h"
 #include "fixtures/fixture_map.h"
 #include "sim/ai.h"
+#include "sim/wilds.h"
 
 using namespace zz;
 
@@ -113,6 +114,7 @@ TEST(NewGame, RuinsSitesAndOutlawWoods) {
     }
     EXPECT_GT(spots, 0);
     for (const auto& oid : g.site_ids) {
+        if (g.wilds->is_camp(oid)) continue; // the wilds' camps are outlaws' too
         const SiteState& o = g.O.at(oid);
         if (g.SITES.at(oid).region == "cornwall") {
             EXPECT_NE(o.owner, "outlaws") << oid;

@@ -9,6 +9,7 @@
 #include "core/game.h"
 #include "fixtures/fixture_map.h"
 #include "fixtures/recording_sounds.h"
+#include "sim/wilds.h"
 
 using namespace zz;
 
@@ -182,7 +183,7 @@ TEST_F(Sites_, UpgradeQueueFinishesEvenForRaiders) {
 }
 
 TEST_F(Sites_, ClaimCheckRefusals) {
-    g.SITES.insert_or_assign("wc9", SiteInfo{"wc9", "cornwall", "camp", "Wolf Wood", {60, 150}, 1.0});
+    g.wilds->_register_camp(CampSite{"wc9", "cornwall", "Wolf Wood", {60, 150}, ""});
     g.O.insert_or_assign("wc9", SiteState{});
     own("carn_brea", "player", 5);
     g.O.at("gv1").spent = g.clock;

@@ -273,6 +273,95 @@ TEST(Mixer, MusicLoops) {
     EXPECT_FALSE(r.m.music(1 - r.m.active_music()).playing);
 }
 
+// A streamed track over samples in memory, counting what the mixer asks of it.
+struct FakeTrack {
+    std::vector<std::int16_t> pcm; // stereo
+    int opens = 0, reads = 0;
+    std::vector<std::int64_t> seeks;
+    bool broken = false;
+
+    std::shared_ptr<const SoundStream> stream(bool vorbis = true) {
+        auto s = std::make_shared<SoundStream>();
+        s->stereo = true;
+        s->vorbis = vorbis;
+        s->length = static_cast<std::int64_t>(pcm.size() / 2);
+        s->open = [this]() -> std::unique_ptr<TrackDecoder> {
+            ++opens;
+            struct Dec : TrackDecoder {
+                FakeTrack* t;
+                std::size_t at = 0;
+                explicit Dec(FakeTrack* tr) : t(tr) {}
+                bool seek(std::int64_t f) override {
+                    t->seeks.push_back(f);
+                    at = static_cast<std::size_t>(f);
+                    return true;
+                }
+                std::size_t read(std::int16_t* out, std::size_t frames) override {
+                    ++t->reads;
+                    if (t->broken) return 0;
+                    const std::size_t n = std::min(frames, t->pcm.size() / 2 - at);
+                    std::copy_n(t->pcm.data() + at * 2, n * 2, out);
+                    at += n;
+                    return n;
+                }
+            };
+            return std::make_unique<Dec>(this);
+        };
+        return s;
+    }
+};
+
+TEST(Mixer, StreamedMusicSoundsAsTheWholeTrackAndDecodesOnlyWhenMixed) {
+    // A ramp of 0.3 s, so a misplaced frame or a seam at the loop shows in the mix.
+    FakeTrack track;
+    auto whole = std::make_shared<SoundStream>();
+    whole->stereo = true;
+    whole->vorbis = true;
+    for (int f = 0; f < 13230; ++f)
+        for (int c = 0; c < 2; ++c)
+            whole->pcm.push_back(static_cast<std::int16_t>((f * 7 + c * 1000) % 20000 - 10000));
+    track.pcm = whole->pcm;
+    Rig a, b;
+    a.files["m"] = whole;
+    b.files["m"] = track.stream();
+    a.m.set_volumes(0.8, 0.55);
+    b.m.set_volumes(0.8, 0.55);
+    a.m.play_music("m");
+    b.m.play_music("m");
+    EXPECT_EQ(track.opens, 0); // nothing decoded before it is heard
+    std::vector<float> oa(441 * 2), ob(441 * 2);
+    for (int i = 0; i < 100; ++i) { // 1 s: three times round the loop
+        a.m.render(oa.data(), 441);
+        b.m.render(ob.data(), 441);
+        for (std::size_t k = 0; k < oa.size(); ++k)
+            ASSERT_NEAR(oa[k], ob[k], 1e-5) << "block " << i << " sample " << k;
+        a.t += 0.01;
+        b.t += 0.01;
+    }
+    EXPECT_EQ(track.opens, 1);
+
+    // Without a device time passes with no decoding; the next mix seeks to where the music is.
+    const int reads = track.reads;
+    b.m.advance(4410);
+    EXPECT_EQ(track.reads, reads);
+    a.m.advance(4410);
+    a.m.render(oa.data(), 441);
+    b.m.render(ob.data(), 441);
+    for (std::size_t k = 0; k < oa.size(); ++k)
+        ASSERT_NEAR(oa[k], ob[k], 1e-5) << k;
+    EXPECT_EQ(track.seeks.back(),
+              static_cast<std::int64_t>(b.m.music(b.m.active_music()).seconds * 44100 - 441 + 0.5));
+
+    // A track that gives nothing stops its player rather than spinning.
+    track.broken = true;
+    b.m.advance(44100);
+    b.m.render(ob.data(), 441);
+    EXPECT_FALSE(b.m.music(b.m.active_music()).playing);
+    // Streamed sounds are never effects.
+    b.files["fx"] = FakeTrack{}.stream();
+    EXPECT_EQ(b.m.play("fx"), -1);
+}
+
 TEST(Audio, RunsSilentWithoutADevice) {
     Audio audio(nullptr, false);
     EXPECT_FALSE(audio.has_device());

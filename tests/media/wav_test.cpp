@@ -211,9 +211,19 @@ TEST(AudioPackaged, DecodesOggVorbis) {
     EXPECT_TRUE(music->stereo);
     EXPECT_EQ(music->mix_rate, 44100);
     EXPECT_GT(music->seconds(), 60.0);
+    // Music is decoded as it plays: a decoder of its own reads the first frames.
+    ASSERT_TRUE(music->streamed());
+    EXPECT_TRUE(music->pcm.empty());
+    auto dec = music->open();
+    ASSERT_TRUE(dec);
+    std::vector<std::int16_t> frames(2 * 4096);
+    EXPECT_EQ(dec->read(frames.data(), 4096), 4096u);
+    EXPECT_TRUE(dec->seek(music->length - 10));
+    EXPECT_EQ(dec->read(frames.data(), 4096), 10u);
     ASSERT_TRUE(horn);
     EXPECT_FALSE(horn->stereo);
     EXPECT_GT(horn->seconds(), 1.0);
+    EXPECT_FALSE(horn->streamed());
 }
 
 } // namespace

@@ -140,6 +140,15 @@ TEST_F(AiAtWar, ALordScoutsFirstThenMarchesOnThePlayersTownAndThePlayerIsWarned)
     g.ai->_strike("regency", blind, 0);
     EXPECT_TRUE(marches_on_player().empty());
     EXPECT_GT(f.spy_cd, g.clock);
+    // Its scout is on the way to the player's town; a second waits for the cooldown.
+    const auto scouts = [&] {
+        return std::count_if(g.SC.begin(), g.SC.end(), [](const auto& e) {
+            return e.second.owner == "regency" && e.second.to == "launceston";
+        });
+    };
+    EXPECT_EQ(scouts(), 1);
+    g.ai->_strike("regency", blind, 0);
+    EXPECT_EQ(scouts(), 1);
     // A scout's report has come back: now it strikes.
     g.lv("regency").intel_t = g.clock;
     const Plan plan = g.ai->_plan("regency", g.settlements_of("regency"), "player");

@@ -64,8 +64,10 @@ QColor common_colour(const QImage& img, QPoint c, int r = 3) {
 
 TEST_F(MapFixture, SetUpCentresOnTheSeatAtHomeZoom) {
     EXPECT_DOUBLE_EQ(view->zoom(), 9.0);
-    EXPECT_TRUE(view->icon_ortho.empty()); // no packaged index: every icon has base size 40
-    EXPECT_GT(view->icons.size(), 40u);    // the drawn stand-ins fill in for missing pictures
+    // The packaged index gives each settlement and site icon its base size; every picture loads.
+    EXPECT_EQ(view->icon_ortho.size(), 45u);
+    EXPECT_LT(view->icon_ortho.at("town_00"), view->icon_ortho.at("town_19"));
+    EXPECT_EQ(view->icons.size(), 45u);
 }
 
 TEST_F(MapFixture, FocusPlaceNeverZoomsOut) {

@@ -17,6 +17,7 @@ RULE_TAGS = {"stone", "hills", "mountains", "iron", "moor", "marsh", "forest", "
 TREE_KINDS = {0, 1, 2, 3}
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
 
 
 def required_ids():
@@ -245,6 +246,14 @@ def check(data):
         glyphs |= {d[0] for d in r["deco"]}
     if glyphs != GLYPHS:
         err("glyph kinds present %s, expected %s" % (sorted(glyphs), sorted(GLYPHS)))
+    if errs:
+        return errs
+    # What a person who knows the isles would see (needs shapely and pyproj).
+    import warnings
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        import geocheck
+        errs += geocheck.check_geography(data)
     return errs
 
 

@@ -114,57 +114,54 @@ def triangulate(geom, off, what):
     return polys, verts, idx, area
 
 
-def harbour(i, r, geom, coasts, land, off):
-    """port_pos on the coast nearest the seat and sea_pos in open water before it."""
-    seat = Point(r["seat_xy"])
+# Most land a harbour leg may cross (the port stands on the shore, so a little is its own).
+LEG_LAND = 0.3
+
+
+def _sea_point(port, land, clear):
+    """The open water before a port: a point at least clear from land whose straight way from
+    the port crosses no land, preferring well open water 10 to 20 units out."""
     best = None
+    land = land.intersection(box(port.x - 32, port.y - 32, port.x + 32, port.y + 32))
+    for dist in (3.0, 4.5, 6.0, 8.0, 10.0, 12.0, 16.0, 20.0, 25.0, 30.0):
+        for k in range(72):
+            ang = k * math.pi / 36
+            q = Point(port.x + dist * math.cos(ang), port.y + dist * math.sin(ang))
+            room = land.distance(q)
+            if room < clear:
+                continue
+            crossed = LineString([port, q]).intersection(land).length
+            if crossed > LEG_LAND:
+                continue
+            score = (min(room, 4.0), -abs(dist - 14.0))
+            if best is None or score > best[0]:
+                best = (score, q)
+    return best[1] if best else None
+
+
+def harbour(i, r, geom, coasts, land, off, clear=1.5):
+    """port_pos on the coast near the seat and sea_pos in open water before it, reached without
+    crossing land. The coast point nearest the seat is tried first, then others by distance."""
+    seat = Point(r["seat_xy"])
+    cands = []
     for line in coasts[i]:
         d = line.project(seat)
-        q = line.interpolate(d)
-        dist = q.distance(seat)
-        if best is None or dist < best[0]:
-            best = (dist, q)
-    if best is None:
+        cands.append(line.interpolate(d))
+        n = int(line.length / 2.0)
+        cands += [line.interpolate(line.length * k / max(1, n)) for k in range(n + 1)]
+    if not cands:
         return None, None
-    port = best[1]
-    land_b = land.buffer(1.5)
-    cand = None
-    for dist in (8.0, 12.0, 16.0, 22.0, 30.0):
-        for k in range(36):
-            ang = k * math.pi / 18
-            q = Point(port.x + dist * math.cos(ang), port.y + dist * math.sin(ang))
-            if land_b.contains(q):
-                continue
-            seg = LineString([port, q])
-            crossed = seg.intersection(land).length
-            score = (crossed, -land.distance(q))
-            if cand is None or score < cand[0]:
-                cand = (score, q)
-        if cand is not None and cand[0][0] < 1.0:
+    cands.sort(key=lambda q: (round(q.distance(seat), 6), round(q.x, 6), round(q.y, 6)))
+    near = cands[0].distance(seat)
+    for port in cands[:400]:
+        if port.distance(seat) > near + 40.0:
             break
-    if cand is None:
-        return None, None
-    ox, oy = off
-    return ([round(port.x + ox, 1), round(port.y + oy, 1)],
-            [round(cand[1].x + ox, 1), round(cand[1].y + oy, 1)])
-
-
-def sea_point_near(land, xy, off):
-    p = Point(xy)
-    lb = land.buffer(3.0)
-    best = None
-    for dist in (0, 4, 8, 12, 16, 24, 32):
-        for k in range(24):
-            ang = k * math.pi / 12
-            q = Point(p.x + dist * math.cos(ang), p.y + dist * math.sin(ang))
-            if not lb.contains(q):
-                d = q.distance(p)
-                if best is None or d < best[0]:
-                    best = (d, q)
-        if best:
-            break
-    ox, oy = off
-    return [round(best[1].x + ox, 1), round(best[1].y + oy, 1)]
+        sea = _sea_point(port, land, clear)
+        if sea is not None:
+            ox, oy = off
+            return ([round(port.x + ox, 1), round(port.y + oy, 1)],
+                    [round(sea.x + ox, 1), round(sea.y + oy, 1)])
+    raise MapError("region %s: no harbour reaches open water without crossing land" % r["id"])
 
 
 def ripples(land, foreign_geom, frame, off):
@@ -284,6 +281,8 @@ def labels(off):
     return out
 
 
+# Cost factor of following a road already laid.
+ROAD_REUSE = 0.35
 TERRAIN_COST = {"mountains": 2.4, "hills": 1.45, "moor": 1.3, "marsh": 1.7, "forest": 1.15}
 ROAD_CELL = 3.0
 
@@ -353,6 +352,10 @@ def roads(regions, geoms_off, nb, W, H, land_off):
                        shape=(nn, nn)).tocsr()
     cell_of_node = np.argwhere(land)  # (row, col) per node
 
+    def xy_of(k):
+        rr, cc = cell_of_node[k]
+        return ((cc + 0.5) * cell, (rr + 0.5) * cell)
+
     def node_at(xy):
         c = int(xy[0] // cell)
         rr = int(xy[1] // cell)
@@ -393,57 +396,90 @@ def roads(regions, geoms_off, nb, W, H, land_off):
             chosen.add((i, j))
         elif d < 140:
             chosen.add((i, j))
-    jobs = {}  # source node -> list of (target node, start xy, end xy)
-    for i, j in sorted(chosen):
-        jobs.setdefault(i, []).append((j, seats[j]))
-    for i, r in enumerate(regions):
-        for v in r["out_villages"]:
-            jobs.setdefault(i, []).append((None, tuple(v["pos"])))
+    # Roads are laid one at a time, shortest first, and a road already laid is cheap to follow,
+    # so a later road joins it instead of running beside it. Each village then takes the
+    # cheapest way to the nearest road or place already on the network.
+    on_road = np.zeros(nn, dtype=bool)
     edges = set()
     ends = []
-    for i in sorted(jobs):
-        src = node_at(seats[i])
+    indptr, indices = graph.indptr, graph.indices
+
+    def follow(a, b):
+        for u, v in ((a, b), (b, a)):
+            lo, hi = indptr[u], indptr[u + 1]
+            k = lo + int(np.searchsorted(indices[lo:hi], v))
+            if k < hi and indices[k] == v and (min(u, v), max(u, v)) not in edges:
+                graph.data[k] *= ROAD_REUSE
+
+    def lay(path):
+        for p, q in zip(path, path[1:]):
+            follow(p, q)
+            edges.add((min(p, q), max(p, q)))
+        on_road[path] = True
+
+    def walk(pred, src, t):
+        path = [t]
+        k = t
+        while k != src:
+            k = pred[k]
+            if k < 0:
+                return None
+            path.append(k)
+        return path
+
+    graph.sort_indices()
+    for i, j in sorted(chosen, key=lambda ij: (math.dist(seats[ij[0]], seats[ij[1]]), ij)):
+        src, dst = node_at(seats[i]), node_at(seats[j])
+        if src < 0 or dst < 0:
+            continue
+        straight = math.dist(seats[i], seats[j])
+        dist, pred = dijkstra(graph, directed=False, indices=src, return_predecessors=True,
+                              limit=straight * 3.5 + 30)
+        # A road that winds far longer than the straight way crosses water by a detour.
+        if not np.isfinite(dist[dst]) or dist[dst] > 4.0 * straight + 40:
+            continue
+        path = walk(pred, src, dst)
+        if path:
+            lay(path)
+            ends += [(seats[i], src), (seats[j], dst)]
+    for i, r in enumerate(regions):
+        s = node_at(seats[i])
+        if s >= 0 and not on_road[s]:
+            on_road[s] = True
+            ends.append((seats[i], s))
+    vills = [(math.dist(seats[i], v["pos"]), i, k, tuple(v["pos"]))
+             for i, r in enumerate(regions) for k, v in enumerate(r["out_villages"])]
+    for d0, i, _, xy in sorted(vills):
+        src = node_at(xy)
         if src < 0:
             continue
-        targets = []
-        for _, xy in jobs[i]:
-            t = node_at(xy)
-            if t >= 0:
-                targets.append((t, xy))
-        if not targets:
+        if on_road[src]:
+            ends.append((xy, src))
             continue
-        limit = max(math.dist(seats[i], xy) for _, xy in targets) * 3.5 + 30
+        limit = d0 * 3.5 + 30
         dist, pred = dijkstra(graph, directed=False, indices=src, return_predecessors=True,
                               limit=limit)
-        for t, xy in targets:
-            if not np.isfinite(dist[t]):
-                continue
-            # A road that winds far longer than the straight way crosses water by a detour.
-            if dist[t] > 4.0 * math.dist(seats[i], xy) + 40:
-                continue
-            k = t
-            while k != src and k >= 0:
-                p = pred[k]
-                if p < 0:
-                    break
-                edges.add((min(k, p), max(k, p)))
-                k = p
-            ends.append((xy, t))
-        ends.append((seats[i], src))
+        reach = np.where(on_road & np.isfinite(dist))[0]
+        if not len(reach):
+            continue
+        t = int(reach[np.argmin(dist[reach])])
+        if dist[t] > 4.0 * max(d0, math.dist(xy, xy_of(t))) + 40:
+            continue
+        path = walk(pred, src, t)
+        if path:
+            lay(path)
+            ends.append((xy, src))
+    stops = {k for _, k in ends}
     # Chains of used grid edges become polylines.
     adj = {}
     for a, b in sorted(edges):
         adj.setdefault(a, []).append(b)
         adj.setdefault(b, []).append(a)
 
-    def xy_of(k):
-        rr, cc = cell_of_node[k]
-        return ((cc + 0.5) * cell, (rr + 0.5) * cell)
-
     seen = set()
     chains = []
     for start in sorted(adj):
-        if len(adj[start]) == 2:
+        if len(adj[start]) == 2 and start not in stops:
             continue
         for nxt in sorted(adj[start]):
             e = (min(start, nxt), max(start, nxt))
@@ -454,7 +490,7 @@ def roads(regions, geoms_off, nb, W, H, land_off):
             seen.add(e)
             while True:
                 chain.append(cur)
-                if len(adj[cur]) != 2:
+                if len(adj[cur]) != 2 or cur in stops:
                     break
                 a, b = adj[cur]
                 nx2 = b if a == prev else a

@@ -28,11 +28,12 @@ import geonames  # noqa: E402
 import places  # noqa: E402
 import shapes  # noqa: E402
 import table  # noqa: E402
+import water  # noqa: E402
 from shapes import MapError  # noqa: E402
 
 MARGIN = 40.0
-# Harbours placed by hand: ports up a river whose mouth the outline does not reach.
-RIVER_PORTS = {"london": ((51.5075, -0.0760), (51.49, 0.95))}
+# Ports up a narrow river: the open water before them need only clear the banks.
+RIVER_PORTS = {"london": 0.35}
 
 
 def village_needs():
@@ -56,6 +57,7 @@ def build(args):
     claims = shapes.match_units(regions, units)
     geoms = shapes.build_partition(regions, units, claims)
     geoms = shapes.clean_partition(regions, geoms)
+    geoms = water.mend(regions, geoms)
     for i, r in enumerate(regions):
         if geoms[i].is_empty:
             raise MapError("region %s has no polygon" % r["id"])
@@ -63,7 +65,8 @@ def build(args):
     # Origin: land starts MARGIN inside the bounds.
     land = unary_union([geoms[i] for i in range(len(regions))])
     minx, miny, maxx, maxy = land.bounds
-    off = (MARGIN - minx, MARGIN - miny)
+    # On the 0.1 grid, so the outlines stay on the grid the file is written in.
+    off = (round(MARGIN - minx, 1), round(MARGIN - miny, 1))
     W = round(maxx - minx + 2 * MARGIN)
     H = round(maxy - miny + 2 * MARGIN)
 
@@ -96,14 +99,8 @@ def build(args):
         coast_lines = [drawing.fmt_line(l, off) for l in coasts[i]]
         coast_len = sum(l.length for l in coasts[i])
         port = sea = None
-        if r["id"] in RIVER_PORTS:
-            pl, sl = RIVER_PORTS[r["id"]]
-            px, py = shapes.project_latlon(pl)
-            port = [round(px + off[0], 1), round(py + off[1], 1)]
-            sx, sy = shapes.project_latlon(sl)
-            sea = drawing.sea_point_near(land_off, (sx + off[0], sy + off[1]), (0, 0))
-        elif coast_len >= 3.0:
-            port, sea = drawing.harbour(i, r, g, coasts, land, off)
+        if coast_len >= 3.0:
+            port, sea = drawing.harbour(i, r, g, coasts, land, off, RIVER_PORTS.get(r["id"], 1.5))
         coastal = port is not None
         if r["island"] and nb[i]:
             raise MapError("region %s is marked an island but borders %s"

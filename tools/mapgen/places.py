@@ -147,8 +147,9 @@ def place_region(r, geom, gaz, ids, offset, need):
             raise MapError("site %s of %s has unknown kind %s" % (s["name"], rid, s["kind"]))
         if s["latlon"] is not None:
             pt = snap_inside(project_latlon(s["latlon"]), geom, "site %s of %s" % (s["name"], rid))
+            pt = clear_of(pt, geom, placed, SITE_GAP)
         else:
-            pt = random_point(geom, rng, placed, 6.0)
+            pt = random_point(geom, rng, placed, SITE_GAP)
         sites.append((s["kind"], s["name"], pt))
         placed.append(pt)
     tags = set(r["tags"])
@@ -169,7 +170,7 @@ def place_region(r, geom, gaz, ids, offset, need):
     for kind in wanted:
         if kind in have or len(sites) >= 4:
             continue
-        pt = random_point(geom, rng, placed, max(6.0, sp * 0.6))
+        pt = random_point(geom, rng, placed, max(SITE_GAP, sp * 0.6))
         if pt is None:
             continue
         near = min(r["out_villages"] + r["out_spots"] + [{"name": r["seat"], "_xy": seat}],
@@ -184,19 +185,40 @@ def place_region(r, geom, gaz, ids, offset, need):
     r["placed_xy"] = placed
 
 
+# Least distance between a site and any settlement, so that their icons stand apart.
+SITE_GAP = 6.0
+
+
+def clear_of(pt, geom, avoid, dmin):
+    """pt, or the nearest point of the region at least dmin from every point to avoid."""
+    if all(math.dist(pt, q) >= dmin for q in avoid):
+        return pt
+    inner = geom.buffer(-1.5)
+    if inner.is_empty:
+        inner = geom
+    for rad in [0.5 * k for k in range(1, 61)]:
+        for k in range(48):
+            a = k * math.pi / 24
+            q = (pt[0] + rad * math.cos(a), pt[1] + rad * math.sin(a))
+            if inner.contains(Point(q)) and all(math.dist(q, v) >= dmin for v in avoid):
+                return q
+    return pt
+
+
 def random_point(geom, rng, avoid, dmin, tries=400):
+    """A seeded point of the region at least dmin from every point to avoid, the distance eased
+    down to SITE_GAP - 1 where the region is crowded; None when even that finds no room."""
     minx, miny, maxx, maxy = geom.bounds
     inner = geom.buffer(-1.5)
     if inner.is_empty or inner.area < 0.3 * geom.area:
         inner = geom
-    for _ in range(tries):
-        pt = (minx + rng.random() * (maxx - minx), miny + rng.random() * (maxy - miny))
-        if not inner.contains(Point(pt)):
-            continue
-        if all(math.hypot(pt[0] - q[0], pt[1] - q[1]) >= dmin for q in avoid):
-            return pt
-    for _ in range(tries):
-        pt = (minx + rng.random() * (maxx - minx), miny + rng.random() * (maxy - miny))
-        if inner.contains(Point(pt)):
-            return pt
+    d = dmin
+    while d >= SITE_GAP - 1.0:
+        for _ in range(tries):
+            pt = (minx + rng.random() * (maxx - minx), miny + rng.random() * (maxy - miny))
+            if not inner.contains(Point(pt)):
+                continue
+            if all(math.hypot(pt[0] - q[0], pt[1] - q[1]) >= d for q in avoid):
+                return pt
+        d *= 0.85
     return None

@@ -56,6 +56,27 @@ def _sites(text, where):
     return out
 
 
+def _isle(text, where):
+    """An island the sources lack: "Name: lat,lon; ..." (its outline) or "Name/w: lat,lon; ..."
+    (its spine, the island reaching w km to each side of it)."""
+    head, sep, rest = text.partition(":")
+    if not sep:
+        raise TableError("%s: isle needs 'Name: lat,lon; ...'" % where)
+    name, _, width = head.partition("/")
+    half = None
+    if width:
+        try:
+            half = float(width)
+        except ValueError:
+            raise TableError("%s: isle %s: bad half-width %r" % (where, name, width))
+        if not 0.05 <= half <= 5.0:
+            raise TableError("%s: isle %s: half-width %s km out of range" % (where, name, width))
+    pts = [_latlon(p, "%s isle %s" % (where, name)) for p in rest.split(";") if p.strip()]
+    if len(pts) < (2 if half else 3):
+        raise TableError("%s: isle %s needs more points" % (where, name))
+    return {"name": name.strip(), "half_km": half, "pts": pts}
+
+
 def _unit_specs(text, where):
     out = []
     for item in text.split(";"):
@@ -101,7 +122,7 @@ def load(path):
                 "id": rid, "name": name, "country": country, "seat": m.group(1),
                 "seat_latlon": _latlon(m.group(2) + " " + m.group(3), where),
                 "tier": tier, "tags": tags.split(), "island": island == "yes",
-                "units": [], "steer": [], "villages": [], "spots": [], "sites": [],
+                "units": [], "steer": [], "villages": [], "spots": [], "sites": [], "isles": [],
                 "where": where,
             }
             regions.append(cur)
@@ -121,6 +142,8 @@ def load(path):
             cur["spots"] += _places(val, where)
         elif key == "sites":
             cur["sites"] += _sites(val, where)
+        elif key == "isle":
+            cur["isles"].append(_isle(val, where))
         else:
             raise TableError("%s: unknown field %r" % (where, key))
     seen = set()

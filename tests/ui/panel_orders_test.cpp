@@ -1,0 +1,207 @@
+// The place panel's and the threat panel's order buttons: each opens its window or gives its
+// order, and when it cannot it stands disabled with the reason.
+#include "dialogs_fixture.h"
+#include "ui/map_port.h"
+#include "ui/place_panel.h"
+
+using namespace zz;
+using namespace zz::dlgtest;
+
+namespace {
+
+struct PanelOrders : DialogsTest {
+    PlacePanel* panel() const { return gs->place_panel; }
+    void show(const std::string& id, const std::string& tab = "town") {
+        gs->select_place(QString::fromStdString(id));
+        panel()->show_place(id, tab);
+        flush();
+    }
+    KButton* pbutton(const QString& name) {
+        flush();
+        for (KButton* b : panel()->body->findChildren<KButton*>(name))
+            if (b->isVisibleTo(panel())) return b;
+        return nullptr;
+    }
+    QString ptexts() {
+        flush();
+        return texts(panel()->body);
+    }
+    std::string raider(const std::string& owner, const std::string& kind, int men) {
+        Army a;
+        a.id = game._new_id("a");
+        a.owner = owner;
+        a.kind = kind;
+        a.units = Units{{"spearman", men}};
+        a.pts = {{300, 300}, game.place_pos(seat())};
+        a.legs = {300.0};
+        a.mode = "attack";
+        a.target = seat();
+        a.from = "glamorgan";
+        const std::string id = a.id;
+        game.A.insert_or_assign(id, std::move(a));
+        return id;
+    }
+};
+
+} // namespace
+
+TEST_F(PanelOrders, ClaimAndFoundOpenTheirWindowsOrSayWhyNot) {
+    show("haldon");
+    KButton* claim = pbutton("Claim");
+    ASSERT_TRUE(claim);
+    ASSERT_TRUE(claim->isEnabled());
+    claim->click();
+    EXPECT_TRUE(win("ClaimWindow"));
+    gs->close_all_modals();
+    flush();
+
+    set_gold(10);
+    show("haldon");
+    EXPECT_FALSE(pbutton("Claim")->isEnabled());
+    EXPECT_EQ(pbutton("Claim")->toolTip(),
+              "You are short of 30 Gold.\nThe town that sends the peasants pays for it.");
+    show("avebury");
+    EXPECT_FALSE(pbutton("Claim")->isEnabled());
+    EXPECT_EQ(pbutton("Claim")->toolTip(), "None of your towns is close enough (same or next shire).");
+    EXPECT_TRUE(ptexts().contains("None of your towns is close enough."));
+
+    rich();
+    game.S.at(seat()).pop = 40;
+    show("tintagel");
+    ASSERT_TRUE(pbutton("Found") && pbutton("Found")->isEnabled());
+    EXPECT_TRUE(ptexts().contains("and 12 peasants."));
+    pbutton("Found")->click();
+    EXPECT_TRUE(win("FoundWindow"));
+    gs->close_all_modals();
+    flush();
+    game.S.at(seat()).pop = 15;
+    show("tintagel");
+    EXPECT_FALSE(pbutton("Found")->isEnabled());
+    EXPECT_EQ(pbutton("Found")->toolTip(),
+              "You need a town with at least 22 people in this shire or next to it.");
+}
+
+TEST_F(PanelOrders, TheCartsTabSendsGoodsOnceThereIsASecondTown) {
+    show(seat(), "trade");
+    EXPECT_TRUE(ptexts().contains("Carts: 1 free of 1  (each carries 60)"));
+    KButton* send = pbutton("SendCarts");
+    ASSERT_TRUE(send);
+    EXPECT_FALSE(send->isEnabled());
+    EXPECT_EQ(send->toolTip(), "You need a second town to send goods to.");
+
+    game._change_owner("launceston", game.me, Units{{"spearman", 2}});
+    show(seat(), "trade");
+    send = pbutton("SendCarts");
+    ASSERT_TRUE(send->isEnabled());
+    EXPECT_TRUE(send->toolTip().isEmpty());
+    send->click();
+    EXPECT_TRUE(win("CartsWindow"));
+    gs->close_all_modals();
+    flush();
+    // Every cart busy: disabled without the second-town tip.
+    game.S.at(seat()).broken_carts = 1;
+    game._invalidate();
+    show(seat(), "trade");
+    EXPECT_FALSE(pbutton("SendCarts")->isEnabled());
+    EXPECT_TRUE(pbutton("SendCarts")->toolTip().isEmpty());
+}
+
+TEST_F(PanelOrders, ScoutsRideOutForTheirPrice) {
+    const int price = game.scout_cost();
+    show(seat(), "army");
+    KButton* pick = pbutton("Scout");
+    ASSERT_TRUE(pick && pick->isEnabled());
+    pick->click();
+    EXPECT_TRUE(gs->map->picking());
+    // The pick's answer sends the scout.
+    gs->_on_target_picked(Var{{"mode", "scout"}, {"from", seat()}, {"to", "launceston"}});
+    ASSERT_EQ(game.SC.size(), 1u);
+    EXPECT_TRUE(toasts().contains("A scout rides out to Launceston."));
+
+    show("launceston");
+    KButton* scout = pbutton("SendScout");
+    ASSERT_TRUE(scout);
+    EXPECT_EQ(scout->text(), QString("Send a scout (%1 gold)").arg(price));
+    scout->click();
+    EXPECT_EQ(game.SC.size(), 2u);
+    EXPECT_TRUE(toasts().contains("A scout rides out from St Corvellan's Zizuze."));
+
+    set_gold(price - 1);
+    show("launceston");
+    EXPECT_FALSE(pbutton("SendScout")->isEnabled());
+    EXPECT_EQ(pbutton("SendScout")->toolTip(), "You are short of 1 Gold.");
+    show(seat(), "army");
+    EXPECT_FALSE(pbutton("Scout")->isEnabled());
+    // Forced anyway, the world's refusal is told.
+    gs->_on_target_picked(Var{{"mode", "scout"}, {"from", seat()}, {"to", "launceston"}});
+    EXPECT_EQ(game.SC.size(), 2u);
+    EXPECT_TRUE(toasts().contains(QString("A scout costs %1 gold.").arg(price)));
+}
+
+TEST_F(PanelOrders, DamagedWallsAreRepairedWhenTheCostIsThere) {
+    game.S.at(seat()).walls = std::max(game.S.at(seat()).walls, 1);
+    game._set_damage(seat(), 0.4);
+    const Goods cost = game.repair_cost(seat());
+    ASSERT_GT(cost.gold() + cost.get("wood"), 0);
+    set_gold(0);
+    show(seat());
+    KButton* go = pbutton("RepairWalls");
+    ASSERT_TRUE(go);
+    EXPECT_FALSE(go->isEnabled());
+    rich();
+    panel()->_refresh();
+    ASSERT_TRUE(go->isEnabled());
+    go->click();
+    EXPECT_TRUE(game.S.at(seat()).rep);
+    EXPECT_TRUE(ptexts().contains("Masons at work - done in"));
+    EXPECT_FALSE(pbutton("RepairWalls"));
+}
+
+TEST_F(PanelOrders, ThreatRowsPayRaidersAndAppeaseRebels) {
+    const std::string danes = raider("danes", "raid", 10);
+    const std::string rebels = raider("rebels", "army", 5);
+    const std::string lord = raider("severn", "army", 10);
+    rich();
+    gs->_refresh_threats();
+    const auto in_row = [this](const std::string& aid, const QString& name) -> KButton* {
+        QWidget* row = gs->threat_panel->findChild<QWidget*>(QString::fromStdString("Threat_" + aid));
+        return row ? row->findChild<KButton*>(name) : nullptr;
+    };
+    EXPECT_FALSE(in_row(lord, "PayDanegeld") || in_row(lord, "Appease"));
+    EXPECT_FALSE(in_row(rebels, "PayDanegeld"));
+    KButton* appease = in_row(rebels, "Appease");
+    ASSERT_TRUE(appease);
+    EXPECT_EQ(appease->text(), "Appease 15");
+    KButton* pay = in_row(danes, "PayDanegeld");
+    ASSERT_TRUE(pay);
+    EXPECT_EQ(pay->text(), QString("Pay %1 gold").arg(game.danegeld_cost(danes)));
+    appease->click();
+    EXPECT_FALSE(game.A.contains(rebels));
+    pay->click();
+    EXPECT_TRUE(!game.A.contains(danes) || game.A.at(danes).target != seat() ||
+                game.A.at(danes).mode == "home");
+
+    // Short of gold: the price button says so; appeasing is refused by the world.
+    const std::string more = raider("danes", "raid", 10);
+    const std::string angry = raider("rebels", "army", 5);
+    set_gold(1);
+    gs->_refresh_threats();
+    EXPECT_FALSE(in_row(more, "PayDanegeld")->isEnabled());
+    in_row(angry, "Appease")->click();
+    EXPECT_TRUE(game.A.contains(angry));
+    EXPECT_TRUE(toasts().contains("Not enough gold."));
+}
+
+TEST_F(PanelOrders, AForeignArmyCanBeInterceptedFromItsWindow) {
+    const std::string aid = raider("severn", "army", 10);
+    game.A.at(aid).pts = {{120, 145}, game.place_pos(seat())};
+    Dlg::army_info(gs.get(), aid);
+    QWidget* w = win("ArmyInfo");
+    ASSERT_TRUE(w);
+    KButton* chase = button(w, "Intercept");
+    ASSERT_TRUE(chase);
+    chase->click();
+    flush();
+    EXPECT_FALSE(win("ArmyInfo"));
+    EXPECT_TRUE(win("InterceptWindow"));
+}
