@@ -63,18 +63,19 @@ static void BM_LoadGame(benchmark::State& st) {
 }
 BENCHMARK(BM_LoadGame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The parts of a save: building the dictionary alone, and packing it.
-static void BM_SaveDict(benchmark::State& st) {
-    Game& g = world();
+// The parts of a save: writing the records as MessagePack alone, and packing those bytes.
+static void BM_SaveBytes(benchmark::State& st) {
+    Game& g = world(static_cast<int>(st.range(0)));
     for (auto _ : st)
-        benchmark::DoNotOptimize(g._save_dict());
+        benchmark::DoNotOptimize(g._save_bytes());
+    st.counters["raw_kB"] = static_cast<double>(g._save_bytes().size()) / 1024.0;
 }
-BENCHMARK(BM_SaveDict)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveBytes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 static void BM_PackSave(benchmark::State& st) {
-    const Var d = world()._save_dict();
+    const auto raw = world()._save_bytes();
     for (auto _ : st)
-        benchmark::DoNotOptimize(pack_value(d));
+        benchmark::DoNotOptimize(zstd_pack(raw));
 }
 BENCHMARK(BM_PackSave)->Unit(benchmark::kMillisecond);
 

@@ -60,7 +60,7 @@ template <class T> std::pair<Var, Var> both_ways(const Bytes& bytes) {
 
 } // namespace
 
-TEST(SaveFormat, ASaveOfTheFormerWriterLoadsWholeAndIsWrittenAgainByteForByte) {
+TEST(SaveFormat, ASaveOfTheFormerWriterLoadsWholeAndIsWrittenAgainAsItWas) {
     TempDir dir;
     fs::copy_file(kFormerSave, dir.p / "st_corvellan_save.dat");
     FixedClock clk{1.75e9};
@@ -84,8 +84,16 @@ TEST(SaveFormat, ASaveOfTheFormerWriterLoadsWholeAndIsWrittenAgainByteForByte) {
     EXPECT_EQ(to_var(g.P()), d["P"]);
     EXPECT_EQ(g.clock, d["clock"].get<double>());
     EXPECT_EQ(g.next_id, d["next_id"].get<std::int64_t>());
-    // Loading the world and writing it again gives the very bytes the former writer wrote.
-    EXPECT_EQ(g._save_bytes(), former);
+    // Loading the world and writing it again gives what the former writer wrote: the same values,
+    // key for key (the wilds, which kept no state then, now write theirs), in the same encoding.
+    const Bytes again = g._save_bytes();
+    Var re = parse_msgpack(again).value(), was = d;
+    EXPECT_EQ(Var::to_msgpack(re), again);
+    ASSERT_TRUE(re.contains("wilds"));
+    EXPECT_EQ(was["wilds"], Var::object());
+    re.erase("wilds");
+    was.erase("wilds");
+    EXPECT_EQ(re, was);
 
     // And after some play, the bytes are the value's as to_msgpack writes it, field by field.
     for (int i = 0; i < 60; ++i)
