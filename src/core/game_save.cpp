@@ -11,6 +11,7 @@
 #include "core/log.h"
 #include "core/packed_file.h"
 #include "core/safe_parse.h"
+#include "core/save_checks.h"
 #include "core/save_view.h"
 #include "core/villages.h"
 #include "sim/wilds.h"
@@ -281,6 +282,33 @@ void Game::delete_save() {
     for (auto name : {SAVE_BAK, SAVE_FILE, PEEK_FILE})
         fs::remove(user_file(*this, name), ec);
     newer_save.clear();
+}
+
+// A world file's positions, read as values (the save's own are checked on its bytes below): every
+// one lies near the map, as one far outside it would make every look-up over the map's cells walk
+// an endless grid.
+bool places_near_map(const Game& g, const Var& d) {
+    const Rect near = g.map_bounds.far_around();
+    bool ok = true;
+    auto check = [&](const Var& pt) {
+        if (!pt.is_array() || pt.size() != 2 || !pt[0].is_number() || !pt[1].is_number()) return;
+        const Point p{pt[0].get<double>(), pt[1].get<double>()};
+        if (!near.contains(p)) ok = false;
+    };
+    auto each_record = [&](const char* key, auto&& f) {
+        if (auto it = d.find(key); it != d.end() && it->is_object())
+            for (const auto& [id, rec] : it->items())
+                if (rec.is_object()) f(rec);
+    };
+    auto path_and_pos = [&](const Var& rec) {
+        if (auto it = rec.find("pts"); it != rec.end() && it->is_array())
+            for (const auto& pt : *it)
+                check(pt);
+        if (auto it = rec.find("pos"); it != rec.end()) check(*it);
+    };
+    for (const char* key : {"A", "C", "SC", "veins"})
+        each_record(key, path_and_pos);
+    return ok;
 }
 
 namespace {
