@@ -567,7 +567,7 @@ void Dialogs::cart_info(GameScreen* gs, const std::string& cid) {
         for (std::size_t i = 0; i < words.size(); ++i)
             w.body->add(i == 0 ? K::wrap_label(qs(words[i]), 18, K::C_INK, 460)
                                : K::wrap_label(qs(words[i]), 16, K::C_INK2, 460));
-        if (mine && !c.recall) {
+        if (mine && !c.recall.value_or(false)) {
             auto done = std::make_shared<bool>(false);
             KButton* home = K::button("Call them home", [screen, root, cid, done] {
                 if (*done || !screen) return;
