@@ -162,7 +162,13 @@ BENCHMARK(BM_OpenFound)->Unit(benchmark::kMillisecond);
 void BM_OpenGather(benchmark::State& st) {
     World& w = world();
     Wilds& wl = *w.g.wilds;
+    // A find the seat's carts can reach: one lying there, else one laid down near it.
     std::string fid;
+    for (const auto& id : wl.finds_near(w.g.place_pos(w.seat), Wilds::FIND_REACH))
+        if (wl.gather_check(w.seat, id).empty()) {
+            fid = id;
+            break;
+        }
     for (int i = 0; i < 20 && fid.empty(); ++i)
         if (const auto spot = wl._spot_near_player(10.0, 40.0, 3.0, 3.0, 0.0, 0.0))
             fid = wl.spawn_find(false, true, "timber", spot->first);
@@ -178,11 +184,16 @@ void BM_OpenDemand(benchmark::State& st) {
     World& w = world();
     Wilds& wl = *w.g.wilds;
     std::string oid;
+    for (const auto& [id, c] : wl.camps)
+        if (wl.camp_live(id)) {
+            oid = id;
+            break;
+        }
     for (int i = 0; i < 20 && oid.empty(); ++i)
         if (const auto spot = wl._spot_near_player(26.0, 36.0, Wilds::CAMP_CLEAR, 8.0, 3.0, 20.0))
             oid = wl.spawn_camp(false, true, spot->first);
     if (oid.empty()) {
-        st.SkipWithError("no camp near the seat");
+        st.SkipWithError("no outlaw camp");
         return;
     }
     Var d = Var::object();
