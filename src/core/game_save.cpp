@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "core/packed_file.h"
 #include "core/safe_parse.h"
+#include "core/save_checks.h"
 #include "core/villages.h"
 #include "sim/wilds.h"
 
@@ -248,8 +249,6 @@ void Game::delete_save() {
     newer_save.clear();
 }
 
-namespace {
-
 // Every position the save holds (armies, carts and scouts on their ways, gold veins) lies near the
 // map: one far outside it would make every look-up over the map's cells walk an endless grid.
 bool places_near_map(const Game& g, const Var& d) {
@@ -275,6 +274,8 @@ bool places_near_map(const Game& g, const Var& d) {
         each_record(key, path_and_pos);
     return ok;
 }
+
+namespace {
 
 // A save this game can load: this format, one dictionary for every settlement of the map, and its
 // places near the map.
