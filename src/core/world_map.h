@@ -24,8 +24,9 @@ struct WorldMap {
     std::vector<Point> map_trees;
     std::vector<std::uint8_t> map_tree_kind;
     PlaceGrid place_grid; // settlements (map order), then sites and gold veins, by the cell of their position
-    RoadGrid road_grid;   // road segments by the cell of their midpoint
-    bool map_ok = false;  // the map file was read whole
+    std::uint64_t place_grid_ver = 0; // grows whenever place_grid changes, so look-ups over it can be kept
+    RoadGrid road_grid;               // road segments by the cell of their midpoint
+    bool map_ok = false;              // the map file was read whole
 
     // Reads and checks the map file and fills the members above; on any fault it logs which region
     // and key are wrong, leaves every member as it was and returns false.
