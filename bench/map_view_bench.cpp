@@ -87,14 +87,23 @@ void BM_OverlayPass(benchmark::State& st) {
     view.resize(1280, 720);
     view.center_on(QPointF(g.map_bounds.w / 2, g.map_bounds.h / 2), double(st.range(0)) / 10.0);
     QImage img(1280, 720, QImage::Format_ARGB32_Premultiplied);
+    const bool moving = st.range(1) != 0;
+    // One pass first, so that the steady passes are measured (their pictures come from the
+    // sprite cache, as they do frame after frame).
+    {
+        QPainter p(&img);
+        view.paint_overlay(p);
+    }
     for (auto _ : st) {
+        // With the clock running, the dashes march and the banners wave from frame to frame.
+        if (moving) view._t += 1.0 / 60;
         img.fill(Qt::transparent);
         QPainter p(&img);
         view.paint_overlay(p);
     }
-    st.SetLabel("zoom " + std::to_string(view.zoom()).substr(0, 4));
+    st.SetLabel("zoom " + std::to_string(view.zoom()).substr(0, 4) + (moving ? ", clock running" : ""));
 }
-BENCHMARK(BM_OverlayPass)->Arg(4)->Arg(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlayPass)->Args({4, 0})->Args({30, 0})->Args({30, 1})->Unit(benchmark::kMillisecond);
 
 void BM_PickArmyAndPlace(benchmark::State& st) {
     Game& g = world();

@@ -30,6 +30,9 @@ double Game::reign_seconds() const {
 void Game::_end_game(const std::string& kind, const std::string& why) {
     crown->end_game(kind, why);
 }
+void Game::_world_crown() {
+    crown->world_crown();
+}
 
 bool Crown::checks() {
     Game& g = g_;
@@ -87,6 +90,79 @@ void Crown::crown() {
         "good");
     g.crowned_signal.emit();
     if (!g.multi) g.save_game();
+}
+
+void Crown::world_crown() {
+    Game& g = g_;
+    if (!g.multi) return;
+    SeeAs world(g, "");
+    // 1. English seats by owner, owners in the order first met.
+    IdMap<int> held;
+    int total = 0;
+    bool any_region = false;
+    for (const auto& [rid, r] : g.MAP) {
+        any_region = true;
+        if (r.country != ENGLAND) continue;
+        ++total;
+        if (g.is_ruin(rid)) continue;
+        const std::string o = g.owner_of(rid);
+        if (!o.empty()) ++held[o];
+    }
+    if (total == 0) return;
+    auto count = [&](const std::string& h) {
+        auto it = held.find(h);
+        return it == held.end() ? 0 : it->second;
+    };
+    std::string& crowned = g.world.crowned;
+    // 2.
+    if (crowned.empty()) {
+        for (const auto& [o, n] : held) {
+            if (n != total || !g.is_human(o) || !g._active(o)) continue;
+            crowned = o;
+            bool female = false;
+            {
+                SeeAs as(g, o);
+                crown();
+                female = g.P().female;
+            }
+            g.add_news(std::string(Defs::rank_title(Profile::RANK_MAX, female)) + " " + g.who(o) +
+                           " has been crowned at Westminster!",
+                       "good");
+            return;
+        }
+        return;
+    }
+    // 3.
+    if (!g._active(crowned)) {
+        crowned.clear();
+        return;
+    }
+    const std::string h = crowned;
+    const bool london = g.owner_of(LONDON) == h && !g.is_ruin(LONDON);
+    // 4. Online the game goes on: the lord keeps the rank below the Crown at most.
+    if (!london || 2 * count(h) < total) {
+        crowned.clear();
+        {
+            SeeAs as(g, h);
+            Profile& p = g.P();
+            p.crowned = false;
+            p.rank = std::min(p.rank, Profile::RANK_MAX - 1);
+            g.add_log(std::string("The Crown is lost: ") +
+                          (london ? "half of England is lost" : "London has fallen") + ".",
+                      "bad");
+        }
+        g.add_news(g.who(h) + " has lost the Crown of England. The throne stands empty.", "war");
+        return;
+    }
+    // 5.
+    if (g._pf(h).sovereign || !any_region) return;
+    for (const auto& [rid, r] : g.MAP)
+        if (g.owner_of(rid) != h || g.is_ruin(rid)) return;
+    SeeAs as(g, h);
+    Profile& p = g.P();
+    p.sovereign = true;
+    g.add_honour(500.0);
+    g.add_log(p.name + " is now Sovereign of all Britain and Ireland, from Shetland to Jersey!", "good");
 }
 
 double Crown::reign_seconds() const {

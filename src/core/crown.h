@@ -19,6 +19,9 @@ public:
     void crown();
     // Real seconds since the coronation; 0 when not crowned.
     double reign_seconds() const;
+    // Online, once a second: the one crowned human lord is crowned, loses the Crown, or becomes
+    // sovereign. Works in the world's own perspective.
+    void world_crown();
     // Ends a running single-player game and writes its entry into the hall.
     void end_game(const std::string& kind, const std::string& why);
     // The hall entry of the reign as it stands now.

@@ -50,6 +50,7 @@ struct BattleResult;
 struct BattleCtx;
 struct CastleFactor;
 struct CastleGroup;
+class SaveView;
 struct HumanMail;
 struct PlayerMsg;
 namespace Defs {
@@ -77,6 +78,7 @@ struct GameSetup {
     std::optional<std::uint64_t> seed; // fixed seed for tests; else seeded from the time
     Clock* clock = nullptr;            // real time; the system clock when null
     bool browser = false;              // a game running in a browser saves more often
+    bool map_later = false;            // the caller reads the map and sets await_map
 };
 
 class Game : public GameRules,
@@ -767,10 +769,10 @@ public:
     void check_daily();
     // The tribute of a day of the streak (held within 1 and 7) for a lord of n settlements.
     static Goods tribute_for(int streak, int n);
-    // Order: answers the open event (current_event) with choice i and closes it. An index that is
-    // not a whole number within its answers, or no open event, changes nothing. The effects apply
-    // only while the settlement is still the lord's.
-    void choose_event(double i);
+    // Order: answers the open event (current_event) with choice i and closes it; the effects apply
+    // only while the settlement is still the lord's. An index that is no answer closes it with none.
+    // An answer whose costs the lord cannot pay is refused and the event stays open.
+    std::string choose_event(double i);
 
     // --- the single-player save, its summary, the settings and the hall of reigns --------------
     bool has_save() const;
@@ -785,9 +787,12 @@ public:
     Var peek_save();
     // Loads the save, else its backup, into a single-player world; false leaves the world as it was.
     bool load_game();
-    // The whole save as written.
+    // The whole save as written: its MessagePack bytes, written straight from the records, and
+    // the same as a value.
+    std::vector<std::uint8_t> _save_bytes();
     Var _save_dict();
     // Puts an accepted save (or world file) into the world; the profile goes to the current P.
+    void _apply_view(const SaveView& d);
     void _apply_save(const Var& d);
     // Every value rounded to a whole number, halves away from zero; entries of 0 or less dropped.
     static Var _int_dict(const Var& d);
@@ -836,7 +841,44 @@ public:
     void _crown();
     double reign_seconds() const;
     void _end_game(const std::string& kind, const std::string& why);
+    // Online, once a second: the one crowned human lord (Crown::world_crown).
+    void _world_crown();
+
+    // --- the online world: making it, joining, moving house, retiring (core/online_lords.h) ------
+    // A new online world from its options (name, max_humans, any key of WORLD_DEFAULTS, and what a
+    // new game reads); "" when made, else why not.
+    std::string world_new(const Var& opts = Var::object());
+    // Why a new lord's options {name, house, female, arms, region} are refused; "" when they are not.
+    std::string join_check(const Var& opts) const;
+    bool name_taken(const std::string& name, const std::string& house, const std::string& ignore = "") const;
+    static bool _arms_ok(const Var& arms);
+    // Adds a lord (or brings back the retired lord of option "human"); the id, or "" when refused.
+    std::string join_human(const Var& opts);
+    // A free village for a first castle, in the wanted region when it has one; "" when none.
+    std::string _pick_start(const std::string& want = "");
+    void _hook_join();
+    std::string _settle_again(const std::string& h, const std::string& region, const std::string& at = "",
+                              const std::string& words = "");
+    std::string move_check(const std::string& region = "") const;
+    // Order: the current lord leaves every place behind for a free village; the refusal, or "".
+    std::string move_home(const std::string& region = "");
+    // A place left behind by a moving lord, stripped of its works and stores.
+    void _abandon(const std::string& sid);
+    // The lord's lands go free and the lord leaves the world (moving keeps connection and mail).
+    bool retire_human(const std::string& h, bool moving = false);
+    // Once a second online: ages, quests, tribute and events of the lords, the idle walk, the wars
+    // announced and the crown.
     void _humans_tick(double dt);
+    void _war_notices();
+
+    // --- the world file of an online world (core/world_file.cpp) ---------------------------------
+    // Writes the whole world beside path, reads it back, keeps the old file as path + ".bak" and
+    // puts the new one in place; true when it is there.
+    bool world_save(const std::filesystem::path& path);
+    // Whether the file reads back as a world.
+    bool _world_file_ok(const std::filesystem::path& path) const;
+    // Replaces the world with the file's; false (and a log line) leaves everything as it was.
+    bool world_load(const std::filesystem::path& path);
 
     // --- the world's clock: advance, the per-frame update and the catch-up ---------------------
     // Moves the world forward by dt game seconds, every sub-tick in its fixed order.

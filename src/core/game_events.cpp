@@ -130,40 +130,40 @@ void Game::_random_event() {
     event_popup.emit(current_event());
 }
 
-void Game::choose_event(double i) {
-    if (_sent("choose_event", i)) return;
-    // A wrong index leaves the event open for a proper answer.
+std::string Game::choose_event(double i) {
+    if (_sent("choose_event", i)) return _ans(std::string());
     const Var& open = current_event();
-    if (!open.is_object() || open.empty()) return;
+    if (!open.is_object() || open.empty()) return "";
     auto choices = open.find("choices");
-    if (choices == open.end() || !choices->is_array()) return;
-    if (!std::isfinite(i) || i != std::floor(i) || i < 0 || i >= static_cast<double>(choices->size())) return;
-
-    const Var e = open;
-    current_event() = Var::object();
-    const Var& c = e["choices"][static_cast<std::size_t>(i)];
-    auto region = e.find("region");
-    if (region == e.end() || !region->is_string()) return;
-    const std::string sid = region->get<std::string>();
+    const bool answer = choices != open.end() && choices->is_array() && std::isfinite(i) &&
+                        i == std::floor(i) && i >= 0 && i < static_cast<double>(choices->size());
+    // An index that is no answer closes the event with nothing done, as does a settlement lost.
+    auto region = open.find("region");
+    const std::string sid = region != open.end() && region->is_string() ? region->get<std::string>() : "";
     auto it = S.find(sid);
-    if (it == S.end() || it->second.ruin || it->second.owner != me || !c.is_object()) return;
+    if (!answer || it == S.end() || it->second.ruin || it->second.owner != me ||
+        !(*choices)[static_cast<std::size_t>(i)].is_object()) {
+        current_event() = Var::object();
+        changed.emit();
+        return "";
+    }
 
-    // Gains within the caps; losses as far as the stores reach, never below nothing.
+    // What the answer costs must be there to pay; else it is refused and the event stays open.
+    const Var c = (*choices)[static_cast<std::size_t>(i)];
+    Goods gains, losses;
     if (auto res = c.find("res"); res != c.end() && res->is_object()) {
-        Goods gains, losses;
         for (const auto& [good, amt] : res->items()) {
             const int at = Goods::index_of(good);
             if (at < 0 || !amt.is_number()) continue;
             const double a = amt.get<double>();
             if (!std::isfinite(a)) continue;
-            if (a >= 0)
-                gains[static_cast<std::size_t>(at)] += a;
-            else
-                losses[static_cast<std::size_t>(at)] += std::min(-a, std::max(0.0, stock_of(sid, good)));
+            (a >= 0 ? gains : losses)[static_cast<std::size_t>(at)] += std::fabs(a);
         }
-        gain_at(sid, gains);
-        pay_at(sid, losses);
     }
+    if (!can_pay(sid, losses)) return "Not enough resources here.";
+    current_event() = Var::object();
+    pay_at(sid, losses);
+    gain_at(sid, gains);
     Settlement& s = S.at(sid);
     if (auto v = num_at(c, "loyalty")) s.hap = std::clamp(s.hap + *v, 0.0, 100.0);
     // A loss of people never leaves fewer than 5, nor raises a smaller settlement to 5.
@@ -180,6 +180,7 @@ void Game::choose_event(double i) {
     }
     _dirty(sid);
     changed.emit();
+    return "";
 }
 
 } // namespace zz

@@ -350,6 +350,7 @@ void Game::_first_castle(const std::string& sid, const std::string& fid, const s
 // --- the new game ----------------------------------------------------------------------------------
 
 std::string Game::new_game(const Var& options) {
+    _need_map();
     if (!map_ok || MAP.empty()) return "The map could not be read.";
     const Var opts = options.is_object() ? options : Var::object();
     const bool online_world =
@@ -390,8 +391,8 @@ std::string Game::new_game(const Var& options) {
     std::string start;
     if (!online_world) {
         start = text_opt(opts, "start");
-        // The player's castle stands at a region's main seat; anything else starts in Cornwall.
-        if (!MAP.contains(start) || !SET.contains(start) || !SET.at(start).main)
+        // The player begins in one of the eight starting shires; anything else starts in Cornwall.
+        if (!Defs::start(start) || !MAP.contains(start) || !SET.contains(start) || !SET.at(start).main)
             start = std::string(Defs::DEFAULT_START);
         if (!MAP.contains(start) || !SET.contains(start)) start = region_ids.front();
     }

@@ -166,7 +166,7 @@ const std::vector<OrderDef>& table() {
         built<&Game::declare_war_on>("declare_war_on", W),
         built<&Game::offer_peace_to>("offer_peace_to", W),
         built<&Game::answer_peace>("answer_peace", W),
-        named("move_home", W),
+        built<&Game::move_home>("move_home", W),
         built<&Game::offer_alliance_to>("offer_alliance_to", W),
         built<&Game::answer_alliance>("answer_alliance", W),
         built<&Game::end_alliance>("end_alliance", W),

@@ -1,7 +1,11 @@
 #pragma once
-// The bookkeeping of human lords in an online world: their age, quests, tribute, events and idle lords.
-// Rules still to come live here; Game's orders and ticks of this area forward to it.
+// The human lords of an online world: making the world, joining and coming back, moving house,
+// retiring, and their once-a-second bookkeeping (age, quests, tribute, events, idle lords and the
+// wars they announced). Game's orders and ticks of this area forward to it.
 #include <string>
+#include <vector>
+
+#include "core/var.h"
 
 namespace zz {
 
@@ -10,10 +14,34 @@ class Game;
 class OnlineLords {
 public:
     explicit OnlineLords(Game& g) : g_(g) {}
+
+    // A new online world; "" when it was made, else why not (no map).
+    std::string world_new(const Var& opts);
+    std::string join_check(const Var& opts) const;
+    bool name_taken(const std::string& name, const std::string& house, const std::string& ignore) const;
+    // The new lord's id; "" when the world is not online, is full, or the options are refused.
+    std::string join_human(const Var& opts);
+    std::string pick_start(const std::string& want);
+    void hook_join();
+    std::string settle_again(const std::string& h, const std::string& region, const std::string& at,
+                             const std::string& words);
+    std::string move_check(const std::string& region) const;
+    std::string move_home(const std::string& region);
+    void abandon(const std::string& sid);
+    bool retire_human(const std::string& h, bool moving);
     void tick(double dt);
+    void war_notices();
+
+    // The faction's name of a house: "House " and the house word, unless it already says "House".
+    static std::string faction_name(const std::string& house);
 
 private:
-    [[maybe_unused]] Game& g_;
+    // The first castle of a lord settling at sid, in that lord's perspective.
+    void raise_banner(const std::string& h, const std::string& sid);
+    // Visits lords who are away, a few a second: retires those gone too long, tests the others' quests.
+    void idle_walk();
+
+    Game& g_;
 };
 
 } // namespace zz

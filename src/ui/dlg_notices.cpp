@@ -186,11 +186,17 @@ void Dialogs::event(GameScreen* gs, const Var& e) {
     const double gold = g.total_res(g.me, "gold");
     for (int i = 0; i < n; ++i) {
         const Var& c = choices[std::size_t(i)];
-        KButton* b = K::button(qs(str(c, "t")), [screen, root, i, done] {
+        KButton* b = K::button(qs(str(c, "t")), [screen, root, i, n, done] {
             if (!screen || *done) return;
+            // An answer the stores cannot pay is refused and the event stays open for another; the
+            // last answer always ends it, with nothing paid and nothing gained when it is refused.
+            if (const std::string why = screen->game().choose_event(i); !why.empty()) {
+                screen->show_toast(qs(why), "bad");
+                if (i < n - 1) return;
+                screen->game().choose_event(-1);
+            }
             *done = true;
             if (root) screen->close_modal(root);
-            screen->game().choose_event(i);
         });
         b->setObjectName(QString("Choice_%1").arg(i));
         const double price = -num(sub(c, "res"), "gold");

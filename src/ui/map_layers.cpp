@@ -296,7 +296,7 @@ void MapLayers::draw_names(QPainter& p, const MapCamera& cam, MapSprites& sprite
                     q.drawPath(path);
                 });
         });
-        MapSprites::blit(p, at, s);
+        sprites.blit(p, at, s);
     };
     if (zoom < 0.62) {
         struct Country {

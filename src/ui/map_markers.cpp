@@ -131,7 +131,7 @@ void MapView::Lines::clear() {
     ends_.clear();
 }
 
-void MapView::marching_dashes(QPainter& p, QPointF a, QPointF b, const QColor& c, double w) const {
+void MapView::marching_dashes(QPainter& p, QPointF a, QPointF b, const QColor& c, double w) {
     if (QLineF(a, b).length() < 1) return;
     Lines one;
     const QPointF pts[2] = {a, b};
@@ -139,21 +139,23 @@ void MapView::marching_dashes(QPainter& p, QPointF a, QPointF b, const QColor& c
     stroke_dashes(p, one, c, w);
 }
 
-void MapView::stroke_dashes(QPainter& p, const Lines& lines, const QColor& c, double w) const {
+void MapView::stroke_dashes(QPainter& p, const Lines& lines, const QColor& c, double w) {
     if (lines.ends_.empty()) return;
     // Dashes 9 on, 6 off along each leg; the first begins (20 t mod 15) before the leg's start,
     // so that they run from its end toward its start at 20 pixels a second.
     const double o = std::fmod(20 * _t, 15.0);
     QImage* img = MapRaster::direct(p);
+    MapRaster::Batch* batch = img ? sprites_.batch_for(p) : nullptr;
     QPen pen(c, w, Qt::CustomDashLine, Qt::FlatCap);
     if (!img) {
+        sprites_.flush();
         pen.setDashPattern({9.0 / w, 6.0 / w});
         pen.setDashOffset(o / w);
         p.setPen(pen);
     }
     const QRgb premul = c.rgba64().premultiplied().toArgb32();
     std::optional<MapRaster::Target> target;
-    if (img) target.emplace(*img);
+    if (img && !batch) target.emplace(*img);
     int begin = 0;
     for (const int end : lines.ends_) {
         for (int i = begin; i + 1 < end; ++i) {
@@ -171,7 +173,11 @@ void MapView::stroke_dashes(QPainter& p, const Lines& lines, const QColor& c, do
             const QPointF dir = d / len;
             for (double start = std::floor((s0 + o) / 15.0) * 15.0 - o; start < s1; start += 15.0) {
                 const double lo = std::max(start, s0), hi = std::min(start + 9.0, s1);
-                if (hi > lo) MapRaster::segment(*target, a + dir * lo, a + dir * hi, w, premul);
+                if (hi <= lo) continue;
+                if (batch)
+                    batch->segment(a + dir * lo, a + dir * hi, w, premul);
+                else
+                    MapRaster::segment(*target, a + dir * lo, a + dir * hi, w, premul);
             }
         }
         begin = end;
@@ -222,11 +228,12 @@ void MapView::text_sprite(QPainter& p, const QString& text, QPointF at, const ch
             outlined_text(q, text, centred ? a - QPointF(w / 2, 0) : a, f, fill, stroke, sw);
         });
     });
-    MapSprites::blit(p, at, s);
+    sprites_.blit(p, at, s);
 }
 
 void MapView::draw_tooltip(QPainter& p, const QStringList& lines, bool place) {
     if (lines.isEmpty()) return;
+    sprites_.flush();
     const QFont f = K::font_px("bold", 16);
     const QFontMetricsF fm(f);
     double w = 0;
@@ -285,6 +292,7 @@ void MapView::draw_place(QPainter& p, const std::string& id, QPointF at,
     if (auto it = icons.find(key); it != icons.end()) {
         sprites_.draw_scaled(p, at - QPointF(0.5 * px, 0.56 * px), px, it->second);
     } else {
+        sprites_.flush();
         p.setBrush(rgba(0.3, 0.2, 0.1));
         p.drawEllipse(at, 6, 6);
     }
@@ -311,11 +319,13 @@ void MapView::draw_place(QPainter& p, const std::string& id, QPointF at,
     _markers.push_back({id, mc, std::max(12.0, 0.36 * px)});
     if (threats.count(id)) {
         const double pulse = 0.5 + 0.5 * std::sin(4 * _t);
+        sprites_.flush();
         ring_at(p, mc, 0.48 * px, rgba(0.9, 0.12, 0.05, 0.5 + 0.4 * pulse), 3.4);
     }
     if (mine && site) {
         const double w = std::max(26.0, 0.5 * px);
         const QRectF bar(at.x() - w / 2, at.y() + 0.26 * px, w, 5);
+        sprites_.flush();
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0, 0, 0, 140));
         p.drawRect(bar);
@@ -328,6 +338,7 @@ void MapView::draw_place(QPainter& p, const std::string& id, QPointF at,
     if (mine && !site && st != g_.S.end() && !ruin &&
         (!st->second.bq.empty() || !st->second.tq.empty() || !st->second.rq.empty())) {
         const QPointF c = at + QPointF(0.32 * px, -0.4 * px);
+        sprites_.flush();
         p.setPen(Qt::NoPen);
         p.setBrush(QColor("#f1d68a"));
         p.drawEllipse(c, 7, 7);
@@ -382,6 +393,12 @@ void MapView::own_flag(QPainter& p, QPointF base, double h, const QColor& c1, co
 void MapView::draw_overlay(QPainter& p, QSize size) {
     ++overlay_passes;
     sprites_.next_pass();
+    // Sprites and dashes are kept back and drawn together; whatever else draws flushes them first.
+    sprites_.begin(p);
+    struct Done {
+        MapSprites& s;
+        ~Done() { s.end(); }
+    } done{sprites_};
     looks_.clear();
     load_wild_icons();
     p.setRenderHint(QPainter::Antialiasing);
@@ -448,6 +465,7 @@ void MapView::draw_overlay(QPainter& p, QSize size) {
             if (auto s = g_.S.find(sid); s == g_.S.end() || s->second.ruin) continue;
             const QPointF at = cam.to_screen(MapWorld::place_pos(g_, sid));
             if (!view.contains(at)) continue;
+            sprites_.flush();
             p.setPen(QPen(rgba(0.1, 0.06, 0.02), 1));
             p.setBrush(my_look.c1);
             p.drawEllipse(at, 3, 3);
@@ -455,6 +473,7 @@ void MapView::draw_overlay(QPainter& p, QSize size) {
         }
     }
     const bool is_place = g_.SET.contains(selected) || g_.SITES.contains(selected);
+    if (is_place || pick.active()) sprites_.flush();
     if (is_place) {
         const double m = 0.62 * icon_px(selected);
         const QPointF c = cam.to_screen(MapWorld::place_pos(g_, selected)) - QPointF(0, 0.28 * m);
@@ -491,6 +510,7 @@ void MapView::draw_overlay(QPainter& p, QSize size) {
         if (s.owner != me && zoom < 1.2) continue;
         const QPointF at = cam.to_screen(Armies::path_pos(s));
         if (!view.contains(at)) continue;
+        sprites_.flush();
         MapArt::scout(p, at, std::clamp(14 * std::pow(zoom, 0.4), 11.0, 20.0), look_of(s.owner).c1, _t);
     }
     draw_armies(p, view);

@@ -1,9 +1,17 @@
 #include "ui/map_raster.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <latch>
 
 #include <QPainter>
+#include <QThread>
+#include <QThreadPool>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zz {
 
@@ -28,6 +36,148 @@ inline void over(quint32& d, quint32 s) {
         d = s + byte_mul(d, 255 - sa);
 }
 
+#if defined(__SSE2__)
+// byte_mul of four pixels at once, each by its own factor (given in both 16-bit halves of its
+// lane): the same rounding as byte_mul, lane by lane.
+inline __m128i byte_mul4(__m128i x, __m128i a) {
+    const __m128i mask = _mm_set1_epi32(0x00ff00ff), half = _mm_set1_epi16(0x80);
+    __m128i rb = _mm_mullo_epi16(_mm_and_si128(x, mask), a);
+    __m128i ag = _mm_mullo_epi16(_mm_srli_epi16(x, 8), a);
+    rb = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(rb, _mm_srli_epi16(rb, 8)), half), 8);
+    ag = _mm_add_epi16(_mm_add_epi16(ag, _mm_srli_epi16(ag, 8)), half);
+    return _mm_or_si128(rb, _mm_andnot_si128(mask, ag));
+}
+#endif
+
+// Source-over of n pixels of s onto d.
+inline void over_row(quint32* d, const quint32* s, int n) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi32(255);
+    for (; x + 4 <= n; x += 4) {
+        const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(src, zero)) == 0xffff) continue;
+        const __m128i a = _mm_srli_epi32(src, 24);
+        __m128i* dp = reinterpret_cast<__m128i*>(d + x);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, full)) == 0xffff) {
+            _mm_storeu_si128(dp, src);
+            continue;
+        }
+        __m128i inv = _mm_sub_epi32(full, a);
+        inv = _mm_or_si128(inv, _mm_slli_epi32(inv, 16));
+        _mm_storeu_si128(dp, _mm_add_epi32(src, byte_mul4(_mm_loadu_si128(dp), inv)));
+    }
+#endif
+    for (; x < n; ++x)
+        over(d[x], s[x]);
+}
+
+void blend_rows(const MapRaster::Target& dst, QPoint tl, const QImage& src, int row_lo, int row_hi) {
+    const int x0 = std::max(0, tl.x()), y0 = std::max(row_lo, tl.y());
+    const int x1 = std::min(dst.width, tl.x() + src.width()),
+              y1 = std::min(row_hi + 1, tl.y() + src.height());
+    if (x0 >= x1 || y0 >= y1) return;
+    for (int y = y0; y < y1; ++y) {
+        auto* d = dst.bits + std::ptrdiff_t(y) * dst.stride + x0;
+        const auto* s = reinterpret_cast<const quint32*>(src.constScanLine(y - tl.y())) + (x0 - tl.x());
+        over_row(d, s, x1 - x0);
+    }
+}
+
+using MapRaster::Line;
+
+Line make_line(const MapRaster::Target& dst, QPointF a, QPointF b, double w, QRgb c, double s0, double s1) {
+    Line l;
+    const float dx = float(b.x() - a.x()), dy = float(b.y() - a.y());
+    const float len = std::sqrt(dx * dx + dy * dy);
+    if (!(len > 0) || !(w > 0) || !(s1 > s0)) return l;
+    l.ax = float(a.x());
+    l.ay = float(a.y());
+    l.ux = dx / len;
+    l.uy = dy / len;
+    l.s0 = float(s0);
+    l.s1 = float(s1);
+    l.reach = float(w) / 2 + 0.5f;
+    l.c = c;
+    const float y0 = l.ay + l.uy * l.s0, y1 = l.ay + l.uy * l.s1;
+    l.r0 = std::max(0, int(std::floor(std::min(y0, y1) - l.reach)));
+    l.r1 = std::min(dst.height - 1, int(std::ceil(std::max(y0, y1) + l.reach)));
+    return l;
+}
+
+// Draws the rows [row_lo, row_hi] of a line. A pixel (centre p) is covered by
+// min(1, reach - |across|) times min(1, 0.5 + its distance inside the drawn part's ends): across = (p - a) x
+// u, along = (p - a) . u.
+void line_rows(const MapRaster::Target& dst, const Line& l, int row_lo, int row_hi) {
+    const int r0 = std::max(l.r0, row_lo), r1 = std::min(l.r1, row_hi);
+    if (r0 > r1) return;
+    const float ux = l.ux, uy = l.uy, ax = l.ax, ay = l.ay, reach = l.reach;
+    const float lo_along = l.s0 - 0.5f, hi_along = l.s1 + 0.5f;
+    // The x range of a row where both can be positive lies between four lines in y.
+    const bool flat_x = std::abs(ux) < 1e-6f, flat_y = std::abs(uy) < 1e-6f;
+    const float inv_x = flat_x ? 0.0f : 1.0f / ux, inv_y = flat_y ? 0.0f : 1.0f / uy;
+    const auto coverage = [&](float along, float across) {
+        const float cw = std::min(1.0f, reach - std::abs(across));
+        const float cl = std::min(1.0f, std::min(along - lo_along, hi_along - along));
+        return cw <= 0 || cl <= 0 ? 0.0f : cw * cl;
+    };
+#if defined(__SSE2__)
+    const __m128 lanes = _mm_setr_ps(0, 1, 2, 3), one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
+    const __m128 vux = _mm_set1_ps(ux), vuy = _mm_set1_ps(uy), half = _mm_set1_ps(0.5f);
+    const __m128 vreach = _mm_set1_ps(reach), vlo = _mm_set1_ps(lo_along), vhi = _mm_set1_ps(hi_along);
+    const __m128 k255 = _mm_set1_ps(255.0f);
+    const __m128 abs_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128i colour = _mm_set1_epi32(int(l.c)), full = _mm_set1_epi32(255);
+#endif
+    for (int y = r0; y <= r1; ++y) {
+        const float py = float(y) + 0.5f - ay;
+        float lo = 0.0f, hi = float(dst.width);
+        const auto bound = [&](bool flat, float inv, float at0, float min_v, float max_v) {
+            if (flat) {
+                if (at0 < min_v || at0 > max_v) hi = lo - 1;
+                return;
+            }
+            float e0 = (min_v - at0) * inv, e1 = (max_v - at0) * inv;
+            if (e0 > e1) std::swap(e0, e1);
+            lo = std::max(lo, e0 + ax - 0.5f);
+            hi = std::min(hi, e1 + ax + 0.5f);
+        };
+        bound(flat_x, inv_x, py * uy, lo_along, hi_along);
+        bound(flat_y, inv_y, -py * ux, -reach, reach);
+        if (hi <= lo) continue;
+        const int x0 = std::max(0, int(std::floor(lo))), x1 = std::min(dst.width - 1, int(std::ceil(hi)));
+        quint32* row = dst.bits + std::ptrdiff_t(y) * dst.stride;
+        const float px0 = float(x0) + 0.5f - ax;
+        const float along0 = px0 * ux + py * uy, across0 = px0 * uy - py * ux;
+        int x = x0;
+#if defined(__SSE2__)
+        // Four pixels at a time; the last four may run past the line (never past the row), where
+        // nothing is covered and the pixels stay as they are.
+        for (; x <= x1 && x + 4 <= dst.width; x += 4) {
+            const __m128 i = _mm_add_ps(_mm_set1_ps(float(x - x0)), lanes);
+            const __m128 along = _mm_add_ps(_mm_set1_ps(along0), _mm_mul_ps(i, vux));
+            const __m128 across = _mm_add_ps(_mm_set1_ps(across0), _mm_mul_ps(i, vuy));
+            const __m128 cw = _mm_min_ps(one, _mm_sub_ps(vreach, _mm_and_ps(across, abs_mask)));
+            const __m128 cl = _mm_min_ps(one, _mm_min_ps(_mm_sub_ps(along, vlo), _mm_sub_ps(vhi, along)));
+            const __m128 cov = _mm_mul_ps(_mm_max_ps(zero, cw), _mm_max_ps(zero, cl));
+            __m128i a = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(cov, k255), half));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) == 0xffff) continue;
+            a = _mm_or_si128(a, _mm_slli_epi32(a, 16));
+            const __m128i src = byte_mul4(colour, a);
+            __m128i inv = _mm_sub_epi32(full, _mm_srli_epi32(src, 24));
+            inv = _mm_or_si128(inv, _mm_slli_epi32(inv, 16));
+            auto* dp = reinterpret_cast<__m128i*>(row + x);
+            _mm_storeu_si128(dp, _mm_add_epi32(src, byte_mul4(_mm_loadu_si128(dp), inv)));
+        }
+#endif
+        for (; x <= x1; ++x) {
+            const float i = float(x - x0);
+            const float cov = coverage(along0 + i * ux, across0 + i * uy);
+            if (cov > 0) over(row[x], byte_mul(l.c, quint32(cov * 255.0f + 0.5f)));
+        }
+    }
+}
+
 } // namespace
 
 QImage* MapRaster::direct(QPainter& p) {
@@ -41,16 +191,7 @@ QImage* MapRaster::direct(QPainter& p) {
 }
 
 void MapRaster::blend(QImage& dst, QPoint tl, const QImage& src) {
-    const int x0 = std::max(0, tl.x()), y0 = std::max(0, tl.y());
-    const int x1 = std::min(dst.width(), tl.x() + src.width()),
-              y1 = std::min(dst.height(), tl.y() + src.height());
-    if (x0 >= x1 || y0 >= y1) return;
-    for (int y = y0; y < y1; ++y) {
-        auto* d = reinterpret_cast<quint32*>(dst.scanLine(y)) + x0;
-        const auto* s = reinterpret_cast<const quint32*>(src.constScanLine(y - tl.y())) + (x0 - tl.x());
-        for (int x = x0; x < x1; ++x)
-            over(*d++, *s++);
-    }
+    blend_rows(Target(dst), tl, src, 0, dst.height() - 1);
 }
 
 void MapRaster::segment(QImage& dst, QPointF a, QPointF b, double w, QRgb c) {
@@ -62,47 +203,96 @@ MapRaster::Target::Target(QImage& img)
       stride(int(img.bytesPerLine() / 4)) {}
 
 void MapRaster::segment(const Target& dst, QPointF a, QPointF b, double w, QRgb c) {
-    const float dx = float(b.x() - a.x()), dy = float(b.y() - a.y());
-    const float len = std::sqrt(dx * dx + dy * dy);
-    if (!(len > 0) || w <= 0) return;
-    const float ux = dx / len, uy = dy / len;
-    // A pixel (centre p) is covered by min(1, reach - |across|) times min(1, 0.5 + its distance
-    // inside the ends): across = (p - a) x u, along = (p - a) . u.
-    const float reach = float(w) / 2 + 0.5f;
-    const float ax = float(a.x()), ay = float(a.y());
-    const float ymin = std::min(ay, float(b.y())) - reach, ymax = std::max(ay, float(b.y())) + reach;
-    const int r0 = std::max(0, int(std::floor(ymin))), r1 = std::min(dst.height - 1, int(std::ceil(ymax)));
-    const float xmin = std::min(ax, float(b.x())) - reach, xmax = std::max(ax, float(b.x())) + reach;
-    const int c0 = std::max(0, int(std::floor(xmin))), c1 = std::min(dst.width - 1, int(std::ceil(xmax)));
-    if (r0 > r1 || c0 > c1) return;
-    for (int y = r0; y <= r1; ++y) {
-        const float py = float(y) + 0.5f - ay;
-        // The row's x range where both can be positive: four linear bounds in x.
-        float lo = float(c0), hi = float(c1) + 1.0f;
-        const auto bound = [&](float slope, float at0, float min_v, float max_v) {
-            if (std::abs(slope) < 1e-6f) {
-                if (at0 < min_v || at0 > max_v) hi = lo - 1;
-                return;
-            }
-            float e0 = (min_v - at0) / slope, e1 = (max_v - at0) / slope;
-            if (e0 > e1) std::swap(e0, e1);
-            lo = std::max(lo, e0 + ax - 0.5f);
-            hi = std::min(hi, e1 + ax + 0.5f);
-        };
-        bound(ux, py * uy, -0.5f, len + 0.5f);
-        bound(uy, -py * ux, -reach, reach);
-        if (hi <= lo) continue;
-        const int x0 = std::max(c0, int(std::floor(lo))), x1 = std::min(c1, int(std::ceil(hi)));
-        quint32* row = dst.bits + std::ptrdiff_t(y) * dst.stride;
-        const float px0 = float(x0) + 0.5f - ax;
-        float along = px0 * ux + py * uy, across = px0 * uy - py * ux;
-        for (int x = x0; x <= x1; ++x, along += ux, across += uy) {
-            const float cw = std::min(1.0f, reach - std::abs(across));
-            const float cl = std::min(1.0f, std::min(along + 0.5f, len + 0.5f - along));
-            if (cw <= 0 || cl <= 0) continue;
-            over(row[x], byte_mul(c, quint32(cw * cl * 255.0f + 0.5f)));
-        }
+    const Line l = make_line(dst, a, b, w, c, 0.0, QLineF(a, b).length());
+    line_rows(dst, l, 0, dst.height - 1);
+}
+
+MapRaster::Batch::Batch() = default;
+
+MapRaster::Batch::~Batch() = default;
+
+void MapRaster::Batch::begin(QImage* img) {
+    flush();
+    img_ = img;
+}
+
+void MapRaster::Batch::blit(QPoint tl, const QImage& src) {
+    if (!img_ || src.isNull()) return;
+    const int y0 = std::max(0, tl.y()), y1 = std::min(img_->height() - 1, tl.y() + src.height() - 1);
+    if (y0 > y1 || tl.x() >= img_->width() || tl.x() + src.width() <= 0) return;
+    ops_.push_back({&src, {}, tl.x(), tl.y(), y0, y1});
+}
+
+void MapRaster::Batch::segment(QPointF a, QPointF b, double w, QRgb c) {
+    if (!img_) return;
+    const Target t(*img_);
+    push_line(make_line(t, a, b, w, c, 0.0, QLineF(a, b).length()));
+}
+
+void MapRaster::Batch::push_line(const Line& l) {
+    if (l.r0 > l.r1) return;
+    lines_.push_back(l);
+    ops_.push_back({nullptr, lines_.size() - 1, 0, 0, l.r0, l.r1});
+}
+
+void MapRaster::Batch::flush() {
+    if (ops_.empty() || !img_) {
+        ops_.clear();
+        lines_.clear();
+        return;
     }
+    const Target t(*img_);
+    const int bands = (t.height + BAND - 1) / BAND;
+    // Each band's operations in the order given (a counting sort by band).
+    starts_.assign(std::size_t(bands) + 1, 0);
+    for (const Op& o : ops_)
+        for (int b = o.y0 / BAND; b <= o.y1 / BAND; ++b)
+            ++starts_[std::size_t(b) + 1];
+    for (int b = 0; b < bands; ++b)
+        starts_[std::size_t(b) + 1] += starts_[std::size_t(b)];
+    order_.resize(std::size_t(starts_.back()));
+    fill_.assign(starts_.begin(), starts_.end() - 1);
+    for (std::size_t i = 0; i < ops_.size(); ++i)
+        for (int b = ops_[i].y0 / BAND; b <= ops_[i].y1 / BAND; ++b)
+            order_[std::size_t(fill_[std::size_t(b)]++)] = int(i);
+    const auto draw_band = [&](int b) {
+        const int lo = b * BAND, hi = std::min(t.height - 1, lo + BAND - 1);
+        for (int k = starts_[std::size_t(b)]; k < starts_[std::size_t(b) + 1]; ++k) {
+            const Op& o = ops_[std::size_t(order_[std::size_t(k)])];
+            if (o.src)
+                blend_rows(t, QPoint(o.x, o.y), *o.src, lo, hi);
+            else
+                line_rows(t, lines_[o.line], lo, hi);
+        }
+    };
+    // Bands touch rows of their own only and read the kept sprites, so helpers may take some:
+    // each takes the next band not yet taken, this thread too, until none is left.
+    const int helpers =
+        ops_.size() < PARALLEL_OPS ? 0 : std::min(MAX_HELPERS, QThread::idealThreadCount() - 1);
+    if (helpers <= 0) {
+        for (int b = 0; b < bands; ++b)
+            draw_band(b);
+    } else {
+        if (!pool_) {
+            pool_ = std::make_unique<QThreadPool>();
+            pool_->setMaxThreadCount(MAX_HELPERS);
+        }
+        std::atomic<int> next{0};
+        std::latch done(helpers);
+        const auto work = [&] {
+            for (int b = next++; b < bands; b = next++)
+                draw_band(b);
+        };
+        for (int i = 0; i < helpers; ++i)
+            pool_->start([&] {
+                work();
+                done.count_down();
+            });
+        work();
+        done.wait();
+    }
+    ops_.clear();
+    lines_.clear();
 }
 
 } // namespace zz

@@ -3,10 +3,14 @@
 // sprites and the short dashes of marching routes. The painter spends more on setting up each
 // small primitive than on its pixels; these loops blend straight into the image (premultiplied
 // source-over, as the painter would) when the painter draws untransformed into such an image.
+#include <memory>
+#include <vector>
+
 #include <QImage>
 #include <QPointF>
 
 class QPainter;
+class QThreadPool;
 
 namespace zz::MapRaster {
 
@@ -25,5 +29,50 @@ struct Target {
     int width, height, stride;
 };
 void segment(const Target& dst, QPointF a, QPointF b, double w, QRgb premultiplied);
+// A line from a toward b, w wide, drawn where its distance along from a lies in [s0, s1].
+struct Line {
+    float ax = 0, ay = 0, ux = 0, uy = 0, s0 = 0, s1 = 0, reach = 0;
+    QRgb c = 0;
+    int r0 = 0, r1 = -1; // the rows it touches, cut to the image
+};
+
+// Blends and lines kept back and then drawn band by band: each band of rows gets every one of
+// its operations in the order they were given, so every pixel comes out as if each had been
+// drawn at once, while the band's rows stay in the cache (drawn at once, thousands of small
+// shapes scattered over the image fetch its rows from memory again and again).
+class Batch {
+public:
+    // Starts keeping operations for img (null: none are kept). Draws what is still kept first.
+    void begin(QImage* img);
+    QImage* image() const { return img_; }
+    // src must stay alive and unchanged until the next flush.
+    void blit(QPoint tl, const QImage& src);
+    void segment(QPointF a, QPointF b, double w, QRgb premultiplied);
+    // Draws everything kept, in order.
+    void flush();
+    bool empty() const { return ops_.empty(); }
+
+    Batch();
+    ~Batch();
+
+    static constexpr int BAND = 16; // rows
+    // From this many operations on, helper threads (at most MAX_HELPERS) draw bands too.
+    static constexpr std::size_t PARALLEL_OPS = 512;
+    static constexpr int MAX_HELPERS = 3;
+
+private:
+    struct Op {
+        const QImage* src; // null for a line
+        std::size_t line;  // its index in lines_
+        int x, y;          // a blit's top-left
+        int y0, y1;        // the rows it touches, inside the image
+    };
+    void push_line(const Line& l);
+    QImage* img_ = nullptr;
+    std::vector<Op> ops_;
+    std::vector<Line> lines_;
+    std::vector<int> starts_, order_, fill_;
+    std::unique_ptr<QThreadPool> pool_;
+};
 
 } // namespace zz::MapRaster

@@ -77,12 +77,15 @@ void MapSprites::blit(QPainter& p, QPointF at, const Sprite& s) {
     const qreal dpr = s.img.devicePixelRatio();
     if (dpr == 1.0) {
         if (QImage* img = MapRaster::direct(p)) {
-            MapRaster::blend(
-                *img, QPoint(int(std::round(at.x())) - s.anchor.x(), int(std::round(at.y())) - s.anchor.y()),
-                s.img);
+            const QPoint tl(int(std::round(at.x())) - s.anchor.x(), int(std::round(at.y())) - s.anchor.y());
+            if (img == batch_.image())
+                batch_.blit(tl, s.img);
+            else
+                MapRaster::blend(*img, tl, s.img);
             return;
         }
     }
+    flush();
     p.drawImage(QPointF((std::round(at.x() * dpr) - s.anchor.x()) / dpr,
                         (std::round(at.y() * dpr) - s.anchor.y()) / dpr),
                 s.img);
@@ -105,6 +108,7 @@ void MapSprites::draw_scaled(QPainter& p, QPointF tl, double px, const QImage& s
 }
 
 void MapSprites::next_pass() {
+    flush();
     ++pass_;
     if (map_.size() <= KEEP) return;
     // Keep what the last passes drew; a zoom or a clock tick leaves the rest unused.

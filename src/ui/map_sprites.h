@@ -16,6 +16,8 @@
 #include <QPointF>
 #include <QSize>
 
+#include "ui/map_raster.h"
+
 namespace zz {
 
 class MapSprites {
@@ -55,8 +57,9 @@ public:
         crop(s);
         return s;
     }
-    // Draws a sprite with its anchor at the device pixel nearest to `at`.
-    static void blit(QPainter& p, QPointF at, const Sprite& s);
+    // Draws a sprite with its anchor at the device pixel nearest to `at`. Into the image begun
+    // with begin() (as the painter would, no transform or opacity) it is kept back until flush().
+    void blit(QPainter& p, QPointF at, const Sprite& s);
     // get + picture + blit.
     template <class Paint>
     void draw(QPainter& p, QPointF at, Key key, QSize size, QPointF anchor, Paint&& paint) {
@@ -67,9 +70,25 @@ public:
     // An image scaled smoothly to a square of side px, top-left at `tl` (rounded to pixels).
     void draw_scaled(QPainter& p, QPointF tl, double px, const QImage& src);
 
+    // Sprites and lines drawn into the image p paints (when drawn directly there) are kept and
+    // drawn together by flush(), in order; anything else the painter draws must come after a
+    // flush(). Sprites stay alive until the next flush.
+    void begin(QPainter& p) { batch_.begin(MapRaster::direct(p)); }
+    void flush() { batch_.flush(); }
+    // Flushes and keeps nothing back any more.
+    void end() { batch_.begin(nullptr); }
+    // The kept lines go here when it draws into the painter's image, else null.
+    MapRaster::Batch* batch_for(QPainter& p) {
+        QImage* img = batch_.image();
+        return img && MapRaster::direct(p) == img ? &batch_ : nullptr;
+    }
+
     // Called once per overlay pass: counts passes and drops old sprites when there are many.
     void next_pass();
-    void clear() { map_.clear(); }
+    void clear() {
+        flush();
+        map_.clear();
+    }
     std::size_t size() const { return map_.size(); }
     static qreal dpr_of(const QPainter& p);
 
@@ -85,6 +104,7 @@ private:
 
     std::unordered_map<Key, Sprite, Hash> map_;
     std::uint64_t pass_ = 0;
+    MapRaster::Batch batch_;
 };
 
 } // namespace zz

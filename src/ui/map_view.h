@@ -157,7 +157,7 @@ private:
     void draw_overlay(QPainter& p, QSize size);
     void draw_place(QPainter& p, const std::string& id, QPointF at, const std::set<std::string>& threats);
     void draw_tooltip(QPainter& p, const QStringList& lines, bool place);
-    void marching_dashes(QPainter& p, QPointF a, QPointF b, const QColor& c, double w) const;
+    void marching_dashes(QPainter& p, QPointF a, QPointF b, const QColor& c, double w);
     // Polylines in screen points, kept flat so that a pass reuses their storage.
     struct Lines {
         std::vector<QPointF> pts_;
@@ -166,7 +166,7 @@ private:
         void clear();
     };
     // Marching dashes along each polyline, w pixels wide.
-    void stroke_dashes(QPainter& p, const Lines& lines, const QColor& c, double w) const;
+    void stroke_dashes(QPainter& p, const Lines& lines, const QColor& c, double w);
     void draw_carts(QPainter& p, const QRectF& view);
     void draw_armies(QPainter& p, const QRectF& view);
     void own_flag(QPainter& p, QPointF base, double h, const QColor& c1, const QColor& c2);

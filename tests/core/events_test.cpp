@@ -296,14 +296,28 @@ TEST_F(Events, EachAnswerChangesTheSettlement) {
     }
 }
 
-// Losses take what is there and no more; happiness and people keep to their bounds.
-TEST_F(Events, AnswersKeepToTheirBounds) {
+// An answer whose costs the stores cannot meet is refused and the event stays open for another.
+TEST_F(Events, AnswersThatCannotBePaidAreRefused) {
     ASSERT_TRUE(open("merchant"));
     treasury() = goods(50, 0, 0, 0, 0);
     store() = goods(0, 0, 0, 0, 10);
-    g.choose_event(0);
-    EXPECT_EQ(have(), goods(0, 0, 0, 0, 90));
+    const Var was = g.current_event();
+    EXPECT_EQ(g.choose_event(0), "Not enough resources here.");
+    EXPECT_EQ(g.current_event(), was);
+    EXPECT_EQ(have(), goods(50, 0, 0, 0, 10));
+    // The other answer costs nothing; with the stores full enough, a costly one is taken.
+    EXPECT_EQ(g.choose_event(1), "");
+    EXPECT_TRUE(g.current_event().empty());
+    ASSERT_TRUE(open("fire"));
+    store() = goods(0, 0, 59, 0, 0);
+    EXPECT_EQ(g.choose_event(0), "Not enough resources here.");
+    store() = goods(0, 0, 60, 0, 0);
+    EXPECT_EQ(g.choose_event(0), "");
+    EXPECT_EQ(store().get("wood"), 0.0);
+}
 
+// Happiness and people keep to their bounds.
+TEST_F(Events, AnswersKeepToTheirBounds) {
     struct Row {
         const char* id;
         int choice;
@@ -317,8 +331,8 @@ TEST_F(Events, AnswersKeepToTheirBounds) {
         ASSERT_TRUE(open(r.id));
         s().hap = r.hap;
         s().pop = r.pop;
-        store() = goods(0, 20, 0, 0, 0);
-        g.choose_event(r.choice);
+        store() = goods(0, 60, 0, 0, 0);
+        EXPECT_EQ(g.choose_event(r.choice), "") << r.id;
         EXPECT_DOUBLE_EQ(s().hap, r.hap_after) << r.id << " at " << r.pop;
         EXPECT_NEAR(s().pop, r.pop_after, 1e-9) << r.id << " at " << r.pop;
         EXPECT_GE(store().get("food"), 0.0);
@@ -336,23 +350,21 @@ TEST_F(Events, AnswerAfterTheSettlementWasLostAppliesNothing) {
     EXPECT_EQ(s().hap, hap);
 }
 
-TEST_F(Events, BadAnswersAreRefusedAndChangeNothing) {
+TEST_F(Events, BadAnswersCloseTheEventWithNothingDone) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    ASSERT_TRUE(open("wool"));
-    const Var was = g.current_event();
-    const Goods stores = have();
-    const double hap = s().hap;
     for (double i : {-1.0, 2.0, 1e300, nan, inf, -inf, 0.5, -0.0001}) {
-        changed = 0;
-        g.choose_event(i);
-        EXPECT_EQ(g.current_event(), was) << i;
+        ASSERT_TRUE(open("wool"));
+        const Goods stores = have();
+        const double hap = s().hap;
+        EXPECT_EQ(g.choose_event(i), "") << i;
+        EXPECT_TRUE(g.current_event().empty()) << i;
         EXPECT_EQ(have(), stores) << i;
         EXPECT_EQ(s().hap, hap) << i;
-        EXPECT_EQ(changed, 0) << i;
     }
     // With nothing open an answer does nothing at all.
-    g.current_event() = Var::object();
+    const Goods stores = have();
+    changed = 0;
     g.choose_event(0);
     EXPECT_EQ(have(), stores);
     EXPECT_EQ(changed, 0);

@@ -162,6 +162,9 @@ TEST(NewGame, BadOptionsFallBackToTheDefaults) {
     } cases[] = {
         {Var{{"start", "atlantis"}}, "Corvellan", "House of St Corvellan", "cornwall"},
         {Var{{"start", "launceston"}}, "Corvellan", "House of St Corvellan", "cornwall"}, // not a main seat
+        // Main seats that are not starting shires: London stays the regency's, Wiltshire free.
+        {Var{{"start", "london"}}, "Corvellan", "House of St Corvellan", "cornwall"},
+        {Var{{"start", "wiltshire"}}, "Corvellan", "House of St Corvellan", "cornwall"},
         {Var{{"start", "devon"}, {"name", "   "}, {"house", ""}}, "Corvellan", "House of St Corvellan",
          "devon"},
         {Var{{"name", "  Aethelflaed the Lady of the Mercians  "}}, "Aethelflaed the Lady of ",
@@ -180,6 +183,7 @@ TEST(NewGame, BadOptionsFallBackToTheDefaults) {
         EXPECT_EQ(g.P().seat, c.seat);
         EXPECT_EQ(g.S.at(c.seat).owner, "player");
         EXPECT_EQ(g.P().arms[1], "plain");
+        EXPECT_NE(g.S.at("london").owner, "player");
     }
     EXPECT_TRUE(Game::valid_arms(Var::array({"#b3121f", "quarterly", "#1e3f8c", "lion", "#e5b00e"})));
     EXPECT_FALSE(Game::valid_arms(Var::array({"#B3121F", "quarterly", "#1e3f8c", "lion", "#e5b00e"})));

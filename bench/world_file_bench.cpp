@@ -1,0 +1,169 @@
+// An online world of 2,000 human lords on the whole map: writing and reading its world file (and the
+// parts of writing: packing the records, reading the file back), the file's size, and the
+// bookkeeping of each second over the lords.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <random>
+
+#include "core/clock.h"
+#include "core/defs.h"
+#include "core/game.h"
+#include "core/packed_file.h"
+#include "core/safe_parse.h"
+#include "fixtures/fixture_map.h"
+
+using namespace zz;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int LORDS = 2000;
+constexpr int LINES = 150; // chronicle lines of each lord (a full chronicle keeps 250 to 300)
+
+fs::path bench_dir() {
+    static const fs::path p = [] {
+        std::random_device rd;
+        fs::path d = fs::temp_directory_path() / ("zz_world_bench_" + std::to_string(rd()));
+        fs::create_directories(d);
+        return d;
+    }();
+    return p;
+}
+
+FixedClock& clock_() {
+    static FixedClock c{1.75e9, Date{2026, 3, 7}};
+    return c;
+}
+
+// Lords join until the free villages are taken, then come and go, so that the world holds 2,000
+// lords, those who hold a castle and those who left; each keeps a chronicle and some mail.
+Game& world() {
+    static Game g([] {
+        GameSetup s = fixture::full_map_setup(3);
+        s.clock = &clock_();
+        return s;
+    }());
+    static const bool made = [] {
+        if (!g.world_new().empty()) return false;
+        std::vector<std::string> active;
+        bool full = false;
+        for (int i = 0; static_cast<int>(g.humans.size()) < LORDS;) {
+            const Var opts{{"name", std::string(Defs::ONLINE_NAMES_M[std::size_t(i) % 60])},
+                           {"house", std::string(Defs::ONLINE_HOUSES[std::size_t(i) / 60])}};
+            const std::string h = g.join_human(opts);
+            if (h.empty()) {
+                if (active.empty()) return false;
+                full = true;
+                g.retire_human(active.front());
+                active.erase(active.begin());
+                continue;
+            }
+            active.push_back(h);
+            ++i;
+        }
+        for (const auto& [h, l] : g.PX) {
+            SeeAs as(g, h);
+            for (int k = 0; k < LINES; ++k)
+                g.add_log("Your carts from " + g.sname(g.P().seat.empty() ? "london" : g.P().seat) +
+                              " came home with 120 wood and 80 stone, day " + std::to_string(k) + ".",
+                          k % 3 ? "info" : "good", g.P().seat);
+            for (int k = 0; k < 5; ++k)
+                g.P().hmail.push_back(HumanMail{.id = k, .k = "peace", .from = "h1", .t = 10.0 * k});
+        }
+        for (const auto& h : active)
+            g.human_online(h);
+        return full;
+    }();
+    if (!made) std::abort();
+    return g;
+}
+
+const fs::path& file() {
+    static const fs::path f = bench_dir() / "world.dat";
+    return f;
+}
+
+} // namespace
+
+static void BM_WorldSave(benchmark::State& st) {
+    Game& g = world();
+    for (auto _ : st)
+        if (!g.world_save(file())) st.SkipWithError("could not save");
+    std::error_code ec;
+    st.counters["file_MB"] = static_cast<double>(fs::file_size(file(), ec)) / 1e6;
+    st.counters["lords"] = static_cast<double>(g.PX.size());
+    st.counters["active"] = static_cast<double>(g.humans_active().size());
+}
+BENCHMARK(BM_WorldSave)->Unit(benchmark::kMillisecond);
+
+// The part of writing that reads the records: packing them into a compressed stream, kept in memory.
+static void BM_WorldPackOnly(benchmark::State& st) {
+    Game& g = world();
+    std::uint64_t raw = 0, packed = 0;
+    for (auto _ : st) {
+        packed = 0;
+        Packer p([&](std::span<const std::uint8_t> b) {
+            packed += b.size();
+            return true;
+        });
+        pack_value(p, g.PX);
+        const PackedFields<WorldRecords> rec = pack_prepare(static_cast<const WorldRecords&>(g));
+        p.map(rec.n);
+        pack_entries(p, rec);
+        p.finish();
+        raw = p.raw_bytes();
+    }
+    st.counters["raw_MB"] = static_cast<double>(raw) / 1e6;
+    st.counters["packed_MB"] = static_cast<double>(packed) / 1e6;
+}
+BENCHMARK(BM_WorldPackOnly)->Unit(benchmark::kMillisecond);
+
+static void BM_WorldFileCheck(benchmark::State& st) {
+    Game& g = world();
+    if (!g.world_save(file())) st.SkipWithError("could not save");
+    for (auto _ : st)
+        benchmark::DoNotOptimize(g._world_file_ok(file()));
+}
+BENCHMARK(BM_WorldFileCheck)->Unit(benchmark::kMillisecond);
+
+static void BM_WorldLoad(benchmark::State& st) {
+    Game& g = world();
+    if (!g.world_save(file())) st.SkipWithError("could not save");
+    static Game other([] {
+        GameSetup s = fixture::full_map_setup(5);
+        s.clock = &clock_();
+        return s;
+    }());
+    for (auto _ : st)
+        if (!other.world_load(file())) st.SkipWithError("could not load");
+}
+BENCHMARK(BM_WorldLoad)->Unit(benchmark::kMillisecond);
+
+// The parts of reading: unpacking and parsing the file into values.
+static void BM_WorldParseOnly(benchmark::State& st) {
+    Game& g = world();
+    if (!g.world_save(file())) st.SkipWithError("could not save");
+    const auto bytes = *read_file(file(), 1u << 30);
+    for (auto _ : st) {
+        const auto raw = zstd_unpack(bytes, 1u << 30);
+        benchmark::DoNotOptimize(parse_msgpack(*raw));
+    }
+}
+BENCHMARK(BM_WorldParseOnly)->Unit(benchmark::kMillisecond);
+
+// The once-a-second bookkeeping: every lord who holds a castle connected, then none.
+static void BM_HumansTick(benchmark::State& st) {
+    Game& g = world();
+    const bool connected = st.range(0) != 0;
+    const auto active = g.humans_active();
+    for (const auto& h : active)
+        connected ? g.human_online(h) : g.human_offline(h);
+    for (auto _ : st)
+        g._humans_tick(1.0);
+    st.counters["connected"] = static_cast<double>(g.online.size());
+    for (const auto& h : active)
+        g.human_online(h);
+}
+BENCHMARK(BM_HumansTick)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();
