@@ -842,6 +842,7 @@ bool WorldMap::_load_map(const std::filesystem::path& file) {
     map_trees = std::move(t.trees);
     map_tree_kind = std::move(t.tree_kind);
     place_grid = std::move(t.place_grid);
+    ++place_grid_ver;
     road_grid = std::move(t.road_grid);
     return true;
 }

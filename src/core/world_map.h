@@ -27,6 +27,9 @@ struct WorldMap {
     PlaceGrid place_grid; // settlements (map order), then sites and gold veins, by the cell of their position
     RoadGrid road_grid;   // road segments by the cell of their midpoint
     bool map_ok = false;  // the map file was read whole
+
+    // Grows whenever place_grid changes, so look-ups over it can be kept.
+    std::uint64_t place_grid_ver = 0;
     // Set while the map file is read elsewhere (off the main thread at start-up): whatever needs
     // the map first calls _need_map(), which waits for the reading and puts the map in place.
     std::function<void()> await_map;
