@@ -11,14 +11,24 @@
 
 namespace zz {
 
+// A texture with the size and the cache's serial it was last uploaded at.
+struct MapView::GlTex {
+    GLuint id = 0;
+    QSize size;
+    int serial = -1;
+};
+
 struct MapView::GlState {
-    std::unique_ptr<QOpenGLShaderProgram> sea, land, road;
+    std::unique_ptr<QOpenGLShaderProgram> sea, land, road, image;
     std::unique_ptr<QOpenGLTexture> noise, terrain;
     GLuint vao_empty = 0, vao_land = 0, vbo_land = 0, vao_road = 0, vbo_road = 0, ibo_road = 0;
     int land_verts = 0, road_idx = 0;
+    // The painter's shore and line caches and the overlay as textures.
+    GlTex shore, lines, overlay;
     QMetaObject::Connection lost;
-    // The still layers as last drawn, with the camera and map time they were drawn at.
-    std::unique_ptr<QOpenGLFramebufferObject> bg;
+    // The still layers as last drawn, with the camera and map time they were drawn at; spare is
+    // where a pan copies them to, shifted.
+    std::unique_ptr<QOpenGLFramebufferObject> bg, spare;
     double bg_zoom = -1, bg_t = 0;
     QPointF bg_offset;
 };
