@@ -2,6 +2,7 @@
 // The world map's GL resources: the sea, land and road programs, the noise and terrain textures,
 // the land and road buffers, and the framebuffer of the still layers. Private to the map's own files.
 #include <memory>
+#include <vector>
 
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLShaderProgram>
@@ -22,6 +23,8 @@ struct MapView::GlState {
     std::unique_ptr<QOpenGLShaderProgram> sea, land, road, image;
     std::unique_ptr<QOpenGLTexture> noise, terrain;
     GLuint vao_empty = 0, vao_land = 0, vbo_land = 0, vao_road = 0, vbo_road = 0, ibo_road = 0;
+    GLuint vao_image = 0, vbo_image = 0;
+    std::vector<float> image_verts; // the pictures' triangles, reused
     int land_verts = 0, road_idx = 0;
     // The painter's shore and line caches and the overlay as textures.
     GlTex shore, lines, overlay;

@@ -197,8 +197,8 @@ private:
     void gl_draw_sea(double t);
     void gl_draw_land();
     // A premultiplied picture drawn over rect (the control's pixels) from the texture tex,
-    // uploaded first when upload is given.
-    void gl_draw_image(GlTex& tex, const QImage* upload, const QRectF& rect);
+    // uploaded first when upload is given; only its tiles that hold anything when sparse.
+    void gl_draw_image(GlTex& tex, const QImage* upload, const QRectF& rect, bool sparse = false);
     void gl_draw_cache(LayerCache& c, GlTex& tex);
     // How the framebuffer of the still layers is brought up to date: kept, shifted with a pan
     // (only the strips it uncovers drawn), or drawn anew (zoom, size, land or sea time).

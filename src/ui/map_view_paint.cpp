@@ -102,6 +102,13 @@ bool MapView::gl_init() {
     gl_->terrain->setMinMagFilters(QOpenGLTexture::Linear, QOpenGLTexture::Linear);
 
     glGenVertexArrays(1, &gl_->vao_empty);
+    glGenVertexArrays(1, &gl_->vao_image);
+    glGenBuffers(1, &gl_->vbo_image);
+    glBindVertexArray(gl_->vao_image);
+    glBindBuffer(GL_ARRAY_BUFFER, gl_->vbo_image);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+    glBindVertexArray(0);
     glGenVertexArrays(1, &gl_->vao_land);
     glGenBuffers(1, &gl_->vbo_land);
     _land_dirty = true;
@@ -147,10 +154,10 @@ void MapView::gl_release() {
     if (QOpenGLContext::currentContext()) {
         gl_->bg.reset();
         gl_->spare.reset();
-        const GLuint vaos[] = {gl_->vao_empty, gl_->vao_land, gl_->vao_road};
-        glDeleteVertexArrays(3, vaos);
-        const GLuint bufs[] = {gl_->vbo_land, gl_->vbo_road, gl_->ibo_road};
-        glDeleteBuffers(3, bufs);
+        const GLuint vaos[] = {gl_->vao_empty, gl_->vao_land, gl_->vao_road, gl_->vao_image};
+        glDeleteVertexArrays(4, vaos);
+        const GLuint bufs[] = {gl_->vbo_land, gl_->vbo_road, gl_->ibo_road, gl_->vbo_image};
+        glDeleteBuffers(4, bufs);
         const GLuint texs[] = {gl_->shore.id, gl_->lines.id, gl_->overlay.id};
         glDeleteTextures(3, texs);
     }
@@ -278,7 +285,28 @@ void MapView::gl_draw_land() {
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-void MapView::gl_draw_image(GlTex& tex, const QImage* upload, const QRectF& rect) {
+namespace {
+
+// Side of the overlay's tiles, in pixels: only those with anything in them are drawn.
+constexpr int TILE = 64;
+
+void add_quad(std::vector<float>& v, float x0, float y0, float x1, float y1) {
+    v.insert(v.end(), {x0, y0, x1, y0, x0, y1, x1, y0, x1, y1, x0, y1});
+}
+
+// Whether any pixel of img inside r is not fully transparent.
+bool holds_any(const QImage& img, const QRect& r) {
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const auto* row = reinterpret_cast<const quint32*>(img.constScanLine(y)) + r.left();
+        for (int x = 0; x < r.width(); ++x)
+            if (row[x]) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void MapView::gl_draw_image(GlTex& tex, const QImage* upload, const QRectF& rect, bool sparse) {
     glActiveTexture(GL_TEXTURE0);
     const bool fresh = tex.id == 0;
     if (fresh) {
@@ -315,9 +343,29 @@ void MapView::gl_draw_image(GlTex& tex, const QImage* upload, const QRectF& rect
     s.setUniformValue("rect",
                       QVector4D(float(rect.x()), float(rect.y()), float(rect.width()), float(rect.height())));
     s.setUniformValue("view_size", QVector2D(float(width()), float(height())));
-    glBindVertexArray(gl_->vao_empty);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glBindVertexArray(0);
+    // A software GL pays for every pixel a picture covers, so a mostly empty one is drawn by
+    // its tiles that hold anything (the picture's pixels map one to one onto the control's).
+    auto& v = gl_->image_verts;
+    v.clear();
+    if (sparse && upload) {
+        const double kx = rect.width() / upload->width(), ky = rect.height() / upload->height();
+        for (int ty = 0; ty < upload->height(); ty += TILE)
+            for (int tx = 0; tx < upload->width(); tx += TILE) {
+                const QRect t = QRect(tx, ty, TILE, TILE) & upload->rect();
+                if (!holds_any(*upload, t)) continue;
+                add_quad(v, float(rect.x() + t.left() * kx), float(rect.y() + t.top() * ky),
+                         float(rect.x() + (t.right() + 1) * kx), float(rect.y() + (t.bottom() + 1) * ky));
+            }
+    } else {
+        add_quad(v, float(rect.left()), float(rect.top()), float(rect.right()), float(rect.bottom()));
+    }
+    if (!v.empty()) {
+        glBindVertexArray(gl_->vao_image);
+        glBindBuffer(GL_ARRAY_BUFFER, gl_->vbo_image);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(float)), v.data(), GL_STREAM_DRAW);
+        glDrawArrays(GL_TRIANGLES, 0, GLsizei(v.size() / 2));
+        glBindVertexArray(0);
+    }
     s.release();
     glBindTexture(GL_TEXTURE_2D, 0);
 }
@@ -531,7 +579,7 @@ void MapView::paintGL() {
         draw_overlay(o, size());
     }
     p.beginNativePainting();
-    gl_draw_image(gl_->overlay, &overlay_img_, QRectF(QPointF(0, 0), QSizeF(size())));
+    gl_draw_image(gl_->overlay, &overlay_img_, QRectF(QPointF(0, 0), QSizeF(size())), true);
     p.endNativePainting();
 }
 
