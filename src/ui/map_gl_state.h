@@ -25,6 +25,7 @@ struct MapView::GlState {
     GLuint vao_empty = 0, vao_land = 0, vbo_land = 0, vao_road = 0, vbo_road = 0, ibo_road = 0;
     GLuint vao_image = 0, vbo_image = 0;
     std::vector<float> image_verts; // the pictures' triangles, reused
+    std::vector<QRect> image_runs;  // runs of a sparse picture's tiles that hold anything
     int land_verts = 0, road_idx = 0;
     // The painter's shore and line caches and the overlay as textures.
     GlTex shore, lines, overlay;
@@ -33,6 +34,7 @@ struct MapView::GlState {
     // where a pan copies them to, shifted.
     std::unique_ptr<QOpenGLFramebufferObject> bg, spare;
     double bg_zoom = -1, bg_t = 0;
+    double panned_t = -1; // map time of the last pan that shifted them
     QPointF bg_offset;
 };
 

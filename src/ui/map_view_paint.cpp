@@ -319,54 +319,60 @@ void MapView::gl_draw_image(GlTex& tex, const QImage* upload, const QRectF& rect
     } else {
         glBindTexture(GL_TEXTURE_2D, tex.id);
     }
+    // A software GL pays for every pixel a picture covers, so a mostly empty one is drawn by its
+    // runs of tiles that hold anything (its pixels map one to one onto the control's).
+    std::vector<QRect>& runs = gl_->image_runs;
+    runs.clear();
+    if (sparse && upload) {
+        for (int ty = 0; ty < upload->height(); ty += TILE)
+            for (int tx = 0; tx < upload->width(); tx += TILE) {
+                const QRect t = QRect(tx, ty, TILE, TILE) & upload->rect();
+                if (!holds_any(*upload, t)) continue;
+                if (!runs.empty() && runs.back().top() == t.top() && runs.back().right() + 1 == t.left())
+                    runs.back().setRight(t.right());
+                else
+                    runs.push_back(t);
+            }
+    }
     if (upload) {
         // 32-bit premultiplied pixels are B, G, R, A in memory on a little-endian machine:
         // GL takes them as they are, with no conversion.
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(upload->bytesPerLine() / 4));
-        if (fresh || tex.size != upload->size()) {
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, upload->width(), upload->height(), 0, GL_BGRA,
-                         GL_UNSIGNED_INT_8_8_8_8_REV, upload->constBits());
-            tex.size = upload->size();
-        } else {
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, upload->width(), upload->height(), GL_BGRA,
-                            GL_UNSIGNED_INT_8_8_8_8_REV, upload->constBits());
-        }
+        // Given whole as new storage: changing a texture that the last frame still draws from
+        // makes a software GL copy or wait.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, upload->width(), upload->height(), 0, GL_BGRA,
+                     GL_UNSIGNED_INT_8_8_8_8_REV, upload->constBits());
+        tex.size = upload->size();
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     }
-    gl_begin_draw();
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    auto& s = *gl_->image;
-    s.bind();
-    s.setUniformValue("image", 0);
-    s.setUniformValue("rect",
-                      QVector4D(float(rect.x()), float(rect.y()), float(rect.width()), float(rect.height())));
-    s.setUniformValue("view_size", QVector2D(float(width()), float(height())));
-    // A software GL pays for every pixel a picture covers, so a mostly empty one is drawn by
-    // its tiles that hold anything (the picture's pixels map one to one onto the control's).
     auto& v = gl_->image_verts;
     v.clear();
     if (sparse && upload) {
         const double kx = rect.width() / upload->width(), ky = rect.height() / upload->height();
-        for (int ty = 0; ty < upload->height(); ty += TILE)
-            for (int tx = 0; tx < upload->width(); tx += TILE) {
-                const QRect t = QRect(tx, ty, TILE, TILE) & upload->rect();
-                if (!holds_any(*upload, t)) continue;
-                add_quad(v, float(rect.x() + t.left() * kx), float(rect.y() + t.top() * ky),
-                         float(rect.x() + (t.right() + 1) * kx), float(rect.y() + (t.bottom() + 1) * ky));
-            }
+        for (const QRect& t : runs)
+            add_quad(v, float(rect.x() + t.left() * kx), float(rect.y() + t.top() * ky),
+                     float(rect.x() + (t.right() + 1) * kx), float(rect.y() + (t.bottom() + 1) * ky));
     } else {
         add_quad(v, float(rect.left()), float(rect.top()), float(rect.right()), float(rect.bottom()));
     }
     if (!v.empty()) {
+        gl_begin_draw();
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        auto& s = *gl_->image;
+        s.bind();
+        s.setUniformValue("image", 0);
+        s.setUniformValue(
+            "rect", QVector4D(float(rect.x()), float(rect.y()), float(rect.width()), float(rect.height())));
+        s.setUniformValue("view_size", QVector2D(float(width()), float(height())));
         glBindVertexArray(gl_->vao_image);
         glBindBuffer(GL_ARRAY_BUFFER, gl_->vbo_image);
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(float)), v.data(), GL_STREAM_DRAW);
         glDrawArrays(GL_TRIANGLES, 0, GLsizei(v.size() / 2));
         glBindVertexArray(0);
+        s.release();
     }
-    s.release();
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
@@ -472,8 +478,10 @@ MapView::BgUpdate MapView::bg_update() const {
         lines_cache_.zoom != cam.zoom)
         return BgUpdate::full;
     // The sea moves: its ripples (shown from close in) at 10 frames a second, its slow drift
-    // of the far view every 1.5 seconds.
-    const double every = MapZoom::detail_fade(cam.zoom) > 0.01 ? 0.1 : 1.5;
+    // of the far view every 1.5 seconds. While the map pans the ripples keep the slow pace too,
+    // so that the pan draws only the strips it uncovers; they catch up once it rests.
+    const bool panning = s.panned_t >= 0 && _t >= s.panned_t && _t - s.panned_t < 0.25;
+    const double every = MapZoom::detail_fade(cam.zoom) > 0.01 && !panning ? 0.1 : 1.5;
     if (_t < s.bg_t || _t - s.bg_t >= every) return BgUpdate::full;
     if (s.bg_offset == cam.offset) return BgUpdate::keep;
     // A pan by whole pixels moves what is drawn as it stands; any other is drawn anew.
@@ -541,6 +549,7 @@ void MapView::shift_background() {
     glDisable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
     s.bg_offset = cam.offset;
+    s.panned_t = _t;
 }
 
 void MapView::paintGL() {
