@@ -10,6 +10,7 @@
 #include "core/fields.h"
 #include "core/game.h"
 #include "fixtures/fixture_map.h"
+#include "sim/wilds.h"
 #include "ui/dialogs.h"
 #include "ui/game_screen.h"
 #include "ui/kit.h"
@@ -157,6 +158,53 @@ void BM_OpenFound(benchmark::State& st) {
     open_and_close(st, [](World& w) { Dlg::_found_win(w.gs.get(), w.seat, w.other); });
 }
 BENCHMARK(BM_OpenFound)->Unit(benchmark::kMillisecond);
+
+void BM_OpenGather(benchmark::State& st) {
+    World& w = world();
+    Wilds& wl = *w.g.wilds;
+    // A find the seat's carts can reach: one lying there, else one laid down near it.
+    std::string fid;
+    for (const auto& id : wl.finds_near(w.g.place_pos(w.seat), Wilds::FIND_REACH))
+        if (wl.gather_check(w.seat, id).empty()) {
+            fid = id;
+            break;
+        }
+    for (int i = 0; i < 20 && fid.empty(); ++i)
+        if (const auto spot = wl._spot_near_player(10.0, 40.0, 3.0, 3.0, 0.0, 0.0))
+            fid = wl.spawn_find(false, true, "timber", spot->first);
+    if (fid.empty()) {
+        st.SkipWithError("no find near the seat");
+        return;
+    }
+    open_and_close(st, [&fid](World& w) { Dlg::_gather_win(w.gs.get(), w.seat, fid); });
+}
+BENCHMARK(BM_OpenGather)->Unit(benchmark::kMillisecond);
+
+void BM_OpenDemand(benchmark::State& st) {
+    World& w = world();
+    Wilds& wl = *w.g.wilds;
+    std::string oid;
+    for (const auto& [id, c] : wl.camps)
+        if (wl.camp_live(id)) {
+            oid = id;
+            break;
+        }
+    for (int i = 0; i < 20 && oid.empty(); ++i)
+        if (const auto spot = wl._spot_near_player(26.0, 36.0, Wilds::CAMP_CLEAR, 8.0, 3.0, 20.0))
+            oid = wl.spawn_camp(false, true, spot->first);
+    if (oid.empty()) {
+        st.SkipWithError("no outlaw camp");
+        return;
+    }
+    Var d = Var::object();
+    d["oid"] = oid;
+    d["town"] = w.seat;
+    d["gold"] = wl.demand_cost(oid);
+    d["t"] = w.g.clock;
+    d["exp"] = w.g.clock + Wilds::DEMAND_WAIT;
+    open_and_close(st, [&d](World& w) { Dlg::camp_demand(w.gs.get(), d); });
+}
+BENCHMARK(BM_OpenDemand)->Unit(benchmark::kMillisecond);
 
 // Last: it gives the player the second town to cart to.
 void BM_OpenCarts(benchmark::State& st) {

@@ -1,5 +1,6 @@
-// Save and load of a new single-player world on the whole map: the time to write and read the
-// save file (records, MessagePack, zstd, safe write) and its size.
+// Save and load of a single-player world on the whole map, new (Arg 0) and after an hour of play
+// (Arg 1): the time to write and read the save file (records, MessagePack, zstd, safe write) and
+// its size.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -24,50 +25,57 @@ fs::path bench_dir() {
     return p;
 }
 
-Game& world() {
-    static Game g([] {
+// A new world (0), or one played for an hour of game time (1), each saving in a folder of its own.
+Game& world(int played = 0) {
+    auto make = [](int hours) {
         GameSetup s = fixture::full_map_setup(3);
-        s.user_dir = bench_dir();
-        return s;
-    }());
-    static const bool made = [] { return g.new_game(Var{{"nosave", true}}).empty(); }();
-    if (!made) std::abort();
-    return g;
+        s.user_dir = bench_dir() / std::to_string(hours);
+        auto g = std::make_unique<Game>(s);
+        if (!g->new_game(Var{{"nosave", true}}).empty()) std::abort();
+        for (int i = 0; i < hours * 3600 / 5; ++i)
+            g->advance(5.0);
+        return g;
+    };
+    static std::unique_ptr<Game> fresh, hour;
+    auto& g = played ? hour : fresh;
+    if (!g) g = make(played);
+    return *g;
 }
 
 } // namespace
 
 static void BM_SaveGame(benchmark::State& st) {
-    Game& g = world();
+    Game& g = world(static_cast<int>(st.range(0)));
     for (auto _ : st)
         benchmark::DoNotOptimize(g.save_game());
     std::error_code ec;
     st.counters["file_kB"] =
-        static_cast<double>(fs::file_size(bench_dir() / "st_corvellan_save.dat", ec)) / 1024.0;
+        static_cast<double>(fs::file_size(g.setup().user_dir / "st_corvellan_save.dat", ec)) / 1024.0;
     st.counters["settlements"] = static_cast<double>(g.S.size());
 }
-BENCHMARK(BM_SaveGame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveGame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 static void BM_LoadGame(benchmark::State& st) {
-    Game& g = world();
+    Game& g = world(static_cast<int>(st.range(0)));
     if (!g.save_game()) st.SkipWithError("could not save");
     for (auto _ : st)
-        benchmark::DoNotOptimize(g.load_game());
+        if (!g.load_game()) st.SkipWithError("could not load");
 }
-BENCHMARK(BM_LoadGame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadGame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The parts of a save: building the dictionary alone, and packing it.
-static void BM_SaveDict(benchmark::State& st) {
-    Game& g = world();
+// The parts of a save: writing the records as MessagePack alone, and packing those bytes.
+static void BM_SaveBytes(benchmark::State& st) {
+    Game& g = world(static_cast<int>(st.range(0)));
     for (auto _ : st)
-        benchmark::DoNotOptimize(g._save_dict());
+        benchmark::DoNotOptimize(g._save_bytes());
+    st.counters["raw_kB"] = static_cast<double>(g._save_bytes().size()) / 1024.0;
 }
-BENCHMARK(BM_SaveDict)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveBytes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 static void BM_PackSave(benchmark::State& st) {
-    const Var d = world()._save_dict();
+    const auto raw = world()._save_bytes();
     for (auto _ : st)
-        benchmark::DoNotOptimize(pack_value(d));
+        benchmark::DoNotOptimize(zstd_pack(raw));
 }
 BENCHMARK(BM_PackSave)->Unit(benchmark::kMillisecond);
 

@@ -10,6 +10,7 @@
 
 #include "app/data_dir.h"
 #include "app/main_scene.h"
+#include "app/map_reading.h"
 #include "app/server.h"
 #include "app/user_args.h"
 #include "core/defs.h"
@@ -48,7 +49,9 @@ int main(int argc, char** argv) {
     zz::GameSetup setup;
     setup.data_dir = data;
     setup.user_dir = user.toStdString();
+    setup.map_later = true;
     zz::Game game(setup);
+    zz::MapReading::start(game);
     zz::Main::read_emulation(args, game);
     zz::K::bind(&game);
 

@@ -285,6 +285,7 @@ void Main::_show_end_info() {
 }
 
 void Main::show_new() {
+    game_._need_map();
     auto* n = new NewGameScreen(game_);
     connect(n, &NewGameScreen::begin, this, [this](const Var& opts) { _begin(opts); });
     connect(n, &NewGameScreen::back, this, [this] { show_title(); });

@@ -20,6 +20,8 @@
 #include "battle/battle_record.h"
 #include "core/defs.h"
 #include "core/game.h"
+#include "core/site_state.h"
+#include "sim/wilds.h"
 #include "ui/dialogs.h"
 #include "ui/game_screen.h"
 #include "ui/kit.h"
@@ -130,6 +132,7 @@ void TestRunner::build_game() {
         g.add_honour(0);
     }
     if (args_.has("gold")) set_gold(real("gold", 0));
+    if (args_.has("wilds")) wilds_scene();
     g._invalidate();
     g.pending_battles = Var::array();
     main_->show_game();
@@ -142,13 +145,67 @@ void TestRunner::build_game() {
 void TestRunner::after_game_shown() {
     if (!main_ || !main_->gs()) return;
     Game& g = main_->game();
-    std::string sel = args_.get("sel");
+    std::string sel = args_.has("sel") ? args_.get("sel") : scene_sel_;
     if (sel == "seat") sel = g.P().seat;
+    if (sel == "site") sel = first_site_of_region();
     if (!sel.empty()) {
         main_->gs()->select_place(QString::fromStdString(sel));
         main_->gs()->show_place(sel, args_.has("tab") ? args_.get("tab") : "town");
     }
-    if (args_.has("dlg")) open_dialog(args_.get("dlg"));
+    if (args_.has("dlg")) open_dialog(args_.get("dlg"), sel);
+}
+
+std::string TestRunner::first_site_of_region() const {
+    const Game& g = main_->game();
+    const auto it = g.SET.find(g.P().seat);
+    if (it == g.SET.end()) return "";
+    for (const auto& oid : g.site_ids)
+        if (g.SITES.at(oid).region == it->second.region) return oid;
+    return "";
+}
+
+void TestRunner::wilds_scene() {
+    Game& g = main_->game();
+    if (!g.wilds) return;
+    Wilds& w = *g.wilds;
+    // 1. A camp quietly made 26 to 36 map units from one of the player's towns.
+    std::string camp;
+    for (int i = 0; i < 20 && camp.empty(); ++i) {
+        const auto spot = w._spot_near_player(26.0, 36.0, Wilds::CAMP_CLEAR, 8.0, 3.0, 20.0);
+        if (spot) camp = w.spawn_camp(false, true, spot->first);
+    }
+    // 2. Its band and its hoard.
+    if (!camp.empty() && g.O.contains(camp)) {
+        const int band = std::clamp(num("band", 12), 0, 10000);
+        SiteState& o = g.O.find(camp).value();
+        o.gar = Units{};
+        if (band > 0) o.gar.add("brigand", band);
+        if (band / 2 > 0) o.gar.add("outlaw_archer", band / 2);
+        Wilds::_set_lvl(o);
+        o.store = Goods{};
+        o.store.gold() = 140;
+        o.store[1] = 90;
+        o.store[2] = 60;
+    }
+    // 3. The find nearest the seat within 60 map units.
+    const Point at = g.place_pos(g.P().seat);
+    std::string find;
+    double best = 1e18;
+    for (const auto& fid : w.finds_near(at, 60.0)) {
+        const Point p = w.find_pos(fid);
+        const double d = std::hypot(p[0] - at[0], p[1] - at[1]);
+        if (d < best) {
+            best = d;
+            find = fid;
+        }
+    }
+    // 4.
+    const std::string wsel = args_.get("wsel");
+    if (wsel == "camp")
+        scene_sel_ = camp;
+    else if (wsel == "find")
+        scene_sel_ = find;
+    std::printf("wilds: camp %s find %s\n", camp.c_str(), find.c_str());
 }
 
 std::string TestRunner::second_of_region() const {
@@ -161,7 +218,7 @@ std::string TestRunner::second_of_region() const {
     return "";
 }
 
-void TestRunner::open_dialog(const std::string& which) {
+void TestRunner::open_dialog(const std::string& which, const std::string& sel) {
     GameScreen* gs = main_->gs();
     Game& g = main_->game();
     const std::string seat = g.P().seat;
@@ -252,6 +309,22 @@ void TestRunner::open_dialog(const std::string& which) {
             g.gain_at(seat, d);
             g._invalidate();
             Dlg::send_carts(gs, seat);
+        }
+    } else if (which == "gather") {
+        if (g.wilds && g.wilds->is_find(sel)) Dlg::gather(gs, sel);
+    } else if (which == "demand") {
+        if (!g.wilds) return;
+        for (const auto& [oid, c] : g.wilds->camps) {
+            if (!g.wilds->camp_live(oid)) continue;
+            Var d = Var::object();
+            d["oid"] = oid;
+            d["town"] = seat;
+            d["gold"] = g.wilds->demand_cost(oid);
+            d["t"] = g.clock;
+            d["exp"] = g.clock + Wilds::DEMAND_WAIT;
+            g.wilds->set_demand(d);
+            Dlg::camp_demand(gs, d);
+            break;
         }
     } else if (which == "claim") {
         for (const auto& oid : g.site_ids)

@@ -38,8 +38,11 @@ private:
     void build_game();
     void after_game_shown();
     // The value of `dlg`: a window opened on the game screen.
-    void open_dialog(const std::string& which);
+    void open_dialog(const std::string& which, const std::string& sel);
     std::string second_of_region() const;
+    std::string first_site_of_region() const;
+    // An outlaw camp near the player's towns and the find nearest the seat, for their views.
+    void wilds_scene();
     void run_offline();
     void run_sim();
     void shoot();
@@ -49,6 +52,7 @@ private:
     QPointer<Main> main_;
     UserArgs args_;
     std::string mode_;
+    std::string scene_sel_; // what the wilds scene selects when `sel` is not given
 };
 
 } // namespace zz

@@ -80,6 +80,8 @@ void Crown::crown() {
     p.crowned = true;
     p.crown_unix = g.real_clock().unix_time();
     p.rank = Profile::RANK_MAX;
+    for (const auto& sid : g.settlements_of(g.me))
+        g._dirty(sid); // their people are glad of it
     p.pretender_t = g.clock + g.rng.randf_range(1800.0, 3600.0);
     g.add_honour(300.0);
     g.add_log(

@@ -13,6 +13,10 @@
 // std::optional is left out. Large files are written with pack_value, which writes the same values
 // as save_value straight into a Packer; a type with a save_value of its own is packed through it
 // (a container type with its own save_value needs a pack_value of its own too).
+//
+// The single-player save is written and read straight as MessagePack by write_value / read_value
+// (PackWriter, PackReader), with no Var of the whole record between; a type with only the Var
+// pair is written through a small Var of its own.
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -21,9 +25,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/ids.h"
+#include "core/pack_reader.h"
+#include "core/pack_writer.h"
 #include "core/packer.h"
 #include "core/var.h"
 
@@ -36,7 +44,10 @@ template <class T> struct Field {
     void (*reset)(T&); // for optional members: clear when the key is absent
     // Writes the member's value straight to a packer; without it the field is packed through save.
     void (*pack)(const T&, Packer&) = nullptr;
-    bool (*has)(const T&) = nullptr; // for optional members: whether a value is there to write
+    bool (*has)(const T&) = nullptr;                // for optional members: whether a value is there to write
+    void (*write)(const T&, PackWriter&) = nullptr; // the member's value
+    void (*read)(T&, PackReader&) = nullptr;        // one whole value into the member
+    void (*clear)(T&) = nullptr;                    // back to the record's default, for a key given twice
 };
 template <class T> using Fields = std::vector<Field<T>>;
 
@@ -286,6 +297,201 @@ template <Record T> Var to_var(const T& rec) {
     return save_value(rec);
 }
 
+// --- straight MessagePack ----------------------------------------------------------------------
+// Each read_value consumes exactly one whole value, and leaves `out` as load_value would from the
+// same value (unchanged where load_value fails).
+
+inline void write_value(PackWriter& w, bool b) {
+    w.boolean(b);
+}
+inline void write_value(PackWriter& w, int i) {
+    w.integer(i);
+}
+inline void write_value(PackWriter& w, std::int64_t i) {
+    w.integer(i);
+}
+inline void write_value(PackWriter& w, double d) {
+    w.real(std::isfinite(d) ? d : 0.0);
+}
+inline void write_value(PackWriter& w, const std::string& s) {
+    w.str(s);
+}
+inline void write_value(PackWriter& w, const Point& p) {
+    w.array(2);
+    w.real(p[0]);
+    w.real(p[1]);
+}
+inline void write_value(PackWriter& w, const Var& v) {
+    w.value(v);
+}
+
+bool read_value(PackReader& r, bool& out);
+bool read_value(PackReader& r, int& out);
+bool read_value(PackReader& r, std::int64_t& out);
+bool read_value(PackReader& r, double& out);
+bool read_value(PackReader& r, std::string& out);
+bool read_value(PackReader& r, Point& out);
+inline bool read_value(PackReader& r, Var& out) {
+    out = r.var();
+    return true;
+}
+
+// Types with only the Var pair.
+template <class T> void write_value(PackWriter& w, const T& x) {
+    w.value(save_value(x));
+}
+template <class T> bool read_value(PackReader& r, T& out) {
+    const Var v = r.var();
+    return load_value(out, v);
+}
+
+template <Record T> void write_value(PackWriter& w, const T& rec);
+template <Record T> bool read_value(PackReader& r, T& rec);
+template <class T> void write_value(PackWriter& w, const std::vector<T>& xs);
+template <class T> void write_value(PackWriter& w, const IdMap<T>& m);
+template <class T> void write_value(PackWriter& w, const std::optional<T>& x);
+template <class T> void write_value(PackWriter& w, const std::unique_ptr<T>& p);
+template <class T> bool read_value(PackReader& r, std::vector<T>& out);
+template <class T> bool read_value(PackReader& r, IdMap<T>& out);
+template <class T> bool read_value(PackReader& r, std::optional<T>& out);
+template <class T> bool read_value(PackReader& r, std::unique_ptr<T>& out);
+
+template <class T> void write_value(PackWriter& w, const std::vector<T>& xs) {
+    w.array(xs.size());
+    for (const auto& x : xs)
+        write_value(w, x);
+}
+template <class T> void write_value(PackWriter& w, const IdMap<T>& m) {
+    w.map(m.size());
+    for (const auto& [k, x] : m) {
+        w.str(k);
+        write_value(w, x);
+    }
+}
+template <class T> void write_value(PackWriter& w, const std::optional<T>& x) {
+    if (x)
+        write_value(w, *x);
+    else
+        w.nil();
+}
+template <class T> void write_value(PackWriter& w, const std::unique_ptr<T>& p) {
+    if (p)
+        write_value(w, *p);
+    else
+        w.nil();
+}
+
+template <class T> bool read_value(PackReader& r, std::vector<T>& out) {
+    const PackItem it = r.next();
+    if (it.kind != PackItem::Array) {
+        r.skip(it);
+        return false;
+    }
+    out.clear();
+    out.reserve(it.n);
+    for (std::size_t k = 0; k < it.n && !r.bad(); ++k) {
+        T x{};
+        if (read_value(r, x)) out.push_back(std::move(x));
+    }
+    return true;
+}
+template <class T> bool read_value(PackReader& r, IdMap<T>& out) {
+    const PackItem it = r.next();
+    if (it.kind != PackItem::Map) {
+        r.skip(it);
+        return false;
+    }
+    out.clear();
+    out.reserve(it.n);
+    for (std::size_t k = 0; k < it.n && !r.bad(); ++k) {
+        const std::string_view key = r.key();
+        T x{};
+        if (read_value(r, x))
+            out.insert_or_assign(std::string(key), std::move(x));
+        else if (auto at = out.find(key); at != out.end()) // a repeated key: the last one counts
+            out.erase(at);
+    }
+    return true;
+}
+template <class T> bool read_value(PackReader& r, std::optional<T>& out) {
+    T x{};
+    if (!read_value(r, x)) return false;
+    out = std::move(x);
+    return true;
+}
+template <class T> bool read_value(PackReader& r, std::unique_ptr<T>& out) {
+    auto x = std::make_unique<T>();
+    if (!read_value(r, *x)) return false;
+    out = std::move(x);
+    return true;
+}
+
+template <Record T> void write_value(PackWriter& w, const T& rec) {
+    const auto& fs = T::fields();
+    std::size_t n = 0;
+    for (const auto& f : fs)
+        n += !f.has || f.has(rec);
+    w.map(n);
+    for (const auto& f : fs) {
+        if (f.has && !f.has(rec)) continue;
+        w.str(f.key);
+        f.write(rec, w);
+    }
+}
+
+namespace detail {
+// Which fields of a record one load has met.
+class SeenFields {
+public:
+    explicit SeenFields(std::size_t n) : heap_(n > 64 * kWords ? n : 0) {}
+    bool test_and_set(std::size_t i) {
+        if (!heap_.empty()) {
+            const bool was = heap_[i];
+            heap_[i] = true;
+            return was;
+        }
+        const std::uint64_t bit = std::uint64_t(1) << (i % 64);
+        const bool was = bits_[i / 64] & bit;
+        bits_[i / 64] |= bit;
+        return was;
+    }
+    bool test(std::size_t i) const { return heap_.empty() ? (bits_[i / 64] >> (i % 64)) & 1 : heap_[i]; }
+
+private:
+    static constexpr std::size_t kWords = 2;
+    std::array<std::uint64_t, kWords> bits_{};
+    std::vector<bool> heap_;
+};
+} // namespace detail
+
+template <Record T> bool read_value(PackReader& r, T& rec) {
+    const PackItem it = r.next();
+    if (it.kind != PackItem::Map) {
+        r.skip(it);
+        return false;
+    }
+    const auto& fs = T::fields();
+    detail::SeenFields seen(fs.size());
+    std::size_t hint = 0; // saves write the keys in table order
+    for (std::size_t k = 0; k < it.n && !r.bad(); ++k) {
+        const std::string_view key = r.key();
+        std::size_t at = hint < fs.size() && fs[hint].key == key ? hint : fs.size();
+        for (std::size_t i = 0; at == fs.size() && i < fs.size(); ++i)
+            if (fs[i].key == key) at = i;
+        if (at == fs.size()) {
+            r.skip();
+            continue;
+        }
+        hint = at + 1;
+        if (seen.test_and_set(at)) fs[at].clear(rec);
+        fs[at].read(rec, r);
+    }
+    for (std::size_t i = 0; i < fs.size(); ++i)
+        if (fs[i].reset && !seen.test(i)) fs[i].reset(rec);
+    if constexpr (Normalized<T>) rec.normalize();
+    return true;
+}
+
 namespace detail {
 template <class C, class V> C class_of(V C::*);
 template <class C, class V> V value_of(V C::*);
@@ -304,8 +510,19 @@ template <class C, auto M> Field<C> field_in(std::string_view key) {
                    }
                    o[std::string(k)] = save_value(r.*M);
                },
-               [](C& r, const Var& v) { load_value(r.*M, v); }, nullptr,
-               [](const C& r, Packer& p) { pack_value(p, r.*M); }};
+               [](C& r, const Var& v) { load_value(r.*M, v); },
+               nullptr,
+               [](const C& r, Packer& p) { pack_value(p, r.*M); },
+               nullptr,
+               [](const C& r, PackWriter& w) { write_value(w, r.*M); },
+               [](C& r, PackReader& rd) { read_value(rd, r.*M); },
+               [](C& r) {
+                   static const C fresh{};
+                   if constexpr (std::is_copy_assignable_v<V>)
+                       r.*M = fresh.*M;
+                   else
+                       r.*M = V{};
+               }};
     if constexpr (detail::is_optional<V>::value) {
         f.reset = [](C& r) { (r.*M).reset(); };
         f.has = [](const C& r) { return (r.*M).has_value(); };

@@ -52,7 +52,8 @@ Game::Game(GameSetup setup)
     defence = std::make_unique<DefencePlans>(*this);
     crown = std::make_unique<Crown>(*this);
     dealings = std::make_unique<Dealings>(*this);
-    if (!setup_.data_dir.empty()) map_ok = _load_map(setup_.data_dir / "data" / "regions.json");
+    if (!setup_.data_dir.empty() && !setup_.map_later)
+        map_ok = _load_map(setup_.data_dir / "data" / "regions.json");
     settings = Var{{"music", 0.55}, {"sfx", 0.8}, {"fullscreen", false}, {"blood", true}};
     load_settings();
 }

@@ -50,6 +50,7 @@ struct BattleResult;
 struct BattleCtx;
 struct CastleFactor;
 struct CastleGroup;
+class SaveView;
 struct HumanMail;
 struct PlayerMsg;
 namespace Defs {
@@ -77,6 +78,7 @@ struct GameSetup {
     std::optional<std::uint64_t> seed; // fixed seed for tests; else seeded from the time
     Clock* clock = nullptr;            // real time; the system clock when null
     bool browser = false;              // a game running in a browser saves more often
+    bool map_later = false;            // the caller reads the map and sets await_map
 };
 
 class Game : public GameRules,
@@ -785,9 +787,12 @@ public:
     Var peek_save();
     // Loads the save, else its backup, into a single-player world; false leaves the world as it was.
     bool load_game();
-    // The whole save as written.
+    // The whole save as written: its MessagePack bytes, written straight from the records, and
+    // the same as a value.
+    std::vector<std::uint8_t> _save_bytes();
     Var _save_dict();
     // Puts an accepted save (or world file) into the world; the profile goes to the current P.
+    void _apply_view(const SaveView& d);
     void _apply_save(const Var& d);
     // Every value rounded to a whole number, halves away from zero; entries of 0 or less dropped.
     static Var _int_dict(const Var& d);

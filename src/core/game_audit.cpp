@@ -26,7 +26,8 @@ bool same_snap(const EconSnap& a, const EconSnap& b) {
 
 // Ownership lists, the humans by region, building statistics and the human lords' economies must
 // always match their records. Power, smithy and opinion values, and the computer lords' economies,
-// are refreshed by the economy tick on purpose and are not compared.
+// are refreshed by the economy tick on purpose and are not compared. The caches kept are put back
+// afterwards, so a run that audits itself goes on exactly as one that does not.
 std::vector<std::string> Game::_audit_caches() const {
     const GameCaches kept = static_cast<const GameCaches&>(*this);
     _invalidate();
@@ -45,6 +46,8 @@ std::vector<std::string> Game::_audit_caches() const {
         if (auto at = kept._econ_at.find(sid); at == kept._econ_at.end() || at->second != clock) continue;
         if (!same_snap(snap, econ(sid))) faults.push_back("economy of " + sid);
     }
+    // Every member of the caches is mutable, so the kept ones can be put back even here.
+    const_cast<GameCaches&>(static_cast<const GameCaches&>(*this)) = kept;
     return faults;
 }
 

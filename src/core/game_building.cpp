@@ -181,8 +181,10 @@ std::string Game::start_build(const std::string& sid, const std::string& key, do
     s.bq.push_back(BuildOrder{key, at, bt, nxt, time, time, cost});
     _mark_busy(sid);
     if (human) _pf(owner).stats.built += 1;
-    if (slot && s.slots[static_cast<std::size_t>(at)].free())
+    if (slot && s.slots[static_cast<std::size_t>(at)].free()) {
         s.slots[static_cast<std::size_t>(at)] = Plot{bt, 0};
+        _dirty(sid); // a plot staked out already counts as a kind of food
+    }
     if (human) play("build");
     region_changed.emit(sid);
     return "";
@@ -213,7 +215,10 @@ void Game::cancel_build(const std::string& sid, double idx) {
         Plot& plot = s.slots[static_cast<std::size_t>(job.i)];
         const bool more = std::any_of(s.bq.begin(), s.bq.end(),
                                       [&](const BuildOrder& o) { return o.k == "slot" && o.i == job.i; });
-        if (!plot.free() && plot.l == 0 && !more) plot = Plot{};
+        if (!plot.free() && plot.l == 0 && !more) {
+            plot = Plot{};
+            _dirty(sid);
+        }
     }
     region_changed.emit(sid);
 }

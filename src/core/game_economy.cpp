@@ -239,7 +239,9 @@ void Game::_desert(const std::string& sid, double frac, const std::string& why, 
             lost += n;
         }
     }
-    if (lost <= 0 || !is_human(it->second.owner)) return;
+    if (lost <= 0) return;
+    _dirty(sid);
+    if (!is_human(it->second.owner)) return;
     const std::string name = sname(sid);
     char buf[256];
     if (for_gold)
@@ -389,6 +391,8 @@ void Game::_economy(double dt) {
 
         Settlement& c = S.at(sid);
         if (c.broken_carts > 0.0) c.broken_carts = std::max(0.0, c.broken_carts - dts / 180.0);
+        // The people, happiness and stores a human lord's snapshot was made from have moved on.
+        if (human) _econ.erase(sid);
     }
 }
 

@@ -100,6 +100,7 @@ bool Game::pay_at(const std::string& sid, const Goods& cost) {
         Goods& local = Purse::of(s.value().res);
         for (std::size_t i = 1; i < Goods::N; ++i)
             local[i] -= cost[i];
+        _econ.erase(sid); // its own stores decide famine and the charcoal burners' wood
     } else if (f != F.end()) {
         Purse::of(f.value().res) -= cost;
     }
@@ -121,6 +122,7 @@ bool Game::gain_at(const std::string& sid, const Goods& d) {
         Goods& local = Purse::of(s.value().res);
         for (std::size_t i = 1; i < Goods::N; ++i)
             if (d[i] != 0) local[i] = capped(local[i], d[i], cap, 0.0);
+        _econ.erase(sid);
     } else if (f != F.end()) {
         const double cap = pool_cap(owner);
         Goods& pool = Purse::of(F.at(owner).res);
@@ -215,6 +217,7 @@ void Game::_net_at(const std::string& sid, std::size_t good, double x) {
     } else if (is_human(owner)) {
         Goods& local = Purse::of(s.value().res);
         local[good] = capped(local[good], x, store_cap(sid), 0.0);
+        _econ.erase(sid);
     } else if (f != F.end()) {
         const double cap = pool_cap(owner);
         Goods& pool = Purse::of(F.at(owner).res);
@@ -236,6 +239,7 @@ void Game::_net_at(const std::string& sid, const Goods& x) {
     if (is_human(owner)) {
         store = &Purse::of(s.value().res);
         cap = store_cap(sid);
+        _econ.erase(sid);
     } else if (f != F.end()) {
         store = &Purse::of(f.value().res);
         cap = pool_cap(owner);

@@ -1,10 +1,14 @@
 // Reading the map file: every key is checked before anything reaches the world, so a faulty file
-// names its first fault in one log line and leaves the world without a map.
+// names its first fault in one log line and leaves the world without a map. The file is parsed
+// with simdjson; a file simdjson refuses, or one past the parse limits, is read again by the
+// limited parser, which names the fault (or reads the few documents only it takes).
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <fstream>
 #include <unordered_set>
+
+#include <simdjson.h>
 
 #include "core/defs_houses.h"
 #include "core/defs_research.h"
@@ -28,21 +32,181 @@ std::string in_quotes(std::string_view s) {
     return "\"" + std::string(s) + "\"";
 }
 
+// --- views of the parsed document ----------------------------------------------------------------
+// The loader reads either parse through one small view type. Where a key repeats, the last one
+// counts, as the limited parser keeps it. Arrays are walked in order; at() is for short ones.
+
+class VarView {
+public:
+    VarView(const Var& v) : v_(&v) {}
+    bool is_object() const { return v_->is_object(); }
+    bool is_array() const { return v_->is_array(); }
+    bool is_string() const { return v_->is_string(); }
+    bool is_boolean() const { return v_->is_boolean(); }
+    bool is_null() const { return v_->is_null(); }
+    bool is_number() const { return v_->is_number(); }
+    bool is_unsigned() const { return v_->is_number_unsigned(); }
+    bool is_integer() const { return v_->is_number_integer() && !v_->is_number_unsigned(); }
+    std::uint64_t get_unsigned() const { return v_->get<std::uint64_t>(); }
+    std::int64_t get_integer() const { return v_->get<std::int64_t>(); }
+    bool number(double& out) const {
+        if (!v_->is_number()) return false;
+        out = v_->get<double>();
+        return true;
+    }
+    bool get_bool() const { return v_->get<bool>(); }
+    std::string_view get_string() const { return v_->get_ref<const std::string&>(); }
+    std::size_t size() const { return v_->size(); }
+    VarView at(std::size_t i) const { return (*v_)[i]; }
+    template <class F> void each(F&& f) const {
+        for (const auto& e : *v_)
+            if (!f(VarView(e))) return;
+    }
+    std::optional<VarView> find(std::string_view key) const {
+        auto it = v_->find(key);
+        if (it == v_->end()) return std::nullopt;
+        return VarView(*it);
+    }
+    Var to_var() const { return *v_; }
+
+private:
+    const Var* v_;
+};
+
+class SimdView {
+public:
+    SimdView(simdjson::dom::element e) : e_(e) {}
+    bool is_object() const { return e_.is_object(); }
+    bool is_array() const { return e_.is_array(); }
+    bool is_string() const { return e_.is_string(); }
+    bool is_boolean() const { return e_.is_bool(); }
+    bool is_null() const { return e_.is_null(); }
+    bool is_number() const { return e_.is_number(); }
+    bool is_unsigned() const { return e_.type() == simdjson::dom::element_type::UINT64; }
+    bool is_integer() const { return e_.type() == simdjson::dom::element_type::INT64; }
+    std::uint64_t get_unsigned() const { return std::uint64_t(e_.get_uint64().value_unsafe()); }
+    std::int64_t get_integer() const { return std::int64_t(e_.get_int64().value_unsafe()); }
+    bool number(double& out) const { return !e_.get_double().get(out); } // whole numbers too
+    bool get_bool() const { return e_.get_bool().value_unsafe(); }
+    std::string_view get_string() const { return e_.get_string().value_unsafe(); }
+    std::size_t size() const {
+        return is_array() ? e_.get_array().value_unsafe().size() : e_.get_object().value_unsafe().size();
+    }
+    SimdView at(std::size_t i) const { return SimdView(e_.get_array().value_unsafe().at(i).value_unsafe()); }
+    template <class F> void each(F&& f) const {
+        const simdjson::dom::array arr = e_.get_array().value_unsafe();
+        for (simdjson::dom::element e : arr)
+            if (!f(SimdView(e))) return;
+    }
+    std::optional<SimdView> find(std::string_view key) const {
+        std::optional<SimdView> found;
+        const simdjson::dom::object obj = e_.get_object().value_unsafe();
+        for (const auto& kv : obj)
+            if (kv.key == key) found = SimdView(kv.value);
+        return found;
+    }
+    Var to_var() const { return var_of(e_); }
+
+    static Var var_of(simdjson::dom::element e) {
+        using T = simdjson::dom::element_type;
+        switch (e.type()) {
+        case T::ARRAY: {
+            Var a = Var::array();
+            const auto arr = e.get_array().value_unsafe();
+            a.get_ref<Var::array_t&>().reserve(arr.size());
+            for (simdjson::dom::element x : arr)
+                a.push_back(var_of(x));
+            return a;
+        }
+        case T::OBJECT: {
+            Var o = Var::object();
+            const simdjson::dom::object obj = e.get_object().value_unsafe();
+            for (const auto& kv : obj)
+                o[std::string(kv.key)] = var_of(kv.value); // a repeated key: the last counts
+            return o;
+        }
+        case T::INT64: {
+            // The limited parser keeps whole numbers that are not negative as unsigned.
+            const std::int64_t i = e.get_int64().value_unsafe();
+            return i >= 0 ? Var(static_cast<std::uint64_t>(i)) : Var(i);
+        }
+        case T::UINT64:
+            return Var(static_cast<std::uint64_t>(e.get_uint64().value_unsafe()));
+        case T::DOUBLE:
+            return Var(e.get_double().value_unsafe());
+        case T::STRING:
+            return Var(std::string(e.get_string().value_unsafe()));
+        case T::BOOL:
+            return Var(e.get_bool().value_unsafe());
+        case T::NULL_VALUE:
+            break;
+        }
+        return Var(nullptr);
+    }
+
+private:
+    simdjson::dom::element e_;
+};
+
+// Whether a parsed document keeps the limits the limited parser enforces (it names the fault).
+// Values are counted only when the text could hold more of them than allowed: each takes a byte.
+class Within {
+public:
+    Within(const ParseLimits& lim, std::size_t text_bytes) : lim_(lim), count_(text_bytes > lim.max_total) {}
+
+    bool value(simdjson::dom::element e, std::size_t depth) {
+        if (count_ && ++total_ > lim_.max_total) return false;
+        switch (e.type()) {
+        case simdjson::dom::element_type::STRING:
+            return e.get_string().value_unsafe().size() <= lim_.max_string;
+        case simdjson::dom::element_type::ARRAY: {
+            const simdjson::dom::array arr = e.get_array().value_unsafe();
+            if (depth >= lim_.max_depth || arr.size() > lim_.max_items) return false;
+            for (simdjson::dom::element x : arr)
+                if (!leaf(x) && !value(x, depth + 1)) return false;
+            return true;
+        }
+        case simdjson::dom::element_type::OBJECT: {
+            const simdjson::dom::object obj = e.get_object().value_unsafe();
+            if (depth >= lim_.max_depth || obj.size() > lim_.max_items) return false;
+            for (const auto& kv : obj)
+                if (kv.key.size() > lim_.max_key || (!leaf(kv.value) && !value(kv.value, depth + 1)))
+                    return false;
+            return true;
+        }
+        default:
+            return true;
+        }
+    }
+
+private:
+    // A number, true, false or null, counted here: nothing more to look at.
+    bool leaf(simdjson::dom::element x) {
+        const auto t = x.type();
+        if (t == simdjson::dom::element_type::STRING || t == simdjson::dom::element_type::ARRAY ||
+            t == simdjson::dom::element_type::OBJECT)
+            return false;
+        return !count_ || ++total_ <= lim_.max_total;
+    }
+
+    const ParseLimits& lim_;
+    bool count_;
+    std::size_t total_ = 0;
+};
+
 // --- shapes of values ----------------------------------------------------------------------------
 
-bool as_number(const Var& v, double& out) {
-    if (!v.is_number()) return false;
-    out = v.get<double>();
-    return std::isfinite(out);
+template <class J> bool as_number(const J& v, double& out) {
+    return v.number(out) && std::isfinite(out);
 }
 
-bool as_whole(const Var& v, long long lo, long long hi, long long& out) {
-    if (v.is_number_unsigned()) {
-        const auto u = v.get<std::uint64_t>();
+template <class J> bool as_whole(const J& v, long long lo, long long hi, long long& out) {
+    if (v.is_unsigned()) {
+        const auto u = v.get_unsigned();
         if (u > static_cast<std::uint64_t>(hi)) return false;
         out = static_cast<long long>(u);
-    } else if (v.is_number_integer()) {
-        out = v.get<std::int64_t>();
+    } else if (v.is_integer()) {
+        out = v.get_integer();
     } else {
         double d;
         if (!as_number(v, d) || d != std::floor(d) || d < static_cast<double>(lo) ||
@@ -53,30 +217,41 @@ bool as_whole(const Var& v, long long lo, long long hi, long long& out) {
     return out >= lo && out <= hi;
 }
 
-bool as_point(const Var& v, Point& out) {
-    return v.is_array() && v.size() == 2 && as_number(v[0], out[0]) && as_number(v[1], out[1]);
+template <class J> bool as_point(const J& v, Point& out) {
+    if (!v.is_array() || v.size() != 2) return false;
+    std::size_t k = 0;
+    bool ok = true;
+    v.each([&](const J& e) { return ok = as_number(e, out[k++]); });
+    return ok;
 }
 
-bool as_points(const Var& v, std::vector<Point>& out) {
+template <class J> bool as_points(const J& v, std::vector<Point>& out) {
     if (!v.is_array()) return false;
     out.clear();
     out.reserve(v.size());
-    for (const auto& e : v) {
+    bool ok = true;
+    v.each([&](const J& e) {
         Point p;
-        if (!as_point(e, p)) return false;
-        out.push_back(p);
-    }
-    return true;
+        ok = as_point(e, p);
+        if (ok) out.push_back(p);
+        return ok;
+    });
+    return ok;
 }
 
-bool is_points(const Var& v) {
+template <class J> bool is_points(const J& v) {
     if (!v.is_array()) return false;
     Point p;
-    return std::all_of(v.begin(), v.end(), [&](const Var& e) { return as_point(e, p); });
+    bool ok = true;
+    v.each([&](const J& e) { return ok = as_point(e, p); });
+    return ok;
 }
 
-bool is_lines(const Var& v) {
-    return v.is_array() && std::all_of(v.begin(), v.end(), is_points);
+template <class J> bool is_lines(const J& v) {
+    if (!v.is_array()) return false;
+    bool ok = true;
+    v.each([&](const J& e) { return ok = is_points(e); });
+    return ok;
 }
 
 // The first fault found while reading, with where it was.
@@ -89,9 +264,9 @@ struct Fault {
 };
 
 // Reads the keys of one object of the file.
-class Reader {
+template <class J> class Reader {
 public:
-    Reader(const Var& obj, std::string where, Fault& fault)
+    Reader(const J& obj, std::string where, Fault& fault)
         : obj_(obj), where_(std::move(where)), fault_(fault) {}
     void rename(std::string where) { where_ = std::move(where); }
     const std::string& where() const { return where_; }
@@ -101,26 +276,24 @@ public:
     }
 
     // The value of a required key; null and a fault when it is absent.
-    const Var* need(std::string_view key) {
-        auto it = obj_.find(key);
-        if (it == obj_.end()) {
-            fault_(where_, "missing " + in_quotes(key));
-            return nullptr;
-        }
-        return &*it;
+    std::optional<J> need(std::string_view key) {
+        auto v = obj_.find(key);
+        if (!v) fault_(where_, "missing " + in_quotes(key));
+        return v;
     }
     // The value of an optional key; null when it is absent or null.
-    const Var* opt(std::string_view key) const {
-        auto it = obj_.find(key);
-        return it == obj_.end() || it->is_null() ? nullptr : &*it;
+    std::optional<J> opt(std::string_view key) const {
+        auto v = obj_.find(key);
+        if (v && v->is_null()) return std::nullopt;
+        return v;
     }
 
     bool text(std::string_view key, std::string& out, bool nonempty = false) {
-        const Var* v = need(key);
+        const auto v = need(key);
         return v && text_value(key, *v, out, nonempty);
     }
     bool opt_text(std::string_view key, std::optional<std::string>& out) {
-        const Var* v = opt(key);
+        const auto v = opt(key);
         if (!v) return true;
         std::string s;
         if (!text_value(key, *v, s, false)) return false;
@@ -128,19 +301,19 @@ public:
         return true;
     }
     bool flag(std::string_view key, bool& out) {
-        const Var* v = need(key);
+        const auto v = need(key);
         if (!v) return false;
         if (!v->is_boolean()) return fail(key, "must be true or false");
-        out = v->get<bool>();
+        out = v->get_bool();
         return true;
     }
     bool number(std::string_view key, double& out) {
-        const Var* v = need(key);
+        const auto v = need(key);
         if (!v) return false;
         return as_number(*v, out) || fail(key, "must be a number");
     }
     bool point(std::string_view key, Point& out, bool nullable = false) {
-        const Var* v = need(key);
+        const auto v = need(key);
         if (!v) return false;
         if (nullable && v->is_null()) {
             out = {0.0, 0.0};
@@ -150,67 +323,75 @@ public:
                fail(key, nullable ? "must be a point [x, y] or null" : "must be a point [x, y]");
     }
     bool texts(std::string_view key, std::vector<std::string>& out) {
-        const Var* v = need(key);
+        const auto v = need(key);
         if (!v) return false;
         if (!v->is_array()) return fail(key, "must be a list of texts");
         out.clear();
-        for (const auto& e : *v) {
-            if (!e.is_string()) return fail(key, "must be a list of texts");
-            out.push_back(e.get<std::string>());
-        }
-        return true;
+        bool ok = true;
+        v->each([&](const J& e) {
+            ok = e.is_string();
+            if (ok) out.emplace_back(e.get_string());
+            return ok;
+        });
+        return ok || fail(key, "must be a list of texts");
     }
     bool points(std::string_view key, std::vector<Point>& out) {
-        const Var* v = need(key);
+        const auto v = need(key);
         return v && (as_points(*v, out) || fail(key, "must be a list of points [x, y]"));
     }
     // A list of polylines; each holds at least min_pts points, and the list at least min_count.
     bool lines(std::string_view key, std::vector<std::vector<Point>>& out, std::size_t min_pts = 0,
                std::size_t min_count = 0) {
-        const Var* v = need(key);
+        const auto v = need(key);
         if (!v) return false;
         if (!v->is_array()) return fail(key, "must be a list of point lists");
         out.clear();
         out.reserve(v->size());
-        for (const auto& e : *v) {
+        bool ok = true;
+        v->each([&](const J& e) {
             std::vector<Point> pts;
-            if (!as_points(e, pts)) return fail(key, "must be a list of point lists");
+            if (!as_points(e, pts)) return ok = fail(key, "must be a list of point lists");
             if (pts.size() < min_pts)
-                return fail(key, "entry " + std::to_string(out.size()) + " has fewer than " +
-                                     std::to_string(min_pts) + " points");
+                return ok = fail(key, "entry " + std::to_string(out.size()) + " has fewer than " +
+                                          std::to_string(min_pts) + " points");
             out.push_back(std::move(pts));
-        }
+            return true;
+        });
+        if (!ok) return false;
         if (out.size() < min_count) return fail(key, "is empty");
         return true;
     }
     // Triangle corners: whole numbers indexing n vertices, in threes.
     bool indices(std::string_view key, std::size_t n, std::vector<std::int32_t>& out) {
-        const Var* v = need(key);
+        const auto v = need(key);
         if (!v) return false;
         if (!v->is_array()) return fail(key, "must be a list of vertex indices");
         if (v->size() % 3 != 0) return fail(key, "must hold whole triangles (a multiple of 3 indices)");
         out.clear();
         out.reserve(v->size());
-        for (const auto& e : *v) {
+        bool ok = true;
+        v->each([&](const J& e) {
             long long i;
-            if (!as_whole(e, LLONG_MIN, LLONG_MAX, i)) return fail(key, "must be a list of vertex indices");
+            if (!as_whole(e, LLONG_MIN, LLONG_MAX, i))
+                return ok = fail(key, "must be a list of vertex indices");
             if (i < 0 || static_cast<unsigned long long>(i) >= n)
-                return fail(key, "entry " + std::to_string(out.size()) + " (" + std::to_string(i) +
-                                     ") is out of range of " + std::to_string(n) + " vertices");
+                return ok = fail(key, "entry " + std::to_string(out.size()) + " (" + std::to_string(i) +
+                                          ") is out of range of " + std::to_string(n) + " vertices");
             out.push_back(static_cast<std::int32_t>(i));
-        }
-        return true;
+            return true;
+        });
+        return ok;
     }
 
 private:
-    bool text_value(std::string_view key, const Var& v, std::string& out, bool nonempty) {
+    bool text_value(std::string_view key, const J& v, std::string& out, bool nonempty) {
         if (!v.is_string()) return fail(key, "must be a text");
-        out = v.get<std::string>();
+        out = v.get_string();
         if (nonempty && out.empty()) return fail(key, "must not be empty");
         return true;
     }
 
-    const Var& obj_;
+    J obj_;
     std::string where_;
     Fault& fault_;
 };
@@ -229,54 +410,57 @@ struct MapTables {
     RoadGrid road_grid;
 };
 
-class MapLoader {
+template <class J> class MapLoader {
 public:
     explicit MapLoader(Fault& fault) : fault_(fault) {}
 
-    bool load(Var& doc, MapTables& t) {
+    bool load(const J& doc, MapTables& t) {
         if (!doc.is_object()) return fault_("the file", "must hold one JSON object");
-        Reader top(doc, "the file", fault_);
-        const Var* b = top.need("bounds");
+        Reader<J> top(doc, "the file", fault_);
+        const auto b = top.need("bounds");
         if (!b) return false;
         double q[4];
-        if (!b->is_array() || b->size() != 4 || !as_number((*b)[0], q[0]) || !as_number((*b)[1], q[1]) ||
-            !as_number((*b)[2], q[2]) || !as_number((*b)[3], q[3]) || q[2] < q[0] || q[3] < q[1])
+        if (!b->is_array() || b->size() != 4 || !as_number(b->at(0), q[0]) || !as_number(b->at(1), q[1]) ||
+            !as_number(b->at(2), q[2]) || !as_number(b->at(3), q[3]) || q[2] < q[0] || q[3] < q[1])
             return top.fail("bounds", "must be [x0, y0, x1, y1]");
         t.bounds = {q[0], q[1], q[2] - q[0], q[3] - q[1]};
 
-        const Var* regions = top.need("regions");
+        const auto regions = top.need("regions");
         if (!regions) return false;
-        if (!regions->is_array() || regions->empty()) return top.fail("regions", "must be a list of regions");
-        for (std::size_t i = 0; i < regions->size(); ++i)
-            if (!region((*regions)[i], i, t)) return false;
-        if (!neighbours(t)) return false;
+        if (!regions->is_array() || regions->size() == 0)
+            return top.fail("regions", "must be a list of regions");
+        std::size_t i = 0;
+        bool ok = true;
+        regions->each([&](const J& r) { return ok = region(r, i++, t); });
+        if (!ok || !neighbours(t)) return false;
 
-        for (const char* key : {"borders", "ripples", "foreign", "labels"})
-            if (!top.need(key)) return false;
-        if (!borders(doc["borders"], t) || !ripples(doc["ripples"]) || !foreign(doc["foreign"]) ||
-            !labels(doc["labels"]))
+        std::optional<J> drawn[4];
+        const char* drawn_keys[4] = {"borders", "ripples", "foreign", "labels"};
+        for (int k = 0; k < 4; ++k)
+            if (!(drawn[k] = top.need(drawn_keys[k]))) return false;
+        if (!borders(*drawn[0], t) || !ripples(*drawn[1]) || !foreign(*drawn[2]) || !labels(*drawn[3]))
             return false;
-        if (const Var* r = top.opt("roads"); r && !roads(*r, t)) return false;
-        if (const Var* tr = top.opt("trees"); tr && !trees(*tr, t)) return false;
+        if (const auto r = top.opt("roads"); r && !roads(*r, t)) return false;
+        if (const auto tr = top.opt("trees"); tr && !trees(*tr, t)) return false;
 
-        t.borders = std::move(doc["borders"]);
-        t.ripples = std::move(doc["ripples"]);
-        t.foreign = std::move(doc["foreign"]);
-        t.labels = std::move(doc["labels"]);
+        t.borders = drawn[0]->to_var();
+        t.ripples = drawn[1]->to_var();
+        t.foreign = drawn[2]->to_var();
+        t.labels = drawn[3]->to_var();
         if (!near_bounds(t)) return false;
         grids(t);
         return true;
     }
 
 private:
-    bool new_id(Reader& rd, const std::string& id) {
+    bool new_id(Reader<J>& rd, const std::string& id) {
         return ids_.insert(id).second || rd.fail("id", in_quotes(id) + " is used twice");
     }
 
-    bool region(const Var& rv, std::size_t index, MapTables& t) {
+    bool region(const J& rv, std::size_t index, MapTables& t) {
         const std::string at = "region " + std::to_string(index);
         if (!rv.is_object()) return fault_(at, "must be an object");
-        Reader rd(rv, at, fault_);
+        Reader<J> rd(rv, at, fault_);
         Region r;
         if (!rd.text("id", r.id, true)) return false;
         rd.rename("region " + in_quotes(r.id));
@@ -330,34 +514,43 @@ private:
         return true;
     }
 
-    bool deco(Reader& rd, Region& r) {
-        const Var* v = rd.need("deco");
+    bool deco(Reader<J>& rd, Region& r) {
+        const auto v = rd.need("deco");
         if (!v) return false;
         const char* what = "must be a list of [glyph, x, y]";
         if (!v->is_array()) return rd.fail("deco", what);
-        for (const auto& e : *v) {
+        bool ok = true;
+        v->each([&](const J& e) {
             MapGlyph g;
-            if (!e.is_array() || e.size() != 3 || !e[0].is_string() || !as_number(e[1], g.pos[0]) ||
-                !as_number(e[2], g.pos[1]))
-                return rd.fail("deco", what);
-            g.name = e[0].get<std::string>();
+            if (!e.is_array() || e.size() != 3 || !e.at(0).is_string() || !as_number(e.at(1), g.pos[0]) ||
+                !as_number(e.at(2), g.pos[1]))
+                return ok = rd.fail("deco", what);
+            g.name = e.at(0).get_string();
             r.deco.push_back(std::move(g));
-        }
-        return true;
+            return true;
+        });
+        return ok;
     }
 
     // Villages or spots of a region: settlements of tier "village", coastal only on a coastal region.
-    bool places(Reader& rd, const char* key, Region& r, std::vector<SettlementInfo>& out) {
-        const Var* list = rd.opt(key);
+    bool places(Reader<J>& rd, const char* key, Region& r, std::vector<SettlementInfo>& out) {
+        const auto list = rd.opt(key);
         if (!list) return true;
         const bool spot = std::string_view(key) == "spots";
         const std::string kind = spot ? "spot" : "village";
         if (!list->is_array()) return rd.fail(key, "must be a list of " + kind + "s");
-        for (std::size_t i = 0; i < list->size(); ++i) {
-            const Var& pv = (*list)[i];
+        std::size_t i = 0;
+        bool ok = true;
+        list->each([&](const J& pv) { return ok = place(rd, pv, i++, spot, kind, r, out); });
+        return ok;
+    }
+
+    bool place(Reader<J>& rd, const J& pv, std::size_t i, bool spot, const std::string& kind, Region& r,
+               std::vector<SettlementInfo>& out) {
+        {
             const std::string at = kind + " " + std::to_string(i) + " of " + rd.where();
             if (!pv.is_object()) return fault_(at, "must be an object");
-            Reader pr(pv, at, fault_);
+            Reader<J> pr(pv, at, fault_);
             SettlementInfo s;
             if (!pr.text("id", s.id, true)) return false;
             pr.rename(kind + " " + in_quotes(s.id) + " of " + rd.where());
@@ -380,15 +573,21 @@ private:
         return true;
     }
 
-    bool site_list(Reader& rd, Region& r, std::vector<SiteInfo>& out) {
-        const Var* list = rd.opt("sites");
+    bool site_list(Reader<J>& rd, Region& r, std::vector<SiteInfo>& out) {
+        const auto list = rd.opt("sites");
         if (!list) return true;
         if (!list->is_array()) return rd.fail("sites", "must be a list of sites");
-        for (std::size_t i = 0; i < list->size(); ++i) {
-            const Var& sv = (*list)[i];
+        std::size_t i = 0;
+        bool ok = true;
+        list->each([&](const J& sv) { return ok = site(rd, sv, i++, r, out); });
+        return ok;
+    }
+
+    bool site(Reader<J>& rd, const J& sv, std::size_t i, Region& r, std::vector<SiteInfo>& out) {
+        {
             const std::string at = "site " + std::to_string(i) + " of " + rd.where();
             if (!sv.is_object()) return fault_(at, "must be an object");
-            Reader sr(sv, at, fault_);
+            Reader<J> sr(sv, at, fault_);
             SiteInfo s;
             if (!sr.text("id", s.id, true)) return false;
             sr.rename("site " + in_quotes(s.id) + " of " + rd.where());
@@ -426,31 +625,33 @@ private:
     }
 
     // Checks every entry of a list of drawing data with one Reader per entry.
-    template <class F> bool each_entry(const Var& list, const char* key, const char* kind, F&& check) {
+    template <class F> bool each_entry(const J& list, const char* key, const char* kind, F&& check) {
         if (!list.is_array()) return fault_("the file", in_quotes(key) + " must be a list");
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            const std::string at = std::string(kind) + " " + std::to_string(i);
-            if (!list[i].is_object()) return fault_(at, "must be an object");
-            Reader rd(list[i], at, fault_);
-            if (!check(rd)) return false;
-        }
-        return true;
+        std::size_t i = 0;
+        bool ok = true;
+        list.each([&](const J& e) {
+            const std::string at = std::string(kind) + " " + std::to_string(i++);
+            if (!e.is_object()) return ok = fault_(at, "must be an object");
+            Reader<J> rd(e, at, fault_);
+            return ok = check(rd);
+        });
+        return ok;
     }
 
-    static bool need_lines(Reader& rd, const char* key) {
-        const Var* v = rd.need(key);
+    static bool need_lines(Reader<J>& rd, const char* key) {
+        const auto v = rd.need(key);
         return v && (is_lines(*v) || rd.fail(key, "must be a list of point lists"));
     }
-    static bool need_points(Reader& rd, const char* key, std::size_t* count = nullptr) {
-        const Var* v = rd.need(key);
+    static bool need_points(Reader<J>& rd, const char* key, std::size_t* count = nullptr) {
+        const auto v = rd.need(key);
         if (!v) return false;
         if (!is_points(*v)) return rd.fail(key, "must be a list of points [x, y]");
         if (count) *count = v->size();
         return true;
     }
 
-    bool borders(const Var& list, const MapTables& t) {
-        return each_entry(list, "borders", "border", [&](Reader& rd) {
+    bool borders(const J& list, const MapTables& t) {
+        return each_entry(list, "borders", "border", [&](Reader<J>& rd) {
             for (const char* side : {"a", "b"}) {
                 std::string rid;
                 if (!rd.text(side, rid)) return false;
@@ -461,67 +662,79 @@ private:
         });
     }
 
-    bool ripples(const Var& list) {
-        return each_entry(list, "ripples", "ripple", [&](Reader& rd) {
+    bool ripples(const J& list) {
+        return each_entry(list, "ripples", "ripple", [&](Reader<J>& rd) {
             double d;
             return rd.number("d", d) && need_points(rd, "pts");
         });
     }
 
-    bool foreign(const Var& list) {
-        return each_entry(list, "foreign", "foreign land", [&](Reader& rd) {
+    bool foreign(const J& list) {
+        return each_entry(list, "foreign", "foreign land", [&](Reader<J>& rd) {
             std::size_t n = 0;
             std::vector<std::int32_t> idx;
             return need_points(rd, "verts", &n) && rd.indices("idx", n, idx) && need_points(rd, "poly");
         });
     }
 
-    bool labels(const Var& list) {
-        return each_entry(list, "labels", "label", [&](Reader& rd) {
+    bool labels(const J& list) {
+        return each_entry(list, "labels", "label", [&](Reader<J>& rd) {
             Point p;
             std::string text;
             double rot;
             long long size;
             if (!rd.point("pos", p)) return false;
-            const Var* s = rd.need("size");
+            const auto s = rd.need("size");
             if (!s) return false;
             if (!as_whole(*s, 0, 1000, size)) return rd.fail("size", "must be a whole number from 0 to 1000");
             return rd.text("text", text) && rd.number("rot", rot);
         });
     }
 
-    bool roads(const Var& list, MapTables& t) {
+    bool roads(const J& list, MapTables& t) {
         if (!list.is_array()) return fault_("the file", "\"roads\" must be a list of [x0, y0, x1, y1]");
         t.roads.reserve(list.size() * 2);
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            const Var& s = list[i];
+        std::size_t i = 0;
+        bool ok = true;
+        list.each([&](const J& s) {
             double q[4];
-            if (!s.is_array() || s.size() != 4 || !as_number(s[0], q[0]) || !as_number(s[1], q[1]) ||
-                !as_number(s[2], q[2]) || !as_number(s[3], q[3]))
-                return fault_("road " + std::to_string(i), "must be [x0, y0, x1, y1]");
+            if (!s.is_array() || s.size() != 4 || !as_number(s.at(0), q[0]) || !as_number(s.at(1), q[1]) ||
+                !as_number(s.at(2), q[2]) || !as_number(s.at(3), q[3]))
+                return ok = fault_("road " + std::to_string(i), "must be [x0, y0, x1, y1]");
             t.roads.push_back({q[0], q[1]});
             t.roads.push_back({q[2], q[3]});
-        }
-        return true;
+            ++i;
+            return true;
+        });
+        return ok;
     }
 
     // x, y, kind, x, y, kind, ...; an incomplete last triple is dropped.
-    bool trees(const Var& list, MapTables& t) {
+    bool trees(const J& list, MapTables& t) {
         if (!list.is_array()) return fault_("the file", "\"trees\" must be a flat list of x, y, kind");
         const std::size_t n = list.size() / 3;
         t.trees.reserve(n);
         t.tree_kind.reserve(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            Point p;
-            long long kind;
-            if (!as_number(list[3 * i], p[0]) || !as_number(list[3 * i + 1], p[1]))
-                return fault_("tree " + std::to_string(i), "must have numbers for x and y");
-            if (!as_whole(list[3 * i + 2], 0, 255, kind))
-                return fault_("tree " + std::to_string(i), "must have a kind from 0 to 255");
-            t.trees.push_back(p);
-            t.tree_kind.push_back(static_cast<std::uint8_t>(kind));
-        }
-        return true;
+        std::size_t k = 0; // values read; every third ends a tree
+        Point p;
+        bool ok = true;
+        list.each([&](const J& e) {
+            const std::size_t i = k / 3;
+            if (i >= n) return false;
+            if (k % 3 < 2) {
+                if (!as_number(e, p[k % 3]))
+                    return ok = fault_("tree " + std::to_string(i), "must have numbers for x and y");
+            } else {
+                long long kind;
+                if (!as_whole(e, 0, 255, kind))
+                    return ok = fault_("tree " + std::to_string(i), "must have a kind from 0 to 255");
+                t.trees.push_back(p);
+                t.tree_kind.push_back(static_cast<std::uint8_t>(kind));
+            }
+            ++k;
+            return true;
+        });
+        return ok;
     }
 
     // Places, region points and roads lie near the bounds: one far outside would stretch the grids
@@ -582,7 +795,7 @@ bool WorldMap::_load_map(const std::filesystem::path& file) {
         return false;
     }
     std::ifstream in(file, std::ios::binary);
-    std::string text(static_cast<std::size_t>(bytes), '\0');
+    simdjson::padded_string text(static_cast<std::size_t>(bytes));
     if (!in || !in.read(text.data(), static_cast<std::streamsize>(text.size()))) {
         log_line("map", name + ": the file cannot be read");
         return false;
@@ -592,18 +805,26 @@ bool WorldMap::_load_map(const std::filesystem::path& file) {
     lim.max_depth = 16;
     lim.max_string = 4096;
     lim.max_key = 64;
-    std::string why;
-    std::optional<Var> doc = parse_json(text, lim, &why);
-    if (!doc) {
-        log_line("map", name + ": not valid JSON (" + why + ")");
-        return false;
-    }
-
     Fault fault;
     MapTables t;
-    if (!MapLoader(fault).load(*doc, t)) {
-        log_line("map", name + ": " + fault.text);
-        return false;
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    if (!parser.parse(text).get(root) && Within(lim, text.size()).value(root, 0)) {
+        if (!MapLoader<SimdView>(fault).load(SimdView(root), t)) {
+            log_line("map", name + ": " + fault.text);
+            return false;
+        }
+    } else {
+        std::string why;
+        std::optional<Var> doc = parse_json(std::string_view(text.data(), text.size()), lim, &why);
+        if (!doc) {
+            log_line("map", name + ": not valid JSON (" + why + ")");
+            return false;
+        }
+        if (!MapLoader<VarView>(fault).load(VarView(*doc), t)) {
+            log_line("map", name + ": " + fault.text);
+            return false;
+        }
     }
 
     MAP = std::move(t.MAP);
@@ -621,6 +842,7 @@ bool WorldMap::_load_map(const std::filesystem::path& file) {
     map_trees = std::move(t.trees);
     map_tree_kind = std::move(t.tree_kind);
     place_grid = std::move(t.place_grid);
+    ++place_grid_ver;
     road_grid = std::move(t.road_grid);
     return true;
 }

@@ -350,6 +350,7 @@ void Game::_first_castle(const std::string& sid, const std::string& fid, const s
 // --- the new game ----------------------------------------------------------------------------------
 
 std::string Game::new_game(const Var& options) {
+    _need_map();
     if (!map_ok || MAP.empty()) return "The map could not be read.";
     const Var opts = options.is_object() ? options : Var::object();
     const bool online_world =

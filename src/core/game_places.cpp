@@ -126,11 +126,13 @@ void WorldMap::_grid_add(const std::string& id, const Point& pos, bool site) {
         for (const auto& e : *v)
             if (e.id == id) return;
     place_grid.add(c, {id, pos, site});
+    ++place_grid_ver;
 }
 
 void WorldMap::_grid_remove(const std::string& id, const Point& pos) {
     if (auto* v = place_grid.at(_cell(pos)))
         std::erase_if(*v, [&](const GridPlace& e) { return e.id == id; });
+    ++place_grid_ver;
 }
 
 } // namespace zz

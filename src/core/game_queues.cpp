@@ -55,6 +55,9 @@ void research_done(Game& g, const std::string& sid, const ResearchOrder& job) {
             auto it = p.tech.find(job.id);
             const int was = it == p.tech.end() ? 0 : it->second;
             p.tech.insert_or_assign(job.id, std::max(was, job.l));
+            // Research raises the output of every settlement of the lord.
+            for (const auto& own : g.settlements_of(owner))
+                g._dirty(own);
             const Defs::TechDef* t = Defs::tech(job.id);
             g.add_log(std::string(t ? t->name : job.id) + " researched to level " + std::to_string(job.l) +
                           ".",
@@ -133,8 +136,8 @@ void work_one(Game& g, const std::string& sid, double dt, const std::string& ent
             const Defs::UnitDef* d = Defs::unit(kind);
             g.add_honour((d ? d->power : 0.0) * 0.12 * made);
         }
+        if (made > 0) g._dirty(sid); // each man who joins is fed and paid from here
         if (finished) {
-            g._dirty(sid);
             if (human && !g.offline_mode) g.toast.emit("Training complete at " + g.sname(sid), "good");
             g.region_changed.emit(sid);
         }

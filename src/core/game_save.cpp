@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <system_error>
+#include <unordered_map>
 
 #include "core/clock.h"
 #include "core/defs.h"
@@ -11,6 +12,7 @@
 #include "core/packed_file.h"
 #include "core/safe_parse.h"
 #include "core/save_checks.h"
+#include "core/save_view.h"
 #include "core/villages.h"
 #include "sim/wilds.h"
 
@@ -40,12 +42,16 @@ ParseLimits save_limits() {
     return l;
 }
 
-// The save's bytes as a value, within the limits above; nothing when they are not a save.
-std::optional<Var> unpack_save(const Bytes& bytes) {
-    const auto raw = zstd_unpack(bytes, kSaveUnpackedMax);
+// The save's bytes unpacked and checked against the limits above; nothing when they are not a save.
+std::optional<SaveView> unpack_save(const Bytes& bytes) {
+    auto raw = zstd_unpack(bytes, kSaveUnpackedMax);
     if (!raw) return std::nullopt;
-    return parse_msgpack(*raw, save_limits());
+    return SaveView::of(std::move(*raw), save_limits());
 }
+
+// Room for the save's bytes, a little more than a settlement takes on average, so that writing
+// seldom grows the buffer.
+constexpr std::size_t kSaveRoomBase = 64u << 10, kSaveRoomPerSettlement = 1536;
 
 fs::path user_file(const Game& g, std::string_view name) {
     return g.setup().user_dir / std::string(name);
@@ -64,6 +70,11 @@ std::string text_of(const Var& d, const char* key, const std::string& def = "") 
 std::int64_t whole_of(const Var& d, const char* key, std::int64_t def = 0) {
     std::int64_t x = def;
     if (auto it = d.find(key); it != d.end() && !it->is_boolean()) load_value(x, *it);
+    return x;
+}
+std::int64_t whole_of(const SaveView& d, const char* key, std::int64_t def = 0) {
+    std::int64_t x = def;
+    if (auto r = d.at(key); r && r->peek() != PackItem::Bool) read_value(*r, x);
     return x;
 }
 
@@ -126,8 +137,8 @@ void put_newer_aside(Game& g) {
 }
 
 // The first load of an older game's save by this version keeps a copy of it; the newest four stay.
-void keep_older_copy(Game& g, const Var& d, const Bytes& bytes) {
-    if (text_of(d, "game") == Defs::VERSION) return;
+void keep_older_copy(Game& g, const SaveView& d, const Bytes& bytes) {
+    if (d.text("game") == Defs::VERSION) return;
     const std::string prefix = "st_corvellan_save_before_";
     const fs::path copy = user_file(g, prefix + file_part(std::string(Defs::VERSION)) + ".dat");
     if (is_file(copy)) return;
@@ -191,29 +202,53 @@ Var Game::_int_dict(const Var& d) {
     return out;
 }
 
-Var Game::_save_dict() {
-    Var d = Var::object();
-    d["v"] = SAVE_VERSION;
-    d["game"] = std::string(Defs::VERSION);
-    for (const auto& f : WorldRecords::fields())
-        f.save(*this, d, f.key);
-    d["P"] = to_var(P());
-    d["offers"] = offers().is_array() ? offers() : Var::array();
+std::vector<std::uint8_t> Game::_save_bytes() {
+    PackWriter w(kSaveRoomBase + kSaveRoomPerSettlement * S.size());
+    const WorldRecords& rec = *this;
+    const auto& fields = WorldRecords::fields();
+    std::size_t n = 7; // v, game, P, offers, log, rng, wilds
+    for (const auto& f : fields)
+        n += !f.has || f.has(rec);
+    w.map(n);
+    w.str("v");
+    w.integer(SAVE_VERSION);
+    w.str("game");
+    w.str(Defs::VERSION);
+    for (const auto& f : fields) {
+        if (f.has && !f.has(rec)) continue;
+        w.str(f.key);
+        f.write(rec, w);
+    }
+    w.str("P");
+    write_value(w, P());
+    w.str("offers");
+    if (offers().is_array())
+        w.value(offers());
+    else
+        w.array(0);
     const auto& log = chronicle();
     const std::size_t from = log.size() > LOG_SAVED ? log.size() - LOG_SAVED : 0;
-    d["log"] =
-        save_value(std::vector<ChronEntry>(log.begin() + static_cast<std::ptrdiff_t>(from), log.end()));
+    w.str("log");
+    w.array(log.size() - from);
+    for (std::size_t i = from; i < log.size(); ++i)
+        write_value(w, log[i]);
     // The rules' generator, so a march saved and loaded ends in the same battle.
-    d["rng"] = rng.state();
-    d["wilds"] = wilds->save_state();
-    return d;
+    w.str("rng");
+    w.str(rng.state());
+    w.str("wilds");
+    w.value(wilds->save_state());
+    return std::move(w.bytes());
+}
+
+Var Game::_save_dict() {
+    return parse_msgpack(_save_bytes()).value_or(Var::object());
 }
 
 bool Game::save_game() {
     if (multi || !running || setup_.user_dir.empty()) return false;
     if (!newer_save.empty()) put_newer_aside(*this);
     P().last_seen = real_clock().unix_time();
-    const Bytes packed = pack_value(_save_dict());
+    const Bytes packed = zstd_pack(_save_bytes());
     if (packed.empty()) {
         log_line("save", "the save could not be packed");
         return false;
@@ -249,8 +284,9 @@ void Game::delete_save() {
     newer_save.clear();
 }
 
-// Every position the save holds (armies, carts and scouts on their ways, gold veins) lies near the
-// map: one far outside it would make every look-up over the map's cells walk an endless grid.
+// A world file's positions, read as values (the save's own are checked on its bytes below): every
+// one lies near the map, as one far outside it would make every look-up over the map's cells walk
+// an endless grid.
 bool places_near_map(const Game& g, const Var& d) {
     const Rect near = g.map_bounds.far_around();
     bool ok = true;
@@ -277,14 +313,101 @@ bool places_near_map(const Game& g, const Var& d) {
 
 namespace {
 
+// Every position the save holds (armies, carts and scouts on their ways, gold veins) lies near the
+// map: one far outside it would make every look-up over the map's cells walk an endless grid. A
+// point is two numbers; anything else is no point and is left to the records' loading. Where an
+// id or a key repeats, the last one is the one judged, as it is the one loaded.
+bool places_near_map(const Game& g, const SaveView& d) {
+    const Rect near = g.map_bounds.far_around();
+    auto near_point = [&](PackReader& r) { // reads one whole value
+        const PackItem it = r.next();
+        if (it.kind != PackItem::Array || it.n != 2) {
+            r.skip(it);
+            return true;
+        }
+        const PackItem x = r.next();
+        r.skip(x);
+        const PackItem y = r.next();
+        r.skip(y);
+        return !x.number() || !y.number() || near.contains(Point{x.as_double(), y.as_double()});
+    };
+    std::unordered_map<std::string_view, bool> ok_by_id;
+    for (const char* key : {"A", "C", "SC", "veins"}) {
+        auto r = d.at(key);
+        if (!r) continue;
+        const PackItem top = r->next();
+        if (top.kind != PackItem::Map) continue;
+        ok_by_id.clear();
+        for (std::size_t k = 0; k < top.n && !r->bad(); ++k) {
+            const std::string_view id = r->key();
+            const PackItem rec = r->next();
+            bool pts_ok = true, pos_ok = true;
+            for (std::size_t j = 0; rec.kind == PackItem::Map && j < rec.n; ++j) {
+                const std::string_view name = r->key();
+                if (name == "pos") {
+                    pos_ok = near_point(*r);
+                } else if (name == "pts") {
+                    const PackItem pts = r->next();
+                    pts_ok = true;
+                    for (std::size_t i = 0; pts.kind == PackItem::Array && i < pts.n; ++i)
+                        pts_ok = near_point(*r) && pts_ok;
+                    if (pts.kind != PackItem::Array) r->skip(pts);
+                } else {
+                    r->skip();
+                }
+            }
+            if (rec.kind != PackItem::Map) r->skip(rec);
+            ok_by_id.insert_or_assign(id, pts_ok && pos_ok);
+        }
+        for (const auto& [id, ok] : ok_by_id)
+            if (!ok) return false;
+    }
+    return true;
+}
+
+// Each settlement of a save by id (the last of a repeated one): whether it is a record, and
+// whether the player holds it standing.
+struct SavedSettlement {
+    bool record = false;
+    bool held = false;
+};
+using SavedSettlements = std::unordered_map<std::string_view, SavedSettlement>;
+
+// False when the save has no dictionary of settlements.
+bool scan_settlements(const SaveView& d, SavedSettlements& out) {
+    auto r = d.at("S");
+    if (!r) return false;
+    const PackItem top = r->next();
+    if (top.kind != PackItem::Map) return false;
+    out.reserve(top.n);
+    for (std::size_t k = 0; k < top.n && !r->bad(); ++k) {
+        const std::string_view sid = r->key();
+        const PackItem rec = r->next();
+        SavedSettlement e;
+        e.record = rec.kind == PackItem::Map;
+        bool player = false, ruin = false;
+        for (std::size_t j = 0; e.record && j < rec.n; ++j) {
+            const std::string_view name = r->key();
+            const PackItem v = r->next();
+            if (name == "owner") player = v.kind == PackItem::Str && v.s == "player";
+            if (name == "ruin") ruin = v.kind == PackItem::Bool && v.b;
+            r->skip(v);
+        }
+        if (!e.record) r->skip(rec);
+        e.held = player && !ruin;
+        out.insert_or_assign(sid, e);
+    }
+    return true;
+}
+
 // A save this game can load: this format, one dictionary for every settlement of the map, and its
 // places near the map.
-bool fits_map(const Game& g, const Var& d) {
+bool fits_map(const Game& g, const SaveView& d) {
     if (whole_of(d, "v", -1) != Game::SAVE_VERSION) return false;
-    auto s = d.find("S");
-    if (s == d.end() || !s->is_object() || s->size() != g.settlement_ids.size()) return false;
-    for (const auto& [sid, rec] : s->items())
-        if (!g.SET.contains(sid) || !rec.is_object()) return false;
+    SavedSettlements s;
+    if (!scan_settlements(d, s) || s.size() != g.settlement_ids.size()) return false;
+    for (const auto& [sid, e] : s)
+        if (!e.record || !g.SET.contains(sid)) return false;
     return places_near_map(g, d);
 }
 
@@ -309,16 +432,20 @@ Var summary_fields(const Var& d, const Var& regions) {
                {"arms", save_value(take<std::vector<std::string>>(d, "arms"))}};
 }
 
+// The save's profile as a value, {} when it has none.
+Var profile_of_save(const SaveView& d) {
+    if (auto r = d.at("P"); r && r->peek() == PackItem::Map) return r->var();
+    return Var::object();
+}
+
 // The summary of a save read whole: its profile, and the settlements the player holds.
-Var summary_of_save(const Var& d) {
-    const Var no = Var::object();
-    const Var& p = d.contains("P") && d["P"].is_object() ? d["P"] : no;
+Var summary_of_save(const SaveView& d) {
+    SavedSettlements s;
     std::int64_t held = 0;
-    if (auto s = d.find("S"); s != d.end() && s->is_object())
-        for (const auto& [sid, rec] : s->items())
-            if (rec.is_object() && text_of(rec, "owner") == "player" && !take<bool>(rec, "ruin", false))
-                ++held;
-    return summary_fields(p, held);
+    if (scan_settlements(d, s))
+        for (const auto& [sid, e] : s)
+            held += e.held;
+    return summary_fields(profile_of_save(d), held);
 }
 
 } // namespace
@@ -350,16 +477,15 @@ Var Game::peek_save() {
             text_of(*sum, "save") == file_mark(*bytes))
             return offer(summary_fields(*sum, whole_of(*sum, "regions", 1)), sum_newer);
         const auto d = unpack_save(*bytes);
-        if (!d || !d->is_object()) {
+        if (!d || !d->is_map()) {
             // A newer game's save that this one cannot even read: its summary says what it is.
             if (!sum_newer.empty())
                 return offer(summary_fields(*sum, whole_of(*sum, "regions", 1)), sum_newer);
             continue;
         }
-        const Var no = Var::object();
-        const Var& prof = d->contains("P") && (*d)["P"].is_object() ? (*d)["P"] : no;
-        if (std::string n = _newer(whole_of(*d, "v"), text_of(*d, "game")); !n.empty())
-            return offer(summary_fields(prof, 1), n);
+        if (std::string n = _newer(whole_of(*d, "v"), d->text("game")); !n.empty())
+            return offer(summary_fields(profile_of_save(*d), 1), n);
+        _need_map();
         if (!fits_map(*this, *d)) continue;
         return summary_of_save(*d);
     }
@@ -384,11 +510,12 @@ bool Game::load_game() {
             log_line("save", file.string() + " cannot be read");
             continue;
         }
-        if (!d->is_object()) continue;
-        if (std::string n = _newer(whole_of(*d, "v"), text_of(*d, "game")); !n.empty()) {
+        if (!d->is_map()) continue;
+        if (std::string n = _newer(whole_of(*d, "v"), d->text("game")); !n.empty()) {
             newer_save = n;
             return false;
         }
+        _need_map();
         if (!fits_map(*this, *d)) {
             log_line("save", file.string() + " does not fit this game");
             continue;
@@ -401,7 +528,7 @@ bool Game::load_game() {
         world = OnlineWorld{};
         world_log.clear();
         _reset_perspective("player");
-        _apply_save(*d);
+        _apply_view(*d);
         changed.emit();
         return true;
     }
@@ -409,9 +536,18 @@ bool Game::load_game() {
 }
 
 void Game::_apply_save(const Var& d) {
+    if (const auto view = SaveView::of(Var::to_msgpack(d), ParseLimits{})) _apply_view(*view);
+}
+
+void Game::_apply_view(const SaveView& d) {
     // Everything is read into fresh records first; the world changes only once all are made.
     WorldRecords rec;
-    load_value(rec, d);
+    for (const auto& f : WorldRecords::fields()) {
+        if (auto r = d.at(f.key))
+            f.read(rec, *r);
+        else if (f.reset)
+            f.reset(rec);
+    }
     const double clk = rec.clock;
     auto& loaded_s = rec.S;
     IdMap<Settlement> s_new;
@@ -422,11 +558,13 @@ void Game::_apply_save(const Var& d) {
         auto it = loaded_s.find(sid);
         s_new.insert_or_assign(sid, it != loaded_s.end() ? std::move(it.value()) : _blank_settlement(sid));
     }
-    Profile p_new = take<Profile>(d, "P");
+    Profile p_new;
+    if (auto r = d.at("P")) read_value(*r, p_new);
     if (!p_new.age) p_new.age = std::min(clk, 3600.0 + 2700.0 * p_new.rank);
     Var offers_new = Var::array();
-    if (auto it = d.find("offers"); it != d.end() && it->is_array()) offers_new = *it;
-    auto log_new = take<std::vector<ChronEntry>>(d, "log");
+    if (auto r = d.at("offers"); r && r->peek() == PackItem::Array) offers_new = r->var();
+    std::vector<ChronEntry> log_new;
+    if (auto r = d.at("log")) read_value(*r, log_new);
     Var pending_new = Var::array();
     for (const auto& b : rec.pending_battles) {
         if (!b.is_object()) continue;
@@ -437,9 +575,10 @@ void Game::_apply_save(const Var& d) {
     }
 
     Rng rng_new = rng;
-    if (auto it = d.find("rng"); it != d.end() && it->is_string()) {
+    if (auto it = d.at("rng")) {
+        const PackItem state = it->next();
         Rng r;
-        if (r.set_state(it->get<std::string>())) rng_new = r;
+        if (state.kind == PackItem::Str && r.set_state(std::string(state.s))) rng_new = r;
     }
 
     // 1: the running world's veins and wilds go.
@@ -469,8 +608,8 @@ void Game::_apply_save(const Var& d) {
         _vein_register(vein);
     }
     // 5: the wilds' camps find their states in O, loaded above.
-    if (auto w = d.find("wilds"); w != d.end() && w->is_object())
-        wilds->load_state(*w);
+    if (auto w = d.at("wilds"); w && w->peek() == PackItem::Map)
+        wilds->load_state(w->var());
     else
         wilds->load_state(Var::object());
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/fields.h"
+
 namespace zz {
 
 static constexpr std::array<std::string_view, Goods::N> kNames{"gold",  "food", "wood",
@@ -94,6 +96,39 @@ bool load_value(Goods& g, const Var& v) {
         if (it == v.end() || !it->is_number()) continue;
         const double d = it->get<double>();
         if (std::isfinite(d)) g.v[i] = d;
+    }
+    return true;
+}
+
+void write_value(PackWriter& w, const Goods& g) {
+    // As number() above: whole amounts as integers.
+    w.map(Goods::N);
+    for (std::size_t i = 0; i < Goods::N; ++i) {
+        w.str(kNames[i]);
+        const double x = g.v[i];
+        if (!std::isfinite(x))
+            w.integer(0);
+        else if (x == std::floor(x) && std::fabs(x) < 9.0e15)
+            w.integer(static_cast<std::int64_t>(x));
+        else
+            w.real(x);
+    }
+}
+
+bool read_value(PackReader& r, Goods& g) {
+    const PackItem it = r.next();
+    if (it.kind != PackItem::Map) {
+        r.skip(it);
+        return false;
+    }
+    g = Goods{};
+    for (std::size_t k = 0; k < it.n && !r.bad(); ++k) {
+        const int i = Goods::index_of(r.key());
+        const PackItem v = r.next();
+        r.skip(v);
+        if (i < 0) continue;
+        const double d = v.number() ? v.as_double() : 0.0; // a key given twice: the last counts
+        g.v[static_cast<std::size_t>(i)] = std::isfinite(d) ? d : 0.0;
     }
     return true;
 }

@@ -44,5 +44,10 @@ struct Goods {
 
 Var save_value(const Goods& g);
 bool load_value(Goods& g, const Var& v);
+// The same straight as MessagePack (see core/fields.h).
+class PackWriter;
+class PackReader;
+void write_value(PackWriter& w, const Goods& g);
+bool read_value(PackReader& r, Goods& g);
 
 } // namespace zz

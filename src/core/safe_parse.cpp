@@ -1,5 +1,7 @@
 #include "core/safe_parse.h"
 
+#include "core/pack_reader.h"
+
 #include <unordered_map>
 #include <vector>
 
@@ -163,6 +165,47 @@ std::optional<Var> parse_json(std::string_view text, const ParseLimits& lim, std
 std::optional<Var> parse_msgpack(std::span<const std::uint8_t> bytes, const ParseLimits& lim,
                                  std::string* why) {
     return run(bytes, nlohmann::json::input_format_t::msgpack, lim, why);
+}
+
+bool check_msgpack(std::span<const std::uint8_t> bytes, const ParseLimits& lim, std::string* why) {
+    auto fail = [&](const char* w) {
+        if (why) *why = w;
+        return false;
+    };
+    struct Open {
+        std::uint64_t left; // entries still to come
+        bool map;
+    };
+    std::vector<Open> stack;
+    PackReader r(bytes);
+    std::size_t total = 0;
+    bool root = true;
+    while (root || !stack.empty()) {
+        if (!stack.empty()) {
+            if (stack.back().left == 0) {
+                stack.pop_back();
+                continue;
+            }
+            --stack.back().left;
+            if (stack.back().map) {
+                if (r.peek() != PackItem::Str) return fail("malformed: a key that is not a string");
+                if (r.key().size() > lim.max_key) return fail("key too long");
+            }
+        }
+        root = false;
+        const PackItem it = r.next();
+        if (it.kind == PackItem::Bad) return fail("malformed");
+        if (++total > lim.max_total) return fail("too many values");
+        if (it.kind == PackItem::Str && it.s.size() > lim.max_string) return fail("string too long");
+        if (it.kind == PackItem::Bin && it.s.size() > lim.max_string) return fail("binary value too long");
+        if (it.container()) {
+            if (stack.size() >= lim.max_depth) return fail("nested too deep");
+            if (it.n > lim.max_items) return fail("too many items in a container");
+            stack.push_back({it.n, it.kind == PackItem::Map});
+        }
+    }
+    if (r.pos() != bytes.size()) return fail("malformed: bytes after the value");
+    return true;
 }
 
 } // namespace zz

@@ -27,5 +27,9 @@ ParseLimits client_frame_limits();
 std::optional<Var> parse_json(std::string_view text, const ParseLimits& lim = {}, std::string* why = nullptr);
 std::optional<Var> parse_msgpack(std::span<const std::uint8_t> bytes, const ParseLimits& lim = {},
                                  std::string* why = nullptr);
+// Whether parse_msgpack would take these bytes, without building anything: one whole value, well
+// formed, keys all strings, within the limits. Bytes it passes can be read with PackReader.
+bool check_msgpack(std::span<const std::uint8_t> bytes, const ParseLimits& lim = {},
+                   std::string* why = nullptr);
 
 } // namespace zz

@@ -453,6 +453,7 @@ void Sites::recall_workers(const std::string& oid, double n) {
     if (k <= 0) return;
     o.workers -= k;
     const std::string home = live_home(o), owner = o.owner;
+    if (!home.empty()) g._dirty(home); // it feeds the site's workers
     // Without a home of the owner's the recalled workers are lost.
     if (!home.empty()) g._march(owner, oid, home, Units{}, false, "move", k);
     g.region_changed.emit(oid);
@@ -646,6 +647,7 @@ void Sites::arrive(const std::string& aid) {
         const int stay = std::min(wk, room);
         s.workers += stay;
         if (!home.empty()) {
+            g._dirty(home); // it feeds and pays the site's men
             g._lay_wounded(home, a);
             if (wk > stay) {
                 Army rec = a;

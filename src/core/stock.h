@@ -39,5 +39,11 @@ inline Var save_value(const Stock& s) {
 inline bool load_value(Stock& s, const Var& v) {
     return load_value(Purse::of(s), v);
 }
+inline void write_value(PackWriter& w, const Stock& s) {
+    write_value(w, s.goods());
+}
+inline bool read_value(PackReader& r, Stock& s) {
+    return read_value(r, Purse::of(s));
+}
 
 } // namespace zz

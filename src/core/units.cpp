@@ -62,4 +62,28 @@ bool load_value(Units& u, const Var& v) {
     return true;
 }
 
+void write_value(PackWriter& w, const Units& u) {
+    w.map(u.size());
+    for (const auto& [k, n] : u) {
+        w.str(k);
+        w.integer(n);
+    }
+}
+
+bool read_value(PackReader& r, Units& u) {
+    const PackItem it = r.next();
+    if (it.kind != PackItem::Map) {
+        r.skip(it);
+        return false;
+    }
+    u.clear();
+    for (std::size_t k = 0; k < it.n && !r.bad(); ++k) {
+        const std::string_view kind = r.key();
+        int n = 0;
+        // A kind given twice: the last counts, as the value loader sees it.
+        u.set(kind, read_value(r, n) ? n : 0);
+    }
+    return true;
+}
+
 } // namespace zz

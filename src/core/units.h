@@ -40,5 +40,10 @@ private:
 // and drops those of 0 or less and any that are not numbers.
 Var save_value(const Units& u);
 bool load_value(Units& u, const Var& v);
+// The same straight as MessagePack (see core/fields.h).
+class PackWriter;
+class PackReader;
+void write_value(PackWriter& w, const Units& u);
+bool read_value(PackReader& r, Units& u);
 
 } // namespace zz

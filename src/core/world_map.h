@@ -2,6 +2,7 @@
 // The map's tables, filled once from the map file, and the look-ups that read only them.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,18 @@ struct WorldMap {
     PlaceGrid place_grid; // settlements (map order), then sites and gold veins, by the cell of their position
     RoadGrid road_grid;   // road segments by the cell of their midpoint
     bool map_ok = false;  // the map file was read whole
+
+    // Grows whenever place_grid changes, so look-ups over it can be kept.
+    std::uint64_t place_grid_ver = 0;
+    // Set while the map file is read elsewhere (off the main thread at start-up): whatever needs
+    // the map first calls _need_map(), which waits for the reading and puts the map in place.
+    std::function<void()> await_map;
+    void _need_map() {
+        if (!await_map) return;
+        const auto put = std::move(await_map);
+        await_map = nullptr;
+        put();
+    }
 
     // Reads and checks the map file and fills the members above; on any fault it logs which region
     // and key are wrong, leaves every member as it was and returns false.

@@ -20,7 +20,31 @@ Field<WorldRecords> veins_field() {
                 }
                 o[std::string(k)] = std::move(vs);
             },
-            [](WorldRecords& w, const Var& v) { load_value(w.veins, v); }, nullptr};
+            [](WorldRecords& w, const Var& v) { load_value(w.veins, v); },
+            nullptr,
+            nullptr,
+            nullptr,
+            [](const WorldRecords& w, PackWriter& pw) {
+                std::size_t n = 0;
+                for (const auto& [id, v] : w.veins)
+                    n += v.is_object();
+                pw.map(n);
+                for (const auto& [id, v] : w.veins) {
+                    if (!v.is_object()) continue;
+                    std::size_t keys = 0;
+                    for (const char* key : VEIN_KEYS)
+                        keys += v.contains(key);
+                    pw.str(id);
+                    pw.map(keys);
+                    for (const char* key : VEIN_KEYS)
+                        if (auto it = v.find(key); it != v.end()) {
+                            pw.str(key);
+                            pw.value(*it);
+                        }
+                }
+            },
+            [](WorldRecords& w, PackReader& r) { read_value(r, w.veins); },
+            [](WorldRecords& w) { w.veins.clear(); }};
 }
 
 Field<WorldRecords> pending_field() {
@@ -31,7 +55,20 @@ Field<WorldRecords> pending_field() {
             [](WorldRecords& w, const Var& v) {
                 if (v.is_array()) w.pending_battles = v;
             },
-            nullptr};
+            nullptr,
+            nullptr,
+            nullptr,
+            [](const WorldRecords& w, PackWriter& pw) {
+                if (w.pending_battles.is_array())
+                    pw.value(w.pending_battles);
+                else
+                    pw.array(0);
+            },
+            [](WorldRecords& w, PackReader& r) {
+                Var v = r.var();
+                if (v.is_array()) w.pending_battles = std::move(v);
+            },
+            [](WorldRecords& w) { w.pending_battles = Var::array(); }};
 }
 
 } // namespace

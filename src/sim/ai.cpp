@@ -300,6 +300,7 @@ std::string AI::world_identity() const {
 void AI::reset_world_caches() {
     _dang.clear();
     _inbound.clear();
+    _near_watch.clear();
     _threat_clock = -1.0;
     _border_t = -1.0;
 }

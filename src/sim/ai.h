@@ -5,8 +5,10 @@
 // raiders. The lords read the world through a const Game and act on it only through its orders,
 // given inside an ActFor scope.
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -278,6 +280,14 @@ public:
     std::size_t _cart_i = 0;
     std::string _world;
     std::vector<std::pair<std::string, std::string>> _inbound; // army id, target, in the order seen
+    // The settlements around each army at the last watch, kept while it stands where it stood.
+    struct NearWatch {
+        bool found = false;
+        Point pos{};
+        std::uint64_t ver = 0;
+        std::vector<std::string> ids;
+    };
+    std::unordered_map<std::string, NearWatch, IdHash, std::equal_to<>> _near_watch;
 
 private:
     const Game& w() const;

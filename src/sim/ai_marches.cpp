@@ -179,6 +179,9 @@ void AI::_watch() {
     ids.reserve(w().A.size());
     for (const auto& [aid, a] : w().A)
         ids.push_back(aid);
+    // Armies that stand between watches (sieges, parties waiting) keep the places found around them:
+    // those are looked up again only when the army has moved or the map's places have changed.
+    const std::uint64_t ver = w().place_grid_ver;
     for (const auto& aid : ids) {
         auto it = w().A.find(aid);
         if (it == w().A.end()) continue;
@@ -187,14 +190,18 @@ void AI::_watch() {
             continue;
         if (w().army_at_sea(aid) || _young(a.owner)) continue;
         const Point pos = w().army_pos(aid);
-        const double power = w().army_power(a.units, a.owner);
+        NearWatch& near = _near_watch[aid];
+        if (!near.found || near.pos != pos || near.ver != ver) {
+            near.found = true;
+            near.pos = pos;
+            near.ver = ver;
+            near.ids = w().places_near(pos, 130.0);
+        }
         const std::string owner = a.owner;
         const std::string tgt_owner = w().place_owner(a.target);
-        auto of = w().F.find(owner);
-        const bool raider = of != w().F.end() && of->second.kind == "raider";
         // Watchers grouped by lord, in the order found.
         std::vector<std::pair<std::string, std::vector<std::string>>> watchers;
-        for (const auto& sid : w().places_near(pos, 130.0)) {
+        for (const auto& sid : near.ids) {
             auto s = w().S.find(sid);
             if (s == w().S.end() || s->second.ruin) continue;
             const std::string& lo = s->second.owner;
@@ -208,6 +215,10 @@ void AI::_watch() {
             else
                 g->second.push_back(sid);
         }
+        if (watchers.empty()) continue;
+        const double power = w().army_power(it->second.units, owner);
+        auto of = w().F.find(owner);
+        const bool raider = of != w().F.end() && of->second.kind == "raider";
         for (const auto& [lo, sids] : watchers) {
             if (!raider && w().get_rel(lo, owner) != "war") continue;
             const double aggr = _pers(lo).aggr;
@@ -230,6 +241,9 @@ void AI::_watch() {
             break;
         }
     }
+    // Armies gone since are forgotten now and then.
+    if (_near_watch.size() > 2 * w().A.size() + 32)
+        std::erase_if(_near_watch, [&](const auto& e) { return !w().A.contains(e.first); });
 }
 
 } // namespace zz

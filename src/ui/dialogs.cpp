@@ -172,6 +172,9 @@ void Dialogs::_panel_actions(GameScreen* gs, PanelActions& a) {
     a.found = [screen](const std::string& sid) {
         if (screen) found(screen, sid);
     };
+    a.gather = [screen](const std::string& fid) {
+        if (screen) gather(screen, fid);
+    };
 }
 
 // --- windows whose rules are still to come ---------------------------------------------------------

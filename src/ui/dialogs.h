@@ -144,6 +144,15 @@ public:
     // The carts a load needs.
     static int _carts_for(double load, double cap);
 
+    // --- the wilds ---------------------------------------------------------------------------------
+    static void gather(GameScreen* gs, const std::string& fid);
+    static void _gather_win(GameScreen* gs, const std::string& src, const std::string& fid);
+    // Trips there and back for carts of cap each to fetch what is left; 0 when nothing is.
+    static int _gather_trips(double left, double cap, int carts);
+    // The top of the carts slider: the free carts or the carts the whole find needs, at least 1.
+    static int _gather_most(int free, int needed);
+    static void camp_demand(GameScreen* gs, const Var& d);
+
     // --- windows of rules still to come ------------------------------------------------------------
     static void diplomacy(GameScreen* gs, const std::string& fid);
     static void guide(GameScreen* gs, const std::string& topic);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <memory>
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 
 #include "core/defs.h"
 #include "core/game.h"
+#include "sim/wilds.h"
 #include "ui/dialogs.h"
 #include "ui/dlg_util.h"
 #include "ui/game_screen.h"
@@ -556,7 +558,35 @@ void Dialogs::cart_info(GameScreen* gs, const std::string& cid) {
     // 1.
     Window w = _win(gs, QString("Carts of %1").arg(mine ? QString("your realm") : house), 500);
     w.root->setObjectName("CartInfo");
-    // 3. Gathering carts are told by the wilds, which keep their errands.
+    QPointer<GameScreen> screen(gs);
+    QPointer<QWidget> root(w.root);
+    // 2. Gathering carts are told by the wilds, which keep their errands.
+    if (c.kind == "gather") {
+        const std::vector<std::string> words =
+            g.wilds ? g.wilds->cart_words(cid) : std::vector<std::string>{};
+        for (std::size_t i = 0; i < words.size(); ++i)
+            w.body->add(i == 0 ? K::wrap_label(qs(words[i]), 18, K::C_INK, 460)
+                               : K::wrap_label(qs(words[i]), 16, K::C_INK2, 460));
+        if (mine && !c.recall.value_or(false)) {
+            auto done = std::make_shared<bool>(false);
+            KButton* home = K::button("Call them home", [screen, root, cid, done] {
+                if (*done || !screen) return;
+                *done = true;
+                if (root) screen->close_modal(root);
+                const std::string why = screen->game().recall(cid);
+                if (!why.empty()) {
+                    screen->show_toast(qs(why), "bad");
+                    K::play("deny");
+                    return;
+                }
+                screen->show_toast("Your carts will come home when they have unloaded.", "info");
+            });
+            home->setObjectName("CallHome");
+            home->setToolTip("They finish the load they carry and do not go out again.");
+            w.footer->add(home);
+        }
+    }
+    // 3.
     if (c.kind != "gather") {
         if (c.back) {
             w.body->add(K::label("Empty carts heading home.", 18));
@@ -572,8 +602,6 @@ void Dialogs::cart_info(GameScreen* gs, const std::string& cid) {
     if (const int n = Game::men(c.escort); n > 0)
         w.body->add(K::label(QString("Escort: %1 soldiers").arg(n), 16, K::C_INK2));
     // 5.
-    QPointer<GameScreen> screen(gs);
-    QPointer<QWidget> root(w.root);
     if (!mine && !c.back && c.kind != "gather") {
         KButton* ambush = K::accent_button("Ambush!", [screen, root, cid] {
             if (!screen) return;

@@ -18,6 +18,7 @@
 
 #include "core/defs.h"
 #include "core/game.h"
+#include "sim/wilds.h"
 #include "ui/custom_draw.h"
 #include "ui/dialogs.h"
 #include "ui/icon_rect.h"
@@ -108,6 +109,10 @@ GameScreen::GameScreen(Game& game, QWidget* parent) : QWidget(parent), game_(gam
     listen(game_.game_over, [this](const Var& info) {
         if (_mine()) Dlg::game_over(this, info);
     });
+    if (game_.wilds) {
+        listen(game_.wilds->changed, [this] { _on_wilds_changed(); });
+        listen(game_.wilds->demand_made, [this](const Var& d) { Dlg::camp_demand(this, d); });
+    }
 
     _layout();
     _refresh();

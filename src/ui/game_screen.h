@@ -87,6 +87,7 @@ public:
     void _on_pick_given_up(const Var& info);
     void _on_plot_clicked(const std::string& sid, const std::string& key, int idx);
     void _on_sites_changed();
+    void _on_wilds_changed();
 
     // --- the top bar -------------------------------------------------------------------------
     KPanel* top = nullptr;

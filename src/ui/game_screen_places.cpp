@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "core/game.h"
+#include "sim/wilds.h"
 #include "ui/dialogs.h"
 #include "ui/game_screen.h"
 #include "ui/kit.h"
@@ -182,7 +183,8 @@ void GameScreen::_on_place_selected(const std::string& id) {
 }
 
 bool GameScreen::_place_there(const std::string& id) const {
-    return !id.empty() && (game_.SET.contains(id) || game_.SITES.contains(id));
+    return !id.empty() &&
+           (game_.SET.contains(id) || game_.SITES.contains(id) || (game_.wilds && game_.wilds->is_find(id)));
 }
 
 void GameScreen::begin_pick(const std::string& from, const std::string& mode) {
@@ -305,6 +307,16 @@ void GameScreen::_on_sites_changed() {
     if (place_panel->isVisible() && (!game_.SET.contains(pid) || !_place_there(pid)))
         show_place(_place_there(pid) ? pid : "");
     map->mark_land_dirty();
+}
+
+void GameScreen::_on_wilds_changed() {
+    const std::string sel = map->selected();
+    if (!sel.empty() && !_place_there(sel)) map->set_selected("");
+    const std::string& pid = place_panel->pid;
+    if (place_panel->isVisible() && !pid.empty() &&
+        ((game_.wilds && game_.wilds->is_wild(pid)) ||
+         (!game_.SET.contains(pid) && !game_.SITES.contains(pid))))
+        show_place(_place_there(pid) ? pid : "");
 }
 
 } // namespace zz

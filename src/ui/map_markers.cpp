@@ -13,6 +13,7 @@
 #include "art/map_glyphs.h"
 #include "core/armies.h"
 #include "core/game.h"
+#include "sim/wilds.h"
 #include "ui/kit.h"
 #include "ui/map_layers.h"
 #include "ui/map_raster.h"
@@ -255,8 +256,38 @@ void MapView::draw_tooltip(QPainter& p, const QStringList& lines, bool place) {
     }
 }
 
+void MapView::draw_find(QPainter& p, const std::string& id, QPointF at) {
+    const double px = find_px(id);
+    const std::string key = g_.wilds ? g_.wilds->icon(id) : std::string();
+    if (auto it = icons.find(key); it != icons.end()) {
+        sprites_.draw_scaled(p, at - QPointF(0.5 * px, 0.56 * px), px, it->second);
+    } else {
+        p.setPen(QPen(rgba(0.15, 0.1, 0.05), 1.5));
+        p.setBrush(rgba(0.55, 0.4, 0.2));
+        p.drawEllipse(at, 6, 6);
+        p.setPen(Qt::NoPen);
+    }
+    const QPointF mc = at - QPointF(0, 0.1 * px);
+    _markers.push_back({id, mc, std::max(12.0, 0.36 * px)});
+    const bool sel = selected == id;
+    if (sel) {
+        const double pulse = 0.5 + 0.5 * std::sin(4 * _t);
+        ring_at(p, mc, 0.5 * px + 4, rgba(0.1, 0.06, 0.02, 0.8), 4.5);
+        ring_at(p, mc, 0.5 * px + 4, toward_white(QColor("#f1d68a"), 0.4 * pulse), 2.5);
+    }
+    if (sel || hovered_place == id || cam.zoom >= 15.0) {
+        const int size = sel ? 14 : 13;
+        text_sprite(p, QString::fromStdString(g_.wilds->find_short(id)), at + QPointF(0, px * 0.3 + size + 4),
+                    "bold", size, rgba(0.15, 0.1, 0.05), rgba(0.97, 0.93, 0.82, 0.9), 4, true);
+    }
+}
+
 void MapView::draw_place(QPainter& p, const std::string& id, QPointF at,
                          const std::set<std::string>& threats) {
+    if (g_.wilds && g_.wilds->is_find(id)) {
+        draw_find(p, id, at);
+        return;
+    }
     const double zoom = cam.zoom;
     const std::string key = icon_key(id);
     double px = icon_px(id);
@@ -440,6 +471,16 @@ void MapView::draw_overlay(QPainter& p, QSize size) {
     } else {
         for (const auto& rid : g_.region_ids)
             if (g_.SET.contains(rid)) add_place(rid, g_.place_pos(rid));
+    }
+    // Finds of the wilds; their ids stay in the scratch list for the whole pass.
+    auto& finds = scratch_.finds;
+    finds.clear();
+    if (zoom >= MapZoom::Z_FINDS && g_.wilds) {
+        finds = g_.wilds->finds_in_rect(wr);
+        for (const auto& fid : finds) {
+            const QPointF s = cam.to_screen(g_.wilds->find_pos(fid));
+            if (view.contains(s)) items.push_back({s.y(), -1, &fid, s});
+        }
     }
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.y < b.y; });
     const QImage* tree_img[4] = {};

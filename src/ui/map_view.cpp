@@ -18,6 +18,7 @@
 #include "core/log.h"
 #include "core/safe_parse.h"
 #include "media/res.h"
+#include "sim/wilds.h"
 #include "ui/kit.h"
 #include "ui/map_gl_state.h"
 #include "ui/map_layers.h"
@@ -316,8 +317,9 @@ double MapView::icon_px(const std::string& id) {
 
 double MapView::find_px(const std::string& id) const {
     // Finds of the wilds: their icon's base size, 20 without an entry.
-    (void)id;
     double base = 20.0;
+    if (g_.wilds)
+        if (auto it = wild_ortho_.find(g_.wilds->icon(id)); it != wild_ortho_.end()) base = it->second;
     return std::clamp(cam.zoom * base * MapZoom::ICON_SCALE, 24.0, 170.0);
 }
 

@@ -161,6 +161,8 @@ private:
     void paint_hl(QPainter& p);
     void draw_overlay(QPainter& p, QSize size);
     void draw_place(QPainter& p, const std::string& id, QPointF at, const std::set<std::string>& threats);
+    // A find of the wilds: its icon, its marker, the selection ring and its short description.
+    void draw_find(QPainter& p, const std::string& id, QPointF at);
     void draw_tooltip(QPainter& p, const QStringList& lines, bool place);
     void marching_dashes(QPainter& p, QPointF a, QPointF b, const QColor& c, double w);
     // Polylines in screen points, kept flat so that a pass reuses their storage.
@@ -250,6 +252,7 @@ private:
         std::vector<std::pair<QPointF, QPointF>> heads[3]; // arrowheads: tip and direction
         std::vector<Token> tokens;
         std::vector<CartDraw> carts;
+        std::vector<std::string> finds;
     };
     Scratch scratch_;
     MapSprites sprites_;

@@ -7,6 +7,7 @@
 #include "core/defs.h"
 #include "core/defs_research.h"
 #include "core/game.h"
+#include "sim/wilds.h"
 #include "ui/touch.h"
 
 namespace zz {
@@ -193,6 +194,11 @@ QString MapWorld::relation_text(const Game& g, const std::string& owner) {
 
 QStringList MapWorld::place_tip(const Game& g, const std::string& id) {
     QStringList out;
+    if (g.wilds && g.wilds->is_find(id)) {
+        for (const auto& line : g.wilds->tip(id))
+            out << qs(line);
+        return out;
+    }
     if (auto it = g.SITES.find(id); it != g.SITES.end()) {
         const SiteInfo& si = it->second;
         const Defs::SiteKindDef* k = Defs::site_kind(si.kind);

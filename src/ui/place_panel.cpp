@@ -15,6 +15,7 @@
 
 #include "core/defs.h"
 #include "core/game.h"
+#include "sim/wilds.h"
 #include "ui/custom_draw.h"
 #include "ui/dialogs.h"
 #include "ui/game_screen.h"
@@ -119,12 +120,14 @@ void PlacePanel::rebuild() {
     ++gen_;
     ++rebuilds;
     const Game& g = g_;
-    // Finds of the wilds are not kept by the world yet, so no id reaches the find view.
-    if (pid.empty() || (!g.SET.contains(pid) && !g.SITES.contains(pid))) {
+    const bool find = g.wilds && g.wilds->is_find(pid);
+    if (pid.empty() || (!find && !g.SET.contains(pid) && !g.SITES.contains(pid))) {
         hide();
         return;
     }
-    if (g.SITES.contains(pid))
+    if (find)
+        _build_find();
+    else if (g.SITES.contains(pid))
         _build_site();
     else if (g.is_ruin(pid))
         _build_ruin();

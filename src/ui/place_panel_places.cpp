@@ -490,11 +490,6 @@ void PlacePanel::_build_ruin() {
     body->add(found);
 }
 
-void PlacePanel::_build_find() {
-    // The wilds keep no finds yet; a find id never reaches this view.
-    _add_text("Nothing is known of this find.", K::C_INK2, 15);
-}
-
 void PlacePanel::_build_camp(const std::string& oid) {
     const Game& g = g_;
     const SiteInfo& info = g.SITES.at(oid);

@@ -1,5 +1,6 @@
-// Windows on the game screen through the scripted run mode: the march window, the battle result
-// and the report of time away lie whole inside a 1280 by 720 window and are drawn.
+// Windows on the game screen through the scripted run mode: the march window, the battle result,
+// the report of time away, the order windows and those of the wilds lie whole inside a 1280 by
+// 720 window and are drawn.
 #include <cstdio>
 #include <map>
 #include <unistd.h>
@@ -19,7 +20,12 @@ namespace {
 using DialogShot = shots::Shot;
 
 DialogShot shoot(const QString& dlg, const QString& size) {
-    return shots::take("game", size, {"--dlg=" + dlg});
+    QStringList args{"--dlg=" + dlg};
+    // The windows of the wilds want a camp and a find near the seat, the find selected.
+    if (dlg == "gather" || dlg == "demand")
+        args << "--wilds"
+             << "--wsel=find";
+    return shots::take("game", size, args);
 }
 
 } // namespace
@@ -49,4 +55,4 @@ TEST_P(DialogShots, TheWindowLiesInsideTheScreenOnParchment) {
 
 INSTANTIATE_TEST_SUITE_P(Windows, DialogShots,
                          ::testing::Values("march", "result", "report", "carts", "claim", "found",
-                                           "intercept"));
+                                           "intercept", "gather", "demand"));

@@ -12,6 +12,7 @@
 
 #include "app/data_dir.h"
 #include "app/main_scene.h"
+#include "app/map_reading.h"
 #include "core/clock.h"
 #include "core/game.h"
 #include "media/res.h"
@@ -270,4 +271,28 @@ TEST(DataDir, FoundNextToTheProgramElseInTheSourceTree) {
     EXPECT_EQ(DataDir::find(tmp / "inst"), tmp / "inst");
     EXPECT_EQ(DataDir::find(tmp / "bin"), fs::path(ZZ_SOURCE_DIR));
     fs::remove_all(tmp);
+}
+
+// The map read on a worker from launch is in place once the new-game screen opens.
+TEST(MapReadingAtLaunch, TheTitleNeedsNoMapAndANewGameFindsItRead) {
+    FixedClock clock{1.7e9};
+    GameSetup s;
+    s.data_dir = std::filesystem::path(ZZ_FIXTURES) / "small";
+    s.seed = 1;
+    s.clock = &clock;
+    s.map_later = true;
+    Game game(s);
+    MapReading::start(game);
+    const std::string old_root = Res::root();
+    Res::set_root(ZZ_SOURCE_DIR);
+    Main m(game, UserArgs());
+    ASSERT_TRUE(m.start());
+    EXPECT_TRUE(qobject_cast<TitleScreen*>(m.screen()));
+    m.show_new();
+    EXPECT_TRUE(game.map_ok);
+    EXPECT_EQ(game.region_ids.size(), 6u);
+    EXPECT_FALSE(game.await_map);
+    EXPECT_TRUE(qobject_cast<NewGameScreen*>(m.screen()));
+    Touch::reset();
+    Res::set_root(old_root);
 }

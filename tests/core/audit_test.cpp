@@ -2,6 +2,8 @@
 // that has drifted is named.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "fixtures/fixture_map.h"
 
 using namespace zz;
@@ -22,4 +24,59 @@ TEST(CacheAudit, HoldsAfterAnHourOfOrdersAndNamesADriftedCache) {
     g.S.at("cornwall").owner = "nobody";
     const auto faults = g._audit_caches();
     EXPECT_NE(std::find(faults.begin(), faults.end(), "settlements of player"), faults.end());
+}
+
+// Whatever moves a settlement's people, garrison, plots or stores marks its economy snapshot, so the
+// one a human lord's screens read within the same game time is never stale. The new game of seed 11
+// is one whose snapshot survives the first tick untouched by anything else.
+TEST(CacheAudit, EconomySnapshotFollowsEveryWriterWithinOneGameTime) {
+    const std::vector<std::pair<std::string, std::function<void(Game&)>>> cases = {
+        {"the economy tick", [](Game& g) { g.advance(1.0); }},
+        {"a plot staked out", [](Game& g) { ASSERT_EQ(g.start_build("cornwall", "slot", 5, "dairy"), ""); }},
+        {"a plot given up",
+         [](Game& g) {
+             ASSERT_EQ(g.start_build("cornwall", "slot", 5, "dairy"), "");
+             g._invalidate();
+             g.econ("cornwall");
+             g.cancel_build("cornwall", static_cast<double>(g.S.at("cornwall").bq.size() - 1));
+         }},
+        {"peasants called up", [](Game& g) { ASSERT_EQ(g.train("cornwall", "spearman", 5), ""); }},
+        {"a call-up cancelled",
+         [](Game& g) {
+             ASSERT_EQ(g.train("cornwall", "spearman", 5), "");
+             g._invalidate();
+             g.econ("cornwall");
+             g.cancel_train("cornwall", static_cast<double>(g.S.at("cornwall").tq.size() - 1));
+         }},
+        {"men joining the garrison",
+         [](Game& g) {
+             ASSERT_EQ(g.train("cornwall", "spearman", 5), "");
+             for (int s = 0; s < 40; ++s) {
+                 g.advance(1.0);
+                 g.econ("cornwall");
+                 ASSERT_EQ(g._audit_caches(), std::vector<std::string>{}) << "at " << g.clock;
+             }
+         }},
+    };
+    for (const auto& [name, act] : cases) {
+        SCOPED_TRACE(name);
+        Game g = fixture::small_map_game(11);
+        ASSERT_EQ(g.new_game(Var{{"nosave", true}}), "");
+        g.econ("cornwall");
+        act(g);
+        g.econ("cornwall");
+        EXPECT_EQ(g._audit_caches(), std::vector<std::string>{});
+    }
+}
+
+// Auditing leaves the caches as it found them: a run that audits itself takes the same course.
+TEST(CacheAudit, PutsBackTheCachesItRebuilt) {
+    Game g = fixture::small_map_game(11);
+    ASSERT_EQ(g.new_game(Var{{"nosave", true}}), "");
+    g.advance(1.0);
+    ASSERT_FALSE(g.is_human(g.S.at("devon").owner));
+    const double eat = g.econ("devon").eat;
+    g.S.at("devon").pop += 50.0; // a computer lord's snapshot is kept on purpose until its flush
+    EXPECT_EQ(g._audit_caches(), std::vector<std::string>{});
+    EXPECT_EQ(g.econ("devon").eat, eat);
 }

@@ -252,6 +252,9 @@ TEST(MapLoad, BrokenFilesAreRefusedWithOneClearLine) {
         const char* says; // part of the log line
     };
     const std::string good = fixture_text();
+    // Cornwall's tier given twice, the last one bad.
+    std::string twice_tier = good;
+    twice_tier.insert(twice_tier.find("\"tier\": \"town\",") + 15, " \"tier\": \"hamlet\",");
     const Case cases[] = {
         {"missing_key", [](Var& d) { region_of(d, "devon").erase("seat_pos"); }, "",
          "region \"devon\": missing \"seat_pos\""},
@@ -296,6 +299,12 @@ TEST(MapLoad, BrokenFilesAreRefusedWithOneClearLine) {
          "", "settlement \"plymouth\": lies far outside the map's bounds"},
         {"far_road", [](Var& d) { d["roads"][0][2] = 1e10; }, "",
          "road 0: lies far outside the map's bounds"},
+        // The limits of the parse, and a key given twice (the last counts), hold for either parser.
+        {"long_text", [](Var& d) { d["note"] = std::string(5000, 'x'); }, "",
+         "not valid JSON (string too long)"},
+        {"deep", [](Var& d) { d["note"] = Var::parse(std::string(20, '[') + std::string(20, ']')); }, "",
+         "not valid JSON (nested too deep)"},
+        {"key_twice", nullptr, twice_tier, "region \"cornwall\": \"tier\" must be village, town"},
         {"inverted_bounds",
          [](Var& d) {
              d["bounds"] = Var::array({400, 0, 0, 240});
@@ -337,6 +346,31 @@ TEST(MapLoad, BrokenFilesAreRefusedWithOneClearLine) {
     }
 }
 
+// Files simdjson refuses but the limited parser takes (a byte-order mark, a number past 64-bit
+// whole numbers in a key nobody reads) load into the same tables as the plain file.
+TEST(MapLoad, FilesOnlyTheLimitedParserTakesLoadAlike) {
+    const std::string good = fixture_text();
+    Game plain(GameSetup{.seed = 1});
+    ASSERT_TRUE(plain._load_map(write_map("plain", good)));
+    for (const std::string& text :
+         {"\xEF\xBB\xBF" + good,
+          good.substr(0, good.rfind('}')) + ", \"note\": 123456789012345678901234567890}"}) {
+        Game g(GameSetup{.seed = 1});
+        ASSERT_TRUE(g._load_map(write_map("odd", text)));
+        EXPECT_EQ(g.region_ids, plain.region_ids);
+        EXPECT_EQ(g.settlement_ids, plain.settlement_ids);
+        EXPECT_EQ(g.site_ids, plain.site_ids);
+        for (const auto& sid : g.settlement_ids)
+            EXPECT_EQ(g.SET.at(sid).pos, plain.SET.at(sid).pos) << sid;
+        EXPECT_EQ(g.MAP.at("devon").polys, plain.MAP.at("devon").polys);
+        EXPECT_EQ(g.MAP.at("devon").idx, plain.MAP.at("devon").idx);
+        EXPECT_EQ(g.map_borders, plain.map_borders);
+        EXPECT_EQ(g.map_labels, plain.map_labels);
+        EXPECT_EQ(g.map_trees, plain.map_trees);
+        EXPECT_EQ(g.map_roads, plain.map_roads);
+    }
+}
+
 TEST(MapLoad, MissingFile) {
     LogCapture log;
     Game g(GameSetup{.data_dir = std::filesystem::path(testing::TempDir()) / "zz_no_such_map", .seed = 1});
@@ -360,4 +394,47 @@ TEST(MapLoad, PackagedMap) {
         EXPECT_EQ(g.region_at(r.seat_pos), rid) << rid;
     for (std::string_view rid : Defs::required_region_ids())
         EXPECT_TRUE(g.MAP.contains(std::string(rid))) << rid;
+}
+
+// A world made without its map (read elsewhere, as the game does at start-up) takes it in when a
+// new game, the title's summary or a load first needs it, and only once.
+TEST(MapLoad, AMapReadElsewhereIsPutInPlaceWhenFirstNeeded) {
+    const auto dir =
+        std::filesystem::path(testing::TempDir()) / ("zz_map_later_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    GameSetup s = fixture::small_map_setup();
+    s.user_dir = dir;
+    s.map_later = true;
+    int reads = 0;
+    auto later = [&](Game& g) {
+        EXPECT_FALSE(g.map_ok);
+        EXPECT_TRUE(g.region_ids.empty());
+        g.await_map = [&g, &reads] {
+            ++reads;
+            WorldMap m;
+            m.map_ok = m._load_map(fixture::small_map_dir() / "data" / "regions.json");
+            static_cast<WorldMap&>(g) = std::move(m);
+        };
+    };
+    {
+        Game g(s);
+        later(g);
+        ASSERT_EQ(g.new_game(), "");
+        EXPECT_TRUE(g.map_ok);
+        EXPECT_EQ(g.region_ids.size(), 6u);
+        EXPECT_FALSE(g.await_map);
+        ASSERT_TRUE(g.save_game());
+    }
+    for (const bool by_peek : {true, false}) {
+        std::filesystem::remove(dir / "st_corvellan_peek.json"); // the summary is read from the save
+        Game g(s);
+        later(g);
+        if (by_peek) {
+            EXPECT_FALSE(g.peek_save().empty());
+        }
+        EXPECT_TRUE(g.load_game());
+        EXPECT_EQ(g.settlement_ids.size(), 13u);
+    }
+    EXPECT_EQ(reads, 3);
+    std::filesystem::remove_all(dir);
 }

@@ -20,6 +20,7 @@ struct RoadRun {
     double first_letter = -1.0; // the clock when the player's first letter came
     int letters = 0;
     IdMap<bool> lord_sites_at_start;
+    std::vector<std::string> stale; // the first caches the audit found stale, with the clock
 };
 
 // The nearest lord to the player's seat is at war with the player, whose grace is over.
@@ -51,6 +52,9 @@ RoadRun run_roads(std::uint64_t seed, double seconds) {
     for (double t = 0; t < seconds; t += 2.0) {
         g.advance(2.0);
         g._resolve_pending_battles();
+        if (run.stale.empty() && static_cast<int>(t) % 30 == 28)
+            for (const auto& f : g._audit_caches())
+                run.stale.push_back(f + " at " + std::to_string(g.clock));
         for (const auto& [id, c] : g.C) {
             if (seen.contains(id) || !g.F.contains(c.owner) || g.F.at(c.owner).kind != "lord") continue;
             seen[id] = true;
@@ -81,6 +85,8 @@ RoadRun run_roads(std::uint64_t seed, double seconds) {
 TEST(AiRoads, LordsTradeWaylayScoutClaimAndWrite) {
     RoadRun run = run_roads(11, 2400.0);
     Game& g = *run.g;
+    EXPECT_EQ(run.stale, std::vector<std::string>{});
+    EXPECT_EQ(g._audit_caches(), std::vector<std::string>{});
     // Caravans between lords, each priced for its sender.
     EXPECT_GT(run.trade_carts, 0);
     EXPECT_EQ(run.paid_carts, run.trade_carts);

@@ -63,6 +63,9 @@ TEST(WildsScenario, TwoHoursOfFindsCartsAndACamp) {
     for (int s = 0; s < 7200; ++s) {
         g.advance(1.0);
         g._resolve_pending_battles();
+        if (s % 30 == 0) {
+            ASSERT_EQ(g._audit_caches(), std::vector<std::string>{}) << "at " << g.clock;
+        }
 
         // Finds: within the cap; one gone before its time was carted off.
         ASSERT_LE(static_cast<int>(w.finds.size()), w._find_max());
@@ -167,4 +170,5 @@ TEST(WildsScenario, TwoHoursOfFindsCartsAndACamp) {
     EXPECT_EQ(g.P().stats.camps, 1) << "the camp was cleared";
     EXPECT_FALSE(w.camp_live(camp));
     EXPECT_EQ(g.place_name(camp), camp_name); // as ashes, or remembered once gone
+    EXPECT_EQ(g._audit_caches(), std::vector<std::string>{});
 }

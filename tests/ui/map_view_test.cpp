@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 
 #include "fixtures/fixture_map.h"
+#include "sim/wilds.h"
 #include "ui/map_view.h"
 #include "ui/map_world.h"
 
@@ -149,6 +150,31 @@ TEST_F(MapFixture, VillagesAreMarkedFromZoomTwoPointTwo) {
     view->center_on(QPointF(190, 150), 2.2);
     view->render_image();
     EXPECT_TRUE(marked("plymouth"));
+}
+
+TEST_F(MapFixture, FindsAreMarkedFromZoomThreePointTwoAndClickSelectsThem) {
+    g.wilds->clear();
+    const Point at{g.place_pos("cornwall")[0] + 20, g.place_pos("cornwall")[1]};
+    const std::string fid = g.wilds->spawn_find(false, true, "deer", at);
+    ASSERT_FALSE(fid.empty());
+    auto marked = [&] {
+        return std::any_of(view->_markers.begin(), view->_markers.end(),
+                           [&](auto& m) { return m.id == fid; });
+    };
+    view->center_on(QPointF(at[0], at[1]), 3.1);
+    view->render_image();
+    EXPECT_FALSE(marked());
+    view->center_on(QPointF(at[0], at[1]), 3.2);
+    view->render_image();
+    ASSERT_TRUE(marked());
+    Heard heard(*view);
+    view->click_at(view->to_screen(QPointF(at[0], at[1])) - QPointF(0, 3));
+    ASSERT_EQ(heard.selected.size(), 1u);
+    EXPECT_EQ(heard.selected[0].toStdString(), fid);
+    const QStringList tip = MapWorld::place_tip(g, fid);
+    ASSERT_GE(tip.size(), 3);
+    EXPECT_EQ(tip[0], "Herd of Deer");
+    EXPECT_TRUE(tip[2].startsWith("About "));
 }
 
 TEST_F(MapFixture, LookTiersAreCachedForThreeSecondsUnlessAShireChanges) {

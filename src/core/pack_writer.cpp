@@ -1,0 +1,159 @@
+#include "core/pack_writer.h"
+
+#include <bit>
+#include <limits>
+
+namespace zz {
+
+void PackWriter::unsigned_integer(std::uint64_t v) {
+    if (v < 128) {
+        put(static_cast<std::uint8_t>(v));
+    } else if (v <= 0xff) {
+        put(0xcc);
+        be(static_cast<std::uint8_t>(v));
+    } else if (v <= 0xffff) {
+        put(0xcd);
+        be(static_cast<std::uint16_t>(v));
+    } else if (v <= 0xffffffffu) {
+        put(0xce);
+        be(static_cast<std::uint32_t>(v));
+    } else {
+        put(0xcf);
+        be(v);
+    }
+}
+
+void PackWriter::integer(std::int64_t v) {
+    if (v >= 0) return unsigned_integer(static_cast<std::uint64_t>(v));
+    if (v >= -32) {
+        put(static_cast<std::uint8_t>(static_cast<std::int8_t>(v)));
+    } else if (v >= std::numeric_limits<std::int8_t>::min()) {
+        put(0xd0);
+        be(static_cast<std::uint8_t>(static_cast<std::int8_t>(v)));
+    } else if (v >= std::numeric_limits<std::int16_t>::min()) {
+        put(0xd1);
+        be(static_cast<std::uint16_t>(static_cast<std::int16_t>(v)));
+    } else if (v >= std::numeric_limits<std::int32_t>::min()) {
+        put(0xd2);
+        be(static_cast<std::uint32_t>(static_cast<std::int32_t>(v)));
+    } else {
+        put(0xd3);
+        be(static_cast<std::uint64_t>(v));
+    }
+}
+
+void PackWriter::real(double v) {
+    // A float32 when it holds the number exactly (NaN never compares equal, so it stays a double).
+    if (v >= static_cast<double>(std::numeric_limits<float>::lowest()) &&
+        v <= static_cast<double>(std::numeric_limits<float>::max()) &&
+        static_cast<double>(static_cast<float>(v)) == v) {
+        put(0xca);
+        be(std::bit_cast<std::uint32_t>(static_cast<float>(v)));
+    } else {
+        put(0xcb);
+        be(std::bit_cast<std::uint64_t>(v));
+    }
+}
+
+void PackWriter::str(std::string_view s) {
+    const std::size_t n = s.size();
+    if (n <= 31) {
+        put(static_cast<std::uint8_t>(0xa0 | n));
+    } else if (n <= 0xff) {
+        put(0xd9);
+        be(static_cast<std::uint8_t>(n));
+    } else if (n <= 0xffff) {
+        put(0xda);
+        be(static_cast<std::uint16_t>(n));
+    } else {
+        put(0xdb);
+        be(static_cast<std::uint32_t>(n));
+    }
+    b_.insert(b_.end(), s.begin(), s.end());
+}
+
+void PackWriter::array(std::size_t n) {
+    if (n <= 15) {
+        put(static_cast<std::uint8_t>(0x90 | n));
+    } else if (n <= 0xffff) {
+        put(0xdc);
+        be(static_cast<std::uint16_t>(n));
+    } else {
+        put(0xdd);
+        be(static_cast<std::uint32_t>(n));
+    }
+}
+
+void PackWriter::map(std::size_t n) {
+    if (n <= 15) {
+        put(static_cast<std::uint8_t>(0x80 | n));
+    } else if (n <= 0xffff) {
+        put(0xde);
+        be(static_cast<std::uint16_t>(n));
+    } else {
+        put(0xdf);
+        be(static_cast<std::uint32_t>(n));
+    }
+}
+
+void PackWriter::binary(const Var::binary_t& b) {
+    const std::size_t n = b.size();
+    const bool ext = b.has_subtype();
+    if (n <= 0xff) {
+        if (ext && (n == 1 || n == 2 || n == 4 || n == 8 || n == 16)) {
+            put(n == 1 ? 0xd4 : n == 2 ? 0xd5 : n == 4 ? 0xd6 : n == 8 ? 0xd7 : 0xd8);
+        } else {
+            put(ext ? 0xc7 : 0xc4);
+            be(static_cast<std::uint8_t>(n));
+        }
+    } else if (n <= 0xffff) {
+        put(ext ? 0xc8 : 0xc5);
+        be(static_cast<std::uint16_t>(n));
+    } else {
+        put(ext ? 0xc9 : 0xc6);
+        be(static_cast<std::uint32_t>(n));
+    }
+    if (ext) put(static_cast<std::uint8_t>(static_cast<std::int8_t>(b.subtype())));
+    b_.insert(b_.end(), b.begin(), b.end());
+}
+
+void PackWriter::value(const Var& v) {
+    switch (v.type()) {
+    case Var::value_t::null:
+    case Var::value_t::discarded:
+        nil();
+        break;
+    case Var::value_t::boolean:
+        boolean(v.get<bool>());
+        break;
+    case Var::value_t::number_integer:
+        integer(v.get<std::int64_t>());
+        break;
+    case Var::value_t::number_unsigned:
+        unsigned_integer(v.get<std::uint64_t>());
+        break;
+    case Var::value_t::number_float:
+        real(v.get<double>());
+        break;
+    case Var::value_t::string:
+        str(v.get_ref<const std::string&>());
+        break;
+    case Var::value_t::binary:
+        binary(v.get_binary());
+        break;
+    case Var::value_t::array:
+        array(v.size());
+        for (const auto& e : v)
+            value(e);
+        break;
+    case Var::value_t::object:
+        map(v.size());
+        for (const auto& [k, e] : v.items()) {
+            str(k);
+            value(e);
+        }
+        break;
+    }
+}
+
+} // namespace zz

@@ -1,0 +1,42 @@
+#pragma once
+// PackWriter: MessagePack written value by value, straight from the records, in the same encoding
+// nlohmann's to_msgpack gives a Var of the same values (smallest integer form, a float where it
+// holds the number exactly), so a file written either way reads back alike.
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "core/var.h"
+
+namespace zz {
+
+class PackWriter {
+public:
+    explicit PackWriter(std::size_t reserve = 0) { b_.reserve(reserve); }
+
+    void nil() { put(0xc0); }
+    void boolean(bool v) { put(v ? 0xc3 : 0xc2); }
+    void integer(std::int64_t v);
+    void unsigned_integer(std::uint64_t v);
+    // Non-finite numbers are written as they are; the records' writers turn them into 0 first.
+    void real(double v);
+    void str(std::string_view s);
+    // Headers of containers: exactly n values (n keys and values for a map) must follow.
+    void array(std::size_t n);
+    void map(std::size_t n);
+    void binary(const Var::binary_t& b);
+    // Any value of open shape, as to_msgpack writes it.
+    void value(const Var& v);
+
+    std::vector<std::uint8_t>& bytes() { return b_; }
+
+private:
+    void put(std::uint8_t c) { b_.push_back(c); }
+    template <class U> void be(U v) {
+        for (int s = static_cast<int>(sizeof(U)) * 8 - 8; s >= 0; s -= 8)
+            b_.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(v) >> s));
+    }
+    std::vector<std::uint8_t> b_;
+};
+
+} // namespace zz

@@ -1,0 +1,201 @@
+// The save's MessagePack written straight from the records and read straight back: a save written
+// by the former writer (through a value of the whole world) loads whole, the writer's bytes are
+// those of the value, the reader loads what the value loader loads, and the bytes check takes
+// exactly what the limited parser takes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <limits>
+#include <random>
+
+#include "core/clock.h"
+#include "core/packed_file.h"
+#include "core/profile.h"
+#include "core/safe_parse.h"
+#include "core/settlement.h"
+#include "fixtures/fixture_map.h"
+
+using namespace zz;
+namespace fs = std::filesystem;
+
+namespace {
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+struct TempDir {
+    fs::path p;
+    TempDir() {
+        std::random_device rd;
+        p = fs::temp_directory_path() / ("zz_format_" + std::to_string(rd()) + std::to_string(rd()));
+        fs::create_directories(p);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(p, ec);
+    }
+};
+
+// A save of the small map (seed 11) written by the writer that built a value of the whole world:
+// three armies, a cart, a scout, three gold veins, a wall repair, relations, a pending
+// battle, an offer and a chronicle.
+const fs::path kFormerSave = fs::path(ZZ_FIXTURES) / "saves" / "v6_small.dat";
+
+Bytes unpacked(const fs::path& p) {
+    const auto bytes = read_file(p);
+    return bytes ? zstd_unpack(*bytes).value_or(Bytes{}) : Bytes{};
+}
+
+// A record loaded from a value by the value loader, and from its bytes by the reader.
+template <class T> std::pair<Var, Var> both_ways(const Bytes& bytes) {
+    const auto v = parse_msgpack(bytes);
+    EXPECT_TRUE(v.has_value());
+    T a{}, b{};
+    if (v) load_value(a, *v);
+    PackReader r(bytes);
+    read_value(r, b);
+    EXPECT_FALSE(r.bad());
+    EXPECT_EQ(r.pos(), bytes.size()); // one whole value read
+    return {to_var(a), to_var(b)};
+}
+
+} // namespace
+
+TEST(SaveFormat, ASaveOfTheFormerWriterLoadsWholeAndIsWrittenAgainAsItWas) {
+    TempDir dir;
+    fs::copy_file(kFormerSave, dir.p / "st_corvellan_save.dat");
+    FixedClock clk{1.75e9};
+    GameSetup s = fixture::small_map_setup(11);
+    s.user_dir = dir.p;
+    s.clock = &clk;
+    Game g(s);
+    ASSERT_TRUE(g.load_game());
+
+    const Bytes former = unpacked(kFormerSave);
+    const Var d = parse_msgpack(former).value();
+    EXPECT_EQ(g.A.size(), 3u);
+    EXPECT_EQ(g.C.size(), 1u);
+    EXPECT_EQ(g.SC.size(), 1u);
+    EXPECT_EQ(g.veins.size(), 3u);
+    EXPECT_TRUE(g.S.at("cornwall").rep.has_value());
+    EXPECT_EQ(g.pending_battles, d["pending"]);
+    EXPECT_EQ(g.offers(), d["offers"]);
+    EXPECT_EQ(save_value(g.S), d["S"]);
+    EXPECT_EQ(save_value(g.A), d["A"]);
+    EXPECT_EQ(to_var(g.P()), d["P"]);
+    EXPECT_EQ(g.clock, d["clock"].get<double>());
+    EXPECT_EQ(g.next_id, d["next_id"].get<std::int64_t>());
+    // Loading the world and writing it again gives what the former writer wrote: the same values,
+    // key for key (the wilds, which kept no state then, now write theirs), in the same encoding.
+    const Bytes again = g._save_bytes();
+    Var re = parse_msgpack(again).value(), was = d;
+    EXPECT_EQ(Var::to_msgpack(re), again);
+    ASSERT_TRUE(re.contains("wilds"));
+    EXPECT_EQ(was["wilds"], Var::object());
+    re.erase("wilds");
+    was.erase("wilds");
+    EXPECT_EQ(re, was);
+
+    // And after some play, the bytes are the value's as to_msgpack writes it, field by field.
+    for (int i = 0; i < 60; ++i)
+        g.advance(2.0);
+    const Bytes now = g._save_bytes();
+    const Var nd = parse_msgpack(now).value();
+    EXPECT_EQ(Var::to_msgpack(nd), now);
+    for (const auto& f : WorldRecords::fields()) {
+        Var o = Var::object();
+        f.save(g, o, f.key);
+        EXPECT_EQ(nd[std::string(f.key)], o[std::string(f.key)]) << f.key;
+    }
+    EXPECT_EQ(nd["P"], to_var(g.P()));
+}
+
+TEST(SaveFormat, TheReaderLoadsWhatTheValueLoaderLoads) {
+    // Wrong shapes, fractions, non-finite numbers, unknown keys and damaged entries.
+    const Var settlement{
+        {"owner", 7},
+        {"gar", {{"levy", 3.5}, {"archer", 0.2}, {"spearman", kNaN}, {"knight", -4}, {"x", true}}},
+        {"keep", 2.6},
+        {"walls", "high"},
+        {"pop", kNaN},
+        {"hap", 1e300},
+        {"slots", Var::array({7, {{"b", "farm"}, {"l", 99}}, Var::object(), {{"b", 3}}})},
+        {"bq", Var::array({{{"k", "slot"}, {"i", 1.5}, {"b", "farm"}, {"t", "x"}}, "junk"})},
+        {"tq", Var::object()},
+        {"res", {{"food", 12.5}, {"wood", "x"}, {"gold", kNaN}}},
+        {"ally_until", {{"h1", 5}, {"h2", "soon"}}},
+        {"rep", nullptr},
+        {"dplan", Var::array()},
+        {"castle", {{"custom", true}, {"cells", {{"12", 1}}}, {"troops", Var::array()}}},
+        {"unknown", {{"deep", Var::array({1, 2, 3})}}},
+        {"seat", Var::binary({1, 2, 3})}};
+    const Var profile{{"age", "old"}, {"last_seen", -1}, {"rank", 1e20}, {"tiers", {{"a", 2}, {"b", -3.5}}}};
+    const Var profile_no_age{{"name", "Ysolde"}};
+    struct Case {
+        const char* what;
+        Var v;
+    };
+    for (const auto& c :
+         {Case{"settlement", settlement}, Case{"not a record", Var::array({1})}, Case{"a number", 5}}) {
+        const auto [a, b] = both_ways<Settlement>(Var::to_msgpack(c.v));
+        EXPECT_EQ(a, b) << c.what;
+    }
+    for (const auto& c : {Case{"profile", profile}, Case{"profile without age", profile_no_age}}) {
+        const auto [a, b] = both_ways<Profile>(Var::to_msgpack(c.v));
+        EXPECT_EQ(a, b) << c.what;
+    }
+
+    // A key given twice (which no value can hold): the last counts, as the limited parser keeps it.
+    PackWriter w;
+    w.map(4);
+    w.str("owner");
+    w.str("lord_a");
+    w.str("owner");
+    w.integer(5); // not a text: the default stands
+    w.str("gar");
+    w.map(2);
+    w.str("levy");
+    w.integer(3);
+    w.str("levy");
+    w.integer(1);
+    w.str("keep");
+    w.integer(1);
+    const auto [a, b] = both_ways<Settlement>(w.bytes());
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(b["owner"], "free");
+    EXPECT_EQ(b["gar"], (Var{{"levy", 1}}));
+}
+
+TEST(SaveFormat, TheBytesCheckTakesExactlyWhatTheLimitedParserTakes) {
+    const Bytes good = unpacked(kFormerSave);
+    ASSERT_FALSE(good.empty());
+    ParseLimits tight;
+    tight.max_depth = 4;
+    tight.max_items = 40;
+    tight.max_total = 3000;
+    tight.max_string = 24;
+    tight.max_key = 8;
+    std::mt19937 rng(5);
+    int refused = 0, cases = 0;
+    auto agree = [&](const Bytes& b, const ParseLimits& lim) {
+        const bool parsed = parse_msgpack(b, lim).has_value();
+        EXPECT_EQ(check_msgpack(b, lim), parsed) << "case " << cases;
+        refused += !parsed;
+        ++cases;
+    };
+    for (const ParseLimits& lim : {ParseLimits{}, tight}) {
+        agree(good, lim);
+        agree({}, lim);
+        for (std::size_t cut : {std::size_t{1}, good.size() / 7, good.size() / 2, good.size() - 1})
+            agree(Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut)), lim);
+        Bytes trailing = good;
+        trailing.push_back(0xc0);
+        agree(trailing, lim);
+        for (int k = 0; k < 120; ++k) {
+            Bytes b = good;
+            for (int flips = 1 + k % 3; flips > 0; --flips)
+                b[rng() % b.size()] = static_cast<std::uint8_t>(rng());
+            agree(b, lim);
+        }
+    }
+    EXPECT_GT(refused, 40); // the cases reach the refusals, not only the good paths
+}

@@ -1,0 +1,267 @@
+// The windows of the wilds: carts sent for a find (who can send, the carts offered, the trips,
+// one order a press, the window closed when its town is lost), the outlaws' demand (paid once,
+// refused, short of gold, gone stale) and gathering carts in the cart window.
+#include <QSlider>
+
+#include "core/site_state.h"
+#include "dialogs_fixture.h"
+#include "sim/wilds.h"
+#include "ui/place_panel.h"
+
+using namespace zz;
+using namespace zz::dlgtest;
+
+namespace {
+
+// The seat (cornwall, at 70,145) with a Market, an empty wilds, and old enough for the outlaws.
+struct WildsDialogs : DialogsTest {
+    Wilds& w() { return *game.wilds; }
+    void SetUp() override {
+        DialogsTest::SetUp();
+        w().clear();
+        w()._seeded = true;
+        game.P().age = 5000.0;
+        market(1);
+    }
+    void market(int lvl) {
+        game.S.at(seat()).slots[0] = lvl > 0 ? Plot{"market", lvl} : Plot{};
+        game._invalidate();
+    }
+    std::string find_at(double dx, double dy, const std::string& kind = "timber") {
+        const Point p = game.place_pos(seat());
+        return w().spawn_find(false, true, kind, Point{p[0] + dx, p[1] + dy});
+    }
+    std::string camp(int men) {
+        const Point p = game.place_pos(seat());
+        const std::string id = w().spawn_camp(false, true, Point{p[0] + 30, p[1]});
+        if (id.empty()) return id;
+        SiteState& o = game.O.find(id).value();
+        o.gar = Units{{"brigand", men}};
+        Wilds::_set_lvl(o);
+        return id;
+    }
+    Var demand(const std::string& oid, int gold) {
+        Var d = Var::object();
+        d["oid"] = oid;
+        d["town"] = seat();
+        d["gold"] = gold;
+        d["t"] = game.clock;
+        d["exp"] = game.clock + Wilds::DEMAND_WAIT;
+        w().set_demand(d);
+        return d;
+    }
+    int gather_carts() const {
+        int n = 0;
+        for (const auto& [cid, c] : game.C)
+            if (c.kind == "gather") n += c.n;
+        return n;
+    }
+};
+
+} // namespace
+
+TEST_F(WildsDialogs, TripsAndTheMostCartsWorthSending) {
+    struct Case {
+        double left, cap;
+        int carts, trips;
+    };
+    for (const Case c : {Case{250, 60, 2, 3}, Case{120, 60, 2, 1}, Case{121, 60, 2, 2}, Case{60, 60, 1, 1},
+                         Case{0, 60, 3, 0}, Case{50, 0, 1, 0}, Case{50, 60, 0, 0}})
+        EXPECT_EQ(Dlg::_gather_trips(c.left, c.cap, c.carts), c.trips) << c.left << " " << c.carts;
+    // The smaller of the free carts and the carts needed, never below one.
+    EXPECT_EQ(Dlg::_gather_most(3, 5), 3);
+    EXPECT_EQ(Dlg::_gather_most(3, 1), 1);
+    EXPECT_EQ(Dlg::_gather_most(0, 4), 1);
+}
+
+TEST_F(WildsDialogs, GatherRefusesWithoutAFindOrAFreeCart) {
+    Dlg::gather(gs.get(), "f404");
+    EXPECT_TRUE(gs->windows().empty());
+    EXPECT_TRUE(toasts().contains("There is nothing left there."));
+    const std::string fid = find_at(20, 0);
+    ASSERT_FALSE(fid.empty());
+    // Every cart of the seat broken: nobody in reach has one free.
+    game.S.at(seat()).broken_carts = 50;
+    game._invalidate();
+    Dlg::gather(gs.get(), fid);
+    EXPECT_TRUE(gs->windows().empty());
+    EXPECT_TRUE(toasts().contains("None of your towns in reach has a cart free."));
+}
+
+TEST_F(WildsDialogs, GatherWindowOffersTheCartsWorthSendingAndSendsOnce) {
+    market(3);
+    const std::string fid = find_at(20, 0, "timber");
+    ASSERT_FALSE(fid.empty());
+    const int free = game.carts_free(seat());
+    ASSERT_GE(free, 2);
+    Dlg::gather(gs.get(), fid);
+    QWidget* win_ = win("GatherWindow");
+    ASSERT_TRUE(win_) << "one town in reach: no picker";
+    const int need = w().carts_for(fid, game.me);
+    auto* carts = win_->findChild<QSlider*>("Carts");
+    ASSERT_TRUE(carts);
+    EXPECT_EQ(carts->minimum(), 1);
+    EXPECT_EQ(carts->maximum(), std::min(free, need));
+    EXPECT_EQ(carts->value(), carts->maximum());
+    EXPECT_TRUE(texts(win_).contains(QString("%1 of %2 free").arg(carts->value()).arg(free)));
+    EXPECT_TRUE(
+        texts(win_).contains(QString("Each cart carries %1: ").arg(int(game.cart_capacity(game.me)))));
+    // An escort slider stops at what stands in the garrison.
+    const Units gar = game.place_gar(seat());
+    const std::string u = gar.begin()->first;
+    auto* esc = win_->findChild<QSlider*>(QString::fromStdString("Slider_" + u));
+    ASSERT_TRUE(esc);
+    EXPECT_EQ(esc->value(), 0);
+    esc->setValue(gar.get(u) + 50);
+    EXPECT_EQ(esc->value(), gar.get(u));
+    esc->setValue(1);
+    KButton* send = button(win_, "SendGather");
+    ASSERT_TRUE(send);
+    const int sent = carts->value();
+    send->click();
+    send->click();
+    flush();
+    EXPECT_FALSE(win("GatherWindow"));
+    EXPECT_EQ(gather_carts(), sent) << "one convoy for one window";
+    EXPECT_EQ(game.place_gar(seat()).get(u), gar.get(u) - 1);
+    EXPECT_TRUE(toasts().contains("Carts roll out of St Corvellan's Zizuze for the timber."));
+}
+
+TEST_F(WildsDialogs, AFindGoneWhileTheWindowStoodIsRefusedByTheWorld) {
+    const std::string fid = find_at(20, 0);
+    Dlg::gather(gs.get(), fid);
+    QWidget* win_ = win("GatherWindow");
+    ASSERT_TRUE(win_);
+    w()._find_gone(fid, "taken");
+    button(win_, "SendGather")->click();
+    flush();
+    EXPECT_FALSE(win("GatherWindow"));
+    EXPECT_EQ(gather_carts(), 0);
+    EXPECT_TRUE(toasts().contains("There is nothing left there."));
+}
+
+TEST_F(WildsDialogs, GatherWindowClosesWhenItsTownIsLost) {
+    const std::string fid = find_at(20, 0);
+    Dlg::gather(gs.get(), fid);
+    ASSERT_TRUE(win("GatherWindow"));
+    game._change_owner(seat(), "free", Units{});
+    game.region_changed.emit(seat());
+    flush();
+    EXPECT_FALSE(win("GatherWindow"));
+    EXPECT_TRUE(toasts().contains("St Corvellan's Zizuze is no longer yours."));
+}
+
+TEST_F(WildsDialogs, FindViewSendsCartsOrSaysWhyNot) {
+    const std::string fid = find_at(20, 0, "deer");
+    gs->select_place(QString::fromStdString(fid));
+    flush();
+    PlacePanel* p = gs->place_panel;
+    ASSERT_TRUE(p->isVisible());
+    KButton* send = p->body->findChild<KButton*>("SendCartsFind");
+    ASSERT_TRUE(send);
+    EXPECT_TRUE(send->isEnabled());
+    EXPECT_TRUE(texts(p->body).contains("About "));
+    send->click();
+    flush();
+    EXPECT_TRUE(win("GatherWindow"));
+    gs->close_all_modals();
+    flush();
+    // No cart free: the button waits, and the line says why.
+    game.S.at(seat()).broken_carts = 50;
+    game._invalidate();
+    p->_refresh();
+    EXPECT_FALSE(send->isEnabled());
+    EXPECT_TRUE(texts(p->body).contains("Every cart of St Corvellan's Zizuze is busy."));
+    // Fetched away: the view goes with it.
+    w()._find_gone(fid, "taken");
+    w().changed.emit();
+    flush();
+    EXPECT_FALSE(p->isVisible());
+}
+
+TEST_F(WildsDialogs, DemandIsPaidOnceAndCannotBeClosed) {
+    const std::string oid = camp(47);
+    ASSERT_FALSE(oid.empty());
+    set_gold(500);
+    const Var d = demand(oid, 120);
+    w().demand_made.emit(d);
+    flush();
+    QWidget* win_ = win("DemandWindow");
+    ASSERT_TRUE(win_) << "the game screen opens it on the wilds' signal";
+    EXPECT_FALSE(win_->property("closable").toBool());
+    const QString t = texts(win_);
+    EXPECT_TRUE(t.contains("\"Pay us 120 gold, or we burn your barns.\""));
+    EXPECT_TRUE(t.contains("There are about 50 of them in the camp."));
+    KButton* pay = button(win_, "PayDemand");
+    ASSERT_TRUE(pay);
+    EXPECT_TRUE(pay->isEnabled());
+    pay->click();
+    pay->click();
+    flush();
+    EXPECT_FALSE(win("DemandWindow"));
+    EXPECT_DOUBLE_EQ(game.total_res(game.me, "gold"), 380.0) << "paid once";
+    EXPECT_TRUE(w().demand().empty());
+}
+
+TEST_F(WildsDialogs, DemandShortOfGoldOrStaleIsRefused) {
+    const std::string oid = camp(15);
+    ASSERT_FALSE(oid.empty());
+    // A camp that is gone shows nothing.
+    Var dead = Var::object();
+    dead["oid"] = "o404";
+    dead["town"] = seat();
+    dead["gold"] = 50;
+    Dlg::camp_demand(gs.get(), dead);
+    EXPECT_TRUE(gs->windows().empty());
+    // Short of gold: the button waits with the reason.
+    set_gold(30);
+    Dlg::camp_demand(gs.get(), demand(oid, 100));
+    QWidget* win_ = win("DemandWindow");
+    ASSERT_TRUE(win_);
+    EXPECT_TRUE(texts(win_).contains("There are 15 of them in the camp."));
+    KButton* pay = button(win_, "PayDemand");
+    EXPECT_FALSE(pay->isEnabled());
+    EXPECT_EQ(pay->toolTip(), "You are short of 70 Gold.\nRefuse - or find the gold another time.");
+    button(win_, "RefuseDemand")->click();
+    flush();
+    EXPECT_FALSE(win("DemandWindow"));
+    EXPECT_TRUE(w().demand().empty());
+    // The demand ran out while the window stood: paying is refused and the demand refused too.
+    set_gold(500);
+    Dlg::camp_demand(gs.get(), demand(oid, 100));
+    win_ = win("DemandWindow");
+    ASSERT_TRUE(win_);
+    w().set_demand(Var::object());
+    button(win_, "PayDemand")->click();
+    flush();
+    EXPECT_FALSE(win("DemandWindow"));
+    EXPECT_TRUE(toasts().contains("They did not wait for your answer."));
+    EXPECT_DOUBLE_EQ(game.total_res(game.me, "gold"), 500.0);
+}
+
+TEST_F(WildsDialogs, GatheringCartsAreToldAndCalledHome) {
+    const std::string fid = find_at(20, 0);
+    ASSERT_EQ(game.send_gather(seat(), fid, 1, Var::object()), "");
+    std::string cid;
+    for (const auto& [id, c] : game.C)
+        if (c.kind == "gather") cid = id;
+    ASSERT_FALSE(cid.empty());
+    Dlg::cart_info(gs.get(), cid);
+    QWidget* win_ = win("CartInfo");
+    ASSERT_TRUE(win_);
+    const auto words = w().cart_words(cid);
+    ASSERT_EQ(words.size(), 2u);
+    EXPECT_TRUE(texts(win_).contains(QString::fromStdString(words[0])));
+    EXPECT_FALSE(button(win_, "Ambush"));
+    KButton* home = button(win_, "CallHome");
+    ASSERT_TRUE(home);
+    home->click();
+    home->click();
+    flush();
+    EXPECT_FALSE(win("CartInfo"));
+    EXPECT_TRUE(game.C.at(cid).recall.value_or(false));
+    EXPECT_TRUE(toasts().contains("Your carts will come home when they have unloaded."));
+    // Once recalled there is nothing more to call home.
+    Dlg::cart_info(gs.get(), cid);
+    EXPECT_FALSE(button(win("CartInfo"), "CallHome"));
+}
