@@ -24,8 +24,8 @@ void main() {
     float phase = dot(w, vec2(0.45, 0.18)) + warp.r * 14.0 + mid.r * 9.0 + time * 0.6;
     float crest = smoothstep(0.95, 0.995, sin(phase) * 0.5 + 0.5) * smoothstep(0.45, 0.7, warp.g);
     c += crest * 0.035 * detail;
-    // A grain like paper.
-    vec4 fine = texture(noise_tex, screen / 256.0);
+    // A grain like paper, in screen pixels but fixed to the map, so that a pan carries it along.
+    vec4 fine = texture(noise_tex, (screen - offset) / 256.0);
     c *= 0.985 + 0.03 * fine.b;
     frag = vec4(c, 1.0);
 }

@@ -135,8 +135,10 @@ private:
         double zoom = -1;
         QPointF offset;
         bool valid = false;
+        int serial = 0; // counts the times it was drawn
     };
     struct GlState;
+    struct GlTex;
 
     void apply_camera();
     void sync_size();
@@ -152,6 +154,9 @@ private:
     // Layers drawn with the painter: the world ones through caches at the camera's zoom.
     void paint_cpu(QPainter& p, bool cached);
     void paint_cached(QPainter& p, LayerCache& c, bool full_land);
+    // Draws the cache anew when it no longer covers the view or its zoom is stale; returns where
+    // its image stands now, in the control's pixels.
+    QRectF refresh_cache(LayerCache& c, bool full_land);
     void paint_world(QPainter& p, bool full_land, bool shore_only);
     void paint_hl(QPainter& p);
     void draw_overlay(QPainter& p, QSize size);
@@ -190,11 +195,22 @@ private:
     bool gl_init();
     void gl_release();
     void gl_upload_land();
-    void gl_draw_sea();
+    // The sea as it stands at map time t.
+    void gl_draw_sea(double t);
     void gl_draw_land();
-    // The framebuffer of the still layers needs drawing anew (camera, size, land or sea time).
-    bool bg_stale() const;
+    // A premultiplied picture drawn over rect (the control's pixels) from the texture tex,
+    // uploaded first when upload is given; only its tiles that hold anything when sparse.
+    void gl_draw_image(GlTex& tex, const QImage* upload, const QRectF& rect, bool sparse = false);
+    void gl_draw_cache(LayerCache& c, GlTex& tex);
+    // How the framebuffer of the still layers is brought up to date: kept, shifted with a pan
+    // (only the strips it uncovers drawn), or drawn anew (zoom, size, land or sea time).
+    enum class BgUpdate { keep, shift, full };
+    BgUpdate bg_update() const;
     void draw_background();
+    void shift_background();
+    void draw_still_layers(double sea_t);
+    // Fixed state for the map's own GL draws, cut to gl_clip_ when it is set.
+    void gl_begin_draw();
 
     const Game& g_;
     std::unique_ptr<MapLayers> layers_;
@@ -245,6 +261,7 @@ private:
     QPolygonF way_scratch_;
     std::unique_ptr<GlState> gl_;
     bool gl_ok_ = false;
+    QRect gl_clip_; // in the framebuffer's pixels, GL's way up; empty: no cut
     bool gl_tried_ = false;
 };
 

@@ -87,7 +87,8 @@ bool MapView::gl_init() {
     gl_->sea = program("sea", why);
     if (gl_->sea) gl_->land = program("land", why);
     if (gl_->land) gl_->road = program("road", why);
-    if (!gl_->road) {
+    if (gl_->road) gl_->image = program("image", why);
+    if (!gl_->image) {
         log_line("map", why + ": the map is drawn flat");
         gl_.reset();
         return false;
@@ -101,6 +102,13 @@ bool MapView::gl_init() {
     gl_->terrain->setMinMagFilters(QOpenGLTexture::Linear, QOpenGLTexture::Linear);
 
     glGenVertexArrays(1, &gl_->vao_empty);
+    glGenVertexArrays(1, &gl_->vao_image);
+    glGenBuffers(1, &gl_->vbo_image);
+    glBindVertexArray(gl_->vao_image);
+    glBindBuffer(GL_ARRAY_BUFFER, gl_->vbo_image);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+    glBindVertexArray(0);
     glGenVertexArrays(1, &gl_->vao_land);
     glGenBuffers(1, &gl_->vbo_land);
     _land_dirty = true;
@@ -145,10 +153,13 @@ void MapView::gl_release() {
     disconnect(gl_->lost);
     if (QOpenGLContext::currentContext()) {
         gl_->bg.reset();
-        const GLuint vaos[] = {gl_->vao_empty, gl_->vao_land, gl_->vao_road};
-        glDeleteVertexArrays(3, vaos);
-        const GLuint bufs[] = {gl_->vbo_land, gl_->vbo_road, gl_->ibo_road};
-        glDeleteBuffers(3, bufs);
+        gl_->spare.reset();
+        const GLuint vaos[] = {gl_->vao_empty, gl_->vao_land, gl_->vao_road, gl_->vao_image};
+        glDeleteVertexArrays(4, vaos);
+        const GLuint bufs[] = {gl_->vbo_land, gl_->vbo_road, gl_->ibo_road, gl_->vbo_image};
+        glDeleteBuffers(4, bufs);
+        const GLuint texs[] = {gl_->shore.id, gl_->lines.id, gl_->overlay.id};
+        glDeleteTextures(3, texs);
     }
     gl_.reset();
     gl_ok_ = false;
@@ -191,12 +202,21 @@ void MapView::gl_upload_land() {
     gl_->land_verts = int(data.size() / 6);
 }
 
-void MapView::gl_draw_sea() {
+void MapView::gl_begin_draw() {
     glViewport(0, 0, GLsizei(width() * devicePixelRatioF()), GLsizei(height() * devicePixelRatioF()));
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
-    glDisable(GL_SCISSOR_TEST);
     glDisable(GL_STENCIL_TEST);
+    if (gl_clip_.isEmpty()) {
+        glDisable(GL_SCISSOR_TEST);
+    } else {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(gl_clip_.x(), gl_clip_.y(), gl_clip_.width(), gl_clip_.height());
+    }
+}
+
+void MapView::gl_draw_sea(double t) {
+    gl_begin_draw();
     glDisable(GL_BLEND);
     auto& s = *gl_->sea;
     s.bind();
@@ -207,7 +227,7 @@ void MapView::gl_draw_sea() {
     s.setUniformValue("zoom", float(cam.zoom));
     s.setUniformValue("view_size", QVector2D(float(width()), float(height())));
     s.setUniformValue("detail", float(MapZoom::detail_fade(cam.zoom)));
-    s.setUniformValue("time", float(_t));
+    s.setUniformValue("time", float(t));
     glBindVertexArray(gl_->vao_empty);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);
@@ -215,11 +235,7 @@ void MapView::gl_draw_sea() {
 }
 
 void MapView::gl_draw_land() {
-    glViewport(0, 0, GLsizei(width() * devicePixelRatioF()), GLsizei(height() * devicePixelRatioF()));
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_STENCIL_TEST);
+    gl_begin_draw();
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     if (_land_dirty) {
@@ -269,6 +285,104 @@ void MapView::gl_draw_land() {
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
+namespace {
+
+// Side of the overlay's tiles, in pixels: only those with anything in them are drawn.
+constexpr int TILE = 64;
+
+void add_quad(std::vector<float>& v, float x0, float y0, float x1, float y1) {
+    v.insert(v.end(), {x0, y0, x1, y0, x0, y1, x1, y0, x1, y1, x0, y1});
+}
+
+// Whether any pixel of img inside r is not fully transparent.
+bool holds_any(const QImage& img, const QRect& r) {
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const auto* row = reinterpret_cast<const quint32*>(img.constScanLine(y)) + r.left();
+        for (int x = 0; x < r.width(); ++x)
+            if (row[x]) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void MapView::gl_draw_image(GlTex& tex, const QImage* upload, const QRectF& rect, bool sparse) {
+    glActiveTexture(GL_TEXTURE0);
+    const bool fresh = tex.id == 0;
+    if (fresh) {
+        glGenTextures(1, &tex.id);
+        glBindTexture(GL_TEXTURE_2D, tex.id);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    } else {
+        glBindTexture(GL_TEXTURE_2D, tex.id);
+    }
+    // A software GL pays for every pixel a picture covers, so a mostly empty one is drawn by its
+    // runs of tiles that hold anything (its pixels map one to one onto the control's).
+    std::vector<QRect>& runs = gl_->image_runs;
+    runs.clear();
+    if (sparse && upload) {
+        for (int ty = 0; ty < upload->height(); ty += TILE)
+            for (int tx = 0; tx < upload->width(); tx += TILE) {
+                const QRect t = QRect(tx, ty, TILE, TILE) & upload->rect();
+                if (!holds_any(*upload, t)) continue;
+                if (!runs.empty() && runs.back().top() == t.top() && runs.back().right() + 1 == t.left())
+                    runs.back().setRight(t.right());
+                else
+                    runs.push_back(t);
+            }
+    }
+    if (upload) {
+        // 32-bit premultiplied pixels are B, G, R, A in memory on a little-endian machine:
+        // GL takes them as they are, with no conversion.
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(upload->bytesPerLine() / 4));
+        // Given whole as new storage: changing a texture that the last frame still draws from
+        // makes a software GL copy or wait.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, upload->width(), upload->height(), 0, GL_BGRA,
+                     GL_UNSIGNED_INT_8_8_8_8_REV, upload->constBits());
+        tex.size = upload->size();
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    }
+    auto& v = gl_->image_verts;
+    v.clear();
+    if (sparse && upload) {
+        const double kx = rect.width() / upload->width(), ky = rect.height() / upload->height();
+        for (const QRect& t : runs)
+            add_quad(v, float(rect.x() + t.left() * kx), float(rect.y() + t.top() * ky),
+                     float(rect.x() + (t.right() + 1) * kx), float(rect.y() + (t.bottom() + 1) * ky));
+    } else {
+        add_quad(v, float(rect.left()), float(rect.top()), float(rect.right()), float(rect.bottom()));
+    }
+    if (!v.empty()) {
+        gl_begin_draw();
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        auto& s = *gl_->image;
+        s.bind();
+        s.setUniformValue("image", 0);
+        s.setUniformValue(
+            "rect", QVector4D(float(rect.x()), float(rect.y()), float(rect.width()), float(rect.height())));
+        s.setUniformValue("view_size", QVector2D(float(width()), float(height())));
+        glBindVertexArray(gl_->vao_image);
+        glBindBuffer(GL_ARRAY_BUFFER, gl_->vbo_image);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(float)), v.data(), GL_STREAM_DRAW);
+        glDrawArrays(GL_TRIANGLES, 0, GLsizei(v.size() / 2));
+        glBindVertexArray(0);
+        s.release();
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void MapView::gl_draw_cache(LayerCache& c, GlTex& tex) {
+    const QRectF at = refresh_cache(c, false);
+    const bool upload = tex.id == 0 || tex.serial != c.serial;
+    tex.serial = c.serial;
+    gl_draw_image(tex, upload ? &c.img : nullptr, at);
+}
+
 // --- the painter's layers ------------------------------------------------------------------------
 
 void MapView::paint_world(QPainter& p, bool full_land, bool shore_only) {
@@ -285,7 +399,7 @@ void MapView::paint_world(QPainter& p, bool full_land, bool shore_only) {
     }
 }
 
-void MapView::paint_cached(QPainter& p, LayerCache& c, bool full_land) {
+QRectF MapView::refresh_cache(LayerCache& c, bool full_land) {
     const bool shore_only = &c == &shore_cache_;
     const double k = c.valid ? cam.zoom / c.zoom : 1.0;
     const QSizeF view(width(), height());
@@ -310,13 +424,18 @@ void MapView::paint_cached(QPainter& p, LayerCache& c, bool full_land) {
         c.zoom = cam.zoom;
         c.offset = cam.offset;
         c.valid = true;
+        ++c.serial;
     }
     const double kk = cam.zoom / c.zoom;
+    return QRectF(cam.offset - (margin + c.offset) * kk, QSizeF(c.img.width(), c.img.height()) * kk);
+}
+
+void MapView::paint_cached(QPainter& p, LayerCache& c, bool full_land) {
+    const QRectF at = refresh_cache(c, full_land);
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.translate(cam.offset);
-    p.scale(kk, kk);
-    p.translate(-(margin + c.offset));
+    p.translate(at.topLeft());
+    p.scale(at.width() / c.img.width(), at.height() / c.img.height());
     p.drawImage(QPointF(0, 0), c.img);
     p.restore();
 }
@@ -349,20 +468,28 @@ void MapView::paint_cpu(QPainter& p, bool cached) {
     draw_overlay(p, size());
 }
 
-bool MapView::bg_stale() const {
+MapView::BgUpdate MapView::bg_update() const {
     const GlState& s = *gl_;
     const qreal dpr = devicePixelRatioF();
     const QSize dev(int(width() * dpr), int(height() * dpr));
-    if (!s.bg || s.bg->size() != dev || _land_dirty) return true;
-    if (s.bg_zoom != cam.zoom || s.bg_offset != cam.offset) return true;
+    if (!s.bg || s.bg->size() != dev || _land_dirty || s.bg_zoom != cam.zoom) return BgUpdate::full;
     // A painter's layer still stretched from a wheel turn is drawn afresh once the zoom rests.
     if (!shore_cache_.valid || !lines_cache_.valid || shore_cache_.zoom != cam.zoom ||
         lines_cache_.zoom != cam.zoom)
-        return true;
+        return BgUpdate::full;
     // The sea moves: its ripples (shown from close in) at 10 frames a second, its slow drift
-    // of the far view every 1.5 seconds.
-    const double every = MapZoom::detail_fade(cam.zoom) > 0.01 ? 0.1 : 1.5;
-    return _t < s.bg_t || _t - s.bg_t >= every;
+    // of the far view every 1.5 seconds. While the map pans the ripples keep the slow pace too,
+    // so that the pan draws only the strips it uncovers; they catch up once it rests.
+    const bool panning = s.panned_t >= 0 && _t >= s.panned_t && _t - s.panned_t < 0.25;
+    const double every = MapZoom::detail_fade(cam.zoom) > 0.01 && !panning ? 0.1 : 1.5;
+    if (_t < s.bg_t || _t - s.bg_t >= every) return BgUpdate::full;
+    if (s.bg_offset == cam.offset) return BgUpdate::keep;
+    // A pan by whole pixels moves what is drawn as it stands; any other is drawn anew.
+    const QPointF d = (cam.offset - s.bg_offset) * dpr;
+    const bool whole =
+        std::abs(d.x() - std::round(d.x())) < 1e-3 && std::abs(d.y() - std::round(d.y())) < 1e-3;
+    return whole && std::abs(d.x()) < dev.width() / 2 && std::abs(d.y()) < dev.height() / 2 ? BgUpdate::shift
+                                                                                            : BgUpdate::full;
 }
 
 void MapView::draw_background() {
@@ -373,23 +500,56 @@ void MapView::draw_background() {
         s.bg =
             std::make_unique<QOpenGLFramebufferObject>(dev, QOpenGLFramebufferObject::CombinedDepthStencil);
     s.bg->bind();
-    {
-        QOpenGLPaintDevice pd(dev);
-        pd.setDevicePixelRatio(dpr);
-        QPainter q(&pd);
-        q.beginNativePainting();
-        gl_draw_sea();
-        q.endNativePainting();
-        paint_cached(q, shore_cache_, false);
-        q.beginNativePainting();
-        gl_draw_land();
-        q.endNativePainting();
-        paint_cached(q, lines_cache_, false);
-    }
+    draw_still_layers(_t);
     glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
     s.bg_zoom = cam.zoom;
     s.bg_offset = cam.offset;
     s.bg_t = _t;
+}
+
+void MapView::draw_still_layers(double sea_t) {
+    gl_draw_sea(sea_t);
+    gl_draw_cache(shore_cache_, gl_->shore);
+    gl_draw_land();
+    gl_draw_cache(lines_cache_, gl_->lines);
+}
+
+void MapView::shift_background() {
+    GlState& s = *gl_;
+    const qreal dpr = devicePixelRatioF();
+    const QSize dev = s.bg->size();
+    const int w = dev.width(), h = dev.height();
+    const QPointF d = (cam.offset - s.bg_offset) * dpr;
+    const int dx = int(std::lround(d.x())), dy = int(std::lround(d.y()));
+    if (!s.spare || s.spare->size() != dev)
+        s.spare =
+            std::make_unique<QOpenGLFramebufferObject>(dev, QOpenGLFramebufferObject::CombinedDepthStencil);
+    // What stays in view moves by the pan: right by dx, down by dy (GL counts rows upward).
+    const int sx0 = std::max(0, -dx), sx1 = std::min(w, w - dx);
+    const int sy0 = std::max(0, dy), sy1 = std::min(h, h + dy);
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, s.bg->handle());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.spare->handle());
+    glBlitFramebuffer(sx0, sy0, sx1, sy1, sx0 + dx, sy0 - dy, sx1 + dx, sy1 - dy, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    std::swap(s.bg, s.spare);
+    s.bg->bind();
+    // Only the strips the pan uncovered are drawn, with the sea at the time of the rest.
+    std::vector<QRect> strips;
+    if (dx > 0) strips.emplace_back(0, 0, dx, h);
+    if (dx < 0) strips.emplace_back(w + dx, 0, -dx, h);
+    const int x0 = std::max(0, dx), x1 = std::min(w, w + dx);
+    if (dy > 0 && x1 > x0) strips.emplace_back(x0, h - dy, x1 - x0, dy);
+    if (dy < 0 && x1 > x0) strips.emplace_back(x0, 0, x1 - x0, -dy);
+    for (const QRect& r : strips) {
+        gl_clip_ = r;
+        draw_still_layers(s.bg_t);
+    }
+    gl_clip_ = QRect();
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+    s.bg_offset = cam.offset;
+    s.panned_t = _t;
 }
 
 void MapView::paintGL() {
@@ -401,7 +561,16 @@ void MapView::paintGL() {
     }
     // The sea, shore, land, roads and lines stand still while the camera does: they are drawn
     // into a framebuffer of their own and copied to the view each frame.
-    if (bg_stale()) draw_background();
+    switch (bg_update()) {
+    case BgUpdate::full:
+        draw_background();
+        break;
+    case BgUpdate::shift:
+        shift_background();
+        break;
+    case BgUpdate::keep:
+        break;
+    }
     const QSize dev = gl_->bg->size();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, gl_->bg->handle());
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, defaultFramebufferObject());
@@ -418,7 +587,9 @@ void MapView::paintGL() {
         QPainter o(&overlay_img_);
         draw_overlay(o, size());
     }
-    p.drawImage(QPointF(0, 0), overlay_img_);
+    p.beginNativePainting();
+    gl_draw_image(gl_->overlay, &overlay_img_, QRectF(QPointF(0, 0), QSizeF(size())), true);
+    p.endNativePainting();
 }
 
 QImage MapView::render_image() {
