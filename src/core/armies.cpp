@@ -11,6 +11,7 @@
 #include "core/defs_formulas.h"
 #include "core/defs_units.h"
 #include "core/game.h"
+#include "core/text_fmt.h"
 #include "sim/ai.h"
 
 namespace zz {
@@ -30,13 +31,6 @@ bool land_march_mode(const std::string& m) {
 
 double dist(const Point& a, const Point& b) {
     return std::hypot(a[0] - b[0], a[1] - b[1]);
-}
-
-template <class... T> std::string fmt(const char* f, T... a) {
-    const int n = std::snprintf(nullptr, 0, f, a...);
-    std::string s(static_cast<std::size_t>(std::max(n, 0)), '\0');
-    std::snprintf(s.data(), s.size() + 1, f, a...);
-    return s;
 }
 
 // A whole count of men asked for, from 0 to most; anything else is no count.

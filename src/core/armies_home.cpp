@@ -10,18 +10,12 @@
 #include "core/defs.h"
 #include "core/defs_formulas.h"
 #include "core/game.h"
+#include "core/text_fmt.h"
 #include "sim/ai.h"
 
 namespace zz {
 
 namespace {
-
-template <class... T> std::string fmt(const char* f, const T&... a) {
-    const int n = std::snprintf(nullptr, 0, f, a...);
-    std::string s(static_cast<std::size_t>(std::max(n, 0)), '\0');
-    std::snprintf(s.data(), s.size() + 1, f, a...);
-    return s;
-}
 
 double dist(const Point& a, const Point& b) {
     return std::hypot(a[0] - b[0], a[1] - b[1]);

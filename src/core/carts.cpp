@@ -9,6 +9,7 @@
 #include "core/defs.h"
 #include "core/game.h"
 #include "core/sites.h"
+#include "core/text_fmt.h"
 #include "sim/wilds.h"
 
 namespace zz {
@@ -16,13 +17,6 @@ namespace zz {
 namespace {
 
 constexpr const char* kCannot = "That cannot be done.";
-
-template <class... T> std::string fmt(const char* f, T... a) {
-    const int n = std::snprintf(nullptr, 0, f, a...);
-    std::string s(static_cast<std::size_t>(std::max(n, 0)), '\0');
-    std::snprintf(s.data(), s.size() + 1, f, a...);
-    return s;
-}
 
 bool is_lord(const Game& g, const std::string& fid) {
     auto f = g.F.find(fid);

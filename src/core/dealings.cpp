@@ -6,23 +6,11 @@
 #include <cstdio>
 
 #include "core/game.h"
+#include "core/text_fmt.h"
 
 namespace zz {
 
 namespace {
-
-template <class T> auto arg(const T& v) {
-    if constexpr (std::is_same_v<T, std::string>)
-        return v.c_str();
-    else
-        return v;
-}
-template <class... T> std::string fmt(const char* f, const T&... a) {
-    const int n = std::snprintf(nullptr, 0, f, arg(a)...);
-    std::string s(static_cast<std::size_t>(std::max(n, 0)), '\0');
-    std::snprintf(s.data(), s.size() + 1, f, arg(a)...);
-    return s;
-}
 
 // How two human lords stand by their own record: no entry is peace.
 const Relation* rel_rec(const Game& g, const std::string& a, const std::string& b) {

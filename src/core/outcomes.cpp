@@ -12,6 +12,7 @@
 #include "core/defs_houses.h"
 #include "core/defs_research.h"
 #include "core/game.h"
+#include "core/text_fmt.h"
 #include "sim/ai.h"
 #include "sim/letters.h"
 #include "sim/wilds.h"
@@ -19,13 +20,6 @@
 namespace zz {
 
 namespace {
-
-template <class... T> std::string fmt(const char* f, const T&... a) {
-    const int n = std::snprintf(nullptr, 0, f, a...);
-    std::string s(static_cast<std::size_t>(std::max(n, 0)), '\0');
-    std::snprintf(s.data(), s.size() + 1, f, a...);
-    return s;
-}
 
 // Lowers a value by a step without pushing it below a floor it was already above.
 double fall_to(double v, double next, double floor) {

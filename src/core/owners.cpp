@@ -7,17 +7,11 @@
 #include "core/defs_houses.h"
 #include "core/game.h"
 #include "core/outcomes.h"
+#include "core/text_fmt.h"
 
 namespace zz {
 
 namespace {
-
-template <class... T> std::string fmt(const char* f, const T&... a) {
-    const int n = std::snprintf(nullptr, 0, f, a...);
-    std::string s(static_cast<std::size_t>(std::max(n, 0)), '\0');
-    std::snprintf(s.data(), s.size() + 1, f, a...);
-    return s;
-}
 
 constexpr const char* kGone = "They are gone.";
 constexpr const char* kNoGold = "Not enough gold.";

@@ -8,19 +8,13 @@
 #include "core/armies.h"
 #include "core/defs.h"
 #include "core/game.h"
+#include "core/text_fmt.h"
 
 namespace zz {
 
 namespace {
 
 constexpr const char* kCannot = "That cannot be done.";
-
-template <class... T> std::string fmt(const char* f, T... a) {
-    const int n = std::snprintf(nullptr, 0, f, a...);
-    std::string s(static_cast<std::size_t>(std::max(n, 0)), '\0');
-    std::snprintf(s.data(), s.size() + 1, f, a...);
-    return s;
-}
 
 double speed_for(int lv) {
     return Defs::SCOUT_SPEED * (1.0 + 0.1 * lv);

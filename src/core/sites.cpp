@@ -11,6 +11,7 @@
 #include "core/armies.h"
 #include "core/defs.h"
 #include "core/game.h"
+#include "core/text_fmt.h"
 #include "sim/ai.h"
 #include "sim/wilds.h"
 
@@ -19,13 +20,6 @@ namespace zz {
 namespace {
 
 constexpr const char* kCannot = "That cannot be done.";
-
-template <class... T> std::string fmt(const char* f, T... a) {
-    const int n = std::snprintf(nullptr, 0, f, a...);
-    std::string s(static_cast<std::size_t>(std::max(n, 0)), '\0');
-    std::snprintf(s.data(), s.size() + 1, f, a...);
-    return s;
-}
 
 double dist(const Point& a, const Point& b) {
     return std::hypot(a[0] - b[0], a[1] - b[1]);

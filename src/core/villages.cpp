@@ -9,6 +9,7 @@
 #include "core/defs.h"
 #include "core/game.h"
 #include "core/sites.h"
+#include "core/text_fmt.h"
 #include "sim/ai.h"
 
 namespace zz {
@@ -16,13 +17,6 @@ namespace zz {
 namespace {
 
 constexpr const char* kCannot = "That cannot be done.";
-
-template <class... T> std::string fmt(const char* f, T... a) {
-    const int n = std::snprintf(nullptr, 0, f, a...);
-    std::string s(static_cast<std::size_t>(std::max(n, 0)), '\0');
-    std::snprintf(s.data(), s.size() + 1, f, a...);
-    return s;
-}
 
 // Men a free settlement's garrison grows toward at the start, by tier.
 int free_base(std::string_view tier) {

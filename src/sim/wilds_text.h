@@ -5,14 +5,12 @@
 #include <string>
 
 #include "core/game.h"
+#include "core/text_fmt.h"
 
 namespace zz {
 
 template <class... T> std::string wfmt(const char* f, T... a) {
-    const int n = std::snprintf(nullptr, 0, f, a...);
-    std::string s(static_cast<std::size_t>(std::max(n, 0)), '\0');
-    std::snprintf(s.data(), s.size() + 1, f, a...);
-    return s;
+    return fmt(f, a...);
 }
 
 // A line for the news of the offline report, while the catch-up runs.
