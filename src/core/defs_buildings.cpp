@@ -313,7 +313,7 @@ constexpr std::array<BuildingDef, 26> BUILDINGS{{
 const BuildingDef* building(std::string_view id) {
     // Looked up by id throughout the rules, so by a table made once rather than a walk of the rows.
     static const auto index = [] {
-        std::unordered_map<std::string_view, const BuildingDef*, IdHash, std::equal_to<>> m;
+        std::unordered_map<std::string_view, const BuildingDef*, IdHash, IdEq> m;
         for (const BuildingDef& b : BUILDINGS)
             m.emplace(b.id, &b);
         return m;

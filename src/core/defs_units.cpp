@@ -248,7 +248,7 @@ constexpr std::array<UnitDef, 34> UNITS{{
 const UnitDef* unit(std::string_view id) {
     // Looked up by id throughout the rules, so by a table made once rather than a walk of the rows.
     static const auto index = [] {
-        std::unordered_map<std::string_view, const UnitDef*, IdHash, std::equal_to<>> m;
+        std::unordered_map<std::string_view, const UnitDef*, IdHash, IdEq> m;
         for (const UnitDef& u : UNITS)
             m.emplace(u.id, &u);
         return m;

@@ -50,7 +50,7 @@ struct EconSnap {
 struct GameCaches {
     mutable IdMap<std::vector<std::string>> _owned, _owned_sites, _hreg;
     mutable std::unordered_map<std::string, EconSnap> _econ; // shared: callers only read a snapshot
-    mutable std::unordered_map<std::string, BuildStats, IdHash, std::equal_to<>> _bs;
+    mutable std::unordered_map<std::string, BuildStats, IdHash, IdEq> _bs;
     mutable IdMap<double> _econ_at, _fp, _smithy, _op;
     mutable IdMap<bool> _busy; // online: settlements with work in a queue or wounded
     mutable bool _busy_scan = true;

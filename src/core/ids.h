@@ -60,7 +60,39 @@ private:
     }
 };
 
+// Equality of ids, inline: a look-up confirms its match by comparing short texts, where a call to
+// the library's compare would cost more than the comparison.
+struct IdEq {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const noexcept {
+        const std::size_t n = a.size();
+        if (n != b.size()) return false;
+        const char* p = a.data();
+        const char* q = b.data();
+        if (n > 16) return std::memcmp(p, q, n) == 0;
+        if (n >= 8) {
+            std::uint64_t x, y, u, v;
+            std::memcpy(&x, p, 8);
+            std::memcpy(&y, q, 8);
+            std::memcpy(&u, p + n - 8, 8);
+            std::memcpy(&v, q + n - 8, 8);
+            return ((x ^ y) | (u ^ v)) == 0;
+        }
+        if (n >= 4) {
+            std::uint32_t x, y, u, v;
+            std::memcpy(&x, p, 4);
+            std::memcpy(&y, q, 4);
+            std::memcpy(&u, p + n - 4, 4);
+            std::memcpy(&v, q + n - 4, 4);
+            return ((x ^ y) | (u ^ v)) == 0;
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            if (p[i] != q[i]) return false;
+        return true;
+    }
+};
+
 // A table keyed by id that iterates in insertion order, as the rules assume.
-template <class T> using IdMap = tsl::ordered_map<std::string, T, IdHash, std::equal_to<>>;
+template <class T> using IdMap = tsl::ordered_map<std::string, T, IdHash, IdEq>;
 
 } // namespace zz
