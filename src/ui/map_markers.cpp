@@ -170,16 +170,11 @@ void MapView::stroke_dashes(QPainter& p, const Lines& lines, const QColor& c, do
                 p.drawLine(a, b);
                 continue;
             }
-            const double s0 = u0 * len, s1 = u1 * len;
-            const QPointF dir = d / len;
-            for (double start = std::floor((s0 + o) / 15.0) * 15.0 - o; start < s1; start += 15.0) {
-                const double lo = std::max(start, s0), hi = std::min(start + 9.0, s1);
-                if (hi <= lo) continue;
-                if (batch)
-                    batch->segment(a + dir * lo, a + dir * hi, w, premul);
-                else
-                    MapRaster::segment(*target, a + dir * lo, a + dir * hi, w, premul);
-            }
+            const MapRaster::Dashes dash{9.0, 15.0, o, u0 * len, u1 * len};
+            if (batch)
+                batch->dashes(a, b, w, premul, dash);
+            else
+                MapRaster::dashes(*target, a, b, w, premul, dash);
         }
         begin = end;
     }

@@ -101,6 +101,8 @@ public:
     double _t = 0.0;
     std::vector<MapMarker> _markers;
     bool _land_dirty = true;
+    // What the land's tints and borders are drawn from: each region's owner with its colours.
+    std::uint64_t land_signature() const;
     std::unordered_map<std::string, QImage> icons;
     std::unordered_map<std::string, double> icon_ortho;
     QPointF mouse_point;
@@ -229,6 +231,7 @@ private:
     QImage overlay_img_;
     QElapsedTimer zoom_moved_;
     std::vector<Connection> links_;
+    std::uint64_t land_sig_ = 0; // land_signature() when the land was last marked dirty
     // The overlay's reused pictures and per-pass lists (kept to avoid allocating every frame).
     struct Item {
         double y;
