@@ -68,7 +68,7 @@ public:
     static constexpr int BAND = 16; // rows
     // From this many operations on, helper threads (at most MAX_HELPERS) draw bands too.
     static constexpr std::size_t PARALLEL_OPS = 512;
-    static constexpr int MAX_HELPERS = 3;
+    static constexpr int MAX_HELPERS = 7;
 
 private:
     struct Op {
