@@ -160,6 +160,7 @@ void line_rows(const MapRaster::Target& dst, const Line& l, int row_lo, int row_
         }
     };
     const bool dashed = l.period > 0;
+    const float inv_period = dashed ? 1.0f / l.period : 0.0f;
     for (int y = r0; y <= r1; ++y) {
         const float py = float(y) + 0.5f - ay;
         float lo = 0.0f, hi = float(dst.width);
@@ -187,7 +188,8 @@ void line_rows(const MapRaster::Target& dst, const Line& l, int row_lo, int row_
         // The dashes this row's pixels lie by: dash k begins k period - phase along.
         const float along1 = along0 + float(x1 - x0) * ux;
         const float amin = std::min(along0, along1), amax = std::max(along0, along1);
-        for (int k = std::max(0, int(std::floor((amin + l.phase - l.on - 0.5f) / l.period)));; ++k) {
+        // (A truncation serves for the floor: below zero it is the first dash either way.)
+        for (int k = std::max(0, int((amin + l.phase - l.on - 0.5f) * inv_period));; ++k) {
             const float start = float(k) * l.period - l.phase;
             if (start - 0.5f > amax) break;
             const float dlo = std::max(start, l.s0) - 0.5f, dhi = std::min(start + l.on, l.s1) + 0.5f;
@@ -196,8 +198,12 @@ void line_rows(const MapRaster::Target& dst, const Line& l, int row_lo, int row_
             if (!flat_x) {
                 float e0 = (dlo - along0) * inv_x, e1 = (dhi - along0) * inv_x;
                 if (e0 > e1) std::swap(e0, e1);
-                xs = std::max(x0, x0 + int(std::floor(e0)));
-                xe = std::min(x1, x0 + int(std::ceil(e1)));
+                // Cut to the row first, so that truncations serve for floor and (one wider) ceil.
+                e0 = std::max(e0, -1.0f);
+                e1 = std::min(e1, float(x1 - x0));
+                if (e1 < e0) continue;
+                xs = std::max(x0, x0 + int(e0 + 1.0f) - 1);
+                xe = std::min(x1, x0 + int(e1 + 1.0f));
             }
             if (xs <= xe) span(row, x0, xs, xe, along0, across0, dlo, dhi);
         }
