@@ -152,14 +152,28 @@ private:
 };
 
 // Whether a document simdjson took keeps the limits the limited parser enforces (it names the
-// fault). One pass over simdjson's tape, which lays the document out in order: one word per value
+// fault). Passes over simdjson's tape, which lays the document out in order: one word per value
 // (two for a number), containers as an opening word holding their count and a closing word,
 // strings as an offset into the string buffer, which holds each one's length before it.
-// Values are counted only when the text could hold more of them than allowed: each takes a byte.
-bool within_limits(const simdjson::dom::document& doc, const ParseLimits& lim, std::size_t text_bytes) {
-    constexpr std::uint64_t PAYLOAD = (std::uint64_t(1) << 56) - 1;
+constexpr std::uint64_t TAPE_PAYLOAD = (std::uint64_t(1) << 56) - 1;
+
+char tape_type(std::uint64_t word) {
+    return static_cast<char>(word >> 56);
+}
+std::uint32_t tape_string_length(const simdjson::dom::document& doc, std::uint64_t word) {
+    std::uint32_t len;
+    std::memcpy(&len, doc.string_buf.get() + (word & TAPE_PAYLOAD), sizeof len);
+    return len;
+}
+std::size_t tape_count(std::uint64_t word) {
+    return (word >> 32) & 0xFFFFFF; // saturates, far above any limit
+}
+
+// Every limit, telling keys from values and counting values. Values are counted only when the
+// text could hold more of them than allowed: each takes a byte.
+bool within_limits_exactly(const simdjson::dom::document& doc, const ParseLimits& lim,
+                           std::size_t text_bytes) {
     const std::uint64_t* tape = doc.tape.get();
-    const std::uint8_t* strings = doc.string_buf.get();
     const bool count = text_bytes > lim.max_total;
     std::size_t total = 0;
     struct Open {
@@ -168,11 +182,10 @@ bool within_limits(const simdjson::dom::document& doc, const ParseLimits& lim, s
     };
     std::vector<Open> open;
     open.reserve(lim.max_depth);
-    if (static_cast<char>(tape[0] >> 56) != 'r') return false;
-    const std::size_t end = tape[0] & PAYLOAD; // just after the closing root word
+    const std::size_t end = tape[0] & TAPE_PAYLOAD; // just after the closing root word
     for (std::size_t i = 1; i < end;) {
         const std::uint64_t word = tape[i];
-        const char type = static_cast<char>(word >> 56);
+        const char type = tape_type(word);
         if (type == 'r') return open.empty() && i + 1 == end;
         if (type == ']' || type == '}') {
             if (open.empty()) return false;
@@ -188,16 +201,13 @@ bool within_limits(const simdjson::dom::document& doc, const ParseLimits& lim, s
         }
         if (!key && count && ++total > lim.max_total) return false;
         switch (type) {
-        case '"': {
-            std::uint32_t len;
-            std::memcpy(&len, strings + (word & PAYLOAD), sizeof len);
-            if (len > (key ? lim.max_key : lim.max_string)) return false;
+        case '"':
+            if (tape_string_length(doc, word) > (key ? lim.max_key : lim.max_string)) return false;
             ++i;
             break;
-        }
         case '[':
         case '{':
-            if (open.size() >= lim.max_depth || ((word >> 32) & 0xFFFFFF) > lim.max_items) return false;
+            if (open.size() >= lim.max_depth || tape_count(word) > lim.max_items) return false;
             open.push_back({type == '{', 0});
             ++i;
             break;
@@ -218,9 +228,60 @@ bool within_limits(const simdjson::dom::document& doc, const ParseLimits& lim, s
     return false;
 }
 
+bool within_limits(const simdjson::dom::document& doc, const ParseLimits& lim, std::size_t text_bytes) {
+    const std::uint64_t* tape = doc.tape.get();
+    if (tape_type(tape[0]) != 'r') return false;
+    // The exact pass for a text that may hold too many values, or one with a text longer than a
+    // key may be (whether it is a key needs that pass); else nesting and lengths are all to see.
+    if (text_bytes > lim.max_total) return within_limits_exactly(doc, lim, text_bytes);
+    const std::size_t end = tape[0] & TAPE_PAYLOAD;
+    std::size_t depth = 0;
+    bool long_text = false;
+    for (std::size_t i = 1; i < end;) {
+        const std::uint64_t word = tape[i];
+        switch (tape_type(word)) {
+        case 'd':
+        case 'l':
+        case 'u':
+            i += 2;
+            break;
+        case 'n':
+        case 't':
+        case 'f':
+            ++i;
+            break;
+        case '"': {
+            const std::uint32_t len = tape_string_length(doc, word);
+            if (len > lim.max_string) return false;
+            long_text |= len > lim.max_key;
+            ++i;
+            break;
+        }
+        case '[':
+        case '{':
+            if (depth >= lim.max_depth || tape_count(word) > lim.max_items) return false;
+            ++depth;
+            ++i;
+            break;
+        case ']':
+        case '}':
+            if (depth == 0) return false;
+            --depth;
+            ++i;
+            break;
+        case 'r':
+            if (depth != 0 || i + 1 != end) return false;
+            return !long_text || within_limits_exactly(doc, lim, text_bytes);
+        default:
+            return false;
+        }
+    }
+    return false;
+}
+
 // --- shapes of values ----------------------------------------------------------------------------
 
-template <class J> bool as_number(const J& v, double& out) {
+template <class J> [[gnu::flatten]] bool as_number(const J& v, double& out) {
     return v.number(out) && std::isfinite(out);
 }
 
