@@ -357,6 +357,11 @@ struct Where {
     Where(std::string_view what) : kind(what) {}
     Where(std::string_view what, std::size_t i, const Where* in = nullptr)
         : kind(what), index(i), numbered(true), of(in) {}
+    static Where named(std::string_view what, std::string_view id) {
+        Where w(what);
+        w.id = id;
+        return w;
+    }
 
     std::string text() const {
         std::string s(kind);
@@ -580,12 +585,15 @@ private:
 
     // Room in the tables for every region, settlement and site the file lists.
     void reserve(const J& regions, MapTables& t) {
-        std::size_t sets = regions.size(), sites = 0;
+        std::size_t sets = regions.size(), sites = 0; // a seat for each region
+        auto add = [](const J& r, const char* key, std::size_t& n) {
+            if (const auto list = r.find(key); list && list->is_array()) n += list->size();
+        };
         regions.each([&](const J& r) {
             if (!r.is_object()) return false;
-            for (const char* key : {"villages", "spots", "sites"})
-                if (const auto list = r.find(key); list && list->is_array())
-                    (key[1] == 'i' ? sites : sets) += list->size();
+            add(r, "villages", sets);
+            add(r, "spots", sets);
+            add(r, "sites", sites);
             return true;
         });
         t.MAP.reserve(regions.size());
@@ -735,8 +743,7 @@ private:
     bool neighbours(const MapTables& t) {
         for (const auto& rid : t.region_ids) {
             const Region& r = t.MAP.at(rid);
-            Where at("region");
-            at.id = rid;
+            const Where at = Where::named("region", rid);
             for (const auto& n : r.neighbors) {
                 auto it = t.MAP.find(n);
                 if (it == t.MAP.end())
@@ -871,18 +878,13 @@ private:
             fault_(what, "lies far outside the map's bounds");
             return true;
         };
-        auto named = [](std::string_view kind, std::string_view id) {
-            Where w(kind);
-            w.id = id;
-            return w;
-        };
         for (const auto& [id, r] : t.MAP)
             for (const Point* p : {&r.seat_pos, &r.label_pos, &r.port_pos, &r.sea_pos})
-                if (far(named("region", id), *p)) return false;
+                if (far(Where::named("region", id), *p)) return false;
         for (const auto& [id, s] : t.SET)
-            if (far(named("settlement", id), s.pos)) return false;
+            if (far(Where::named("settlement", id), s.pos)) return false;
         for (const auto& [id, s] : t.SITES)
-            if (far(named("site", id), s.pos)) return false;
+            if (far(Where::named("site", id), s.pos)) return false;
         for (std::size_t k = 0; k < t.roads.size(); ++k)
             if (far(Where("road", k / 2), t.roads[k])) return false;
         return true;

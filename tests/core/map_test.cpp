@@ -308,6 +308,17 @@ TEST(MapLoad, BrokenFilesAreRefusedWithOneClearLine) {
         {"deep", [](Var& d) { d["note"] = Var::parse(std::string(20, '[') + std::string(20, ']')); }, "",
          "not valid JSON (nested too deep)"},
         {"key_twice", nullptr, twice_tier, "region \"cornwall\": \"tier\" must be village, town"},
+        // Entries are named by number until their id is read, inside the entry that holds them.
+        {"village_not_object", [](Var& d) { region_of(d, "cornwall")["villages"][1] = 5; }, "",
+         "map: regions.json: village 1 of region \"cornwall\": must be an object"},
+        {"site_without_id", [](Var& d) { region_of(d, "glamorgan")["sites"][0].erase("id"); }, "",
+         "map: regions.json: site 0 of region \"glamorgan\": missing \"id\""},
+        {"region_without_id", [](Var& d) { d["regions"][2].erase("id"); }, "",
+         "map: regions.json: region 2: missing \"id\""},
+        {"spot_empty_id", [](Var& d) { region_of(d, "wiltshire")["spots"][0]["id"] = ""; }, "",
+         "map: regions.json: spot 0 of region \"wiltshire\": \"id\" must not be empty"},
+        {"ripple_not_object", [](Var& d) { d["ripples"][0] = Var::array(); }, "",
+         "map: regions.json: ripple 0: must be an object"},
         {"inverted_bounds",
          [](Var& d) {
              d["bounds"] = Var::array({400, 0, 0, 240});
