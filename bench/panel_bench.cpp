@@ -48,6 +48,15 @@ struct Screen {
     }
 };
 
+// One rebuild as the event loop sees it: the build, then the events it posted (polish, layout) and
+// the freeing of the old view. The repaint is left out: it costs the same however the view is made.
+void rebuild_once(PlacePanel* p) {
+    p->rebuild();
+    QCoreApplication::removePostedEvents(p->window(), QEvent::UpdateRequest);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 void BM_RefreshTwentyPlotTown(benchmark::State& st) {
     Screen s;
     PlacePanel* p = s.gs.place_panel;
@@ -60,10 +69,8 @@ BENCHMARK(BM_RefreshTwentyPlotTown)->Unit(benchmark::kMicrosecond);
 void BM_RebuildTownView(benchmark::State& st) {
     Screen s;
     PlacePanel* p = s.gs.place_panel;
-    for (auto _ : st) {
-        p->rebuild();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    for (auto _ : st)
+        rebuild_once(p);
     st.counters["rebuilds"] = p->rebuilds;
 }
 BENCHMARK(BM_RebuildTownView)->Unit(benchmark::kMillisecond);
@@ -72,10 +79,8 @@ void BM_RebuildRecruitTab(benchmark::State& st) {
     Screen s;
     PlacePanel* p = s.gs.place_panel;
     p->show_place(world().P().seat, "recruit");
-    for (auto _ : st) {
-        p->rebuild();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    for (auto _ : st)
+        rebuild_once(p);
 }
 BENCHMARK(BM_RebuildRecruitTab)->Unit(benchmark::kMillisecond);
 
