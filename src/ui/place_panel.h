@@ -91,6 +91,10 @@ public:
     void _build_ruin();
     void _build_find();
     void _build_camp(const std::string& oid);
+    // The header of the find and camp views: the thing's map picture (pic), title, subtitle and an
+    // owner line when who is not empty.
+    void _wild_header(const std::string& pic, const QString& title, const QString& sub,
+                      const QString& who = "", QColor who_col = QColor());
     // The own town's tabs and their parts.
     void _tab_town();
     void _tab_army();
