@@ -233,6 +233,11 @@ TEST_F(PlacePanelTest, ARebuildAfterAChangeShowsWhatAFreshPanelShows) {
         {"the keep raised", [&] { game.start_build(seat(), "keep", -1, "keep"); }},
         {"time passes", [&] { run(40); }},
         {"spearmen trained", [&] { game.train(seat(), "spearman", 5); }},
+        {"a research begun",
+         [&] {
+             for (const char* k : {"drill", "tools", "husbandry", "minting"})
+                 if (game.start_research(seat(), "tech", k).empty()) return;
+         }},
         {"harder work", [&] { game.set_policy(seat(), "work", double((game.S.at(seat()).work + 1) % 3)); }},
         {"a faster pace", [&] { game.pace = 2.0; }},
         {"the gold spent",
