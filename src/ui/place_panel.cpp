@@ -244,12 +244,15 @@ void PlacePanel::_rebuild_soon() {
         _want_rebuild = true;
         return;
     }
+    // A view built after the last change asked for is current already (an order's button
+    // rebuilds at once after the order has changed the town).
+    soon_after_ = rebuilds;
     if (soon_queued_) return;
     soon_queued_ = true;
     QTimer::singleShot(0, this, [self = QPointer<PlacePanel>(this)] {
         if (!self) return;
         self->soon_queued_ = false;
-        if (!self->isVisible()) return;
+        if (!self->isVisible() || self->rebuilds != self->soon_after_) return;
         if (self->left_held())
             self->_want_rebuild = true;
         else

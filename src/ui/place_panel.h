@@ -164,6 +164,7 @@ private:
     bool in_part_ = false;
     Connection on_region_, on_rank_, on_intel_;
     bool soon_queued_ = false;
+    int soon_after_ = 0;   // rebuilds when a rebuild at the end of the frame was last asked for
     int keep_scroll_ = -1; // the scroll position to restore once the rebuilt view is long enough
     unsigned gen_ = 0;     // bumped by every rebuild so a refresh pass stops when its view is gone
 };

@@ -367,6 +367,19 @@ TEST_F(PlacePanelTest, ARebuildAskedWhileTheButtonIsHeldWaitsForTheRelease) {
     EXPECT_EQ(p->rebuilds, built + 1);
     flush();
     EXPECT_EQ(p->rebuilds, built + 2);
+
+    // An order's button rebuilds at once, after the change: the change asks for no second one.
+    later();
+    KButton* rest = find("", row("Policy_work"));
+    ASSERT_TRUE(rest);
+    rest->click();
+    EXPECT_EQ(game.S.at(seat()).work, 0);
+    EXPECT_EQ(p->rebuilds, built + 3);
+    flush();
+    EXPECT_EQ(p->rebuilds, built + 3);
+    game.region_changed.emit(seat());
+    flush();
+    EXPECT_EQ(p->rebuilds, built + 4) << "a later change still rebuilds";
 }
 
 TEST_F(PlacePanelTest, APlaceThatChangesHandsOrGoesAwayChangesTheView) {
