@@ -80,7 +80,7 @@ void BM_RebuildTownView(benchmark::State& st) {
 }
 BENCHMARK(BM_RebuildTownView)->Unit(benchmark::kMillisecond);
 
-// An order that changes one row of the view: the food ration, back and forth.
+// A click on a ration button: the order changes one row of the view, then the view is rebuilt.
 void BM_RebuildTownAfterAnOrder(benchmark::State& st) {
     Screen s;
     PlacePanel* p = s.gs.place_panel;
