@@ -284,36 +284,7 @@ void Game::delete_save() {
     newer_save.clear();
 }
 
-// A world file's positions, read as values (the save's own are checked on its bytes below): every
-// one lies near the map, as one far outside it would make every look-up over the map's cells walk
-// an endless grid.
-bool places_near_map(const Game& g, const Var& d) {
-    const Rect near = g.map_bounds.far_around();
-    bool ok = true;
-    auto check = [&](const Var& pt) {
-        if (!pt.is_array() || pt.size() != 2 || !pt[0].is_number() || !pt[1].is_number()) return;
-        const Point p{pt[0].get<double>(), pt[1].get<double>()};
-        if (!near.contains(p)) ok = false;
-    };
-    auto each_record = [&](const char* key, auto&& f) {
-        if (auto it = d.find(key); it != d.end() && it->is_object())
-            for (const auto& [id, rec] : it->items())
-                if (rec.is_object()) f(rec);
-    };
-    auto path_and_pos = [&](const Var& rec) {
-        if (auto it = rec.find("pts"); it != rec.end() && it->is_array())
-            for (const auto& pt : *it)
-                check(pt);
-        if (auto it = rec.find("pos"); it != rec.end()) check(*it);
-    };
-    for (const char* key : {"A", "C", "SC", "veins"})
-        each_record(key, path_and_pos);
-    return ok;
-}
-
-namespace {
-
-// Every position the save holds (armies, carts and scouts on their ways, gold veins) lies near the
+// Every position the file holds (armies, carts and scouts on their ways, gold veins) lies near the
 // map: one far outside it would make every look-up over the map's cells walk an endless grid. A
 // point is two numbers; anything else is no point and is left to the records' loading. Where an
 // id or a key repeats, the last one is the one judged, as it is the one loaded.
@@ -364,6 +335,8 @@ bool places_near_map(const Game& g, const SaveView& d) {
     }
     return true;
 }
+
+namespace {
 
 // Each settlement of a save by id (the last of a repeated one): whether it is a record, and
 // whether the player holds it standing.

@@ -1,7 +1,8 @@
 #pragma once
 // PackWriter: MessagePack written value by value, straight from the records, in the same encoding
 // nlohmann's to_msgpack gives a Var of the same values (smallest integer form, a float where it
-// holds the number exactly), so a file written either way reads back alike.
+// holds the number exactly), so a file written either way reads back alike. The save and the world
+// file are both written with it into one buffer, which is then compressed whole.
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -32,9 +33,13 @@ public:
 
 private:
     void put(std::uint8_t c) { b_.push_back(c); }
-    template <class U> void be(U v) {
-        for (int s = static_cast<int>(sizeof(U)) * 8 - 8; s >= 0; s -= 8)
-            b_.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(v) >> s));
+    // A head byte and a big-endian U, appended at once.
+    template <class U> void head(std::uint8_t c, U v) {
+        std::uint8_t h[1 + sizeof(U)];
+        h[0] = c;
+        for (std::size_t k = 0; k < sizeof(U); ++k)
+            h[1 + k] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(v) >> (8 * (sizeof(U) - 1 - k)));
+        b_.insert(b_.end(), h, h + sizeof h);
     }
     std::vector<std::uint8_t> b_;
 };

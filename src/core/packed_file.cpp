@@ -13,13 +13,14 @@ namespace zz {
 
 namespace fs = std::filesystem;
 
-Bytes zstd_pack(std::span<const std::uint8_t> raw, int level) {
+Bytes zstd_pack(std::span<const std::uint8_t> raw, int level, int workers) {
     // With a content checksum, so a damaged file is refused rather than read as other values.
     Bytes out(ZSTD_compressBound(raw.size()));
     ZSTD_CCtx* cctx = ZSTD_createCCtx();
     if (!cctx) return {};
     ZSTD_CCtx_setParameter(cctx, ZSTD_c_compressionLevel, level);
     ZSTD_CCtx_setParameter(cctx, ZSTD_c_checksumFlag, 1);
+    if (workers > 0) ZSTD_CCtx_setParameter(cctx, ZSTD_c_nbWorkers, workers);
     const std::size_t n = ZSTD_compress2(cctx, out.data(), out.size(), raw.data(), raw.size());
     ZSTD_freeCCtx(cctx);
     if (ZSTD_isError(n)) return {};
@@ -33,31 +34,59 @@ std::optional<Bytes> zstd_unpack(std::span<const std::uint8_t> packed, std::size
     if (declared == ZSTD_CONTENTSIZE_ERROR) return std::nullopt;
     if (declared != ZSTD_CONTENTSIZE_UNKNOWN && declared > max_size) return std::nullopt;
 
-    // Stream into a growing buffer so a frame that lies about its size still cannot pass max_size.
     ZSTD_DCtx* dctx = ZSTD_createDCtx();
     if (!dctx) return std::nullopt;
     Bytes out;
-    out.reserve(declared != ZSTD_CONTENTSIZE_UNKNOWN ? static_cast<std::size_t>(declared)
-                                                     : packed.size() * 4);
     ZSTD_inBuffer in{packed.data(), packed.size(), 0};
-    std::vector<std::uint8_t> chunk(ZSTD_DStreamOutSize());
-    std::size_t last = 1;
     bool ok = true;
-    while (in.pos < in.size || last != 0) {
-        ZSTD_outBuffer o{chunk.data(), chunk.size(), 0};
-        last = ZSTD_decompressStream(dctx, &o, &in);
-        if (ZSTD_isError(last) || out.size() + o.pos > max_size) {
-            ok = false;
-            break;
+    if (declared != ZSTD_CONTENTSIZE_UNKNOWN) {
+        // The frame says how large it unpacks: straight into a buffer of that size, reserved at once
+        // and opened as the bytes come, so a frame that lies about its size costs no more than it
+        // holds. zstd refuses a frame whose content differs from what it declares.
+        const auto size = static_cast<std::size_t>(declared);
+        out.reserve(size);
+        std::size_t done = 0;
+        for (;;) {
+            out.resize(std::min(size, std::max<std::size_t>(2 * done, 1u << 20)));
+            ZSTD_outBuffer o{out.data(), out.size(), done};
+            const std::size_t in_was = in.pos;
+            const std::size_t last = ZSTD_decompressStream(dctx, &o, &in);
+            if (ZSTD_isError(last)) {
+                ok = false;
+                break;
+            }
+            const bool moved = in.pos != in_was || o.pos != done;
+            done = o.pos;
+            if (last == 0) break; // the frame is whole
+            // Stuck with room left: truncated; stuck when full: more than it declared.
+            if (!moved && (done < out.size() || out.size() == size)) {
+                ok = false;
+                break;
+            }
         }
-        out.insert(out.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(o.pos));
-        if (in.pos == in.size && o.pos == 0 && last != 0) { // truncated frame
-            ok = false;
-            break;
-        }
-        if (last == 0 && in.pos < in.size) { // trailing bytes after the frame
-            ok = false;
-            break;
+        if (ok && (done != size || in.pos < in.size)) ok = false; // short, or bytes after it
+        out.resize(done);
+    } else {
+        // Stream into a growing buffer so a frame of unknown size still cannot pass max_size.
+        out.reserve(packed.size() * 4);
+        std::vector<std::uint8_t> chunk(ZSTD_DStreamOutSize());
+        std::size_t last = 1;
+        while (in.pos < in.size || last != 0) {
+            ZSTD_outBuffer o{chunk.data(), chunk.size(), 0};
+            last = ZSTD_decompressStream(dctx, &o, &in);
+            if (ZSTD_isError(last) || out.size() + o.pos > max_size) {
+                ok = false;
+                break;
+            }
+            out.insert(out.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(o.pos));
+            if (in.pos == in.size && o.pos == 0 && last != 0) { // truncated frame
+                ok = false;
+                break;
+            }
+            if (last == 0 && in.pos < in.size) { // trailing bytes after the frame
+                ok = false;
+                break;
+            }
         }
     }
     ZSTD_freeDCtx(dctx);

@@ -19,7 +19,9 @@ using Bytes = std::vector<std::uint8_t>;
 // Largest value a packed file may unpack to.
 inline constexpr std::size_t PACKED_MAX = 64u << 20;
 
-Bytes zstd_pack(std::span<const std::uint8_t> raw, int level = 3);
+// With workers, that many threads compress beside the caller (the frame is then laid out
+// differently, and unpacks to the same bytes); where zstd has no threads, the caller does it alone.
+Bytes zstd_pack(std::span<const std::uint8_t> raw, int level = 3, int workers = 0);
 // Nothing when the bytes are not one whole zstd frame or would unpack beyond max_size.
 std::optional<Bytes> zstd_unpack(std::span<const std::uint8_t> packed, std::size_t max_size = PACKED_MAX);
 

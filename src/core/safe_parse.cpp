@@ -167,7 +167,10 @@ std::optional<Var> parse_msgpack(std::span<const std::uint8_t> bytes, const Pars
     return run(bytes, nlohmann::json::input_format_t::msgpack, lim, why);
 }
 
-bool check_msgpack(std::span<const std::uint8_t> bytes, const ParseLimits& lim, std::string* why) {
+namespace {
+
+bool check(std::span<const std::uint8_t> bytes, const ParseLimits& lim, std::string* why,
+           std::vector<TopEntry>* top) {
     auto fail = [&](const char* w) {
         if (why) *why = w;
         return false;
@@ -189,7 +192,9 @@ bool check_msgpack(std::span<const std::uint8_t> bytes, const ParseLimits& lim, 
             --stack.back().left;
             if (stack.back().map) {
                 if (r.peek() != PackItem::Str) return fail("malformed: a key that is not a string");
-                if (r.key().size() > lim.max_key) return fail("key too long");
+                const std::string_view key = r.key();
+                if (key.size() > lim.max_key) return fail("key too long");
+                if (top && stack.size() == 1) top->push_back({key, r.pos()});
             }
         }
         root = false;
@@ -206,6 +211,18 @@ bool check_msgpack(std::span<const std::uint8_t> bytes, const ParseLimits& lim, 
     }
     if (r.pos() != bytes.size()) return fail("malformed: bytes after the value");
     return true;
+}
+
+} // namespace
+
+bool check_msgpack(std::span<const std::uint8_t> bytes, const ParseLimits& lim, std::string* why) {
+    return check(bytes, lim, why, nullptr);
+}
+
+bool check_msgpack(std::span<const std::uint8_t> bytes, const ParseLimits& lim, std::string* why,
+                   std::vector<TopEntry>& top) {
+    top.clear();
+    return check(bytes, lim, why, &top);
 }
 
 } // namespace zz

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/var.h"
 
@@ -31,5 +32,13 @@ std::optional<Var> parse_msgpack(std::span<const std::uint8_t> bytes, const Pars
 // formed, keys all strings, within the limits. Bytes it passes can be read with PackReader.
 bool check_msgpack(std::span<const std::uint8_t> bytes, const ParseLimits& lim = {},
                    std::string* why = nullptr);
+// As check_msgpack, noting on the way, when the value is a map, each of its keys (views of bytes)
+// with the offset of the value that follows it, in the order they stand.
+struct TopEntry {
+    std::string_view key;
+    std::size_t at = 0;
+};
+bool check_msgpack(std::span<const std::uint8_t> bytes, const ParseLimits& lim, std::string* why,
+                   std::vector<TopEntry>& top);
 
 } // namespace zz
