@@ -98,28 +98,33 @@ static void BM_WorldSave(benchmark::State& st) {
 }
 BENCHMARK(BM_WorldSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The parts of writing: packing the dictionary straight from the records, and compressing it.
+// The parts of writing: packing the dictionary straight from the records into pieces that are
+// dropped, and packing and compressing it as the file holds it.
 static void BM_WorldPackOnly(benchmark::State& st) {
     Game& g = world();
     std::size_t raw = 0;
     for (auto _ : st) {
-        const auto bytes = world_file_bytes(g);
-        raw = bytes.size();
-        benchmark::DoNotOptimize(bytes.data());
+        raw = 0;
+        PackWriter w(
+            [&](std::span<const std::uint8_t> b) {
+                raw += b.size();
+                return true;
+            },
+            1u << 20);
+        write_world_file(g, w);
     }
     st.counters["raw_MB"] = static_cast<double>(raw) / 1e6;
 }
 BENCHMARK(BM_WorldPackOnly)->Unit(benchmark::kMillisecond);
 
-static void BM_WorldCompressOnly(benchmark::State& st) {
-    const auto raw = world_file_bytes(world());
-    const int workers = static_cast<int>(st.range(0));
+static void BM_WorldPackCompress(benchmark::State& st) {
+    Game& g = world();
     std::size_t packed = 0;
     for (auto _ : st)
-        packed = zstd_pack(raw, 3, workers).size();
+        packed = world_file_packed(g).size();
     st.counters["packed_MB"] = static_cast<double>(packed) / 1e6;
 }
-BENCHMARK(BM_WorldCompressOnly)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WorldPackCompress)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_WorldFileCheck(benchmark::State& st) {
     Game& g = world();

@@ -112,8 +112,9 @@ template <class T> Var save_value(const std::vector<T>& xs) {
     return a;
 }
 // Appends a key known to be new, without the linear search of an ordered object's insert.
-inline void append_new_key(Var& obj, const std::string& k, Var&& v) {
-    static_cast<Var::object_t::Container&>(obj.get_ref<Var::object_t&>()).emplace_back(k, std::move(v));
+inline void append_new_key(Var& obj, std::string k, Var&& v) {
+    static_cast<Var::object_t::Container&>(obj.get_ref<Var::object_t&>())
+        .emplace_back(std::move(k), std::move(v));
 }
 
 template <class T> Var save_value(const IdMap<T>& m) {
@@ -280,6 +281,7 @@ template <class T> void write_value(PackWriter& w, const std::unique_ptr<T>& p) 
         w.nil();
 }
 
+// Each entry is read in its place: a record is made once, never moved.
 template <class T> bool read_value(PackReader& r, std::vector<T>& out) {
     const PackItem it = r.next();
     if (it.kind != PackItem::Array) {
@@ -288,10 +290,8 @@ template <class T> bool read_value(PackReader& r, std::vector<T>& out) {
     }
     out.clear();
     out.reserve(it.n);
-    for (std::size_t k = 0; k < it.n && !r.bad(); ++k) {
-        T x{};
-        if (read_value(r, x)) out.push_back(std::move(x));
-    }
+    for (std::size_t k = 0; k < it.n && !r.bad(); ++k)
+        if (!read_value(r, out.emplace_back())) out.pop_back();
     return true;
 }
 template <class T> bool read_value(PackReader& r, IdMap<T>& out) {
@@ -304,11 +304,9 @@ template <class T> bool read_value(PackReader& r, IdMap<T>& out) {
     out.reserve(it.n);
     for (std::size_t k = 0; k < it.n && !r.bad(); ++k) {
         const std::string_view key = r.key();
-        T x{};
-        if (read_value(r, x))
-            out.insert_or_assign(std::string(key), std::move(x));
-        else if (auto at = out.find(key); at != out.end()) // a repeated key: the last one counts
-            out.erase(at);
+        auto [at, fresh] = out.try_emplace(std::string(key));
+        if (!fresh) at.value() = T{}; // a repeated key: the last one counts
+        if (!read_value(r, at.value())) out.erase(at);
     }
     return true;
 }
@@ -407,7 +405,8 @@ template <class C, auto M> Field<C> field_in(std::string_view key) {
                    if constexpr (detail::is_optional<V>::value) {
                        if (!(r.*M)) return;
                    }
-                   o[std::string(k)] = save_value(r.*M);
+                   // The record's object is fresh and its table's keys are distinct.
+                   append_new_key(o, std::string(k), save_value(r.*M));
                },
                [](C& r, const Var& v) { load_value(r.*M, v); },
                nullptr,

@@ -523,13 +523,21 @@ void Game::_apply_view(const SaveView& d) {
     }
     const double clk = rec.clock;
     auto& loaded_s = rec.S;
-    IdMap<Settlement> s_new;
-    s_new.reserve(settlement_ids.size());
     // Map order, which the rules rely on; a settlement the map lacks is dropped, one the save lacks
-    // starts blank.
-    for (const auto& sid : settlement_ids) {
-        auto it = loaded_s.find(sid);
-        s_new.insert_or_assign(sid, it != loaded_s.end() ? std::move(it.value()) : _blank_settlement(sid));
+    // starts blank. A save holds them in that order already, and is then taken as it stands.
+    bool in_order = loaded_s.size() == settlement_ids.size();
+    for (std::size_t i = 0; in_order && i < settlement_ids.size(); ++i)
+        in_order = loaded_s.nth(i)->first == settlement_ids[i];
+    IdMap<Settlement> s_new;
+    if (in_order) {
+        s_new = std::move(loaded_s);
+    } else {
+        s_new.reserve(settlement_ids.size());
+        for (const auto& sid : settlement_ids) {
+            auto it = loaded_s.find(sid);
+            s_new.insert_or_assign(sid,
+                                   it != loaded_s.end() ? std::move(it.value()) : _blank_settlement(sid));
+        }
     }
     Profile p_new;
     if (auto r = d.at("P")) read_value(*r, p_new);

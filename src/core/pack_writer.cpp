@@ -5,6 +5,13 @@
 
 namespace zz {
 
+bool PackWriter::flush() {
+    if (!sink_) return ok_;
+    if (ok_ && !b_.empty()) ok_ = sink_(b_);
+    b_.clear();
+    return ok_;
+}
+
 void PackWriter::unsigned_integer(std::uint64_t v) {
     if (v < 128) {
         put(static_cast<std::uint8_t>(v));
@@ -43,6 +50,7 @@ void PackWriter::real(double v) {
     } else {
         head(0xcb, std::bit_cast<std::uint64_t>(v));
     }
+    spill();
 }
 
 void PackWriter::str(std::string_view s) {
@@ -56,7 +64,8 @@ void PackWriter::str(std::string_view s) {
     } else {
         head(0xdb, static_cast<std::uint32_t>(n));
     }
-    b_.insert(b_.end(), s.begin(), s.end());
+    raw(s.data(), n);
+    spill();
 }
 
 void PackWriter::array(std::size_t n) {
@@ -94,7 +103,8 @@ void PackWriter::binary(const Var::binary_t& b) {
         head<std::uint32_t>(ext ? 0xc9 : 0xc6, static_cast<std::uint32_t>(n));
     }
     if (ext) put(static_cast<std::uint8_t>(static_cast<std::int8_t>(b.subtype())));
-    b_.insert(b_.end(), b.begin(), b.end());
+    raw(b.data(), b.size());
+    spill();
 }
 
 void PackWriter::value(const Var& v) {

@@ -6,7 +6,6 @@
 #include "core/world_file.h"
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <system_error>
@@ -65,8 +64,8 @@ void sync_folder(const fs::path& file) {
     ::close(fd);
 }
 
-// The file's bytes unpacked within the limits; nothing (and a log line) when they are not.
-std::optional<Bytes> unpack_world(const fs::path& path) {
+// The file's bytes, of a size a world file may have; nothing (and a log line) when they are not.
+std::optional<Bytes> read_world(const fs::path& path) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) {
         log_line("world", "no world file at " + path.string());
@@ -79,10 +78,14 @@ std::optional<Bytes> unpack_world(const fs::path& path) {
         return std::nullopt;
     }
     auto bytes = read_file(path, WORLD_FILE_MAX);
-    if (!bytes) {
-        log_line("world", "cannot read " + path.string());
-        return std::nullopt;
-    }
+    if (!bytes) log_line("world", "cannot read " + path.string());
+    return bytes;
+}
+
+// The file's bytes unpacked within the limits; nothing (and a log line) when they are not.
+std::optional<Bytes> unpack_world(const fs::path& path) {
+    const auto bytes = read_world(path);
+    if (!bytes) return std::nullopt;
     auto raw = zstd_unpack(*bytes, WORLD_RAW_MAX);
     if (!raw) log_line("world", path.string() + " is not a whole compressed file, or unpacks too large");
     return raw;
@@ -118,16 +121,14 @@ std::optional<Var> newer_format(const SaveView& d) {
     return v->var();
 }
 
-// A guess of the dictionary's size from the last world written, so that packing seldom grows it.
-std::atomic<std::size_t> world_room{1u << 20};
-
-// The world file's compression runs on this many threads beside the world's.
+// The world file's compression runs on this many threads beside the world's, on pieces of the
+// packed dictionary handed on as they are written.
 constexpr int PACK_WORKERS = 3;
+constexpr std::size_t PACK_CHUNK = 1u << 20;
 
 } // namespace
 
-std::vector<std::uint8_t> world_file_bytes(const Game& g) {
-    PackWriter w(world_room.load(std::memory_order_relaxed));
+void write_world_file(const Game& g, PackWriter& w) {
     const WorldRecords& rec = g;
     const auto& fields = WorldRecords::fields();
     std::size_t n = 8 + 2; // v, game, multi, world, humans, PX, WP, world_log; wilds, saved_unix
@@ -159,15 +160,31 @@ std::vector<std::uint8_t> world_file_bytes(const Game& g) {
     w.value(g.wilds->save_state());
     w.str("saved_unix");
     write_value(w, g.real_clock().unix_time());
-    world_room.store(w.bytes().size() + w.bytes().size() / 8, std::memory_order_relaxed);
-    return std::move(w.bytes());
+    w.flush();
+}
+
+Bytes world_file_packed(const Game& g) {
+    ZstdStream z(3, PACK_WORKERS);
+    PackWriter w([&](std::span<const std::uint8_t> b) { return z.add(b); }, PACK_CHUNK);
+    write_world_file(g, w);
+    if (!w.ok()) return {};
+    return z.finish();
 }
 
 bool Game::_world_file_ok(const fs::path& path) const {
-    auto raw = unpack_world(path);
-    if (!raw) return false;
-    const auto d = view_world(std::move(*raw), nullptr);
-    if (!d || !is_world(*d) || newer_format(*d)) {
+    // Unpacked and checked piece by piece: the value is never held whole.
+    const auto bytes = read_world(path);
+    if (!bytes) return false;
+    bool multi = false, s = false, px = false, newer = false;
+    const bool ok = zstd_check_msgpack(*bytes, WORLD_RAW_MAX, world_limits(),
+                                       [&](std::string_view key, const PackItem& v, std::size_t) {
+                                           // A key given twice: the last counts, as in loading.
+                                           if (key == "multi") multi = v.kind == PackItem::Bool && v.b;
+                                           if (key == "S") s = v.kind == PackItem::Map;
+                                           if (key == "PX") px = v.kind == PackItem::Map;
+                                           if (key == "v") newer = v.number() && v.as_double() > SAVE_VERSION;
+                                       });
+    if (!ok || !multi || !s || !px || newer) {
         log_line("world", path.string() + " is not a world, is malformed or is past its limits");
         return false;
     }
@@ -193,7 +210,7 @@ bool Game::world_save(const fs::path& path) {
         return false;
     }
     // 3 and 5: the dictionary, packed straight from the records and compressed whole.
-    const Bytes packed = zstd_pack(world_file_bytes(*this), 3, PACK_WORKERS);
+    const Bytes packed = world_file_packed(*this);
     if (!step_ok("write", tmp)) { // stopped halfway through the writing
         std::fwrite(packed.data(), 1, packed.size() / 2, f);
         std::fclose(f);
