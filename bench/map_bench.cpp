@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include <benchmark/benchmark.h>
 
@@ -184,6 +185,21 @@ void BM_LoadMap(benchmark::State& st) {
     st.SetLabel(map_file().string());
 }
 BENCHMARK(BM_LoadMap)->Unit(benchmark::kMillisecond);
+
+// The map read as the start-up worker reads it: into a map of its own, with no map to replace
+// (making and dropping that map is not timed).
+void BM_ReadMapAside(benchmark::State& st) {
+    for (auto _ : st) {
+        st.PauseTiming();
+        auto map = std::make_unique<WorldMap>();
+        st.ResumeTiming();
+        if (!map->_load_map(map_file())) st.SkipWithError("the map did not load");
+        st.PauseTiming();
+        map.reset();
+        st.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ReadMapAside)->Unit(benchmark::kMillisecond);
 
 void BM_PlacesNear(benchmark::State& st) {
     const Game& g = game();

@@ -1,6 +1,8 @@
 // The world map on the packaged map: building the terrain texture, one overlay pass with 2,000
 // armies and 500 carts, picking, and whole frames at 1280 x 720 (shaded under xcb, else flat).
 // Run the frames under xvfb-run -a with QT_QPA_PLATFORM=xcb for the shaded figures.
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
 #include <QApplication>
@@ -131,6 +133,8 @@ void BM_Frame(benchmark::State& st) {
     view.show();
     view.center_on(QPointF(g.map_bounds.w / 2, g.map_bounds.h / 2), double(st.range(0)) / 10.0);
     const bool xcb = QGuiApplication::platformName() == "xcb";
+    // The first frame sets GL up: not part of the steady frames.
+    benchmark::DoNotOptimize(xcb ? view.grabFramebuffer() : view.render_image());
     for (auto _ : st) {
         view.step(1.0 / 60);
         benchmark::DoNotOptimize(xcb ? view.grabFramebuffer() : view.render_image());
@@ -148,6 +152,8 @@ void BM_FrameQuiet(benchmark::State& st) {
     view.show();
     view.center_on(QPointF(g.map_bounds.w / 2, g.map_bounds.h / 2), double(st.range(0)) / 10.0);
     const bool xcb = QGuiApplication::platformName() == "xcb";
+    // The first frame sets GL up: not part of the steady frames.
+    benchmark::DoNotOptimize(xcb ? view.grabFramebuffer() : view.render_image());
     for (auto _ : st) {
         view.step(1.0 / 60);
         benchmark::DoNotOptimize(xcb ? view.grabFramebuffer() : view.render_image());
@@ -165,14 +171,22 @@ void BM_FramePan(benchmark::State& st) {
     view.show();
     view.center_on(QPointF(g.map_bounds.w / 2, g.map_bounds.h / 2), double(st.range(0)) / 10.0);
     const bool xcb = QGuiApplication::platformName() == "xcb";
+    // The first frame sets GL up: not part of the pan.
+    benchmark::DoNotOptimize(xcb ? view.grabFramebuffer() : view.render_image());
     double dx = 2;
     int n = 0;
+    // The slowest frame counts as much as the mean: a pan stutters on it.
+    double worst = 0;
     for (auto _ : st) {
+        const auto t0 = std::chrono::steady_clock::now();
         view.step(1.0 / 60);
         if (++n % 50 == 0) dx = -dx; // back and forth, away from the map's edges
         view.cam.offset += QPointF(dx, 0);
         benchmark::DoNotOptimize(xcb ? view.grabFramebuffer() : view.render_image());
+        worst = std::max(
+            worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
+    st.counters["worst_ms"] = worst;
     st.SetLabel(xcb && view.gl_shading() ? "shaded" : "flat");
 }
 BENCHMARK(BM_FramePan)->Arg(30)->Unit(benchmark::kMillisecond);

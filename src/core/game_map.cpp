@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <unordered_set>
 
@@ -15,6 +16,7 @@
 #include "core/game.h"
 #include "core/geometry.h"
 #include "core/log.h"
+#include "core/map_file.h"
 #include "core/safe_parse.h"
 
 namespace zz {
@@ -121,6 +123,7 @@ public:
         case T::OBJECT: {
             Var o = Var::object();
             const simdjson::dom::object obj = e.get_object().value_unsafe();
+            o.get_ref<Var::object_t&>().reserve(obj.size());
             for (const auto& kv : obj)
                 o[std::string(kv.key)] = var_of(kv.value); // a repeated key: the last counts
             return o;
@@ -148,59 +151,141 @@ private:
     simdjson::dom::element e_;
 };
 
-// Whether a parsed document keeps the limits the limited parser enforces (it names the fault).
-// Values are counted only when the text could hold more of them than allowed: each takes a byte.
-class Within {
-public:
-    Within(const ParseLimits& lim, std::size_t text_bytes) : lim_(lim), count_(text_bytes > lim.max_total) {}
+// Whether a document simdjson took keeps the limits the limited parser enforces (it names the
+// fault). Passes over simdjson's tape, which lays the document out in order: one word per value
+// (two for a number), containers as an opening word holding their count and a closing word,
+// strings as an offset into the string buffer, which holds each one's length before it.
+constexpr std::uint64_t TAPE_PAYLOAD = (std::uint64_t(1) << 56) - 1;
 
-    bool value(simdjson::dom::element e, std::size_t depth) {
-        if (count_ && ++total_ > lim_.max_total) return false;
-        switch (e.type()) {
-        case simdjson::dom::element_type::STRING:
-            return e.get_string().value_unsafe().size() <= lim_.max_string;
-        case simdjson::dom::element_type::ARRAY: {
-            const simdjson::dom::array arr = e.get_array().value_unsafe();
-            if (depth >= lim_.max_depth || arr.size() > lim_.max_items) return false;
-            for (simdjson::dom::element x : arr)
-                if (!leaf(x) && !value(x, depth + 1)) return false;
-            return true;
+char tape_type(std::uint64_t word) {
+    return static_cast<char>(word >> 56);
+}
+std::uint32_t tape_string_length(const simdjson::dom::document& doc, std::uint64_t word) {
+    std::uint32_t len;
+    std::memcpy(&len, doc.string_buf.get() + (word & TAPE_PAYLOAD), sizeof len);
+    return len;
+}
+std::size_t tape_count(std::uint64_t word) {
+    return (word >> 32) & 0xFFFFFF; // saturates, far above any limit
+}
+
+// Every limit, telling keys from values and counting values. Values are counted only when the
+// text could hold more of them than allowed: each takes a byte.
+bool within_limits_exactly(const simdjson::dom::document& doc, const ParseLimits& lim,
+                           std::size_t text_bytes) {
+    const std::uint64_t* tape = doc.tape.get();
+    const bool count = text_bytes > lim.max_total;
+    std::size_t total = 0;
+    struct Open {
+        bool object;
+        std::size_t entries; // keys and values so far: in an object, every even one is a key
+    };
+    std::vector<Open> open;
+    open.reserve(lim.max_depth);
+    const std::size_t end = tape[0] & TAPE_PAYLOAD; // just after the closing root word
+    for (std::size_t i = 1; i < end;) {
+        const std::uint64_t word = tape[i];
+        const char type = tape_type(word);
+        if (type == 'r') return open.empty() && i + 1 == end;
+        if (type == ']' || type == '}') {
+            if (open.empty()) return false;
+            open.pop_back();
+            ++i;
+            continue;
         }
-        case simdjson::dom::element_type::OBJECT: {
-            const simdjson::dom::object obj = e.get_object().value_unsafe();
-            if (depth >= lim_.max_depth || obj.size() > lim_.max_items) return false;
-            for (const auto& kv : obj)
-                if (kv.key.size() > lim_.max_key || (!leaf(kv.value) && !value(kv.value, depth + 1)))
-                    return false;
-            return true;
+        bool key = false;
+        if (!open.empty()) {
+            Open& o = open.back();
+            key = o.object && o.entries % 2 == 0;
+            ++o.entries;
         }
+        if (!key && count && ++total > lim.max_total) return false;
+        switch (type) {
+        case '"':
+            if (tape_string_length(doc, word) > (key ? lim.max_key : lim.max_string)) return false;
+            ++i;
+            break;
+        case '[':
+        case '{':
+            if (open.size() >= lim.max_depth || tape_count(word) > lim.max_items) return false;
+            open.push_back({type == '{', 0});
+            ++i;
+            break;
+        case 'l':
+        case 'u':
+        case 'd':
+            i += 2;
+            break;
+        case 'n':
+        case 't':
+        case 'f':
+            ++i;
+            break;
         default:
-            return true;
+            return false; // nothing this pass knows: the limited parser decides
         }
     }
+    return false;
+}
 
-private:
-    // A number, true, false or null, counted here: nothing more to look at.
-    bool leaf(simdjson::dom::element x) {
-        const auto t = x.type();
-        if (t == simdjson::dom::element_type::STRING || t == simdjson::dom::element_type::ARRAY ||
-            t == simdjson::dom::element_type::OBJECT)
+bool within_limits(const simdjson::dom::document& doc, const ParseLimits& lim, std::size_t text_bytes) {
+    const std::uint64_t* tape = doc.tape.get();
+    if (tape_type(tape[0]) != 'r') return false;
+    // The exact pass for a text that may hold too many values, or one with a text longer than a
+    // key may be (whether it is a key needs that pass); else nesting and lengths are all to see.
+    if (text_bytes > lim.max_total) return within_limits_exactly(doc, lim, text_bytes);
+    const std::size_t end = tape[0] & TAPE_PAYLOAD;
+    std::size_t depth = 0;
+    bool long_text = false;
+    for (std::size_t i = 1; i < end;) {
+        const std::uint64_t word = tape[i];
+        switch (tape_type(word)) {
+        case 'd':
+        case 'l':
+        case 'u':
+            i += 2;
+            break;
+        case 'n':
+        case 't':
+        case 'f':
+            ++i;
+            break;
+        case '"': {
+            const std::uint32_t len = tape_string_length(doc, word);
+            if (len > lim.max_string) return false;
+            long_text |= len > lim.max_key;
+            ++i;
+            break;
+        }
+        case '[':
+        case '{':
+            if (depth >= lim.max_depth || tape_count(word) > lim.max_items) return false;
+            ++depth;
+            ++i;
+            break;
+        case ']':
+        case '}':
+            if (depth == 0) return false;
+            --depth;
+            ++i;
+            break;
+        case 'r':
+            if (depth != 0 || i + 1 != end) return false;
+            return !long_text || within_limits_exactly(doc, lim, text_bytes);
+        default:
             return false;
-        return !count_ || ++total_ <= lim_.max_total;
+        }
     }
-
-    const ParseLimits& lim_;
-    bool count_;
-    std::size_t total_ = 0;
-};
+    return false;
+}
 
 // --- shapes of values ----------------------------------------------------------------------------
 
-template <class J> bool as_number(const J& v, double& out) {
+template <class J> [[gnu::flatten]] bool as_number(const J& v, double& out) {
     return v.number(out) && std::isfinite(out);
 }
 
-template <class J> bool as_whole(const J& v, long long lo, long long hi, long long& out) {
+template <class J> [[gnu::flatten]] bool as_whole(const J& v, long long lo, long long hi, long long& out) {
     if (v.is_unsigned()) {
         const auto u = v.get_unsigned();
         if (u > static_cast<std::uint64_t>(hi)) return false;
@@ -217,12 +302,17 @@ template <class J> bool as_whole(const J& v, long long lo, long long hi, long lo
     return out >= lo && out <= hi;
 }
 
-template <class J> bool as_point(const J& v, Point& out) {
-    if (!v.is_array() || v.size() != 2) return false;
+// A list of exactly N finite numbers.
+template <std::size_t N, class J> [[gnu::flatten]] bool as_numbers(const J& v, double* out) {
+    if (!v.is_array() || v.size() != N) return false;
     std::size_t k = 0;
     bool ok = true;
     v.each([&](const J& e) { return ok = as_number(e, out[k++]); });
     return ok;
+}
+
+template <class J> bool as_point(const J& v, Point& out) {
+    return as_numbers<2>(v, out.data());
 }
 
 template <class J> bool as_points(const J& v, std::vector<Point>& out) {
@@ -254,11 +344,41 @@ template <class J> bool is_lines(const J& v) {
     return ok;
 }
 
+// Where a value lies: an entry of a list by its number, or by its id once that is read, inside the
+// entry that holds it. Written out only for a fault, so reading a good file builds no such text.
+struct Where {
+    std::string_view kind;
+    std::size_t index = 0;
+    bool numbered = false;
+    std::string_view id; // the id as the document holds it; empty until read (ids are never empty)
+    const Where* of = nullptr;
+
+    Where(const char* what) : kind(what) {}
+    Where(std::string_view what) : kind(what) {}
+    Where(std::string_view what, std::size_t i, const Where* in = nullptr)
+        : kind(what), index(i), numbered(true), of(in) {}
+    static Where named(std::string_view what, std::string_view id) {
+        Where w(what);
+        w.id = id;
+        return w;
+    }
+
+    std::string text() const {
+        std::string s(kind);
+        if (!id.empty())
+            s += " " + in_quotes(id);
+        else if (numbered)
+            s += " " + std::to_string(index);
+        if (of) s += " of " + of->text();
+        return s;
+    }
+};
+
 // The first fault found while reading, with where it was.
 struct Fault {
     std::string text;
-    bool operator()(std::string_view where, std::string_view what) {
-        if (text.empty()) text = std::string(where) + ": " + std::string(what);
+    bool operator()(const Where& where, std::string_view what) {
+        if (text.empty()) text = where.text() + ": " + std::string(what);
         return false;
     }
 };
@@ -266,10 +386,8 @@ struct Fault {
 // Reads the keys of one object of the file.
 template <class J> class Reader {
 public:
-    Reader(const J& obj, std::string where, Fault& fault)
-        : obj_(obj), where_(std::move(where)), fault_(fault) {}
-    void rename(std::string where) { where_ = std::move(where); }
-    const std::string& where() const { return where_; }
+    Reader(const J& obj, Where where, Fault& fault) : obj_(obj), where_(where), fault_(fault) {}
+    const Where& where() const { return where_; }
 
     bool fail(std::string_view key, std::string_view what) {
         return fault_(where_, in_quotes(key) + " " + std::string(what));
@@ -291,6 +409,14 @@ public:
     bool text(std::string_view key, std::string& out, bool nonempty = false) {
         const auto v = need(key);
         return v && text_value(key, *v, out, nonempty);
+    }
+    // The entry's "id", a text that is not empty; from here on faults name the entry by it. The
+    // view stays valid while the document lives.
+    bool id(std::string& out, std::string_view& view) {
+        const auto v = need("id");
+        if (!v || !text_value("id", *v, out, true)) return false;
+        view = where_.id = v->get_string();
+        return true;
     }
     bool opt_text(std::string_view key, std::optional<std::string>& out) {
         const auto v = opt(key);
@@ -392,7 +518,7 @@ private:
     }
 
     J obj_;
-    std::string where_;
+    Where where_;
     Fault& fault_;
 };
 
@@ -420,8 +546,7 @@ public:
         const auto b = top.need("bounds");
         if (!b) return false;
         double q[4];
-        if (!b->is_array() || b->size() != 4 || !as_number(b->at(0), q[0]) || !as_number(b->at(1), q[1]) ||
-            !as_number(b->at(2), q[2]) || !as_number(b->at(3), q[3]) || q[2] < q[0] || q[3] < q[1])
+        if (!as_numbers<4>(*b, q) || q[2] < q[0] || q[3] < q[1])
             return top.fail("bounds", "must be [x0, y0, x1, y1]");
         t.bounds = {q[0], q[1], q[2] - q[0], q[3] - q[1]};
 
@@ -429,6 +554,7 @@ public:
         if (!regions) return false;
         if (!regions->is_array() || regions->size() == 0)
             return top.fail("regions", "must be a list of regions");
+        reserve(*regions, t);
         std::size_t i = 0;
         bool ok = true;
         regions->each([&](const J& r) { return ok = region(r, i++, t); });
@@ -453,18 +579,39 @@ public:
     }
 
 private:
-    bool new_id(Reader<J>& rd, const std::string& id) {
+    bool new_id(Reader<J>& rd, std::string_view id) {
         return ids_.insert(id).second || rd.fail("id", in_quotes(id) + " is used twice");
     }
 
+    // Room in the tables for every region, settlement and site the file lists.
+    void reserve(const J& regions, MapTables& t) {
+        std::size_t sets = regions.size(), sites = 0; // a seat for each region
+        auto add = [](const J& r, const char* key, std::size_t& n) {
+            if (const auto list = r.find(key); list && list->is_array()) n += list->size();
+        };
+        regions.each([&](const J& r) {
+            if (!r.is_object()) return false;
+            add(r, "villages", sets);
+            add(r, "spots", sets);
+            add(r, "sites", sites);
+            return true;
+        });
+        t.MAP.reserve(regions.size());
+        t.region_ids.reserve(regions.size());
+        t.SET.reserve(sets);
+        t.settlement_ids.reserve(sets);
+        t.SITES.reserve(sites);
+        t.site_ids.reserve(sites);
+        ids_.reserve(sets + sites);
+    }
+
     bool region(const J& rv, std::size_t index, MapTables& t) {
-        const std::string at = "region " + std::to_string(index);
+        const Where at("region", index);
         if (!rv.is_object()) return fault_(at, "must be an object");
         Reader<J> rd(rv, at, fault_);
         Region r;
-        if (!rd.text("id", r.id, true)) return false;
-        rd.rename("region " + in_quotes(r.id));
-        if (!new_id(rd, r.id)) return false;
+        std::string_view id;
+        if (!rd.id(r.id, id) || !new_id(rd, id)) return false;
         if (!rd.text("name", r.name) || !rd.text("country", r.country)) return false;
         if (!one_of(COUNTRIES, r.country))
             return rd.fail("country", "must be ENG, WLS, SCT, IRE, MAN or CHI");
@@ -484,7 +631,8 @@ private:
             r.bbox = geo::unite(r.bbox, geo::bounds_of(poly));
         r.culture = std::string(Defs::culture_of_region(r));
 
-        SettlementInfo seat;
+        // The tables are filled in place: on a fault all of them are dropped anyway.
+        SettlementInfo& seat = t.SET.try_emplace(r.id).first.value();
         seat.id = r.id;
         seat.region = r.id;
         seat.name = r.seat;
@@ -496,21 +644,11 @@ private:
         seat.coastal = r.coastal;
         seat.culture = r.culture;
         r.sets.push_back(r.id);
-        std::vector<SettlementInfo> sets{std::move(seat)};
-        std::vector<SiteInfo> sites;
-        if (!places(rd, "villages", r, sets) || !places(rd, "spots", r, sets) || !site_list(rd, r, sites))
-            return false;
-
-        for (auto& s : sets) {
-            t.settlement_ids.push_back(s.id);
-            t.SET.insert({s.id, std::move(s)});
-        }
-        for (auto& s : sites) {
-            t.site_ids.push_back(s.id);
-            t.SITES.insert({s.id, std::move(s)});
-        }
+        t.settlement_ids.push_back(r.id);
+        if (!places(rd, "villages", r, t) || !places(rd, "spots", r, t) || !site_list(rd, r, t)) return false;
         t.region_ids.push_back(r.id);
-        t.MAP.insert({r.id, std::move(r)});
+        std::string key = r.id;
+        t.MAP.try_emplace(std::move(key), std::move(r));
         return true;
     }
 
@@ -533,75 +671,71 @@ private:
     }
 
     // Villages or spots of a region: settlements of tier "village", coastal only on a coastal region.
-    bool places(Reader<J>& rd, const char* key, Region& r, std::vector<SettlementInfo>& out) {
+    bool places(Reader<J>& rd, const char* key, Region& r, MapTables& t) {
         const auto list = rd.opt(key);
         if (!list) return true;
         const bool spot = std::string_view(key) == "spots";
-        const std::string kind = spot ? "spot" : "village";
-        if (!list->is_array()) return rd.fail(key, "must be a list of " + kind + "s");
+        const std::string_view kind = spot ? "spot" : "village";
+        if (!list->is_array()) return rd.fail(key, "must be a list of " + std::string(kind) + "s");
         std::size_t i = 0;
         bool ok = true;
-        list->each([&](const J& pv) { return ok = place(rd, pv, i++, spot, kind, r, out); });
+        list->each(
+            [&](const J& pv) { return ok = place(rd, pv, Where(kind, i++, &rd.where()), spot, r, t); });
         return ok;
     }
 
-    bool place(Reader<J>& rd, const J& pv, std::size_t i, bool spot, const std::string& kind, Region& r,
-               std::vector<SettlementInfo>& out) {
-        {
-            const std::string at = kind + " " + std::to_string(i) + " of " + rd.where();
-            if (!pv.is_object()) return fault_(at, "must be an object");
-            Reader<J> pr(pv, at, fault_);
-            SettlementInfo s;
-            if (!pr.text("id", s.id, true)) return false;
-            pr.rename(kind + " " + in_quotes(s.id) + " of " + rd.where());
-            bool coastal = false;
-            std::optional<std::string> size, was;
-            if (!new_id(pr, s.id) || !pr.text("name", s.name) || !pr.point("pos", s.pos) ||
-                !pr.flag("coastal", coastal) || (!spot && !pr.opt_text("size", size)) ||
-                !pr.opt_text("was", was))
-                return false;
-            s.region = r.id;
-            s.tier = s.tier0 = "village";
-            s.size = size.value_or("village");
-            s.coastal = coastal && r.coastal;
-            s.culture = r.culture;
-            s.spot = spot;
-            s.was = was.value_or("");
-            r.sets.push_back(s.id);
-            out.push_back(std::move(s));
-        }
+    bool place(Reader<J>& rd, const J& pv, const Where& at, bool spot, Region& r, MapTables& t) {
+        if (!pv.is_object()) return fault_(at, "must be an object");
+        Reader<J> pr(pv, at, fault_);
+        std::string sid;
+        std::string_view id;
+        if (!pr.id(sid, id) || !new_id(pr, id)) return false;
+        SettlementInfo& s = t.SET.try_emplace(sid).first.value();
+        bool coastal = false;
+        std::optional<std::string> size, was;
+        if (!pr.text("name", s.name) || !pr.point("pos", s.pos) || !pr.flag("coastal", coastal) ||
+            (!spot && !pr.opt_text("size", size)) || !pr.opt_text("was", was))
+            return false;
+        s.region = r.id;
+        s.tier = s.tier0 = "village";
+        s.size = size ? std::move(*size) : "village";
+        s.coastal = coastal && r.coastal;
+        s.culture = r.culture;
+        s.spot = spot;
+        s.was = was ? std::move(*was) : "";
+        r.sets.push_back(sid);
+        t.settlement_ids.push_back(sid);
+        s.id = std::move(sid);
         return true;
     }
 
-    bool site_list(Reader<J>& rd, Region& r, std::vector<SiteInfo>& out) {
+    bool site_list(Reader<J>& rd, Region& r, MapTables& t) {
         const auto list = rd.opt("sites");
         if (!list) return true;
         if (!list->is_array()) return rd.fail("sites", "must be a list of sites");
         std::size_t i = 0;
         bool ok = true;
-        list->each([&](const J& sv) { return ok = site(rd, sv, i++, r, out); });
+        list->each([&](const J& sv) { return ok = site(sv, Where("site", i++, &rd.where()), r, t); });
         return ok;
     }
 
-    bool site(Reader<J>& rd, const J& sv, std::size_t i, Region& r, std::vector<SiteInfo>& out) {
-        {
-            const std::string at = "site " + std::to_string(i) + " of " + rd.where();
-            if (!sv.is_object()) return fault_(at, "must be an object");
-            Reader<J> sr(sv, at, fault_);
-            SiteInfo s;
-            if (!sr.text("id", s.id, true)) return false;
-            sr.rename("site " + in_quotes(s.id) + " of " + rd.where());
-            if (!new_id(sr, s.id) || !sr.text("kind", s.kind)) return false;
-            // Kinds that are no workplace (outlaw camps) only appear in play.
-            const Defs::SiteKindDef* kind = Defs::site_kind(s.kind);
-            if (!kind || kind->is_wild()) return sr.fail("kind", "must be a kind of resource site");
-            if (!sr.text("name", s.name) || !sr.point("pos", s.pos) || !sr.number("rich", s.rich))
-                return false;
-            if (s.rich < 0) return sr.fail("rich", "must not be negative");
-            s.region = r.id;
-            r.sites.push_back(s.id);
-            out.push_back(std::move(s));
-        }
+    bool site(const J& sv, const Where& at, Region& r, MapTables& t) {
+        if (!sv.is_object()) return fault_(at, "must be an object");
+        Reader<J> sr(sv, at, fault_);
+        std::string oid;
+        std::string_view id;
+        if (!sr.id(oid, id) || !new_id(sr, id)) return false;
+        SiteInfo& s = t.SITES.try_emplace(oid).first.value();
+        if (!sr.text("kind", s.kind)) return false;
+        // Kinds that are no workplace (outlaw camps) only appear in play.
+        const Defs::SiteKindDef* kind = Defs::site_kind(s.kind);
+        if (!kind || kind->is_wild()) return sr.fail("kind", "must be a kind of resource site");
+        if (!sr.text("name", s.name) || !sr.point("pos", s.pos) || !sr.number("rich", s.rich)) return false;
+        if (s.rich < 0) return sr.fail("rich", "must not be negative");
+        s.region = r.id;
+        r.sites.push_back(oid);
+        t.site_ids.push_back(oid);
+        s.id = std::move(oid);
         return true;
     }
 
@@ -609,7 +743,7 @@ private:
     bool neighbours(const MapTables& t) {
         for (const auto& rid : t.region_ids) {
             const Region& r = t.MAP.at(rid);
-            const std::string at = "region " + in_quotes(rid);
+            const Where at = Where::named("region", rid);
             for (const auto& n : r.neighbors) {
                 auto it = t.MAP.find(n);
                 if (it == t.MAP.end())
@@ -630,7 +764,7 @@ private:
         std::size_t i = 0;
         bool ok = true;
         list.each([&](const J& e) {
-            const std::string at = std::string(kind) + " " + std::to_string(i++);
+            const Where at(kind, i++);
             if (!e.is_object()) return ok = fault_(at, "must be an object");
             Reader<J> rd(e, at, fault_);
             return ok = check(rd);
@@ -698,9 +832,7 @@ private:
         bool ok = true;
         list.each([&](const J& s) {
             double q[4];
-            if (!s.is_array() || s.size() != 4 || !as_number(s.at(0), q[0]) || !as_number(s.at(1), q[1]) ||
-                !as_number(s.at(2), q[2]) || !as_number(s.at(3), q[3]))
-                return ok = fault_("road " + std::to_string(i), "must be [x0, y0, x1, y1]");
+            if (!as_numbers<4>(s, q)) return ok = fault_(Where("road", i), "must be [x0, y0, x1, y1]");
             t.roads.push_back({q[0], q[1]});
             t.roads.push_back({q[2], q[3]});
             ++i;
@@ -723,11 +855,11 @@ private:
             if (i >= n) return false;
             if (k % 3 < 2) {
                 if (!as_number(e, p[k % 3]))
-                    return ok = fault_("tree " + std::to_string(i), "must have numbers for x and y");
+                    return ok = fault_(Where("tree", i), "must have numbers for x and y");
             } else {
                 long long kind;
                 if (!as_whole(e, 0, 255, kind))
-                    return ok = fault_("tree " + std::to_string(i), "must have a kind from 0 to 255");
+                    return ok = fault_(Where("tree", i), "must have a kind from 0 to 255");
                 t.trees.push_back(p);
                 t.tree_kind.push_back(static_cast<std::uint8_t>(kind));
             }
@@ -741,22 +873,20 @@ private:
     // that every look-up walks.
     bool near_bounds(const MapTables& t) {
         const Rect near = t.bounds.far_around();
-        auto far = [&](const std::string& what, const Point& p) {
+        auto far = [&](const Where& what, const Point& p) {
             if (near.contains(p)) return false;
             fault_(what, "lies far outside the map's bounds");
             return true;
         };
-        for (const auto& id : t.region_ids) {
-            const Region& r = t.MAP.at(id);
+        for (const auto& [id, r] : t.MAP)
             for (const Point* p : {&r.seat_pos, &r.label_pos, &r.port_pos, &r.sea_pos})
-                if (far("region " + in_quotes(id), *p)) return false;
-        }
-        for (const auto& id : t.settlement_ids)
-            if (far("settlement " + in_quotes(id), t.SET.at(id).pos)) return false;
-        for (const auto& id : t.site_ids)
-            if (far("site " + in_quotes(id), t.SITES.at(id).pos)) return false;
+                if (far(Where::named("region", id), *p)) return false;
+        for (const auto& [id, s] : t.SET)
+            if (far(Where::named("settlement", id), s.pos)) return false;
+        for (const auto& [id, s] : t.SITES)
+            if (far(Where::named("site", id), s.pos)) return false;
         for (std::size_t k = 0; k < t.roads.size(); ++k)
-            if (far("road " + std::to_string(k / 2), t.roads[k])) return false;
+            if (far(Where("road", k / 2), t.roads[k])) return false;
         return true;
     }
 
@@ -777,10 +907,31 @@ private:
     }
 
     Fault& fault_;
-    std::unordered_set<std::string> ids_;
+    std::unordered_set<std::string_view> ids_; // views into the document
 };
 
+ParseLimits map_limits() {
+    ParseLimits lim;
+    lim.max_depth = 16;
+    lim.max_string = 4096;
+    lim.max_key = 64;
+    return lim;
+}
+
+// simdjson's parse of the text, when it is good and within the limits.
+bool parse_direct(simdjson::dom::parser& parser, const simdjson::padded_string& text,
+                  simdjson::dom::element& root) {
+    return !parser.parse(text).get(root) && within_limits(parser.doc, map_limits(), text.size());
+}
+
 } // namespace
+
+bool map_text_direct(std::string_view text) {
+    const simdjson::padded_string padded(text);
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    return parse_direct(parser, padded, root);
+}
 
 bool WorldMap::_load_map(const std::filesystem::path& file) {
     const std::string name = file.filename().string();
@@ -801,15 +952,12 @@ bool WorldMap::_load_map(const std::filesystem::path& file) {
         return false;
     }
 
-    ParseLimits lim;
-    lim.max_depth = 16;
-    lim.max_string = 4096;
-    lim.max_key = 64;
+    const ParseLimits lim = map_limits();
     Fault fault;
     MapTables t;
     simdjson::dom::parser parser;
     simdjson::dom::element root;
-    if (!parser.parse(text).get(root) && Within(lim, text.size()).value(root, 0)) {
+    if (parse_direct(parser, text, root)) {
         if (!MapLoader<SimdView>(fault).load(SimdView(root), t)) {
             log_line("map", name + ": " + fault.text);
             return false;

@@ -170,16 +170,11 @@ void MapView::stroke_dashes(QPainter& p, const Lines& lines, const QColor& c, do
                 p.drawLine(a, b);
                 continue;
             }
-            const double s0 = u0 * len, s1 = u1 * len;
-            const QPointF dir = d / len;
-            for (double start = std::floor((s0 + o) / 15.0) * 15.0 - o; start < s1; start += 15.0) {
-                const double lo = std::max(start, s0), hi = std::min(start + 9.0, s1);
-                if (hi <= lo) continue;
-                if (batch)
-                    batch->segment(a + dir * lo, a + dir * hi, w, premul);
-                else
-                    MapRaster::segment(*target, a + dir * lo, a + dir * hi, w, premul);
-            }
+            const MapRaster::Dashes dash{9.0, 15.0, o, u0 * len, u1 * len};
+            if (batch)
+                batch->dashes(a, b, w, premul, dash);
+            else
+                MapRaster::dashes(*target, a, b, w, premul, dash);
         }
         begin = end;
     }
@@ -441,7 +436,8 @@ void MapView::draw_overlay(QPainter& p, QSize size) {
     const QRectF view(-60, -60, size.width() + 120, size.height() + 120);
     clip_ = QRectF(-8, -8, size.width() + 16, size.height() + 16);
     const Rect wr = cam.world_rect(60);
-    const std::set<std::string> threats = MapWorld::threatened(g_);
+    std::set<std::string> threats;
+    sort_armies(threats);
     const std::string& me = g_.me;
 
     auto& items = scratch_.items;
@@ -625,20 +621,11 @@ void MapView::draw_carts(QPainter& p, const QRectF& view) {
     }
 }
 
-void MapView::draw_armies(QPainter& p, const QRectF& view) {
-    const double zoom = cam.zoom;
+void MapView::sort_armies(std::set<std::string>& threats) {
     const std::string& me = g_.me;
-    for (int i = 0; i < 3; ++i)
-        scratch_.lines[i].clear();
-    QPolygonF& way = way_scratch_;
-    for (auto& h : scratch_.heads)
-        h.clear();
-    auto& tokens = scratch_.tokens;
-    tokens.clear();
-    const auto owned_by_me = [&](const std::string& id) {
-        const std::string* o = owner_ref(id);
-        return o && *o == me;
-    };
+    auto& all = scratch_.armies;
+    all.clear();
+    all.reserve(g_.A.size());
     for (const auto& [aid, a] : g_.A) {
         const bool mine = a.owner == me;
         bool hostile = false;
@@ -650,10 +637,29 @@ void MapView::draw_armies(QPainter& p, const QRectF& view) {
                     hostile = t->second.owner == me;
                 else if (auto c = g_.C.find(quarry); c != g_.C.end())
                     hostile = c->second.owner == me;
-            } else {
-                hostile = attacks(a.mode) && owned_by_me(a.target);
+            } else if (attacks(a.mode)) {
+                const std::string* o = owner_ref(a.target);
+                hostile = o && *o == me;
+                if (hostile) threats.insert(a.target);
             }
         }
+        all.push_back({&aid, &a, {}, mine, hostile, chasing});
+    }
+}
+
+void MapView::draw_armies(QPainter& p, const QRectF& view) {
+    const double zoom = cam.zoom;
+    for (int i = 0; i < 3; ++i)
+        scratch_.lines[i].clear();
+    QPolygonF& way = way_scratch_;
+    for (auto& h : scratch_.heads)
+        h.clear();
+    auto& tokens = scratch_.tokens;
+    tokens.clear();
+    for (const Token& sorted : scratch_.armies) {
+        const std::string& aid = *sorted.aid;
+        const Army& a = *sorted.army;
+        const bool mine = sorted.mine, hostile = sorted.hostile, chasing = sorted.chasing;
         const QPointF at = cam.to_screen(Armies::path_pos(a));
         const bool on_view = view.contains(at);
         if (!on_view && !mine && !hostile) continue;
@@ -723,8 +729,12 @@ void MapView::draw_armies(QPainter& p, const QRectF& view) {
         const int step =
             at_sea ? phase_step(2.2 * _t + 0.03 * t.at.x()) : phase_step(5 * _t + 0.05 * t.at.x());
         {
-            MapSprites::Key key;
-            key.text("banner").num(k).colour(look.c1).text(look.arms_key).id(at_sea).id(std::uint64_t(step));
+            if (look.banner_k != k) {
+                look.banner = MapSprites::Key().text("banner").num(k).colour(look.c1).text(look.arms_key);
+                look.banner_k = k;
+            }
+            MapSprites::Key key = look.banner;
+            key.id(at_sea).id(std::uint64_t(step));
             const QSize box(int(3.2 * k) + 8, int(2.4 * k) + 8);
             const QPointF anchor(box.width() / 2.0, 1.9 * k + 4);
             static const std::vector<std::string> no_arms;

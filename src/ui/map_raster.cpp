@@ -107,7 +107,8 @@ Line make_line(const MapRaster::Target& dst, QPointF a, QPointF b, double w, QRg
 
 // Draws the rows [row_lo, row_hi] of a line. A pixel (centre p) is covered by
 // min(1, reach - |across|) times min(1, 0.5 + its distance inside the drawn part's ends): across = (p - a) x
-// u, along = (p - a) . u.
+// u, along = (p - a) . u. A dashed line is drawn dash by dash along each row: a pixel's part is
+// that of the dash it lies by, as cut to [s0, s1]; the gaps are skipped.
 void line_rows(const MapRaster::Target& dst, const Line& l, int row_lo, int row_hi) {
     const int r0 = std::max(l.r0, row_lo), r1 = std::min(l.r1, row_hi);
     if (r0 > r1) return;
@@ -116,19 +117,50 @@ void line_rows(const MapRaster::Target& dst, const Line& l, int row_lo, int row_
     // The x range of a row where both can be positive lies between four lines in y.
     const bool flat_x = std::abs(ux) < 1e-6f, flat_y = std::abs(uy) < 1e-6f;
     const float inv_x = flat_x ? 0.0f : 1.0f / ux, inv_y = flat_y ? 0.0f : 1.0f / uy;
-    const auto coverage = [&](float along, float across) {
-        const float cw = std::min(1.0f, reach - std::abs(across));
-        const float cl = std::min(1.0f, std::min(along - lo_along, hi_along - along));
-        return cw <= 0 || cl <= 0 ? 0.0f : cw * cl;
-    };
 #if defined(__SSE2__)
     const __m128 lanes = _mm_setr_ps(0, 1, 2, 3), one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
     const __m128 vux = _mm_set1_ps(ux), vuy = _mm_set1_ps(uy), half = _mm_set1_ps(0.5f);
-    const __m128 vreach = _mm_set1_ps(reach), vlo = _mm_set1_ps(lo_along), vhi = _mm_set1_ps(hi_along);
+    const __m128 vreach = _mm_set1_ps(reach);
     const __m128 k255 = _mm_set1_ps(255.0f);
     const __m128 abs_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     const __m128i colour = _mm_set1_epi32(int(l.c)), full = _mm_set1_epi32(255);
 #endif
+    // Pixels xs..xe of a row whose first drawn pixel x0 has the given along and across, the part
+    // along lying in [lo_v, hi_v] (grown by half a pixel).
+    const auto span = [&](quint32* row, int x0, int xs, int xe, float along0, float across0, float lo_v,
+                          float hi_v) {
+        int x = xs;
+#if defined(__SSE2__)
+        const __m128 vlo = _mm_set1_ps(lo_v), vhi = _mm_set1_ps(hi_v);
+        // Four pixels at a time; the last four may run past the span (never past the row), where
+        // nothing is covered and the pixels stay as they are.
+        for (; x <= xe && x + 4 <= dst.width; x += 4) {
+            const __m128 i = _mm_add_ps(_mm_set1_ps(float(x - x0)), lanes);
+            const __m128 along = _mm_add_ps(_mm_set1_ps(along0), _mm_mul_ps(i, vux));
+            const __m128 across = _mm_add_ps(_mm_set1_ps(across0), _mm_mul_ps(i, vuy));
+            const __m128 cw = _mm_min_ps(one, _mm_sub_ps(vreach, _mm_and_ps(across, abs_mask)));
+            const __m128 cl = _mm_min_ps(one, _mm_min_ps(_mm_sub_ps(along, vlo), _mm_sub_ps(vhi, along)));
+            const __m128 cov = _mm_mul_ps(_mm_max_ps(zero, cw), _mm_max_ps(zero, cl));
+            __m128i a = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(cov, k255), half));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) == 0xffff) continue;
+            a = _mm_or_si128(a, _mm_slli_epi32(a, 16));
+            const __m128i src = byte_mul4(colour, a);
+            __m128i inv = _mm_sub_epi32(full, _mm_srli_epi32(src, 24));
+            inv = _mm_or_si128(inv, _mm_slli_epi32(inv, 16));
+            auto* dp = reinterpret_cast<__m128i*>(row + x);
+            _mm_storeu_si128(dp, _mm_add_epi32(src, byte_mul4(_mm_loadu_si128(dp), inv)));
+        }
+#endif
+        for (; x <= xe; ++x) {
+            const float i = float(x - x0);
+            const float along = along0 + i * ux, across = across0 + i * uy;
+            const float cw = std::min(1.0f, reach - std::abs(across));
+            const float cl = std::min(1.0f, std::min(along - lo_v, hi_v - along));
+            if (cw > 0 && cl > 0) over(row[x], byte_mul(l.c, quint32(cw * cl * 255.0f + 0.5f)));
+        }
+    };
+    const bool dashed = l.period > 0;
+    const float inv_period = dashed ? 1.0f / l.period : 0.0f;
     for (int y = r0; y <= r1; ++y) {
         const float py = float(y) + 0.5f - ay;
         float lo = 0.0f, hi = float(dst.width);
@@ -149,31 +181,31 @@ void line_rows(const MapRaster::Target& dst, const Line& l, int row_lo, int row_
         quint32* row = dst.bits + std::ptrdiff_t(y) * dst.stride;
         const float px0 = float(x0) + 0.5f - ax;
         const float along0 = px0 * ux + py * uy, across0 = px0 * uy - py * ux;
-        int x = x0;
-#if defined(__SSE2__)
-        // Four pixels at a time; the last four may run past the line (never past the row), where
-        // nothing is covered and the pixels stay as they are.
-        for (; x <= x1 && x + 4 <= dst.width; x += 4) {
-            const __m128 i = _mm_add_ps(_mm_set1_ps(float(x - x0)), lanes);
-            const __m128 along = _mm_add_ps(_mm_set1_ps(along0), _mm_mul_ps(i, vux));
-            const __m128 across = _mm_add_ps(_mm_set1_ps(across0), _mm_mul_ps(i, vuy));
-            const __m128 cw = _mm_min_ps(one, _mm_sub_ps(vreach, _mm_and_ps(across, abs_mask)));
-            const __m128 cl = _mm_min_ps(one, _mm_min_ps(_mm_sub_ps(along, vlo), _mm_sub_ps(vhi, along)));
-            const __m128 cov = _mm_mul_ps(_mm_max_ps(zero, cw), _mm_max_ps(zero, cl));
-            __m128i a = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(cov, k255), half));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) == 0xffff) continue;
-            a = _mm_or_si128(a, _mm_slli_epi32(a, 16));
-            const __m128i src = byte_mul4(colour, a);
-            __m128i inv = _mm_sub_epi32(full, _mm_srli_epi32(src, 24));
-            inv = _mm_or_si128(inv, _mm_slli_epi32(inv, 16));
-            auto* dp = reinterpret_cast<__m128i*>(row + x);
-            _mm_storeu_si128(dp, _mm_add_epi32(src, byte_mul4(_mm_loadu_si128(dp), inv)));
+        if (!dashed) {
+            span(row, x0, x0, x1, along0, across0, lo_along, hi_along);
+            continue;
         }
-#endif
-        for (; x <= x1; ++x) {
-            const float i = float(x - x0);
-            const float cov = coverage(along0 + i * ux, across0 + i * uy);
-            if (cov > 0) over(row[x], byte_mul(l.c, quint32(cov * 255.0f + 0.5f)));
+        // The dashes this row's pixels lie by: dash k begins k period - phase along.
+        const float along1 = along0 + float(x1 - x0) * ux;
+        const float amin = std::min(along0, along1), amax = std::max(along0, along1);
+        // (A truncation serves for the floor: below zero it is the first dash either way.)
+        for (int k = std::max(0, int((amin + l.phase - l.on - 0.5f) * inv_period));; ++k) {
+            const float start = float(k) * l.period - l.phase;
+            if (start - 0.5f > amax) break;
+            const float dlo = std::max(start, l.s0) - 0.5f, dhi = std::min(start + l.on, l.s1) + 0.5f;
+            if (dhi - dlo <= 1.0f) continue;
+            int xs = x0, xe = x1;
+            if (!flat_x) {
+                float e0 = (dlo - along0) * inv_x, e1 = (dhi - along0) * inv_x;
+                if (e0 > e1) std::swap(e0, e1);
+                // Cut to the row first, so that truncations serve for floor and (one wider) ceil.
+                e0 = std::max(e0, -1.0f);
+                e1 = std::min(e1, float(x1 - x0));
+                if (e1 < e0) continue;
+                xs = std::max(x0, x0 + int(e0 + 1.0f) - 1);
+                xe = std::min(x1, x0 + int(e1 + 1.0f));
+            }
+            if (xs <= xe) span(row, x0, xs, xe, along0, across0, dlo, dhi);
         }
     }
 }
@@ -207,6 +239,24 @@ void MapRaster::segment(const Target& dst, QPointF a, QPointF b, double w, QRgb 
     line_rows(dst, l, 0, dst.height - 1);
 }
 
+namespace {
+
+Line make_dashes(const MapRaster::Target& dst, QPointF a, QPointF b, double w, QRgb c,
+                 const MapRaster::Dashes& d) {
+    if (!(d.period > 0) || !(d.on > 0)) return {};
+    Line l = make_line(dst, a, b, w, c, d.s0, d.s1);
+    l.on = float(d.on);
+    l.period = float(d.period);
+    l.phase = float(d.phase);
+    return l;
+}
+
+} // namespace
+
+void MapRaster::dashes(const Target& dst, QPointF a, QPointF b, double w, QRgb c, const Dashes& d) {
+    line_rows(dst, make_dashes(dst, a, b, w, c, d), 0, dst.height - 1);
+}
+
 MapRaster::Batch::Batch() = default;
 
 MapRaster::Batch::~Batch() = default;
@@ -227,6 +277,11 @@ void MapRaster::Batch::segment(QPointF a, QPointF b, double w, QRgb c) {
     if (!img_) return;
     const Target t(*img_);
     push_line(make_line(t, a, b, w, c, 0.0, QLineF(a, b).length()));
+}
+
+void MapRaster::Batch::dashes(QPointF a, QPointF b, double w, QRgb c, const Dashes& d) {
+    if (!img_) return;
+    push_line(make_dashes(Target(*img_), a, b, w, c, d));
 }
 
 void MapRaster::Batch::push_line(const Line& l) {

@@ -29,9 +29,18 @@ struct Target {
     int width, height, stride;
 };
 void segment(const Target& dst, QPointF a, QPointF b, double w, QRgb premultiplied);
-// A line from a toward b, w wide, drawn where its distance along from a lies in [s0, s1].
+// Dashes along the line from a toward b, w wide: each `on` long, one beginning every `period`,
+// the first `phase` before a; cut to the distances [s0, s1] along from a. Drawn as the
+// dashes would be one by one, in a single sweep over the line's pixels.
+struct Dashes {
+    double on = 9, period = 15, phase = 0, s0 = 0, s1 = 0;
+};
+void dashes(const Target& dst, QPointF a, QPointF b, double w, QRgb premultiplied, const Dashes& d);
+// A line from a toward b, w wide, drawn where its distance along from a lies in [s0, s1];
+// dashed when period > 0.
 struct Line {
     float ax = 0, ay = 0, ux = 0, uy = 0, s0 = 0, s1 = 0, reach = 0;
+    float on = 0, period = 0, phase = 0;
     QRgb c = 0;
     int r0 = 0, r1 = -1; // the rows it touches, cut to the image
 };
@@ -48,6 +57,7 @@ public:
     // src must stay alive and unchanged until the next flush.
     void blit(QPoint tl, const QImage& src);
     void segment(QPointF a, QPointF b, double w, QRgb premultiplied);
+    void dashes(QPointF a, QPointF b, double w, QRgb premultiplied, const Dashes& d);
     // Draws everything kept, in order.
     void flush();
     bool empty() const { return ops_.empty(); }
@@ -58,7 +68,7 @@ public:
     static constexpr int BAND = 16; // rows
     // From this many operations on, helper threads (at most MAX_HELPERS) draw bands too.
     static constexpr std::size_t PARALLEL_OPS = 512;
-    static constexpr int MAX_HELPERS = 3;
+    static constexpr int MAX_HELPERS = 7;
 
 private:
     struct Op {

@@ -71,11 +71,19 @@ MapView::MapView(Game& g, QWidget* parent) : QOpenGLWidget(parent), g_(g) {
     for (std::size_t i = 0; i < g.map_trees.size(); ++i)
         trees_.add(Game::_cell(g.map_trees[i]), int(i));
 
+    land_sig_ = land_signature();
     links_.emplace_back(g.region_changed, [this](const std::string&) {
         _land_dirty = true;
+        land_sig_ = land_signature();
         tier_.clear();
     });
-    links_.emplace_back(g.army_changed, [this] { _land_dirty = true; });
+    // Armies come and go all the time; the land is drawn afresh only when one took a region.
+    links_.emplace_back(g.army_changed, [this] {
+        const std::uint64_t sig = land_signature();
+        if (sig == land_sig_) return;
+        land_sig_ = sig;
+        _land_dirty = true;
+    });
 
     cam.zoom = MapZoom::HOME_ZOOM;
     const std::string seat = g.P().seat.empty() ? "london" : g.P().seat;
@@ -91,6 +99,32 @@ MapView::MapView(Game& g, QWidget* parent) : QOpenGLWidget(parent), g_(g) {
         step(dt);
     });
     frame_->start();
+}
+
+std::uint64_t MapView::land_signature() const {
+    // FNV-1a over the parts the land's fills and borders read.
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    const auto bytes = [&h](const void* p, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i)
+            h = (h ^ static_cast<const std::uint8_t*>(p)[i]) * 0x100000001b3ull;
+    };
+    const auto add = [&](std::string_view s) {
+        bytes(s.data(), s.size());
+        bytes("", 1);
+    };
+    const auto colour = [&](const Colour& c) {
+        const double v[4] = {c.r, c.g, c.b, c.a};
+        bytes(v, sizeof v);
+    };
+    add(g_.me);
+    for (const auto& rid : g_.region_ids) {
+        const std::string o = g_.owner_of(rid);
+        add(o);
+        colour(g_.faction_color(o));
+        if (auto f = g_.F.find(o); f != g_.F.end()) add(f->second.kind);
+    }
+    colour(g_.faction_color(g_.me));
+    return h;
 }
 
 void MapView::load_icons() {

@@ -101,6 +101,8 @@ public:
     double _t = 0.0;
     std::vector<MapMarker> _markers;
     bool _land_dirty = true;
+    // What the land's tints and borders are drawn from: each region's owner with its colours.
+    std::uint64_t land_signature() const;
     std::unordered_map<std::string, QImage> icons;
     std::unordered_map<std::string, double> icon_ortho;
     QPointF mouse_point;
@@ -175,6 +177,9 @@ private:
     // Marching dashes along each polyline, w pixels wide.
     void stroke_dashes(QPainter& p, const Lines& lines, const QColor& c, double w);
     void draw_carts(QPainter& p, const QRectF& view);
+    // Sorts the armies once a pass into the player's, hostile and others'; the places
+    // hostile armies march on are the threatened ones.
+    void sort_armies(std::set<std::string>& threats);
     void draw_armies(QPainter& p, const QRectF& view);
     void own_flag(QPainter& p, QPointF base, double h, const QColor& c1, const QColor& c2);
     // Outlined text through the sprite cache; `at` is the left end of the baseline, or its middle.
@@ -186,6 +191,9 @@ private:
         QColor c1, c2;
         const std::vector<std::string>* arms = nullptr;
         std::string arms_key;
+        // The banner's key up to its size, made once a pass (the size is the pass's).
+        mutable MapSprites::Key banner;
+        mutable double banner_k = -1;
     };
     const FactionLook& look_of(const std::string& fid);
     // The owner of a settlement or site without copying it; null for an unknown id.
@@ -229,6 +237,7 @@ private:
     QImage overlay_img_;
     QElapsedTimer zoom_moved_;
     std::vector<Connection> links_;
+    std::uint64_t land_sig_ = 0; // land_signature() when the land was last marked dirty
     // The overlay's reused pictures and per-pass lists (kept to avoid allocating every frame).
     struct Item {
         double y;
@@ -251,6 +260,7 @@ private:
         Lines lines[4]; // routes: hostile, the player's, others'; the player's carts
         std::vector<std::pair<QPointF, QPointF>> heads[3]; // arrowheads: tip and direction
         std::vector<Token> tokens;
+        std::vector<Token> armies; // every army, sorted by sort_armies()
         std::vector<CartDraw> carts;
         std::vector<std::string> finds;
     };

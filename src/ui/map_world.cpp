@@ -98,13 +98,6 @@ bool MapWorld::army_hostile(const Game& g, const std::string& aid) {
     return attacks(a.mode) && g.place_owner(a.target) == g.me;
 }
 
-std::set<std::string> MapWorld::threatened(const Game& g) {
-    std::set<std::string> out;
-    for (const auto& [aid, a] : g.A)
-        if (a.owner != g.me && attacks(a.mode) && g.place_owner(a.target) == g.me) out.insert(a.target);
-    return out;
-}
-
 QColor MapWorld::region_fill(const Game& g, const std::string& rid) {
     const QColor base("#eadcb4");
     const std::string o = g.owner_of(rid);

@@ -26,8 +26,6 @@ QPointF cart_dir(const Game& g, const std::string& cid);
 bool is_chasing(const Game& g, const std::string& aid);
 // Not the player's, and marching on a place of the player to attack, raid or burn it, or chasing.
 bool army_hostile(const Game& g, const std::string& aid);
-// Targets of others' attacks, raids and burnings on the player's places.
-std::set<std::string> threatened(const Game& g);
 
 // The fill of a region by the owner of its main seat, touched by its terrain.
 QColor region_fill(const Game& g, const std::string& rid);

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTimer>
 
 #include "core/defs.h"
@@ -118,13 +119,14 @@ void PlacePanel::rebuild() {
     // The view is built into a hidden body and shown once complete, so it is polished and laid
     // out once rather than once for every row shown.
     body->hide();
-    K::clear(body);
+    _set_aside();
     _dyn.clear();
     ++gen_;
     ++rebuilds;
     const Game& g = g_;
     const bool find = g.wilds && g.wilds->is_find(pid);
     if (pid.empty() || (!find && !g.SET.contains(pid) && !g.SITES.contains(pid))) {
+        _free_spare();
         body->show();
         hide();
         return;
@@ -140,9 +142,84 @@ void PlacePanel::rebuild() {
     else
         _build_foreign();
     body->box()->addStretch(1);
+    _free_spare();
     // Shown now rather than on the next pass of the loop, so the view's size is known at once.
     body->show();
     _fit();
+}
+
+void PlacePanel::_set_aside() {
+    spare_.clear();
+    QSet<QWidget*> kept;
+    for (Part& part : parts_) {
+        for (const auto& [w, stretch] : part.widgets)
+            kept.insert(w);
+        spare_[part.sig].push_back(std::move(part));
+    }
+    parts_.clear();
+    QLayout* lay = body->layout();
+    while (QLayoutItem* item = lay->takeAt(0)) {
+        if (QWidget* w = item->widget(); w && !kept.contains(w)) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    for (QWidget* w : body->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!kept.contains(w)) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+}
+
+void PlacePanel::_free_spare() {
+    for (auto& [sig, list] : spare_)
+        for (Part& part : list)
+            for (const auto& [w, stretch] : part.widgets) {
+                w->hide();
+                w->setParent(nullptr);
+                w->deleteLater();
+            }
+    spare_.clear();
+}
+
+void PlacePanel::_part(const QString& sig, const std::function<void()>& make) {
+    if (in_part_) {
+        make();
+        return;
+    }
+    // The scale is part of every part's inputs: sizes are fixed when a widget is made.
+    const QString key = QString::number(K::scale()) + '|' + sig;
+    if (const auto it = spare_.find(key); it != spare_.end() && !it->second.empty()) {
+        Part part = std::move(it->second.back());
+        it->second.pop_back();
+        for (const auto& [w, stretch] : part.widgets)
+            body->add(w, stretch);
+        for (const auto& fn : part.dyn) {
+            _dyn.push_back(fn);
+            fn();
+        }
+        ++parts_reused;
+        parts_.push_back(std::move(part));
+        return;
+    }
+    QBoxLayout* lay = body->box();
+    const int n0 = lay->count();
+    const std::size_t d0 = _dyn.size();
+    in_part_ = true;
+    make();
+    in_part_ = false;
+    Part part;
+    part.sig = key;
+    for (int i = n0; i < lay->count(); ++i) {
+        QWidget* w = lay->itemAt(i)->widget();
+        // A part that lays out spacing of its own is made afresh every time.
+        if (!w) return;
+        part.widgets.emplace_back(w, lay->stretch(i));
+    }
+    part.dyn.assign(_dyn.begin() + std::ptrdiff_t(d0), _dyn.end());
+    parts_.push_back(std::move(part));
 }
 
 int PlacePanel::wanted_width() const {
@@ -167,12 +244,15 @@ void PlacePanel::_rebuild_soon() {
         _want_rebuild = true;
         return;
     }
+    // A view built after the last change asked for is current already (an order's button
+    // rebuilds at once after the order has changed the town).
+    soon_after_ = rebuilds;
     if (soon_queued_) return;
     soon_queued_ = true;
     QTimer::singleShot(0, this, [self = QPointer<PlacePanel>(this)] {
         if (!self) return;
         self->soon_queued_ = false;
-        if (!self->isVisible()) return;
+        if (!self->isVisible() || self->rebuilds != self->soon_after_) return;
         if (self->left_held())
             self->_want_rebuild = true;
         else
@@ -278,38 +358,16 @@ QLabel* PlacePanel::_text(const QString& t, QColor col, int size) const {
 }
 
 void PlacePanel::_add_text(const QString& t, QColor col, int size) {
-    body->add(_text(t, col, size));
+    _part(QString("text|%1|%2|").arg(col.name(QColor::HexArgb)).arg(size) + t,
+          [&] { body->add(_text(t, col, size)); });
 }
 
 void PlacePanel::_heading(const QString& t) {
-    body->add(K::label(t, 17, K::C_INK2, "head"));
+    _part("head|" + t, [&] { body->add(K::label(t, 17, K::C_INK2, "head")); });
 }
 
 void PlacePanel::_header(const std::vector<std::string>& arms, const QString& title, const QString& sub,
                          const QString& who, QColor who_col) {
-    zz::Box* row = K::hbox(10);
-    row->setObjectName("PanelHeader");
-    ShieldRect* sh = K::shield(arms, QSize(52, 60));
-    row->add(sh);
-    row->box()->setAlignment(sh, Qt::AlignTop);
-    zz::Box* col = K::vbox(2);
-    QLabel* t = K::title(title, 25);
-    t->setObjectName("PanelTitle");
-    t->setWordWrap(true);
-    col->add(t);
-    if (!sub.isEmpty()) {
-        QLabel* s = K::label(sub, 16, K::C_INK2);
-        s->setWordWrap(true);
-        col->add(s);
-    }
-    if (!who.isEmpty()) {
-        QLabel* w = K::label(who, 16, who_col.isValid() ? who_col : K::C_INK2, "bold");
-        w->setObjectName("OwnerLine");
-        w->setWordWrap(true);
-        col->add(w);
-    }
-    row->add(col, 1);
-
     // The handbook topic follows what is shown.
     const Game& g = g_;
     std::string topic = "map";
@@ -323,6 +381,38 @@ void PlacePanel::_header(const std::vector<std::string>& arms, const QString& ti
         else
             topic = "battles";
     }
+    QStringList sig{"header", title, sub, who, who_col.isValid() ? who_col.name() : "", qs(topic)};
+    for (const std::string& a : arms)
+        sig << qs(a);
+    _part(sig.join('|'), [&] {
+        zz::Box* row = K::hbox(10);
+        row->setObjectName("PanelHeader");
+        ShieldRect* sh = K::shield(arms, QSize(52, 60));
+        row->add(sh);
+        row->box()->setAlignment(sh, Qt::AlignTop);
+        zz::Box* col = K::vbox(2);
+        QLabel* t = K::title(title, 25);
+        t->setObjectName("PanelTitle");
+        t->setWordWrap(true);
+        col->add(t);
+        if (!sub.isEmpty()) {
+            QLabel* s = K::label(sub, 16, K::C_INK2);
+            s->setWordWrap(true);
+            col->add(s);
+        }
+        if (!who.isEmpty()) {
+            QLabel* w = K::label(who, 16, who_col.isValid() ? who_col : K::C_INK2, "bold");
+            w->setObjectName("OwnerLine");
+            w->setWordWrap(true);
+            col->add(w);
+        }
+        row->add(col, 1);
+        _end_buttons(row, topic);
+        body->add(row);
+    });
+}
+
+void PlacePanel::_end_buttons(zz::Box* row, const std::string& topic) {
     KButton* info = K::small_button("?", [this, topic] {
         if (actions.guide) actions.guide(topic);
     });
@@ -339,7 +429,6 @@ void PlacePanel::_header(const std::vector<std::string>& arms, const QString& ti
     close->setToolTip("Close");
     row->add(close);
     row->box()->setAlignment(close, Qt::AlignTop);
-    body->add(row);
 }
 
 QString PlacePanel::_seat_sub(const std::string& sid, const QString& kind, const QString& extra) const {
@@ -373,19 +462,24 @@ QString PlacePanel::_rel_text(const std::string& o) const {
 }
 
 void PlacePanel::_tabs(const std::vector<std::pair<std::string, QString>>& list) {
-    zz::Box* row = K::hbox(4);
-    row->setObjectName("PanelTabs");
-    for (const auto& [key, text] : list) {
-        KButton* b = K::small_button(text, [this, key = key] {
-            tab = key;
-            rebuild();
-        });
-        b->setObjectName(qs("Tab_" + key));
-        if (key == tab) _mark_chosen(b);
-        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        row->add(b, 1);
-    }
-    body->add(row);
+    QString sig = "tabs|" + qs(tab);
+    for (const auto& [key, text] : list)
+        sig += '|' + qs(key) + '=' + text;
+    _part(sig, [&] {
+        zz::Box* row = K::hbox(4);
+        row->setObjectName("PanelTabs");
+        for (const auto& [key, text] : list) {
+            KButton* b = K::small_button(text, [this, key = key] {
+                tab = key;
+                rebuild();
+            });
+            b->setObjectName(qs("Tab_" + key));
+            if (key == tab) _mark_chosen(b);
+            b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            row->add(b, 1);
+        }
+        body->add(row);
+    });
 }
 
 std::vector<std::string> PlacePanel::attack_sources(const std::string& id) const {

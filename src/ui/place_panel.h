@@ -4,6 +4,7 @@
 // It reads the world for display and changes it only through the world's orders. Live numbers
 // are kept current by refreshers four times a second; the view is rebuilt when its place changes.
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -69,9 +70,16 @@ public:
     void _fit();
     // Runs every refresher of the current view once.
     void _refresh();
+    // Adds a part of the view: the one the last build made from the same inputs (sig, which must
+    // name everything make reads that no refresher of the part sets again), put back with its
+    // refreshers, else what make adds to body. Either way the part's refreshers run once.
+    void _part(const QString& sig, const std::function<void()>& make);
+    int parts_reused = 0; // parts put back rather than made (for tests and the benchmark)
 
     void _header(const std::vector<std::string>& arms, const QString& title, const QString& sub,
                  const QString& who = "", QColor who_col = QColor());
+    // The handbook's info button for topic and the close button, at the end of a header row.
+    void _end_buttons(zz::Box* row, const std::string& topic);
     QString _seat_sub(const std::string& sid, const QString& kind, const QString& extra) const;
     QString _rel_text(const std::string& o) const;
     void _tabs(const std::vector<std::pair<std::string, QString>>& list);
@@ -83,19 +91,31 @@ public:
     void _build_ruin();
     void _build_find();
     void _build_camp(const std::string& oid);
+    // The header of the find and camp views: the thing's map picture (pic), title, subtitle and an
+    // owner line when who is not empty.
+    void _wild_header(const std::string& pic, const QString& title, const QString& sub,
+                      const QString& who = "", QColor who_col = QColor());
     // The own town's tabs and their parts.
     void _tab_town();
     void _tab_army();
     void _tab_recruit();
     void _tab_research();
     void _tab_trade();
+    void _figures(const std::string& sid);
+    void _goods_strip(const std::string& sid);
     void _queue_box(const std::string& sid);
+    void _queue_rows(const std::string& sid);
     void _building_row(const std::string& sid, const std::string& key, int i, const std::string& b);
+    void _building_parts(const std::string& sid, const std::string& key, int i, const std::string& b, int cur,
+                         int mx, const QString& tip);
     QWidget* _level_dots(int cur, int mx) const;
     void _repair_box(const std::string& sid);
     void _policy_row(const std::string& sid, const std::string& key, const QString& label_text,
                      const std::vector<QString>& names, const std::vector<QString>& tips);
     void _unit_row(const std::string& sid, const std::string& u, QColor c1, QColor c2, bool merc);
+    void _unit_parts(const std::string& sid, const std::string& u, QColor c1, QColor c2, bool merc,
+                     const std::string& why, int t, const QString& each_text);
+    void _train_queue(const std::string& sid, QColor c1, QColor c2);
     void _wounded_rows(const std::string& sid);
     // Parts shared by the foreign place and site views.
     void _intel_box(const std::string& id);
@@ -127,9 +147,24 @@ private:
     // Puts the cost row of cost against have into area, unless the row shown there says the same.
     void _cost_into(zz::Box* area, const Goods& cost, const Goods& have) const;
 
+    // One part of the view: its widgets in body (with their stretch) and its refreshers.
+    struct Part {
+        QString sig;
+        std::vector<std::pair<QWidget*, int>> widgets;
+        std::vector<std::function<void()>> dyn;
+    };
+    // Takes the view out of body: the parts into spare_, everything else to be freed.
+    void _set_aside();
+    // Frees the parts the new view did not use again.
+    void _free_spare();
+
     Game& g_;
+    std::vector<Part> parts_;                    // the parts of the view shown
+    std::map<QString, std::vector<Part>> spare_; // the last view's parts while a build runs
+    bool in_part_ = false;
     Connection on_region_, on_rank_, on_intel_;
     bool soon_queued_ = false;
+    int soon_after_ = 0;   // rebuilds when a rebuild at the end of the frame was last asked for
     int keep_scroll_ = -1; // the scroll position to restore once the rebuilt view is long enough
     unsigned gen_ = 0;     // bumped by every rebuild so a refresh pass stops when its view is gone
 };

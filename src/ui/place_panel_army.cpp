@@ -220,6 +220,26 @@ void PlacePanel::_tab_recruit() {
     const QColor c1 = qc(g.faction_color(g.me)), c2 = qc(g.faction_color2(g.me));
     const auto& tq = g.S.at(sid).tq;
     if (!tq.empty()) {
+        QString sig = QString("train|%1|%2|%3").arg(qs(sid), c1.name(), c2.name());
+        for (const TrainOrder& e : tq)
+            sig += fmt("|%s:%d", e.u.c_str(), g.tier_of(g.me, e.u));
+        _part(sig, [&] { _train_queue(sid, c1, c2); });
+    }
+    for (const std::string& u : g.available_units(sid))
+        _unit_row(sid, u, c1, c2, false);
+    if (g.lvl(sid, "tavern") > 0) {
+        _heading("MERCENARIES - arrive at once");
+        _unit_row(sid, "sellsword", c1, c2, true);
+        _unit_row(sid, "merc_xbow", c1, c2, true);
+    } else {
+        _add_text("Build an Inn here to hire mercenaries in an emergency.", K::C_INK2, 15);
+    }
+}
+
+void PlacePanel::_train_queue(const std::string& sid, QColor c1, QColor c2) {
+    const Game& g = g_;
+    const auto& tq = g.S.at(sid).tq;
+    {
         KPanel* box = K::panel(K::C_PARCH2, K::C_WOOD3, 1, 8, 0);
         box->setObjectName("TrainQueue");
         box->inner()->add(K::label("Training", 16, K::C_INK, "bold"));
@@ -261,15 +281,6 @@ void PlacePanel::_tab_recruit() {
         }
         body->add(box);
     }
-    for (const std::string& u : g.available_units(sid))
-        _unit_row(sid, u, c1, c2, false);
-    if (g.lvl(sid, "tavern") > 0) {
-        _heading("MERCENARIES - arrive at once");
-        _unit_row(sid, "sellsword", c1, c2, true);
-        _unit_row(sid, "merc_xbow", c1, c2, true);
-    } else {
-        _add_text("Build an Inn here to hire mercenaries in an emergency.", K::C_INK2, 15);
-    }
 }
 
 void PlacePanel::_unit_row(const std::string& sid, const std::string& u, QColor c1, QColor c2, bool merc) {
@@ -286,7 +297,19 @@ void PlacePanel::_unit_row(const std::string& sid, const std::string& u, QColor 
                   .toStdString();
     }
     const int t = g.tier_of(g.me, u);
+    const QString each_text = merc ? QString()
+                                   : fmt("%s each", Game::fmt_time(d->time / g.train_speed(sid, d->b) *
+                                                                   (1 - 0.05 * g.tech("drill")) / _pace())
+                                                        .c_str());
+    _part(QString("unit|%1|%2|%3|%4|%5|%6|%7|%8")
+              .arg(qs(sid), qs(u), c1.name(), c2.name(), merc ? "m" : "", qs(why), QString::number(t),
+                   each_text),
+          [&] { _unit_parts(sid, u, c1, c2, merc, why, t, each_text); });
+}
 
+void PlacePanel::_unit_parts(const std::string& sid, const std::string& u, QColor c1, QColor c2, bool merc,
+                             const std::string& why, int t, const QString& each_text) {
+    const Defs::UnitDef* d = Defs::unit(u);
     zz::Box* row = K::hbox(6);
     row->setObjectName(qs("Unit_" + u));
     QWidget* pic = _portrait(u, 48, c1, c2, t);
@@ -340,8 +363,7 @@ void PlacePanel::_unit_row(const std::string& sid, const std::string& u, QColor 
     }
     right->add(btns);
     if (!merc) {
-        const double each = d->time / g.train_speed(sid, d->b) * (1 - 0.05 * g.tech("drill"));
-        QLabel* tl = K::label(fmt("%s each", Game::fmt_time(each / _pace()).c_str()), 13, K::C_INK2);
+        QLabel* tl = K::label(each_text, 13, K::C_INK2);
         right->add(tl);
         right->box()->setAlignment(tl, Qt::AlignRight);
     }

@@ -1,6 +1,5 @@
 // PlacePanel: the views of places that are not the player's own towns: foreign places, resource
-// sites (own, free and others'), ruins, finds and outlaw camps; with the scout report and the
-// attack row they share.
+// sites (own, free and others') and ruins; with the scout report and the attack row they share.
 #include <algorithm>
 #include <cmath>
 
@@ -443,7 +442,7 @@ void PlacePanel::_site_free(const std::string& oid) {
     body->add(claim);
 }
 
-// --- ruins, finds and outlaw camps ------------------------------------------------------------------
+// --- ruins ------------------------------------------------------------------
 
 void PlacePanel::_build_ruin() {
     const Game& g = g_;
@@ -488,66 +487,6 @@ void PlacePanel::_build_ruin() {
         K::cant_pay(found, K::short_of(cost, best), "The town that sends the settlers pays for it.");
     }
     body->add(found);
-}
-
-void PlacePanel::_build_camp(const std::string& oid) {
-    const Game& g = g_;
-    const SiteInfo& info = g.SITES.at(oid);
-    const auto st = g.O.find(oid);
-    const bool live = st != g.O.end() && st->second.owner == "outlaws" && !st->second.spent;
-    zz::Box* row = K::hbox(10);
-    row->setObjectName("PanelHeader");
-    row->add(K::icon(live ? "raider" : "ruin", 52));
-    zz::Box* col = K::vbox(2);
-    QLabel* t = K::title(qs(info.name), 25);
-    t->setWordWrap(true);
-    col->add(t);
-    col->add(K::label(fmt("Outlaw camp in %s", shire_of(g, info.region).c_str()), 16, K::C_INK2));
-    if (live) col->add(K::label("Outlaws", 16, K::C_RED, "bold"));
-    row->add(col, 1);
-    KButton* info_b = K::small_button("?", [this] {
-        if (actions.guide) actions.guide("wilds");
-    });
-    info_b->setToolTip("Open the handbook");
-    row->add(info_b);
-    row->box()->setAlignment(info_b, Qt::AlignTop);
-    KButton* close = K::small_button("X", [this] {
-        if (gs && gs->map) gs->map->set_selected("");
-        show_place("");
-    });
-    close->setObjectName("PanelClose");
-    row->add(close);
-    row->box()->setAlignment(close, Qt::AlignTop);
-    body->add(row);
-    if (!live) {
-        _add_text("The camp has been cleared out. Nothing is left but ashes and a few broken stakes.",
-                  K::C_INK, 15);
-        return;
-    }
-    if (const Defs::SiteKindDef* kd = Defs::site_kind("camp")) _add_text(qs(kd->desc), K::C_INK, 15);
-    _heading("THEIR HOARD");
-    if (st->second.store.empty())
-        _add_text("Nothing yet.", K::C_INK2, 15);
-    else
-        body->add(K::cost_row(st->second.store));
-    _add_text("Storm the camp and it is gone for good, and your men carry the whole hoard home. Left alone "
-              "it grows: "
-              "it robs carts on the roads near it, raids weak villages and sites, and demands gold.",
-              K::C_INK, 15);
-    _intel_box(oid);
-    body->add(K::sep_line());
-    if (attack_sources(oid).empty()) {
-        _add_text("None of your towns or sites with soldiers is close enough to march on it.", K::C_INK2, 15);
-        return;
-    }
-    KButton* atk = K::accent_button(
-        "Attack the camp...",
-        [this, oid] {
-            if (actions.attack_on) actions.attack_on(oid, "attack");
-        },
-        0, K::C_RED);
-    atk->setToolTip("Choose your soldiers and march. Win, and the hoard is yours.");
-    body->add(atk);
 }
 
 } // namespace zz

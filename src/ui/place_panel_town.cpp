@@ -105,24 +105,48 @@ void PlacePanel::_build_town() {
     _header(g.P().arms, qs(g.sname(sid)), _seat_sub(sid, kind, seat ? "  -  your seat" : ""));
 
     if (gs && gs->in_town() && gs->town_view && gs->town_view->property("sid").toString() == qs(sid)) {
-        body->add(K::accent_button(
-            "Back to the World Map",
-            [this] {
-                if (gs) gs->leave_town();
-            },
-            0, K::C_BLUE));
+        _part("leave", [&] {
+            body->add(K::accent_button(
+                "Back to the World Map",
+                [this] {
+                    if (gs) gs->leave_town();
+                },
+                0, K::C_BLUE));
+        });
     } else {
-        KButton* enter = K::accent_button(
-            "Enter Town",
-            [this, sid] {
-                if (gs) Q_EMIT gs->request_settlement(qs(sid));
-            },
-            0, K::C_GREEN);
-        enter->setObjectName("EnterTown");
-        enter->setToolTip("See this town up close in 3D and build on its plots.");
-        body->add(enter);
+        _part("enter|" + qs(sid), [&] {
+            KButton* enter = K::accent_button(
+                "Enter Town",
+                [this, sid] {
+                    if (gs) Q_EMIT gs->request_settlement(qs(sid));
+                },
+                0, K::C_GREEN);
+            enter->setObjectName("EnterTown");
+            enter->setToolTip("See this town up close in 3D and build on its plots.");
+            body->add(enter);
+        });
     }
+    _part("figures|" + qs(sid), [&] { _figures(sid); });
+    _part("goods|" + qs(sid), [&] { _goods_strip(sid); });
 
+    _tabs({{"town", "Town"},
+           {"army", "Army"},
+           {"recruit", "Recruit"},
+           {"research", "Research"},
+           {"trade", "Carts"}});
+    if (tab == "army")
+        _tab_army();
+    else if (tab == "recruit")
+        _tab_recruit();
+    else if (tab == "research")
+        _tab_research();
+    else if (tab == "trade")
+        _tab_trade();
+    else
+        _tab_town();
+}
+
+void PlacePanel::_figures(const std::string& sid) {
     // Four live figures in two columns.
     zz::Box* figs = K::vbox(2);
     zz::Box* r1 = K::hbox(8);
@@ -166,8 +190,9 @@ void PlacePanel::_build_town() {
     };
     figures();
     _dyn.push_back(figures);
+}
 
-    // The goods strip.
+void PlacePanel::_goods_strip(const std::string& sid) {
     zz::Box* strip = K::hbox(4);
     strip->setObjectName("GoodsStrip");
     struct Cell {
@@ -214,22 +239,6 @@ void PlacePanel::_build_town() {
     };
     goods();
     _dyn.push_back(goods);
-
-    _tabs({{"town", "Town"},
-           {"army", "Army"},
-           {"recruit", "Recruit"},
-           {"research", "Research"},
-           {"trade", "Carts"}});
-    if (tab == "army")
-        _tab_army();
-    else if (tab == "recruit")
-        _tab_recruit();
-    else if (tab == "research")
-        _tab_research();
-    else if (tab == "trade")
-        _tab_trade();
-    else
-        _tab_town();
 }
 
 // --- the tab "Town" --------------------------------------------------------------------------------
@@ -244,15 +253,17 @@ void PlacePanel::_tab_town() {
     if (g_.lvl(sid, "walls") > 0) {
         for (const char* k : {"moat", "pits", "oil"})
             _building_row(sid, k, -1, k);
-        KButton* castle = K::accent_button(
-            "Build the Zizuze & Post Troops...",
-            [this, sid] {
-                if (gs) gs->open_castle(qs(sid));
-            },
-            0, K::C_BLUE);
-        castle->setToolTip("Lay out your walls, towers, gatehouse, moat and pits yourself, and stand your "
-                           "men where you want them.");
-        body->add(castle);
+        _part("castle|" + qs(sid), [&] {
+            KButton* castle = K::accent_button(
+                "Build the Zizuze & Post Troops...",
+                [this, sid] {
+                    if (gs) gs->open_castle(qs(sid));
+                },
+                0, K::C_BLUE);
+            castle->setToolTip("Lay out your walls, towers, gatehouse, moat and pits yourself, and stand "
+                               "your men where you want them.");
+            body->add(castle);
+        });
     } else {
         _add_text("Build Walls to start your castle: then you can lay out walls and towers yourself, post "
                   "troops on them, and add a moat, killing pits and boiling oil.",
@@ -269,23 +280,25 @@ void PlacePanel::_tab_town() {
         if (!slots[i].free()) _building_row(sid, "slot", int(i), slots[i].b);
     const int free_n = int(slots.size()) - used;
     if (free_n > 0) {
-        KButton* b = K::button(fmt("Build on an empty plot (%d free)...", free_n), [this, sid] {
-            const auto s = g_.S.find(sid);
-            if (s == g_.S.end()) return;
-            for (std::size_t i = 0; i < s->second.slots.size(); ++i)
-                if (s->second.slots[i].free()) {
-                    if (actions.build_menu) actions.build_menu(sid, int(i));
-                    return;
-                }
+        _part(fmt("empty|%s|%d", sid.c_str(), free_n), [&] {
+            KButton* b = K::button(fmt("Build on an empty plot (%d free)...", free_n), [this, sid] {
+                const auto s = g_.S.find(sid);
+                if (s == g_.S.end()) return;
+                for (std::size_t i = 0; i < s->second.slots.size(); ++i)
+                    if (s->second.slots[i].free()) {
+                        if (actions.build_menu) actions.build_menu(sid, int(i));
+                        return;
+                    }
+            });
+            b->setObjectName("BuildEmpty");
+            body->add(b);
         });
-        b->setObjectName("BuildEmpty");
-        body->add(b);
     } else {
         _add_text("Every plot is used. Upgrade the Keep for more plots, or pull down a building.", K::C_INK2,
                   15);
     }
 
-    body->add(K::sep_line());
+    _part("sep", [&] { body->add(K::sep_line()); });
     _heading("THE PEOPLE");
     std::vector<QString> rations, work;
     for (std::string_view n : Defs::RATIONS)
@@ -303,6 +316,14 @@ void PlacePanel::_tab_town() {
 void PlacePanel::_queue_box(const std::string& sid) {
     const auto& bq = g_.S.at(sid).bq;
     if (bq.empty()) return;
+    QString sig = "queue|" + qs(sid);
+    for (const BuildOrder& e : bq)
+        sig += fmt("|%s:%d", e.b.c_str(), e.l);
+    _part(sig, [&] { _queue_rows(sid); });
+}
+
+void PlacePanel::_queue_rows(const std::string& sid) {
+    const auto& bq = g_.S.at(sid).bq;
     KPanel* box = K::panel(K::C_PARCH2, K::C_WOOD3, 1, 8, 0);
     box->setObjectName("BuildQueue");
     box->inner()->add(K::label("Builders at work", 16, K::C_INK, "bold"));
@@ -379,7 +400,15 @@ void PlacePanel::_building_row(const std::string& sid, const std::string& key, i
     const int cur = plot ? g.plot_level(sid, i) : g.lvl(sid, key);
     const bool main_seat = g.SET.at(sid).main;
     const int mx = (key == "keep" || key == "walls") ? (main_seat ? 5 : 3) : d->max;
+    QString tip = qs(d->desc);
+    if (cur > 0) tip += "\n\nNow: " + qs(effect_text(b, cur, sid));
+    _part(fmt("building|%s|%s|%d|%s|%d|%d|", sid.c_str(), key.c_str(), i, b.c_str(), cur, mx) + tip,
+          [&] { _building_parts(sid, key, i, b, cur, mx, tip); });
+}
 
+void PlacePanel::_building_parts(const std::string& sid, const std::string& key, int i, const std::string& b,
+                                 int cur, int mx, const QString& tip) {
+    const bool plot = key == "slot";
     zz::Box* row = K::hbox(6);
     row->setObjectName(qs("Row_" + (plot ? key + std::to_string(i) : key)));
     row->setProperty("building", qs(b));
@@ -396,9 +425,9 @@ void PlacePanel::_building_row(const std::string& sid, const std::string& key, i
     col->add(cost_area);
     row->add(col, 1);
 
+    const QString word = cur == 0 ? "Build" : "Upgrade";
     KButton* btn = _guarded(
-        cur == 0 ? "Build" : "Upgrade", [this, sid, key, i, b] { return g_.start_build(sid, key, i, b); },
-        76);
+        word, [this, sid, key, i, b] { return g_.start_build(sid, key, i, b); }, 76);
     btn->setObjectName("BuildButton");
     row->add(btn);
     if (plot && cur > 0) {
@@ -417,11 +446,9 @@ void PlacePanel::_building_row(const std::string& sid, const std::string& key, i
         x->setToolTip("Demolish");
         row->add(x);
     }
-    QString tip = qs(d->desc);
-    if (cur > 0) tip += "\n\nNow: " + qs(effect_text(b, cur, sid));
     row->setToolTip(tip);
 
-    const auto live = [this, sid, key, i, b, mx, tip, row, btn, cost_area] {
+    const auto live = [this, sid, key, i, b, mx, tip, word, row, btn, cost_area] {
         const Game& g = g_;
         if (!g.S.contains(sid)) return;
         const std::string why = g.build_check(sid, key, i, b);
@@ -435,6 +462,7 @@ void PlacePanel::_building_row(const std::string& sid, const std::string& key, i
             btn->setToolTip("");
             return;
         }
+        btn->setText(word);
         const Goods cost = Defs::building_cost(b, next).goods();
         _cost_into(cost_area, cost, _have(sid));
         const QString row_tip =
@@ -522,22 +550,29 @@ void PlacePanel::_policy_row(const std::string& sid, const std::string& key, con
                              const std::vector<QString>& names, const std::vector<QString>& tips) {
     const Settlement& s = g_.S.at(sid);
     const int cur = key == "rations" ? s.rations : s.work;
-    zz::Box* row = K::hbox(4);
-    row->setObjectName(qs("Policy_" + key));
-    QLabel* l = K::label(label_text, 16, K::C_INK, "bold");
-    l->setMinimumWidth(K::u(52));
-    row->add(l);
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const QString word = names[i].section(' ', 0, 0);
-        KButton* b = K::small_button(word, [this, sid, key, i] {
-            g_.set_policy(sid, key, double(i));
-            rebuild();
-        });
-        if (i < tips.size()) b->setToolTip(tips[i]);
-        if (int(i) == cur) _mark_chosen(b);
-        row->add(b, 1);
-    }
-    body->add(row);
+    QStringList sig{"policy", qs(sid), qs(key), label_text, QString::number(cur)};
+    for (const QString& n : names)
+        sig << n;
+    for (const QString& t : tips)
+        sig << t;
+    _part(sig.join('|'), [&] {
+        zz::Box* row = K::hbox(4);
+        row->setObjectName(qs("Policy_" + key));
+        QLabel* l = K::label(label_text, 16, K::C_INK, "bold");
+        l->setMinimumWidth(K::u(52));
+        row->add(l);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const QString word = names[i].section(' ', 0, 0);
+            KButton* b = K::small_button(word, [this, sid, key, i] {
+                g_.set_policy(sid, key, double(i));
+                rebuild();
+            });
+            if (i < tips.size()) b->setToolTip(tips[i]);
+            if (int(i) == cur) _mark_chosen(b);
+            row->add(b, 1);
+        }
+        body->add(row);
+    });
 }
 
 } // namespace zz

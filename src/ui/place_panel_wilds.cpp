@@ -1,19 +1,25 @@
-// PlacePanel: the view of a find lying in the country, with the carts already after it and the
-// button that sends the player's own.
+// PlacePanel: the views of the wilds: a find lying in the country, with the carts already after it
+// and the button that sends the player's own; and an outlaw camp, with its hoard, the peace bought
+// from it and the button that storms it. Both head their view with the thing's map picture.
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 
 #include "core/defs.h"
 #include "core/game.h"
+#include "media/res.h"
 #include "sim/wilds.h"
+#include "ui/custom_draw.h"
 #include "ui/game_screen.h"
 #include "ui/icon_rect.h"
 #include "ui/kit.h"
 #include "ui/map_port.h"
+#include "ui/map_view.h"
+#include "ui/map_view_port.h"
 #include "ui/panel_text.h"
 #include "ui/place_panel.h"
 
@@ -33,11 +39,63 @@ std::string goods_icon(const Goods& g) {
     return kinds == 1 ? only : "cart";
 }
 
+// The world map behind the screen's centre view, if it is one.
+const MapView* map_view(GameScreen* gs) {
+    if (!gs || !gs->map) return nullptr;
+    if (auto* port = dynamic_cast<MapViewPort*>(gs->map)) return port->view();
+    if (auto* port = dynamic_cast<MapFlatPort*>(gs->map)) return port->view();
+    return nullptr;
+}
+
 int reach_km() {
     return int(Wilds::FIND_REACH / 2.0);
 }
 
 } // namespace
+
+void PlacePanel::_wild_header(const std::string& pic, const QString& title, const QString& sub,
+                              const QString& who, QColor who_col) {
+    zz::Box* row = K::hbox(10);
+    row->setObjectName("PanelHeader");
+    // The map's own picture when it has one, else the packaged image.
+    std::optional<QPixmap> img;
+    if (const MapView* view = map_view(gs))
+        if (const auto it = view->icons.find(pic); it != view->icons.end() && !it->second.isNull())
+            img = QPixmap::fromImage(it->second);
+    if (!img) img = Res::texture("art/map/" + pic + ".png", true);
+    if (img && !img->isNull()) {
+        CustomDraw* shown = K::custom(
+            [img = *img](QPainter& p, QSize s) {
+                p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+                const QSizeF fit = QSizeF(img.size()).scaled(QSizeF(s), Qt::KeepAspectRatio);
+                const QPointF at((s.width() - fit.width()) / 2, (s.height() - fit.height()) / 2);
+                p.drawPixmap(QRectF(at, fit), img, QRectF(img.rect()));
+            },
+            QSize(52, 52));
+        shown->setObjectName("WildPicture");
+        shown->setProperty("pic", qs(pic));
+        shown->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+        row->add(shown);
+        row->box()->setAlignment(shown, Qt::AlignTop);
+    }
+    zz::Box* col = K::vbox(2);
+    QLabel* t = K::title(title, 25);
+    t->setObjectName("PanelTitle");
+    t->setWordWrap(true);
+    col->add(t);
+    QLabel* s = K::label(sub, 16, K::C_INK2);
+    s->setWordWrap(true);
+    col->add(s);
+    if (!who.isEmpty()) {
+        QLabel* w = K::label(who, 16, who_col.isValid() ? who_col : K::C_INK2, "bold");
+        w->setObjectName("OwnerLine");
+        w->setWordWrap(true);
+        col->add(w);
+    }
+    row->add(col, 1);
+    _end_buttons(row, "wilds");
+    body->add(row);
+}
 
 void PlacePanel::_build_find() {
     const Game& g = g_;
@@ -45,32 +103,7 @@ void PlacePanel::_build_find() {
     const std::string fid = pid;
     const Defs::FindKindDef& kind = w.find_kind(fid);
     // 1. The header.
-    zz::Box* row = K::hbox(10);
-    row->setObjectName("PanelHeader");
-    row->add(K::icon(goods_icon(w.find_goods(fid)), 52));
-    zz::Box* col = K::vbox(2);
-    QLabel* t = K::title(qs(kind.name), 25);
-    t->setObjectName("PanelTitle");
-    t->setWordWrap(true);
-    col->add(t);
-    QLabel* sub = K::label(qs(Wilds::_cap(w.find_where(fid))), 16, K::C_INK2);
-    sub->setWordWrap(true);
-    col->add(sub);
-    row->add(col, 1);
-    KButton* info_b = K::small_button("?", [this] {
-        if (actions.guide) actions.guide("wilds");
-    });
-    info_b->setToolTip("Open the handbook");
-    row->add(info_b);
-    row->box()->setAlignment(info_b, Qt::AlignTop);
-    KButton* close = K::small_button("X", [this] {
-        if (gs && gs->map) gs->map->set_selected("");
-        show_place("");
-    });
-    close->setObjectName("PanelClose");
-    row->add(close);
-    row->box()->setAlignment(close, Qt::AlignTop);
-    body->add(row);
+    _wild_header(w.icon(fid), qs(kind.name), qs(Wilds::_cap(w.find_where(fid))));
     // 2.
     _add_text(qs(kind.desc), K::C_INK, 15);
     // 3-4. The goods left and the gauge, against the total when the view was built.
@@ -156,6 +189,73 @@ void PlacePanel::_build_find() {
     };
     live();
     _dyn.push_back(live);
+}
+
+// --- outlaw camps -----------------------------------------------------------------------------------
+
+void PlacePanel::_build_camp(const std::string& oid) {
+    const Game& g = g_;
+    const Wilds& w = *g.wilds;
+    const SiteInfo& info = g.SITES.at(oid);
+    const bool live = w.camp_live(oid);
+    _wild_header(w.icon(oid), qs(info.name), qs("Outlaw camp " + w.camp_where(oid)), live ? "Outlaws" : "",
+                 K::C_RED);
+    if (!live) {
+        _add_text("The camp has been cleared out. Nothing is left but ashes and a few broken stakes.",
+                  K::C_INK, 15);
+        return;
+    }
+    if (const Defs::SiteKindDef* kd = Defs::site_kind("camp")) _add_text(qs(kd->desc), K::C_INK, 15);
+    _heading("THEIR HOARD");
+    zz::Box* hoard = K::hbox(0);
+    hoard->setObjectName("Hoard");
+    body->add(hoard);
+    QLabel* paid = _text("", K::C_GOOD, 15);
+    paid->setObjectName("PaidOff");
+    body->add(paid);
+    // The hoard row is made again only when the hoard changed.
+    const auto refresh = [this, oid, hoard, paid] {
+        const Game& g = g_;
+        if (!g.wilds || !g.wilds->camp_live(oid)) return;
+        const Goods h = g.wilds->hoard(oid);
+        QString sig;
+        for (std::size_t i = 0; i < Goods::N; ++i)
+            sig += QString::number(h[i]) + ';';
+        if (hoard->property("sig").toString() != sig) {
+            hoard->setProperty("sig", sig);
+            K::clear(hoard);
+            QWidget* row = h.empty() ? static_cast<QWidget*>(_text("Nothing yet.", K::C_INK2, 15))
+                                     : static_cast<QWidget*>(K::cost_row(h));
+            hoard->add(row, 1);
+            if (hoard->isVisible()) row->show();
+        }
+        const double left = g.wilds->paid_left(oid);
+        if (left > 0)
+            paid->setText(fmt("You have paid them off. They will leave your lands alone for %s.",
+                              Game::fmt_time(left / _pace()).c_str()));
+        paid->setVisible(left > 0);
+    };
+    refresh();
+    _dyn.push_back(refresh);
+    _add_text(
+        "Storm the camp and it is gone for good, and your men carry the whole hoard home. Left alone "
+        "it grows: it robs carts on the roads near it, raids weak villages and sites, and demands gold.",
+        K::C_INK, 15);
+    _intel_box(oid);
+    body->add(K::sep_line());
+    if (attack_sources(oid).empty()) {
+        _add_text("None of your towns or sites with soldiers is close enough to march on it.", K::C_INK2, 15);
+        return;
+    }
+    KButton* atk = K::accent_button(
+        "Attack the camp...",
+        [this, oid] {
+            if (actions.attack_on) actions.attack_on(oid, "attack");
+        },
+        0, K::C_RED);
+    atk->setObjectName("AttackCamp");
+    atk->setToolTip("Choose your soldiers and march. Win, and the hoard is yours.");
+    body->add(atk);
 }
 
 } // namespace zz

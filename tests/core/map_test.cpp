@@ -11,7 +11,10 @@
 #include "core/defs_houses.h"
 #include "core/game.h"
 #include "core/log.h"
+#include "core/map_file.h"
+#include "core/safe_parse.h"
 #include "fixtures/fixture_map.h"
+#include "fixtures/map_dump.h"
 
 using namespace zz;
 using Ids = std::vector<std::string>;
@@ -305,6 +308,17 @@ TEST(MapLoad, BrokenFilesAreRefusedWithOneClearLine) {
         {"deep", [](Var& d) { d["note"] = Var::parse(std::string(20, '[') + std::string(20, ']')); }, "",
          "not valid JSON (nested too deep)"},
         {"key_twice", nullptr, twice_tier, "region \"cornwall\": \"tier\" must be village, town"},
+        // Entries are named by number until their id is read, inside the entry that holds them.
+        {"village_not_object", [](Var& d) { region_of(d, "cornwall")["villages"][1] = 5; }, "",
+         "map: regions.json: village 1 of region \"cornwall\": must be an object"},
+        {"site_without_id", [](Var& d) { region_of(d, "glamorgan")["sites"][0].erase("id"); }, "",
+         "map: regions.json: site 0 of region \"glamorgan\": missing \"id\""},
+        {"region_without_id", [](Var& d) { d["regions"][2].erase("id"); }, "",
+         "map: regions.json: region 2: missing \"id\""},
+        {"spot_empty_id", [](Var& d) { region_of(d, "wiltshire")["spots"][0]["id"] = ""; }, "",
+         "map: regions.json: spot 0 of region \"wiltshire\": \"id\" must not be empty"},
+        {"ripple_not_object", [](Var& d) { d["ripples"][0] = Var::array(); }, "",
+         "map: regions.json: ripple 0: must be an object"},
         {"inverted_bounds",
          [](Var& d) {
              d["bounds"] = Var::array({400, 0, 0, 240});
@@ -437,4 +451,60 @@ TEST(MapLoad, AMapReadElsewhereIsPutInPlaceWhenFirstNeeded) {
     }
     EXPECT_EQ(reads, 3);
     std::filesystem::remove_all(dir);
+}
+
+// Either parser fills the same tables from the same file: the packaged map read as it stands
+// (simdjson) and behind a byte-order mark (which only the limited parser takes).
+TEST(MapLoad, BothParsersFillTheSameTables) {
+    std::vector<std::filesystem::path> files{fixture::small_map_dir() / "data" / "regions.json"};
+    const auto packaged = std::filesystem::path(ZZ_SOURCE_DIR) / "data" / "regions.json";
+    if (std::filesystem::exists(packaged)) files.push_back(packaged);
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.string());
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string bom = "\xEF\xBB\xBF" + text.str();
+        EXPECT_TRUE(map_text_direct(text.str()));
+        EXPECT_FALSE(map_text_direct(bom));
+        WorldMap direct, limited;
+        ASSERT_TRUE(direct._load_map(file));
+        ASSERT_TRUE(limited._load_map(write_map("bom", bom)));
+        const std::string dump = fixture::map_dump(direct);
+        EXPECT_EQ(dump, fixture::map_dump(limited));
+        // Read again into a world that has a map: the same tables, nothing kept from before.
+        ASSERT_TRUE(direct._load_map(file));
+        EXPECT_EQ(fixture::map_dump(direct), dump);
+    }
+}
+
+// simdjson's parse is used only for texts the limited parser takes too (else that parser reads the
+// file again and names the fault): each limit, just within and just past.
+TEST(MapLoad, TheFastParseKeepsTheLimitedParsersLimits) {
+    ParseLimits lim;
+    lim.max_depth = 16;
+    lim.max_string = 4096;
+    lim.max_key = 64;
+    auto nested = [](int n) { return "{\"a\": " + std::string(n - 1, '[') + std::string(n - 1, ']') + "}"; };
+    auto text = [](std::size_t n) { return "{\"a\": [1, \"" + std::string(n, 'x') + "\", null]}"; };
+    auto key = [](std::size_t n) { return "{\"a\": {\"b\": 1, \"" + std::string(n, 'k') + "\": true}}"; };
+    const struct {
+        std::string text;
+        bool takes;
+    } cases[] = {
+        {nested(16), true},
+        {nested(17), false},
+        {text(4096), true},
+        {text(4097), false},
+        {key(64), true},
+        {key(65), false},
+        {"\"x\"", true},
+        {"[1, 2.5, -3, true, false, null]", true},
+        {"[" + text(10) + ", " + key(10) + "]", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 60));
+        EXPECT_EQ(map_text_direct(c.text), c.takes);
+        EXPECT_EQ(parse_json(c.text, lim).has_value(), c.takes);
+    }
 }

@@ -1,6 +1,9 @@
 // The windows of the wilds: carts sent for a find (who can send, the carts offered, the trips,
 // one order a press, the window closed when its town is lost), the outlaws' demand (paid once,
-// refused, short of gold, gone stale) and gathering carts in the cart window.
+// refused, short of gold, gone stale), gathering carts in the cart window, and an outlaw camp's
+// view in the place panel.
+#include <algorithm>
+
 #include <QSlider>
 
 #include "core/site_state.h"
@@ -264,4 +267,59 @@ TEST_F(WildsDialogs, GatheringCartsAreToldAndCalledHome) {
     // Once recalled there is nothing more to call home.
     Dlg::cart_info(gs.get(), cid);
     EXPECT_FALSE(button(win("CartInfo"), "CallHome"));
+}
+
+TEST_F(WildsDialogs, CampViewShowsItsPictureHoardAndBoughtPeaceUntilCleared) {
+    const std::string oid = camp(8);
+    ASSERT_FALSE(oid.empty());
+    SiteState& o = game.O.find(oid).value();
+    o.store = Goods{};
+    gs->select_place(QString::fromStdString(oid));
+    flush();
+    PlacePanel* p = gs->place_panel;
+    ASSERT_TRUE(p->isVisible());
+    const auto pic = [&] {
+        QWidget* w = p->body->findChild<QWidget*>("WildPicture");
+        return w ? w->property("pic").toString().toStdString() : std::string("none");
+    };
+    EXPECT_EQ(pic(), "camp_" + std::to_string(std::clamp(o.lvl, 1, 3)));
+    EXPECT_TRUE(texts(p->body).contains(QString::fromStdString("Outlaw camp " + w().camp_where(oid))));
+    ASSERT_TRUE(p->body->findChild<QLabel*>("OwnerLine"));
+    EXPECT_EQ(p->body->findChild<QLabel*>("OwnerLine")->text(), "Outlaws");
+
+    // The hoard row is made again only when the hoard changes.
+    QWidget* hoard = p->body->findChild<QWidget*>("Hoard");
+    ASSERT_TRUE(hoard);
+    EXPECT_TRUE(texts(hoard).contains("Nothing yet."));
+    const auto shown = [&] { return hoard->findChildren<QWidget*>(Qt::FindDirectChildrenOnly); };
+    const auto before = shown();
+    p->_refresh();
+    EXPECT_EQ(shown(), before);
+    o.store.gold() = 140.6;
+    p->_refresh();
+    flush();
+    EXPECT_FALSE(texts(hoard).contains("Nothing yet."));
+    EXPECT_TRUE(texts(hoard).contains("140"));
+
+    // Peace bought: told in game time over the pace, gone once it runs out.
+    QLabel* paid = p->body->findChild<QLabel*>("PaidOff");
+    ASSERT_TRUE(paid);
+    EXPECT_FALSE(paid->isVisibleTo(p));
+    game.pace = 4.0;
+    o.paid_t = game.clock + 4000.0;
+    p->_refresh();
+    EXPECT_TRUE(paid->isVisibleTo(p));
+    EXPECT_EQ(paid->text(), "You have paid them off. They will leave your lands alone for 16m 40s.");
+    game.clock += 4001.0;
+    p->_refresh();
+    EXPECT_FALSE(paid->isVisibleTo(p));
+
+    // Cleared: the ashes, no owner, no report.
+    o.spent = game.clock;
+    p->rebuild();
+    flush();
+    EXPECT_EQ(pic(), "camp_0");
+    EXPECT_FALSE(p->body->findChild<QLabel*>("OwnerLine"));
+    EXPECT_TRUE(texts(p->body).contains("The camp has been cleared out."));
+    EXPECT_FALSE(texts(p->body).contains("SCOUT REPORT"));
 }

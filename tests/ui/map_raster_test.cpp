@@ -77,3 +77,43 @@ TEST(MapRaster, KeptDrawingsComeOutAsIfDrawnAtOnce) {
     EXPECT_TRUE(batch.empty());
     EXPECT_EQ(kept, direct);
 }
+
+TEST(MapRaster, DashesMatchTheirDashesDrawnOneByOne) {
+    // Legs every way, cut at either end or not, dashes running off their ends; to within one
+    // step of a channel (the sweep measures along from the leg's start, not each dash's).
+    struct Case {
+        QPointF a, b;
+        double w, phase, u0, u1;
+    };
+    const Case cases[] = {
+        {{10, 10}, {290, 12}, 2.4, 0.0, 0.0, 1.0},   {{20, 190}, {250, 30}, 2.4, 7.3, 0.0, 1.0},
+        {{150, 5}, {152, 195}, 1.2, 14.9, 0.1, 0.8}, {{280, 150}, {15, 60}, 1.4, 3.0, 0.25, 1.0},
+        {{40, 40}, {47, 45}, 3.0, 11.0, 0.0, 1.0},   {{-30, 100}, {330, 130}, 2.4, 5.5, 0.05, 0.9},
+    };
+    const QRgb c = qPremultiply(qRgba(240, 215, 100, 230));
+    for (const Case& k : cases) {
+        QImage want = ground(300, 200), got = want, kept = want;
+        const double len = QLineF(k.a, k.b).length(), s0 = k.u0 * len, s1 = k.u1 * len;
+        const QPointF dir = (k.b - k.a) / len;
+        const MapRaster::Target t(want);
+        for (double start = std::floor((s0 + k.phase) / 15.0) * 15.0 - k.phase; start < s1; start += 15.0) {
+            const double lo = std::max(start, s0), hi = std::min(start + 9.0, s1);
+            if (hi > lo) MapRaster::segment(t, k.a + dir * lo, k.a + dir * hi, k.w, c);
+        }
+        const MapRaster::Dashes d{9.0, 15.0, k.phase, s0, s1};
+        MapRaster::dashes(MapRaster::Target(got), k.a, k.b, k.w, c, d);
+        int worst = 0;
+        for (int y = 0; y < want.height(); ++y)
+            for (int x = 0; x < want.width(); ++x) {
+                const QRgb p = want.pixel(x, y), q = got.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                  std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+            }
+        EXPECT_LE(worst, 1) << k.a.x() << "," << k.a.y();
+        MapRaster::Batch batch;
+        batch.begin(&kept);
+        batch.dashes(k.a, k.b, k.w, c, d);
+        batch.flush();
+        EXPECT_EQ(kept, got);
+    }
+}

@@ -238,3 +238,21 @@ TEST_F(MapFixture, PlaceTooltipsTellForeignGarrisonsRoughly) {
     EXPECT_TRUE(other.back().startsWith("Soldiers: "));
     EXPECT_TRUE(MapWorld::place_tip(g, "nowhere").isEmpty());
 }
+
+TEST_F(MapFixture, ArmyChangesRedrawTheLandOnlyWhenAnOwnerChanged) {
+    view->_land_dirty = false;
+    g.army_changed.emit(); // an army came or went: only the overlay shows it
+    EXPECT_FALSE(view->_land_dirty);
+    std::string other;
+    for (const auto& [fid, f] : g.F)
+        if (fid != g.me && f.kind == "lord") other = fid;
+    ASSERT_FALSE(other.empty());
+    g.S.find("cornwall").value().owner = other; // taken in the same change
+    g.army_changed.emit();
+    EXPECT_TRUE(view->_land_dirty);
+    view->_land_dirty = false;
+    g.army_changed.emit();
+    EXPECT_FALSE(view->_land_dirty);
+    g.region_changed.emit("cornwall");
+    EXPECT_TRUE(view->_land_dirty);
+}

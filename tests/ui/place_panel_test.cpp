@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -22,6 +23,38 @@ void flush() {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
+}
+
+// What a view shows, in layout order: each visible control with its texts, state, tooltip and colours.
+void describe(QWidget* w, QWidget* top, QStringList& out);
+void describe(QLayout* lay, QWidget* top, QStringList& out) {
+    for (int i = 0; i < lay->count(); ++i) {
+        QLayoutItem* item = lay->itemAt(i);
+        if (QWidget* w = item->widget())
+            describe(w, top, out);
+        else if (QLayout* inner = item->layout())
+            describe(inner, top, out);
+    }
+}
+void describe(QWidget* w, QWidget* top, QStringList& out) {
+    if (!w->isVisibleTo(top)) return;
+    QString line = QString(w->metaObject()->className()) + " " + w->objectName();
+    if (auto* l = qobject_cast<QLabel*>(w))
+        line += " [" + l->text() + "] " + l->palette().color(QPalette::WindowText).name();
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+        line += " [" + b->text() + "]" + (b->isEnabled() ? " on" : " off");
+        if (auto* k = qobject_cast<KButton*>(w)) line += k->color(KButton::NORMAL).value_or(QColor()).name();
+    }
+    if (auto* bar = qobject_cast<QProgressBar*>(w)) line += QString(" %1").arg(bar->value());
+    for (const char* prop : {"cur", "max", "chosen"})
+        if (w->property(prop).isValid()) line += QString(" %1=%2").arg(prop, w->property(prop).toString());
+    if (!w->toolTip().isEmpty()) line += " tip: " + w->toolTip();
+    out << line;
+    if (w->layout())
+        describe(w->layout(), top, out);
+    else
+        for (QWidget* c : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            describe(c, top, out);
 }
 
 struct PlacePanelTest : ::testing::Test {
@@ -174,6 +207,61 @@ TEST_F(PlacePanelTest, ANewPlayerBuildsHurriesTrainsResearchesAndSellsThroughThe
     EXPECT_GT(game.total_res(game.me, "gold"), gold);
 }
 
+TEST_F(PlacePanelTest, ARebuildAfterAChangeShowsWhatAFreshPanelShows) {
+    const auto view = [&](PlacePanel* panel) {
+        QStringList out;
+        describe(panel->body->layout(), panel, out);
+        return out;
+    };
+    const auto fresh = [&](const std::string& tab) {
+        auto other = std::make_unique<PlacePanel>(game, gs.get(), gs.get());
+        other->show_place(seat(), tab);
+        flush();
+        return view(other.get());
+    };
+    const auto first_free = [&] {
+        const auto& slots = game.S.at(seat()).slots;
+        for (std::size_t i = 0; i < slots.size(); ++i)
+            if (slots[i].free()) return int(i);
+        return -1;
+    };
+    // Changes that leave some parts of the view as they were and change others.
+    const std::vector<std::pair<const char*, std::function<void()>>> changes{
+        {"nothing", [] {}},
+        {"riches", [&] { rich(); }},
+        {"a farm begun", [&] { game.start_build(seat(), "slot", first_free(), "farm"); }},
+        {"the keep raised", [&] { game.start_build(seat(), "keep", -1, "keep"); }},
+        {"time passes", [&] { run(40); }},
+        {"spearmen trained", [&] { game.train(seat(), "spearman", 5); }},
+        {"a research begun",
+         [&] {
+             for (const char* k : {"drill", "tools", "husbandry", "minting"})
+                 if (game.start_research(seat(), "tech", k).empty()) return;
+         }},
+        {"harder work", [&] { game.set_policy(seat(), "work", double((game.S.at(seat()).work + 1) % 3)); }},
+        {"a faster pace", [&] { game.pace = 2.0; }},
+        {"the gold spent",
+         [&] {
+             Goods all;
+             all.gold() = game.total_res(game.me, "gold");
+             game.pay(game.me, all);
+         }},
+        {"builds done", [&] { run(2000); }},
+    };
+    for (const char* tab : {"town", "recruit", "army", "research", "trade"}) {
+        open(tab);
+        for (const auto& [what, change] : changes) {
+            change();
+            const int reused = p->parts_reused;
+            p->rebuild();
+            flush();
+            EXPECT_GT(p->parts_reused, reused) << tab << ", " << what;
+            const QStringList got = view(p), want = fresh(tab);
+            EXPECT_EQ(got.join("\n").toStdString(), want.join("\n").toStdString()) << tab << ", " << what;
+        }
+    }
+}
+
 TEST_F(PlacePanelTest, RefusedOrdersStandAsDisabledButtonsWithTheCheckTextAndToastWhenForced) {
     open("recruit");
     // Some kind the seat cannot train: its buttons carry unit_check's words.
@@ -279,6 +367,19 @@ TEST_F(PlacePanelTest, ARebuildAskedWhileTheButtonIsHeldWaitsForTheRelease) {
     EXPECT_EQ(p->rebuilds, built + 1);
     flush();
     EXPECT_EQ(p->rebuilds, built + 2);
+
+    // An order's button rebuilds at once, after the change: the change asks for no second one.
+    later();
+    KButton* rest = find("", row("Policy_work"));
+    ASSERT_TRUE(rest);
+    rest->click();
+    EXPECT_EQ(game.S.at(seat()).work, 0);
+    EXPECT_EQ(p->rebuilds, built + 3);
+    flush();
+    EXPECT_EQ(p->rebuilds, built + 3);
+    game.region_changed.emit(seat());
+    flush();
+    EXPECT_EQ(p->rebuilds, built + 4) << "a later change still rebuilds";
 }
 
 TEST_F(PlacePanelTest, APlaceThatChangesHandsOrGoesAwayChangesTheView) {
