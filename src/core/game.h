@@ -268,6 +268,7 @@ public:
     // Where the current lord's trade goods come and go: the seat, else the most populous place.
     std::string trade_town() const;
     double vision_of(const std::string& id) const;
+    double vision_of(const Settlement& s) const;
     // The size class 0..19 of a settlement's glyph on the map.
     int place_tier(const std::string& sid) const;
     const BuildStats& _bstats(const std::string& sid) const;
@@ -317,6 +318,11 @@ public:
     int build_next_level(const std::string& sid, std::string_view key, int i) const;
     // Why the next level cannot be queued now, apart from its cost; "" when it can.
     std::string build_check(const std::string& sid, std::string_view key, int i, std::string_view b) const;
+    // The same check as a yes/no, building no text.
+    bool can_build(const std::string& sid, std::string_view key, int i, std::string_view b) const;
+    // Both of the above: true when refused, with the reason written to why when it is given.
+    bool _build_refused(const std::string& sid, std::string_view key, int i, std::string_view b,
+                        std::string* why) const;
     // Orders; those with a text return the refusal, or "" when done.
     std::string start_build(const std::string& sid, const std::string& key, double i, const std::string& b);
     void cancel_build(const std::string& sid, double idx);

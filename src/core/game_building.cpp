@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <type_traits>
 
 #include "core/defs_buildings.h"
 #include "core/game.h"
@@ -109,21 +110,33 @@ int Game::build_next_level(const std::string& sid, std::string_view key, int i) 
     return _queued_level(sid, key, -1, fixed_level(it->second, key)) + 1;
 }
 
-std::string Game::build_check(const std::string& sid, std::string_view key, int i, std::string_view b) const {
+// One set of rules for both forms: the reason is written only when `why` asks for it, so the
+// lords' many yes/no questions build no texts.
+bool Game::_build_refused(const std::string& sid, std::string_view key, int i, std::string_view b,
+                          std::string* why) const {
+    const auto no = [&](const auto& text) {
+        if (why) {
+            if constexpr (std::is_invocable_v<decltype(text)>)
+                *why = text();
+            else
+                *why = text;
+        }
+        return true;
+    };
     auto it = S.find(sid);
-    if (it == S.end() || it->second.ruin) return kCannot;
+    if (it == S.end() || it->second.ruin) return no(kCannot);
     const bool slot = key == "slot";
     const std::string_view bt = slot ? b : key;
-    if (bt.empty()) return "Choose a building.";
-    if (slot ? !is_plot_building(bt) : !is_fixed_key(bt)) return kCannot;
+    if (bt.empty()) return no("Choose a building.");
+    if (slot ? !is_plot_building(bt) : !is_fixed_key(bt)) return no(kCannot);
     const Defs::BuildingDef& def = *Defs::building(bt);
     const Settlement& s = it->second;
 
     int cur = 0;
     if (slot) {
-        if (i < 0 || static_cast<std::size_t>(i) >= s.slots.size()) return "No such plot.";
+        if (i < 0 || static_cast<std::size_t>(i) >= s.slots.size()) return no("No such plot.");
         const Plot& plot = s.slots[static_cast<std::size_t>(i)];
-        if (!plot.free() && plot.b != bt) return "Something else stands here.";
+        if (!plot.free() && plot.b != bt) return no("Something else stands here.");
         cur = plot.l;
         if (cur == 0) {
             if (!can_have_many(sid, bt)) {
@@ -132,9 +145,10 @@ std::string Game::build_check(const std::string& sid, std::string_view key, int 
                     if (static_cast<int>(j) != i && s.slots[j].b == bt) other = true;
                 for (const auto& job : s.bq)
                     if (job.k == "slot" && job.b == bt && job.i != i) other = true;
-                if (other) return "Only one " + std::string(def.name) + " per town.";
+                if (other) return no([&] { return "Only one " + std::string(def.name) + " per town."; });
             }
-            if (def.is_coastal() && !(SET.contains(sid) && SET.at(sid).coastal)) return "Needs a coastline.";
+            if (def.is_coastal() && !(SET.contains(sid) && SET.at(sid).coastal))
+                return no("Needs a coastline.");
         }
     } else {
         i = -1;
@@ -144,19 +158,32 @@ std::string Game::build_check(const std::string& sid, std::string_view key, int 
     const int nxt = _queued_level(sid, key, i, cur) + 1;
     if (nxt > def.max || nxt > max_level(sid, bt)) {
         const bool main = SET.contains(sid) && SET.at(sid).main;
-        if (nxt > def.max || (bt == "keep" && nxt > (main ? 5 : 3))) return "Already at the highest level.";
-        if (!is_human(s.owner)) return "Not yet.";
-        if (bt == "towers") return "Upgrade the Walls to fit more towers.";
+        if (nxt > def.max || (bt == "keep" && nxt > (main ? 5 : 3)))
+            return no("Already at the highest level.");
+        if (!is_human(s.owner)) return no("Not yet.");
+        if (bt == "towers") return no("Upgrade the Walls to fit more towers.");
         if (bt != "keep" && nxt > 2 * s.keep)
-            return "Upgrade the Keep first (each Keep level allows 2 more).";
-        return "Your rank is too low. Earn honour to rise.";
+            return no("Upgrade the Keep first (each Keep level allows 2 more).");
+        return no("Your rank is too low. Earn honour to rise.");
     }
     for (const Defs::BuildingReq& req : def.reqs())
         if (lvl(sid, req.b) < req.lv)
-            return "Needs " + std::string(Defs::building(req.b)->name) + " level " + std::to_string(req.lv) +
-                   ".";
-    if (s.bq.size() >= BUILD_QUEUE_MAX) return "Builders are busy (3 jobs queued).";
-    return "";
+            return no([&] {
+                return "Needs " + std::string(Defs::building(req.b)->name) + " level " +
+                       std::to_string(req.lv) + ".";
+            });
+    if (s.bq.size() >= BUILD_QUEUE_MAX) return no("Builders are busy (3 jobs queued).");
+    return false;
+}
+
+std::string Game::build_check(const std::string& sid, std::string_view key, int i, std::string_view b) const {
+    std::string why;
+    _build_refused(sid, key, i, b, &why);
+    return why;
+}
+
+bool Game::can_build(const std::string& sid, std::string_view key, int i, std::string_view b) const {
+    return !_build_refused(sid, key, i, b, nullptr);
 }
 
 std::string Game::start_build(const std::string& sid, const std::string& key, double i,

@@ -130,7 +130,11 @@ double Game::vision_of(const std::string& id) const {
     if (SITES.contains(id)) return 45.0;
     auto it = S.find(id);
     if (it == S.end()) return VISION;
-    return VISION + 8.0 * it->second.towers + 4.0 * it->second.keep;
+    return vision_of(it->second);
+}
+
+double Game::vision_of(const Settlement& s) const {
+    return VISION + 8.0 * s.towers + 4.0 * s.keep;
 }
 
 int Game::place_tier(const std::string& sid) const {

@@ -286,6 +286,7 @@ public:
         Point pos{};
         std::uint64_t ver = 0;
         std::vector<std::string> ids;
+        std::vector<double> d; // each place's distance from pos
     };
     std::unordered_map<std::string, NearWatch, IdHash, IdEq> _near_watch;
 

@@ -85,7 +85,8 @@ void AI::_build(const std::string& fid, const std::vector<std::string>& mine) {
         double best = 0.0;
         const Cand* pick = nullptr;
         for (const auto& c : cands) {
-            if (!w().build_check(sid, c.key, c.i, c.key == "slot" ? c.b : std::string()).empty()) continue;
+            if (!w().can_build(sid, c.key, c.i, c.key == "slot" ? std::string_view(c.b) : std::string_view()))
+                continue;
             const int nxt = w().build_next_level(sid, c.key, c.i);
             if (!w().can_pay(sid, Defs::building_cost(c.b, nxt).goods())) continue;
             const bool fresh = c.key == "slot" && nxt == 1;
