@@ -664,7 +664,7 @@ void MapView::sort_armies(std::set<std::string>& threats) {
                 if (hostile) threats.insert(a.target);
             }
         }
-        all.push_back({&aid, &a, {}, mine, hostile, chasing});
+        all.push_back({&aid, &a, {}, mine, hostile, chasing, all.size()});
     }
 }
 
@@ -678,6 +678,7 @@ void MapView::draw_armies(QPainter& p, QPainter& top, const QRectF& view, bool m
         h.clear();
     auto& tokens = scratch_.tokens;
     tokens.clear();
+    if (labels_.size() < scratch_.armies.size()) labels_.resize(scratch_.armies.size());
     for (const Token& sorted : scratch_.armies) {
         const std::string& aid = *sorted.aid;
         const Army& a = *sorted.army;
@@ -708,7 +709,7 @@ void MapView::draw_armies(QPainter& p, QPainter& top, const QRectF& view, bool m
                 }
             }
         }
-        if (on_view) tokens.push_back({&aid, &a, at, mine, hostile, chasing});
+        if (on_view) tokens.push_back({&aid, &a, at, mine, hostile, chasing, sorted.index});
     }
     const QColor route[3] = {rgba(0.85, 0.1, 0.05, 0.85), rgba(0.95, 0.85, 0.4, 0.9),
                              rgba(0.2, 0.15, 0.1, 0.45)};
@@ -739,8 +740,9 @@ void MapView::draw_armies(QPainter& p, QPainter& top, const QRectF& view, bool m
             });
         }
     }
-    // The armies go over every route: into their own picture when the routes are the shader's.
-    if (&top != &p) sprites_.begin(top);
+    // The armies go over every route: into their own picture when the routes are the shader's
+    // (a clear one: nothing was drawn into it before them).
+    if (&top != &p) sprites_.begin(top, true);
     const double k = half_px(std::clamp(16 * std::pow(zoom, 0.35), 13.0, 24.0));
     for (const auto& t : tokens) {
         const Army& a = *t.army;
@@ -759,7 +761,7 @@ void MapView::draw_armies(QPainter& p, QPainter& top, const QRectF& view, bool m
                           });
         }
         const FactionLook& look = look_of(a.owner);
-        const bool at_sea = g_.army_at_sea(*t.aid);
+        const bool at_sea = Armies::at_sea(a);
         // The banner waves by 5 t + 0.05 x (a ship rocks by 2.2 t + 0.03 x): a picture per step.
         const int step =
             at_sea ? phase_step(2.2 * _t + 0.03 * t.at.x()) : phase_step(5 * _t + 0.05 * t.at.x());
@@ -789,18 +791,28 @@ void MapView::draw_armies(QPainter& p, QPainter& top, const QRectF& view, bool m
                           [&](QPainter& q, QPointF c) { MapArt::men_box(q, c, k, men, t.hostile); });
         }
         if (t.mine || t.hostile) {
-            QString label =
-                t.chasing ? QString("chasing!") : QString::fromStdString(Game::fmt_time(g_.army_eta(*t.aid)));
-            if (a.mode == "raid")
-                label = "RAID " + label;
-            else if (a.mode == "raze")
-                label = "BURN " + label;
-            else if (a.mode == "claim")
-                label = "claim " + label;
-            else if (a.mode == "settle")
-                label = "settlers " + label;
-            else if (a.mode == "workers")
-                label = "workers " + label;
+            const double eta = t.chasing ? 0.0 : std::min(g_.armies->eta(a), 1.0e15);
+            // The time as fmt_time shows it: whole seconds up, below a minute; else down.
+            const long long shown = t.chasing    ? -1
+                                    : !(eta > 0) ? 0
+                                    : eta < 60   ? (long long)std::ceil(eta)
+                                                 : 60 + (long long)eta;
+            ArmyLabel& made = labels_[t.index];
+            if (made.army != &a || made.eta != shown || made.mode != a.mode) {
+                QString label = t.chasing ? QString("chasing!") : QString::fromStdString(Game::fmt_time(eta));
+                if (a.mode == "raid")
+                    label = "RAID " + label;
+                else if (a.mode == "raze")
+                    label = "BURN " + label;
+                else if (a.mode == "claim")
+                    label = "claim " + label;
+                else if (a.mode == "settle")
+                    label = "settlers " + label;
+                else if (a.mode == "workers")
+                    label = "workers " + label;
+                made = {&a, a.mode, shown, label};
+            }
+            const QString& label = made.text;
             text_sprite(top, label, t.at + QPointF(0.8 * k, -0.9 * k), "bold", 13, Qt::white,
                         QColor(0, 0, 0, 178), 4, false);
         }

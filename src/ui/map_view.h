@@ -90,7 +90,7 @@ public:
     void paint_overlay(QPainter& p) { draw_overlay(p, size()); }
     // The overlay pass as the shaded map runs it: what lies under the armies' routes into
     // `below`, the routes into route_mesh() for the route shader, the armies and what follows
-    // them into `above` (both painters of the control's size).
+    // them into `above` (both painters of the control's size, `above` onto a clear picture).
     void paint_overlay_gl(QPainter& below, QPainter& above);
     const MapRouteMesh& route_mesh() const { return routes_; }
     // Whether the shaded map draws the armies' routes with the route shader (else with the
@@ -265,6 +265,15 @@ private:
         const Army* army;
         QPointF at;
         bool mine, hostile, chasing;
+        std::size_t index; // in Scratch::armies
+    };
+    // An army's label as last made, with what it was made from: its mode and arrival time
+    // (to the second its text shows), so that it is made again only when its text changes.
+    struct ArmyLabel {
+        const Army* army = nullptr;
+        std::string mode;
+        long long eta = -1; // -1: chasing
+        QString text;
     };
     struct CartDraw {
         const Cart* cart;
@@ -280,6 +289,7 @@ private:
         std::vector<std::string> finds;
     };
     Scratch scratch_;
+    std::vector<ArmyLabel> labels_; // by the armies' order in Scratch::armies
     MapSprites sprites_;
     std::unordered_map<std::string, FactionLook> looks_;
     QRectF clip_;
