@@ -1,6 +1,6 @@
 // An online world of 2,000 human lords on the whole map: writing and reading its world file (and the
-// parts of writing: packing the records, reading the file back), the file's size, and the
-// bookkeeping of each second over the lords.
+// parts of writing: packing the records, compressing them, reading the file back), the file's size,
+// and the bookkeeping of each second over the lords.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -11,6 +11,7 @@
 #include "core/game.h"
 #include "core/packed_file.h"
 #include "core/safe_parse.h"
+#include "core/world_file.h"
 #include "fixtures/fixture_map.h"
 
 using namespace zz;
@@ -95,29 +96,35 @@ static void BM_WorldSave(benchmark::State& st) {
     st.counters["lords"] = static_cast<double>(g.PX.size());
     st.counters["active"] = static_cast<double>(g.humans_active().size());
 }
-BENCHMARK(BM_WorldSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorldSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The part of writing that reads the records: packing them into a compressed stream, kept in memory.
+// The parts of writing: packing the dictionary straight from the records into pieces that are
+// dropped, and packing and compressing it as the file holds it.
 static void BM_WorldPackOnly(benchmark::State& st) {
     Game& g = world();
-    std::uint64_t raw = 0, packed = 0;
+    std::size_t raw = 0;
     for (auto _ : st) {
-        packed = 0;
-        Packer p([&](std::span<const std::uint8_t> b) {
-            packed += b.size();
-            return true;
-        });
-        pack_value(p, g.PX);
-        const PackedFields<WorldRecords> rec = pack_prepare(static_cast<const WorldRecords&>(g));
-        p.map(rec.n);
-        pack_entries(p, rec);
-        p.finish();
-        raw = p.raw_bytes();
+        raw = 0;
+        PackWriter w(
+            [&](std::span<const std::uint8_t> b) {
+                raw += b.size();
+                return true;
+            },
+            1u << 20);
+        write_world_file(g, w);
     }
     st.counters["raw_MB"] = static_cast<double>(raw) / 1e6;
-    st.counters["packed_MB"] = static_cast<double>(packed) / 1e6;
 }
 BENCHMARK(BM_WorldPackOnly)->Unit(benchmark::kMillisecond);
+
+static void BM_WorldPackCompress(benchmark::State& st) {
+    Game& g = world();
+    std::size_t packed = 0;
+    for (auto _ : st)
+        packed = world_file_packed(g).size();
+    st.counters["packed_MB"] = static_cast<double>(packed) / 1e6;
+}
+BENCHMARK(BM_WorldPackCompress)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_WorldFileCheck(benchmark::State& st) {
     Game& g = world();
@@ -140,7 +147,7 @@ static void BM_WorldLoad(benchmark::State& st) {
 }
 BENCHMARK(BM_WorldLoad)->Unit(benchmark::kMillisecond);
 
-// The parts of reading: unpacking and parsing the file into values.
+// Unpacking and parsing the file into values, as reading it did before it was read straight.
 static void BM_WorldParseOnly(benchmark::State& st) {
     Game& g = world();
     if (!g.world_save(file())) st.SkipWithError("could not save");

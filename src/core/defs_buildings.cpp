@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "core/defs_round.h"
+#include "core/ids.h"
 
 namespace zz::Defs {
 
@@ -309,9 +311,15 @@ constexpr std::array<BuildingDef, 26> BUILDINGS{{
 }};
 
 const BuildingDef* building(std::string_view id) {
-    for (const BuildingDef& b : BUILDINGS)
-        if (b.id == id) return &b;
-    return nullptr;
+    // Looked up by id throughout the rules, so by a table made once rather than a walk of the rows.
+    static const auto index = [] {
+        std::unordered_map<std::string_view, const BuildingDef*, IdHash, IdEq> m;
+        for (const BuildingDef& b : BUILDINGS)
+            m.emplace(b.id, &b);
+        return m;
+    }();
+    auto it = index.find(id);
+    return it == index.end() ? nullptr : it->second;
 }
 
 int harbour_cap(int level) {

@@ -1,5 +1,9 @@
 #include "core/defs_units.h"
 
+#include <unordered_map>
+
+#include "core/ids.h"
+
 namespace zz::Defs {
 
 // clang-format off
@@ -242,9 +246,15 @@ constexpr std::array<UnitDef, 34> UNITS{{
 // clang-format on
 
 const UnitDef* unit(std::string_view id) {
-    for (const UnitDef& u : UNITS)
-        if (u.id == id) return &u;
-    return nullptr;
+    // Looked up by id throughout the rules, so by a table made once rather than a walk of the rows.
+    static const auto index = [] {
+        std::unordered_map<std::string_view, const UnitDef*, IdHash, IdEq> m;
+        for (const UnitDef& u : UNITS)
+            m.emplace(u.id, &u);
+        return m;
+    }();
+    auto it = index.find(id);
+    return it == index.end() ? nullptr : it->second;
 }
 
 namespace {

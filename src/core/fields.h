@@ -10,13 +10,12 @@
 // Loading is forgiving: a missing key keeps the member's default, a value of the wrong shape keeps
 // the default too, unknown keys are ignored. A record may define `void normalize()`, called after
 // every load, for clamps and cross-field repairs. Saving writes keys in table order; an empty
-// std::optional is left out. Large files are written with pack_value, which writes the same values
-// as save_value straight into a Packer; a type with a save_value of its own is packed through it
-// (a container type with its own save_value needs a pack_value of its own too).
+// std::optional is left out.
 //
-// The single-player save is written and read straight as MessagePack by write_value / read_value
-// (PackWriter, PackReader), with no Var of the whole record between; a type with only the Var
-// pair is written through a small Var of its own.
+// The single-player save and the world file are written and read straight as MessagePack by
+// write_value / read_value (PackWriter, PackReader), with no Var of the whole record between; they
+// write the same values save_value makes. A type with only the Var pair is written through a small
+// Var of its own.
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -32,7 +31,6 @@
 #include "core/ids.h"
 #include "core/pack_reader.h"
 #include "core/pack_writer.h"
-#include "core/packer.h"
 #include "core/var.h"
 
 namespace zz {
@@ -41,9 +39,7 @@ template <class T> struct Field {
     std::string_view key;
     void (*save)(const T&, Var& obj, std::string_view key);
     void (*load)(T&, const Var& value);
-    void (*reset)(T&); // for optional members: clear when the key is absent
-    // Writes the member's value straight to a packer; without it the field is packed through save.
-    void (*pack)(const T&, Packer&) = nullptr;
+    void (*reset)(T&);                              // for optional members: clear when the key is absent
     bool (*has)(const T&) = nullptr;                // for optional members: whether a value is there to write
     void (*write)(const T&, PackWriter&) = nullptr; // the member's value
     void (*read)(T&, PackReader&) = nullptr;        // one whole value into the member
@@ -116,8 +112,9 @@ template <class T> Var save_value(const std::vector<T>& xs) {
     return a;
 }
 // Appends a key known to be new, without the linear search of an ordered object's insert.
-inline void append_new_key(Var& obj, const std::string& k, Var&& v) {
-    static_cast<Var::object_t::Container&>(obj.get_ref<Var::object_t&>()).emplace_back(k, std::move(v));
+inline void append_new_key(Var& obj, std::string k, Var&& v) {
+    static_cast<Var::object_t::Container&>(obj.get_ref<Var::object_t&>())
+        .emplace_back(std::move(k), std::move(v));
 }
 
 template <class T> Var save_value(const IdMap<T>& m) {
@@ -188,103 +185,6 @@ template <Record T> bool load_value(T& rec, const Var& v) {
     }
     if constexpr (Normalized<T>) rec.normalize();
     return true;
-}
-
-// --- packing: the values save_value makes, written straight to a Packer -------------------------
-
-inline void pack_value(Packer& p, bool b) {
-    p.boolean(b);
-}
-inline void pack_value(Packer& p, int i) {
-    p.integer(i);
-}
-inline void pack_value(Packer& p, std::int64_t i) {
-    p.integer(i);
-}
-inline void pack_value(Packer& p, double d) {
-    p.real(d);
-}
-inline void pack_value(Packer& p, const std::string& s) {
-    p.text(s);
-}
-inline void pack_value(Packer& p, const Point& pt) {
-    p.array(2);
-    p.real(pt[0]);
-    p.real(pt[1]);
-}
-inline void pack_value(Packer& p, const Var& v) {
-    p.value(v);
-}
-template <Record T> void pack_value(Packer& p, const T& rec);
-template <class T> void pack_value(Packer& p, const std::vector<T>& xs);
-template <class T> void pack_value(Packer& p, const IdMap<T>& m);
-template <class T> void pack_value(Packer& p, const std::optional<T>& x);
-template <class T> void pack_value(Packer& p, const std::unique_ptr<T>& x);
-// Any other type through its own save_value.
-template <class T> void pack_value(Packer& p, const T& x) {
-    p.value(save_value(x));
-}
-
-template <class T> void pack_value(Packer& p, const std::vector<T>& xs) {
-    p.array(xs.size());
-    for (const auto& x : xs)
-        pack_value(p, x);
-}
-template <class T> void pack_value(Packer& p, const IdMap<T>& m) {
-    p.map(m.size());
-    for (const auto& [k, x] : m) {
-        p.text(k);
-        pack_value(p, x);
-    }
-}
-template <class T> void pack_value(Packer& p, const std::optional<T>& x) {
-    if (x)
-        pack_value(p, *x);
-    else
-        p.nil();
-}
-template <class T> void pack_value(Packer& p, const std::unique_ptr<T>& x) {
-    if (x)
-        pack_value(p, *x);
-    else
-        p.nil();
-}
-
-// A record's entries made ready to pack: how many there are, and the values of fields that have
-// no packer of their own, saved first.
-template <Record T> struct PackedFields {
-    const T& rec;
-    Var rest;
-    std::size_t n = 0;
-};
-template <Record T> PackedFields<T> pack_prepare(const T& rec) {
-    PackedFields<T> pf{rec, Var::object(), 0};
-    for (const auto& f : T::fields()) {
-        if (f.pack)
-            pf.n += !f.has || f.has(rec);
-        else
-            f.save(rec, pf.rest, f.key);
-    }
-    pf.n += pf.rest.size();
-    return pf;
-}
-// The entries alone, in table order; the caller writes the dictionary's header.
-template <Record T> void pack_entries(Packer& p, const PackedFields<T>& pf) {
-    for (const auto& f : T::fields()) {
-        if (f.pack) {
-            if (f.has && !f.has(pf.rec)) continue;
-            p.text(f.key);
-            f.pack(pf.rec, p);
-        } else if (auto it = pf.rest.find(f.key); it != pf.rest.end()) {
-            p.text(f.key);
-            p.value(*it);
-        }
-    }
-}
-template <Record T> void pack_value(Packer& p, const T& rec) {
-    const PackedFields<T> pf = pack_prepare(rec);
-    p.map(pf.n);
-    pack_entries(p, pf);
 }
 
 // A fresh record loaded from v (defaults where v says nothing).
@@ -381,6 +281,7 @@ template <class T> void write_value(PackWriter& w, const std::unique_ptr<T>& p) 
         w.nil();
 }
 
+// Each entry is read in its place: a record is made once, never moved.
 template <class T> bool read_value(PackReader& r, std::vector<T>& out) {
     const PackItem it = r.next();
     if (it.kind != PackItem::Array) {
@@ -389,10 +290,8 @@ template <class T> bool read_value(PackReader& r, std::vector<T>& out) {
     }
     out.clear();
     out.reserve(it.n);
-    for (std::size_t k = 0; k < it.n && !r.bad(); ++k) {
-        T x{};
-        if (read_value(r, x)) out.push_back(std::move(x));
-    }
+    for (std::size_t k = 0; k < it.n && !r.bad(); ++k)
+        if (!read_value(r, out.emplace_back())) out.pop_back();
     return true;
 }
 template <class T> bool read_value(PackReader& r, IdMap<T>& out) {
@@ -405,11 +304,9 @@ template <class T> bool read_value(PackReader& r, IdMap<T>& out) {
     out.reserve(it.n);
     for (std::size_t k = 0; k < it.n && !r.bad(); ++k) {
         const std::string_view key = r.key();
-        T x{};
-        if (read_value(r, x))
-            out.insert_or_assign(std::string(key), std::move(x));
-        else if (auto at = out.find(key); at != out.end()) // a repeated key: the last one counts
-            out.erase(at);
+        auto [at, fresh] = out.try_emplace(std::string(key));
+        if (!fresh) at.value() = T{}; // a repeated key: the last one counts
+        if (!read_value(r, at.value())) out.erase(at);
     }
     return true;
 }
@@ -508,11 +405,11 @@ template <class C, auto M> Field<C> field_in(std::string_view key) {
                    if constexpr (detail::is_optional<V>::value) {
                        if (!(r.*M)) return;
                    }
-                   o[std::string(k)] = save_value(r.*M);
+                   // The record's object is fresh and its table's keys are distinct.
+                   append_new_key(o, std::string(k), save_value(r.*M));
                },
                [](C& r, const Var& v) { load_value(r.*M, v); },
                nullptr,
-               [](const C& r, Packer& p) { pack_value(p, r.*M); },
                nullptr,
                [](const C& r, PackWriter& w) { write_value(w, r.*M); },
                [](C& r, PackReader& rd) { read_value(rd, r.*M); },

@@ -2,6 +2,7 @@
 // What the rules derive from the records and keep until the records change. Every member is
 // mutable, so the checks and queries that fill them stay const.
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -12,8 +13,20 @@
 namespace zz {
 
 // Building statistics of one settlement: by building key, the highest and the summed plot levels.
+// A settlement has a handful of kinds of building, so a short list searched in order is quicker
+// than a table.
 struct BuildStats {
-    IdMap<int> max, sum;
+    struct Row {
+        std::string b;
+        int max = 0, sum = 0;
+        bool operator==(const Row&) const = default;
+    };
+    std::vector<Row> rows;
+    const Row* find(std::string_view b) const {
+        for (const Row& r : rows)
+            if (r.b == b) return &r;
+        return nullptr;
+    }
     bool operator==(const BuildStats&) const = default;
 };
 
@@ -37,7 +50,7 @@ struct EconSnap {
 struct GameCaches {
     mutable IdMap<std::vector<std::string>> _owned, _owned_sites, _hreg;
     mutable std::unordered_map<std::string, EconSnap> _econ; // shared: callers only read a snapshot
-    mutable IdMap<BuildStats> _bs;
+    mutable std::unordered_map<std::string, BuildStats, IdHash, IdEq> _bs;
     mutable IdMap<double> _econ_at, _fp, _smithy, _op;
     mutable IdMap<bool> _busy; // online: settlements with work in a queue or wounded
     mutable bool _busy_scan = true;

@@ -150,11 +150,11 @@ const BuildStats& Game::_bstats(const std::string& sid) const {
     if (auto it = S.find(sid); it != S.end()) {
         for (const auto& plot : it->second.slots) {
             if (plot.free()) continue;
-            st.sum[plot.b] += plot.l;
-            if (plot.l > 0) {
-                int& m = st.max[plot.b];
-                m = std::max(m, plot.l);
-            }
+            auto row =
+                std::find_if(st.rows.begin(), st.rows.end(), [&](const auto& r) { return r.b == plot.b; });
+            if (row == st.rows.end()) row = st.rows.insert(row, BuildStats::Row{plot.b});
+            row->sum += plot.l;
+            if (plot.l > 0) row->max = std::max(row->max, plot.l);
         }
     }
     return _bs.insert_or_assign(sid, std::move(st)).first->second;
@@ -174,15 +174,13 @@ int Game::lvl(const std::string& sid, std::string_view key) const {
     auto it = S.find(sid);
     if (it == S.end()) return 0;
     if (const int* f = fixed_field(it->second, key)) return *f;
-    const auto& m = _bstats(sid).max;
-    auto e = m.find(std::string(key));
-    return e == m.end() ? 0 : e->second;
+    const BuildStats::Row* r = _bstats(sid).find(key);
+    return r ? r->max : 0;
 }
 
 int Game::sum_lvl(const std::string& sid, std::string_view key) const {
-    const auto& m = _bstats(sid).sum;
-    auto e = m.find(std::string(key));
-    return e == m.end() ? 0 : e->second;
+    const BuildStats::Row* r = _bstats(sid).find(key);
+    return r ? r->sum : 0;
 }
 
 bool Game::can_have_many(const std::string& sid, std::string_view key) const {

@@ -90,9 +90,13 @@ Var Game::_battle_tiers(const Var& b) const {
 
 double Game::smithy_bonus(const std::string& fid) const {
     if (auto it = _smithy.find(fid); it != _smithy.end()) return it->second;
+    // The plots are read directly: a lord of many places would otherwise build the building levels
+    // of every one of them for this one kind.
     int best = 0;
     for (const auto& sid : settlements_of(fid))
-        best = std::max(best, lvl(sid, "smithy"));
+        if (auto it = S.find(sid); it != S.end())
+            for (const auto& plot : it->second.slots)
+                if (plot.l > best && plot.b == "smithy") best = plot.l;
     const double v = 0.02 * best;
     _smithy.insert_or_assign(fid, v);
     return v;

@@ -1,4 +1,7 @@
 // Relations between factions: one table keyed by the pair.
+#include <array>
+#include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "core/game.h"
@@ -9,12 +12,35 @@ std::string Game::rel_key(const std::string& a, const std::string& b) {
     return a < b ? a + "|" + b : b + "|" + a;
 }
 
+namespace {
+
+// The key rel_key makes, written into a buffer of the caller's: relations are read far more often
+// than written, and a read needs no text of its own. Ids too long for the buffer spill into `spill`.
+struct RelKeyBuf {
+    std::array<char, 96> buf;
+    std::string spill;
+    std::string_view make(const std::string& a, const std::string& b) {
+        const std::string& x = a < b ? a : b;
+        const std::string& y = a < b ? b : a;
+        const std::size_t n = x.size() + 1 + y.size();
+        if (n > buf.size()) return spill = x + "|" + y;
+        std::memcpy(buf.data(), x.data(), x.size());
+        buf[x.size()] = '|';
+        std::memcpy(buf.data() + x.size() + 1, y.data(), y.size());
+        return std::string_view(buf.data(), n);
+    }
+};
+
+} // namespace
+
 std::string Game::get_rel(const std::string& a, const std::string& b) {
     const std::string s = std::as_const(*this).get_rel(a, b);
     // A truce ends when next read: the record is rewritten so later readers find peace.
-    if (s == "peace")
-        if (auto it = rel.find(rel_key(a, b)); it != rel.end() && it->second.s == "truce")
+    if (s == "peace") {
+        RelKeyBuf key;
+        if (auto it = rel.find(key.make(a, b)); it != rel.end() && it->second.s == "truce")
             it.value().s = "peace";
+    }
     return s;
 }
 
@@ -24,7 +50,8 @@ std::string Game::get_rel(const std::string& a, const std::string& b) const {
     if (fa == F.end() || fb == F.end()) return "war";
     const auto at_war_with_all = [](const Faction& f) { return f.kind == "free" || f.kind == "raider"; };
     if (at_war_with_all(fa->second) || at_war_with_all(fb->second)) return "war";
-    auto it = rel.find(rel_key(a, b));
+    RelKeyBuf key;
+    auto it = rel.find(key.make(a, b));
     if (it == rel.end()) return "peace";
     const Relation& r = it->second;
     if (r.s == "truce" && clock > r.until.value_or(0.0)) return "peace";

@@ -284,36 +284,7 @@ void Game::delete_save() {
     newer_save.clear();
 }
 
-// A world file's positions, read as values (the save's own are checked on its bytes below): every
-// one lies near the map, as one far outside it would make every look-up over the map's cells walk
-// an endless grid.
-bool places_near_map(const Game& g, const Var& d) {
-    const Rect near = g.map_bounds.far_around();
-    bool ok = true;
-    auto check = [&](const Var& pt) {
-        if (!pt.is_array() || pt.size() != 2 || !pt[0].is_number() || !pt[1].is_number()) return;
-        const Point p{pt[0].get<double>(), pt[1].get<double>()};
-        if (!near.contains(p)) ok = false;
-    };
-    auto each_record = [&](const char* key, auto&& f) {
-        if (auto it = d.find(key); it != d.end() && it->is_object())
-            for (const auto& [id, rec] : it->items())
-                if (rec.is_object()) f(rec);
-    };
-    auto path_and_pos = [&](const Var& rec) {
-        if (auto it = rec.find("pts"); it != rec.end() && it->is_array())
-            for (const auto& pt : *it)
-                check(pt);
-        if (auto it = rec.find("pos"); it != rec.end()) check(*it);
-    };
-    for (const char* key : {"A", "C", "SC", "veins"})
-        each_record(key, path_and_pos);
-    return ok;
-}
-
-namespace {
-
-// Every position the save holds (armies, carts and scouts on their ways, gold veins) lies near the
+// Every position the file holds (armies, carts and scouts on their ways, gold veins) lies near the
 // map: one far outside it would make every look-up over the map's cells walk an endless grid. A
 // point is two numbers; anything else is no point and is left to the records' loading. Where an
 // id or a key repeats, the last one is the one judged, as it is the one loaded.
@@ -364,6 +335,8 @@ bool places_near_map(const Game& g, const SaveView& d) {
     }
     return true;
 }
+
+namespace {
 
 // Each settlement of a save by id (the last of a repeated one): whether it is a record, and
 // whether the player holds it standing.
@@ -550,13 +523,21 @@ void Game::_apply_view(const SaveView& d) {
     }
     const double clk = rec.clock;
     auto& loaded_s = rec.S;
-    IdMap<Settlement> s_new;
-    s_new.reserve(settlement_ids.size());
     // Map order, which the rules rely on; a settlement the map lacks is dropped, one the save lacks
-    // starts blank.
-    for (const auto& sid : settlement_ids) {
-        auto it = loaded_s.find(sid);
-        s_new.insert_or_assign(sid, it != loaded_s.end() ? std::move(it.value()) : _blank_settlement(sid));
+    // starts blank. A save holds them in that order already, and is then taken as it stands.
+    bool in_order = loaded_s.size() == settlement_ids.size();
+    for (std::size_t i = 0; in_order && i < settlement_ids.size(); ++i)
+        in_order = loaded_s.nth(i)->first == settlement_ids[i];
+    IdMap<Settlement> s_new;
+    if (in_order) {
+        s_new = std::move(loaded_s);
+    } else {
+        s_new.reserve(settlement_ids.size());
+        for (const auto& sid : settlement_ids) {
+            auto it = loaded_s.find(sid);
+            s_new.insert_or_assign(sid,
+                                   it != loaded_s.end() ? std::move(it.value()) : _blank_settlement(sid));
+        }
     }
     Profile p_new;
     if (auto r = d.at("P")) read_value(*r, p_new);

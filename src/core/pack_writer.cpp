@@ -5,21 +5,24 @@
 
 namespace zz {
 
+bool PackWriter::flush() {
+    if (!sink_) return ok_;
+    if (ok_ && !b_.empty()) ok_ = sink_(b_);
+    b_.clear();
+    return ok_;
+}
+
 void PackWriter::unsigned_integer(std::uint64_t v) {
     if (v < 128) {
         put(static_cast<std::uint8_t>(v));
     } else if (v <= 0xff) {
-        put(0xcc);
-        be(static_cast<std::uint8_t>(v));
+        head(0xcc, static_cast<std::uint8_t>(v));
     } else if (v <= 0xffff) {
-        put(0xcd);
-        be(static_cast<std::uint16_t>(v));
+        head(0xcd, static_cast<std::uint16_t>(v));
     } else if (v <= 0xffffffffu) {
-        put(0xce);
-        be(static_cast<std::uint32_t>(v));
+        head(0xce, static_cast<std::uint32_t>(v));
     } else {
-        put(0xcf);
-        be(v);
+        head(0xcf, v);
     }
 }
 
@@ -28,17 +31,13 @@ void PackWriter::integer(std::int64_t v) {
     if (v >= -32) {
         put(static_cast<std::uint8_t>(static_cast<std::int8_t>(v)));
     } else if (v >= std::numeric_limits<std::int8_t>::min()) {
-        put(0xd0);
-        be(static_cast<std::uint8_t>(static_cast<std::int8_t>(v)));
+        head(0xd0, static_cast<std::uint8_t>(static_cast<std::int8_t>(v)));
     } else if (v >= std::numeric_limits<std::int16_t>::min()) {
-        put(0xd1);
-        be(static_cast<std::uint16_t>(static_cast<std::int16_t>(v)));
+        head(0xd1, static_cast<std::uint16_t>(static_cast<std::int16_t>(v)));
     } else if (v >= std::numeric_limits<std::int32_t>::min()) {
-        put(0xd2);
-        be(static_cast<std::uint32_t>(static_cast<std::int32_t>(v)));
+        head(0xd2, static_cast<std::uint32_t>(static_cast<std::int32_t>(v)));
     } else {
-        put(0xd3);
-        be(static_cast<std::uint64_t>(v));
+        head(0xd3, static_cast<std::uint64_t>(v));
     }
 }
 
@@ -47,12 +46,11 @@ void PackWriter::real(double v) {
     if (v >= static_cast<double>(std::numeric_limits<float>::lowest()) &&
         v <= static_cast<double>(std::numeric_limits<float>::max()) &&
         static_cast<double>(static_cast<float>(v)) == v) {
-        put(0xca);
-        be(std::bit_cast<std::uint32_t>(static_cast<float>(v)));
+        head(0xca, std::bit_cast<std::uint32_t>(static_cast<float>(v)));
     } else {
-        put(0xcb);
-        be(std::bit_cast<std::uint64_t>(v));
+        head(0xcb, std::bit_cast<std::uint64_t>(v));
     }
+    spill();
 }
 
 void PackWriter::str(std::string_view s) {
@@ -60,27 +58,23 @@ void PackWriter::str(std::string_view s) {
     if (n <= 31) {
         put(static_cast<std::uint8_t>(0xa0 | n));
     } else if (n <= 0xff) {
-        put(0xd9);
-        be(static_cast<std::uint8_t>(n));
+        head(0xd9, static_cast<std::uint8_t>(n));
     } else if (n <= 0xffff) {
-        put(0xda);
-        be(static_cast<std::uint16_t>(n));
+        head(0xda, static_cast<std::uint16_t>(n));
     } else {
-        put(0xdb);
-        be(static_cast<std::uint32_t>(n));
+        head(0xdb, static_cast<std::uint32_t>(n));
     }
-    b_.insert(b_.end(), s.begin(), s.end());
+    raw(s.data(), n);
+    spill();
 }
 
 void PackWriter::array(std::size_t n) {
     if (n <= 15) {
         put(static_cast<std::uint8_t>(0x90 | n));
     } else if (n <= 0xffff) {
-        put(0xdc);
-        be(static_cast<std::uint16_t>(n));
+        head(0xdc, static_cast<std::uint16_t>(n));
     } else {
-        put(0xdd);
-        be(static_cast<std::uint32_t>(n));
+        head(0xdd, static_cast<std::uint32_t>(n));
     }
 }
 
@@ -88,11 +82,9 @@ void PackWriter::map(std::size_t n) {
     if (n <= 15) {
         put(static_cast<std::uint8_t>(0x80 | n));
     } else if (n <= 0xffff) {
-        put(0xde);
-        be(static_cast<std::uint16_t>(n));
+        head(0xde, static_cast<std::uint16_t>(n));
     } else {
-        put(0xdf);
-        be(static_cast<std::uint32_t>(n));
+        head(0xdf, static_cast<std::uint32_t>(n));
     }
 }
 
@@ -103,18 +95,16 @@ void PackWriter::binary(const Var::binary_t& b) {
         if (ext && (n == 1 || n == 2 || n == 4 || n == 8 || n == 16)) {
             put(n == 1 ? 0xd4 : n == 2 ? 0xd5 : n == 4 ? 0xd6 : n == 8 ? 0xd7 : 0xd8);
         } else {
-            put(ext ? 0xc7 : 0xc4);
-            be(static_cast<std::uint8_t>(n));
+            head<std::uint8_t>(ext ? 0xc7 : 0xc4, static_cast<std::uint8_t>(n));
         }
     } else if (n <= 0xffff) {
-        put(ext ? 0xc8 : 0xc5);
-        be(static_cast<std::uint16_t>(n));
+        head<std::uint16_t>(ext ? 0xc8 : 0xc5, static_cast<std::uint16_t>(n));
     } else {
-        put(ext ? 0xc9 : 0xc6);
-        be(static_cast<std::uint32_t>(n));
+        head<std::uint32_t>(ext ? 0xc9 : 0xc6, static_cast<std::uint32_t>(n));
     }
     if (ext) put(static_cast<std::uint8_t>(static_cast<std::int8_t>(b.subtype())));
-    b_.insert(b_.end(), b.begin(), b.end());
+    raw(b.data(), b.size());
+    spill();
 }
 
 void PackWriter::value(const Var& v) {

@@ -1,8 +1,11 @@
 #include "core/packed_file.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <system_error>
+#include <utility>
 
 #include <unistd.h>
 #include <zstd.h>
@@ -13,18 +16,80 @@ namespace zz {
 
 namespace fs = std::filesystem;
 
-Bytes zstd_pack(std::span<const std::uint8_t> raw, int level) {
+Bytes zstd_pack(std::span<const std::uint8_t> raw, int level, int workers) {
     // With a content checksum, so a damaged file is refused rather than read as other values.
     Bytes out(ZSTD_compressBound(raw.size()));
     ZSTD_CCtx* cctx = ZSTD_createCCtx();
     if (!cctx) return {};
     ZSTD_CCtx_setParameter(cctx, ZSTD_c_compressionLevel, level);
     ZSTD_CCtx_setParameter(cctx, ZSTD_c_checksumFlag, 1);
+    if (workers > 0) ZSTD_CCtx_setParameter(cctx, ZSTD_c_nbWorkers, workers);
     const std::size_t n = ZSTD_compress2(cctx, out.data(), out.size(), raw.data(), raw.size());
     ZSTD_freeCCtx(cctx);
     if (ZSTD_isError(n)) return {};
     out.resize(n);
     return out;
+}
+
+namespace {
+
+// One compression context kept per thread between streams: its buffers (large when it compresses
+// on threads of its own) are then made once, not for every file.
+struct KeptCCtx {
+    ZSTD_CCtx* c = nullptr;
+    ~KeptCCtx() { ZSTD_freeCCtx(c); }
+};
+thread_local KeptCCtx kept_cctx;
+
+} // namespace
+
+ZstdStream::ZstdStream(int level, int workers) {
+    ZSTD_CCtx* cctx = std::exchange(kept_cctx.c, nullptr);
+    if (cctx)
+        ZSTD_CCtx_reset(cctx, ZSTD_reset_session_and_parameters);
+    else
+        cctx = ZSTD_createCCtx();
+    cctx_ = cctx;
+    if (!cctx) {
+        ok_ = false;
+        return;
+    }
+    ZSTD_CCtx_setParameter(cctx, ZSTD_c_compressionLevel, level);
+    ZSTD_CCtx_setParameter(cctx, ZSTD_c_checksumFlag, 1);
+    if (workers > 0) ZSTD_CCtx_setParameter(cctx, ZSTD_c_nbWorkers, workers);
+}
+
+ZstdStream::~ZstdStream() {
+    auto* cctx = static_cast<ZSTD_CCtx*>(cctx_);
+    if (!kept_cctx.c && cctx) {
+        ZSTD_CCtx_reset(cctx, ZSTD_reset_session_and_parameters);
+        kept_cctx.c = cctx;
+    } else {
+        ZSTD_freeCCtx(cctx);
+    }
+}
+
+bool ZstdStream::run(std::span<const std::uint8_t> raw, bool end) {
+    if (!ok_) return false;
+    auto* cctx = static_cast<ZSTD_CCtx*>(cctx_);
+    ZSTD_inBuffer in{raw.data(), raw.size(), 0};
+    std::uint8_t chunk[64u << 10];
+    for (;;) {
+        ZSTD_outBuffer o{chunk, sizeof chunk, 0};
+        const std::size_t left = ZSTD_compressStream2(cctx, &o, &in, end ? ZSTD_e_end : ZSTD_e_continue);
+        if (ZSTD_isError(left)) return ok_ = false;
+        out_.insert(out_.end(), chunk, chunk + o.pos);
+        if (end ? left == 0 : in.pos == in.size) return true;
+    }
+}
+
+bool ZstdStream::add(std::span<const std::uint8_t> raw) {
+    return run(raw, false);
+}
+
+Bytes ZstdStream::finish() {
+    if (!run({}, true)) return {};
+    return std::move(out_);
 }
 
 std::optional<Bytes> zstd_unpack(std::span<const std::uint8_t> packed, std::size_t max_size) {
@@ -33,36 +98,115 @@ std::optional<Bytes> zstd_unpack(std::span<const std::uint8_t> packed, std::size
     if (declared == ZSTD_CONTENTSIZE_ERROR) return std::nullopt;
     if (declared != ZSTD_CONTENTSIZE_UNKNOWN && declared > max_size) return std::nullopt;
 
-    // Stream into a growing buffer so a frame that lies about its size still cannot pass max_size.
     ZSTD_DCtx* dctx = ZSTD_createDCtx();
     if (!dctx) return std::nullopt;
     Bytes out;
-    out.reserve(declared != ZSTD_CONTENTSIZE_UNKNOWN ? static_cast<std::size_t>(declared)
-                                                     : packed.size() * 4);
     ZSTD_inBuffer in{packed.data(), packed.size(), 0};
-    std::vector<std::uint8_t> chunk(ZSTD_DStreamOutSize());
-    std::size_t last = 1;
     bool ok = true;
-    while (in.pos < in.size || last != 0) {
-        ZSTD_outBuffer o{chunk.data(), chunk.size(), 0};
-        last = ZSTD_decompressStream(dctx, &o, &in);
-        if (ZSTD_isError(last) || out.size() + o.pos > max_size) {
-            ok = false;
-            break;
+    if (declared != ZSTD_CONTENTSIZE_UNKNOWN) {
+        // The frame says how large it unpacks: straight into a buffer of that size, reserved at once
+        // and opened as the bytes come, so a frame that lies about its size costs no more than it
+        // holds. zstd refuses a frame whose content differs from what it declares.
+        const auto size = static_cast<std::size_t>(declared);
+        out.reserve(size);
+        std::size_t done = 0;
+        for (;;) {
+            out.resize(std::min(size, std::max<std::size_t>(2 * done, 1u << 20)));
+            ZSTD_outBuffer o{out.data(), out.size(), done};
+            const std::size_t in_was = in.pos;
+            const std::size_t last = ZSTD_decompressStream(dctx, &o, &in);
+            if (ZSTD_isError(last)) {
+                ok = false;
+                break;
+            }
+            const bool moved = in.pos != in_was || o.pos != done;
+            done = o.pos;
+            if (last == 0) break; // the frame is whole
+            // Stuck with room left: truncated; stuck when full: more than it declared.
+            if (!moved && (done < out.size() || out.size() == size)) {
+                ok = false;
+                break;
+            }
         }
-        out.insert(out.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(o.pos));
-        if (in.pos == in.size && o.pos == 0 && last != 0) { // truncated frame
-            ok = false;
-            break;
-        }
-        if (last == 0 && in.pos < in.size) { // trailing bytes after the frame
-            ok = false;
-            break;
+        if (ok && (done != size || in.pos < in.size)) ok = false; // short, or bytes after it
+        out.resize(done);
+    } else {
+        // Stream into a growing buffer so a frame of unknown size still cannot pass max_size.
+        out.reserve(packed.size() * 4);
+        std::vector<std::uint8_t> chunk(ZSTD_DStreamOutSize());
+        std::size_t last = 1;
+        while (in.pos < in.size || last != 0) {
+            ZSTD_outBuffer o{chunk.data(), chunk.size(), 0};
+            last = ZSTD_decompressStream(dctx, &o, &in);
+            if (ZSTD_isError(last) || out.size() + o.pos > max_size) {
+                ok = false;
+                break;
+            }
+            out.insert(out.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(o.pos));
+            if (in.pos == in.size && o.pos == 0 && last != 0) { // truncated frame
+                ok = false;
+                break;
+            }
+            if (last == 0 && in.pos < in.size) { // trailing bytes after the frame
+                ok = false;
+                break;
+            }
         }
     }
     ZSTD_freeDCtx(dctx);
     if (!ok) return std::nullopt;
     return out;
+}
+
+bool zstd_check_msgpack(std::span<const std::uint8_t> packed, std::size_t max_size, const ParseLimits& lim,
+                        MsgpackCheck::OnTop on_top) {
+    if (packed.empty()) return false;
+    const unsigned long long declared = ZSTD_getFrameContentSize(packed.data(), packed.size());
+    if (declared == ZSTD_CONTENTSIZE_ERROR) return false;
+    if (declared != ZSTD_CONTENTSIZE_UNKNOWN && declared > max_size) return false;
+    MsgpackCheck check(lim, std::move(on_top));
+    // A window over the unpacked bytes: what the check has not taken yet moves to its start.
+    Bytes win(std::max<std::size_t>(4u << 20, 4 * check.margin()));
+    std::size_t have = 0, total = 0;
+    ZSTD_DCtx* dctx = ZSTD_createDCtx();
+    if (!dctx) return false;
+    ZSTD_inBuffer in{packed.data(), packed.size(), 0};
+    bool ok = true, end = false;
+    while (ok) {
+        if (!end) {
+            ZSTD_outBuffer o{win.data(), win.size(), have};
+            const std::size_t in_was = in.pos;
+            const std::size_t last = ZSTD_decompressStream(dctx, &o, &in);
+            total += o.pos - have;
+            const bool moved = in.pos != in_was || o.pos != have;
+            have = o.pos;
+            if (ZSTD_isError(last) || total > max_size || (!moved && have < win.size())) {
+                ok = false; // damaged, too large, or truncated
+                break;
+            }
+            end = last == 0;
+            if (end && in.pos < in.size) { // bytes after the frame
+                ok = false;
+                break;
+            }
+        }
+        if (!end && have < win.size()) continue;
+        if (check.whole()) { // the value ended, and more came
+            ok = have == 0 && end;
+            break;
+        }
+        std::size_t used = 0;
+        const auto state = check.feed(std::span(win.data(), have), end, used);
+        if (state == MsgpackCheck::State::failed) {
+            ok = false;
+            break;
+        }
+        if (state == MsgpackCheck::State::done) break;
+        std::memmove(win.data(), win.data() + used, have - used);
+        have -= used;
+    }
+    ZSTD_freeDCtx(dctx);
+    return ok;
 }
 
 std::optional<Bytes> read_file(const fs::path& path, std::size_t max_size) {

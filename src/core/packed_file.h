@@ -19,9 +19,35 @@ using Bytes = std::vector<std::uint8_t>;
 // Largest value a packed file may unpack to.
 inline constexpr std::size_t PACKED_MAX = 64u << 20;
 
-Bytes zstd_pack(std::span<const std::uint8_t> raw, int level = 3);
+// With workers, that many threads compress beside the caller (the frame is then laid out
+// differently, and unpacks to the same bytes); where zstd has no threads, the caller does it alone.
+Bytes zstd_pack(std::span<const std::uint8_t> raw, int level = 3, int workers = 0);
+// One zstd frame compressed piece by piece as its bytes come (a PackWriter's sink), into memory.
+class ZstdStream {
+public:
+    explicit ZstdStream(int level = 3, int workers = 0);
+    ~ZstdStream();
+    ZstdStream(const ZstdStream&) = delete;
+    ZstdStream& operator=(const ZstdStream&) = delete;
+    bool add(std::span<const std::uint8_t> raw);
+    // The whole frame; empty when anything failed.
+    Bytes finish();
+
+private:
+    bool run(std::span<const std::uint8_t> raw, bool end);
+    void* cctx_ = nullptr;
+    Bytes out_;
+    bool ok_ = true;
+};
+
 // Nothing when the bytes are not one whole zstd frame or would unpack beyond max_size.
 std::optional<Bytes> zstd_unpack(std::span<const std::uint8_t> packed, std::size_t max_size = PACKED_MAX);
+
+// Whether the bytes are one whole zstd frame that unpacks, within max_size, to one value that
+// check_msgpack takes within lim, found while unpacking piece by piece, never holding the value
+// whole. on_top sees the keys of its top map as MessagePack::OnTop does.
+bool zstd_check_msgpack(std::span<const std::uint8_t> packed, std::size_t max_size, const ParseLimits& lim,
+                        MsgpackCheck::OnTop on_top = {});
 
 std::optional<Bytes> read_file(const std::filesystem::path& path, std::size_t max_size = PACKED_MAX);
 // Writes to a temporary file beside the target, flushes, reads it back and compares, then renames

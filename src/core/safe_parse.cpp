@@ -167,45 +167,89 @@ std::optional<Var> parse_msgpack(std::span<const std::uint8_t> bytes, const Pars
     return run(bytes, nlohmann::json::input_format_t::msgpack, lim, why);
 }
 
-bool check_msgpack(std::span<const std::uint8_t> bytes, const ParseLimits& lim, std::string* why) {
-    auto fail = [&](const char* w) {
-        if (why) *why = w;
-        return false;
-    };
-    struct Open {
-        std::uint64_t left; // entries still to come
-        bool map;
-    };
-    std::vector<Open> stack;
+MsgpackCheck::MsgpackCheck(const ParseLimits& lim, OnTop on_top)
+    : lim_(lim), on_top_(std::move(on_top)), margin_(lim.max_key + lim.max_string + 32) {}
+
+MsgpackCheck::State MsgpackCheck::fail(const char* why) {
+    why_ = why;
+    return state_ = State::failed;
+}
+
+MsgpackCheck::State MsgpackCheck::feed(std::span<const std::uint8_t> bytes, bool last, std::size_t& used) {
+    used = 0;
+    if (state_ != State::more) return state_;
     PackReader r(bytes);
-    std::size_t total = 0;
-    bool root = true;
-    while (root || !stack.empty()) {
-        if (!stack.empty()) {
-            if (stack.back().left == 0) {
-                stack.pop_back();
-                continue;
-            }
-            --stack.back().left;
-            if (stack.back().map) {
+    while (root_ || !stack_.empty()) {
+        if (!stack_.empty() && stack_.back().left == 0) {
+            stack_.pop_back();
+            continue;
+        }
+        // One step (a key, and a value's head with a text's bytes) is whole within the margin, or
+        // is past the limits.
+        if (!last && bytes.size() - r.pos() < margin_) {
+            used = r.pos();
+            return state_;
+        }
+        std::string_view key;
+        bool top_key = false;
+        if (!stack_.empty()) {
+            --stack_.back().left;
+            if (stack_.back().map) {
                 if (r.peek() != PackItem::Str) return fail("malformed: a key that is not a string");
-                if (r.key().size() > lim.max_key) return fail("key too long");
+                const PackItem k = r.next();
+                if (k.kind == PackItem::Bad) return fail("malformed");
+                if (k.s.size() > lim_.max_key) return fail("key too long");
+                key = k.s;
+                top_key = stack_.size() == 1;
             }
         }
-        root = false;
+        root_ = false;
+        const std::size_t at = r.pos();
         const PackItem it = r.next();
         if (it.kind == PackItem::Bad) return fail("malformed");
-        if (++total > lim.max_total) return fail("too many values");
-        if (it.kind == PackItem::Str && it.s.size() > lim.max_string) return fail("string too long");
-        if (it.kind == PackItem::Bin && it.s.size() > lim.max_string) return fail("binary value too long");
+        if (++total_ > lim_.max_total) return fail("too many values");
+        if (it.kind == PackItem::Str && it.s.size() > lim_.max_string) return fail("string too long");
+        if (it.kind == PackItem::Bin && it.s.size() > lim_.max_string) return fail("binary value too long");
+        if (top_key && on_top_) on_top_(key, it, at);
         if (it.container()) {
-            if (stack.size() >= lim.max_depth) return fail("nested too deep");
-            if (it.n > lim.max_items) return fail("too many items in a container");
-            stack.push_back({it.n, it.kind == PackItem::Map});
+            if (stack_.size() >= lim_.max_depth) return fail("nested too deep");
+            if (it.n > lim_.max_items) return fail("too many items in a container");
+            stack_.push_back({it.n, it.kind == PackItem::Map});
         }
     }
-    if (r.pos() != bytes.size()) return fail("malformed: bytes after the value");
-    return true;
+    used = r.pos();
+    if (used != bytes.size()) return fail("malformed: bytes after the value");
+    return state_ = last ? State::done : State::more;
+}
+
+bool MsgpackCheck::whole() const {
+    return !root_ && stack_.empty();
+}
+
+namespace {
+
+bool check(std::span<const std::uint8_t> bytes, const ParseLimits& lim, std::string* why,
+           std::vector<TopEntry>* top) {
+    MsgpackCheck c(lim, top ? MsgpackCheck::OnTop([&](std::string_view key, const PackItem&, std::size_t at) {
+                       top->push_back({key, at});
+                   })
+                            : MsgpackCheck::OnTop{});
+    std::size_t used = 0;
+    if (c.feed(bytes, true, used) == MsgpackCheck::State::done) return true;
+    if (why) *why = c.why();
+    return false;
+}
+
+} // namespace
+
+bool check_msgpack(std::span<const std::uint8_t> bytes, const ParseLimits& lim, std::string* why) {
+    return check(bytes, lim, why, nullptr);
+}
+
+bool check_msgpack(std::span<const std::uint8_t> bytes, const ParseLimits& lim, std::string* why,
+                   std::vector<TopEntry>& top) {
+    top.clear();
+    return check(bytes, lim, why, &top);
 }
 
 } // namespace zz

@@ -4,26 +4,29 @@ namespace zz {
 
 std::optional<SaveView> SaveView::of(std::vector<std::uint8_t> raw, const ParseLimits& lim,
                                      std::string* why) {
-    if (!check_msgpack(raw, lim, why)) return std::nullopt;
+    std::vector<TopEntry> top;
+    if (!check_msgpack(raw, lim, why, top)) return std::nullopt;
     SaveView v;
     v.raw_ = std::move(raw);
-    PackReader r(v.raw_);
-    const PackItem top = r.next();
-    v.map_ = top.kind == PackItem::Map;
-    if (!v.map_) return v;
-    v.at_.reserve(top.n);
-    for (std::size_t k = 0; k < top.n && !r.bad(); ++k) {
-        const std::string_view key = r.key();
-        v.at_.insert_or_assign(key, r.pos());
-        r.skip();
-    }
+    v.map_ = PackReader(v.raw_).peek() == PackItem::Map;
+    v.at_.reserve(top.size());
+    // The views into the moved bytes stay valid: a vector's move keeps its buffer.
+    for (const TopEntry& e : top)
+        v.at_.insert_or_assign(e.key, PackReader(v.raw_, e.at));
     return v;
 }
 
 std::optional<PackReader> SaveView::at(std::string_view key) const {
     const auto it = at_.find(key);
     if (it == at_.end()) return std::nullopt;
-    return PackReader(raw_, it->second);
+    return it->second;
+}
+
+void SaveView::set(std::string_view key, std::optional<PackReader> value) {
+    if (value)
+        at_.insert_or_assign(key, *value);
+    else
+        at_.erase(key);
 }
 
 PackItem::Kind SaveView::kind(std::string_view key) const {

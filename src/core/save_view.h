@@ -1,6 +1,7 @@
 #pragma once
-// SaveView: a save's unpacked MessagePack, checked against the save's limits, with its top-level
-// values found by key, so that each record is read from the bytes straight into the world.
+// SaveView: a save's or world file's unpacked MessagePack, checked against the file's limits, with
+// its top-level values found by key, so that each record is read from the bytes straight into the
+// world.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -16,7 +17,8 @@ namespace zz {
 
 class SaveView {
 public:
-    // Nothing when the bytes are not one whole MessagePack value within the limits.
+    // Nothing when the bytes are not one whole MessagePack value within the limits (*why says
+    // what was wrong). The bytes are checked and their top-level keys found in one pass.
     static std::optional<SaveView> of(std::vector<std::uint8_t> raw, const ParseLimits& lim,
                                       std::string* why = nullptr);
 
@@ -34,14 +36,19 @@ public:
     // A text value; def when absent or not a text.
     std::string text(std::string_view key, const std::string& def = "") const;
 
+    // The top-level value under key read from elsewhere (another key's value, or bytes that
+    // outlive the view), or left out when nothing: the world file's profile is read as a save's.
+    // The key's own text must outlive the view.
+    void set(std::string_view key, std::optional<PackReader> value);
+
     std::span<const std::uint8_t> bytes() const { return raw_; }
 
 private:
     SaveView() = default;
     std::vector<std::uint8_t> raw_;
     bool map_ = false;
-    // Offsets of the values, by keys that are views of raw_ (whose bytes never move).
-    std::unordered_map<std::string_view, std::size_t> at_;
+    // Readers at the values, by keys that are views of raw_ (whose bytes never move).
+    std::unordered_map<std::string_view, PackReader> at_;
 };
 
 } // namespace zz

@@ -1,12 +1,15 @@
-// The world file of an online world. It is written straight from the records' field tables through
-// zstd into a temporary file, so the world is never copied whole first; the temporary file is read
-// back, the old file is kept as the backup, and only then is the new one put in place. Loading reads
-// and checks the whole file before anything of the running world changes.
+// The world file of an online world. It is written straight from the records' field tables into one
+// buffer, so the world is never copied whole as values, and compressed whole into a temporary file;
+// the temporary file is read back, the old file is kept as the backup, and only then is the new one
+// put in place. Loading checks the whole file before anything of the running world changes, then
+// reads the records straight from its bytes.
+#include "core/world_file.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <cstring>
 #include <system_error>
+#include <unordered_set>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,6 +21,7 @@
 #include "core/packed_file.h"
 #include "core/safe_parse.h"
 #include "core/save_checks.h"
+#include "core/save_view.h"
 #include "sim/wilds.h"
 
 namespace zz {
@@ -60,186 +64,8 @@ void sync_folder(const fs::path& file) {
     ::close(fd);
 }
 
-// Walks the whole value of a file without building any of it: it keeps to the limits, accepts what
-// the value reader accepts (keys are texts, nothing after the value), and notes whether the top
-// dictionary has `multi` true, the dictionaries `S` and `PX`, and no format newer than this game's.
-class WorldScan {
-public:
-    WorldScan(std::span<const std::uint8_t> b, const ParseLimits& l)
-        : p_(b.data()), e_(b.data() + b.size()), lim_(l) {}
-
-    bool world() {
-        if (!need(1) || !is_map(*p_)) return false;
-        std::size_t n = 0;
-        if (!head(n) || n > lim_.max_items) return false;
-        bool multi = false, s = false, px = false, newer = false;
-        for (std::size_t i = 0; i < n; ++i) {
-            std::string_view key;
-            if (!text(key, lim_.max_key) || !need(1)) return false;
-            const std::uint8_t c = *p_;
-            if (key == "multi") multi = c == 0xc3;
-            if (key == "S") s = is_map(c);
-            if (key == "PX") px = is_map(c);
-            if (key == "v") newer = number_above(Game::SAVE_VERSION);
-            if (!value(1)) return false;
-        }
-        return p_ == e_ && multi && s && px && !newer;
-    }
-
-private:
-    static bool is_map(std::uint8_t c) { return (c >= 0x80 && c <= 0x8f) || c == 0xde || c == 0xdf; }
-    bool need(std::size_t n) const { return static_cast<std::size_t>(e_ - p_) >= n; }
-    std::uint64_t be(int n) {
-        std::uint64_t v = 0;
-        for (int i = 0; i < n; ++i)
-            v = (v << 8) | *p_++;
-        return v;
-    }
-    bool skip(std::uint64_t n) {
-        if (!need(n)) return false;
-        p_ += n;
-        return true;
-    }
-    // A container's header: its entries.
-    bool head(std::size_t& n) {
-        const std::uint8_t c = *p_++;
-        if (c >= 0x80 && c <= 0x9f) {
-            n = c & 0x0f;
-            return true;
-        }
-        const int w = (c == 0xdc || c == 0xde) ? 2 : 4;
-        if (!need(w)) return false;
-        n = be(w);
-        return true;
-    }
-    bool text(std::string_view& out, std::size_t max) {
-        if (!need(1)) return false;
-        const std::uint8_t c = *p_++;
-        std::uint64_t n = 0;
-        if (c >= 0xa0 && c <= 0xbf) {
-            n = c & 0x1f;
-        } else if (c >= 0xd9 && c <= 0xdb) {
-            const int w = 1 << (c - 0xd9);
-            if (!need(w)) return false;
-            n = be(w);
-        } else {
-            return false;
-        }
-        if (n > max || !need(n)) return false;
-        out = std::string_view(reinterpret_cast<const char*>(p_), n);
-        p_ += n;
-        return true;
-    }
-    // Whether the next value is a number above x; reads nothing.
-    bool number_above(double x) const {
-        const std::uint8_t* q = p_;
-        const std::uint8_t c = *q;
-        if (c <= 0x7f) return c > x;
-        if (c >= 0xcc && c <= 0xcf) {
-            const int w = 1 << (c - 0xcc);
-            if (static_cast<std::size_t>(e_ - q) < std::size_t(1 + w)) return false;
-            std::uint64_t v = 0;
-            for (int i = 1; i <= w; ++i)
-                v = (v << 8) | q[i];
-            return static_cast<double>(v) > x;
-        }
-        if (c == 0xcb && e_ - q >= 9) {
-            std::uint64_t bits = 0;
-            for (int i = 1; i <= 8; ++i)
-                bits = (bits << 8) | q[i];
-            double d;
-            std::memcpy(&d, &bits, sizeof d);
-            return d > x;
-        }
-        if (c == 0xca && e_ - q >= 5) {
-            std::uint32_t bits = 0;
-            for (int i = 1; i <= 4; ++i)
-                bits = (bits << 8) | q[i];
-            float f;
-            std::memcpy(&f, &bits, sizeof f);
-            return f > x;
-        }
-        return false;
-    }
-    bool value(std::size_t depth) {
-        if (++total_ > lim_.max_total || !need(1)) return false;
-        const std::uint8_t c = *p_;
-        if (c <= 0x7f || c >= 0xe0 || c == 0xc0 || c == 0xc2 || c == 0xc3) {
-            ++p_;
-            return true;
-        }
-        if ((c >= 0x80 && c <= 0x9f) || (c >= 0xdc && c <= 0xdf)) {
-            const bool map = is_map(c);
-            std::size_t n = 0;
-            if (depth + 1 > lim_.max_depth || !head(n) || n > lim_.max_items) return false;
-            for (std::size_t i = 0; i < n; ++i) {
-                std::string_view key;
-                if (map && !text(key, lim_.max_key)) return false;
-                if (!value(depth + 1)) return false;
-            }
-            return true;
-        }
-        if ((c >= 0xa0 && c <= 0xbf) || (c >= 0xd9 && c <= 0xdb)) {
-            std::string_view s;
-            return text(s, lim_.max_string);
-        }
-        ++p_;
-        switch (c) {
-        case 0xca:
-            return skip(4);
-        case 0xcb:
-            return skip(8);
-        case 0xcc:
-        case 0xd0:
-            return skip(1);
-        case 0xcd:
-        case 0xd1:
-            return skip(2);
-        case 0xce:
-        case 0xd2:
-            return skip(4);
-        case 0xcf:
-        case 0xd3:
-            return skip(8);
-        case 0xc4:
-        case 0xc5:
-        case 0xc6: { // binary
-            const int w = 1 << (c - 0xc4);
-            if (!need(w)) return false;
-            const std::uint64_t n = be(w);
-            return n <= lim_.max_string && skip(n);
-        }
-        case 0xc7:
-        case 0xc8:
-        case 0xc9: { // extension: a length, a type, the bytes
-            const int w = 1 << (c - 0xc7);
-            if (!need(w)) return false;
-            const std::uint64_t n = be(w);
-            return n <= lim_.max_string && skip(1) && skip(n);
-        }
-        case 0xd4:
-            return skip(2);
-        case 0xd5:
-            return skip(3);
-        case 0xd6:
-            return skip(5);
-        case 0xd7:
-            return skip(9);
-        case 0xd8:
-            return skip(17);
-        default:
-            return false; // 0xc1 is never used
-        }
-    }
-
-    const std::uint8_t* p_;
-    const std::uint8_t* e_;
-    ParseLimits lim_;
-    std::size_t total_ = 0;
-};
-
-// The file's bytes unpacked within the limits; nothing (and a log line) when they are not.
-std::optional<Bytes> unpack_world(const fs::path& path) {
+// The file's bytes, of a size a world file may have; nothing (and a log line) when they are not.
+std::optional<Bytes> read_world(const fs::path& path) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) {
         log_line("world", "no world file at " + path.string());
@@ -252,10 +78,14 @@ std::optional<Bytes> unpack_world(const fs::path& path) {
         return std::nullopt;
     }
     auto bytes = read_file(path, WORLD_FILE_MAX);
-    if (!bytes) {
-        log_line("world", "cannot read " + path.string());
-        return std::nullopt;
-    }
+    if (!bytes) log_line("world", "cannot read " + path.string());
+    return bytes;
+}
+
+// The file's bytes unpacked within the limits; nothing (and a log line) when they are not.
+std::optional<Bytes> unpack_world(const fs::path& path) {
+    const auto bytes = read_world(path);
+    if (!bytes) return std::nullopt;
     auto raw = zstd_unpack(*bytes, WORLD_RAW_MAX);
     if (!raw) log_line("world", path.string() + " is not a whole compressed file, or unpacks too large");
     return raw;
@@ -266,12 +96,95 @@ bool is_human_id(const std::string& id) {
     return std::all_of(id.begin() + 1, id.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// The unpacked file checked against the limits, its top-level values found; nothing, and *why
+// says what was wrong, when it is malformed or past them.
+std::optional<SaveView> view_world(Bytes raw, std::string* why) {
+    return SaveView::of(std::move(raw), world_limits(), why);
+}
+
+// A dictionary with `multi` true and the dictionaries `S` and `PX`.
+bool is_world(const SaveView& d) {
+    if (!d.is_map() || d.kind("S") != PackItem::Map || d.kind("PX") != PackItem::Map) return false;
+    auto multi = d.at("multi");
+    if (!multi) return false;
+    const PackItem m = multi->next();
+    return m.kind == PackItem::Bool && m.b;
+}
+
+// The format, when it is a number above this game's; nothing otherwise.
+std::optional<Var> newer_format(const SaveView& d) {
+    auto v = d.at("v");
+    if (!v) return std::nullopt;
+    PackReader r = *v;
+    const PackItem it = r.next();
+    if (!it.number() || !(it.as_double() > Game::SAVE_VERSION)) return std::nullopt;
+    return v->var();
+}
+
+// The world file's compression runs on this many threads beside the world's, on pieces of the
+// packed dictionary handed on as they are written.
+constexpr int PACK_WORKERS = 3;
+constexpr std::size_t PACK_CHUNK = 1u << 20;
+
 } // namespace
 
+void write_world_file(const Game& g, PackWriter& w) {
+    const WorldRecords& rec = g;
+    const auto& fields = WorldRecords::fields();
+    std::size_t n = 8 + 2; // v, game, multi, world, humans, PX, WP, world_log; wilds, saved_unix
+    for (const auto& f : fields)
+        n += !f.has || f.has(rec);
+    w.map(n);
+    w.str("v");
+    w.integer(Game::SAVE_VERSION);
+    w.str("game");
+    w.str(Defs::VERSION);
+    w.str("multi");
+    w.boolean(true);
+    w.str("world");
+    write_value(w, g.world);
+    w.str("humans");
+    write_value(w, g.humans);
+    w.str("PX");
+    write_value(w, g.PX);
+    w.str("WP");
+    write_value(w, g.WP());
+    w.str("world_log");
+    write_value(w, g.world_log);
+    for (const auto& f : fields) {
+        if (f.has && !f.has(rec)) continue;
+        w.str(f.key);
+        f.write(rec, w);
+    }
+    w.str("wilds");
+    w.value(g.wilds->save_state());
+    w.str("saved_unix");
+    write_value(w, g.real_clock().unix_time());
+    w.flush();
+}
+
+Bytes world_file_packed(const Game& g) {
+    ZstdStream z(3, PACK_WORKERS);
+    PackWriter w([&](std::span<const std::uint8_t> b) { return z.add(b); }, PACK_CHUNK);
+    write_world_file(g, w);
+    if (!w.ok()) return {};
+    return z.finish();
+}
+
 bool Game::_world_file_ok(const fs::path& path) const {
-    const auto raw = unpack_world(path);
-    if (!raw) return false;
-    if (!WorldScan(*raw, world_limits()).world()) {
+    // Unpacked and checked piece by piece: the value is never held whole.
+    const auto bytes = read_world(path);
+    if (!bytes) return false;
+    bool multi = false, s = false, px = false, newer = false;
+    const bool ok = zstd_check_msgpack(*bytes, WORLD_RAW_MAX, world_limits(),
+                                       [&](std::string_view key, const PackItem& v, std::size_t) {
+                                           // A key given twice: the last counts, as in loading.
+                                           if (key == "multi") multi = v.kind == PackItem::Bool && v.b;
+                                           if (key == "S") s = v.kind == PackItem::Map;
+                                           if (key == "PX") px = v.kind == PackItem::Map;
+                                           if (key == "v") newer = v.number() && v.as_double() > SAVE_VERSION;
+                                       });
+    if (!ok || !multi || !s || !px || newer) {
         log_line("world", path.string() + " is not a world, is malformed or is past its limits");
         return false;
     }
@@ -296,48 +209,20 @@ bool Game::world_save(const fs::path& path) {
         log_line("world", "cannot write " + tmp.string());
         return false;
     }
-    // 3 and 5: the dictionary, packed as it is written.
-    const bool halt = !step_ok("write", tmp);
-    bool wrote = true;
-    Packer p([&](std::span<const std::uint8_t> b) {
-        const std::size_t n = halt ? b.size() / 2 : b.size();
-        if (std::fwrite(b.data(), 1, n, f) != n) wrote = false;
-        return wrote && !halt;
-    });
-    const PackedFields<WorldRecords> rec = pack_prepare(static_cast<const WorldRecords&>(*this));
-    p.map(8 + rec.n + 2);
-    p.text("v");
-    p.integer(SAVE_VERSION);
-    p.text("game");
-    p.text(Defs::VERSION);
-    p.text("multi");
-    p.boolean(true);
-    p.text("world");
-    pack_value(p, world);
-    p.text("humans");
-    pack_value(p, humans);
-    p.text("PX");
-    pack_value(p, PX);
-    p.text("WP");
-    pack_value(p, WP());
-    p.text("world_log");
-    pack_value(p, world_log);
-    pack_entries(p, rec);
-    p.text("wilds");
-    p.value(wilds->save_state());
-    p.text("saved_unix");
-    p.real(real_clock().unix_time());
-    const bool packed = p.finish();
-    if (halt) {
+    // 3 and 5: the dictionary, packed straight from the records and compressed whole.
+    const Bytes packed = world_file_packed(*this);
+    if (!step_ok("write", tmp)) { // stopped halfway through the writing
+        std::fwrite(packed.data(), 1, packed.size() / 2, f);
         std::fclose(f);
         return false;
     }
+    const bool wrote = !packed.empty() && std::fwrite(packed.data(), 1, packed.size(), f) == packed.size();
     if (!step_ok("sync", tmp)) {
         std::fclose(f);
         return false;
     }
     const bool flushed = std::fflush(f) == 0 && ::fsync(fileno(f)) == 0;
-    if (std::fclose(f) != 0 || !packed || !wrote || !flushed) {
+    if (std::fclose(f) != 0 || !wrote || !flushed) {
         log_line("world", "writing " + tmp.string() + " failed");
         fs::remove(tmp, ec);
         return false;
@@ -376,25 +261,21 @@ bool Game::world_save(const fs::path& path) {
 
 bool Game::world_load(const fs::path& path) {
     // 1. The whole file is read and checked before anything changes.
-    const auto raw = unpack_world(path);
+    auto raw = unpack_world(path);
     if (!raw) return false;
     std::string why;
-    auto parsed = parse_msgpack(*raw, world_limits(), &why);
-    if (!parsed) {
+    auto view = view_world(std::move(*raw), &why);
+    if (!view) {
         log_line("world", path.string() + " is malformed: " + why);
         return false;
     }
-    Var& d = *parsed;
-    auto is_obj = [&](const char* k) {
-        auto it = d.find(k);
-        return it != d.end() && it->is_object();
-    };
-    if (!d.is_object() || !d.contains("multi") || d["multi"] != true || !is_obj("S") || !is_obj("PX")) {
+    SaveView& d = *view;
+    if (!is_world(d)) {
         log_line("world", path.string() + " is not a world file");
         return false;
     }
     // Other versions of the game read the file, but not a format newer than this one knows.
-    if (auto v = d.find("v"); v != d.end() && v->is_number() && v->get<double>() > SAVE_VERSION) {
+    if (const auto v = newer_format(d)) {
         log_line("world", path.string() + " is of a newer format (" + v->dump() + ") than this game reads");
         return false;
     }
@@ -405,33 +286,51 @@ bool Game::world_load(const fs::path& path) {
 
     // The online records, made in full before the world is touched.
     OnlineWorld w;
-    if (is_obj("world")) load_value(w, d["world"]);
+    if (auto r = d.at("world"); r && r->peek() == PackItem::Map) read_value(*r, w);
     IdMap<std::unique_ptr<Lordship>> px;
-    for (const auto& [h, e] : d["PX"].items()) {
-        if (!is_human_id(h) || !e.is_object()) {
-            log_line("world",
-                     path.string() + ": a lord's records under \"" + h.substr(0, 40) + "\" are left out");
-            continue;
+    {
+        PackReader r = *d.at("PX");
+        const PackItem top = r.next();
+        px.reserve(top.n);
+        for (std::size_t k = 0; k < top.n && !r.bad(); ++k) {
+            std::string h(r.key());
+            if (!is_human_id(h) || r.peek() != PackItem::Map) {
+                log_line("world",
+                         path.string() + ": a lord's records under \"" + h.substr(0, 40) + "\" are left out");
+                r.skip();
+                if (auto at = px.find(h); at != px.end()) px.erase(at); // a repeated id: the last counts
+                continue;
+            }
+            auto l = std::make_unique<Lordship>();
+            read_value(r, *l);
+            px.insert_or_assign(std::move(h), std::move(l));
         }
-        auto l = std::make_unique<Lordship>();
-        load_value(*l, e);
-        px.insert_or_assign(h, std::move(l));
     }
     // Every lord once in humans, in the file's order; ids stay unique, so next_h is past all of them.
     std::vector<std::string> hs;
-    if (auto it = d.find("humans"); it != d.end() && it->is_array())
-        for (const auto& h : *it)
-            if (h.is_string() && px.contains(h.get<std::string>()) &&
-                std::find(hs.begin(), hs.end(), h.get<std::string>()) == hs.end())
-                hs.push_back(h.get<std::string>());
+    std::unordered_set<std::string_view> listed;
+    if (auto r = d.at("humans"); r && r->peek() == PackItem::Array) {
+        const PackItem list = r->next();
+        for (std::size_t k = 0; k < list.n && !r->bad(); ++k) {
+            const PackItem h = r->next();
+            r->skip(h);
+            if (h.kind == PackItem::Str && px.contains(h.s) && listed.insert(px.find(h.s)->first).second)
+                hs.emplace_back(h.s);
+        }
+    }
     for (const auto& [h, l] : px) {
-        if (std::find(hs.begin(), hs.end(), h) == hs.end()) hs.push_back(h);
+        if (listed.insert(h).second) hs.push_back(h);
         const long long n = std::stoll(h.substr(1));
         if (n >= w.next_h) w.next_h = static_cast<int>(std::min<long long>(n + 1, INT_MAX));
     }
     std::vector<ChronEntry> news;
-    if (auto it = d.find("world_log"); it != d.end()) load_value(news, *it);
-    Var wp = is_obj("WP") ? std::move(d["WP"]) : Var::object();
+    if (auto r = d.at("world_log")) read_value(*r, news);
+    // 5. The rest is read as a save is, with the world's profile as the profile, and no offers or
+    // chronicle of its own.
+    static constexpr std::uint8_t EMPTY_MAP[] = {0x80};
+    d.set("P", d.kind("WP") == PackItem::Map ? d.at("WP") : PackReader(EMPTY_MAP));
+    d.set("offers", std::nullopt);
+    d.set("log", std::nullopt);
 
     // 2-4. Nobody is connected; the world's own perspective, with empty lists.
     multi = true;
@@ -441,11 +340,8 @@ bool Game::world_load(const fs::path& path) {
     humans = std::move(hs);
     PX = std::move(px);
     world_log = std::move(news);
-    // 5. The rest as a save is applied, with the world's profile as the profile.
-    d["P"] = std::move(wp);
-    d.erase("offers");
-    d.erase("log");
-    _apply_save(d);
+    // 5.
+    _apply_view(d);
     // A lord's house that lost its faction record stands again, so every lord has one.
     for (const auto& [h, l] : PX) {
         if (F.contains(h)) continue;

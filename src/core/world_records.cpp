@@ -23,7 +23,6 @@ Field<WorldRecords> veins_field() {
             [](WorldRecords& w, const Var& v) { load_value(w.veins, v); },
             nullptr,
             nullptr,
-            nullptr,
             [](const WorldRecords& w, PackWriter& pw) {
                 std::size_t n = 0;
                 for (const auto& [id, v] : w.veins)
@@ -55,7 +54,6 @@ Field<WorldRecords> pending_field() {
             [](WorldRecords& w, const Var& v) {
                 if (v.is_array()) w.pending_battles = v;
             },
-            nullptr,
             nullptr,
             nullptr,
             [](const WorldRecords& w, PackWriter& pw) {

@@ -231,19 +231,20 @@ bool AI::_think_stage(const std::string& fid, int stage) {
     Faction* f = lord(fid);
     if (!f) return false;
     // Stages that touch every settlement's buildings, training and rations work on ten at most.
-    std::vector<std::string> work = mine;
-    if ((stage == 0 || stage == 1 || stage == 4) && mine.size() > 10) {
-        work.clear();
+    std::vector<std::string> some;
+    const bool part = (stage == 0 || stage == 1 || stage == 4) && mine.size() > 10;
+    const std::vector<std::string>& work = part ? some : mine;
+    if (part) {
         std::vector<std::string> rest;
         for (const auto& sid : mine) {
             if (sid == f->capital)
-                work.push_back(sid);
+                some.push_back(sid);
             else
                 rest.push_back(sid);
         }
-        while (work.size() < 10 && !rest.empty()) {
+        while (some.size() < 10 && !rest.empty()) {
             const std::size_t i = g_.rng.index(rest.size());
-            work.push_back(rest[i]);
+            some.push_back(rest[i]);
             rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(i));
         }
     }

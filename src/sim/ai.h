@@ -287,7 +287,7 @@ public:
         std::uint64_t ver = 0;
         std::vector<std::string> ids;
     };
-    std::unordered_map<std::string, NearWatch, IdHash, std::equal_to<>> _near_watch;
+    std::unordered_map<std::string, NearWatch, IdHash, IdEq> _near_watch;
 
 private:
     const Game& w() const;

@@ -324,17 +324,28 @@ bool AI::_trades_with(const std::string& a, const std::string& b) const {
 
 std::vector<std::string> AI::_closest_pair(const std::vector<std::string>& a,
                                            const std::vector<std::string>& b) const {
-    std::vector<std::string> best;
+    // The positions are looked up once each, not once for every pair.
+    std::vector<Point> bp;
+    bp.reserve(b.size());
+    for (const auto& y : b)
+        bp.push_back(w().place_pos(y));
+    std::size_t bi = 0, bj = 0;
+    bool found = false;
     double bd = 0.0;
-    for (const auto& x : a)
-        for (const auto& y : b) {
-            const double d = dist(x, y);
-            if (best.empty() || d < bd) {
-                best = {x, y};
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const Point p = w().place_pos(a[i]);
+        for (std::size_t j = 0; j < b.size(); ++j) {
+            const double d = std::hypot(p[0] - bp[j][0], p[1] - bp[j][1]);
+            if (!found || d < bd) {
+                found = true;
+                bi = i;
+                bj = j;
                 bd = d;
             }
         }
-    return best;
+    }
+    if (!found) return {};
+    return {a[bi], b[bj]};
 }
 
 void AI::_help_player(const std::vector<std::string>& given) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "core/log.h"
+#include "core/pack_reader.h"
+#include "core/pack_writer.h"
 #include "core/packed_file.h"
 
 using namespace zz;
@@ -115,4 +117,82 @@ TEST(SafeParse, RepeatedKeysKeepTheLastInSmallAndLargeObjects) {
     EXPECT_EQ((*v)["k30"], 98);
     EXPECT_EQ(v->begin().key(), "k0"); // order of first appearance
     EXPECT_EQ((*parse_json(R"({"a":1,"b":2,"a":3})"))["a"], 3);
+}
+
+// The piecewise check of a packed file agrees with unpacking it whole and checking that, on a
+// value that spans many of its pieces and on every kind of damage; frames written in one go (their
+// size declared) and in pieces (their size unknown) unpack alike.
+TEST(PackedCheck, AgreesWithTheWholeCheck) {
+    constexpr int N = 10000;
+    PackWriter w;
+    w.map(N + 1);
+    for (int i = 0; i < N; ++i) {
+        w.str("lord" + std::to_string(i));
+        w.map(3);
+        w.str("line");
+        w.str(std::string(700 + i % 300, char('a' + i % 26)));
+        w.str("n");
+        w.integer(i);
+        w.str("at");
+        w.array(2);
+        w.real(i * 0.5);
+        w.integer(-i);
+    }
+    w.str("last");
+    w.str(std::string(60000, 'z')); // a text longer than what is left of many pieces
+    const Bytes raw = w.bytes();
+    ASSERT_GT(raw.size(), 8u << 20);
+    ParseLimits lim;
+    lim.max_string = 1u << 16;
+    lim.max_key = 64;
+
+    ZstdStream z;
+    for (std::size_t at = 0; at < raw.size(); at += 100000)
+        ASSERT_TRUE(z.add(std::span(raw).subspan(at, std::min<std::size_t>(100000, raw.size() - at))));
+    const Bytes streamed = z.finish();
+    const Bytes oneshot = zstd_pack(raw);
+    for (const Bytes* frame : {&streamed, &oneshot}) {
+        EXPECT_EQ(zstd_unpack(*frame, raw.size()), raw);
+        EXPECT_FALSE(zstd_unpack(*frame, raw.size() - 1)); // past its limit
+    }
+
+    std::vector<std::string_view> keys;
+    EXPECT_TRUE(
+        zstd_check_msgpack(streamed, raw.size(), lim,
+                           [&](std::string_view k, const PackItem&, std::size_t) { keys.push_back(k); }));
+    EXPECT_EQ(keys.size(), std::size_t(N + 1));
+    EXPECT_FALSE(zstd_check_msgpack(streamed, raw.size() - 1, lim));
+
+    auto whole = [&](const Bytes& packed) {
+        const auto r = zstd_unpack(packed, raw.size() + 16);
+        return r && check_msgpack(*r, lim);
+    };
+    auto packed_of = [&](Bytes r) { return zstd_pack(r); };
+    Bytes cut_value(raw.begin(), raw.end() - 10), extra = raw;
+    extra.push_back(0xc0);
+    lim.max_string = 59999; // the last text is now too long
+    const std::vector<std::pair<const char*, Bytes>> cases = {
+        {"value cut short", packed_of(cut_value)},
+        {"a value after the value", packed_of(extra)},
+        {"frame truncated", Bytes(streamed.begin(), streamed.begin() + std::ptrdiff_t(streamed.size() / 2))},
+        {"frame flipped",
+         [&] {
+             Bytes b = streamed;
+             b[b.size() / 3] ^= 0x40;
+             return b;
+         }()},
+        {"bytes after the frame",
+         [&] {
+             Bytes b = oneshot;
+             b.push_back(0);
+             return b;
+         }()},
+        {"text past the limit", streamed},
+    };
+    for (const auto& [name, packed] : cases) {
+        EXPECT_FALSE(zstd_check_msgpack(packed, raw.size() + 16, lim)) << name;
+        EXPECT_FALSE(whole(packed)) << name;
+    }
+    lim.max_string = 1u << 16;
+    EXPECT_TRUE(whole(streamed));
 }
