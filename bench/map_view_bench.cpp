@@ -152,13 +152,17 @@ void BM_Frame(benchmark::State& st) {
     const bool xcb = QGuiApplication::platformName() == "xcb";
     // The first frame sets GL up: not part of the steady frames.
     benchmark::DoNotOptimize(xcb ? view.grabFramebuffer() : view.render_image());
+    // The armies' routes by the route shader (even on a software GL, which leaves them to the
+    // painter by itself), or (0) by the painter as the flat map draws them.
+    view.gpu_routes = st.range(1) != 0;
     for (auto _ : st) {
         view.step(1.0 / 60);
         benchmark::DoNotOptimize(xcb ? view.grabFramebuffer() : view.render_image());
     }
-    st.SetLabel(xcb && view.gl_shading() ? "shaded" : "flat");
+    st.SetLabel(xcb && view.gl_shading() ? (view.gpu_routes ? "shaded" : "shaded, painter's routes")
+                                         : "flat");
 }
-BENCHMARK(BM_Frame)->Arg(3)->Arg(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame)->Args({3, 1})->Args({30, 1})->Args({3, 0})->Args({30, 0})->Unit(benchmark::kMillisecond);
 
 // The same frame with nothing on the move: the map itself.
 void BM_FrameQuiet(benchmark::State& st) {

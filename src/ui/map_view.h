@@ -94,7 +94,8 @@ public:
     void paint_overlay_gl(QPainter& below, QPainter& above);
     const MapRouteMesh& route_mesh() const { return routes_; }
     // Whether the shaded map draws the armies' routes with the route shader (else with the
-    // painter, as the flat map does).
+    // painter, as the flat map does). Turned off when GL is set up on a software rasterizer:
+    // there the shader's thousands of thin triangles cost more than the painter's own dashes.
     bool gpu_routes = true;
     // True while the sea, land and roads are shaded on the graphics card.
     bool gl_shading() const { return gl_ok_; }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 
+#include <QByteArray>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLPaintDevice>
@@ -94,6 +95,11 @@ bool MapView::gl_init() {
         gl_.reset();
         return false;
     }
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const QByteArray soft = QByteArray(renderer ? renderer : "").toLower();
+    if (soft.contains("llvmpipe") || soft.contains("softpipe") || soft.contains("swrast") ||
+        soft.contains("swiftshader"))
+        gpu_routes = false;
     gl_->noise = std::make_unique<QOpenGLTexture>(MapNoise::texture(), QOpenGLTexture::DontGenerateMipMaps);
     gl_->noise->setWrapMode(QOpenGLTexture::Repeat);
     gl_->noise->setMinMagFilters(QOpenGLTexture::Linear, QOpenGLTexture::Linear);

@@ -133,6 +133,7 @@ TEST(MapGl, ShadedRoutesMatchThePaintersRoutes) {
     view._t = 0.37; // the dashes part way through their march
     view.grabFramebuffer();
     ASSERT_TRUE(view.gl_shading());
+    view.gpu_routes = true; // a software GL leaves them to the painter by itself
     const QImage shader = view.grabFramebuffer();
     ASSERT_FALSE(view.route_mesh().empty());
     view.gpu_routes = false;
