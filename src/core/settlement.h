@@ -26,6 +26,8 @@ struct Plot {
 // so a damaged entry never shifts the plots after it.
 Var save_value(const Plot& p);
 bool load_value(Plot& p, const Var& v);
+void write_value(PackWriter& w, const Plot& p);
+bool read_value(PackReader& r, Plot& p);
 
 // One entry of the building queue; only the first counts down.
 struct BuildOrder {
