@@ -88,24 +88,41 @@ void BM_OverlayPass(benchmark::State& st) {
     MapView view(g);
     view.resize(1280, 720);
     view.center_on(QPointF(g.map_bounds.w / 2, g.map_bounds.h / 2), double(st.range(0)) / 10.0);
-    QImage img(1280, 720, QImage::Format_ARGB32_Premultiplied);
+    QImage img(1280, 720, QImage::Format_ARGB32_Premultiplied), top(img.size(), img.format());
     const bool moving = st.range(1) != 0;
+    // The flat map's pass draws everything into one picture; the shaded map's draws two and
+    // leaves the armies' routes to its route shader (their triangles made here, not drawn).
+    const bool shaded = st.range(2) != 0;
+    const auto pass = [&] {
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        if (shaded) {
+            top.fill(Qt::transparent);
+            QPainter q(&top);
+            view.paint_overlay_gl(p, q);
+        } else {
+            view.paint_overlay(p);
+        }
+    };
     // One pass first, so that the steady passes are measured (their pictures come from the
     // sprite cache, as they do frame after frame).
-    {
-        QPainter p(&img);
-        view.paint_overlay(p);
-    }
+    pass();
     for (auto _ : st) {
         // With the clock running, the dashes march and the banners wave from frame to frame.
         if (moving) view._t += 1.0 / 60;
-        img.fill(Qt::transparent);
-        QPainter p(&img);
-        view.paint_overlay(p);
+        pass();
     }
-    st.SetLabel("zoom " + std::to_string(view.zoom()).substr(0, 4) + (moving ? ", clock running" : ""));
+    st.SetLabel("zoom " + std::to_string(view.zoom()).substr(0, 4) + (moving ? ", clock running" : "") +
+                (shaded ? ", shaded map's pass" : ""));
 }
-BENCHMARK(BM_OverlayPass)->Args({4, 0})->Args({30, 0})->Args({30, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlayPass)
+    ->Args({4, 0, 0})
+    ->Args({30, 0, 0})
+    ->Args({30, 1, 0})
+    ->Args({4, 0, 1})
+    ->Args({30, 0, 1})
+    ->Args({30, 1, 1})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_PickArmyAndPlace(benchmark::State& st) {
     Game& g = world();
@@ -135,13 +152,17 @@ void BM_Frame(benchmark::State& st) {
     const bool xcb = QGuiApplication::platformName() == "xcb";
     // The first frame sets GL up: not part of the steady frames.
     benchmark::DoNotOptimize(xcb ? view.grabFramebuffer() : view.render_image());
+    // The armies' routes by the route shader (even on a software GL, which leaves them to the
+    // painter by itself), or (0) by the painter as the flat map draws them.
+    view.gpu_routes = st.range(1) != 0;
     for (auto _ : st) {
         view.step(1.0 / 60);
         benchmark::DoNotOptimize(xcb ? view.grabFramebuffer() : view.render_image());
     }
-    st.SetLabel(xcb && view.gl_shading() ? "shaded" : "flat");
+    st.SetLabel(xcb && view.gl_shading() ? (view.gpu_routes ? "shaded" : "shaded, painter's routes")
+                                         : "flat");
 }
-BENCHMARK(BM_Frame)->Arg(3)->Arg(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame)->Args({3, 1})->Args({30, 1})->Args({3, 0})->Args({30, 0})->Unit(benchmark::kMillisecond);
 
 // The same frame with nothing on the move: the map itself.
 void BM_FrameQuiet(benchmark::State& st) {

@@ -370,8 +370,10 @@ void Armies::alert_incoming(const std::string& aid) {
 
 double Armies::army_eta(const std::string& aid) const {
     auto it = g_.A.find(aid);
-    if (it == g_.A.end()) return 0.0;
-    const Army& a = it->second;
+    return it == g_.A.end() ? 0.0 : eta(it->second);
+}
+
+double Armies::eta(const Army& a) const {
     if (a.mode == "chase" || a.seg < 0 || static_cast<std::size_t>(a.seg) >= a.legs.size()) return 0.0;
     const auto seg = static_cast<std::size_t>(a.seg);
     double left = std::max(0.0, a.legs[seg] - a.t);
@@ -382,8 +384,10 @@ double Armies::army_eta(const std::string& aid) const {
 
 bool Armies::army_at_sea(const std::string& aid) const {
     auto it = g_.A.find(aid);
-    if (it == g_.A.end()) return false;
-    const Army& a = it->second;
+    return it != g_.A.end() && at_sea(it->second);
+}
+
+bool Armies::at_sea(const Army& a) {
     if (!a.sea || a.mode == "chase") return false;
     if (a.kind == "raid") return a.seg == 0;
     return a.seg >= 1 && a.seg <= static_cast<int>(a.pts.size()) - 3;

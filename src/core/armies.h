@@ -50,6 +50,9 @@ public:
     void alert_incoming(const std::string& aid);
     double army_eta(const std::string& aid) const;
     bool army_at_sea(const std::string& aid) const;
+    // The same for an army at hand (the map asks for each of thousands every frame).
+    double eta(const Army& a) const;
+    static bool at_sea(const Army& a);
     void tick(double dt);
     void called_off(const std::string& aid, const std::string& fid, const std::string& tgt);
     void arrive(const std::string& aid);

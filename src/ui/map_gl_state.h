@@ -20,15 +20,15 @@ struct MapView::GlTex {
 };
 
 struct MapView::GlState {
-    std::unique_ptr<QOpenGLShaderProgram> sea, land, road, image;
+    std::unique_ptr<QOpenGLShaderProgram> sea, land, road, image, route;
     std::unique_ptr<QOpenGLTexture> noise, terrain;
     GLuint vao_empty = 0, vao_land = 0, vbo_land = 0, vao_road = 0, vbo_road = 0, ibo_road = 0;
-    GLuint vao_image = 0, vbo_image = 0;
+    GLuint vao_image = 0, vbo_image = 0, vao_route = 0, vbo_route = 0;
     std::vector<float> image_verts; // the pictures' triangles, reused
     std::vector<QRect> image_runs;  // runs of a sparse picture's tiles that hold anything
     int land_verts = 0, road_idx = 0;
     // The painter's shore and line caches and the overlay as textures.
-    GlTex shore, lines, overlay;
+    GlTex shore, lines, overlay, overlay_top;
     QMetaObject::Connection lost;
     // The still layers as last drawn, with the camera and map time they were drawn at; spare is
     // where a pan copies them to, shifted.

@@ -140,11 +140,27 @@ void MapView::marching_dashes(QPainter& p, QPointF a, QPointF b, const QColor& c
     stroke_dashes(p, one, c, w);
 }
 
-void MapView::stroke_dashes(QPainter& p, const Lines& lines, const QColor& c, double w) {
+void MapView::stroke_dashes(QPainter& p, const Lines& lines, const QColor& c, double w, MapRouteMesh* mesh) {
     if (lines.ends_.empty()) return;
     // Dashes 9 on, 6 off along each leg; the first begins (20 t mod 15) before the leg's start,
     // so that they run from its end toward its start at 20 pixels a second.
     const double o = std::fmod(20 * _t, 15.0);
+    if (mesh) {
+        mesh->dashes(c, w, 9.0, 15.0, o);
+        int begin = 0;
+        for (const int end : lines.ends_) {
+            for (int i = begin; i + 1 < end; ++i) {
+                const QPointF a = lines.pts_[std::size_t(i)], b = lines.pts_[std::size_t(i) + 1];
+                const QPointF d = b - a;
+                const double len = std::hypot(d.x(), d.y());
+                double u0 = 0, u1 = 1;
+                if (len < 1 || !clip_line(a, d, clip_, u0, u1)) continue;
+                mesh->leg(a, b, u0 * len, u1 * len);
+            }
+            begin = end;
+        }
+        return;
+    }
     QImage* img = MapRaster::direct(p);
     MapRaster::Batch* batch = img ? sprites_.batch_for(p) : nullptr;
     QPen pen(c, w, Qt::CustomDashLine, Qt::FlatCap);
@@ -416,7 +432,11 @@ void MapView::own_flag(QPainter& p, QPointF base, double h, const QColor& c1, co
     });
 }
 
-void MapView::draw_overlay(QPainter& p, QSize size) {
+void MapView::paint_overlay_gl(QPainter& below, QPainter& above) {
+    draw_overlay(below, size(), &above);
+}
+
+void MapView::draw_overlay(QPainter& p, QSize size, QPainter* above) {
     ++overlay_passes;
     sprites_.next_pass();
     // Sprites and dashes are kept back and drawn together; whatever else draws flushes them first.
@@ -550,7 +570,8 @@ void MapView::draw_overlay(QPainter& p, QSize size) {
         sprites_.flush();
         MapArt::scout(p, at, std::clamp(14 * std::pow(zoom, 0.4), 11.0, 20.0), look_of(s.owner).c1, _t);
     }
-    draw_armies(p, view);
+    draw_armies(p, above ? *above : p, view, above != nullptr);
+    QPainter& top = above ? *above : p;
     {
         MapSprites::Key k;
         // Left of the place panel and above the map tools, which scale with the interface.
@@ -558,7 +579,7 @@ void MapView::draw_overlay(QPainter& p, QSize size) {
         k.text("compass").num(r);
         const QPointF c(size.width() - K::u(540), size.height() - K::u(120));
         const int side = int(std::ceil(2.5 * r)) + 8;
-        sprites_.draw(p, c, k, QSize(side, side + int(0.3 * r)), QPointF(side / 2.0, side / 2.0 + 0.3 * r),
+        sprites_.draw(top, c, k, QSize(side, side + int(0.3 * r)), QPointF(side / 2.0, side / 2.0 + 0.3 * r),
                       [r](QPainter& q, QPointF at) { MapArt::compass(q, at, r); });
     }
     if (drag_.dragging) return;
@@ -567,11 +588,11 @@ void MapView::draw_overlay(QPainter& p, QSize size) {
         if (tip.isEmpty())
             hovered_place.clear();
         else
-            draw_tooltip(p, tip, true);
+            draw_tooltip(top, tip, true);
     } else if (!hovered_army.empty() && g_.A.contains(hovered_army)) {
-        draw_tooltip(p, MapWorld::army_tip(g_, hovered_army), false);
+        draw_tooltip(top, MapWorld::army_tip(g_, hovered_army), false);
     } else if (zoom < 1.3 && !hovered.empty() && g_.SET.contains(hovered)) {
-        draw_tooltip(p, MapWorld::place_tip(g_, hovered), true);
+        draw_tooltip(top, MapWorld::place_tip(g_, hovered), true);
     }
 }
 
@@ -643,12 +664,13 @@ void MapView::sort_armies(std::set<std::string>& threats) {
                 if (hostile) threats.insert(a.target);
             }
         }
-        all.push_back({&aid, &a, {}, mine, hostile, chasing});
+        all.push_back({&aid, &a, {}, mine, hostile, chasing, all.size()});
     }
 }
 
-void MapView::draw_armies(QPainter& p, const QRectF& view) {
+void MapView::draw_armies(QPainter& p, QPainter& top, const QRectF& view, bool mesh) {
     const double zoom = cam.zoom;
+    if (mesh) routes_.clear();
     for (int i = 0; i < 3; ++i)
         scratch_.lines[i].clear();
     QPolygonF& way = way_scratch_;
@@ -656,6 +678,7 @@ void MapView::draw_armies(QPainter& p, const QRectF& view) {
         h.clear();
     auto& tokens = scratch_.tokens;
     tokens.clear();
+    if (labels_.size() < scratch_.armies.size()) labels_.resize(scratch_.armies.size());
     for (const Token& sorted : scratch_.armies) {
         const std::string& aid = *sorted.aid;
         const Army& a = *sorted.army;
@@ -686,12 +709,23 @@ void MapView::draw_armies(QPainter& p, const QRectF& view) {
                 }
             }
         }
-        if (on_view) tokens.push_back({&aid, &a, at, mine, hostile, chasing});
+        if (on_view) tokens.push_back({&aid, &a, at, mine, hostile, chasing, sorted.index});
     }
     const QColor route[3] = {rgba(0.85, 0.1, 0.05, 0.85), rgba(0.95, 0.85, 0.4, 0.9),
                              rgba(0.2, 0.15, 0.1, 0.45)};
     for (int s = 2; s >= 0; --s) {
-        stroke_dashes(p, scratch_.lines[std::size_t(s)], route[s], s == 2 ? 1.2 : 2.4);
+        stroke_dashes(p, scratch_.lines[std::size_t(s)], route[s], s == 2 ? 1.2 : 2.4,
+                      mesh ? &routes_ : nullptr);
+        if (mesh) {
+            routes_.heads(route[s]);
+            // As the painter's sprites stand: the tip on the nearest pixel corner, turned by 1/64ths.
+            for (const auto& [tip, d] : scratch_.heads[std::size_t(s)]) {
+                const double a = step_phase(phase_step(std::atan2(d.y(), d.x()), 64), 64);
+                routes_.head(QPointF(std::round(tip.x()), std::round(tip.y())),
+                             QPointF(std::cos(a), std::sin(a)));
+            }
+            continue;
+        }
         // Arrowheads: the triangle drawn once per colour and 1/64 of a turn.
         for (const auto& [tip, d] : scratch_.heads[std::size_t(s)]) {
             const int step = phase_step(std::atan2(d.y(), d.x()), 64);
@@ -706,6 +740,9 @@ void MapView::draw_armies(QPainter& p, const QRectF& view) {
             });
         }
     }
+    // The armies go over every route: into their own picture when the routes are the shader's
+    // (a clear one: nothing was drawn into it before them).
+    if (&top != &p) sprites_.begin(top, true);
     const double k = half_px(std::clamp(16 * std::pow(zoom, 0.35), 13.0, 24.0));
     for (const auto& t : tokens) {
         const Army& a = *t.army;
@@ -713,7 +750,7 @@ void MapView::draw_armies(QPainter& p, const QRectF& view) {
             MapSprites::Key key;
             key.text("own_ring").num(k);
             const QSize box(int(2.4 * k) + 8, int(1.2 * k) + 8);
-            sprites_.draw(p, t.at + QPointF(0, 0.25 * k), key, box,
+            sprites_.draw(top, t.at + QPointF(0, 0.25 * k), key, box,
                           QPointF(box.width() / 2.0, box.height() / 2.0), [&](QPainter& q, QPointF c) {
                               const QPolygonF e = ellipse(c, 1.05 * k, 0.5 * k);
                               q.setBrush(Qt::NoBrush);
@@ -724,7 +761,7 @@ void MapView::draw_armies(QPainter& p, const QRectF& view) {
                           });
         }
         const FactionLook& look = look_of(a.owner);
-        const bool at_sea = g_.army_at_sea(*t.aid);
+        const bool at_sea = Armies::at_sea(a);
         // The banner waves by 5 t + 0.05 x (a ship rocks by 2.2 t + 0.03 x): a picture per step.
         const int step =
             at_sea ? phase_step(2.2 * _t + 0.03 * t.at.x()) : phase_step(5 * _t + 0.05 * t.at.x());
@@ -739,7 +776,7 @@ void MapView::draw_armies(QPainter& p, const QRectF& view) {
             const QPointF anchor(box.width() / 2.0, 1.9 * k + 4);
             static const std::vector<std::string> no_arms;
             const auto& arms = look.arms ? *look.arms : no_arms;
-            sprites_.draw(p, t.at, key, box, anchor, [&](QPainter& q, QPointF c) {
+            sprites_.draw(top, t.at, key, box, anchor, [&](QPainter& q, QPointF c) {
                 const double tt = at_sea ? (step_phase(step) - 0.03 * c.x()) / 2.2
                                          : (step_phase(step) - 0.05 * c.x()) / 5.0;
                 MapArt::army_banner(q, c, k, arms, look.c1, at_sea, tt);
@@ -750,23 +787,33 @@ void MapView::draw_armies(QPainter& p, const QRectF& view) {
             MapSprites::Key key;
             key.text("men").num(k).id(std::uint64_t(std::int64_t(men))).id(t.hostile);
             const QSize box(int(2 * k) + 60, int(k) + 30);
-            sprites_.draw(p, t.at, key, box, QPointF(box.width() / 2.0, 4),
+            sprites_.draw(top, t.at, key, box, QPointF(box.width() / 2.0, 4),
                           [&](QPainter& q, QPointF c) { MapArt::men_box(q, c, k, men, t.hostile); });
         }
         if (t.mine || t.hostile) {
-            QString label =
-                t.chasing ? QString("chasing!") : QString::fromStdString(Game::fmt_time(g_.army_eta(*t.aid)));
-            if (a.mode == "raid")
-                label = "RAID " + label;
-            else if (a.mode == "raze")
-                label = "BURN " + label;
-            else if (a.mode == "claim")
-                label = "claim " + label;
-            else if (a.mode == "settle")
-                label = "settlers " + label;
-            else if (a.mode == "workers")
-                label = "workers " + label;
-            text_sprite(p, label, t.at + QPointF(0.8 * k, -0.9 * k), "bold", 13, Qt::white,
+            const double eta = t.chasing ? 0.0 : std::min(g_.armies->eta(a), 1.0e15);
+            // The time as fmt_time shows it: whole seconds up, below a minute; else down.
+            const long long shown = t.chasing    ? -1
+                                    : !(eta > 0) ? 0
+                                    : eta < 60   ? (long long)std::ceil(eta)
+                                                 : 60 + (long long)eta;
+            ArmyLabel& made = labels_[t.index];
+            if (made.army != &a || made.eta != shown || made.mode != a.mode) {
+                QString label = t.chasing ? QString("chasing!") : QString::fromStdString(Game::fmt_time(eta));
+                if (a.mode == "raid")
+                    label = "RAID " + label;
+                else if (a.mode == "raze")
+                    label = "BURN " + label;
+                else if (a.mode == "claim")
+                    label = "claim " + label;
+                else if (a.mode == "settle")
+                    label = "settlers " + label;
+                else if (a.mode == "workers")
+                    label = "workers " + label;
+                made = {&a, a.mode, shown, label};
+            }
+            const QString& label = made.text;
+            text_sprite(top, label, t.at + QPointF(0.8 * k, -0.9 * k), "bold", 13, Qt::white,
                         QColor(0, 0, 0, 178), 4, false);
         }
     }

@@ -12,6 +12,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ZZ_AVX2_BLEND 1
+#endif
 
 namespace zz {
 
@@ -50,7 +54,7 @@ inline __m128i byte_mul4(__m128i x, __m128i a) {
 #endif
 
 // Source-over of n pixels of s onto d.
-inline void over_row(quint32* d, const quint32* s, int n) {
+inline void over_row_sse2(quint32* d, const quint32* s, int n) {
     int x = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi32(255);
@@ -72,15 +76,114 @@ inline void over_row(quint32* d, const quint32* s, int n) {
         over(d[x], s[x]);
 }
 
-void blend_rows(const MapRaster::Target& dst, QPoint tl, const QImage& src, int row_lo, int row_hi) {
+#if defined(ZZ_AVX2_BLEND)
+// The same eight pixels at a time, on processors that have AVX2 (the rest as above).
+__attribute__((target("avx2"))) void over_row_avx2(quint32* d, const quint32* s, int n) {
+    int x = 0;
+    const __m256i full = _mm256_set1_epi32(255), mask = _mm256_set1_epi32(0x00ff00ff);
+    const __m256i half = _mm256_set1_epi16(0x80);
+    for (; x + 8 <= n; x += 8) {
+        const __m256i src = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
+        if (_mm256_testz_si256(src, src)) continue;
+        const __m256i a = _mm256_srli_epi32(src, 24);
+        auto* dp = reinterpret_cast<__m256i*>(d + x);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, full)) == -1) {
+            _mm256_storeu_si256(dp, src);
+            continue;
+        }
+        __m256i inv = _mm256_sub_epi32(full, a);
+        inv = _mm256_or_si256(inv, _mm256_slli_epi32(inv, 16));
+        const __m256i dst = _mm256_loadu_si256(dp);
+        __m256i rb = _mm256_mullo_epi16(_mm256_and_si256(dst, mask), inv);
+        __m256i ag = _mm256_mullo_epi16(_mm256_srli_epi16(dst, 8), inv);
+        rb = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(rb, _mm256_srli_epi16(rb, 8)), half), 8);
+        ag = _mm256_add_epi16(_mm256_add_epi16(ag, _mm256_srli_epi16(ag, 8)), half);
+        _mm256_storeu_si256(dp, _mm256_add_epi32(src, _mm256_or_si256(rb, _mm256_andnot_si256(mask, ag))));
+    }
+    over_row_sse2(d + x, s + x, n - x);
+}
+
+const bool has_avx2 = [] {
+    __builtin_cpu_init(); // may run before the library's own start-up code
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
+// s laid under n pixels of d: d + s (1 - d's alpha); an opaque pixel of d stays as it is.
+inline void under_row_plain(quint32* d, const quint32* s, int n) {
+    for (int x = 0; x < n; ++x) {
+        const quint32 da = d[x] >> 24;
+        if (da != 255 && s[x]) d[x] += byte_mul(s[x], 255 - da);
+    }
+}
+
+#if defined(ZZ_AVX2_BLEND)
+__attribute__((target("avx2"))) void under_row_avx2(quint32* d, const quint32* s, int n) {
+    int x = 0;
+    const __m256i full = _mm256_set1_epi32(255), mask = _mm256_set1_epi32(0x00ff00ff);
+    const __m256i half = _mm256_set1_epi16(0x80);
+    for (; x + 8 <= n; x += 8) {
+        auto* dp = reinterpret_cast<__m256i*>(d + x);
+        const __m256i dst = _mm256_loadu_si256(dp);
+        const __m256i a = _mm256_srli_epi32(dst, 24);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, full)) == -1) continue;
+        const __m256i src = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
+        if (_mm256_testz_si256(src, src)) continue;
+        __m256i inv = _mm256_sub_epi32(full, a);
+        inv = _mm256_or_si256(inv, _mm256_slli_epi32(inv, 16));
+        __m256i rb = _mm256_mullo_epi16(_mm256_and_si256(src, mask), inv);
+        __m256i ag = _mm256_mullo_epi16(_mm256_srli_epi16(src, 8), inv);
+        rb = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(rb, _mm256_srli_epi16(rb, 8)), half), 8);
+        ag = _mm256_add_epi16(_mm256_add_epi16(ag, _mm256_srli_epi16(ag, 8)), half);
+        _mm256_storeu_si256(dp, _mm256_add_epi32(dst, _mm256_or_si256(rb, _mm256_andnot_si256(mask, ag))));
+    }
+    under_row_plain(d + x, s + x, n - x);
+}
+#endif
+
+inline void under_row(quint32* d, const quint32* s, int n) {
+#if defined(ZZ_AVX2_BLEND)
+    if (has_avx2) {
+        under_row_avx2(d, s, n);
+        return;
+    }
+#endif
+    under_row_plain(d, s, n);
+}
+
+inline void over_row(quint32* d, const quint32* s, int n) {
+#if defined(ZZ_AVX2_BLEND)
+    if (has_avx2) {
+        over_row_avx2(d, s, n);
+        return;
+    }
+#endif
+    over_row_sse2(d, s, n);
+}
+
+// A picture's pixels as blend_rows reads them.
+struct Pic {
+    const quint32* bits;
+    int w, h, stride;
+};
+
+Pic pic_of(const QImage& img) {
+    return {reinterpret_cast<const quint32*>(img.constBits()), img.width(), img.height(),
+            int(img.bytesPerLine() / 4)};
+}
+
+void blend_rows(const MapRaster::Target& dst, QPoint tl, const Pic& src, int row_lo, int row_hi,
+                bool under = false) {
     const int x0 = std::max(0, tl.x()), y0 = std::max(row_lo, tl.y());
-    const int x1 = std::min(dst.width, tl.x() + src.width()),
-              y1 = std::min(row_hi + 1, tl.y() + src.height());
+    const int x1 = std::min(dst.width, tl.x() + src.w), y1 = std::min(row_hi + 1, tl.y() + src.h);
     if (x0 >= x1 || y0 >= y1) return;
     for (int y = y0; y < y1; ++y) {
         auto* d = dst.bits + std::ptrdiff_t(y) * dst.stride + x0;
-        const auto* s = reinterpret_cast<const quint32*>(src.constScanLine(y - tl.y())) + (x0 - tl.x());
-        over_row(d, s, x1 - x0);
+        const auto* s = src.bits + std::ptrdiff_t(y - tl.y()) * src.stride + (x0 - tl.x());
+        if (under)
+            under_row(d, s, x1 - x0);
+        else
+            over_row(d, s, x1 - x0);
     }
 }
 
@@ -223,7 +326,8 @@ QImage* MapRaster::direct(QPainter& p) {
 }
 
 void MapRaster::blend(QImage& dst, QPoint tl, const QImage& src) {
-    blend_rows(Target(dst), tl, src, 0, dst.height() - 1);
+    if (src.isNull()) return;
+    blend_rows(Target(dst), tl, pic_of(src), 0, dst.height() - 1);
 }
 
 void MapRaster::segment(QImage& dst, QPointF a, QPointF b, double w, QRgb c) {
@@ -261,16 +365,18 @@ MapRaster::Batch::Batch() = default;
 
 MapRaster::Batch::~Batch() = default;
 
-void MapRaster::Batch::begin(QImage* img) {
+void MapRaster::Batch::begin(QImage* img, bool clear) {
     flush();
     img_ = img;
+    clear_ = clear;
 }
 
 void MapRaster::Batch::blit(QPoint tl, const QImage& src) {
     if (!img_ || src.isNull()) return;
     const int y0 = std::max(0, tl.y()), y1 = std::min(img_->height() - 1, tl.y() + src.height() - 1);
     if (y0 > y1 || tl.x() >= img_->width() || tl.x() + src.width() <= 0) return;
-    ops_.push_back({&src, {}, tl.x(), tl.y(), y0, y1});
+    const Pic pic = pic_of(src);
+    ops_.push_back({pic.bits, {}, tl.x(), tl.y(), y0, y1, pic.w, pic.h, pic.stride});
 }
 
 void MapRaster::Batch::segment(QPointF a, QPointF b, double w, QRgb c) {
@@ -287,7 +393,7 @@ void MapRaster::Batch::dashes(QPointF a, QPointF b, double w, QRgb c, const Dash
 void MapRaster::Batch::push_line(const Line& l) {
     if (l.r0 > l.r1) return;
     lines_.push_back(l);
-    ops_.push_back({nullptr, lines_.size() - 1, 0, 0, l.r0, l.r1});
+    ops_.push_back({nullptr, lines_.size() - 1, 0, 0, l.r0, l.r1, 0, 0, 0});
 }
 
 void MapRaster::Batch::flush() {
@@ -310,12 +416,25 @@ void MapRaster::Batch::flush() {
     for (std::size_t i = 0; i < ops_.size(); ++i)
         for (int b = ops_[i].y0 / BAND; b <= ops_[i].y1 / BAND; ++b)
             order_[std::size_t(fill_[std::size_t(b)]++)] = int(i);
+    // Onto a clear image, pictures alone are laid from the topmost down.
+    bool under = clear_;
+    clear_ = false;
+    for (std::size_t i = 0; under && i < ops_.size(); ++i)
+        under = ops_[i].src != nullptr;
     const auto draw_band = [&](int b) {
         const int lo = b * BAND, hi = std::min(t.height - 1, lo + BAND - 1);
-        for (int k = starts_[std::size_t(b)]; k < starts_[std::size_t(b) + 1]; ++k) {
+        const int first = starts_[std::size_t(b)], last = starts_[std::size_t(b) + 1];
+        if (under) {
+            for (int k = last - 1; k >= first; --k) {
+                const Op& o = ops_[std::size_t(order_[std::size_t(k)])];
+                blend_rows(t, QPoint(o.x, o.y), {o.src, o.w, o.h, o.stride}, lo, hi, true);
+            }
+            return;
+        }
+        for (int k = first; k < last; ++k) {
             const Op& o = ops_[std::size_t(order_[std::size_t(k)])];
             if (o.src)
-                blend_rows(t, QPoint(o.x, o.y), *o.src, lo, hi);
+                blend_rows(t, QPoint(o.x, o.y), {o.src, o.w, o.h, o.stride}, lo, hi);
             else
                 line_rows(t, lines_[o.line], lo, hi);
         }

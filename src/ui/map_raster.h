@@ -52,7 +52,10 @@ struct Line {
 class Batch {
 public:
     // Starts keeping operations for img (null: none are kept). Draws what is still kept first.
-    void begin(QImage* img);
+    // With `clear`, img is fully transparent until the first flush: then the kept pictures may
+    // be laid from the topmost down, each only where those above still let something through
+    // (the same pixels to within rounding), and a pixel gone opaque costs no more.
+    void begin(QImage* img, bool clear = false);
     QImage* image() const { return img_; }
     // src must stay alive and unchanged until the next flush.
     void blit(QPoint tl, const QImage& src);
@@ -72,13 +75,15 @@ public:
 
 private:
     struct Op {
-        const QImage* src; // null for a line
-        std::size_t line;  // its index in lines_
-        int x, y;          // a blit's top-left
-        int y0, y1;        // the rows it touches, inside the image
+        const quint32* src;           // a blit's pixels; null for a line
+        std::size_t line;             // its index in lines_
+        int x, y;                     // a blit's top-left
+        int y0, y1;                   // the rows it touches, inside the image
+        int w = 0, h = 0, stride = 0; // a blit's size and pixels a row
     };
     void push_line(const Line& l);
     QImage* img_ = nullptr;
+    bool clear_ = false;
     std::vector<Op> ops_;
     std::vector<Line> lines_;
     std::vector<int> starts_, order_, fill_;

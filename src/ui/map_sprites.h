@@ -73,7 +73,8 @@ public:
     // Sprites and lines drawn into the image p paints (when drawn directly there) are kept and
     // drawn together by flush(), in order; anything else the painter draws must come after a
     // flush(). Sprites stay alive until the next flush.
-    void begin(QPainter& p) { batch_.begin(MapRaster::direct(p)); }
+    // With `clear`, p's image is fully transparent so far (see MapRaster::Batch::begin).
+    void begin(QPainter& p, bool clear = false) { batch_.begin(MapRaster::direct(p), clear); }
     void flush() { batch_.flush(); }
     // Flushes and keeps nothing back any more.
     void end() { batch_.begin(nullptr); }

@@ -26,6 +26,7 @@
 #include "ui/map_camera.h"
 #include "ui/map_pick.h"
 #include "ui/map_port.h"
+#include "ui/map_route_mesh.h"
 #include "ui/map_sprites.h"
 
 class QTimer;
@@ -87,6 +88,15 @@ public:
     QImage render_image();
     // One overlay pass (names, markers, tokens, tooltip) into a painter of the control's size.
     void paint_overlay(QPainter& p) { draw_overlay(p, size()); }
+    // The overlay pass as the shaded map runs it: what lies under the armies' routes into
+    // `below`, the routes into route_mesh() for the route shader, the armies and what follows
+    // them into `above` (both painters of the control's size, `above` onto a clear picture).
+    void paint_overlay_gl(QPainter& below, QPainter& above);
+    const MapRouteMesh& route_mesh() const { return routes_; }
+    // Whether the shaded map draws the armies' routes with the route shader (else with the
+    // painter, as the flat map does). Turned off when GL is set up on a software rasterizer:
+    // there the shader's thousands of thin triangles cost more than the painter's own dashes.
+    bool gpu_routes = true;
     // True while the sea, land and roads are shaded on the graphics card.
     bool gl_shading() const { return gl_ok_; }
     // The flat picture through the painter's layer caches, for a control that hosts this map
@@ -161,7 +171,8 @@ private:
     QRectF refresh_cache(LayerCache& c, bool full_land);
     void paint_world(QPainter& p, bool full_land, bool shore_only);
     void paint_hl(QPainter& p);
-    void draw_overlay(QPainter& p, QSize size);
+    // With `above`, the armies' routes go into routes_ and the armies and what follows into above.
+    void draw_overlay(QPainter& p, QSize size, QPainter* above = nullptr);
     void draw_place(QPainter& p, const std::string& id, QPointF at, const std::set<std::string>& threats);
     // A find of the wilds: its icon, its marker, the selection ring and its short description.
     void draw_find(QPainter& p, const std::string& id, QPointF at);
@@ -174,13 +185,15 @@ private:
         void add(const QPointF* pts, int n);
         void clear();
     };
-    // Marching dashes along each polyline, w pixels wide.
-    void stroke_dashes(QPainter& p, const Lines& lines, const QColor& c, double w);
+    // Marching dashes along each polyline, w pixels wide; into the mesh when one is given.
+    void stroke_dashes(QPainter& p, const Lines& lines, const QColor& c, double w,
+                       MapRouteMesh* mesh = nullptr);
     void draw_carts(QPainter& p, const QRectF& view);
     // Sorts the armies once a pass into the player's, hostile and others'; the places
     // hostile armies march on are the threatened ones.
     void sort_armies(std::set<std::string>& threats);
-    void draw_armies(QPainter& p, const QRectF& view);
+    // The routes into p (or routes_ when `mesh`), the armies themselves into top.
+    void draw_armies(QPainter& p, QPainter& top, const QRectF& view, bool mesh);
     void own_flag(QPainter& p, QPointF base, double h, const QColor& c1, const QColor& c2);
     // Outlined text through the sprite cache; `at` is the left end of the baseline, or its middle.
     void text_sprite(QPainter& p, const QString& text, QPointF at, const char* kind, int size,
@@ -210,6 +223,8 @@ private:
     // uploaded first when upload is given; only its tiles that hold anything when sparse.
     void gl_draw_image(GlTex& tex, const QImage* upload, const QRectF& rect, bool sparse = false);
     void gl_draw_cache(LayerCache& c, GlTex& tex);
+    // The routes of routes_ through the route shader.
+    void gl_draw_routes();
     // How the framebuffer of the still layers is brought up to date: kept, shifted with a pan
     // (only the strips it uncovers drawn), or drawn anew (zoom, size, land or sea time).
     enum class BgUpdate { keep, shift, full };
@@ -234,7 +249,8 @@ private:
     QTimer* frame_ = nullptr;
     QElapsedTimer clock_;
     LayerCache shore_cache_, lines_cache_;
-    QImage overlay_img_;
+    QImage overlay_img_, overlay_top_; // the overlay under and over the routes the shader draws
+    MapRouteMesh routes_;
     QElapsedTimer zoom_moved_;
     std::vector<Connection> links_;
     std::uint64_t land_sig_ = 0; // land_signature() when the land was last marked dirty
@@ -250,6 +266,15 @@ private:
         const Army* army;
         QPointF at;
         bool mine, hostile, chasing;
+        std::size_t index; // in Scratch::armies
+    };
+    // An army's label as last made, with what it was made from: its mode and arrival time
+    // (to the second its text shows), so that it is made again only when its text changes.
+    struct ArmyLabel {
+        const Army* army = nullptr;
+        std::string mode;
+        long long eta = -1; // -1: chasing
+        QString text;
     };
     struct CartDraw {
         const Cart* cart;
@@ -265,6 +290,7 @@ private:
         std::vector<std::string> finds;
     };
     Scratch scratch_;
+    std::vector<ArmyLabel> labels_; // by the armies' order in Scratch::armies
     MapSprites sprites_;
     std::unordered_map<std::string, FactionLook> looks_;
     QRectF clip_;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 
+#include <QByteArray>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLPaintDevice>
@@ -88,11 +89,17 @@ bool MapView::gl_init() {
     if (gl_->sea) gl_->land = program("land", why);
     if (gl_->land) gl_->road = program("road", why);
     if (gl_->road) gl_->image = program("image", why);
-    if (!gl_->image) {
+    if (gl_->image) gl_->route = program("route", why);
+    if (!gl_->route) {
         log_line("map", why + ": the map is drawn flat");
         gl_.reset();
         return false;
     }
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const QByteArray soft = QByteArray(renderer ? renderer : "").toLower();
+    if (soft.contains("llvmpipe") || soft.contains("softpipe") || soft.contains("swrast") ||
+        soft.contains("swiftshader"))
+        gpu_routes = false;
     gl_->noise = std::make_unique<QOpenGLTexture>(MapNoise::texture(), QOpenGLTexture::DontGenerateMipMaps);
     gl_->noise->setWrapMode(QOpenGLTexture::Repeat);
     gl_->noise->setMinMagFilters(QOpenGLTexture::Linear, QOpenGLTexture::Linear);
@@ -108,6 +115,15 @@ bool MapView::gl_init() {
     glBindBuffer(GL_ARRAY_BUFFER, gl_->vbo_image);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+    glGenVertexArrays(1, &gl_->vao_route);
+    glGenBuffers(1, &gl_->vbo_route);
+    glBindVertexArray(gl_->vao_route);
+    glBindBuffer(GL_ARRAY_BUFFER, gl_->vbo_route);
+    constexpr GLsizei route_stride = MapRouteMesh::FLOATS * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, route_stride, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, route_stride, reinterpret_cast<void*>(2 * sizeof(float)));
     glBindVertexArray(0);
     glGenVertexArrays(1, &gl_->vao_land);
     glGenBuffers(1, &gl_->vbo_land);
@@ -154,12 +170,12 @@ void MapView::gl_release() {
     if (QOpenGLContext::currentContext()) {
         gl_->bg.reset();
         gl_->spare.reset();
-        const GLuint vaos[] = {gl_->vao_empty, gl_->vao_land, gl_->vao_road, gl_->vao_image};
-        glDeleteVertexArrays(4, vaos);
-        const GLuint bufs[] = {gl_->vbo_land, gl_->vbo_road, gl_->ibo_road, gl_->vbo_image};
-        glDeleteBuffers(4, bufs);
-        const GLuint texs[] = {gl_->shore.id, gl_->lines.id, gl_->overlay.id};
-        glDeleteTextures(3, texs);
+        const GLuint vaos[] = {gl_->vao_empty, gl_->vao_land, gl_->vao_road, gl_->vao_image, gl_->vao_route};
+        glDeleteVertexArrays(5, vaos);
+        const GLuint bufs[] = {gl_->vbo_land, gl_->vbo_road, gl_->ibo_road, gl_->vbo_image, gl_->vbo_route};
+        glDeleteBuffers(5, bufs);
+        const GLuint texs[] = {gl_->shore.id, gl_->lines.id, gl_->overlay.id, gl_->overlay_top.id};
+        glDeleteTextures(4, texs);
     }
     gl_.reset();
     gl_ok_ = false;
@@ -383,6 +399,32 @@ void MapView::gl_draw_cache(LayerCache& c, GlTex& tex) {
     gl_draw_image(tex, upload ? &c.img : nullptr, at);
 }
 
+void MapView::gl_draw_routes() {
+    if (routes_.empty()) return;
+    gl_begin_draw();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    auto& s = *gl_->route;
+    s.bind();
+    s.setUniformValue("view_size", QVector2D(float(width()), float(height())));
+    glBindVertexArray(gl_->vao_route);
+    glBindBuffer(GL_ARRAY_BUFFER, gl_->vbo_route);
+    const auto& v = routes_.verts();
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(float)), v.data(), GL_STREAM_DRAW);
+    for (const auto& b : routes_.batches()) {
+        if (b.count == 0) continue;
+        s.setUniformValue("colour", QVector4D(b.colour[0], b.colour[1], b.colour[2], b.colour[3]));
+        s.setUniformValue("reach", b.reach);
+        s.setUniformValue("on", b.on);
+        s.setUniformValue("period", b.period);
+        s.setUniformValue("phase", b.phase);
+        s.setUniformValue("solid", b.solid ? 1 : 0);
+        glDrawArrays(GL_TRIANGLES, b.first, b.count);
+    }
+    glBindVertexArray(0);
+    s.release();
+}
+
 // --- the painter's layers ------------------------------------------------------------------------
 
 void MapView::paint_world(QPainter& p, bool full_land, bool shore_only) {
@@ -581,14 +623,26 @@ void MapView::paintGL() {
     paint_hl(p);
     // The overlay's many small shapes and texts are drawn by the raster painter into one image and
     // handed to GL whole: far faster on a software GL than the GL painter's own tessellation.
+    // The armies' routes are drawn between two such images by the route shader: the shader's
+    // dashes cost little, the rasterizer's many thousand rows of them a great deal.
     if (overlay_img_.size() != size()) overlay_img_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
     overlay_img_.fill(Qt::transparent);
-    {
+    if (gpu_routes) {
+        if (overlay_top_.size() != size()) overlay_top_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+        overlay_top_.fill(Qt::transparent);
+        QPainter o(&overlay_img_), t(&overlay_top_);
+        draw_overlay(o, size(), &t);
+    } else {
         QPainter o(&overlay_img_);
         draw_overlay(o, size());
     }
+    const QRectF all(QPointF(0, 0), QSizeF(size()));
     p.beginNativePainting();
-    gl_draw_image(gl_->overlay, &overlay_img_, QRectF(QPointF(0, 0), QSizeF(size())), true);
+    gl_draw_image(gl_->overlay, &overlay_img_, all, true);
+    if (gpu_routes) {
+        gl_draw_routes();
+        gl_draw_image(gl_->overlay_top, &overlay_top_, all, true);
+    }
     p.endNativePainting();
 }
 

@@ -2,10 +2,13 @@
 // platforms that give no proper GL (offscreen).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include <QGuiApplication>
 
+#include "core/game.h"
 #include "fixtures/fixture_map.h"
 #include "media/res.h"
 #include "ui/map_view.h"
@@ -93,4 +96,68 @@ TEST(MapGl, PannedFrameMatchesAFreshOne) {
         }
     // Rounding may move a land edge's pixel or two; nothing more.
     EXPECT_LT(off, a.width() * a.height() / 2000);
+}
+
+// The armies' routes drawn by the route shader against the same routes drawn by the painter's
+// rasterizer: the same dashes in the same places, widths and colours, antialiased a little
+// differently at most.
+TEST(MapGl, ShadedRoutesMatchThePaintersRoutes) {
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs GL on xcb";
+    Game g(fixture::full_map_setup());
+    ASSERT_EQ(g.new_game(Var{{"nosave", true}, {"start", "cornwall"}}), "");
+    std::string foe;
+    for (const auto& [fid, f] : g.F)
+        if (f.kind == "lord" && fid != g.me) foe = fid;
+    ASSERT_FALSE(foe.empty());
+    const QPointF centre(820, 2250);
+    // The player's, a hostile raid on the player's seat and someone else's march, every way round,
+    // with legs crossing: all three route styles and the arrowheads.
+    for (int i = 0; i < 12; ++i) {
+        Army a;
+        a.owner = i % 3 == 0 ? g.me : foe;
+        a.mode = i % 3 == 1 ? "raid" : "attack";
+        a.target = i % 3 == 1 ? g.P().seat : g.settlement_ids[std::size_t(i * 5) % g.settlement_ids.size()];
+        a.units.set("spearman", 30);
+        const double ang = i * 0.53;
+        const Point from{centre.x() + 70 * std::cos(ang), centre.y() + 45 * std::sin(ang)};
+        const Point mid{centre.x() - 30 * std::sin(ang), centre.y() + 25 * std::cos(ang)};
+        a.pts = {from, mid, g.place_pos(a.target)};
+        a.legs = {60, 60};
+        a.t = 7;
+        g.A["gl" + std::to_string(i)] = a;
+    }
+    MapView view(g);
+    view.resize(800, 500);
+    view.show();
+    view.center_on(centre, 3.0);
+    view._t = 0.37; // the dashes part way through their march
+    view.grabFramebuffer();
+    ASSERT_TRUE(view.gl_shading());
+    view.gpu_routes = true; // a software GL leaves them to the painter by itself
+    const QImage shader = view.grabFramebuffer();
+    ASSERT_FALSE(view.route_mesh().empty());
+    view.gpu_routes = false;
+    const QImage painter = view.grabFramebuffer();
+    // Where the routes and armies stand: the pixels they change.
+    const auto armies = g.A;
+    g.A.clear();
+    const QImage bare = view.grabFramebuffer();
+    g.A = armies;
+    const auto most = [](QRgb p, QRgb q) {
+        return std::max(
+            {std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+    };
+    int drawn = 0, off = 0, worst = 0;
+    for (int y = 0; y < shader.height(); ++y)
+        for (int x = 0; x < shader.width(); ++x) {
+            const QRgb a = shader.pixel(x, y), b = painter.pixel(x, y);
+            if (most(b, bare.pixel(x, y)) > 8) ++drawn;
+            const int d = most(a, b);
+            worst = std::max(worst, d);
+            if (d > 16) ++off;
+        }
+    ASSERT_GT(drawn, 3000);
+    // A dash out of place, a wrong width or colour would differ over hundreds of pixels.
+    EXPECT_LT(off, drawn / 1000) << "worst " << worst;
+    EXPECT_LE(worst, 40);
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <QPainter>
 
 #include "core/rng.h"
@@ -76,6 +79,40 @@ TEST(MapRaster, KeptDrawingsComeOutAsIfDrawnAtOnce) {
     batch.flush();
     EXPECT_TRUE(batch.empty());
     EXPECT_EQ(kept, direct);
+}
+
+// Onto a clear image the kept pictures are laid from the topmost down: the picture drawn in
+// order to within rounding, opaque or not, here and there piled many deep; and once anything
+// else has been flushed, in order again.
+TEST(MapRaster, KeptPicturesOnAClearImageComeOutAsIfDrawnInOrder) {
+    const QImage a = sprite(37, 21, 4), b = sprite(9, 40, 5);
+    QImage direct(200, 120, QImage::Format_ARGB32_Premultiplied);
+    direct.fill(Qt::transparent);
+    QImage kept = direct;
+    Rng rng(12);
+    MapRaster::Batch batch;
+    batch.begin(&kept, true);
+    for (std::size_t i = 0; i < 2 * MapRaster::Batch::PARALLEL_OPS; ++i) {
+        const QPoint p(int(rng.randi_range(-30, 210)), int(rng.randi_range(-30, 130)));
+        const QImage& s = i % 2 ? a : b;
+        MapRaster::blend(direct, p, s);
+        batch.blit(p, s);
+        if (i == MapRaster::Batch::PARALLEL_OPS) {
+            batch.flush(); // the rest onto what is there, in order
+            const QPoint q(50, 50);
+            MapRaster::blend(direct, q, a);
+            batch.blit(q, a);
+        }
+    }
+    batch.flush();
+    int worst = 0;
+    for (int y = 0; y < direct.height(); ++y)
+        for (int x = 0; x < direct.width(); ++x) {
+            const QRgb p = direct.pixel(x, y), q = kept.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    EXPECT_LE(worst, 3);
 }
 
 TEST(MapRaster, DashesMatchTheirDashesDrawnOneByOne) {
