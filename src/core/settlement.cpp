@@ -65,6 +65,27 @@ bool read_value(PackReader& r, Plot& p) {
     return true;
 }
 
+void write_value(PackWriter& w, const SettlementCastle& c) {
+    if (!c.custom) {
+        w.map(0);
+        return;
+    }
+    w.value(save_value(c));
+}
+
+bool read_value(PackReader& r, SettlementCastle& c) {
+    PackReader at = r;
+    const PackItem it = at.next();
+    if (it.kind == PackItem::Map && it.n > 0) {
+        const Var v = r.var();
+        return load_value(c, v);
+    }
+    at.skip(it);
+    r = at;
+    c = SettlementCastle{};
+    return true;
+}
+
 const Fields<BuildOrder>& BuildOrder::fields() {
     static const Fields<BuildOrder> f{ZZ_FIELD(BuildOrder, k),   ZZ_FIELD(BuildOrder, i),
                                       ZZ_FIELD(BuildOrder, b),   ZZ_FIELD(BuildOrder, l),

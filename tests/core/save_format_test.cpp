@@ -135,8 +135,15 @@ TEST(SaveFormat, TheReaderLoadsWhatTheValueLoaderLoads) {
         const char* what;
         Var v;
     };
+    Var plain_castle = settlement, listed_castle = settlement, empty_plan = settlement;
+    plain_castle["castle"] = Var{{"custom", false}, {"cells", {{"12", 1}}}};
+    listed_castle["castle"] = Var::array({Var::object()});
+    empty_plan["dplan"] = Var::object();
+    empty_plan["castle"] = Var::object();
     for (const auto& c :
-         {Case{"settlement", settlement}, Case{"not a record", Var::array({1})}, Case{"a number", 5}}) {
+         {Case{"settlement", settlement}, Case{"castle not custom", plain_castle},
+          Case{"castle not a dictionary", listed_castle}, Case{"empty plan and castle", empty_plan},
+          Case{"not a record", Var::array({1})}, Case{"a number", 5}}) {
         const auto [a, b] = both_ways<Settlement>(Var::to_msgpack(c.v));
         EXPECT_EQ(a, b) << c.what;
     }
