@@ -232,6 +232,14 @@ bool read_value(PackReader& r, double& out);
 bool read_value(PackReader& r, std::string& out);
 bool read_value(PackReader& r, Point& out);
 inline bool read_value(PackReader& r, Var& out) {
+    // An empty dictionary over one (a record's default) keeps the one it has.
+    if (out.is_object() && out.empty() && r.peek() == PackItem::Map) {
+        PackReader at = r;
+        if (at.next().n == 0) {
+            r = at;
+            return true;
+        }
+    }
     out = r.var();
     return true;
 }
@@ -301,7 +309,7 @@ template <class T> bool read_value(PackReader& r, IdMap<T>& out) {
         return false;
     }
     out.clear();
-    out.reserve(it.n);
+    if (it.n > 0) out.reserve(it.n);
     for (std::size_t k = 0; k < it.n && !r.bad(); ++k) {
         const std::string_view key = r.key();
         auto [at, fresh] = out.try_emplace(std::string(key));

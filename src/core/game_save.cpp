@@ -236,7 +236,7 @@ std::vector<std::uint8_t> Game::_save_bytes() {
     w.str("rng");
     w.str(rng.state());
     w.str("wilds");
-    w.value(wilds->save_state());
+    wilds->write_state(w);
     return std::move(w.bytes());
 }
 
@@ -590,7 +590,7 @@ void Game::_apply_view(const SaveView& d) {
     }
     // 5: the wilds' camps find their states in O, loaded above.
     if (auto w = d.at("wilds"); w && w->peek() == PackItem::Map)
-        wilds->load_state(w->var());
+        wilds->read_state(*w);
     else
         wilds->load_state(Var::object());
 

@@ -22,6 +22,70 @@ bool load_value(Plot& p, const Var& v) {
     return true;
 }
 
+// Straight MessagePack, as the pair above writes and reads a plot: the settlement's plots are the
+// most numerous records of a save.
+void write_value(PackWriter& w, const Plot& p) {
+    if (p.free()) {
+        w.map(0);
+        return;
+    }
+    w.map(2);
+    w.str("b");
+    w.str(p.b);
+    w.str("l");
+    w.integer(p.l);
+}
+
+bool read_value(PackReader& r, Plot& p) {
+    p = Plot{};
+    const PackItem it = r.next();
+    if (it.kind != PackItem::Map) {
+        r.skip(it);
+        return true;
+    }
+    // Where a key repeats, the last one counts, as in the value the pair reads.
+    for (std::size_t k = 0; k < it.n && !r.bad(); ++k) {
+        const std::string_view key = r.key();
+        if (key == "b") {
+            p.b.clear();
+            read_value(r, p.b);
+        } else if (key == "l") {
+            p.l = 0;
+            read_value(r, p.l);
+        } else {
+            r.skip();
+        }
+    }
+    if (p.free()) {
+        p.l = 0;
+        return true;
+    }
+    const Defs::BuildingDef* def = Defs::building(p.b);
+    p.l = std::clamp(p.l, 0, def ? def->max : Settlement::PLOT_LEVEL_MAX);
+    return true;
+}
+
+void write_value(PackWriter& w, const SettlementCastle& c) {
+    if (!c.custom) {
+        w.map(0);
+        return;
+    }
+    w.value(save_value(c));
+}
+
+bool read_value(PackReader& r, SettlementCastle& c) {
+    PackReader at = r;
+    const PackItem it = at.next();
+    if (it.kind == PackItem::Map && it.n > 0) {
+        const Var v = r.var();
+        return load_value(c, v);
+    }
+    at.skip(it);
+    r = at;
+    c = SettlementCastle{};
+    return true;
+}
+
 const Fields<BuildOrder>& BuildOrder::fields() {
     static const Fields<BuildOrder> f{ZZ_FIELD(BuildOrder, k),   ZZ_FIELD(BuildOrder, i),
                                       ZZ_FIELD(BuildOrder, b),   ZZ_FIELD(BuildOrder, l),

@@ -26,6 +26,12 @@ struct Plot {
 // so a damaged entry never shifts the plots after it.
 Var save_value(const Plot& p);
 bool load_value(Plot& p, const Var& v);
+void write_value(PackWriter& w, const Plot& p);
+bool read_value(PackReader& r, Plot& p);
+// A settlement's castle straight, as its value pair has it: the standard castle, which nearly every
+// settlement keeps, without a value between; the lord's own through the pair.
+void write_value(PackWriter& w, const SettlementCastle& c);
+bool read_value(PackReader& r, SettlementCastle& c);
 
 // One entry of the building queue; only the first counts down.
 struct BuildOrder {

@@ -157,7 +157,7 @@ void write_world_file(const Game& g, PackWriter& w) {
         f.write(rec, w);
     }
     w.str("wilds");
-    w.value(g.wilds->save_state());
+    g.wilds->write_state(w);
     w.str("saved_unix");
     write_value(w, g.real_clock().unix_time());
     w.flush();

@@ -230,8 +230,12 @@ public:
     void on_join();
     void on_retire(const std::string& h);
     void clear();
+    // The saved state written straight; save_state gives the same as a value.
+    void write_state(PackWriter& w) const;
     Var save_state() const;
     void load_state(const Var& d);
+    // One whole value read straight, as load_state reads it.
+    void read_state(PackReader from);
     Point lost_pos(const std::string& id) const;
     std::string lost_region(const std::string& id) const;
     std::string lost_name(const std::string& id) const;

@@ -2,8 +2,12 @@
 // world, joining and retiring lords, emptying, the saved state and the names of places gone.
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <unordered_map>
+#include <vector>
 
 #include "core/defs_finds.h"
+#include "core/safe_parse.h"
 #include "sim/wilds.h"
 #include "sim/wilds_text.h"
 
@@ -244,22 +248,41 @@ void Wilds::clear() {
     g_._invalidate();
 }
 
+void Wilds::write_state(PackWriter& w) const {
+    w.map(5);
+    w.str("v");
+    w.integer(1);
+    w.str("finds");
+    write_value(w, finds);
+    w.str("camps");
+    w.map(camps.size());
+    for (const auto& [id, c] : camps) {
+        w.str(id);
+        w.map(4);
+        w.str("region");
+        w.str(c.region);
+        w.str("name");
+        w.str(c.name);
+        w.str("pos");
+        w.array(2);
+        w.real(c.pos[0]);
+        w.real(c.pos[1]);
+        w.str("near");
+        w.str(c.near);
+    }
+    w.str("gone");
+    write_value(w, gone);
+    // The timers as they stand, as the value of them was written.
+    w.str("t");
+    w.array(7);
+    for (double t : {_find_t, _near_t, _exp_t, _lord_t, _way_t, _camp_t, _clear_t})
+        w.real(t);
+}
+
 Var Wilds::save_state() const {
-    Var camps_out = Var::object();
-    for (const auto& [id, c] : camps)
-        camps_out[id] =
-            Var{{"region", c.region}, {"name", c.name}, {"pos", save_value(c.pos)}, {"near", c.near}};
-    Var finds_out = Var::object();
-    for (const auto& [id, f] : finds)
-        finds_out[id] = save_value(f);
-    Var gone_out = Var::object();
-    for (const auto& [id, e] : gone)
-        gone_out[id] = save_value(e);
-    return Var{{"v", 1},
-               {"finds", std::move(finds_out)},
-               {"camps", std::move(camps_out)},
-               {"gone", std::move(gone_out)},
-               {"t", Var::array({_find_t, _near_t, _exp_t, _lord_t, _way_t, _camp_t, _clear_t})}};
+    PackWriter w;
+    write_state(w);
+    return parse_msgpack(w.bytes()).value_or(Var::object());
 }
 
 namespace {
@@ -268,32 +291,101 @@ bool finite_point(const Point& p) {
     return std::isfinite(p[0]) && std::isfinite(p[1]) && std::fabs(p[0]) < 1e7 && std::fabs(p[1]) < 1e7;
 }
 
+// A map's entries by key, in the order of each key's first place, with the last value of a key
+// that repeats: what a value of the map holds. The reader stands after the map.
+using Entries = std::vector<std::pair<std::string_view, PackReader>>;
+Entries entries_of(PackReader& r, const PackItem& head) {
+    Entries out;
+    out.reserve(head.n < 4096 ? head.n : 4096);
+    // A small map is searched; a large one keeps an index, so that it reads in linear time.
+    constexpr std::size_t kSmall = 16;
+    std::unordered_map<std::string_view, std::size_t> index;
+    for (std::size_t k = 0; k < head.n && !r.bad(); ++k) {
+        const std::string_view key = r.key();
+        if (r.bad()) break;
+        std::size_t at = out.size();
+        if (head.n <= kSmall) {
+            for (std::size_t i = 0; i < out.size(); ++i)
+                if (out[i].first == key) at = i;
+        } else if (auto [pos, fresh] = index.try_emplace(key, out.size()); !fresh) {
+            at = pos->second;
+        }
+        if (at < out.size())
+            out[at].second = r;
+        else
+            out.emplace_back(key, r);
+        r.skip();
+    }
+    return out;
+}
+
+// The entries of the map at r, or nothing when r holds something else.
+std::optional<Entries> map_at(PackReader r) {
+    const PackItem it = r.next();
+    if (it.kind != PackItem::Map) return std::nullopt;
+    Entries e = entries_of(r, it);
+    if (r.bad()) return std::nullopt;
+    return e;
+}
+
+const PackReader* entry(const Entries& e, std::string_view key) {
+    for (const auto& [k, r] : e)
+        if (k == key) return &r;
+    return nullptr;
+}
+
+// A text value, or nothing when it is absent or of another kind.
+std::optional<std::string_view> text_at(const Entries& e, std::string_view key) {
+    const PackReader* at = entry(e, key);
+    if (!at) return std::nullopt;
+    PackReader r = *at;
+    const PackItem it = r.next();
+    if (it.kind != PackItem::Str) return std::nullopt;
+    return it.s;
+}
+
+bool point_at(const Entries& e, std::string_view key, Point& out) {
+    const PackReader* at = entry(e, key);
+    if (!at) return false;
+    PackReader r = *at;
+    return read_value(r, out);
+}
+
 } // namespace
 
 void Wilds::load_state(const Var& d) {
+    PackWriter w;
+    w.value(d);
+    read_state(PackReader(w.bytes()));
+}
+
+void Wilds::read_state(PackReader from) {
     Game& g = g_;
     // 1-2.
     clear();
-    if (!d.is_object()) return;
-    auto fs = d.find("finds");
-    if (fs == d.end() || !fs->is_object()) return;
+    const auto d = map_at(from);
+    if (!d) return;
+    const PackReader* fs_at = entry(*d, "finds");
+    const auto fs = fs_at ? map_at(*fs_at) : std::nullopt;
+    if (!fs) return;
     // 3.
     _seeded = true;
     // 4: a find of a kind or region this game does not know, or with no goods map, is dropped.
-    for (auto it = fs->begin(); it != fs->end(); ++it) {
-        const Var& v = it.value();
-        if (!v.is_object()) continue;
-        const std::string id = it.key();
-        auto kind = v.find("kind"), region = v.find("region"), goods = v.find("goods");
-        if (kind == v.end() || !kind->is_string() || !Defs::find_kind(kind->get<std::string>())) continue;
-        if (region == v.end() || !region->is_string() || !g.MAP.contains(region->get<std::string>()))
-            continue;
-        if (goods == v.end() || !goods->is_object()) continue;
+    for (const auto& [key, at] : *fs) {
+        const auto v = map_at(at);
+        if (!v) continue;
+        const std::string id(key);
+        const auto kind = text_at(*v, "kind"), region = text_at(*v, "region");
+        if (!kind || !Defs::find_kind(*kind)) continue;
+        if (!region || !g.MAP.contains(*region)) continue;
+        const PackReader* goods = entry(*v, "goods");
+        if (!goods || goods->peek() != PackItem::Map) continue;
         if (id.empty() || finds.contains(id) || g.SITES.contains(id)) continue;
         Point pos{};
-        auto p = v.find("pos");
-        if (p == v.end() || !load_value(pos, *p) || !finite_point(pos)) continue;
-        Find f = from_var<Find>(v);
+        if (!point_at(*v, "pos", pos) || !finite_point(pos)) continue;
+        Find f{};
+        PackReader r = at;
+        read_value(r, f);
         f.id = id;
         f.pos = pos;
         for (std::size_t i = 0; i < Goods::N; ++i)
@@ -306,40 +398,49 @@ void Wilds::load_state(const Var& d) {
     }
     // 5: a camp stands again only with its state in O and its region on the map, and never in place
     // of a site of the map or a vein.
-    if (auto cs = d.find("camps"); cs != d.end() && cs->is_object()) {
-        for (auto it = cs->begin(); it != cs->end(); ++it) {
-            const Var& v = it.value();
-            const std::string id = it.key();
-            if (!v.is_object() || !g.O.contains(id) || g.SITES.contains(id)) continue;
-            CampSite c;
-            c.id = id;
-            if (auto r = v.find("region"); r != v.end() && r->is_string()) c.region = r->get<std::string>();
-            if (!g.MAP.contains(c.region)) continue;
-            auto p = v.find("pos");
-            if (p == v.end() || !load_value(c.pos, *p) || !finite_point(c.pos)) continue;
-            c.name = "Outlaw Camp";
-            if (auto n = v.find("name"); n != v.end() && n->is_string()) c.name = n->get<std::string>();
-            if (auto n = v.find("near"); n != v.end() && n->is_string()) c.near = n->get<std::string>();
-            _register_camp(c);
-            SiteState& o = g.O.find(id).value();
-            o.ask_t = std::isfinite(o.ask_t) ? std::max(o.ask_t, 180.0) : 300.0;
+    if (const PackReader* cs_at = entry(*d, "camps"))
+        if (const auto cs = map_at(*cs_at)) {
+            for (const auto& [key, at] : *cs) {
+                const auto v = map_at(at);
+                const std::string id(key);
+                if (!v || !g.O.contains(id) || g.SITES.contains(id)) continue;
+                CampSite c;
+                c.id = id;
+                if (const auto r = text_at(*v, "region")) c.region = *r;
+                if (!g.MAP.contains(c.region)) continue;
+                if (!point_at(*v, "pos", c.pos) || !finite_point(c.pos)) continue;
+                c.name = "Outlaw Camp";
+                if (const auto n = text_at(*v, "name")) c.name = *n;
+                if (const auto n = text_at(*v, "near")) c.near = *n;
+                _register_camp(c);
+                SiteState& o = g.O.find(id).value();
+                o.ask_t = std::isfinite(o.ask_t) ? std::max(o.ask_t, 180.0) : 300.0;
+            }
         }
-    }
     // 6.
-    if (auto gn = d.find("gone"); gn != d.end() && gn->is_object()) {
-        for (auto it = gn->begin(); it != gn->end(); ++it) {
-            if (!it.value().is_object()) continue;
-            GonePlace e = from_var<GonePlace>(it.value());
-            if (!finite_point(e.pos)) e.pos = {0.0, 0.0};
-            _note_gone(it.key(), e.name, e.region, e.pos);
+    if (const PackReader* gn_at = entry(*d, "gone"))
+        if (const auto gn = map_at(*gn_at)) {
+            for (const auto& [key, at] : *gn) {
+                PackReader r = at;
+                if (r.peek() != PackItem::Map) continue;
+                GonePlace e{};
+                read_value(r, e);
+                if (!finite_point(e.pos)) e.pos = {0.0, 0.0};
+                _note_gone(std::string(key), e.name, e.region, e.pos);
+            }
         }
-    }
     // 7.
-    if (auto t = d.find("t"); t != d.end() && t->is_array() && t->size() >= 7) {
-        double* timers[7] = {&_find_t, &_near_t, &_exp_t, &_lord_t, &_way_t, &_camp_t, &_clear_t};
-        for (std::size_t i = 0; i < 7; ++i)
-            if ((*t)[i].is_number() && std::isfinite((*t)[i].get<double>()))
-                *timers[i] = (*t)[i].get<double>();
+    if (const PackReader* t_at = entry(*d, "t")) {
+        PackReader r = *t_at;
+        const PackItem t = r.next();
+        if (t.kind == PackItem::Array && t.n >= 7) {
+            double* timers[7] = {&_find_t, &_near_t, &_exp_t, &_lord_t, &_way_t, &_camp_t, &_clear_t};
+            for (std::size_t i = 0; i < 7 && !r.bad(); ++i) {
+                const PackItem x = r.next();
+                r.skip(x);
+                if (x.number() && std::isfinite(x.as_double())) *timers[i] = x.as_double();
+            }
+        }
     }
     g._invalidate();
 }

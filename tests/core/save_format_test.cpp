@@ -14,6 +14,7 @@
 #include "core/safe_parse.h"
 #include "core/settlement.h"
 #include "fixtures/fixture_map.h"
+#include "sim/wilds.h"
 
 using namespace zz;
 namespace fs = std::filesystem;
@@ -134,8 +135,15 @@ TEST(SaveFormat, TheReaderLoadsWhatTheValueLoaderLoads) {
         const char* what;
         Var v;
     };
+    Var plain_castle = settlement, listed_castle = settlement, empty_plan = settlement;
+    plain_castle["castle"] = Var{{"custom", false}, {"cells", {{"12", 1}}}};
+    listed_castle["castle"] = Var::array({Var::object()});
+    empty_plan["dplan"] = Var::object();
+    empty_plan["castle"] = Var::object();
     for (const auto& c :
-         {Case{"settlement", settlement}, Case{"not a record", Var::array({1})}, Case{"a number", 5}}) {
+         {Case{"settlement", settlement}, Case{"castle not custom", plain_castle},
+          Case{"castle not a dictionary", listed_castle}, Case{"empty plan and castle", empty_plan},
+          Case{"not a record", Var::array({1})}, Case{"a number", 5}}) {
         const auto [a, b] = both_ways<Settlement>(Var::to_msgpack(c.v));
         EXPECT_EQ(a, b) << c.what;
     }
@@ -198,4 +206,140 @@ TEST(SaveFormat, TheBytesCheckTakesExactlyWhatTheLimitedParserTakes) {
         }
     }
     EXPECT_GT(refused, 40); // the cases reach the refusals, not only the good paths
+}
+
+TEST(SaveFormat, PlotsAreWrittenAndReadStraightAsTheirValuesAre) {
+    // A free plot, a built one, levels past the building's top or the table's, unknown buildings,
+    // wrong shapes and a key given twice (the last counts).
+    auto bytes_of = [](auto&& write) {
+        PackWriter w;
+        write(w);
+        return w.bytes();
+    };
+    const std::vector<std::pair<const char*, Bytes>> cases{
+        {"free", Var::to_msgpack(Var::object())},
+        {"built", Var::to_msgpack(Var{{"b", "farm"}, {"l", 2}})},
+        {"past the top", Var::to_msgpack(Var{{"b", "farm"}, {"l", 99}})},
+        {"unknown building", Var::to_msgpack(Var{{"b", "folly"}, {"l", 40}})},
+        {"level without a building", Var::to_msgpack(Var{{"l", 3}, {"x", Var::array({1})}})},
+        {"wrong shapes", Var::to_msgpack(Var{{"b", 3}, {"l", "high"}})},
+        {"fraction", Var::to_msgpack(Var{{"l", 2.6}, {"b", "farm"}})},
+        {"not a map", Var::to_msgpack(Var::array({1, 2}))},
+        {"a number", Var::to_msgpack(7)},
+        {"key twice", bytes_of([](PackWriter& w) {
+             w.map(4);
+             w.str("b");
+             w.str("farm");
+             w.str("l");
+             w.integer(2);
+             w.str("b");
+             w.integer(1); // not a text: the plot is free
+             w.str("l");
+             w.integer(1);
+         })},
+        {"level twice", bytes_of([](PackWriter& w) {
+             w.map(3);
+             w.str("l");
+             w.integer(1);
+             w.str("b");
+             w.str("farm");
+             w.str("l");
+             w.str("x"); // not a number: level 0
+         })}};
+    for (const auto& [what, b] : cases) {
+        Plot a{"stale", 5}, c{"stale", 5};
+        load_value(a, parse_msgpack(b).value());
+        PackReader r(b);
+        read_value(r, c);
+        EXPECT_EQ(a, c) << what;
+        EXPECT_EQ(r.pos(), b.size()) << what;
+        PackWriter w;
+        write_value(w, c);
+        EXPECT_EQ(w.bytes(), Var::to_msgpack(save_value(c))) << what;
+    }
+}
+
+TEST(SaveFormat, TheWildsAreWrittenAsTheirValueAndReadBackStraight) {
+    FixedClock clk{1.75e9};
+    GameSetup s = fixture::small_map_setup(11);
+    s.clock = &clk;
+    Game g(s);
+    ASSERT_EQ(g.new_game(Var{{"nosave", true}}), "");
+    for (int i = 0; i < 200; ++i)
+        g.advance(5.0);
+    Wilds& w = *g.wilds;
+    w._note_gone("wf1", "Old Find", "devon", Point{1, 2});
+    ASSERT_FALSE(w.finds.empty());
+    ASSERT_FALSE(w.camps.empty());
+
+    // The value the records make, key for key.
+    Var camps = Var::object(), finds = Var::object(), gone = Var::object();
+    for (const auto& [id, c] : w.camps)
+        camps[id] = Var{{"region", c.region}, {"name", c.name}, {"pos", save_value(c.pos)}, {"near", c.near}};
+    for (const auto& [id, f] : w.finds)
+        finds[id] = save_value(f);
+    for (const auto& [id, e] : w.gone)
+        gone[id] = save_value(e);
+    const Var value{
+        {"v", 1},
+        {"finds", finds},
+        {"camps", camps},
+        {"gone", gone},
+        {"t", Var::array({w._find_t, w._near_t, w._exp_t, w._lord_t, w._way_t, w._camp_t, w._clear_t})}};
+    PackWriter out;
+    w.write_state(out);
+    const Bytes bytes = out.bytes();
+    EXPECT_EQ(bytes, Var::to_msgpack(value));
+
+    // Read straight back into the emptied wilds, with the camps' states where the loader puts them.
+    const auto sites = g.O;
+    w.clear();
+    g.O = sites;
+    w.read_state(PackReader(bytes));
+    PackWriter again;
+    w.write_state(again);
+    EXPECT_EQ(again.bytes(), bytes);
+
+    // Ids and keys given twice (which no value can hold): read as the limited parser keeps them.
+    const auto& [fid, f] = *w.finds.begin();
+    PackWriter dup;
+    dup.map(3);
+    dup.str("finds");
+    dup.map(3);
+    dup.str(fid);
+    dup.integer(5); // replaced below, in this place
+    dup.str("wf_other");
+    write_value(dup, f);
+    dup.str(fid);
+    const Var fv = save_value(f);
+    dup.map(fv.size() + 1);
+    dup.str("kind");
+    dup.str("dragon"); // unknown, but the key's second value counts
+    for (const auto& [k, v] : fv.items()) {
+        dup.str(k);
+        dup.value(v);
+    }
+    dup.str("t");
+    dup.array(7);
+    for (int k = 0; k < 7; ++k)
+        dup.real(k + 0.5);
+    dup.str("t");
+    dup.array(7);
+    dup.str("x");
+    for (int k = 1; k < 7; ++k)
+        dup.real(100.0 + k);
+    auto state_after = [&](auto&& load) {
+        w.clear();
+        g.O = sites;
+        load();
+        PackWriter o;
+        w.write_state(o);
+        return o.bytes();
+    };
+    const Bytes straight = state_after([&] { w.read_state(PackReader(dup.bytes())); });
+    const Bytes through_value = state_after([&] { w.load_state(parse_msgpack(dup.bytes()).value()); });
+    EXPECT_EQ(straight, through_value);
+    EXPECT_EQ(w._near_t, 101.0);
+    ASSERT_EQ(w.finds.size(), 2u);
+    EXPECT_EQ(w.finds.begin()->first, fid); // in the place of the id's first value
 }
