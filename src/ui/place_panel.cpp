@@ -366,6 +366,30 @@ void PlacePanel::_heading(const QString& t) {
     _part("head|" + t, [&] { body->add(K::label(t, 17, K::C_INK2, "head")); });
 }
 
+// The header's words beside its picture: title, the line under it, the owner, then the end buttons.
+void PlacePanel::_header_words(zz::Box* row, const QString& title, const QString& sub, const QString& who,
+                               QColor who_col, const std::string& topic) {
+    zz::Box* col = K::vbox(2);
+    QLabel* t = K::title(title, 25);
+    t->setObjectName("PanelTitle");
+    t->setWordWrap(true);
+    col->add(t);
+    if (!sub.isEmpty()) {
+        QLabel* s = K::label(sub, 16, K::C_INK2);
+        s->setWordWrap(true);
+        col->add(s);
+    }
+    if (!who.isEmpty()) {
+        QLabel* w = K::label(who, 16, who_col.isValid() ? who_col : K::C_INK2, "bold");
+        w->setObjectName("OwnerLine");
+        w->setWordWrap(true);
+        col->add(w);
+    }
+    row->add(col, 1);
+    _end_buttons(row, topic);
+    body->add(row);
+}
+
 void PlacePanel::_header(const std::vector<std::string>& arms, const QString& title, const QString& sub,
                          const QString& who, QColor who_col) {
     // The handbook topic follows what is shown.
@@ -390,25 +414,7 @@ void PlacePanel::_header(const std::vector<std::string>& arms, const QString& ti
         ShieldRect* sh = K::shield(arms, QSize(52, 60));
         row->add(sh);
         row->box()->setAlignment(sh, Qt::AlignTop);
-        zz::Box* col = K::vbox(2);
-        QLabel* t = K::title(title, 25);
-        t->setObjectName("PanelTitle");
-        t->setWordWrap(true);
-        col->add(t);
-        if (!sub.isEmpty()) {
-            QLabel* s = K::label(sub, 16, K::C_INK2);
-            s->setWordWrap(true);
-            col->add(s);
-        }
-        if (!who.isEmpty()) {
-            QLabel* w = K::label(who, 16, who_col.isValid() ? who_col : K::C_INK2, "bold");
-            w->setObjectName("OwnerLine");
-            w->setWordWrap(true);
-            col->add(w);
-        }
-        row->add(col, 1);
-        _end_buttons(row, topic);
-        body->add(row);
+        _header_words(row, title, sub, who, who_col, topic);
     });
 }
 

@@ -80,6 +80,10 @@ public:
                  const QString& who = "", QColor who_col = QColor());
     // The handbook's info button for topic and the close button, at the end of a header row.
     void _end_buttons(zz::Box* row, const std::string& topic);
+    // Title, subtitle (when not empty) and owner line (when not empty) into row, then the end buttons,
+    // and the row into the body.
+    void _header_words(zz::Box* row, const QString& title, const QString& sub, const QString& who,
+                       QColor who_col, const std::string& topic);
     QString _seat_sub(const std::string& sid, const QString& kind, const QString& extra) const;
     QString _rel_text(const std::string& o) const;
     void _tabs(const std::vector<std::pair<std::string, QString>>& list);

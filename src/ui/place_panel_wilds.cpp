@@ -78,23 +78,7 @@ void PlacePanel::_wild_header(const std::string& pic, const QString& title, cons
         row->add(shown);
         row->box()->setAlignment(shown, Qt::AlignTop);
     }
-    zz::Box* col = K::vbox(2);
-    QLabel* t = K::title(title, 25);
-    t->setObjectName("PanelTitle");
-    t->setWordWrap(true);
-    col->add(t);
-    QLabel* s = K::label(sub, 16, K::C_INK2);
-    s->setWordWrap(true);
-    col->add(s);
-    if (!who.isEmpty()) {
-        QLabel* w = K::label(who, 16, who_col.isValid() ? who_col : K::C_INK2, "bold");
-        w->setObjectName("OwnerLine");
-        w->setWordWrap(true);
-        col->add(w);
-    }
-    row->add(col, 1);
-    _end_buttons(row, "wilds");
-    body->add(row);
+    _header_words(row, title, sub, who, who_col, "wilds");
 }
 
 void PlacePanel::_build_find() {

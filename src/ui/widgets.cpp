@@ -345,23 +345,16 @@ void KLabel::reset_cache() {
 
 QSize KLabel::sizeHint() const {
     if (!pixmap().isNull()) return QLabel::sizeHint();
-    ensurePolished();
-    auto& c = label_hints();
-    LabelHints& h = c[label_key(*this, -1)];
-    if (!h.hint.isValid()) {
-        h.hint = QLabel::sizeHint();
-        h.min_hint = QLabel::minimumSizeHint();
-    }
-    if (c.size() > LABEL_HINTS_MAX) {
-        const QSize out = h.hint;
-        c.clear();
-        return out;
-    }
-    return h.hint;
+    return _hint(false);
 }
 
 QSize KLabel::minimumSizeHint() const {
     if (!pixmap().isNull()) return QLabel::minimumSizeHint();
+    return _hint(true);
+}
+
+// Both size hints are measured together once per text, font and width rule.
+QSize KLabel::_hint(bool min) const {
     ensurePolished();
     auto& c = label_hints();
     LabelHints& h = c[label_key(*this, -1)];
@@ -369,7 +362,7 @@ QSize KLabel::minimumSizeHint() const {
         h.hint = QLabel::sizeHint();
         h.min_hint = QLabel::minimumSizeHint();
     }
-    const QSize out = h.min_hint;
+    const QSize out = min ? h.min_hint : h.hint;
     if (c.size() > LABEL_HINTS_MAX) c.clear();
     return out;
 }

@@ -124,6 +124,9 @@ public:
     int heightForWidth(int w) const override;
     // Forgets every kept size (tests that change the packaged fonts).
     static void reset_cache();
+
+private:
+    QSize _hint(bool min) const;
 };
 
 // A control that fills its parent and follows the parent's size: window roots, dimming
