@@ -87,6 +87,8 @@ const fs::path& file() {
 
 } // namespace
 
+// Time is the wall time of world_save, which the server's frame waits for; CPU is the world
+// thread's own work (the compression's and the read-back's threads not counted).
 static void BM_WorldSave(benchmark::State& st) {
     Game& g = world();
     for (auto _ : st)

@@ -1,8 +1,8 @@
-// The world file of an online world. It is written straight from the records' field tables into one
-// buffer, so the world is never copied whole as values, and compressed whole into a temporary file;
-// the temporary file is read back, the old file is kept as the backup, and only then is the new one
-// put in place. Loading checks the whole file before anything of the running world changes, then
-// reads the records straight from its bytes.
+// The world file of an online world. It is written straight from the records' field tables in
+// pieces, so the world is never copied whole as values; the pieces are compressed on worker threads
+// into a temporary file, which a thread of its own reads back and checks as it is written; the old
+// file is kept as the backup, and only then is the new one put in place. Loading checks the whole file before
+// anything of the running world changes, then reads the records straight from its bytes.
 #include "core/world_file.h"
 
 #include <algorithm>
