@@ -74,12 +74,35 @@ void GameCaches::_invalidate() const {
     _fp.clear();
     _smithy.clear();
     _op.clear();
+    _land_ways.clear();
     _busy_scan = true;
 }
 
 void GameCaches::_dirty(const std::string& sid) const {
     _econ.erase(sid);
     _bs.erase(sid);
+}
+
+// The values the economy tick refreshes are dropped exactly as _invalidate drops them.
+void GameCaches::_sites_changed() const {
+    _owned.clear();
+    _owned_sites.clear();
+    _econ.clear();
+    _fp.clear();
+    _smithy.clear();
+    _op.clear();
+    _busy_scan = true;
+}
+
+void GameCaches::_founded(const std::string& sid, bool human) const {
+    _econ.clear();
+    _bs.erase(sid);
+    _fp.clear();
+    _smithy.clear();
+    _op.clear();
+    _busy_scan = true;
+    if (human) _hreg.clear();
+    _owned.clear();
 }
 
 double Game::age() const {

@@ -24,10 +24,10 @@ bool same_snap(const EconSnap& a, const EconSnap& b) {
 
 } // namespace
 
-// Ownership lists, the humans by region, building statistics and the human lords' economies must
-// always match their records. Power, smithy and opinion values, and the computer lords' economies,
-// are refreshed by the economy tick on purpose and are not compared. The caches kept are put back
-// afterwards, so a run that audits itself goes on exactly as one that does not.
+// Ownership lists, the humans by region, building statistics, the ways over the land and the human
+// lords' economies must always match their records. Power, smithy and opinion values, and the
+// computer lords' economies, are refreshed by the economy tick on purpose and are not compared. The caches
+// kept are put back afterwards, so a run that audits itself goes on exactly as one that does not.
 std::vector<std::string> Game::_audit_caches() const {
     const GameCaches kept = static_cast<const GameCaches&>(*this);
     _invalidate();
@@ -40,6 +40,11 @@ std::vector<std::string> Game::_audit_caches() const {
         if (list != humans_in(rid)) faults.push_back("human lords in " + rid);
     for (const auto& [sid, bs] : kept._bs)
         if (!(bs == _bstats(sid))) faults.push_back("building levels of " + sid);
+    for (const auto& [key, way] : kept._land_ways) {
+        const std::size_t cut = key.find('>');
+        if (cut == std::string::npos || way != free_land_path(key.substr(0, cut), key.substr(cut + 1)))
+            faults.push_back("land way " + key);
+    }
     for (const auto& [sid, snap] : kept._econ) {
         auto it = S.find(sid);
         if (it == S.end() || !is_human(it->second.owner)) continue;

@@ -52,6 +52,8 @@ struct GameCaches {
     mutable std::unordered_map<std::string, EconSnap> _econ; // shared: callers only read a snapshot
     mutable std::unordered_map<std::string, BuildStats, IdHash, IdEq> _bs;
     mutable IdMap<double> _econ_at, _fp, _smithy, _op;
+    // Ways over the land between two regions, by "from>to": they read only the map's neighbours.
+    mutable std::unordered_map<std::string, std::vector<std::string>> _land_ways;
     mutable IdMap<bool> _busy; // online: settlements with work in a queue or wounded
     mutable bool _busy_scan = true;
 
@@ -59,6 +61,12 @@ struct GameCaches {
     void _invalidate() const;
     // Drops what one settlement's records feed.
     void _dirty(const std::string& sid) const;
+    // Drops what a change of the resource sites feeds: every cache but the settlements' owners,
+    // the human lords by region and the building statistics, which read only the settlements.
+    void _sites_changed() const;
+    // Drops what a village founded on a ruin feeds, but for the owners' lists: the caller enters
+    // the village in its owner's list.
+    void _founded(const std::string& sid, bool human) const;
 };
 
 } // namespace zz

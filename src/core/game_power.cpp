@@ -103,11 +103,15 @@ double Game::smithy_bonus(const std::string& fid) const {
 }
 
 double Game::army_power(const Units& units, const std::string& fid) const {
+    // Only a human lord's tiers differ by kind: a computer faction's is worked out once.
+    const bool by_kind = !fid.empty() && is_human(fid);
+    int shared = 0;
     double p = 0.0;
     for (const auto& [kind, n] : units) {
         const Defs::UnitDef* d = Defs::unit(kind);
         if (!d) continue;
-        const int tier = fid.empty() ? 1 : tier_of(fid, kind);
+        if (!fid.empty() && (by_kind || shared == 0)) shared = tier_of(fid, kind);
+        const int tier = fid.empty() ? 1 : shared;
         p += n * d->power * (1.0 + 0.07 * (tier - 1));
     }
     if (!fid.empty()) p *= 1.0 + smithy_bonus(fid);
