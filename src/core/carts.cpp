@@ -233,7 +233,7 @@ std::string Carts::send(const std::string& src, const std::string& dst, const Va
     g.C.insert_or_assign(id, std::move(c));
     // 9.
     if (human) g.play("cart");
-    g._dirty(src);
+    g._dirty_stock(src);
     g.region_changed.emit(src);
     g.army_changed.emit();
     return "";
@@ -448,7 +448,7 @@ void Carts::arrive(const std::string& cid) {
             g.gain_at(c.from, c.goods);
     } else if (g.is_human(rec) && standing) { // b
         g.gain_at(dst, c.goods);
-        g._dirty(dst); // food that arrives can end a famine
+        g._dirty_stock(dst); // food that arrives can end a famine
         SeeAs as(g, rec);
         if (rec == c.owner) {
             g.P().stats.add("carts", 1);

@@ -70,12 +70,21 @@ static std::vector<std::string> bfs(const IdMap<Region>& map, const std::string&
 
 std::vector<std::string> Game::region_path(const std::string& fid, const std::string& from,
                                            const std::string& to) const {
+    // Each owner is judged once a search: most regions on the way have the same few lords.
+    std::vector<std::pair<const std::string*, bool>> judged;
+    const auto friend_of = [&](const std::string& owner) {
+        for (const auto& [o, ok] : judged)
+            if (*o == owner) return ok;
+        const bool ok = friendly(fid, owner);
+        judged.emplace_back(&owner, ok);
+        return ok;
+    };
     return bfs(MAP, from, to, [&](const std::string&, const Region& region) {
         for (const auto& sid : region.sets) {
             auto it = S.find(sid);
             if (it == S.end() || it->second.ruin) continue;
             const std::string& owner = it->second.owner;
-            if (owner == fid || friendly(fid, owner)) return true;
+            if (owner == fid || friend_of(owner)) return true;
         }
         return false;
     });
