@@ -363,7 +363,9 @@ void MapRaster::dashes(const Target& dst, QPointF a, QPointF b, double w, QRgb c
 
 MapRaster::Batch::Batch() = default;
 
-MapRaster::Batch::~Batch() = default;
+MapRaster::Batch::~Batch() {
+    wait();
+}
 
 void MapRaster::Batch::begin(QImage* img, bool clear) {
     flush();
@@ -396,14 +398,8 @@ void MapRaster::Batch::push_line(const Line& l) {
     ops_.push_back({nullptr, lines_.size() - 1, 0, 0, l.r0, l.r1, 0, 0, 0});
 }
 
-void MapRaster::Batch::flush() {
-    if (ops_.empty() || !img_) {
-        ops_.clear();
-        lines_.clear();
-        return;
-    }
-    const Target t(*img_);
-    const int bands = (t.height + BAND - 1) / BAND;
+bool MapRaster::Batch::sort_bands() {
+    const int bands = (img_->height() + BAND - 1) / BAND;
     // Each band's operations in the order given (a counting sort by band).
     starts_.assign(std::size_t(bands) + 1, 0);
     for (const Op& o : ops_)
@@ -421,50 +417,105 @@ void MapRaster::Batch::flush() {
     clear_ = false;
     for (std::size_t i = 0; under && i < ops_.size(); ++i)
         under = ops_[i].src != nullptr;
-    const auto draw_band = [&](int b) {
-        const int lo = b * BAND, hi = std::min(t.height - 1, lo + BAND - 1);
-        const int first = starts_[std::size_t(b)], last = starts_[std::size_t(b) + 1];
-        if (under) {
-            for (int k = last - 1; k >= first; --k) {
-                const Op& o = ops_[std::size_t(order_[std::size_t(k)])];
-                blend_rows(t, QPoint(o.x, o.y), {o.src, o.w, o.h, o.stride}, lo, hi, true);
-            }
-            return;
-        }
-        for (int k = first; k < last; ++k) {
+    return under;
+}
+
+void MapRaster::Batch::draw_band(int b, bool under) {
+    const Target t(*img_);
+    const int lo = b * BAND, hi = std::min(t.height - 1, lo + BAND - 1);
+    const int first = starts_[std::size_t(b)], last = starts_[std::size_t(b) + 1];
+    if (wipe_) {
+        const bool any = last > first;
+        if (any || drawn_[std::size_t(b)])
+            for (int y = lo; y <= hi; ++y)
+                std::fill_n(t.bits + std::ptrdiff_t(y) * t.stride, t.width, 0u);
+        drawn_[std::size_t(b)] = any;
+    }
+    if (under) {
+        for (int k = last - 1; k >= first; --k) {
             const Op& o = ops_[std::size_t(order_[std::size_t(k)])];
-            if (o.src)
-                blend_rows(t, QPoint(o.x, o.y), {o.src, o.w, o.h, o.stride}, lo, hi);
-            else
-                line_rows(t, lines_[o.line], lo, hi);
+            blend_rows(t, QPoint(o.x, o.y), {o.src, o.w, o.h, o.stride}, lo, hi, true);
         }
-    };
+        return;
+    }
+    for (int k = first; k < last; ++k) {
+        const Op& o = ops_[std::size_t(order_[std::size_t(k)])];
+        if (o.src)
+            blend_rows(t, QPoint(o.x, o.y), {o.src, o.w, o.h, o.stride}, lo, hi);
+        else
+            line_rows(t, lines_[o.line], lo, hi);
+    }
+}
+
+QThreadPool& MapRaster::Batch::pool() {
+    if (!pool_) {
+        pool_ = std::make_unique<QThreadPool>();
+        pool_->setMaxThreadCount(MAX_HELPERS);
+    }
+    return *pool_;
+}
+
+void MapRaster::Batch::flush() {
+    wait();
+    if (ops_.empty() || !img_) {
+        ops_.clear();
+        lines_.clear();
+        return;
+    }
+    const bool under = sort_bands();
+    const int bands = int(starts_.size()) - 1;
     // Bands touch rows of their own only and read the kept sprites, so helpers may take some:
     // each takes the next band not yet taken, this thread too, until none is left.
     const int helpers =
         ops_.size() < PARALLEL_OPS ? 0 : std::min(MAX_HELPERS, QThread::idealThreadCount() - 1);
     if (helpers <= 0) {
         for (int b = 0; b < bands; ++b)
-            draw_band(b);
+            draw_band(b, under);
     } else {
-        if (!pool_) {
-            pool_ = std::make_unique<QThreadPool>();
-            pool_->setMaxThreadCount(MAX_HELPERS);
-        }
         std::atomic<int> next{0};
         std::latch done(helpers);
         const auto work = [&] {
             for (int b = next++; b < bands; b = next++)
-                draw_band(b);
+                draw_band(b, under);
         };
         for (int i = 0; i < helpers; ++i)
-            pool_->start([&] {
+            pool().start([&] {
                 work();
                 done.count_down();
             });
         work();
         done.wait();
     }
+    ops_.clear();
+    lines_.clear();
+}
+
+void MapRaster::Batch::flush_async(bool wipe) {
+    wait();
+    if (!img_) {
+        ops_.clear();
+        lines_.clear();
+        return;
+    }
+    wipe_ = wipe;
+    const bool under = sort_bands();
+    const int bands = int(starts_.size()) - 1;
+    if (wipe_ && drawn_.size() != std::size_t(bands)) drawn_.assign(std::size_t(bands), 1);
+    const int helpers = std::clamp(QThread::idealThreadCount() - 1, 1, MAX_HELPERS);
+    next_ = 0;
+    running_ = true;
+    for (int i = 0; i < helpers; ++i)
+        pool().start([this, bands, under] {
+            for (int b = next_++; b < bands; b = next_++)
+                draw_band(b, under);
+        });
+}
+
+void MapRaster::Batch::wait() {
+    if (!running_) return;
+    pool_->waitForDone();
+    running_ = false;
+    wipe_ = false;
     ops_.clear();
     lines_.clear();
 }

@@ -26,6 +26,7 @@
 #include "ui/map_camera.h"
 #include "ui/map_pick.h"
 #include "ui/map_port.h"
+#include "ui/map_route_layer.h"
 #include "ui/map_route_mesh.h"
 #include "ui/map_sprites.h"
 
@@ -97,6 +98,9 @@ public:
     // painter, as the flat map does). Turned off when GL is set up on a software rasterizer:
     // there the shader's thousands of thin triangles cost more than the painter's own dashes.
     bool gpu_routes = true;
+    // Whether the painter's routes (the armies' and the player's carts') are drawn into pictures
+    // of their own by helper threads, kept while they stand still; else straight into the overlay.
+    bool route_pictures = true;
     // True while the sea, land and roads are shaded on the graphics card.
     bool gl_shading() const { return gl_ok_; }
     // The flat picture through the painter's layer caches, for a control that hosts this map
@@ -188,12 +192,24 @@ private:
     // Marching dashes along each polyline, w pixels wide; into the mesh when one is given.
     void stroke_dashes(QPainter& p, const Lines& lines, const QColor& c, double w,
                        MapRouteMesh* mesh = nullptr);
-    void draw_carts(QPainter& p, const QRectF& view);
+    // The carts on the view and the player's carts' routes, into the pass's scratch lists.
+    void gather_carts(const QRectF& view);
+    void draw_carts(QPainter& p);
     // Sorts the armies once a pass into the player's, hostile and others'; the places
     // hostile armies march on are the threatened ones.
     void sort_armies(std::set<std::string>& threats);
+    // The armies on the view and the routes of those shown, into the pass's scratch lists.
+    void gather_armies(const QRectF& view);
     // The routes into p (or routes_ when `mesh`), the armies themselves into top.
-    void draw_armies(QPainter& p, QPainter& top, const QRectF& view, bool mesh);
+    void draw_armies(QPainter& p, QPainter& top, bool mesh);
+    // The gathered routes into their pictures, begun on helper threads, when p draws into an
+    // image directly (the armies' only when the route shader does not draw them: `mesh`).
+    void start_route_layers(QPainter& p, bool mesh);
+    // A route picture laid into p's kept drawings at this point of the order.
+    void lay_route_layer(QPainter& p, MapRouteLayer& layer);
+    void layer_dashes(MapRouteLayer& layer, const Lines& lines, const QColor& c, double w);
+    // An arrowhead of a route style, turned by `step` 64ths.
+    const MapSprites::Sprite& head_sprite(const QPainter& p, int style, int step);
     void own_flag(QPainter& p, QPointF base, double h, const QColor& c1, const QColor& c2);
     // Outlined text through the sprite cache; `at` is the left end of the baseline, or its middle.
     void text_sprite(QPainter& p, const QString& text, QPointF at, const char* kind, int size,
@@ -251,6 +267,8 @@ private:
     LayerCache shore_cache_, lines_cache_;
     QImage overlay_img_, overlay_top_; // the overlay under and over the routes the shader draws
     MapRouteMesh routes_;
+    MapRouteLayer cart_layer_, army_layer_;
+    bool cart_layered_ = false, army_layered_ = false; // this pass's routes in those pictures
     QElapsedTimer zoom_moved_;
     std::vector<Connection> links_;
     std::uint64_t land_sig_ = 0; // land_signature() when the land was last marked dirty
