@@ -228,13 +228,32 @@ void line_rows(const MapRaster::Target& dst, const Line& l, int row_lo, int row_
     const __m128 abs_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     const __m128i colour = _mm_set1_epi32(int(l.c)), full = _mm_set1_epi32(255);
 #endif
+    // With a gap of a pixel or more between dashes, each pixel lies by one dash at most: the one
+    // that begins at along - m, m = (along + phase) mod period (or the next one, past the gap's
+    // middle). A row is then swept whole, the dash's part found pixel by pixel.
+    const bool dashed = l.period > 0, sweep = dashed && l.period - l.on >= 1.0f;
+    const float inv_period = dashed ? 1.0f / l.period : 0.0f;
+    const float on_hi = l.on + 0.5f, next_lo = l.period - 0.5f, gap_mid = (l.on + l.period) / 2;
+    // The part of a pixel `along` from a by the dash it lies by (as cut to [s0, s1]; none when the
+    // cut leaves nothing of it).
+    const auto dash_part = [&](float along) {
+        const float v = along + l.phase;
+        const float m = v - l.period * float(int(v * inv_period));
+        const float start = along - m + (m > gap_mid ? l.period : 0.0f);
+        if (!(start + l.on > l.s0 && start < l.s1)) return 0.0f;
+        return std::max(std::min(m + 0.5f, on_hi - m), m - next_lo);
+    };
     // Pixels xs..xe of a row whose first drawn pixel x0 has the given along and across, the part
-    // along lying in [lo_v, hi_v] (grown by half a pixel).
+    // along lying in [lo_v, hi_v] (grown by half a pixel), and by a dash when `pattern`.
     const auto span = [&](quint32* row, int x0, int xs, int xe, float along0, float across0, float lo_v,
-                          float hi_v) {
+                          float hi_v, bool pattern) {
         int x = xs;
 #if defined(__SSE2__)
         const __m128 vlo = _mm_set1_ps(lo_v), vhi = _mm_set1_ps(hi_v);
+        const __m128 vphase = _mm_set1_ps(l.phase), vperiod = _mm_set1_ps(l.period);
+        const __m128 vinv_period = _mm_set1_ps(inv_period), von_hi = _mm_set1_ps(on_hi);
+        const __m128 vnext_lo = _mm_set1_ps(next_lo), vgap_mid = _mm_set1_ps(gap_mid);
+        const __m128 von = _mm_set1_ps(l.on), vs0 = _mm_set1_ps(l.s0), vs1 = _mm_set1_ps(l.s1);
         // Four pixels at a time; the last four may run past the span (never past the row), where
         // nothing is covered and the pixels stay as they are.
         for (; x <= xe && x + 4 <= dst.width; x += 4) {
@@ -242,7 +261,19 @@ void line_rows(const MapRaster::Target& dst, const Line& l, int row_lo, int row_
             const __m128 along = _mm_add_ps(_mm_set1_ps(along0), _mm_mul_ps(i, vux));
             const __m128 across = _mm_add_ps(_mm_set1_ps(across0), _mm_mul_ps(i, vuy));
             const __m128 cw = _mm_min_ps(one, _mm_sub_ps(vreach, _mm_and_ps(across, abs_mask)));
-            const __m128 cl = _mm_min_ps(one, _mm_min_ps(_mm_sub_ps(along, vlo), _mm_sub_ps(vhi, along)));
+            __m128 cl = _mm_min_ps(one, _mm_min_ps(_mm_sub_ps(along, vlo), _mm_sub_ps(vhi, along)));
+            if (pattern) {
+                const __m128 v = _mm_add_ps(along, vphase);
+                const __m128 m = _mm_sub_ps(
+                    v, _mm_mul_ps(vperiod, _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(v, vinv_period)))));
+                const __m128 start =
+                    _mm_add_ps(_mm_sub_ps(along, m), _mm_and_ps(_mm_cmpgt_ps(m, vgap_mid), vperiod));
+                const __m128 kept =
+                    _mm_and_ps(_mm_cmpgt_ps(_mm_add_ps(start, von), vs0), _mm_cmplt_ps(start, vs1));
+                const __m128 part = _mm_max_ps(_mm_min_ps(_mm_add_ps(m, half), _mm_sub_ps(von_hi, m)),
+                                               _mm_sub_ps(m, vnext_lo));
+                cl = _mm_and_ps(kept, _mm_min_ps(cl, part));
+            }
             const __m128 cov = _mm_mul_ps(_mm_max_ps(zero, cw), _mm_max_ps(zero, cl));
             __m128i a = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(cov, k255), half));
             if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) == 0xffff) continue;
@@ -258,12 +289,11 @@ void line_rows(const MapRaster::Target& dst, const Line& l, int row_lo, int row_
             const float i = float(x - x0);
             const float along = along0 + i * ux, across = across0 + i * uy;
             const float cw = std::min(1.0f, reach - std::abs(across));
-            const float cl = std::min(1.0f, std::min(along - lo_v, hi_v - along));
+            float cl = std::min(1.0f, std::min(along - lo_v, hi_v - along));
+            if (pattern) cl = std::min(cl, dash_part(along));
             if (cw > 0 && cl > 0) over(row[x], byte_mul(l.c, quint32(cw * cl * 255.0f + 0.5f)));
         }
     };
-    const bool dashed = l.period > 0;
-    const float inv_period = dashed ? 1.0f / l.period : 0.0f;
     for (int y = r0; y <= r1; ++y) {
         const float py = float(y) + 0.5f - ay;
         float lo = 0.0f, hi = float(dst.width);
@@ -284,8 +314,8 @@ void line_rows(const MapRaster::Target& dst, const Line& l, int row_lo, int row_
         quint32* row = dst.bits + std::ptrdiff_t(y) * dst.stride;
         const float px0 = float(x0) + 0.5f - ax;
         const float along0 = px0 * ux + py * uy, across0 = px0 * uy - py * ux;
-        if (!dashed) {
-            span(row, x0, x0, x1, along0, across0, lo_along, hi_along);
+        if (!dashed || sweep) {
+            span(row, x0, x0, x1, along0, across0, lo_along, hi_along, sweep);
             continue;
         }
         // The dashes this row's pixels lie by: dash k begins k period - phase along.
@@ -308,7 +338,7 @@ void line_rows(const MapRaster::Target& dst, const Line& l, int row_lo, int row_
                 xs = std::max(x0, x0 + int(e0 + 1.0f) - 1);
                 xe = std::min(x1, x0 + int(e1 + 1.0f));
             }
-            if (xs <= xe) span(row, x0, xs, xe, along0, across0, dlo, dhi);
+            if (xs <= xe) span(row, x0, xs, xe, along0, across0, dlo, dhi, false);
         }
     }
 }

@@ -36,12 +36,13 @@ private:
     struct Entry {
         double ax = 0, ay = 0, bx = 0, by = 0, w = 0, s0 = 0, s1 = 0; // a leg
         QRgb c = 0;
-        QPoint tl;                    // a picture's top-left
-        const QImage* src = nullptr;  // a picture; null for a leg
-        qint64 key = 0;               // the picture's cache key
+        QPoint tl;                   // a picture's top-left
+        const QImage* src = nullptr; // a picture; null for a leg
+        qint64 key = 0;              // the picture's cache key
         bool operator==(const Entry& o) const {
             return ax == o.ax && ay == o.ay && bx == o.bx && by == o.by && w == o.w && s0 == o.s0 &&
-                   s1 == o.s1 && c == o.c && tl == o.tl && key == o.key && (src == nullptr) == (o.src == nullptr);
+                   s1 == o.s1 && c == o.c && tl == o.tl && key == o.key &&
+                   (src == nullptr) == (o.src == nullptr);
         }
     };
     std::vector<Entry> list_, shown_; // this pass's list; what the picture shows
