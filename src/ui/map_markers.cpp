@@ -263,8 +263,10 @@ void MapView::start_route_layers(QPainter& p, bool mesh) {
 }
 
 void MapView::lay_route_layer(QPainter& p, MapRouteLayer& layer) {
-    if (const QImage* pic = layer.done())
-        if (MapRaster::Batch* batch = sprites_.batch_for(p)) batch->blit(QPoint(0, 0), *pic);
+    const auto& parts = layer.done();
+    if (MapRaster::Batch* batch = sprites_.batch_for(p))
+        for (const auto& part : parts)
+            batch->blit(part.tl, part.view);
 }
 
 const MapView::FactionLook& MapView::look_of(const std::string& fid) {

@@ -27,8 +27,14 @@ public:
     void blit(QPoint tl, const QImage& src);
     // Starts drawing the list unless the picture shows it already; returns at once.
     void start();
-    // Waits for the drawing: the picture, or null when the list is empty.
-    const QImage* done();
+    // The drawn parts of the picture (a band of rows each) with their top-left corners, to be
+    // laid where they stand; views of the picture, valid until the next begin().
+    struct Part {
+        QPoint tl;
+        QImage view;
+    };
+    // Waits for the drawing: the picture's parts, none when the list is empty.
+    const std::vector<Part>& done();
     // How many times the picture has been drawn (for tests).
     int draws() const { return draws_; }
 
@@ -49,6 +55,10 @@ private:
     QSize size_;
     double phase_ = 0, shown_phase_ = -1;
     bool shown_valid_ = false, empty_ = true;
+    // Marks what an entry may cover in the bands' extents.
+    void cover(const QRectF& r);
+    std::vector<int> lo_, hi_; // by band: the columns drawn into, or lo > hi
+    std::vector<Part> parts_, none_;
     QImage img_;
     MapRaster::Batch batch_;
     int draws_ = 0;
