@@ -654,17 +654,21 @@ void MapRaster::Batch::flush_async(bool wipe) {
     if (wipe_ && drawn_.size() != std::size_t(bands)) drawn_.assign(std::size_t(bands), 1);
     const int helpers = std::clamp(QThread::idealThreadCount() - 1, 1, MAX_HELPERS);
     next_ = 0;
+    left_ = helpers;
     running_ = true;
     for (int i = 0; i < helpers; ++i)
         pool().start([this, bands, under] {
             for (int b = next_++; b < bands; b = next_++)
                 draw_band(b, under);
+            if (--left_ == 0) left_.notify_all();
         });
 }
 
 void MapRaster::Batch::wait() {
     if (!running_) return;
-    pool_->waitForDone();
+    // (Not the pool's waitForDone(): that ends its threads, and a pass would start them anew.)
+    for (int left = left_.load(); left != 0; left = left_.load())
+        left_.wait(left);
     running_ = false;
     wipe_ = false;
     ops_.clear();

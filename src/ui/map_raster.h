@@ -99,7 +99,7 @@ private:
     std::vector<Line> lines_;
     std::vector<int> starts_, order_, fill_;
     std::vector<char> drawn_; // by band: whether anything was drawn there by the last wiping flush
-    std::atomic<int> next_{0};
+    std::atomic<int> next_{0}, left_{0}; // the next band to draw; the helpers still drawing
     std::unique_ptr<QThreadPool> pool_;
 };
 
