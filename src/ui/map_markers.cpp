@@ -295,12 +295,18 @@ const std::string* MapView::owner_ref(const std::string& id) const {
 void MapView::text_sprite(QPainter& p, const QString& text, QPointF at, const char* kind, int size,
                           const QColor& fill, const QColor& stroke, double sw, bool centred) {
     if (text.isEmpty()) return;
+    sprites_.blit(p, at, text_picture(p, text, kind, size, fill, stroke, sw, centred));
+}
+
+const MapSprites::Sprite& MapView::text_picture(const QPainter& p, const QString& text, const char* kind,
+                                                int size, const QColor& fill, const QColor& stroke, double sw,
+                                                bool centred) {
     MapSprites::Key key;
     key.text("txt").text(kind).id(std::uint64_t(size)).colour(fill).colour(stroke).num(sw).id(centred);
     key.id(qHash(text)).id(std::uint64_t(text.size()));
     const qreal dpr = MapSprites::dpr_of(p);
     key.num(dpr);
-    const auto& s = sprites_.get(key, [&] {
+    return sprites_.get(key, [&] {
         const QFont f = K::font_px(kind, size);
         const QFontMetricsF fm(f);
         const double w = fm.horizontalAdvance(text);
@@ -313,7 +319,6 @@ void MapView::text_sprite(QPainter& p, const QString& text, QPointF at, const ch
             outlined_text(q, text, centred ? a - QPointF(w / 2, 0) : a, f, fill, stroke, sw);
         });
     });
-    sprites_.blit(p, at, s);
 }
 
 void MapView::draw_tooltip(QPainter& p, const QStringList& lines, bool place) {
@@ -820,52 +825,28 @@ void MapView::draw_armies(QPainter& p, QPainter& top, bool mesh) {
     // (a clear one: nothing was drawn into it before them).
     if (&top != &p) sprites_.begin(top, true);
     const double k = half_px(std::clamp(16 * std::pow(zoom, 0.35), 13.0, 24.0));
+    // What each token is drawn from, found first: when none changed, nor the zoom or the size, the
+    // picture of the armies made the last time is laid again.
+    auto& looks = scratch_.token_looks;
+    looks.clear();
     for (const auto& t : tokens) {
         const Army& a = *t.army;
-        if (t.mine) {
-            MapSprites::Key key;
-            key.text("own_ring").num(k);
-            const QSize box(int(2.4 * k) + 8, int(1.2 * k) + 8);
-            sprites_.draw(top, t.at + QPointF(0, 0.25 * k), key, box,
-                          QPointF(box.width() / 2.0, box.height() / 2.0), [&](QPainter& q, QPointF c) {
-                              const QPolygonF e = ellipse(c, 1.05 * k, 0.5 * k);
-                              q.setBrush(Qt::NoBrush);
-                              q.setPen(QPen(rgba(0.1, 0.06, 0.02, 0.55), 3.4));
-                              q.drawPolygon(e);
-                              q.setPen(QPen(QColor("#f1d68a"), 2));
-                              q.drawPolygon(e);
-                          });
-        }
         const FactionLook& look = look_of(a.owner);
-        const bool at_sea = Armies::at_sea(a);
+        TokenLook l;
+        l.x = t.at.x();
+        l.y = t.at.y();
+        l.mine = t.mine;
+        l.hostile = t.hostile;
+        l.at_sea = Armies::at_sea(a);
         // The banner waves by 5 t + 0.05 x (a ship rocks by 2.2 t + 0.03 x): a picture per step.
-        const int step =
-            at_sea ? phase_step(2.2 * _t + 0.03 * t.at.x()) : phase_step(5 * _t + 0.05 * t.at.x());
-        {
-            if (look.banner_k != k) {
-                look.banner = MapSprites::Key().text("banner").num(k).colour(look.c1).text(look.arms_key);
-                look.banner_k = k;
-            }
-            MapSprites::Key key = look.banner;
-            key.id(at_sea).id(std::uint64_t(step));
-            const QSize box(int(3.2 * k) + 8, int(2.4 * k) + 8);
-            const QPointF anchor(box.width() / 2.0, 1.9 * k + 4);
-            static const std::vector<std::string> no_arms;
-            const auto& arms = look.arms ? *look.arms : no_arms;
-            sprites_.draw(top, t.at, key, box, anchor, [&](QPainter& q, QPointF c) {
-                const double tt = at_sea ? (step_phase(step) - 0.03 * c.x()) / 2.2
-                                         : (step_phase(step) - 0.05 * c.x()) / 5.0;
-                MapArt::army_banner(q, c, k, arms, look.c1, at_sea, tt);
-            });
+        l.step = l.at_sea ? phase_step(2.2 * _t + 0.03 * l.x) : phase_step(5 * _t + 0.05 * l.x);
+        if (look.banner_k != k) {
+            look.banner = MapSprites::Key().text("banner").num(k).colour(look.c1).text(look.arms_key);
+            look.banner_k = k;
         }
-        {
-            const int men = Game::men(a.units) + a.workers;
-            MapSprites::Key key;
-            key.text("men").num(k).id(std::uint64_t(std::int64_t(men))).id(t.hostile);
-            const QSize box(int(2 * k) + 60, int(k) + 30);
-            sprites_.draw(top, t.at, key, box, QPointF(box.width() / 2.0, 4),
-                          [&](QPainter& q, QPointF c) { MapArt::men_box(q, c, k, men, t.hostile); });
-        }
+        l.banner = look.banner;
+        l.look = &look;
+        l.men = Game::men(a.units) + a.workers;
         if (t.mine || t.hostile) {
             const double eta = t.chasing ? 0.0 : std::min(g_.armies->eta(a), 1.0e15);
             // The time as fmt_time shows it: whole seconds up, below a minute; else down.
@@ -888,11 +869,77 @@ void MapView::draw_armies(QPainter& p, QPainter& top, bool mesh) {
                     label = "workers " + label;
                 made = {&a, a.mode, shown, label};
             }
-            const QString& label = made.text;
-            text_sprite(top, label, t.at + QPointF(0.8 * k, -0.9 * k), "bold", 13, Qt::white,
-                        QColor(0, 0, 0, 178), 4, false);
+            l.label = made.text;
         }
+        looks.push_back(std::move(l));
     }
+    const bool layered = army_layered_ && &top == &p;
+    if (layered &&
+        token_layer_.keep(p.device() ? QSize(p.device()->width(), p.device()->height()) : QSize()) &&
+        k == tokens_k_ && looks == tokens_shown_) {
+        lay_route_layer(p, token_layer_);
+        return;
+    }
+    if (layered) {
+        token_layer_.begin(QSize(p.device()->width(), p.device()->height()), 0);
+        tokens_k_ = k;
+    }
+    const auto put = [&](QPointF at, const MapSprites::Sprite& s) {
+        if (layered)
+            token_layer_.blit(MapSprites::top_left(at, s), s.img);
+        else
+            sprites_.blit(top, at, s);
+    };
+    for (const TokenLook& l : looks) {
+        const QPointF at(l.x, l.y);
+        if (l.mine) {
+            MapSprites::Key key;
+            key.text("own_ring").num(k);
+            const QSize box(int(2.4 * k) + 8, int(1.2 * k) + 8);
+            put(at + QPointF(0, 0.25 * k),
+                sprites_.sprite(top, key, box, QPointF(box.width() / 2.0, box.height() / 2.0),
+                                [&](QPainter& q, QPointF c) {
+                                    const QPolygonF e = ellipse(c, 1.05 * k, 0.5 * k);
+                                    q.setBrush(Qt::NoBrush);
+                                    q.setPen(QPen(rgba(0.1, 0.06, 0.02, 0.55), 3.4));
+                                    q.drawPolygon(e);
+                                    q.setPen(QPen(QColor("#f1d68a"), 2));
+                                    q.drawPolygon(e);
+                                }));
+        }
+        {
+            const FactionLook& look = *l.look;
+            MapSprites::Key key = l.banner;
+            key.id(l.at_sea).id(std::uint64_t(l.step));
+            const QSize box(int(3.2 * k) + 8, int(2.4 * k) + 8);
+            const QPointF anchor(box.width() / 2.0, 1.9 * k + 4);
+            static const std::vector<std::string> no_arms;
+            const auto& arms = look.arms ? *look.arms : no_arms;
+            const bool at_sea = l.at_sea;
+            const int step = l.step;
+            put(at, sprites_.sprite(top, key, box, anchor, [&](QPainter& q, QPointF c) {
+                const double tt = at_sea ? (step_phase(step) - 0.03 * c.x()) / 2.2
+                                         : (step_phase(step) - 0.05 * c.x()) / 5.0;
+                MapArt::army_banner(q, c, k, arms, look.c1, at_sea, tt);
+            }));
+        }
+        {
+            const int men = l.men;
+            const bool hostile = l.hostile;
+            MapSprites::Key key;
+            key.text("men").num(k).id(std::uint64_t(std::int64_t(men))).id(hostile);
+            const QSize box(int(2 * k) + 60, int(k) + 30);
+            put(at, sprites_.sprite(top, key, box, QPointF(box.width() / 2.0, 4),
+                                    [&](QPainter& q, QPointF c) { MapArt::men_box(q, c, k, men, hostile); }));
+        }
+        if (!l.label.isEmpty())
+            put(at + QPointF(0.8 * k, -0.9 * k),
+                text_picture(top, l.label, "bold", 13, Qt::white, QColor(0, 0, 0, 178), 4, false));
+    }
+    if (!layered) return;
+    token_layer_.start();
+    tokens_shown_ = looks;
+    lay_route_layer(p, token_layer_);
 }
 
 } // namespace zz

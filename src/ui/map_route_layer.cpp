@@ -36,7 +36,7 @@ void MapRouteLayer::blit(QPoint tl, const QImage& src) {
 }
 
 void MapRouteLayer::start() {
-    empty_ = list_.empty() || size_.isEmpty();
+    empty_ = started_empty_ = list_.empty() || size_.isEmpty();
     if (empty_) return;
     const bool legs = std::any_of(list_.begin(), list_.end(), [](const Entry& e) { return !e.src; });
     // The phase matters only to dashes.
@@ -96,6 +96,14 @@ void MapRouteLayer::cover(const QRectF& r) {
         lo_[std::size_t(b)] = std::min(lo_[std::size_t(b)], x0);
         hi_[std::size_t(b)] = std::max(hi_[std::size_t(b)], x1);
     }
+}
+
+bool MapRouteLayer::keep(QSize size) {
+    batch_.wait();
+    list_.clear();
+    if (!shown_valid_ || img_.size() != size) return false;
+    empty_ = started_empty_;
+    return true;
 }
 
 const std::vector<MapRouteLayer::Part>& MapRouteLayer::done() {

@@ -27,6 +27,8 @@ public:
     void blit(QPoint tl, const QImage& src);
     // Starts drawing the list unless the picture shows it already; returns at once.
     void start();
+    // Instead of a new list: the one last started again, if the picture is of `size` (else false).
+    bool keep(QSize size);
     // The drawn parts of the picture (a band of rows each) with their top-left corners, to be
     // laid where they stand; views of the picture, valid until the next begin().
     struct Part {
@@ -54,7 +56,7 @@ private:
     std::vector<Entry> list_, shown_; // this pass's list; what the picture shows
     QSize size_;
     double phase_ = 0, shown_phase_ = -1;
-    bool shown_valid_ = false, empty_ = true;
+    bool shown_valid_ = false, empty_ = true, started_empty_ = true;
     // Marks what an entry may cover in the bands' extents.
     void cover(const QRectF& r);
     std::vector<int> lo_, hi_; // by band: the columns drawn into, or lo > hi

@@ -212,6 +212,8 @@ private:
     const MapSprites::Sprite& head_sprite(const QPainter& p, int style, int step);
     void own_flag(QPainter& p, QPointF base, double h, const QColor& c1, const QColor& c2);
     // Outlined text through the sprite cache; `at` is the left end of the baseline, or its middle.
+    const MapSprites::Sprite& text_picture(const QPainter& p, const QString& text, const char* kind, int size,
+                                           const QColor& fill, const QColor& stroke, double sw, bool centred);
     void text_sprite(QPainter& p, const QString& text, QPointF at, const char* kind, int size,
                      const QColor& fill, const QColor& stroke, double sw, bool centred);
 
@@ -294,6 +296,19 @@ private:
         long long eta = -1; // -1: chasing
         QString text;
     };
+    // What an army's token is drawn from, found once a pass.
+    struct TokenLook {
+        double x = 0, y = 0;
+        MapSprites::Key banner; // the banner's key up to its step
+        const FactionLook* look = nullptr;
+        int step = 0, men = 0;
+        bool mine = false, hostile = false, at_sea = false;
+        QString label; // empty: none
+        bool operator==(const TokenLook& o) const {
+            return x == o.x && y == o.y && banner == o.banner && step == o.step && men == o.men &&
+                   mine == o.mine && hostile == o.hostile && at_sea == o.at_sea && label == o.label;
+        }
+    };
     struct CartDraw {
         const Cart* cart;
         QPointF at;
@@ -303,11 +318,16 @@ private:
         Lines lines[4]; // routes: hostile, the player's, others'; the player's carts
         std::vector<std::pair<QPointF, QPointF>> heads[3]; // arrowheads: tip and direction
         std::vector<Token> tokens;
-        std::vector<Token> armies; // every army, sorted by sort_armies()
+        std::vector<Token> armies;          // every army, sorted by sort_armies()
+        std::vector<TokenLook> token_looks; // by tokens
         std::vector<CartDraw> carts;
         std::vector<std::string> finds;
     };
     Scratch scratch_;
+    // The armies' tokens as a picture of their own (as the routes are), as last drawn.
+    MapRouteLayer token_layer_;
+    std::vector<TokenLook> tokens_shown_;
+    double tokens_k_ = -1;
     std::vector<ArmyLabel> labels_; // by the armies' order in Scratch::armies
     MapSprites sprites_;
     std::unordered_map<std::string, FactionLook> looks_;

@@ -257,9 +257,9 @@ TEST_F(MapFixture, ArmyChangesRedrawTheLandOnlyWhenAnOwnerChanged) {
     EXPECT_TRUE(view->_land_dirty);
 }
 
-// The painter's routes come from pictures of their own, kept while they stand still: laid into the
-// overlay they give what the same routes drawn straight into it give, after every kind of change
-// (none, the clock, a march, the camera, the routes gone and back).
+// The painter's routes and the armies come from pictures of their own, kept while they stand still:
+// laid into the overlay they give what the same drawn straight into it give, after every kind of
+// change (none, the clock, a march, a token's count, the camera, the armies gone and back).
 TEST_F(MapFixture, RoutePicturesMatchRoutesDrawnStraightIntoTheOverlay) {
     std::string foe;
     for (const auto& [fid, f] : g.F)
@@ -324,6 +324,8 @@ TEST_F(MapFixture, RoutePicturesMatchRoutesDrawnStraightIntoTheOverlay) {
     compare("clock");
     g.A.at("r0").t = 30;
     compare("march");
+    g.A.at("r1").units.set("spearman", 31);
+    compare("men");
     view->cam.offset += QPointF(37, -11);
     compare("pan");
     g.A.clear();
