@@ -873,7 +873,11 @@ void MapView::draw_armies(QPainter& p, QPainter& top, bool mesh) {
         }
         looks.push_back(std::move(l));
     }
-    const bool layered = army_layered_ && &top == &p;
+    // While they change from pass to pass (the clock running, a march) they are drawn straight
+    // into the overlay; once they stand still for a pass, into their picture.
+    const bool still = looks == tokens_last_;
+    tokens_last_ = looks;
+    const bool layered = army_layered_ && &top == &p && still;
     if (layered &&
         token_layer_.keep(p.device() ? QSize(p.device()->width(), p.device()->height()) : QSize()) &&
         k == tokens_k_ && looks == tokens_shown_) {

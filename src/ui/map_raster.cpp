@@ -656,6 +656,8 @@ void MapRaster::Batch::flush_async(bool wipe) {
     next_ = 0;
     left_ = helpers;
     running_ = true;
+    async_bands_ = bands;
+    async_under_ = under;
     for (int i = 0; i < helpers; ++i)
         pool().start([this, bands, under] {
             for (int b = next_++; b < bands; b = next_++)
@@ -666,6 +668,10 @@ void MapRaster::Batch::flush_async(bool wipe) {
 
 void MapRaster::Batch::wait() {
     if (!running_) return;
+    // The bands not yet taken are drawn here, so that a helper the system keeps waiting holds up
+    // only the band it has.
+    for (int b = next_++; b < async_bands_; b = next_++)
+        draw_band(b, async_under_);
     // (Not the pool's waitForDone(): that ends its threads, and a pass would start them anew.)
     for (int left = left_.load(); left != 0; left = left_.load())
         left_.wait(left);

@@ -94,11 +94,12 @@ private:
     void draw_band(int b, bool under);
     QThreadPool& pool();
     QImage* img_ = nullptr;
-    bool clear_ = false, wipe_ = false, running_ = false;
+    bool clear_ = false, wipe_ = false, running_ = false, async_under_ = false;
+    int async_bands_ = 0;
     std::vector<Op> ops_;
     std::vector<Line> lines_;
     std::vector<int> starts_, order_, fill_;
-    std::vector<char> drawn_; // by band: whether anything was drawn there by the last wiping flush
+    std::vector<char> drawn_;            // by band: whether anything was drawn there by the last wiping flush
     std::atomic<int> next_{0}, left_{0}; // the next band to draw; the helpers still drawing
     std::unique_ptr<QThreadPool> pool_;
 };

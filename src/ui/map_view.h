@@ -326,7 +326,7 @@ private:
     Scratch scratch_;
     // The armies' tokens as a picture of their own (as the routes are), as last drawn.
     MapRouteLayer token_layer_;
-    std::vector<TokenLook> tokens_shown_;
+    std::vector<TokenLook> tokens_shown_, tokens_last_; // in the picture; in the last pass
     double tokens_k_ = -1;
     std::vector<ArmyLabel> labels_; // by the armies' order in Scratch::armies
     MapSprites sprites_;
