@@ -60,6 +60,10 @@ Faction* AI::lord(const std::string& fid) {
     return it == g_.F.end() ? nullptr : &it.value();
 }
 
+Faction* AI::_at_slot(std::size_t slot, const std::string& fid) {
+    return find_hinted(g_.F, fid, _slot_hint[slot]);
+}
+
 const Faction* AI::lord(const std::string& fid) const {
     auto it = g_.F.find(fid);
     return it == g_.F.end() ? nullptr : &it->second;
@@ -125,9 +129,9 @@ void AI::tick(double dt) {
     static const std::vector<std::string> kLords(Defs::LORD_IDS.begin(), Defs::LORD_IDS.end());
     long long num = 0;
     for (const std::string& id : kLords) {
+        Faction* f = _at_slot(static_cast<std::size_t>(num), id);
         ++num;
-        Faction* f = lord(id);
-        if (!f || f->kind != "lord" || !f->alive) continue;
+        if (!f || std::string_view(f->kind) != "lord" || !f->alive) continue;
         f->ai_t -= dt;
         if (f->ai_t <= 0.0) {
             if (dt > 2.0) {
@@ -135,7 +139,8 @@ void AI::tick(double dt) {
                 if ((num + _off_turn) % 4 == 0) {
                     f->ai_t = draw(22.0, 42.0);
                     think(id);
-                    f = lord(id); // thinking may have changed the records
+                    f = _at_slot(static_cast<std::size_t>(num - 1),
+                                 id); // thinking may have changed the records
                 }
             } else {
                 f->ai_t = draw(22.0, 42.0);

@@ -72,6 +72,19 @@ struct Plan {
     std::vector<Rating> alts;
 };
 
+// The record of id in an id table, found through a hint (its place in the table when last found):
+// the hint is checked against the id and refreshed by a look-up when it misses. nullptr when absent.
+template <class Map> auto find_hinted(Map& m, const std::string& id, std::size_t& at) {
+    using T = typename Map::mapped_type;
+    const auto& rows = m.values_container();
+    if (at < rows.size())
+        if (const auto& row = rows[at]; IdEq{}(row.first, id)) return const_cast<T*>(&row.second);
+    auto it = m.find(id);
+    if (it == m.end()) return static_cast<T*>(nullptr);
+    at = static_cast<std::size_t>(it - m.begin());
+    return &it.value();
+}
+
 class AI {
 public:
     explicit AI(Game& g);
@@ -292,6 +305,12 @@ public:
 
 private:
     const Game& w() const;
+    // A faction found through a hint, its place in the faction table when last found: the hint is
+    // checked against the id on every use and refreshed by a look-up when it misses, so a table
+    // replaced or reordered never yields a wrong record. Slots 0-22 are the lords, 23-27 the raiders.
+    Faction* _at_slot(std::size_t slot, const std::string& fid);
+    std::array<std::size_t, 28> _slot_hint{};
+    std::vector<std::size_t> _camp_hint; // the same for the outlaws' sites, by their place in sites_of
     Faction* lord(const std::string& fid);
     const Faction* lord(const std::string& fid) const;
     bool alive_lord(const std::string& fid) const;
