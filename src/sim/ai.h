@@ -287,6 +287,12 @@ public:
 
     // --- state of the scheduler (none of it is saved) ---------------------------------------------
     std::vector<std::pair<std::string, int>> _think_q;
+    // The earliest lapse time among the letters at the last look, with the list and its change
+    // count then: while neither has changed and that time has not come, no letter can lapse.
+    double _lapse_at = 0.0;
+    const Var* _lapse_list = nullptr;
+    std::uint64_t _lapse_ver = 0;
+    Var _no_letters; // stands for the list on ticks it is not looked through
     long long _off_turn = 0;
     double _help_t = 10.0, _watch_t = 4.0, _march_t = 3.0, _waylay_t = 7.0, _upstart_t = 1800.0;
     double _dt_last = 0.0;

@@ -60,12 +60,8 @@ Plan AI::_plan(const std::string& fid, const std::vector<std::string>& mine, con
         if (pair.first < 10.0) continue;
         // 5. Candidates, each once.
         std::vector<std::string> cands;
-        IdMap<bool> seen;
         auto add = [&](const std::string& id) {
-            if (!seen.contains(id)) {
-                seen[id] = true;
-                cands.push_back(id);
-            }
+            if (std::find(cands.begin(), cands.end(), id) == cands.end()) cands.push_back(id);
         };
         const Point at = w().place_pos(sc.src);
         for (const auto& id : w().places_near(at, 110.0))

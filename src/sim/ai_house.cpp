@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/defs.h"
+#include "core/defs_buildings.h"
 #include "core/game.h"
 #include "sim/ai.h"
 
@@ -12,6 +13,25 @@ namespace zz {
 namespace {
 
 constexpr std::array<std::string_view, 6> kWorks{"keep", "walls", "towers", "moat", "pits", "oil"};
+
+// A building's cost at a level. Costs are fixed by the rules, so every level of every building is
+// worked out once; spare holds any other.
+const Goods& level_cost(const Defs::BuildingDef* def, std::string_view b, int l, Goods& spare) {
+    static const auto table = [] {
+        std::array<std::vector<Goods>, Defs::BUILDINGS.size()> t;
+        for (std::size_t i = 0; i < t.size(); ++i)
+            for (int k = 0; k <= Defs::BUILDINGS[i].max; ++k)
+                t[i].push_back(Defs::building_cost(Defs::BUILDINGS[i].id, k).goods());
+        return t;
+    }();
+    const Defs::BuildingDef* first = Defs::BUILDINGS.data();
+    if (def >= first && def < first + Defs::BUILDINGS.size()) {
+        const auto& row = table[static_cast<std::size_t>(def - first)];
+        if (l >= 0 && static_cast<std::size_t>(l) < row.size()) return row[static_cast<std::size_t>(l)];
+    }
+    spare = Defs::building_cost(b, l).goods();
+    return spare;
+}
 
 } // namespace
 
@@ -42,19 +62,7 @@ void AI::_build(const std::string& fid, const std::vector<std::string>& mine) {
     std::vector<std::string> order = mine;
     for (std::size_t i = order.size(); i > 1; --i)
         std::swap(order[i - 1], order[g_.rng.index(i)]);
-    // A level's cost is the same wherever it is built, so each is worked out once a call.
-    struct Cost {
-        const Defs::BuildingDef* def;
-        int l;
-        Goods goods;
-    };
-    std::vector<Cost> costs;
-    const auto cost_of = [&](const Defs::BuildingDef* def, std::string_view b, int l) -> const Goods& {
-        for (const Cost& c : costs)
-            if (c.def == def && c.l == l) return c.goods;
-        costs.push_back({def, l, Defs::building_cost(b, l).goods()});
-        return costs.back().goods;
-    };
+    Goods spare;
     struct Cand {
         std::string_view key;
         int i;
@@ -105,7 +113,7 @@ void AI::_build(const std::string& fid, const std::vector<std::string>& mine) {
             const int nxt = w().build_next_level(sid, c.key, c.i);
             const std::string_view b = c.b;
             const Defs::BuildingDef* def = Defs::building(b);
-            if (!w().can_pay(sid, cost_of(def, b, nxt))) continue;
+            if (!w().can_pay(sid, level_cost(def, b, nxt, spare))) continue;
             const bool fresh = slot && nxt == 1;
             double sc = 0.0;
             if (b == "house") {
