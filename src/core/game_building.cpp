@@ -108,11 +108,22 @@ int Game::_queued_level(const std::string& sid, std::string_view key, int i, int
     return cur;
 }
 
+// As _queued_level over plot_level or the fixed level, with the settlement looked up once.
 int Game::build_next_level(const std::string& sid, std::string_view key, int i) const {
     auto it = S.find(sid);
     if (it == S.end()) return 1;
-    if (key == "slot") return _queued_level(sid, key, i, plot_level(sid, i)) + 1;
-    return _queued_level(sid, key, -1, fixed_level(it->second, key)) + 1;
+    const Settlement& s = it->second;
+    int cur = 0;
+    if (key == "slot") {
+        if (i >= 0 && static_cast<std::size_t>(i) < s.slots.size())
+            cur = s.slots[static_cast<std::size_t>(i)].l;
+    } else {
+        i = -1;
+        cur = fixed_level(s, key);
+    }
+    for (const auto& job : s.bq)
+        if (job.k == key && job.i == i) cur = std::max(cur, job.l);
+    return cur + 1;
 }
 
 // One set of rules for both forms: the reason is written only when `why` asks for it, so the

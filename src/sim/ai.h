@@ -74,15 +74,21 @@ struct Plan {
 
 // The record of id in an id table, found through a hint (its place in the table when last found):
 // the hint is checked against the id and refreshed by a look-up when it misses. nullptr when absent.
-template <class Map> auto find_hinted(Map& m, const std::string& id, std::size_t& at) {
-    using T = typename Map::mapped_type;
-    const auto& rows = m.values_container();
-    if (at < rows.size())
-        if (const auto& row = rows[at]; IdEq{}(row.first, id)) return const_cast<T*>(&row.second);
+template <class Map>
+[[gnu::noinline]] typename Map::mapped_type* find_unhinted(Map& m, const std::string& id, std::size_t& at) {
     auto it = m.find(id);
-    if (it == m.end()) return static_cast<T*>(nullptr);
+    if (it == m.end()) return nullptr;
     at = static_cast<std::size_t>(it - m.begin());
     return &it.value();
+}
+template <class Map>
+[[gnu::always_inline]] inline typename Map::mapped_type* find_hinted(Map& m, const std::string& id,
+                                                                     std::size_t& at) {
+    const auto& rows = m.values_container();
+    if (at < rows.size())
+        if (const auto& row = rows[at]; IdEq{}(row.first, id))
+            return const_cast<typename Map::mapped_type*>(&row.second);
+    return find_unhinted(m, id, at);
 }
 
 class AI {
@@ -282,6 +288,10 @@ public:
     // Order: puts a letter away.
     void dismiss_letter(const std::string& oid);
 
+    // The lords' own kept look-ups that do not follow the clock, rebuilt and compared: a line for
+    // each that differs.
+    std::vector<std::string> _audit_caches() const;
+
     // The current human lord declares war on a computer lord: {"ok", "text"}.
     Var declare_war(const std::string& fid);
 
@@ -316,7 +326,14 @@ private:
     // replaced or reordered never yields a wrong record. Slots 0-22 are the lords, 23-27 the raiders.
     Faction* _at_slot(std::size_t slot, const std::string& fid);
     std::array<std::size_t, 28> _slot_hint{};
-    std::vector<std::size_t> _camp_hint; // the same for the outlaws' sites, by their place in sites_of
+    std::vector<std::size_t> _camp_hint;
+    // The main coastal regions in map order with their port positions. The map's tables are
+    // replaced only by a map load, which moves place_grid_ver; the key holds it.
+    std::vector<std::pair<std::string, Point>> _ports;
+    std::array<std::uint64_t, 3> _ports_key{~0ull, 0, 0};
+    const std::vector<std::pair<std::string, Point>>& _coast_ports();
+    std::vector<std::pair<std::string, Point>>
+    _coast_ports_now() const; // the same for the outlaws' sites, by their place in sites_of
     Faction* lord(const std::string& fid);
     const Faction* lord(const std::string& fid) const;
     bool alive_lord(const std::string& fid) const;

@@ -14,6 +14,14 @@ namespace {
 
 constexpr std::array<std::string_view, 6> kWorks{"keep", "walls", "towers", "moat", "pits", "oil"};
 
+template <std::size_t N>
+std::array<const Defs::BuildingDef*, N> defs_of(const std::array<std::string_view, N>& ids) {
+    std::array<const Defs::BuildingDef*, N> out{};
+    for (std::size_t i = 0; i < N; ++i)
+        out[i] = Defs::building(ids[i]);
+    return out;
+}
+
 // A building's cost at a level. Costs are fixed by the rules, so every level of every building is
 // worked out once; spare holds any other.
 const Goods& level_cost(const Defs::BuildingDef* def, std::string_view b, int l, Goods& spare) {
@@ -67,7 +75,10 @@ void AI::_build(const std::string& fid, const std::vector<std::string>& mine) {
         std::string_view key;
         int i;
         std::string_view b;
+        const Defs::BuildingDef* def;
     };
+    static const auto kWorkDefs = defs_of(kWorks);
+    static const auto kPlotDefs = defs_of(Defs::PLOT_BUILDINGS);
     std::vector<Cand> cands;
     int considered = 0;
     for (const auto& sid : order) {
@@ -91,14 +102,15 @@ void AI::_build(const std::string& fid, const std::vector<std::string>& mine) {
         };
         int cap = -1;
         cands.clear();
-        for (const auto wk : kWorks)
-            cands.push_back({wk, -1, wk});
+        for (std::size_t k = 0; k < kWorks.size(); ++k)
+            cands.push_back({kWorks[k], -1, kWorks[k], kWorkDefs[k]});
         for (std::size_t i = 0; i < s.slots.size(); ++i)
-            if (!s.slots[i].free()) cands.push_back({"slot", static_cast<int>(i), s.slots[i].b});
+            if (!s.slots[i].free())
+                cands.push_back({"slot", static_cast<int>(i), s.slots[i].b, Defs::building(s.slots[i].b)});
         for (std::size_t i = 0; i < s.slots.size(); ++i)
             if (s.slots[i].free()) {
-                for (const auto b : Defs::PLOT_BUILDINGS)
-                    cands.push_back({"slot", static_cast<int>(i), b});
+                for (std::size_t k = 0; k < Defs::PLOT_BUILDINGS.size(); ++k)
+                    cands.push_back({"slot", static_cast<int>(i), Defs::PLOT_BUILDINGS[k], kPlotDefs[k]});
                 break;
             }
         const auto built_here = [&](std::string_view b) {
@@ -108,12 +120,13 @@ void AI::_build(const std::string& fid, const std::vector<std::string>& mine) {
         double best = 0.0;
         const Cand* pick = nullptr;
         for (const auto& c : cands) {
+            // Both checks are plain queries; the cheaper one, the cost, goes first.
             const bool slot = c.key == "slot";
-            if (!w().can_build(sid, c.key, c.i, slot ? c.b : std::string_view())) continue;
             const int nxt = w().build_next_level(sid, c.key, c.i);
             const std::string_view b = c.b;
-            const Defs::BuildingDef* def = Defs::building(b);
+            const Defs::BuildingDef* def = c.def;
             if (!w().can_pay(sid, level_cost(def, b, nxt, spare))) continue;
+            if (!w().can_build(sid, c.key, c.i, slot ? c.b : std::string_view())) continue;
             const bool fresh = slot && nxt == 1;
             double sc = 0.0;
             if (b == "house") {

@@ -119,6 +119,24 @@ void AI::_offers_tick(double dt) {
     letters->pick_and_send(writer);
 }
 
+std::vector<std::string> AI::_audit_caches() const {
+    std::vector<std::string> faults;
+    const std::array<std::uint64_t, 3> key{w().place_grid_ver, w().region_ids.size(), w().SET.size()};
+    if (key == _ports_key && _ports != _coast_ports_now()) faults.push_back("the lords' ports");
+    // While the letters stand untouched, none that can lapse may lapse before the time kept.
+    const Var& list = w().offers();
+    if (&list == _lapse_list && w().offers_ver == _lapse_ver && list.is_array())
+        for (const Var& o : list) {
+            if (!o.is_object() || !Letters::listed(Letters::OLD_KINDS(), text_of(o, "type"))) continue;
+            auto exp = o.find("exp");
+            if (exp != o.end() && exp->is_number() && !(exp->get<double>() >= _lapse_at)) {
+                faults.push_back("the letters' next lapse");
+                break;
+            }
+        }
+    return faults;
+}
+
 bool AI::_knows_player(const std::string& fid) const {
     const std::vector<std::string>& mine = w().settlements_of(fid);
     if (_borders_player(fid, mine)) return true;
