@@ -64,11 +64,14 @@ Plan AI::_plan(const std::string& fid, const std::vector<std::string>& mine, con
     const Faction* f = lord(fid);
     if (!f) return plan;
     // 1. Taken targets.
-    IdMap<bool> taken = skip;
+    // A handful at most, so a list is quicker to search than a table is to fill.
+    std::vector<std::string> taken;
+    for (const auto& [t, yes] : skip)
+        taken.push_back(t);
     for (const auto& [aid, a] : w().A)
-        if (a.owner == fid) taken[a.target] = true;
+        if (a.owner == fid) taken.push_back(a.target);
     for (const auto& o : f->orders)
-        taken[o.t] = true;
+        taken.push_back(o.t);
     // 2.
     const int cap = _free_cap(fid);
     const int held = static_cast<int>(w().settlements_of(fid).size());
@@ -116,7 +119,7 @@ Plan AI::_plan(const std::string& fid, const std::vector<std::string>& mine, con
         }
         for (const auto& t : cands) {
             // 6.
-            if (taken.contains(t)) continue;
+            if (std::find(taken.begin(), taken.end(), t) != taken.end()) continue;
             const std::string& o = owner_of_place(w(), t);
             if (o.empty() || o == fid) continue;
             if (!only.empty() && o != only) continue;
