@@ -128,8 +128,9 @@ void AI::tick(double dt) {
     // 3. Each living lord's think timer and caravan timer.
     static const std::vector<std::string> kLords(Defs::LORD_IDS.begin(), Defs::LORD_IDS.end());
     long long num = 0;
+    std::size_t rows = g_.F.size(); // looked at again after anything that may add a faction
     for (const std::string& id : kLords) {
-        Faction* f = _at_slot(static_cast<std::size_t>(num), id);
+        Faction* f = find_hinted(g_.F, id, _slot_hint[static_cast<std::size_t>(num)], rows);
         ++num;
         if (!f || std::string_view(f->kind) != "lord" || !f->alive) continue;
         f->ai_t -= dt;
@@ -139,6 +140,7 @@ void AI::tick(double dt) {
                 if ((num + _off_turn) % 4 == 0) {
                     f->ai_t = draw(22.0, 42.0);
                     think(id);
+                    rows = g_.F.size();
                     f = _at_slot(static_cast<std::size_t>(num - 1),
                                  id); // thinking may have changed the records
                 }
@@ -155,6 +157,7 @@ void AI::tick(double dt) {
         if (f->car_t <= 0.0) {
             f->car_t = draw(260.0, 560.0);
             _caravan(id);
+            rows = g_.F.size();
         }
     }
     // 4. Queued stages, in proportion to the step so a slow frame never lets the queue grow.

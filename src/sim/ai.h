@@ -81,14 +81,19 @@ template <class Map>
     at = static_cast<std::size_t>(it - m.begin());
     return &it.value();
 }
+// rows is the table's size, when the caller knows it.
+template <class Map>
+[[gnu::always_inline]] inline typename Map::mapped_type* find_hinted(Map& m, const std::string& id,
+                                                                     std::size_t& at, std::size_t rows) {
+    if (at < rows)
+        if (const auto& row = m.values_container()[at]; IdEq{}(row.first, id))
+            return const_cast<typename Map::mapped_type*>(&row.second);
+    return find_unhinted(m, id, at);
+}
 template <class Map>
 [[gnu::always_inline]] inline typename Map::mapped_type* find_hinted(Map& m, const std::string& id,
                                                                      std::size_t& at) {
-    const auto& rows = m.values_container();
-    if (at < rows.size())
-        if (const auto& row = rows[at]; IdEq{}(row.first, id))
-            return const_cast<typename Map::mapped_type*>(&row.second);
-    return find_unhinted(m, id, at);
+    return find_hinted(m, id, at, m.size());
 }
 
 class AI {

@@ -243,8 +243,9 @@ void AI::_raiders(double dt) {
     // Filling a garrison changes no owner, so the cached list can be walked as it stands.
     const std::vector<std::string>& camps = w().sites_of(kRaiders[2]);
     if (_camp_hint.size() < camps.size()) _camp_hint.resize(camps.size());
+    const std::size_t rows = g_.O.size(); // filling a garrison adds no site
     for (std::size_t k = 0; k < camps.size(); ++k) {
-        SiteState* o = find_hinted(g_.O, camps[k], _camp_hint[k]);
+        SiteState* o = find_hinted(g_.O, camps[k], _camp_hint[k], rows);
         if (!o || std::string_view(o->owner) != "outlaws" || o->gar.total() >= 30) continue;
         if (!(g_.rng.randf() < dt / 240.0)) continue;
         o->gar.add("brigand", 2);
