@@ -115,7 +115,7 @@ void Game::_merge_into(const std::string& sid, const Units& u) {
     auto it = S.find(sid);
     if (it == S.end()) return;
     _merge_gar(it.value().gar, u);
-    _dirty(sid);
+    _dirty_stock(sid);
 }
 void Game::_merge_gar(Units& into, const Units& add) {
     into.add(add);
@@ -220,7 +220,7 @@ std::string Armies::march(const std::string& fid, const std::string& src, const 
 
     // 9-10.
     if (g.S.contains(src)) {
-        g._dirty(src);
+        g._dirty_stock(src);
         g.region_changed.emit(src);
     }
     g.army_changed.emit();
@@ -485,7 +485,7 @@ void Armies::arrive(const std::string& aid) {
         g._merge_into(t, a.units);
         g._lay_wounded(t, a);
         g.S.at(t).pop += a.workers;
-        g._dirty(t);
+        g._dirty_stock(t);
         g.army_changed.emit();
         g.region_changed.emit(t);
         return;

@@ -217,10 +217,10 @@ std::string Armies::intercept(const std::string& src, const std::string& tgt, co
     g.A.insert_or_assign(id, std::move(a));
     // 8.
     if (!site) {
-        g._dirty(src);
+        g._dirty_stock(src);
         g.region_changed.emit(src);
     } else {
-        g._invalidate();
+        g._sites_changed();
     }
     g.army_changed.emit();
     if (g.is_human(fid)) g.play("march");

@@ -169,11 +169,15 @@ double Battles::comp_power(const Units& units, const std::string& fid, const Uni
         if (d->opt_vscav) spears += n;
     }
     const double hs = horse / std::max(total, 1.0), ss = spears / std::max(total, 1.0);
+    // Only a human lord's tiers differ by kind: a computer faction's is worked out once.
+    const bool by_kind = !fid.empty() && g_.is_human(fid);
+    int shared = 0;
     double sum = 0.0;
     for (const auto& [kind, n] : units) {
         const Defs::UnitDef* d = Defs::unit(kind);
         if (!d) continue;
-        const int tier = fid.empty() ? 1 : g_.tier_of(fid, kind);
+        if (!fid.empty() && (by_kind || shared == 0)) shared = g_.tier_of(fid, kind);
+        const int tier = fid.empty() ? 1 : shared;
         double v = n * d->power * (1.0 + 0.07 * (tier - 1));
         if (d->opt_vscav) v *= 1.0 + hs * (d->vscav() - 1.0) * 0.5;
         if (d->cls == "cav") v *= 1.0 - 0.35 * ss;

@@ -146,8 +146,15 @@ int Carts::free(const std::string& sid) const {
 
 Route Carts::route(const std::string& fid, const std::string& src, const std::string& dst) const {
     const Game& g = g_;
-    if (!g.region_path(fid, g.place_region(src), g.place_region(dst)).empty())
-        return Route{g._land_pts(fid, src, dst), false};
+    // The land way through the regions found, as _land_pts would search it again.
+    if (const auto path = g.region_path(fid, g.place_region(src), g.place_region(dst)); !path.empty()) {
+        Route r;
+        r.pts.push_back(g.place_pos(src));
+        for (std::size_t i = 1; i + 1 < path.size(); ++i)
+            r.pts.push_back(g.MAP.at(path[i]).seat_pos);
+        r.pts.push_back(g.place_pos(dst));
+        return r;
+    }
     if (g.S.contains(src) && g.sea_reachable(src, dst)) return Route{g._sea_pts(src, dst), true};
     if (!g.is_human(fid)) return g.any_route(src, dst);
     return {};
@@ -226,7 +233,7 @@ std::string Carts::send(const std::string& src, const std::string& dst, const Va
     g.C.insert_or_assign(id, std::move(c));
     // 9.
     if (human) g.play("cart");
-    g._dirty(src);
+    g._dirty_stock(src);
     g.region_changed.emit(src);
     g.army_changed.emit();
     return "";
@@ -441,7 +448,7 @@ void Carts::arrive(const std::string& cid) {
             g.gain_at(c.from, c.goods);
     } else if (g.is_human(rec) && standing) { // b
         g.gain_at(dst, c.goods);
-        g._dirty(dst); // food that arrives can end a famine
+        g._dirty_stock(dst); // food that arrives can end a famine
         SeeAs as(g, rec);
         if (rec == c.owner) {
             g.P().stats.add("carts", 1);

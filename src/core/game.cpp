@@ -71,6 +71,7 @@ void GameCaches::_invalidate() const {
     _owned_sites.clear();
     _econ.clear();
     _bs.clear();
+    _pool.clear();
     _fp.clear();
     _smithy.clear();
     _op.clear();
@@ -80,6 +81,31 @@ void GameCaches::_invalidate() const {
 void GameCaches::_dirty(const std::string& sid) const {
     _econ.erase(sid);
     _bs.erase(sid);
+    if (!_pool.empty()) _pool.clear();
+}
+
+// The values the economy tick refreshes are dropped exactly as _invalidate drops them.
+void GameCaches::_sites_changed() const {
+    _owned.clear();
+    _pool.clear();
+    _owned_sites.clear();
+    _econ.clear();
+    _fp.clear();
+    _smithy.clear();
+    _op.clear();
+    _busy_scan = true;
+}
+
+void GameCaches::_founded(const std::string& sid, bool human) const {
+    _econ.clear();
+    _bs.erase(sid);
+    _fp.clear();
+    _smithy.clear();
+    _op.clear();
+    _busy_scan = true;
+    if (human) _hreg.clear();
+    _owned.clear();
+    _pool.clear();
 }
 
 double Game::age() const {

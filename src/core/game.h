@@ -291,6 +291,7 @@ public:
     // --- goods, stores and payment: the only way any rule reads, pays or adds goods ---------------
     int store_cap(const std::string& sid) const;
     double pool_cap(const std::string& fid) const;
+    double _pool_cap(const std::string& fid) const; // as pool_cap, counted afresh
     double gold_cap(const std::string& fid) const;
     int pop_cap(const std::string& sid) const;
     // Research levels of the current lord, and of a human lord by id.

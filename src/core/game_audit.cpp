@@ -1,6 +1,7 @@
 // The cache audit: every cache rebuilt from the records and compared with what was kept.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/game.h"
 #include "sim/ai.h"
@@ -25,12 +26,14 @@ bool same_snap(const EconSnap& a, const EconSnap& b) {
 
 } // namespace
 
-// Ownership lists, the humans by region, building statistics and the human lords' economies must
-// always match their records. Power, smithy and opinion values, and the computer lords' economies,
-// are refreshed by the economy tick on purpose and are not compared. The caches kept are put back
-// afterwards, so a run that audits itself goes on exactly as one that does not.
+// Ownership lists, the humans by region, building statistics, the lords' room for goods, the ways
+// over the land and the human lords' economies must always match their records. Power, smithy and
+// opinion values, and the computer lords' economies, are refreshed by the economy tick on purpose and
+// are not compared. The caches kept are put back afterwards, so a run that audits itself goes on
+// exactly as one that does not.
 std::vector<std::string> Game::_audit_caches() const {
     const GameCaches kept = static_cast<const GameCaches&>(*this);
+    const auto kept_ways = std::exchange(_land_ways, {});
     _invalidate();
     std::vector<std::string> faults;
     for (const auto& [fid, list] : kept._owned)
@@ -41,6 +44,13 @@ std::vector<std::string> Game::_audit_caches() const {
         if (list != humans_in(rid)) faults.push_back("human lords in " + rid);
     for (const auto& [sid, bs] : kept._bs)
         if (!(bs == _bstats(sid))) faults.push_back("building levels of " + sid);
+    for (const auto& [fid, cap] : kept._pool)
+        if (cap != _pool_cap(fid)) faults.push_back("room for goods of " + fid);
+    for (const auto& [key, way] : kept_ways) {
+        const std::size_t cut = key.find('>');
+        if (cut == std::string::npos || way != free_land_path(key.substr(0, cut), key.substr(cut + 1)))
+            faults.push_back("land way " + key);
+    }
     for (const auto& [sid, snap] : kept._econ) {
         auto it = S.find(sid);
         if (it == S.end() || !is_human(it->second.owner)) continue;
@@ -52,6 +62,7 @@ std::vector<std::string> Game::_audit_caches() const {
             faults.push_back(std::move(f));
     // Every member of the caches is mutable, so the kept ones can be put back even here.
     const_cast<GameCaches&>(static_cast<const GameCaches&>(*this)) = kept;
+    _land_ways = kept_ways;
     return faults;
 }
 

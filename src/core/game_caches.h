@@ -52,6 +52,9 @@ struct GameCaches {
     mutable std::unordered_map<std::string, EconSnap> _econ; // shared: callers only read a snapshot
     mutable std::unordered_map<std::string, BuildStats, IdHash, IdEq> _bs;
     mutable IdMap<double> _econ_at, _fp, _smithy, _op;
+    // A computer lord's room for goods, by lord: it reads the lord's settlements and their plots,
+    // so it goes whenever a settlement list or building statistics do.
+    mutable IdMap<double> _pool;
     mutable IdMap<bool> _busy; // online: settlements with work in a queue or wounded
     mutable bool _busy_scan = true;
 
@@ -59,6 +62,14 @@ struct GameCaches {
     void _invalidate() const;
     // Drops what one settlement's records feed.
     void _dirty(const std::string& sid) const;
+    // As _dirty, for a change that leaves the settlement's plots as they were (its men, people or
+    // goods): the building statistics read only the plots and stand.
+    void _dirty_stock(const std::string& sid) const { _econ.erase(sid); }
+    // Drops what a change of the resource sites feeds: every cache but the human lords by region
+    // and the building statistics, which read only the settlements.
+    void _sites_changed() const;
+    // Drops what a village founded on a ruin feeds; the other settlements' building statistics stand.
+    void _founded(const std::string& sid, bool human) const;
 };
 
 } // namespace zz

@@ -115,15 +115,18 @@ const EconSnap& Game::econ(const std::string& sid) const {
     const double pop = std::isfinite(s.pop) ? s.pop : 0.0;
     const double hap = std::isfinite(s.hap) ? s.hap : 0.0;
 
-    // Workers wanted and the kinds of food.
+    // Workers wanted and the kinds of food. Each plot's building is looked up once, for both passes.
     std::array<bool, Defs::FOOD_BUILDINGS.size()> food_kind{};
     const bool fish = has_tag(tags, "fish");
-    for (const auto& plot : s.slots) {
+    std::vector<const Defs::BuildingDef*> defs(s.slots.size(), nullptr);
+    for (std::size_t i = 0; i < s.slots.size(); ++i) {
+        const Plot& plot = s.slots[i];
         if (plot.free()) continue;
-        if (const Defs::BuildingDef* b = Defs::building(plot.b)) e.need += b->workers() * plot.l;
+        defs[i] = Defs::building(plot.b);
+        if (const Defs::BuildingDef* b = defs[i]) e.need += b->workers() * plot.l;
         if (!is_food_building(plot.b) || (plot.b == "harbour" && !fish)) continue;
-        for (std::size_t i = 0; i < Defs::FOOD_BUILDINGS.size(); ++i)
-            if (Defs::FOOD_BUILDINGS[i] == plot.b) food_kind[i] = true;
+        for (std::size_t k = 0; k < Defs::FOOD_BUILDINGS.size(); ++k)
+            if (Defs::FOOD_BUILDINGS[k] == plot.b) food_kind[k] = true;
     }
     e.variety = static_cast<int>(std::count(food_kind.begin(), food_kind.end(), true));
     e.fill = e.need <= 0 ? 1.0 : std::clamp(pop / e.need, 0.0, 1.0);
@@ -132,9 +135,10 @@ const EconSnap& Game::econ(const std::string& sid) const {
 
     // Production.
     const double husbandry = 1.0 + 0.04 * research("husbandry"), tools = 1.0 + 0.04 * research("tools");
-    for (const auto& plot : s.slots) {
+    for (std::size_t i = 0; i < s.slots.size(); ++i) {
+        const Plot& plot = s.slots[i];
         if (plot.free()) continue;
-        const Defs::BuildingDef* b = Defs::building(plot.b);
+        const Defs::BuildingDef* b = defs[i];
         if (!b || b->product().empty()) continue;
         const int good = Goods::index_of(b->product());
         if (good < 0) continue;

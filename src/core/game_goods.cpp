@@ -33,6 +33,13 @@ int Game::store_cap(const std::string& sid) const {
 }
 
 double Game::pool_cap(const std::string& fid) const {
+    if (auto it = _pool.find(fid); it != _pool.end()) return it->second;
+    const double cap = _pool_cap(fid);
+    _pool.insert_or_assign(fid, cap);
+    return cap;
+}
+
+double Game::_pool_cap(const std::string& fid) const {
     double cap = 1200.0;
     for (const auto& sid : settlements_of(fid))
         cap += 350.0 + 200.0 * sum_lvl(sid, "storehouse");

@@ -16,9 +16,19 @@ constexpr const char* kBuilt = "#"; // present in a built cache, so a built cach
 const std::vector<std::string>& Game::settlements_of(const std::string& fid) const {
     if (_owned.empty()) {
         _owned[kBuilt];
-        // S holds the settlements in map order (a new game makes them so, a load keeps it).
-        for (const auto& [sid, s] : S)
-            if (!s.ruin) _owned[s.owner].push_back(sid);
+        // S holds the settlements in map order (a new game makes them so, a load keeps it). Neighbours
+        // in it mostly share a lord, so the last list filled is tried before a look-up; the lists
+        // stay put while others are added.
+        const std::string* last = nullptr;
+        std::vector<std::string>* list = nullptr;
+        for (const auto& [sid, s] : S) {
+            if (s.ruin) continue;
+            if (!last || s.owner != *last) {
+                list = &_owned[s.owner];
+                last = &s.owner;
+            }
+            list->push_back(sid);
+        }
     }
     auto it = _owned.find(fid);
     return it == _owned.end() ? kNone : it->second;
@@ -26,6 +36,7 @@ const std::vector<std::string>& Game::settlements_of(const std::string& fid) con
 
 void Game::_move_owned(const std::string& sid, const std::string& old_owner, const std::string& new_owner) {
     if (is_human(old_owner) || is_human(new_owner)) _hreg.clear();
+    _pool.clear();
     if (_owned.empty()) return;
     if (auto it = _owned.find(old_owner); it != _owned.end()) std::erase(it.value(), sid);
     if (is_ruin(sid)) return;

@@ -92,22 +92,27 @@ double Game::smithy_bonus(const std::string& fid) const {
     if (auto it = _smithy.find(fid); it != _smithy.end()) return it->second;
     // The plots are read directly: a lord of many places would otherwise build the building levels
     // of every one of them for this one kind.
+    static constexpr std::string_view kSmithy = "smithy";
     int best = 0;
     for (const auto& sid : settlements_of(fid))
         if (auto it = S.find(sid); it != S.end())
             for (const auto& plot : it->second.slots)
-                if (plot.l > best && plot.b == "smithy") best = plot.l;
+                if (plot.l > best && std::string_view(plot.b) == kSmithy) best = plot.l;
     const double v = 0.02 * best;
     _smithy.insert_or_assign(fid, v);
     return v;
 }
 
 double Game::army_power(const Units& units, const std::string& fid) const {
+    // Only a human lord's tiers differ by kind: a computer faction's is worked out once.
+    const bool by_kind = !fid.empty() && is_human(fid);
+    int shared = 0;
     double p = 0.0;
     for (const auto& [kind, n] : units) {
         const Defs::UnitDef* d = Defs::unit(kind);
         if (!d) continue;
-        const int tier = fid.empty() ? 1 : tier_of(fid, kind);
+        if (!fid.empty() && (by_kind || shared == 0)) shared = tier_of(fid, kind);
+        const int tier = fid.empty() ? 1 : shared;
         p += n * d->power * (1.0 + 0.07 * (tier - 1));
     }
     if (!fid.empty()) p *= 1.0 + smithy_bonus(fid);
@@ -122,13 +127,34 @@ double Game::faction_power(const std::string& fid) const {
 }
 
 double Game::_faction_power(const std::string& fid) const {
+    // As army_power of each body of men; a computer faction's one tier and its smithy are read at
+    // the first of them, where army_power would first read them.
+    const bool by_kind = fid.empty() || is_human(fid);
+    int tier = 0;
+    double smithy = 0.0;
+    bool read = false;
+    const auto power = [&](const Units& units) {
+        if (by_kind) return army_power(units, fid);
+        double p = 0.0;
+        for (const auto& [kind, n] : units) {
+            const Defs::UnitDef* d = Defs::unit(kind);
+            if (!d) continue;
+            if (tier == 0) tier = tier_of(fid, kind);
+            p += n * d->power * (1.0 + 0.07 * (tier - 1));
+        }
+        if (!read) {
+            smithy = smithy_bonus(fid);
+            read = true;
+        }
+        return p * (1.0 + smithy);
+    };
     double p = 0.0;
     for (const auto& sid : settlements_of(fid))
-        p += army_power(S.at(sid).gar, fid);
+        p += power(S.at(sid).gar);
     for (const auto& oid : sites_of(fid))
-        if (auto it = O.find(oid); it != O.end()) p += army_power(it->second.gar, fid);
+        if (auto it = O.find(oid); it != O.end()) p += power(it->second.gar);
     for (const auto& [aid, a] : A)
-        if (a.owner == fid) p += army_power(a.units, fid);
+        if (a.owner == fid) p += power(a.units);
     return p;
 }
 

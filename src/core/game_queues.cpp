@@ -136,7 +136,7 @@ void work_one(Game& g, const std::string& sid, double dt, const std::string& ent
             const Defs::UnitDef* d = Defs::unit(kind);
             g.add_honour((d ? d->power : 0.0) * 0.12 * made);
         }
-        if (made > 0) g._dirty(sid); // each man who joins is fed and paid from here
+        if (made > 0) g._dirty_stock(sid); // each man who joins is fed and paid from here
         if (finished) {
             if (human && !g.offline_mode) g.toast.emit("Training complete at " + g.sname(sid), "good");
             g.region_changed.emit(sid);

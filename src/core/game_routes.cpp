@@ -1,7 +1,6 @@
 // Routes by land and sea: pure queries over the region graph and the harbours of the map.
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <unordered_set>
 
 #include "core/defs.h"
@@ -28,31 +27,42 @@ double Game::army_speed(const Units& units, bool) const {
     return std::clamp(Defs::ARMY_SPEED * slowest / 56.0, 0.18, 1.4);
 }
 
-// Breadth-first over the neighbour lists in their order; admissible(r) says whether r may be
-// entered on the way (the goal always may).
+// Breadth-first over the neighbour lists in their order; admissible(rid, region) says whether a
+// region may be entered on the way (the goal always may). Regions are kept by their place in the
+// map, and each is judged once: the answer cannot change while the search runs.
 template <class Admit>
 static std::vector<std::string> bfs(const IdMap<Region>& map, const std::string& from, const std::string& to,
                                     Admit admissible) {
-    if (!map.contains(from) || !map.contains(to)) return {};
+    const auto fi = map.find(from), ti = map.find(to);
+    if (fi == map.end() || ti == map.end()) return {};
     if (from == to) return {from};
-    IdMap<std::string> parent; // region -> the region it was reached from
-    parent.insert({from, ""});
-    std::deque<std::string> queue{from};
-    while (!queue.empty()) {
-        const std::string cur = queue.front();
-        queue.pop_front();
-        for (const auto& nb : map.at(cur).neighbors) {
-            if (parent.contains(nb) || !map.contains(nb)) continue;
-            if (nb != to && !admissible(nb)) continue; // not marked seen: another way may try it
-            parent.insert({nb, cur});
-            if (nb == to) {
-                std::vector<std::string> path{to};
-                for (std::string r = cur; !r.empty(); r = parent.at(r))
-                    path.push_back(r);
+    const auto index = [&](IdMap<Region>::const_iterator it) { return static_cast<int>(it - map.begin()); };
+    constexpr int kUnseen = -2;
+    const int goal = index(ti);
+    std::vector<int> parent(map.size(), kUnseen); // the region each was reached from; -1 the start
+    std::vector<signed char> judged(map.size(), -1);
+    std::vector<int> queue{index(fi)};
+    parent[queue.front()] = -1;
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+        const int cur = queue[head];
+        for (const auto& nb : map.nth(static_cast<std::size_t>(cur))->second.neighbors) {
+            const auto it = map.find(nb);
+            if (it == map.end()) continue;
+            const int k = index(it);
+            if (parent[k] != kUnseen) continue;
+            if (k != goal) {
+                if (judged[k] < 0) judged[k] = admissible(it->first, it->second) ? 1 : 0;
+                if (judged[k] == 0) continue; // not marked seen: another way may try it
+            }
+            parent[k] = cur;
+            if (k == goal) {
+                std::vector<std::string> path;
+                for (int r = k; r >= 0; r = parent[r])
+                    path.push_back(map.nth(static_cast<std::size_t>(r))->first);
                 std::reverse(path.begin(), path.end());
                 return path;
             }
-            queue.push_back(nb);
+            queue.push_back(k);
         }
     }
     return {};
@@ -60,19 +70,34 @@ static std::vector<std::string> bfs(const IdMap<Region>& map, const std::string&
 
 std::vector<std::string> Game::region_path(const std::string& fid, const std::string& from,
                                            const std::string& to) const {
-    return bfs(MAP, from, to, [&](const std::string& rid) {
-        for (const auto& sid : MAP.at(rid).sets) {
+    // Each owner is judged once a search: most regions on the way have the same few lords.
+    std::vector<std::pair<const std::string*, bool>> judged;
+    const auto friend_of = [&](const std::string& owner) {
+        for (const auto& [o, ok] : judged)
+            if (*o == owner) return ok;
+        const bool ok = friendly(fid, owner);
+        judged.emplace_back(&owner, ok);
+        return ok;
+    };
+    return bfs(MAP, from, to, [&](const std::string&, const Region& region) {
+        for (const auto& sid : region.sets) {
             auto it = S.find(sid);
             if (it == S.end() || it->second.ruin) continue;
             const std::string& owner = it->second.owner;
-            if (owner == fid || friendly(fid, owner)) return true;
+            if (owner == fid || friend_of(owner)) return true;
         }
         return false;
     });
 }
 
 std::vector<std::string> Game::free_land_path(const std::string& from, const std::string& to) const {
-    return bfs(MAP, from, to, [](const std::string&) { return true; });
+    std::string key;
+    key.reserve(from.size() + 1 + to.size());
+    key.append(from).append(1, '>').append(to);
+    if (auto it = _land_ways.find(key); it != _land_ways.end()) return it->second;
+    auto path = bfs(MAP, from, to, [](const std::string&, const Region&) { return true; });
+    _land_ways.emplace(std::move(key), path);
+    return path;
 }
 
 std::vector<Point> Game::_sea_pts(const std::string& src, const std::string& tgt) const {

@@ -110,7 +110,7 @@ std::string Game::train(const std::string& sid, const std::string& u, double n) 
     const double each =
         d->time / train_speed(sid, d->b) * (1.0 - 0.05 * (human ? _tech_of(owner, "drill") : 0));
     t.tq.push_back(TrainOrder{u, men, each, each, static_cast<double>(people), std::nullopt});
-    _dirty(sid);
+    _dirty_stock(sid);
     _mark_busy(sid);
     if (human) play("train");
     region_changed.emit(sid);
@@ -136,7 +136,7 @@ std::string Game::retrain(const std::string& sid, const std::string& from, const
     s.gar.add(from, -men);
     const double each = d->time * 0.45;
     s.tq.push_back(TrainOrder{to, men, each, each, 0.0, from});
-    _dirty(sid);
+    _dirty_stock(sid);
     _mark_busy(sid);
     if (is_human(s.owner)) play("train");
     region_changed.emit(sid);
@@ -157,7 +157,7 @@ void Game::cancel_train(const std::string& sid, double idx) {
         gain_at(sid, d->cost.goods() * (0.8 * left));
         S.at(sid).pop += left * pop_per(e.u);
     }
-    _dirty(sid);
+    _dirty_stock(sid);
     region_changed.emit(sid);
 }
 
@@ -178,7 +178,7 @@ std::string Game::hire_mercs(const std::string& sid, const std::string& u, doubl
 
     pay(owner, cost);
     S.at(sid).gar.add(u, men);
-    _dirty(sid);
+    _dirty_stock(sid);
     if (human) {
         play("coins");
         add_log(std::to_string(men) + " " + Defs::units_name(u, men) + " hired at " + sname(sid) + ".",
@@ -202,7 +202,7 @@ void Game::dismiss(const std::string& sid, const std::string& u, double n) {
         Settlement& t = S.at(sid);
         t.pop = std::max(t.pop, std::min(room, t.pop + men));
     }
-    _dirty(sid);
+    _dirty_stock(sid);
     region_changed.emit(sid);
 }
 

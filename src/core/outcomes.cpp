@@ -482,7 +482,7 @@ Var Outcomes::site(const BattleRecord& b, const BattleResult& r) {
         g.add_log(text, won ? "good" : "bad", oid);
     }
     sm["text"] = text;
-    g._invalidate();
+    g._sites_changed();
     return sm;
 }
 

@@ -553,7 +553,7 @@ void Sites::take(const std::string& oid, const std::string& fid, const Units& un
     else
         o.home = g._nearest_own_settlement(fid, g.place_pos(oid));
     o.carts = 0;
-    g._invalidate();
+    g._sites_changed();
     // 3-4.
     if (g.is_human(fid)) {
         SeeAs as(g, fid);
@@ -594,7 +594,7 @@ void Sites::lose(const std::string& oid) {
     o.out = 0;
     o.carts = 0;
     o.home.clear();
-    g._invalidate();
+    g._sites_changed();
     g.region_changed.emit(oid);
 }
 
@@ -870,7 +870,7 @@ std::string Sites::spawn_vein(const std::string& near, bool quiet) {
     s.total = s.left = std::floor(g.rng.randf_range(550.0, 1300.0) * rich / 10.0) * 10.0;
     s.found_t = g.clock;
     g.O.insert_or_assign(id, std::move(s));
-    g._invalidate();
+    g._sites_changed();
     g.sites_changed.emit();
     // 6.
     if (!quiet) {
@@ -954,7 +954,7 @@ void Sites::veins_tick(double dt) {
         if (g.clock - *s.spent < VEIN_LINGER) continue; // 2
         if (busy(id)) continue;                         // 3
         vein_unregister(id);
-        g._invalidate();
+        g._sites_changed();
         g.sites_changed.emit();
     }
     Profile& p = g.P();

@@ -91,7 +91,7 @@ std::string Villages::found_village(const std::string& src, const std::string& s
     if (g._march(g.actor(), src, sid, *asked, false, "settle", SETTLERS).empty()) return kCannot;
     g.pay_at(src, cost);
     g.S.at(src).pop -= SETTLERS;
-    g._dirty(src);
+    g._dirty_stock(src);
     g.region_changed.emit(src);
     return "";
 }
@@ -116,7 +116,7 @@ void Villages::found(const std::string& sid, const std::string& fid, double pop,
     s.work = 1;
     s.found_t = 0.0;
     g._set_slots(sid, {{"house", 1}, {"farm", 1}});
-    g._invalidate();
+    g._founded(sid, g.is_human(fid));
     const std::string name = g.sname(sid);
     // 2.
     if (g.is_human(fid)) {
@@ -221,7 +221,7 @@ void Villages::free_tick(const std::string& sid, double dts) {
         const std::size_t k = std::min<std::size_t>(3, list.size());
         if (k > 0) {
             g.S.at(sid).gar.add(list[g.rng.index(k)], 1);
-            g._dirty(sid);
+            g._dirty_stock(sid);
         }
     }
     // 3.

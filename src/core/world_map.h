@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "core/map_data.h"
@@ -31,6 +32,9 @@ struct WorldMap {
 
     // Grows whenever place_grid changes, so look-ups over it can be kept.
     std::uint64_t place_grid_ver = 0;
+    // Ways over the land between two regions, by "from>to": they read only the neighbours in MAP,
+    // so they are kept until the map is read again.
+    mutable std::unordered_map<std::string, std::vector<std::string>> _land_ways;
     // Set while the map file is read elsewhere (off the main thread at start-up): whatever needs
     // the map first calls _need_map(), which waits for the reading and puts the map in place.
     std::function<void()> await_map;

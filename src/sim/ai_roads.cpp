@@ -20,6 +20,37 @@ void add_aop(Faction& f, const std::string& other, double d) {
     f.aop[other] = std::clamp(aop_of(f, other) + d, -100.0, 100.0);
 }
 
+std::vector<Point> positions(const Game& g, const std::vector<std::string>& ids) {
+    std::vector<Point> out;
+    out.reserve(ids.size());
+    for (const auto& id : ids)
+        out.push_back(g.place_pos(id));
+    return out;
+}
+
+// The nearest pair of a place of a (at positions ap) and one of b, first found on a tie.
+std::vector<std::string> closest_pair(const Game& g, const std::vector<std::string>& a,
+                                      const std::vector<Point>& ap, const std::vector<std::string>& b) {
+    const std::vector<Point> bp = positions(g, b);
+    std::size_t bi = 0, bj = 0;
+    bool found = false;
+    double bd = 0.0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const Point p = ap[i];
+        for (std::size_t j = 0; j < b.size(); ++j) {
+            const double d = std::hypot(p[0] - bp[j][0], p[1] - bp[j][1]);
+            if (!found || d < bd) {
+                found = true;
+                bi = i;
+                bj = j;
+                bd = d;
+            }
+        }
+    }
+    if (!found) return {};
+    return {a[bi], b[bj]};
+}
+
 } // namespace
 
 // Lords fall on the carts of their enemies that pass within sight of their towns. A pass looks at
@@ -273,10 +304,11 @@ void AI::_caravan_trade(const std::string& fid, const std::vector<std::string>& 
     for (std::size_t i = partners.size(); i > 1; --i)
         std::swap(partners[i - 1], partners[g_.rng.index(i)]);
     const std::size_t tries = std::min<std::size_t>(partners.size(), foes.empty() ? 1 : 3);
+    const std::vector<Point> at = positions(w(), mine); // read once for every partner tried
     std::vector<std::string> pair;
     std::string partner;
     for (std::size_t i = 0; i < tries; ++i) {
-        const std::vector<std::string> p = _closest_pair(mine, w().settlements_of(partners[i]));
+        const std::vector<std::string> p = closest_pair(w(), mine, at, w().settlements_of(partners[i]));
         if (p.size() != 2 || dist(p[0], p[1]) > 420.0 || !_road_safe(fid, p[0], p[1], foes)) continue;
         pair = p;
         partner = partners[i];
@@ -325,27 +357,7 @@ bool AI::_trades_with(const std::string& a, const std::string& b) const {
 std::vector<std::string> AI::_closest_pair(const std::vector<std::string>& a,
                                            const std::vector<std::string>& b) const {
     // The positions are looked up once each, not once for every pair.
-    std::vector<Point> bp;
-    bp.reserve(b.size());
-    for (const auto& y : b)
-        bp.push_back(w().place_pos(y));
-    std::size_t bi = 0, bj = 0;
-    bool found = false;
-    double bd = 0.0;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const Point p = w().place_pos(a[i]);
-        for (std::size_t j = 0; j < b.size(); ++j) {
-            const double d = std::hypot(p[0] - bp[j][0], p[1] - bp[j][1]);
-            if (!found || d < bd) {
-                found = true;
-                bi = i;
-                bj = j;
-                bd = d;
-            }
-        }
-    }
-    if (!found) return {};
-    return {a[bi], b[bj]};
+    return closest_pair(w(), a, positions(w(), a), b);
 }
 
 void AI::_help_player(const std::vector<std::string>& given) {

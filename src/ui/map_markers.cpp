@@ -119,6 +119,49 @@ bool clip_line(QPointF a, QPointF d, const QRectF& r, double& u0, double& u1) {
            edge(-d.y(), a.y() - r.top()) && edge(d.y(), r.bottom() - a.y()) && u0 <= u1;
 }
 
+// Each leg of each polyline of at least a pixel, with the part [u0, u1] of it inside clip:
+// fn(a, b, length, u0, u1).
+template <class Fn>
+void each_leg(const std::vector<QPointF>& pts, const std::vector<int>& ends, const QRectF& clip, Fn&& fn) {
+    int begin = 0;
+    for (const int end : ends) {
+        for (int i = begin; i + 1 < end; ++i) {
+            const QPointF a = pts[std::size_t(i)], b = pts[std::size_t(i) + 1];
+            const QPointF d = b - a;
+            const double len = std::hypot(d.x(), d.y());
+            double u0 = 0, u1 = 1;
+            if (len < 1 || !clip_line(a, d, clip, u0, u1)) continue;
+            fn(a, b, len, u0, u1);
+        }
+        begin = end;
+    }
+}
+
+// The dashes' phase at map time t: the first begins (20 t mod 15) before each leg's start, so
+// that they run from its end toward its start at 20 pixels a second.
+double dash_phase(double t) {
+    return std::fmod(20 * t, 15.0);
+}
+
+// The armies' route styles: 0 hostile, 1 the player's, 2 anyone else's; and the player's carts.
+const QColor& route_colour(int style) {
+    static const QColor c[3] = {rgba(0.85, 0.1, 0.05, 0.85), rgba(0.95, 0.85, 0.4, 0.9),
+                                rgba(0.2, 0.15, 0.1, 0.45)};
+    return c[style];
+}
+double route_width(int style) {
+    return style == 2 ? 1.2 : 2.4;
+}
+const QColor& cart_route_colour() {
+    static const QColor c = rgba(0.9, 0.8, 0.45, 0.6);
+    return c;
+}
+constexpr double CART_ROUTE_WIDTH = 1.4;
+
+QRgb premultiplied(const QColor& c) {
+    return c.rgba64().premultiplied().toArgb32();
+}
+
 } // namespace
 
 void MapView::Lines::add(const QPointF* pts, int n) {
@@ -142,23 +185,13 @@ void MapView::marching_dashes(QPainter& p, QPointF a, QPointF b, const QColor& c
 
 void MapView::stroke_dashes(QPainter& p, const Lines& lines, const QColor& c, double w, MapRouteMesh* mesh) {
     if (lines.ends_.empty()) return;
-    // Dashes 9 on, 6 off along each leg; the first begins (20 t mod 15) before the leg's start,
-    // so that they run from its end toward its start at 20 pixels a second.
-    const double o = std::fmod(20 * _t, 15.0);
+    // Dashes 9 on, 6 off along each leg.
+    const double o = dash_phase(_t);
     if (mesh) {
         mesh->dashes(c, w, 9.0, 15.0, o);
-        int begin = 0;
-        for (const int end : lines.ends_) {
-            for (int i = begin; i + 1 < end; ++i) {
-                const QPointF a = lines.pts_[std::size_t(i)], b = lines.pts_[std::size_t(i) + 1];
-                const QPointF d = b - a;
-                const double len = std::hypot(d.x(), d.y());
-                double u0 = 0, u1 = 1;
-                if (len < 1 || !clip_line(a, d, clip_, u0, u1)) continue;
-                mesh->leg(a, b, u0 * len, u1 * len);
-            }
-            begin = end;
-        }
+        each_leg(lines.pts_, lines.ends_, clip_, [&](QPointF a, QPointF b, double len, double u0, double u1) {
+            mesh->leg(a, b, u0 * len, u1 * len);
+        });
         return;
     }
     QImage* img = MapRaster::direct(p);
@@ -170,30 +203,70 @@ void MapView::stroke_dashes(QPainter& p, const Lines& lines, const QColor& c, do
         pen.setDashOffset(o / w);
         p.setPen(pen);
     }
-    const QRgb premul = c.rgba64().premultiplied().toArgb32();
+    const QRgb premul = premultiplied(c);
     std::optional<MapRaster::Target> target;
     if (img && !batch) target.emplace(*img);
-    int begin = 0;
-    for (const int end : lines.ends_) {
-        for (int i = begin; i + 1 < end; ++i) {
-            const QPointF a = lines.pts_[std::size_t(i)], b = lines.pts_[std::size_t(i) + 1];
-            const QPointF d = b - a;
-            const double len = std::hypot(d.x(), d.y());
-            if (len < 1) continue;
-            double u0 = 0, u1 = 1;
-            if (!clip_line(a, d, clip_, u0, u1)) continue;
-            if (!img) {
-                p.drawLine(a, b);
-                continue;
-            }
-            const MapRaster::Dashes dash{9.0, 15.0, o, u0 * len, u1 * len};
-            if (batch)
-                batch->dashes(a, b, w, premul, dash);
-            else
-                MapRaster::dashes(*target, a, b, w, premul, dash);
+    each_leg(lines.pts_, lines.ends_, clip_, [&](QPointF a, QPointF b, double len, double u0, double u1) {
+        if (!img) {
+            p.drawLine(a, b);
+            return;
         }
-        begin = end;
+        const MapRaster::Dashes dash{9.0, 15.0, o, u0 * len, u1 * len};
+        if (batch)
+            batch->dashes(a, b, w, premul, dash);
+        else
+            MapRaster::dashes(*target, a, b, w, premul, dash);
+    });
+}
+
+void MapView::layer_dashes(MapRouteLayer& layer, const Lines& lines, const QColor& c, double w) {
+    const QRgb premul = premultiplied(c);
+    each_leg(lines.pts_, lines.ends_, clip_, [&](QPointF a, QPointF b, double len, double u0, double u1) {
+        layer.dashes(a, b, w, premul, u0 * len, u1 * len);
+    });
+}
+
+const MapSprites::Sprite& MapView::head_sprite(const QPainter& p, int style, int step) {
+    const QColor& c = route_colour(style);
+    MapSprites::Key key;
+    key.text("head").colour(c).id(std::uint64_t(step));
+    // The triangle drawn once per colour and 1/64 of a turn.
+    return sprites_.sprite(p, key, QSize(30, 30), QPointF(15, 15), [&](QPainter& q, QPointF at) {
+        const double a = step_phase(step, 64);
+        const QPointF u(std::cos(a), std::sin(a)), nn(-u.y(), u.x());
+        q.setPen(Qt::NoPen);
+        q.setBrush(c);
+        q.drawPolygon(QPolygonF{at, at - u * 12 + nn * 6, at - u * 12 - nn * 6});
+    });
+}
+
+void MapView::start_route_layers(QPainter& p, bool mesh) {
+    QImage* img = MapRaster::direct(p);
+    cart_layered_ = route_pictures && img && sprites_.batch_for(p);
+    army_layered_ = cart_layered_ && !mesh;
+    const double o = dash_phase(_t);
+    if (cart_layered_) {
+        cart_layer_.begin(img->size(), o);
+        layer_dashes(cart_layer_, scratch_.lines[3], cart_route_colour(), CART_ROUTE_WIDTH);
+        cart_layer_.start();
     }
+    if (!army_layered_) return;
+    army_layer_.begin(img->size(), o);
+    for (int s = 2; s >= 0; --s) {
+        layer_dashes(army_layer_, scratch_.lines[std::size_t(s)], route_colour(s), route_width(s));
+        for (const auto& [tip, d] : scratch_.heads[std::size_t(s)]) {
+            const auto& spr = head_sprite(p, s, phase_step(std::atan2(d.y(), d.x()), 64));
+            army_layer_.blit(MapSprites::top_left(tip, spr), spr.img);
+        }
+    }
+    army_layer_.start();
+}
+
+void MapView::lay_route_layer(QPainter& p, MapRouteLayer& layer) {
+    const auto& parts = layer.done();
+    if (MapRaster::Batch* batch = sprites_.batch_for(p))
+        for (const auto& part : parts)
+            batch->blit(part.tl, part.view);
 }
 
 const MapView::FactionLook& MapView::look_of(const std::string& fid) {
@@ -222,12 +295,18 @@ const std::string* MapView::owner_ref(const std::string& id) const {
 void MapView::text_sprite(QPainter& p, const QString& text, QPointF at, const char* kind, int size,
                           const QColor& fill, const QColor& stroke, double sw, bool centred) {
     if (text.isEmpty()) return;
+    sprites_.blit(p, at, text_picture(p, text, kind, size, fill, stroke, sw, centred));
+}
+
+const MapSprites::Sprite& MapView::text_picture(const QPainter& p, const QString& text, const char* kind,
+                                                int size, const QColor& fill, const QColor& stroke, double sw,
+                                                bool centred) {
     MapSprites::Key key;
     key.text("txt").text(kind).id(std::uint64_t(size)).colour(fill).colour(stroke).num(sw).id(centred);
     key.id(qHash(text)).id(std::uint64_t(text.size()));
     const qreal dpr = MapSprites::dpr_of(p);
     key.num(dpr);
-    const auto& s = sprites_.get(key, [&] {
+    return sprites_.get(key, [&] {
         const QFont f = K::font_px(kind, size);
         const QFontMetricsF fm(f);
         const double w = fm.horizontalAdvance(text);
@@ -240,7 +319,6 @@ void MapView::text_sprite(QPainter& p, const QString& text, QPointF at, const ch
             outlined_text(q, text, centred ? a - QPointF(w / 2, 0) : a, f, fill, stroke, sw);
         });
     });
-    sprites_.blit(p, at, s);
 }
 
 void MapView::draw_tooltip(QPainter& p, const QStringList& lines, bool place) {
@@ -450,14 +528,18 @@ void MapView::draw_overlay(QPainter& p, QSize size, QPainter* above) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     _markers.clear();
-    layers_->draw_names(p, cam, sprites_);
     const double zoom = cam.zoom;
     const double pulse = 0.5 + 0.5 * std::sin(4 * _t);
     const QRectF view(-60, -60, size.width() + 120, size.height() + 120);
     clip_ = QRectF(-8, -8, size.width() + 16, size.height() + 16);
-    const Rect wr = cam.world_rect(60);
     std::set<std::string> threats;
     sort_armies(threats);
+    // The routes first: their dashes are drawn on helper threads while the rest is laid out.
+    gather_carts(view);
+    gather_armies(view);
+    start_route_layers(p, above != nullptr);
+    layers_->draw_names(p, cam, sprites_);
+    const Rect wr = cam.world_rect(60);
     const std::string& me = g_.me;
 
     auto& items = scratch_.items;
@@ -561,7 +643,7 @@ void MapView::draw_overlay(QPainter& p, QSize size, QPainter* above) {
             ring_at(p, c, 0.8 * m + 6, QColor("#f1d68a"), 3);
         }
     }
-    draw_carts(p, view);
+    draw_carts(p);
     // Scouts.
     for (const auto& [sid, s] : g_.SC) {
         if (s.owner != me && zoom < 1.2) continue;
@@ -570,7 +652,7 @@ void MapView::draw_overlay(QPainter& p, QSize size, QPainter* above) {
         sprites_.flush();
         MapArt::scout(p, at, std::clamp(14 * std::pow(zoom, 0.4), 11.0, 20.0), look_of(s.owner).c1, _t);
     }
-    draw_armies(p, above ? *above : p, view, above != nullptr);
+    draw_armies(p, above ? *above : p, above != nullptr);
     QPainter& top = above ? *above : p;
     {
         MapSprites::Key k;
@@ -596,7 +678,7 @@ void MapView::draw_overlay(QPainter& p, QSize size, QPainter* above) {
     }
 }
 
-void MapView::draw_carts(QPainter& p, const QRectF& view) {
+void MapView::gather_carts(const QRectF& view) {
     const double zoom = cam.zoom;
     const std::string& me = g_.me;
     Lines& dashes = scratch_.lines[3];
@@ -604,7 +686,6 @@ void MapView::draw_carts(QPainter& p, const QRectF& view) {
     QPolygonF& way = way_scratch_;
     auto& carts = scratch_.carts;
     carts.clear();
-    const double cs = half_px(std::clamp(13 * std::pow(zoom, 0.4), 11.0, 20.0));
     for (const auto& [cid, c] : g_.C) {
         const std::string* dest = owner_ref(c.to);
         const bool mine = c.owner == me || (dest && *dest == me);
@@ -620,8 +701,15 @@ void MapView::draw_carts(QPainter& p, const QRectF& view) {
         }
         carts.push_back({&c, at});
     }
-    stroke_dashes(p, dashes, rgba(0.9, 0.8, 0.45, 0.6), 1.4);
-    for (const auto& [cart, at] : carts) {
+}
+
+void MapView::draw_carts(QPainter& p) {
+    if (cart_layered_)
+        lay_route_layer(p, cart_layer_);
+    else
+        stroke_dashes(p, scratch_.lines[3], cart_route_colour(), CART_ROUTE_WIDTH);
+    const double cs = half_px(std::clamp(13 * std::pow(cam.zoom, 0.4), 11.0, 20.0));
+    for (const auto& [cart, at] : scratch_.carts) {
         const Cart& c = *cart;
         const auto seg = std::size_t(std::max(0, c.seg));
         const bool left = seg + 1 < c.pts.size() && c.pts[seg + 1][0] < c.pts[seg][0];
@@ -668,9 +756,8 @@ void MapView::sort_armies(std::set<std::string>& threats) {
     }
 }
 
-void MapView::draw_armies(QPainter& p, QPainter& top, const QRectF& view, bool mesh) {
+void MapView::gather_armies(const QRectF& view) {
     const double zoom = cam.zoom;
-    if (mesh) routes_.clear();
     for (int i = 0; i < 3; ++i)
         scratch_.lines[i].clear();
     QPolygonF& way = way_scratch_;
@@ -678,7 +765,6 @@ void MapView::draw_armies(QPainter& p, QPainter& top, const QRectF& view, bool m
         h.clear();
     auto& tokens = scratch_.tokens;
     tokens.clear();
-    if (labels_.size() < scratch_.armies.size()) labels_.resize(scratch_.armies.size());
     for (const Token& sorted : scratch_.armies) {
         const std::string& aid = *sorted.aid;
         const Army& a = *sorted.army;
@@ -711,13 +797,19 @@ void MapView::draw_armies(QPainter& p, QPainter& top, const QRectF& view, bool m
         }
         if (on_view) tokens.push_back({&aid, &a, at, mine, hostile, chasing, sorted.index});
     }
-    const QColor route[3] = {rgba(0.85, 0.1, 0.05, 0.85), rgba(0.95, 0.85, 0.4, 0.9),
-                             rgba(0.2, 0.15, 0.1, 0.45)};
-    for (int s = 2; s >= 0; --s) {
-        stroke_dashes(p, scratch_.lines[std::size_t(s)], route[s], s == 2 ? 1.2 : 2.4,
+}
+
+void MapView::draw_armies(QPainter& p, QPainter& top, bool mesh) {
+    const double zoom = cam.zoom;
+    const auto& tokens = scratch_.tokens;
+    if (labels_.size() < scratch_.armies.size()) labels_.resize(scratch_.armies.size());
+    if (mesh) routes_.clear();
+    if (army_layered_) lay_route_layer(p, army_layer_);
+    for (int s = 2; s >= 0 && !army_layered_; --s) {
+        stroke_dashes(p, scratch_.lines[std::size_t(s)], route_colour(s), route_width(s),
                       mesh ? &routes_ : nullptr);
         if (mesh) {
-            routes_.heads(route[s]);
+            routes_.heads(route_colour(s));
             // As the painter's sprites stand: the tip on the nearest pixel corner, turned by 1/64ths.
             for (const auto& [tip, d] : scratch_.heads[std::size_t(s)]) {
                 const double a = step_phase(phase_step(std::atan2(d.y(), d.x()), 64), 64);
@@ -726,70 +818,35 @@ void MapView::draw_armies(QPainter& p, QPainter& top, const QRectF& view, bool m
             }
             continue;
         }
-        // Arrowheads: the triangle drawn once per colour and 1/64 of a turn.
-        for (const auto& [tip, d] : scratch_.heads[std::size_t(s)]) {
-            const int step = phase_step(std::atan2(d.y(), d.x()), 64);
-            MapSprites::Key key;
-            key.text("head").colour(route[s]).id(std::uint64_t(step));
-            sprites_.draw(p, tip, key, QSize(30, 30), QPointF(15, 15), [&](QPainter& q, QPointF c) {
-                const double a = step_phase(step, 64);
-                const QPointF u(std::cos(a), std::sin(a)), nn(-u.y(), u.x());
-                q.setPen(Qt::NoPen);
-                q.setBrush(route[s]);
-                q.drawPolygon(QPolygonF{c, c - u * 12 + nn * 6, c - u * 12 - nn * 6});
-            });
-        }
+        for (const auto& [tip, d] : scratch_.heads[std::size_t(s)])
+            sprites_.blit(p, tip, head_sprite(p, s, phase_step(std::atan2(d.y(), d.x()), 64)));
     }
     // The armies go over every route: into their own picture when the routes are the shader's
     // (a clear one: nothing was drawn into it before them).
     if (&top != &p) sprites_.begin(top, true);
     const double k = half_px(std::clamp(16 * std::pow(zoom, 0.35), 13.0, 24.0));
+    // What each token is drawn from, found first: when none changed, nor the zoom or the size, the
+    // picture of the armies made the last time is laid again.
+    auto& looks = scratch_.token_looks;
+    looks.clear();
     for (const auto& t : tokens) {
         const Army& a = *t.army;
-        if (t.mine) {
-            MapSprites::Key key;
-            key.text("own_ring").num(k);
-            const QSize box(int(2.4 * k) + 8, int(1.2 * k) + 8);
-            sprites_.draw(top, t.at + QPointF(0, 0.25 * k), key, box,
-                          QPointF(box.width() / 2.0, box.height() / 2.0), [&](QPainter& q, QPointF c) {
-                              const QPolygonF e = ellipse(c, 1.05 * k, 0.5 * k);
-                              q.setBrush(Qt::NoBrush);
-                              q.setPen(QPen(rgba(0.1, 0.06, 0.02, 0.55), 3.4));
-                              q.drawPolygon(e);
-                              q.setPen(QPen(QColor("#f1d68a"), 2));
-                              q.drawPolygon(e);
-                          });
-        }
         const FactionLook& look = look_of(a.owner);
-        const bool at_sea = Armies::at_sea(a);
+        TokenLook l;
+        l.x = t.at.x();
+        l.y = t.at.y();
+        l.mine = t.mine;
+        l.hostile = t.hostile;
+        l.at_sea = Armies::at_sea(a);
         // The banner waves by 5 t + 0.05 x (a ship rocks by 2.2 t + 0.03 x): a picture per step.
-        const int step =
-            at_sea ? phase_step(2.2 * _t + 0.03 * t.at.x()) : phase_step(5 * _t + 0.05 * t.at.x());
-        {
-            if (look.banner_k != k) {
-                look.banner = MapSprites::Key().text("banner").num(k).colour(look.c1).text(look.arms_key);
-                look.banner_k = k;
-            }
-            MapSprites::Key key = look.banner;
-            key.id(at_sea).id(std::uint64_t(step));
-            const QSize box(int(3.2 * k) + 8, int(2.4 * k) + 8);
-            const QPointF anchor(box.width() / 2.0, 1.9 * k + 4);
-            static const std::vector<std::string> no_arms;
-            const auto& arms = look.arms ? *look.arms : no_arms;
-            sprites_.draw(top, t.at, key, box, anchor, [&](QPainter& q, QPointF c) {
-                const double tt = at_sea ? (step_phase(step) - 0.03 * c.x()) / 2.2
-                                         : (step_phase(step) - 0.05 * c.x()) / 5.0;
-                MapArt::army_banner(q, c, k, arms, look.c1, at_sea, tt);
-            });
+        l.step = l.at_sea ? phase_step(2.2 * _t + 0.03 * l.x) : phase_step(5 * _t + 0.05 * l.x);
+        if (look.banner_k != k) {
+            look.banner = MapSprites::Key().text("banner").num(k).colour(look.c1).text(look.arms_key);
+            look.banner_k = k;
         }
-        {
-            const int men = Game::men(a.units) + a.workers;
-            MapSprites::Key key;
-            key.text("men").num(k).id(std::uint64_t(std::int64_t(men))).id(t.hostile);
-            const QSize box(int(2 * k) + 60, int(k) + 30);
-            sprites_.draw(top, t.at, key, box, QPointF(box.width() / 2.0, 4),
-                          [&](QPainter& q, QPointF c) { MapArt::men_box(q, c, k, men, t.hostile); });
-        }
+        l.banner = look.banner;
+        l.look = &look;
+        l.men = Game::men(a.units) + a.workers;
         if (t.mine || t.hostile) {
             const double eta = t.chasing ? 0.0 : std::min(g_.armies->eta(a), 1.0e15);
             // The time as fmt_time shows it: whole seconds up, below a minute; else down.
@@ -812,11 +869,81 @@ void MapView::draw_armies(QPainter& p, QPainter& top, const QRectF& view, bool m
                     label = "workers " + label;
                 made = {&a, a.mode, shown, label};
             }
-            const QString& label = made.text;
-            text_sprite(top, label, t.at + QPointF(0.8 * k, -0.9 * k), "bold", 13, Qt::white,
-                        QColor(0, 0, 0, 178), 4, false);
+            l.label = made.text;
         }
+        looks.push_back(std::move(l));
     }
+    // While they change from pass to pass (the clock running, a march) they are drawn straight
+    // into the overlay; once they stand still for a pass, into their picture.
+    const bool still = looks == tokens_last_;
+    tokens_last_ = looks;
+    const bool layered = army_layered_ && &top == &p && still;
+    if (layered &&
+        token_layer_.keep(p.device() ? QSize(p.device()->width(), p.device()->height()) : QSize()) &&
+        k == tokens_k_ && looks == tokens_shown_) {
+        lay_route_layer(p, token_layer_);
+        return;
+    }
+    if (layered) {
+        token_layer_.begin(QSize(p.device()->width(), p.device()->height()), 0);
+        tokens_k_ = k;
+    }
+    const auto put = [&](QPointF at, const MapSprites::Sprite& s) {
+        if (layered)
+            token_layer_.blit(MapSprites::top_left(at, s), s.img);
+        else
+            sprites_.blit(top, at, s);
+    };
+    for (const TokenLook& l : looks) {
+        const QPointF at(l.x, l.y);
+        if (l.mine) {
+            MapSprites::Key key;
+            key.text("own_ring").num(k);
+            const QSize box(int(2.4 * k) + 8, int(1.2 * k) + 8);
+            put(at + QPointF(0, 0.25 * k),
+                sprites_.sprite(top, key, box, QPointF(box.width() / 2.0, box.height() / 2.0),
+                                [&](QPainter& q, QPointF c) {
+                                    const QPolygonF e = ellipse(c, 1.05 * k, 0.5 * k);
+                                    q.setBrush(Qt::NoBrush);
+                                    q.setPen(QPen(rgba(0.1, 0.06, 0.02, 0.55), 3.4));
+                                    q.drawPolygon(e);
+                                    q.setPen(QPen(QColor("#f1d68a"), 2));
+                                    q.drawPolygon(e);
+                                }));
+        }
+        {
+            const FactionLook& look = *l.look;
+            MapSprites::Key key = l.banner;
+            key.id(l.at_sea).id(std::uint64_t(l.step));
+            const QSize box(int(3.2 * k) + 8, int(2.4 * k) + 8);
+            const QPointF anchor(box.width() / 2.0, 1.9 * k + 4);
+            static const std::vector<std::string> no_arms;
+            const auto& arms = look.arms ? *look.arms : no_arms;
+            const bool at_sea = l.at_sea;
+            const int step = l.step;
+            put(at, sprites_.sprite(top, key, box, anchor, [&](QPainter& q, QPointF c) {
+                const double tt = at_sea ? (step_phase(step) - 0.03 * c.x()) / 2.2
+                                         : (step_phase(step) - 0.05 * c.x()) / 5.0;
+                MapArt::army_banner(q, c, k, arms, look.c1, at_sea, tt);
+            }));
+        }
+        {
+            const int men = l.men;
+            const bool hostile = l.hostile;
+            MapSprites::Key key;
+            key.text("men").num(k).id(std::uint64_t(std::int64_t(men))).id(hostile);
+            const QSize box(int(2 * k) + 60, int(k) + 30);
+            put(at, sprites_.sprite(top, key, box, QPointF(box.width() / 2.0, 4),
+                                    [&](QPainter& q, QPointF c) { MapArt::men_box(q, c, k, men, hostile); }));
+        }
+        if (!l.label.isEmpty())
+            put(at + QPointF(0.8 * k, -0.9 * k),
+                text_picture(top, l.label, "bold", 13, Qt::white, QColor(0, 0, 0, 178), 4, false));
+    }
+    if (!layered) return;
+    token_layer_.start();
+    tokens_shown_ = looks;
+    lay_route_layer(p, token_layer_);
 }
 
 } // namespace zz

@@ -208,6 +208,137 @@ Line make_line(const MapRaster::Target& dst, QPointF a, QPointF b, double w, QRg
     return l;
 }
 
+// With a gap of a pixel or more between dashes, each pixel lies by one dash at most: the one
+// that begins at along - m, m = (along + phase) mod period (or the next one, past the gap's
+// middle). A row is then swept whole, the dash's part found pixel by pixel.
+bool swept(const Line& l) {
+    return l.period <= 0 || l.period - l.on >= 1.0f;
+}
+
+// The part of a pixel `along` from a by the dash it lies by, as cut to [s0, s1] (none when the
+// cut leaves nothing of it).
+inline float dash_part(const Line& l, float along) {
+    const float v = along + l.phase;
+    const float m = v - l.period * float(int(v * (1.0f / l.period)));
+    const float start = along - m + (m > (l.on + l.period) / 2 ? l.period : 0.0f);
+    if (!(start + l.on > l.s0 && start < l.s1)) return 0.0f;
+    return std::max(std::min(m + 0.5f, l.on + 0.5f - m), m - (l.period - 0.5f));
+}
+
+// One pixel of a line with its centre `along` and `across` from a, the part along lying in
+// [lo_v, hi_v], and by a dash when `pattern`.
+inline void line_pixel(quint32& px, const Line& l, float along, float across, float lo_v, float hi_v,
+                       bool pattern) {
+    const float cw = std::min(1.0f, l.reach - std::abs(across));
+    float cl = std::min(1.0f, std::min(along - lo_v, hi_v - along));
+    if (pattern) cl = std::min(cl, dash_part(l, along));
+    if (cw > 0 && cl > 0) over(px, byte_mul(l.c, quint32(cw * cl * 255.0f + 0.5f)));
+}
+
+// The pixels of row y a line may cover: [x0, x1], along and across at x0's centre. False when none.
+struct RowSpan {
+    int x0, x1;
+    float along0, across0;
+};
+inline bool row_span(const MapRaster::Target& dst, const Line& l, int y, RowSpan& r) {
+    const float ux = l.ux, uy = l.uy, ax = l.ax, ay = l.ay, reach = l.reach;
+    const float py = float(y) + 0.5f - ay;
+    float lo = 0.0f, hi = float(dst.width);
+    // The x range where both can be positive lies between four lines in y.
+    const auto bound = [&](float u, float at0, float min_v, float max_v) {
+        if (std::abs(u) < 1e-6f) {
+            if (at0 < min_v || at0 > max_v) hi = lo - 1;
+            return;
+        }
+        const float inv = 1.0f / u;
+        float e0 = (min_v - at0) * inv, e1 = (max_v - at0) * inv;
+        if (e0 > e1) std::swap(e0, e1);
+        lo = std::max(lo, e0 + ax - 0.5f);
+        hi = std::min(hi, e1 + ax + 0.5f);
+    };
+    bound(ux, py * uy, l.s0 - 0.5f, l.s1 + 0.5f);
+    bound(uy, -py * ux, -reach, reach);
+    if (hi <= lo) return false;
+    r.x0 = std::max(0, int(std::floor(lo)));
+    r.x1 = std::min(dst.width - 1, int(std::ceil(hi)));
+    const float px0 = float(r.x0) + 0.5f - ax;
+    r.along0 = px0 * ux + py * uy;
+    r.across0 = px0 * uy - py * ux;
+    return true;
+}
+
+#if defined(ZZ_AVX2_BLEND)
+__attribute__((target("avx2"))) inline __m256i byte_mul8(__m256i x, __m256i a) {
+    const __m256i mask = _mm256_set1_epi32(0x00ff00ff), half = _mm256_set1_epi16(0x80);
+    __m256i rb = _mm256_mullo_epi16(_mm256_and_si256(x, mask), a);
+    __m256i ag = _mm256_mullo_epi16(_mm256_srli_epi16(x, 8), a);
+    rb = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(rb, _mm256_srli_epi16(rb, 8)), half), 8);
+    ag = _mm256_add_epi16(_mm256_add_epi16(ag, _mm256_srli_epi16(ag, 8)), half);
+    return _mm256_or_si256(rb, _mm256_andnot_si256(mask, ag));
+}
+
+// The rows [r0, r1] of a whole or swept line, eight pixels at a time (as line_rows draws them).
+__attribute__((target("avx2"))) void sweep_rows_avx2(const MapRaster::Target& dst, const Line& l, int r0,
+                                                     int r1) {
+    const bool pattern = l.period > 0;
+    const float lo_v = l.s0 - 0.5f, hi_v = l.s1 + 0.5f;
+    const __m256 lanes = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7), one = _mm256_set1_ps(1.0f);
+    const __m256 zero = _mm256_setzero_ps(), half = _mm256_set1_ps(0.5f), k255 = _mm256_set1_ps(255.0f);
+    const __m256 vux = _mm256_set1_ps(l.ux), vuy = _mm256_set1_ps(l.uy), vreach = _mm256_set1_ps(l.reach);
+    const __m256 abs_mask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    const __m256 vlo = _mm256_set1_ps(lo_v), vhi = _mm256_set1_ps(hi_v);
+    const __m256 vphase = _mm256_set1_ps(l.phase), vperiod = _mm256_set1_ps(pattern ? l.period : 1.0f);
+    const __m256 vinv_period = _mm256_set1_ps(pattern ? 1.0f / l.period : 1.0f);
+    const __m256 von_hi = _mm256_set1_ps(l.on + 0.5f), vnext_lo = _mm256_set1_ps(l.period - 0.5f);
+    const __m256 vgap_mid = _mm256_set1_ps((l.on + l.period) / 2), von = _mm256_set1_ps(l.on);
+    const __m256 vs0 = _mm256_set1_ps(l.s0), vs1 = _mm256_set1_ps(l.s1);
+    const __m256i colour = _mm256_set1_epi32(int(l.c)), full = _mm256_set1_epi32(255);
+    RowSpan r;
+    for (int y = r0; y <= r1; ++y) {
+        if (!row_span(dst, l, y, r)) continue;
+        quint32* row = dst.bits + std::ptrdiff_t(y) * dst.stride;
+        const __m256 along0 = _mm256_set1_ps(r.along0), across0 = _mm256_set1_ps(r.across0);
+        int x = r.x0;
+        // The last eight may run past the span (never past the row), where nothing is covered.
+        for (; x <= r.x1 && x + 8 <= dst.width; x += 8) {
+            const __m256 i = _mm256_add_ps(_mm256_set1_ps(float(x - r.x0)), lanes);
+            const __m256 along = _mm256_add_ps(along0, _mm256_mul_ps(i, vux));
+            const __m256 across = _mm256_add_ps(across0, _mm256_mul_ps(i, vuy));
+            const __m256 cw = _mm256_min_ps(one, _mm256_sub_ps(vreach, _mm256_and_ps(across, abs_mask)));
+            __m256 cl =
+                _mm256_min_ps(one, _mm256_min_ps(_mm256_sub_ps(along, vlo), _mm256_sub_ps(vhi, along)));
+            if (pattern) {
+                const __m256 v = _mm256_add_ps(along, vphase);
+                const __m256 m = _mm256_sub_ps(
+                    v, _mm256_mul_ps(vperiod,
+                                     _mm256_cvtepi32_ps(_mm256_cvttps_epi32(_mm256_mul_ps(v, vinv_period)))));
+                const __m256 start = _mm256_add_ps(
+                    _mm256_sub_ps(along, m), _mm256_and_ps(_mm256_cmp_ps(m, vgap_mid, _CMP_GT_OQ), vperiod));
+                const __m256 kept = _mm256_and_ps(_mm256_cmp_ps(_mm256_add_ps(start, von), vs0, _CMP_GT_OQ),
+                                                  _mm256_cmp_ps(start, vs1, _CMP_LT_OQ));
+                const __m256 part =
+                    _mm256_max_ps(_mm256_min_ps(_mm256_add_ps(m, half), _mm256_sub_ps(von_hi, m)),
+                                  _mm256_sub_ps(m, vnext_lo));
+                cl = _mm256_and_ps(kept, _mm256_min_ps(cl, part));
+            }
+            const __m256 cov = _mm256_mul_ps(_mm256_max_ps(zero, cw), _mm256_max_ps(zero, cl));
+            __m256i a = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(cov, k255), half));
+            if (_mm256_testz_si256(a, a)) continue;
+            a = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
+            const __m256i src = byte_mul8(colour, a);
+            __m256i inv = _mm256_sub_epi32(full, _mm256_srli_epi32(src, 24));
+            inv = _mm256_or_si256(inv, _mm256_slli_epi32(inv, 16));
+            auto* dp = reinterpret_cast<__m256i*>(row + x);
+            _mm256_storeu_si256(dp, _mm256_add_epi32(src, byte_mul8(_mm256_loadu_si256(dp), inv)));
+        }
+        for (; x <= r.x1; ++x) {
+            const float i = float(x - r.x0);
+            line_pixel(row[x], l, r.along0 + i * l.ux, r.across0 + i * l.uy, lo_v, hi_v, pattern);
+        }
+    }
+}
+#endif
+
 // Draws the rows [row_lo, row_hi] of a line. A pixel (centre p) is covered by
 // min(1, reach - |across|) times min(1, 0.5 + its distance inside the drawn part's ends): across = (p - a) x
 // u, along = (p - a) . u. A dashed line is drawn dash by dash along each row: a pixel's part is
@@ -215,6 +346,12 @@ Line make_line(const MapRaster::Target& dst, QPointF a, QPointF b, double w, QRg
 void line_rows(const MapRaster::Target& dst, const Line& l, int row_lo, int row_hi) {
     const int r0 = std::max(l.r0, row_lo), r1 = std::min(l.r1, row_hi);
     if (r0 > r1) return;
+#if defined(ZZ_AVX2_BLEND)
+    if (has_avx2 && swept(l)) {
+        sweep_rows_avx2(dst, l, r0, r1);
+        return;
+    }
+#endif
     const float ux = l.ux, uy = l.uy, ax = l.ax, ay = l.ay, reach = l.reach;
     const float lo_along = l.s0 - 0.5f, hi_along = l.s1 + 0.5f;
     // The x range of a row where both can be positive lies between four lines in y.
@@ -228,13 +365,20 @@ void line_rows(const MapRaster::Target& dst, const Line& l, int row_lo, int row_
     const __m128 abs_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     const __m128i colour = _mm_set1_epi32(int(l.c)), full = _mm_set1_epi32(255);
 #endif
+    const bool dashed = l.period > 0, sweep = dashed && swept(l);
+    const float inv_period = dashed ? 1.0f / l.period : 0.0f;
+    const float on_hi = l.on + 0.5f, next_lo = l.period - 0.5f, gap_mid = (l.on + l.period) / 2;
     // Pixels xs..xe of a row whose first drawn pixel x0 has the given along and across, the part
-    // along lying in [lo_v, hi_v] (grown by half a pixel).
+    // along lying in [lo_v, hi_v] (grown by half a pixel), and by a dash when `pattern`.
     const auto span = [&](quint32* row, int x0, int xs, int xe, float along0, float across0, float lo_v,
-                          float hi_v) {
+                          float hi_v, bool pattern) {
         int x = xs;
 #if defined(__SSE2__)
         const __m128 vlo = _mm_set1_ps(lo_v), vhi = _mm_set1_ps(hi_v);
+        const __m128 vphase = _mm_set1_ps(l.phase), vperiod = _mm_set1_ps(l.period);
+        const __m128 vinv_period = _mm_set1_ps(inv_period), von_hi = _mm_set1_ps(on_hi);
+        const __m128 vnext_lo = _mm_set1_ps(next_lo), vgap_mid = _mm_set1_ps(gap_mid);
+        const __m128 von = _mm_set1_ps(l.on), vs0 = _mm_set1_ps(l.s0), vs1 = _mm_set1_ps(l.s1);
         // Four pixels at a time; the last four may run past the span (never past the row), where
         // nothing is covered and the pixels stay as they are.
         for (; x <= xe && x + 4 <= dst.width; x += 4) {
@@ -242,7 +386,19 @@ void line_rows(const MapRaster::Target& dst, const Line& l, int row_lo, int row_
             const __m128 along = _mm_add_ps(_mm_set1_ps(along0), _mm_mul_ps(i, vux));
             const __m128 across = _mm_add_ps(_mm_set1_ps(across0), _mm_mul_ps(i, vuy));
             const __m128 cw = _mm_min_ps(one, _mm_sub_ps(vreach, _mm_and_ps(across, abs_mask)));
-            const __m128 cl = _mm_min_ps(one, _mm_min_ps(_mm_sub_ps(along, vlo), _mm_sub_ps(vhi, along)));
+            __m128 cl = _mm_min_ps(one, _mm_min_ps(_mm_sub_ps(along, vlo), _mm_sub_ps(vhi, along)));
+            if (pattern) {
+                const __m128 v = _mm_add_ps(along, vphase);
+                const __m128 m = _mm_sub_ps(
+                    v, _mm_mul_ps(vperiod, _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(v, vinv_period)))));
+                const __m128 start =
+                    _mm_add_ps(_mm_sub_ps(along, m), _mm_and_ps(_mm_cmpgt_ps(m, vgap_mid), vperiod));
+                const __m128 kept =
+                    _mm_and_ps(_mm_cmpgt_ps(_mm_add_ps(start, von), vs0), _mm_cmplt_ps(start, vs1));
+                const __m128 part = _mm_max_ps(_mm_min_ps(_mm_add_ps(m, half), _mm_sub_ps(von_hi, m)),
+                                               _mm_sub_ps(m, vnext_lo));
+                cl = _mm_and_ps(kept, _mm_min_ps(cl, part));
+            }
             const __m128 cov = _mm_mul_ps(_mm_max_ps(zero, cw), _mm_max_ps(zero, cl));
             __m128i a = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(cov, k255), half));
             if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) == 0xffff) continue;
@@ -256,14 +412,9 @@ void line_rows(const MapRaster::Target& dst, const Line& l, int row_lo, int row_
 #endif
         for (; x <= xe; ++x) {
             const float i = float(x - x0);
-            const float along = along0 + i * ux, across = across0 + i * uy;
-            const float cw = std::min(1.0f, reach - std::abs(across));
-            const float cl = std::min(1.0f, std::min(along - lo_v, hi_v - along));
-            if (cw > 0 && cl > 0) over(row[x], byte_mul(l.c, quint32(cw * cl * 255.0f + 0.5f)));
+            line_pixel(row[x], l, along0 + i * ux, across0 + i * uy, lo_v, hi_v, pattern);
         }
     };
-    const bool dashed = l.period > 0;
-    const float inv_period = dashed ? 1.0f / l.period : 0.0f;
     for (int y = r0; y <= r1; ++y) {
         const float py = float(y) + 0.5f - ay;
         float lo = 0.0f, hi = float(dst.width);
@@ -284,8 +435,8 @@ void line_rows(const MapRaster::Target& dst, const Line& l, int row_lo, int row_
         quint32* row = dst.bits + std::ptrdiff_t(y) * dst.stride;
         const float px0 = float(x0) + 0.5f - ax;
         const float along0 = px0 * ux + py * uy, across0 = px0 * uy - py * ux;
-        if (!dashed) {
-            span(row, x0, x0, x1, along0, across0, lo_along, hi_along);
+        if (!dashed || sweep) {
+            span(row, x0, x0, x1, along0, across0, lo_along, hi_along, sweep);
             continue;
         }
         // The dashes this row's pixels lie by: dash k begins k period - phase along.
@@ -308,7 +459,7 @@ void line_rows(const MapRaster::Target& dst, const Line& l, int row_lo, int row_
                 xs = std::max(x0, x0 + int(e0 + 1.0f) - 1);
                 xe = std::min(x1, x0 + int(e1 + 1.0f));
             }
-            if (xs <= xe) span(row, x0, xs, xe, along0, across0, dlo, dhi);
+            if (xs <= xe) span(row, x0, xs, xe, along0, across0, dlo, dhi, false);
         }
     }
 }
@@ -363,7 +514,9 @@ void MapRaster::dashes(const Target& dst, QPointF a, QPointF b, double w, QRgb c
 
 MapRaster::Batch::Batch() = default;
 
-MapRaster::Batch::~Batch() = default;
+MapRaster::Batch::~Batch() {
+    wait();
+}
 
 void MapRaster::Batch::begin(QImage* img, bool clear) {
     flush();
@@ -396,14 +549,8 @@ void MapRaster::Batch::push_line(const Line& l) {
     ops_.push_back({nullptr, lines_.size() - 1, 0, 0, l.r0, l.r1, 0, 0, 0});
 }
 
-void MapRaster::Batch::flush() {
-    if (ops_.empty() || !img_) {
-        ops_.clear();
-        lines_.clear();
-        return;
-    }
-    const Target t(*img_);
-    const int bands = (t.height + BAND - 1) / BAND;
+bool MapRaster::Batch::sort_bands() {
+    const int bands = (img_->height() + BAND - 1) / BAND;
     // Each band's operations in the order given (a counting sort by band).
     starts_.assign(std::size_t(bands) + 1, 0);
     for (const Op& o : ops_)
@@ -421,50 +568,115 @@ void MapRaster::Batch::flush() {
     clear_ = false;
     for (std::size_t i = 0; under && i < ops_.size(); ++i)
         under = ops_[i].src != nullptr;
-    const auto draw_band = [&](int b) {
-        const int lo = b * BAND, hi = std::min(t.height - 1, lo + BAND - 1);
-        const int first = starts_[std::size_t(b)], last = starts_[std::size_t(b) + 1];
-        if (under) {
-            for (int k = last - 1; k >= first; --k) {
-                const Op& o = ops_[std::size_t(order_[std::size_t(k)])];
-                blend_rows(t, QPoint(o.x, o.y), {o.src, o.w, o.h, o.stride}, lo, hi, true);
-            }
-            return;
-        }
-        for (int k = first; k < last; ++k) {
+    return under;
+}
+
+void MapRaster::Batch::draw_band(int b, bool under) {
+    const Target t(*img_);
+    const int lo = b * BAND, hi = std::min(t.height - 1, lo + BAND - 1);
+    const int first = starts_[std::size_t(b)], last = starts_[std::size_t(b) + 1];
+    if (wipe_) {
+        const bool any = last > first;
+        if (any || drawn_[std::size_t(b)])
+            for (int y = lo; y <= hi; ++y)
+                std::fill_n(t.bits + std::ptrdiff_t(y) * t.stride, t.width, 0u);
+        drawn_[std::size_t(b)] = any;
+    }
+    if (under) {
+        for (int k = last - 1; k >= first; --k) {
             const Op& o = ops_[std::size_t(order_[std::size_t(k)])];
-            if (o.src)
-                blend_rows(t, QPoint(o.x, o.y), {o.src, o.w, o.h, o.stride}, lo, hi);
-            else
-                line_rows(t, lines_[o.line], lo, hi);
+            blend_rows(t, QPoint(o.x, o.y), {o.src, o.w, o.h, o.stride}, lo, hi, true);
         }
-    };
+        return;
+    }
+    for (int k = first; k < last; ++k) {
+        const Op& o = ops_[std::size_t(order_[std::size_t(k)])];
+        if (o.src)
+            blend_rows(t, QPoint(o.x, o.y), {o.src, o.w, o.h, o.stride}, lo, hi);
+        else
+            line_rows(t, lines_[o.line], lo, hi);
+    }
+}
+
+QThreadPool& MapRaster::Batch::pool() {
+    if (!pool_) {
+        pool_ = std::make_unique<QThreadPool>();
+        pool_->setMaxThreadCount(MAX_HELPERS);
+    }
+    return *pool_;
+}
+
+void MapRaster::Batch::flush() {
+    wait();
+    if (ops_.empty() || !img_) {
+        ops_.clear();
+        lines_.clear();
+        return;
+    }
+    const bool under = sort_bands();
+    const int bands = int(starts_.size()) - 1;
     // Bands touch rows of their own only and read the kept sprites, so helpers may take some:
     // each takes the next band not yet taken, this thread too, until none is left.
     const int helpers =
         ops_.size() < PARALLEL_OPS ? 0 : std::min(MAX_HELPERS, QThread::idealThreadCount() - 1);
     if (helpers <= 0) {
         for (int b = 0; b < bands; ++b)
-            draw_band(b);
+            draw_band(b, under);
     } else {
-        if (!pool_) {
-            pool_ = std::make_unique<QThreadPool>();
-            pool_->setMaxThreadCount(MAX_HELPERS);
-        }
         std::atomic<int> next{0};
         std::latch done(helpers);
         const auto work = [&] {
             for (int b = next++; b < bands; b = next++)
-                draw_band(b);
+                draw_band(b, under);
         };
         for (int i = 0; i < helpers; ++i)
-            pool_->start([&] {
+            pool().start([&] {
                 work();
                 done.count_down();
             });
         work();
         done.wait();
     }
+    ops_.clear();
+    lines_.clear();
+}
+
+void MapRaster::Batch::flush_async(bool wipe) {
+    wait();
+    if (!img_) {
+        ops_.clear();
+        lines_.clear();
+        return;
+    }
+    wipe_ = wipe;
+    const bool under = sort_bands();
+    const int bands = int(starts_.size()) - 1;
+    if (wipe_ && drawn_.size() != std::size_t(bands)) drawn_.assign(std::size_t(bands), 1);
+    const int helpers = std::clamp(QThread::idealThreadCount() - 1, 1, MAX_HELPERS);
+    next_ = 0;
+    left_ = helpers;
+    running_ = true;
+    async_bands_ = bands;
+    async_under_ = under;
+    for (int i = 0; i < helpers; ++i)
+        pool().start([this, bands, under] {
+            for (int b = next_++; b < bands; b = next_++)
+                draw_band(b, under);
+            if (--left_ == 0) left_.notify_all();
+        });
+}
+
+void MapRaster::Batch::wait() {
+    if (!running_) return;
+    // The bands not yet taken are drawn here, so that a helper the system keeps waiting holds up
+    // only the band it has.
+    for (int b = next_++; b < async_bands_; b = next_++)
+        draw_band(b, async_under_);
+    // (Not the pool's waitForDone(): that ends its threads, and a pass would start them anew.)
+    for (int left = left_.load(); left != 0; left = left_.load())
+        left_.wait(left);
+    running_ = false;
+    wipe_ = false;
     ops_.clear();
     lines_.clear();
 }

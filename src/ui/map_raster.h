@@ -3,6 +3,7 @@
 // sprites and the short dashes of marching routes. The painter spends more on setting up each
 // small primitive than on its pixels; these loops blend straight into the image (premultiplied
 // source-over, as the painter would) when the painter draws untransformed into such an image.
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -63,6 +64,12 @@ public:
     void dashes(QPointF a, QPointF b, double w, QRgb premultiplied, const Dashes& d);
     // Draws everything kept, in order.
     void flush();
+    // Starts drawing everything kept on helper threads and returns at once; nothing may be kept,
+    // and the image and the kept pictures stay untouched, until wait() returns. With `wipe`, each
+    // band of rows is made fully transparent first (those nothing was drawn into, neither the last
+    // time nor now, are taken to be so already).
+    void flush_async(bool wipe);
+    void wait();
     bool empty() const { return ops_.empty(); }
 
     Batch();
@@ -82,11 +89,18 @@ private:
         int w = 0, h = 0, stride = 0; // a blit's size and pixels a row
     };
     void push_line(const Line& l);
+    // Sorts the kept operations by band; true when they may be laid from the topmost down.
+    bool sort_bands();
+    void draw_band(int b, bool under);
+    QThreadPool& pool();
     QImage* img_ = nullptr;
-    bool clear_ = false;
+    bool clear_ = false, wipe_ = false, running_ = false, async_under_ = false;
+    int async_bands_ = 0;
     std::vector<Op> ops_;
     std::vector<Line> lines_;
     std::vector<int> starts_, order_, fill_;
+    std::vector<char> drawn_;            // by band: whether anything was drawn there by the last wiping flush
+    std::atomic<int> next_{0}, left_{0}; // the next band to draw; the helpers still drawing
     std::unique_ptr<QThreadPool> pool_;
 };
 

@@ -77,7 +77,7 @@ void MapSprites::blit(QPainter& p, QPointF at, const Sprite& s) {
     const qreal dpr = s.img.devicePixelRatio();
     if (dpr == 1.0) {
         if (QImage* img = MapRaster::direct(p)) {
-            const QPoint tl(int(std::round(at.x())) - s.anchor.x(), int(std::round(at.y())) - s.anchor.y());
+            const QPoint tl = top_left(at, s);
             if (img == batch_.image())
                 batch_.blit(tl, s.img);
             else

@@ -60,12 +60,21 @@ public:
     // Draws a sprite with its anchor at the device pixel nearest to `at`. Into the image begun
     // with begin() (as the painter would, no transform or opacity) it is kept back until flush().
     void blit(QPainter& p, QPointF at, const Sprite& s);
+    // get + picture, for painting into p.
+    template <class Paint>
+    const Sprite& sprite(const QPainter& p, Key key, QSize size, QPointF anchor, Paint&& paint) {
+        const qreal dpr = dpr_of(p);
+        key.num(dpr);
+        return get(key, [&] { return picture(size, anchor, dpr, paint); });
+    }
     // get + picture + blit.
     template <class Paint>
     void draw(QPainter& p, QPointF at, Key key, QSize size, QPointF anchor, Paint&& paint) {
-        const qreal dpr = dpr_of(p);
-        key.num(dpr);
-        blit(p, at, get(key, [&] { return picture(size, anchor, dpr, paint); }));
+        blit(p, at, sprite(p, key, size, anchor, paint));
+    }
+    // Where blit() puts the top-left of a sprite of one pixel per point drawn at `at`.
+    static QPoint top_left(QPointF at, const Sprite& s) {
+        return QPoint(int(std::round(at.x())) - s.anchor.x(), int(std::round(at.y())) - s.anchor.y());
     }
     // An image scaled smoothly to a square of side px, top-left at `tl` (rounded to pixels).
     void draw_scaled(QPainter& p, QPointF tl, double px, const QImage& src);

@@ -26,6 +26,7 @@
 #include "ui/map_camera.h"
 #include "ui/map_pick.h"
 #include "ui/map_port.h"
+#include "ui/map_route_layer.h"
 #include "ui/map_route_mesh.h"
 #include "ui/map_sprites.h"
 
@@ -97,6 +98,9 @@ public:
     // painter, as the flat map does). Turned off when GL is set up on a software rasterizer:
     // there the shader's thousands of thin triangles cost more than the painter's own dashes.
     bool gpu_routes = true;
+    // Whether the painter's routes (the armies' and the player's carts') are drawn into pictures
+    // of their own by helper threads, kept while they stand still; else straight into the overlay.
+    bool route_pictures = true;
     // True while the sea, land and roads are shaded on the graphics card.
     bool gl_shading() const { return gl_ok_; }
     // The flat picture through the painter's layer caches, for a control that hosts this map
@@ -188,14 +192,28 @@ private:
     // Marching dashes along each polyline, w pixels wide; into the mesh when one is given.
     void stroke_dashes(QPainter& p, const Lines& lines, const QColor& c, double w,
                        MapRouteMesh* mesh = nullptr);
-    void draw_carts(QPainter& p, const QRectF& view);
+    // The carts on the view and the player's carts' routes, into the pass's scratch lists.
+    void gather_carts(const QRectF& view);
+    void draw_carts(QPainter& p);
     // Sorts the armies once a pass into the player's, hostile and others'; the places
     // hostile armies march on are the threatened ones.
     void sort_armies(std::set<std::string>& threats);
+    // The armies on the view and the routes of those shown, into the pass's scratch lists.
+    void gather_armies(const QRectF& view);
     // The routes into p (or routes_ when `mesh`), the armies themselves into top.
-    void draw_armies(QPainter& p, QPainter& top, const QRectF& view, bool mesh);
+    void draw_armies(QPainter& p, QPainter& top, bool mesh);
+    // The gathered routes into their pictures, begun on helper threads, when p draws into an
+    // image directly (the armies' only when the route shader does not draw them: `mesh`).
+    void start_route_layers(QPainter& p, bool mesh);
+    // A route picture laid into p's kept drawings at this point of the order.
+    void lay_route_layer(QPainter& p, MapRouteLayer& layer);
+    void layer_dashes(MapRouteLayer& layer, const Lines& lines, const QColor& c, double w);
+    // An arrowhead of a route style, turned by `step` 64ths.
+    const MapSprites::Sprite& head_sprite(const QPainter& p, int style, int step);
     void own_flag(QPainter& p, QPointF base, double h, const QColor& c1, const QColor& c2);
     // Outlined text through the sprite cache; `at` is the left end of the baseline, or its middle.
+    const MapSprites::Sprite& text_picture(const QPainter& p, const QString& text, const char* kind, int size,
+                                           const QColor& fill, const QColor& stroke, double sw, bool centred);
     void text_sprite(QPainter& p, const QString& text, QPointF at, const char* kind, int size,
                      const QColor& fill, const QColor& stroke, double sw, bool centred);
 
@@ -251,6 +269,8 @@ private:
     LayerCache shore_cache_, lines_cache_;
     QImage overlay_img_, overlay_top_; // the overlay under and over the routes the shader draws
     MapRouteMesh routes_;
+    MapRouteLayer cart_layer_, army_layer_;
+    bool cart_layered_ = false, army_layered_ = false; // this pass's routes in those pictures
     QElapsedTimer zoom_moved_;
     std::vector<Connection> links_;
     std::uint64_t land_sig_ = 0; // land_signature() when the land was last marked dirty
@@ -276,6 +296,19 @@ private:
         long long eta = -1; // -1: chasing
         QString text;
     };
+    // What an army's token is drawn from, found once a pass.
+    struct TokenLook {
+        double x = 0, y = 0;
+        MapSprites::Key banner; // the banner's key up to its step
+        const FactionLook* look = nullptr;
+        int step = 0, men = 0;
+        bool mine = false, hostile = false, at_sea = false;
+        QString label; // empty: none
+        bool operator==(const TokenLook& o) const {
+            return x == o.x && y == o.y && banner == o.banner && step == o.step && men == o.men &&
+                   mine == o.mine && hostile == o.hostile && at_sea == o.at_sea && label == o.label;
+        }
+    };
     struct CartDraw {
         const Cart* cart;
         QPointF at;
@@ -285,11 +318,16 @@ private:
         Lines lines[4]; // routes: hostile, the player's, others'; the player's carts
         std::vector<std::pair<QPointF, QPointF>> heads[3]; // arrowheads: tip and direction
         std::vector<Token> tokens;
-        std::vector<Token> armies; // every army, sorted by sort_armies()
+        std::vector<Token> armies;          // every army, sorted by sort_armies()
+        std::vector<TokenLook> token_looks; // by tokens
         std::vector<CartDraw> carts;
         std::vector<std::string> finds;
     };
     Scratch scratch_;
+    // The armies' tokens as a picture of their own (as the routes are), as last drawn.
+    MapRouteLayer token_layer_;
+    std::vector<TokenLook> tokens_shown_, tokens_last_; // in the picture; in the last pass
+    double tokens_k_ = -1;
     std::vector<ArmyLabel> labels_; // by the armies' order in Scratch::armies
     MapSprites sprites_;
     std::unordered_map<std::string, FactionLook> looks_;

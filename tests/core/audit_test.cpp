@@ -2,6 +2,7 @@
 // that has drifted is named.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "fixtures/fixture_map.h"
@@ -79,4 +80,46 @@ TEST(CacheAudit, PutsBackTheCachesItRebuilt) {
     g.S.at("devon").pop += 50.0; // a computer lord's snapshot is kept on purpose until its flush
     EXPECT_EQ(g._audit_caches(), std::vector<std::string>{});
     EXPECT_EQ(g.econ("devon").eat, eat);
+}
+
+// The ways over the land and the lords' room for goods are audited like the rest: one that
+// drifted is named.
+TEST(CacheAudit, NamesADriftedLandWayOrRoomForGoods) {
+    Game g = fixture::small_map_game();
+    ASSERT_EQ(g.new_game(Var{{"nosave", true}}), "");
+    const std::vector<std::string> way{"cornwall", "devon", "wiltshire", "london"};
+    EXPECT_EQ(g.free_land_path("cornwall", "london"), way);
+    EXPECT_EQ(g.free_land_path("cornwall", "london"), way);
+    EXPECT_EQ(g.free_land_path("cornwall", "wight"), std::vector<std::string>{});
+    const std::string lord = g.S.at("plymouth").owner;
+    const double room = g.pool_cap(lord);
+    EXPECT_EQ(g.pool_cap(lord), room);
+    EXPECT_EQ(g._audit_caches(), std::vector<std::string>{});
+
+    g._land_ways.at("cornwall>london").pop_back();
+    g._pool.at(lord) += 200.0;
+    const auto faults = g._audit_caches();
+    EXPECT_NE(std::find(faults.begin(), faults.end(), "land way cornwall>london"), faults.end());
+    EXPECT_NE(std::find(faults.begin(), faults.end(), "room for goods of " + lord), faults.end());
+}
+
+// A village founded on a ruin leaves the other settlements' building statistics standing, and every
+// settlement list reads as a rebuild from the map order would.
+TEST(CacheAudit, NewVillageKeepsPlotsAndMapOrder) {
+    Game g = fixture::small_map_game();
+    ASSERT_EQ(g.new_game(Var{{"nosave", true}}), "");
+    const std::string lord = g.S.at("plymouth").owner;
+    g.S.at("tavistock").ruin = true;
+    g._invalidate();
+    g.settlements_of(lord);
+    g._bstats("cornwall");
+    const double room = g.pool_cap(lord);
+    g._found("tavistock", lord, 12, Units{{"spearman", 4}});
+    EXPECT_EQ(g.pool_cap(lord), room + 350.0);
+    EXPECT_TRUE(g._bs.contains("cornwall"));
+    const auto kept = g.settlements_of(lord);
+    EXPECT_NE(std::find(kept.begin(), kept.end(), "tavistock"), kept.end());
+    EXPECT_EQ(g._audit_caches(), std::vector<std::string>{});
+    g._invalidate();
+    EXPECT_EQ(kept, g.settlements_of(lord));
 }

@@ -256,3 +256,83 @@ TEST_F(MapFixture, ArmyChangesRedrawTheLandOnlyWhenAnOwnerChanged) {
     g.region_changed.emit("cornwall");
     EXPECT_TRUE(view->_land_dirty);
 }
+
+// The painter's routes and the armies come from pictures of their own, kept while they stand still:
+// laid into the overlay they give what the same drawn straight into it give, after every kind of
+// change (none, the clock, a march, a token's count, the camera, the armies gone and back).
+TEST_F(MapFixture, RoutePicturesMatchRoutesDrawnStraightIntoTheOverlay) {
+    std::string foe;
+    for (const auto& [fid, f] : g.F)
+        if (f.kind == "lord" && fid != g.me) foe = fid;
+    ASSERT_FALSE(foe.empty());
+    const std::vector<std::string> at = {"cornwall",  "devon",      "plymouth",
+                                         "tavistock", "launceston", "wiltshire"};
+    for (int i = 0; i < 9; ++i) {
+        Army a;
+        a.owner = i % 3 == 0 ? g.me : foe;
+        const std::string& from = at[std::size_t(i) % at.size()];
+        a.target = i % 3 == 1 ? g.P().seat : at[std::size_t(i * 5 + 1) % at.size()];
+        if (a.target == from) a.target = "wiltshire";
+        a.mode = i % 3 == 1 ? "raid" : "attack";
+        a.units.set("spearman", 30);
+        const Point p0 = g.place_pos(from), p1 = g.place_pos(a.target);
+        a.pts = {p0, {(p0[0] + p1[0]) / 2 + 8, (p0[1] + p1[1]) / 2 - 6}, p1};
+        a.legs = {60, 60};
+        a.t = 10;
+        g.A["r" + std::to_string(i)] = a;
+    }
+    Cart c;
+    c.owner = g.me;
+    c.to = "devon";
+    c.pts = {g.place_pos("cornwall"), g.place_pos("devon")};
+    c.legs = {90};
+    c.t = 20;
+    g.C["c0"] = c;
+    view->focus_place("devon", 2.4);
+    view->_t = 0.41;
+    const auto pass = [&](bool pictures) {
+        QImage img(1280, 720, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        view->route_pictures = pictures;
+        QPainter p(&img);
+        view->paint_overlay(p);
+        return img;
+    };
+    const auto armies = g.A;
+    g.A.clear();
+    g.C.clear();
+    const QImage none = pass(false);
+    g.A = armies;
+    g.C["c0"] = c;
+    const auto compare = [&](const char* what) {
+        const QImage straight = pass(false), laid = pass(true);
+        int drawn = 0, worst = 0;
+        for (int y = 0; y < laid.height(); ++y)
+            for (int x = 0; x < laid.width(); ++x) {
+                const QRgb p = laid.pixel(x, y), q = straight.pixel(x, y);
+                if (q != none.pixel(x, y)) ++drawn;
+                worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                  std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+            }
+        // Laid as one picture the routes round a little differently where they cross.
+        EXPECT_LE(worst, 2) << what;
+        return drawn;
+    };
+    EXPECT_GT(compare("first"), 0);
+    compare("again");
+    view->_t += 0.05;
+    compare("clock");
+    g.A.at("r0").t = 30;
+    compare("march");
+    g.A.at("r1").units.set("spearman", 31);
+    compare("men");
+    view->cam.offset += QPointF(37, -11);
+    compare("pan");
+    g.A.clear();
+    g.C.clear();
+    const QImage gone = pass(true);
+    EXPECT_TRUE(gone == pass(false)) << "gone";
+    g.A = armies;
+    g.C["c0"] = c;
+    compare("back");
+}
