@@ -46,6 +46,16 @@ std::vector<std::string> WorldMap::places_near(const Point& pos, double radius) 
     return out;
 }
 
+void WorldMap::_each_place_near(const Point& pos, double radius, bool (*f)(void*, const std::string&),
+                                void* ctx) const {
+    if (!finite(pos) || !(radius >= 0)) return;
+    bool go = true;
+    place_grid.each(_cell({pos[0] - radius, pos[1] - radius}), _cell({pos[0] + radius, pos[1] + radius}),
+                    [&](const GridPlace& e) {
+                        if (go && geo::dist(e.pos, pos) <= radius) go = f(ctx, e.id);
+                    });
+}
+
 std::string WorldMap::region_at(const Point& pos) const {
     if (!finite(pos)) return "";
     // MAP holds the regions in map order (region_ids), and walking it needs no look-up per region.

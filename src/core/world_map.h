@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -54,6 +55,18 @@ struct WorldMap {
     std::vector<std::string> places_in_rect(const Rect& r) const;
     // Settlements and sites (gold veins included, outlaw camps not) at most radius from pos.
     std::vector<std::string> places_near(const Point& pos, double radius) const;
+    // Calls f(id) for each place places_near would list, in the same order, until f returns false;
+    // copies nothing.
+    template <class F> void each_place_near(const Point& pos, double radius, F&& f) const {
+        _each_place_near(
+            pos, radius,
+            [](void* c, const std::string& id) -> bool {
+                return (*static_cast<std::remove_reference_t<F>*>(c))(id);
+            },
+            static_cast<void*>(&f));
+    }
+    void _each_place_near(const Point& pos, double radius, bool (*f)(void*, const std::string&),
+                          void* ctx) const;
     // The region under pos, else a small region or island whose seat is near; "" at sea.
     std::string region_at(const Point& pos) const;
     // The nearest settlement strictly closer than max_dist; "" when none.
