@@ -877,15 +877,15 @@ void MapView::draw_armies(QPainter& p, QPainter& top, bool mesh) {
     // into the overlay; once they stand still for a pass, into their picture.
     const bool still = looks == tokens_last_;
     tokens_last_ = looks;
-    const bool layered = army_layered_ && &top == &p && still;
-    if (layered &&
-        token_layer_.keep(p.device() ? QSize(p.device()->width(), p.device()->height()) : QSize()) &&
-        k == tokens_k_ && looks == tokens_shown_) {
-        lay_route_layer(p, token_layer_);
+    // On the shaded map's pass they go into the picture over the routes, which `top` paints.
+    const bool layered = cart_layered_ && still && sprites_.batch_for(top);
+    const QSize top_size = top.device() ? QSize(top.device()->width(), top.device()->height()) : QSize();
+    if (layered && token_layer_.keep(top_size) && k == tokens_k_ && looks == tokens_shown_) {
+        lay_route_layer(top, token_layer_);
         return;
     }
     if (layered) {
-        token_layer_.begin(QSize(p.device()->width(), p.device()->height()), 0);
+        token_layer_.begin(top_size, 0);
         tokens_k_ = k;
     }
     const auto put = [&](QPointF at, const MapSprites::Sprite& s) {
@@ -943,7 +943,7 @@ void MapView::draw_armies(QPainter& p, QPainter& top, bool mesh) {
     if (!layered) return;
     token_layer_.start();
     tokens_shown_ = looks;
-    lay_route_layer(p, token_layer_);
+    lay_route_layer(top, token_layer_);
 }
 
 } // namespace zz

@@ -288,51 +288,69 @@ TEST_F(MapFixture, RoutePicturesMatchRoutesDrawnStraightIntoTheOverlay) {
     c.legs = {90};
     c.t = 20;
     g.C["c0"] = c;
-    view->focus_place("devon", 2.4);
-    view->_t = 0.41;
-    const auto pass = [&](bool pictures) {
-        QImage img(1280, 720, QImage::Format_ARGB32_Premultiplied);
-        img.fill(Qt::transparent);
-        view->route_pictures = pictures;
-        QPainter p(&img);
-        view->paint_overlay(p);
-        return img;
-    };
     const auto armies = g.A;
-    g.A.clear();
-    g.C.clear();
-    const QImage none = pass(false);
-    g.A = armies;
-    g.C["c0"] = c;
-    const auto compare = [&](const char* what) {
-        const QImage straight = pass(false), laid = pass(true);
-        int drawn = 0, worst = 0;
-        for (int y = 0; y < laid.height(); ++y)
-            for (int x = 0; x < laid.width(); ++x) {
-                const QRgb p = laid.pixel(x, y), q = straight.pixel(x, y);
-                if (q != none.pixel(x, y)) ++drawn;
-                worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                  std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+    // The flat map's pass into one picture, and the shaded map's into the pictures under and over
+    // the routes its shader draws (side by side in one image).
+    for (const bool shaded : {false, true}) {
+        SCOPED_TRACE(shaded ? "shaded map's pass" : "flat map's pass");
+        view->focus_place("devon", 2.4);
+        view->_t = 0.41;
+        const auto pass = [&](bool pictures) {
+            QImage img(1280, 720, QImage::Format_ARGB32_Premultiplied), top(img.size(), img.format());
+            img.fill(Qt::transparent);
+            top.fill(Qt::transparent);
+            view->route_pictures = pictures;
+            {
+                QPainter p(&img);
+                if (shaded) {
+                    QPainter q(&top);
+                    view->paint_overlay_gl(p, q);
+                } else {
+                    view->paint_overlay(p);
+                }
             }
-        // Laid as one picture the routes round a little differently where they cross.
-        EXPECT_LE(worst, 2) << what;
-        return drawn;
-    };
-    EXPECT_GT(compare("first"), 0);
-    compare("again");
-    view->_t += 0.05;
-    compare("clock");
-    g.A.at("r0").t = 30;
-    compare("march");
-    g.A.at("r1").units.set("spearman", 31);
-    compare("men");
-    view->cam.offset += QPointF(37, -11);
-    compare("pan");
-    g.A.clear();
-    g.C.clear();
-    const QImage gone = pass(true);
-    EXPECT_TRUE(gone == pass(false)) << "gone";
-    g.A = armies;
-    g.C["c0"] = c;
-    compare("back");
+            QImage both(2 * img.width(), img.height(), img.format());
+            QPainter b(&both);
+            b.setCompositionMode(QPainter::CompositionMode_Source);
+            b.drawImage(0, 0, img);
+            b.drawImage(img.width(), 0, top);
+            return both;
+        };
+        g.A.clear();
+        g.C.clear();
+        const QImage none = pass(false);
+        g.A = armies;
+        g.C["c0"] = c;
+        const auto compare = [&](const char* what) {
+            const QImage straight = pass(false), laid = pass(true);
+            int drawn = 0, worst = 0;
+            for (int y = 0; y < laid.height(); ++y)
+                for (int x = 0; x < laid.width(); ++x) {
+                    const QRgb p = laid.pixel(x, y), q = straight.pixel(x, y);
+                    if (q != none.pixel(x, y)) ++drawn;
+                    worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                      std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+                }
+            // Laid as one picture the routes round a little differently where they cross.
+            EXPECT_LE(worst, 2) << what;
+            return drawn;
+        };
+        EXPECT_GT(compare("first"), 0);
+        compare("again");
+        view->_t += 0.05;
+        compare("clock");
+        g.A.at("r0").t = 30;
+        compare("march");
+        g.A.at("r1").units.set("spearman", 31);
+        compare("men");
+        view->cam.offset += QPointF(37, -11);
+        compare("pan");
+        g.A.clear();
+        g.C.clear();
+        const QImage gone = pass(true);
+        EXPECT_TRUE(gone == pass(false)) << "gone";
+        g.A = armies;
+        g.C["c0"] = c;
+        compare("back");
+    }
 }
