@@ -38,11 +38,7 @@ std::vector<std::string> WorldMap::places_in_rect(const Rect& r) const {
 
 std::vector<std::string> WorldMap::places_near(const Point& pos, double radius) const {
     std::vector<std::string> out;
-    if (!finite(pos) || !(radius >= 0)) return out;
-    place_grid.each(_cell({pos[0] - radius, pos[1] - radius}), _cell({pos[0] + radius, pos[1] + radius}),
-                    [&](const GridPlace& e) {
-                        if (geo::dist(e.pos, pos) <= radius) out.push_back(e.id);
-                    });
+    each_place_near(pos, radius, [&](const std::string& id) { out.push_back(id); });
     return out;
 }
 

@@ -55,14 +55,14 @@ bool AI::_is_border(const std::string& fid, const std::string& sid) {
     const std::string key = fid + "|" + sid;
     if (auto it = _border.find(key); it != _border.end()) return it->second;
     bool out = false;
-    for (const auto& id : w().places_near(w().place_pos(sid), 95.0)) {
+    w().each_place_near(w().place_pos(sid), 95.0, [&](const std::string& id) {
         auto s = w().S.find(id);
-        if (s == w().S.end() || s->second.ruin) continue;
+        if (s == w().S.end() || s->second.ruin) return true;
         const std::string& o = s->second.owner;
-        if (o == fid || o == "free" || o.empty() || w().friendly(fid, o)) continue;
+        if (o == fid || o == "free" || o.empty() || w().friendly(fid, o)) return true;
         out = true;
-        break;
-    }
+        return false;
+    });
     _border[key] = out;
     return out;
 }
@@ -191,21 +191,21 @@ Point AI::_danger(const std::string& fid, const std::string& sid) {
         if (now >= e[0] && now - e[0] < 6.0) return Point{e[1] + _threat(sid, fid), e[2]};
     }
     double hot = 0.0, cold = 0.0;
-    for (const auto& id : w().places_near(w().place_pos(sid), 130.0)) {
-        if (id == sid) continue;
+    w().each_place_near(w().place_pos(sid), 130.0, [&](const std::string& id) {
+        if (id == sid) return;
         auto s = w().S.find(id);
-        if (s == w().S.end() || s->second.ruin) continue;
+        if (s == w().S.end() || s->second.ruin) return;
         const std::string& o = s->second.owner;
-        if (o == fid || o == "free" || o.empty()) continue;
+        if (o == fid || o == "free" || o.empty()) return;
         const double p = 0.6 * w().army_power(s->second.gar, o);
-        if (p <= 0.0) continue;
+        if (p <= 0.0) return;
         auto of = w().F.find(o);
         const bool raider = of != w().F.end() && of->second.kind == "raider";
         if (raider || w().get_rel(fid, o) == "war")
             hot += p;
         else if (!w().friendly(fid, o))
             cold += p;
-    }
+    });
     if (_dang.size() > 500) _dang.clear();
     _dang[key] = {now, hot, cold};
     return Point{hot + _threat(sid, fid), cold};
