@@ -22,14 +22,21 @@ namespace {
 constexpr int LORDS = 2000;
 constexpr int LINES = 150; // chronicle lines of each lord (a full chronicle keeps 250 to 300)
 
+// A folder of its own for the files, removed when the program ends.
 fs::path bench_dir() {
-    static const fs::path p = [] {
-        std::random_device rd;
-        fs::path d = fs::temp_directory_path() / ("zz_world_bench_" + std::to_string(rd()));
-        fs::create_directories(d);
-        return d;
-    }();
-    return p;
+    static const struct Dir {
+        fs::path p;
+        Dir() {
+            std::random_device rd;
+            p = fs::temp_directory_path() / ("zz_world_bench_" + std::to_string(rd()));
+            fs::create_directories(p);
+        }
+        ~Dir() {
+            std::error_code ec;
+            fs::remove_all(p, ec);
+        }
+    } dir;
+    return dir.p;
 }
 
 FixedClock& clock_() {
@@ -87,6 +94,8 @@ const fs::path& file() {
 
 } // namespace
 
+// Time is the wall time of world_save, which the server's frame waits for; CPU is the world
+// thread's own work (the compression's and the read-back's threads not counted).
 static void BM_WorldSave(benchmark::State& st) {
     Game& g = world();
     for (auto _ : st)

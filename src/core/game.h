@@ -129,8 +129,14 @@ public:
     // own entry of PX (never a copy), or the world's own (WP, with lists that belong to nobody).
     Profile& P() { return cur_->P; }
     const Profile& P() const { return cur_->P; }
-    Var& offers() { return cur_->offers; }
+    // Every hand-out of the letters for change counts in offers_ver, so a reader can tell an
+    // untouched list from one that may have changed.
+    Var& offers() {
+        ++offers_ver;
+        return cur_->offers;
+    }
     const Var& offers() const { return cur_->offers; }
+    std::uint64_t offers_ver = 0;
     std::vector<ChronEntry>& chronicle() { return cur_->chronicle; }
     const std::vector<ChronEntry>& chronicle() const { return cur_->chronicle; }
     Var& current_event() { return cur_->event; }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/game.h"
+#include "sim/ai.h"
 
 namespace zz {
 
@@ -62,6 +63,9 @@ std::vector<std::string> Game::_audit_caches() const {
         if (auto at = kept._econ_at.find(sid); at == kept._econ_at.end() || at->second != clock) continue;
         if (!same_snap(snap, econ(sid))) faults.push_back("economy of " + sid);
     }
+    if (ai)
+        for (auto& f : ai->_audit_caches())
+            faults.push_back(std::move(f));
     // Every member of the caches is mutable, so the kept ones can be put back even here.
     const_cast<GameCaches&>(static_cast<const GameCaches&>(*this)) = kept;
     _land_ways = kept_ways;

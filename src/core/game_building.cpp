@@ -61,12 +61,9 @@ Var Game::_num_arg(double v) {
     return v;
 }
 
-int Game::max_level(const std::string& sid, std::string_view b) const {
-    const Defs::BuildingDef* def = Defs::building(b);
-    auto it = S.find(sid);
-    if (!def || it == S.end()) return 0;
-    const Settlement& s = it->second;
-    const bool main = SET.contains(sid) && SET.at(sid).main;
+// The level cap of a building at a settlement, from what the caller has already looked up.
+static int level_cap(const Game& g, const Settlement& s, bool main, const Defs::BuildingDef& def,
+                     std::string_view b) {
     int cap = 0;
     if (b == "keep" || b == "walls")
         cap = main ? 5 : 3;
@@ -77,16 +74,24 @@ int Game::max_level(const std::string& sid, std::string_view b) const {
     else if (b == "pits")
         cap = std::min(3, s.walls + 1);
     else
-        cap = std::min(def->max, std::max(1, 2 * s.keep));
+        cap = std::min(def.max, std::max(1, 2 * s.keep));
 
     const std::string& owner = s.owner;
-    if (is_human(owner)) {
+    if (g.is_human(owner)) {
         if (b == "towers" || b == "moat" || b == "pits" || b == "oil") return cap;
-        const auto r = static_cast<std::size_t>(std::clamp(_pf(owner).rank, 0, 7));
-        return std::min(cap, def->is_fixed() ? RANK_CAP_KEEP[r] : RANK_CAP_PLOT[r]);
+        const auto r = static_cast<std::size_t>(std::clamp(g._pf(owner).rank, 0, 7));
+        return std::min(cap, def.is_fixed() ? RANK_CAP_KEEP[r] : RANK_CAP_PLOT[r]);
     }
-    const int era = ai->era_level();
+    const int era = g.ai->era_level();
     return std::min(cap, (b == "keep" || b == "walls") ? era : 2 * era);
+}
+
+int Game::max_level(const std::string& sid, std::string_view b) const {
+    const Defs::BuildingDef* def = Defs::building(b);
+    auto it = S.find(sid);
+    if (!def || it == S.end()) return 0;
+    auto set = SET.find(sid);
+    return level_cap(*this, it->second, set != SET.end() && set->second.main, *def, b);
 }
 
 int Game::plot_level(const std::string& sid, int i) const {
@@ -103,11 +108,22 @@ int Game::_queued_level(const std::string& sid, std::string_view key, int i, int
     return cur;
 }
 
+// As _queued_level over plot_level or the fixed level, with the settlement looked up once.
 int Game::build_next_level(const std::string& sid, std::string_view key, int i) const {
     auto it = S.find(sid);
     if (it == S.end()) return 1;
-    if (key == "slot") return _queued_level(sid, key, i, plot_level(sid, i)) + 1;
-    return _queued_level(sid, key, -1, fixed_level(it->second, key)) + 1;
+    const Settlement& s = it->second;
+    int cur = 0;
+    if (key == "slot") {
+        if (i >= 0 && static_cast<std::size_t>(i) < s.slots.size())
+            cur = s.slots[static_cast<std::size_t>(i)].l;
+    } else {
+        i = -1;
+        cur = fixed_level(s, key);
+    }
+    for (const auto& job : s.bq)
+        if (job.k == key && job.i == i) cur = std::max(cur, job.l);
+    return cur + 1;
 }
 
 // One set of rules for both forms: the reason is written only when `why` asks for it, so the
@@ -131,6 +147,8 @@ bool Game::_build_refused(const std::string& sid, std::string_view key, int i, s
     if (slot ? !is_plot_building(bt) : !is_fixed_key(bt)) return no(kCannot);
     const Defs::BuildingDef& def = *Defs::building(bt);
     const Settlement& s = it->second;
+    auto set = SET.find(sid);
+    const bool main = set != SET.end() && set->second.main;
 
     int cur = 0;
     if (slot) {
@@ -139,7 +157,7 @@ bool Game::_build_refused(const std::string& sid, std::string_view key, int i, s
         if (!plot.free() && plot.b != bt) return no("Something else stands here.");
         cur = plot.l;
         if (cur == 0) {
-            if (!can_have_many(sid, bt)) {
+            if (def.is_unique() && !(def.is_many() && is_human(s.owner))) { // can_have_many
                 bool other = false;
                 for (std::size_t j = 0; j < s.slots.size(); ++j)
                     if (static_cast<int>(j) != i && s.slots[j].b == bt) other = true;
@@ -147,7 +165,7 @@ bool Game::_build_refused(const std::string& sid, std::string_view key, int i, s
                     if (job.k == "slot" && job.b == bt && job.i != i) other = true;
                 if (other) return no([&] { return "Only one " + std::string(def.name) + " per town."; });
             }
-            if (def.is_coastal() && !(SET.contains(sid) && SET.at(sid).coastal))
+            if (def.is_coastal() && !(set != SET.end() && set->second.coastal))
                 return no("Needs a coastline.");
         }
     } else {
@@ -156,8 +174,7 @@ bool Game::_build_refused(const std::string& sid, std::string_view key, int i, s
     }
 
     const int nxt = _queued_level(sid, key, i, cur) + 1;
-    if (nxt > def.max || nxt > max_level(sid, bt)) {
-        const bool main = SET.contains(sid) && SET.at(sid).main;
+    if (nxt > def.max || nxt > level_cap(*this, s, main, def, bt)) {
         if (nxt > def.max || (bt == "keep" && nxt > (main ? 5 : 3)))
             return no("Already at the highest level.");
         if (!is_human(s.owner)) return no("Not yet.");

@@ -89,10 +89,20 @@ double Game::stock_of(const std::string& sid, std::string_view good) const {
     return s->second.res.get(good);
 }
 
+// As stock_of for each good, with the settlement and its owner looked up once.
 bool Game::can_pay(const std::string& sid, const Goods& cost) const {
-    if (!cost.valid_amount() || !S.contains(sid)) return false;
-    for (std::size_t i = 0; i < Goods::N; ++i)
-        if (cost[i] > 0 && stock_of(sid, Goods::name_at(i)) + PAY_TOLERANCE < cost[i]) return false;
+    if (!cost.valid_amount()) return false;
+    auto s = S.find(sid);
+    if (s == S.end()) return false;
+    const std::string& owner = s->second.owner;
+    auto f = F.find(owner);
+    const bool human = is_human(owner);
+    static const std::size_t kGold = static_cast<std::size_t>(Goods::index_of("gold"));
+    for (std::size_t i = 0; i < Goods::N; ++i) {
+        if (!(cost[i] > 0)) continue;
+        const double have = i == kGold || !human ? (f == F.end() ? 0.0 : f->second.res[i]) : s->second.res[i];
+        if (have + PAY_TOLERANCE < cost[i]) return false;
+    }
     return true;
 }
 

@@ -38,8 +38,22 @@ std::vector<std::string> WorldMap::places_in_rect(const Rect& r) const {
 
 std::vector<std::string> WorldMap::places_near(const Point& pos, double radius) const {
     std::vector<std::string> out;
-    each_place_near(pos, radius, [&](const std::string& id) { out.push_back(id); });
+    if (!finite(pos) || !(radius >= 0)) return out;
+    place_grid.each(_cell({pos[0] - radius, pos[1] - radius}), _cell({pos[0] + radius, pos[1] + radius}),
+                    [&](const GridPlace& e) {
+                        if (geo::dist(e.pos, pos) <= radius) out.push_back(e.id);
+                    });
     return out;
+}
+
+void WorldMap::_each_place_near(const Point& pos, double radius, bool (*f)(void*, const std::string&),
+                                void* ctx) const {
+    if (!finite(pos) || !(radius >= 0)) return;
+    bool go = true;
+    place_grid.each(_cell({pos[0] - radius, pos[1] - radius}), _cell({pos[0] + radius, pos[1] + radius}),
+                    [&](const GridPlace& e) {
+                        if (go && geo::dist(e.pos, pos) <= radius) go = f(ctx, e.id);
+                    });
 }
 
 std::string WorldMap::region_at(const Point& pos) const {

@@ -1,6 +1,7 @@
 #include "core/pack_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <string>
@@ -24,9 +25,9 @@ template <class U> U PackReader::be() {
     return v;
 }
 
-PackItem::Kind PackReader::peek() const {
-    if (bad_ || p_ >= b_.size()) return PackItem::Bad;
-    const std::uint8_t c = b_[p_];
+namespace {
+
+constexpr PackItem::Kind kind_of_head(std::uint8_t c) {
     if (c <= 0x7f) return PackItem::Uint;
     if (c <= 0x8f) return PackItem::Map;
     if (c <= 0x9f) return PackItem::Array;
@@ -78,7 +79,20 @@ PackItem::Kind PackReader::peek() const {
     }
 }
 
-PackItem PackReader::next() {
+constexpr auto kKinds = [] {
+    std::array<PackItem::Kind, 256> k{};
+    for (int c = 0; c < 256; ++c)
+        k[std::size_t(c)] = kind_of_head(static_cast<std::uint8_t>(c));
+    return k;
+}();
+
+} // namespace
+
+PackItem::Kind PackReader::kind_of(std::uint8_t head) {
+    return kKinds[head];
+}
+
+PackItem PackReader::next_long() {
     PackItem it;
     if (!need(1)) return it;
     const std::uint8_t c = b_[p_++];

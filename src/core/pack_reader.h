@@ -2,8 +2,10 @@
 // PackReader: MessagePack read value by value, straight into the records, over bytes that
 // check_msgpack (core/safe_parse.h) has passed. Values of open shape become Var as the safe parser
 // builds them (the last of a repeated key wins, in the place of the first).
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -36,9 +38,55 @@ public:
     explicit PackReader(std::span<const std::uint8_t> bytes, std::size_t at = 0) : b_(bytes), p_(at) {}
 
     // The next value's head. A container's entries follow it: read them, or skip(item).
-    PackItem next();
+    PackItem next() {
+        // The heads that hold their value or count in the first byte, texts and floats, here.
+        if (!bad_ && p_ < b_.size()) {
+            const std::uint8_t c = b_[p_];
+            PackItem it;
+            if (c <= 0x7f) {
+                it.kind = PackItem::Uint;
+                it.u = c;
+                ++p_;
+                return it;
+            }
+            if (c <= 0x9f) {
+                it.kind = c <= 0x8f ? PackItem::Map : PackItem::Array;
+                it.n = c & 0x0f;
+                ++p_;
+                return it;
+            }
+            if (c <= 0xbf && b_.size() - p_ > std::size_t(c & 0x1f)) {
+                it.kind = PackItem::Str;
+                it.s = std::string_view(reinterpret_cast<const char*>(b_.data() + p_ + 1), c & 0x1f);
+                p_ += 1 + (c & 0x1f);
+                return it;
+            }
+            if (c == 0xd9 && b_.size() - p_ >= 2 && b_.size() - p_ - 2 >= b_[p_ + 1]) {
+                it.kind = PackItem::Str;
+                it.s = std::string_view(reinterpret_cast<const char*>(b_.data() + p_ + 2), b_[p_ + 1]);
+                p_ += 2 + b_[p_ + 1];
+                return it;
+            }
+            if ((c == 0xca || c == 0xcb) && b_.size() - p_ > (c == 0xca ? 4u : 8u)) {
+                it.kind = PackItem::Float;
+                it.f = c == 0xca ? double(std::bit_cast<float>(load_be<std::uint32_t>(p_ + 1)))
+                                 : std::bit_cast<double>(load_be<std::uint64_t>(p_ + 1));
+                p_ += c == 0xca ? 5 : 9;
+                return it;
+            }
+        }
+        return next_long();
+    }
     // The kind of the next value, without reading it.
-    PackItem::Kind peek() const;
+    PackItem::Kind peek() const {
+        if (bad_ || p_ >= b_.size()) return PackItem::Bad;
+        const std::uint8_t c = b_[p_];
+        return c <= 0x7f   ? PackItem::Uint
+               : c <= 0x8f ? PackItem::Map
+               : c <= 0x9f ? PackItem::Array
+               : c <= 0xbf ? PackItem::Str
+                           : kind_of(c);
+    }
     // Skips the entries of a container whose head was just read (nothing for a scalar).
     void skip(const PackItem& item);
     // Skips one whole value.
@@ -54,6 +102,19 @@ public:
     bool bad() const { return bad_; }
 
 private:
+    template <class U> U load_be(std::size_t at) const {
+        U v;
+        std::memcpy(&v, b_.data() + at, sizeof v);
+        if constexpr (std::endian::native == std::endian::little) {
+            if constexpr (sizeof(U) == 4)
+                v = __builtin_bswap32(v);
+            else
+                v = __builtin_bswap64(v);
+        }
+        return v;
+    }
+    PackItem next_long();
+    static PackItem::Kind kind_of(std::uint8_t head);
     bool need(std::size_t n);
     template <class U> U be();
 

@@ -1,5 +1,6 @@
 #include "core/pack_writer.h"
 
+#include <algorithm>
 #include <bit>
 #include <limits>
 
@@ -7,12 +8,16 @@ namespace zz {
 
 bool PackWriter::flush() {
     if (!sink_) return ok_;
-    if (ok_ && !b_.empty()) ok_ = sink_(b_);
-    b_.clear();
+    if (ok_ && n_ > 0) ok_ = sink_(std::span<const std::uint8_t>(b_.data(), n_));
+    n_ = 0;
     return ok_;
 }
 
-void PackWriter::unsigned_integer(std::uint64_t v) {
+void PackWriter::grow(std::size_t n) {
+    b_.resize(std::max(2 * b_.size(), n_ + n + 4096));
+}
+
+void PackWriter::uint_long(std::uint64_t v) {
     if (v < 128) {
         put(static_cast<std::uint8_t>(v));
     } else if (v <= 0xff) {
@@ -26,8 +31,8 @@ void PackWriter::unsigned_integer(std::uint64_t v) {
     }
 }
 
-void PackWriter::integer(std::int64_t v) {
-    if (v >= 0) return unsigned_integer(static_cast<std::uint64_t>(v));
+void PackWriter::int_long(std::int64_t v) {
+    if (v >= 0) return uint_long(static_cast<std::uint64_t>(v));
     if (v >= -32) {
         put(static_cast<std::uint8_t>(static_cast<std::int8_t>(v)));
     } else if (v >= std::numeric_limits<std::int8_t>::min()) {
@@ -53,11 +58,9 @@ void PackWriter::real(double v) {
     spill();
 }
 
-void PackWriter::str(std::string_view s) {
+void PackWriter::str_long(std::string_view s) {
     const std::size_t n = s.size();
-    if (n <= 31) {
-        put(static_cast<std::uint8_t>(0xa0 | n));
-    } else if (n <= 0xff) {
+    if (n <= 0xff) {
         head(0xd9, static_cast<std::uint8_t>(n));
     } else if (n <= 0xffff) {
         head(0xda, static_cast<std::uint16_t>(n));
@@ -66,26 +69,6 @@ void PackWriter::str(std::string_view s) {
     }
     raw(s.data(), n);
     spill();
-}
-
-void PackWriter::array(std::size_t n) {
-    if (n <= 15) {
-        put(static_cast<std::uint8_t>(0x90 | n));
-    } else if (n <= 0xffff) {
-        head(0xdc, static_cast<std::uint16_t>(n));
-    } else {
-        head(0xdd, static_cast<std::uint32_t>(n));
-    }
-}
-
-void PackWriter::map(std::size_t n) {
-    if (n <= 15) {
-        put(static_cast<std::uint8_t>(0x80 | n));
-    } else if (n <= 0xffff) {
-        head(0xde, static_cast<std::uint16_t>(n));
-    } else {
-        head(0xdf, static_cast<std::uint32_t>(n));
-    }
 }
 
 void PackWriter::binary(const Var::binary_t& b) {

@@ -1,12 +1,18 @@
 #include "core/packed_file.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <system_error>
+#include <thread>
 #include <utility>
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <zstd.h>
 
@@ -43,7 +49,7 @@ thread_local KeptCCtx kept_cctx;
 
 } // namespace
 
-ZstdStream::ZstdStream(int level, int workers) {
+ZstdStream::ZstdStream(int level, int workers, Sink sink) : sink_(std::move(sink)) {
     ZSTD_CCtx* cctx = std::exchange(kept_cctx.c, nullptr);
     if (cctx)
         ZSTD_CCtx_reset(cctx, ZSTD_reset_session_and_parameters);
@@ -78,7 +84,10 @@ bool ZstdStream::run(std::span<const std::uint8_t> raw, bool end) {
         ZSTD_outBuffer o{chunk, sizeof chunk, 0};
         const std::size_t left = ZSTD_compressStream2(cctx, &o, &in, end ? ZSTD_e_end : ZSTD_e_continue);
         if (ZSTD_isError(left)) return ok_ = false;
-        out_.insert(out_.end(), chunk, chunk + o.pos);
+        if (!sink_)
+            out_.insert(out_.end(), chunk, chunk + o.pos);
+        else if (o.pos > 0 && !sink_(std::span<const std::uint8_t>(chunk, o.pos)))
+            return ok_ = false;
         if (end ? left == 0 : in.pos == in.size) return true;
     }
 }
@@ -90,6 +99,15 @@ bool ZstdStream::add(std::span<const std::uint8_t> raw) {
 Bytes ZstdStream::finish() {
     if (!run({}, true)) return {};
     return std::move(out_);
+}
+
+bool ZstdStream::end() {
+    return run({}, true);
+}
+
+void ZstdStream::set_job_size(std::size_t bytes) {
+    if (cctx_)
+        ZSTD_CCtx_setParameter(static_cast<ZSTD_CCtx*>(cctx_), ZSTD_c_jobSize, static_cast<int>(bytes));
 }
 
 std::optional<Bytes> zstd_unpack(std::span<const std::uint8_t> packed, std::size_t max_size) {
@@ -158,55 +176,147 @@ std::optional<Bytes> zstd_unpack(std::span<const std::uint8_t> packed, std::size
     return out;
 }
 
+PackedCheck::PackedCheck(std::size_t max_size, const ParseLimits& lim, MsgpackCheck::OnTop on_top)
+    : max_size_(max_size), check_(lim, std::move(on_top)),
+      win_(std::max<std::size_t>(4u << 20, 4 * check_.margin())), dctx_(ZSTD_createDCtx()) {
+    ok_ = dctx_ != nullptr;
+}
+
+PackedCheck::~PackedCheck() {
+    ZSTD_freeDCtx(static_cast<ZSTD_DCtx*>(dctx_));
+}
+
+// Hands the window to the check; what it has not taken yet moves to the window's start.
+bool PackedCheck::feed(bool last) {
+    if (check_.whole()) return have_ == 0 || fail(); // the value ended, and more came
+    std::size_t used = 0;
+    const auto state = check_.feed(std::span(win_.data(), have_), last, used);
+    if (state == MsgpackCheck::State::failed) return fail();
+    if (last) return state == MsgpackCheck::State::done || fail();
+    std::memmove(win_.data(), win_.data() + used, have_ - used);
+    have_ -= used;
+    return have_ < win_.size() || fail();
+}
+
+bool PackedCheck::add(std::span<const std::uint8_t> packed) {
+    if (!ok_) return false;
+    if (end_) return packed.empty() || fail(); // bytes after the frame
+    auto* dctx = static_cast<ZSTD_DCtx*>(dctx_);
+    ZSTD_inBuffer in{packed.data(), packed.size(), 0};
+    for (;;) {
+        if (have_ == win_.size() && !feed(false)) return false;
+        ZSTD_outBuffer o{win_.data(), win_.size(), have_};
+        const std::size_t last = ZSTD_decompressStream(dctx, &o, &in);
+        if (ZSTD_isError(last)) return fail(); // damaged
+        total_ += o.pos - have_;
+        have_ = o.pos;
+        if (total_ > max_size_) return fail();
+        if (last == 0) { // the frame is whole
+            end_ = true;
+            return (in.pos == in.size || fail()) && feed(true);
+        }
+        // With room left, zstd has unpacked all it can of what it has: the rest comes later.
+        if (in.pos == in.size && have_ < win_.size()) return true;
+    }
+}
+
+bool PackedCheck::finish() {
+    return ok_ && end_ && check_.whole(); // else truncated
+}
+
 bool zstd_check_msgpack(std::span<const std::uint8_t> packed, std::size_t max_size, const ParseLimits& lim,
                         MsgpackCheck::OnTop on_top) {
     if (packed.empty()) return false;
     const unsigned long long declared = ZSTD_getFrameContentSize(packed.data(), packed.size());
     if (declared == ZSTD_CONTENTSIZE_ERROR) return false;
     if (declared != ZSTD_CONTENTSIZE_UNKNOWN && declared > max_size) return false;
-    MsgpackCheck check(lim, std::move(on_top));
-    // A window over the unpacked bytes: what the check has not taken yet moves to its start.
-    Bytes win(std::max<std::size_t>(4u << 20, 4 * check.margin()));
-    std::size_t have = 0, total = 0;
-    ZSTD_DCtx* dctx = ZSTD_createDCtx();
-    if (!dctx) return false;
-    ZSTD_inBuffer in{packed.data(), packed.size(), 0};
-    bool ok = true, end = false;
-    while (ok) {
-        if (!end) {
-            ZSTD_outBuffer o{win.data(), win.size(), have};
-            const std::size_t in_was = in.pos;
-            const std::size_t last = ZSTD_decompressStream(dctx, &o, &in);
-            total += o.pos - have;
-            const bool moved = in.pos != in_was || o.pos != have;
-            have = o.pos;
-            if (ZSTD_isError(last) || total > max_size || (!moved && have < win.size())) {
-                ok = false; // damaged, too large, or truncated
+    PackedCheck check(max_size, lim, std::move(on_top));
+    return check.add(packed) && check.finish();
+}
+
+struct ReadBackCheck::Shared {
+    Shared(std::size_t max_size, const ParseLimits& lim, MsgpackCheck::OnTop on_top)
+        : check(max_size, lim, std::move(on_top)) {}
+    void run();
+    PackedCheck check;
+    int fd = -1;
+    std::mutex m;
+    std::condition_variable cv;
+    std::size_t written = 0; // what the writer has written, under m
+    bool whole = false;      // the writer is done, under m
+    std::atomic<bool> stop{false};
+    bool result = false;
+    std::thread reader;
+};
+
+void ReadBackCheck::Shared::run() {
+    std::vector<std::uint8_t> buf(256u << 10);
+    std::size_t at = 0;
+    bool ok = true, eof = false;
+    while (ok && !eof) {
+        std::size_t upto = 0;
+        bool all = false;
+        {
+            std::unique_lock lock(m);
+            cv.wait(lock, [&] { return stop || whole || written > at; });
+            if (stop) return;
+            upto = written;
+            all = whole;
+        }
+        // What is written so far; once the writer is done, on to the end of the file, whatever
+        // the writer counted.
+        while (ok && !stop && (all || at < upto)) {
+            const std::size_t want = all ? buf.size() : std::min(buf.size(), upto - at);
+            const ssize_t n = ::pread(fd, buf.data(), want, static_cast<off_t>(at));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) { // unreadable, or shorter than what was written
+                ok = n == 0 && all;
+                eof = true;
                 break;
             }
-            end = last == 0;
-            if (end && in.pos < in.size) { // bytes after the frame
-                ok = false;
-                break;
-            }
+            at += static_cast<std::size_t>(n);
+            ok = check.add(std::span(buf.data(), static_cast<std::size_t>(n)));
         }
-        if (!end && have < win.size()) continue;
-        if (check.whole()) { // the value ended, and more came
-            ok = have == 0 && end;
-            break;
-        }
-        std::size_t used = 0;
-        const auto state = check.feed(std::span(win.data(), have), end, used);
-        if (state == MsgpackCheck::State::failed) {
-            ok = false;
-            break;
-        }
-        if (state == MsgpackCheck::State::done) break;
-        std::memmove(win.data(), win.data() + used, have - used);
-        have -= used;
     }
-    ZSTD_freeDCtx(dctx);
-    return ok;
+    const bool good = ok && check.finish();
+    std::lock_guard lock(m);
+    result = good;
+}
+
+ReadBackCheck::ReadBackCheck(const fs::path& file, std::size_t max_size, const ParseLimits& lim,
+                             MsgpackCheck::OnTop on_top)
+    : s_(std::make_unique<Shared>(max_size, lim, std::move(on_top))) {
+    s_->fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (s_->fd >= 0) s_->reader = std::thread([s = s_.get()] { s->run(); });
+}
+
+ReadBackCheck::~ReadBackCheck() {
+    {
+        std::lock_guard lock(s_->m);
+        s_->stop = true;
+    }
+    s_->cv.notify_one();
+    if (s_->reader.joinable()) s_->reader.join();
+    if (s_->fd >= 0) ::close(s_->fd);
+}
+
+void ReadBackCheck::written(std::size_t bytes) {
+    {
+        std::lock_guard lock(s_->m);
+        s_->written = bytes;
+    }
+    s_->cv.notify_one();
+}
+
+bool ReadBackCheck::finish() {
+    if (!s_->reader.joinable()) return false;
+    {
+        std::lock_guard lock(s_->m);
+        s_->whole = true;
+    }
+    s_->cv.notify_one();
+    s_->reader.join();
+    return s_->result;
 }
 
 std::optional<Bytes> read_file(const fs::path& path, std::size_t max_size) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,21 +23,29 @@ inline constexpr std::size_t PACKED_MAX = 64u << 20;
 // With workers, that many threads compress beside the caller (the frame is then laid out
 // differently, and unpacks to the same bytes); where zstd has no threads, the caller does it alone.
 Bytes zstd_pack(std::span<const std::uint8_t> raw, int level = 3, int workers = 0);
-// One zstd frame compressed piece by piece as its bytes come (a PackWriter's sink), into memory.
+// One zstd frame compressed piece by piece as its bytes come (a PackWriter's sink), into memory,
+// or handed on in pieces as they are compressed.
 class ZstdStream {
 public:
-    explicit ZstdStream(int level = 3, int workers = 0);
+    // Receives the compressed bytes; false stops the compression.
+    using Sink = std::function<bool(std::span<const std::uint8_t>)>;
+    explicit ZstdStream(int level = 3, int workers = 0, Sink sink = {});
     ~ZstdStream();
     ZstdStream(const ZstdStream&) = delete;
     ZstdStream& operator=(const ZstdStream&) = delete;
     bool add(std::span<const std::uint8_t> raw);
-    // The whole frame; empty when anything failed.
+    // The whole frame (nothing with a sink, which has had it); empty when anything failed.
     Bytes finish();
+    // With a sink: ends the frame; false when anything failed.
+    bool end();
+    // Largest piece of raw bytes one worker compresses at once.
+    void set_job_size(std::size_t bytes);
 
 private:
     bool run(std::span<const std::uint8_t> raw, bool end);
     void* cctx_ = nullptr;
     Bytes out_;
+    Sink sink_;
     bool ok_ = true;
 };
 
@@ -48,6 +57,51 @@ std::optional<Bytes> zstd_unpack(std::span<const std::uint8_t> packed, std::size
 // whole. on_top sees the keys of its top map as MessagePack::OnTop does.
 bool zstd_check_msgpack(std::span<const std::uint8_t> packed, std::size_t max_size, const ParseLimits& lim,
                         MsgpackCheck::OnTop on_top = {});
+
+// The check of zstd_check_msgpack over a frame that comes in pieces.
+class PackedCheck {
+public:
+    PackedCheck(std::size_t max_size, const ParseLimits& lim, MsgpackCheck::OnTop on_top = {});
+    ~PackedCheck();
+    PackedCheck(const PackedCheck&) = delete;
+    PackedCheck& operator=(const PackedCheck&) = delete;
+    // The next bytes of the frame; false once anything is wrong.
+    bool add(std::span<const std::uint8_t> packed);
+    // No bytes follow: whether the frame and its value ended whole, with nothing after them.
+    bool finish();
+
+private:
+    bool fail() { return ok_ = false; }
+    bool feed(bool last);
+    std::size_t max_size_;
+    MsgpackCheck check_;
+    Bytes win_; // the unpacked bytes the check has not taken yet
+    std::size_t have_ = 0, total_ = 0;
+    void* dctx_ = nullptr;
+    bool ok_ = true, end_ = false;
+};
+
+// Reads a file back while it is being written: a thread of its own reads each piece from the file
+// (through a descriptor of its own, so it checks what the file holds) as soon as the writer says
+// it is there, and checks it as PackedCheck does.
+class ReadBackCheck {
+public:
+    ReadBackCheck(const std::filesystem::path& file, std::size_t max_size, const ParseLimits& lim,
+                  MsgpackCheck::OnTop on_top = {});
+    // Stops the reading, if it is still under way.
+    ~ReadBackCheck();
+    ReadBackCheck(const ReadBackCheck&) = delete;
+    ReadBackCheck& operator=(const ReadBackCheck&) = delete;
+    // The writer has written this many bytes of the file in all.
+    void written(std::size_t bytes);
+    // The file is written whole: waits for the reading, to the end of the file, and tells whether
+    // the file holds one whole frame that passed the check.
+    bool finish();
+
+private:
+    struct Shared;
+    std::unique_ptr<Shared> s_;
+};
 
 std::optional<Bytes> read_file(const std::filesystem::path& path, std::size_t max_size = PACKED_MAX);
 // Writes to a temporary file beside the target, flushes, reads it back and compares, then renames

@@ -1,13 +1,13 @@
-// The world file of an online world. It is written straight from the records' field tables into one
-// buffer, so the world is never copied whole as values, and compressed whole into a temporary file;
-// the temporary file is read back, the old file is kept as the backup, and only then is the new one
-// put in place. Loading checks the whole file before anything of the running world changes, then
-// reads the records straight from its bytes.
+// The world file of an online world. It is written straight from the records' field tables in
+// pieces, so the world is never copied whole as values; the pieces are compressed on worker threads
+// into a temporary file, which a thread of its own reads back and checks as it is written; the old
+// file is kept as the backup, and only then is the new one put in place. Loading checks the whole file before
+// anything of the running world changes, then reads the records straight from its bytes.
 #include "core/world_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <system_error>
 #include <unordered_set>
 
@@ -121,6 +121,32 @@ std::optional<Var> newer_format(const SaveView& d) {
     return v->var();
 }
 
+// What the check of a world file notes of its top keys: a key given twice counts as in loading,
+// the last.
+struct WorldKeys {
+    bool multi = false, s = false, px = false, newer = false;
+    MsgpackCheck::OnTop on_top() {
+        return [this](std::string_view key, const PackItem& v, std::size_t) {
+            if (key == "multi") multi = v.kind == PackItem::Bool && v.b;
+            if (key == "S") s = v.kind == PackItem::Map;
+            if (key == "PX") px = v.kind == PackItem::Map;
+            if (key == "v") newer = v.number() && v.as_double() > Game::SAVE_VERSION;
+        };
+    }
+    // A dictionary with `multi` true and the dictionaries `S` and `PX`, of no newer format.
+    bool ok() const { return multi && s && px && !newer; }
+};
+
+bool write_all(int fd, std::span<const std::uint8_t> b) {
+    while (!b.empty()) {
+        const ssize_t n = ::write(fd, b.data(), b.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        b = b.subspan(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
 // The world file's compression runs on this many threads beside the world's, on pieces of the
 // packed dictionary handed on as they are written.
 constexpr int PACK_WORKERS = 3;
@@ -175,16 +201,8 @@ bool Game::_world_file_ok(const fs::path& path) const {
     // Unpacked and checked piece by piece: the value is never held whole.
     const auto bytes = read_world(path);
     if (!bytes) return false;
-    bool multi = false, s = false, px = false, newer = false;
-    const bool ok = zstd_check_msgpack(*bytes, WORLD_RAW_MAX, world_limits(),
-                                       [&](std::string_view key, const PackItem& v, std::size_t) {
-                                           // A key given twice: the last counts, as in loading.
-                                           if (key == "multi") multi = v.kind == PackItem::Bool && v.b;
-                                           if (key == "S") s = v.kind == PackItem::Map;
-                                           if (key == "PX") px = v.kind == PackItem::Map;
-                                           if (key == "v") newer = v.number() && v.as_double() > SAVE_VERSION;
-                                       });
-    if (!ok || !multi || !s || !px || newer) {
+    WorldKeys keys;
+    if (!zstd_check_msgpack(*bytes, WORLD_RAW_MAX, world_limits(), keys.on_top()) || !keys.ok()) {
         log_line("world", path.string() + " is not a world, is malformed or is past its limits");
         return false;
     }
@@ -204,25 +222,37 @@ bool Game::world_save(const fs::path& path) {
 
     // 4.
     if (!step_ok("open", tmp)) return false;
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) {
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
         log_line("world", "cannot write " + tmp.string());
         return false;
     }
-    // 3 and 5: the dictionary, packed straight from the records and compressed whole.
-    const Bytes packed = world_file_packed(*this);
-    if (!step_ok("write", tmp)) { // stopped halfway through the writing
-        std::fwrite(packed.data(), 1, packed.size() / 2, f);
-        std::fclose(f);
+    // 3, 5 and 6 together: the dictionary is packed straight from the records and compressed on
+    // worker threads in pieces as it is packed; each compressed piece is written to the file at
+    // once, and a thread of its own reads it back from the file and checks it, so that only the
+    // last pieces are left to wait for once the packing is done.
+    WorldKeys keys;
+    ReadBackCheck back(tmp, WORLD_RAW_MAX, world_limits(), keys.on_top());
+    const bool cut = !step_ok("write", tmp); // stopped halfway through the writing
+    std::size_t wrote = 0;
+    ZstdStream z(3, PACK_WORKERS, [&](std::span<const std::uint8_t> b) {
+        if (cut) {
+            write_all(fd, b.first(b.size() / 2));
+            return false;
+        }
+        if (!write_all(fd, b)) return false;
+        back.written(wrote += b.size());
+        return true;
+    });
+    PackWriter w([&](std::span<const std::uint8_t> b) { return z.add(b); }, PACK_CHUNK);
+    write_world_file(*this, w);
+    const bool packed = w.ok() && z.end();
+    if (cut || !step_ok("sync", tmp)) {
+        ::close(fd);
         return false;
     }
-    const bool wrote = !packed.empty() && std::fwrite(packed.data(), 1, packed.size(), f) == packed.size();
-    if (!step_ok("sync", tmp)) {
-        std::fclose(f);
-        return false;
-    }
-    const bool flushed = std::fflush(f) == 0 && ::fsync(fileno(f)) == 0;
-    if (std::fclose(f) != 0 || !wrote || !flushed) {
+    const bool synced = packed && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !synced) {
         log_line("world", "writing " + tmp.string() + " failed");
         fs::remove(tmp, ec);
         return false;
@@ -230,7 +260,7 @@ bool Game::world_save(const fs::path& path) {
 
     // 6.
     if (!step_ok("read", tmp)) return false;
-    if (!_world_file_ok(tmp)) {
+    if (!back.finish() || !keys.ok()) {
         log_line("world", "the new world file did not read back; " + path.string() + " is left as it was");
         fs::remove(tmp, ec);
         return false;

@@ -1,6 +1,5 @@
 #pragma once
 // The map's tables, filled once from the map file, and the look-ups that read only them.
-#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -9,7 +8,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/geometry.h"
 #include "core/map_data.h"
 #include "core/var.h"
 
@@ -57,20 +55,18 @@ struct WorldMap {
     std::vector<std::string> places_in_rect(const Rect& r) const;
     // Settlements and sites (gold veins included, outlaw camps not) at most radius from pos.
     std::vector<std::string> places_near(const Point& pos, double radius) const;
-    // Calls f(id) on each place places_near lists, in the same order, without copying the ids; an f
-    // that returns bool stops the walk by returning false. f must not file or remove places.
+    // Calls f(id) for each place places_near would list, in the same order, until f returns false;
+    // copies nothing.
     template <class F> void each_place_near(const Point& pos, double radius, F&& f) const {
-        if (!std::isfinite(pos[0]) || !std::isfinite(pos[1]) || !(radius >= 0)) return;
-        bool going = true;
-        place_grid.each(_cell({pos[0] - radius, pos[1] - radius}), _cell({pos[0] + radius, pos[1] + radius}),
-                        [&](const GridPlace& e) {
-                            if (!going || !(geo::dist(e.pos, pos) <= radius)) return;
-                            if constexpr (std::is_same_v<std::invoke_result_t<F&, const std::string&>, bool>)
-                                going = f(e.id);
-                            else
-                                f(e.id);
-                        });
+        _each_place_near(
+            pos, radius,
+            [](void* c, const std::string& id) -> bool {
+                return (*static_cast<std::remove_reference_t<F>*>(c))(id);
+            },
+            static_cast<void*>(&f));
     }
+    void _each_place_near(const Point& pos, double radius, bool (*f)(void*, const std::string&),
+                          void* ctx) const;
     // The region under pos, else a small region or island whose seat is near; "" at sea.
     std::string region_at(const Point& pos) const;
     // The nearest settlement strictly closer than max_dist; "" when none.

@@ -60,6 +60,10 @@ Faction* AI::lord(const std::string& fid) {
     return it == g_.F.end() ? nullptr : &it.value();
 }
 
+Faction* AI::_at_slot(std::size_t slot, const std::string& fid) {
+    return find_hinted(g_.F, fid, _slot_hint[slot]);
+}
+
 const Faction* AI::lord(const std::string& fid) const {
     auto it = g_.F.find(fid);
     return it == g_.F.end() ? nullptr : &it->second;
@@ -124,10 +128,11 @@ void AI::tick(double dt) {
     // 3. Each living lord's think timer and caravan timer.
     static const std::vector<std::string> kLords(Defs::LORD_IDS.begin(), Defs::LORD_IDS.end());
     long long num = 0;
+    std::size_t rows = g_.F.size(); // looked at again after anything that may add a faction
     for (const std::string& id : kLords) {
+        Faction* f = find_hinted(g_.F, id, _slot_hint[static_cast<std::size_t>(num)], rows);
         ++num;
-        Faction* f = lord(id);
-        if (!f || f->kind != "lord" || !f->alive) continue;
+        if (!f || std::string_view(f->kind) != "lord" || !f->alive) continue;
         f->ai_t -= dt;
         if (f->ai_t <= 0.0) {
             if (dt > 2.0) {
@@ -135,7 +140,9 @@ void AI::tick(double dt) {
                 if ((num + _off_turn) % 4 == 0) {
                     f->ai_t = draw(22.0, 42.0);
                     think(id);
-                    f = lord(id); // thinking may have changed the records
+                    rows = g_.F.size();
+                    f = _at_slot(static_cast<std::size_t>(num - 1),
+                                 id); // thinking may have changed the records
                 }
             } else {
                 f->ai_t = draw(22.0, 42.0);
@@ -150,6 +157,7 @@ void AI::tick(double dt) {
         if (f->car_t <= 0.0) {
             f->car_t = draw(260.0, 560.0);
             _caravan(id);
+            rows = g_.F.size();
         }
     }
     // 4. Queued stages, in proportion to the step so a slow frame never lets the queue grow.

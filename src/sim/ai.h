@@ -72,6 +72,30 @@ struct Plan {
     std::vector<Rating> alts;
 };
 
+// The record of id in an id table, found through a hint (its place in the table when last found):
+// the hint is checked against the id and refreshed by a look-up when it misses. nullptr when absent.
+template <class Map>
+[[gnu::noinline]] typename Map::mapped_type* find_unhinted(Map& m, const std::string& id, std::size_t& at) {
+    auto it = m.find(id);
+    if (it == m.end()) return nullptr;
+    at = static_cast<std::size_t>(it - m.begin());
+    return &it.value();
+}
+// rows is the table's size, when the caller knows it.
+template <class Map>
+[[gnu::always_inline]] inline typename Map::mapped_type* find_hinted(Map& m, const std::string& id,
+                                                                     std::size_t& at, std::size_t rows) {
+    if (at < rows)
+        if (const auto& row = m.values_container()[at]; IdEq{}(row.first, id))
+            return const_cast<typename Map::mapped_type*>(&row.second);
+    return find_unhinted(m, id, at);
+}
+template <class Map>
+[[gnu::always_inline]] inline typename Map::mapped_type* find_hinted(Map& m, const std::string& id,
+                                                                     std::size_t& at) {
+    return find_hinted(m, id, at, m.size());
+}
+
 class AI {
 public:
     explicit AI(Game& g);
@@ -269,11 +293,21 @@ public:
     // Order: puts a letter away.
     void dismiss_letter(const std::string& oid);
 
+    // The lords' own kept look-ups that do not follow the clock, rebuilt and compared: a line for
+    // each that differs.
+    std::vector<std::string> _audit_caches() const;
+
     // The current human lord declares war on a computer lord: {"ok", "text"}.
     Var declare_war(const std::string& fid);
 
     // --- state of the scheduler (none of it is saved) ---------------------------------------------
     std::vector<std::pair<std::string, int>> _think_q;
+    // The earliest lapse time among the letters at the last look, with the list and its change
+    // count then: while neither has changed and that time has not come, no letter can lapse.
+    double _lapse_at = 0.0;
+    const Var* _lapse_list = nullptr;
+    std::uint64_t _lapse_ver = 0;
+    Var _no_letters; // stands for the list on ticks it is not looked through
     long long _off_turn = 0;
     double _help_t = 10.0, _watch_t = 4.0, _march_t = 3.0, _waylay_t = 7.0, _upstart_t = 1800.0;
     double _dt_last = 0.0;
@@ -292,6 +326,19 @@ public:
 
 private:
     const Game& w() const;
+    // A faction found through a hint, its place in the faction table when last found: the hint is
+    // checked against the id on every use and refreshed by a look-up when it misses, so a table
+    // replaced or reordered never yields a wrong record. Slots 0-22 are the lords, 23-27 the raiders.
+    Faction* _at_slot(std::size_t slot, const std::string& fid);
+    std::array<std::size_t, 28> _slot_hint{};
+    std::vector<std::size_t> _camp_hint;
+    // The main coastal regions in map order with their port positions. The map's tables are
+    // replaced only by a map load, which moves place_grid_ver; the key holds it.
+    std::vector<std::pair<std::string, Point>> _ports;
+    std::array<std::uint64_t, 3> _ports_key{~0ull, 0, 0};
+    const std::vector<std::pair<std::string, Point>>& _coast_ports();
+    std::vector<std::pair<std::string, Point>>
+    _coast_ports_now() const; // the same for the outlaws' sites, by their place in sites_of
     Faction* lord(const std::string& fid);
     const Faction* lord(const std::string& fid) const;
     bool alive_lord(const std::string& fid) const;

@@ -15,7 +15,39 @@ bool attack_mode(const std::string& m) {
     return m == "attack" || m == "raid" || m == "raze";
 }
 
+// As Game::place_owner, without copying the name.
+const std::string& owner_of_place(const Game& g, const std::string& id) {
+    static const std::string nobody;
+    if (g.SITES.contains(id)) {
+        auto it = g.O.find(id);
+        return it == g.O.end() ? nobody : it->second.owner;
+    }
+    auto it = g.S.find(id);
+    return it == g.S.end() ? nobody : it->second.owner;
+}
+
 } // namespace
+
+std::vector<std::pair<std::string, Point>> AI::_coast_ports_now() const {
+    std::vector<std::pair<std::string, Point>> out;
+    for (const auto& rid : w().region_ids) {
+        auto set = w().SET.find(rid);
+        if (set == w().SET.end() || !set->second.main || !set->second.coastal) continue;
+        auto rr = w().MAP.find(rid);
+        if (rr == w().MAP.end()) continue;
+        out.emplace_back(rid, rr->second.port_pos);
+    }
+    return out;
+}
+
+const std::vector<std::pair<std::string, Point>>& AI::_coast_ports() {
+    const std::array<std::uint64_t, 3> key{w().place_grid_ver, w().region_ids.size(), w().SET.size()};
+    if (key != _ports_key) {
+        _ports = _coast_ports_now();
+        _ports_key = key;
+    }
+    return _ports;
+}
 
 int AI::_free_cap(const std::string& fid) const {
     const Faction* f = lord(fid);
@@ -32,11 +64,14 @@ Plan AI::_plan(const std::string& fid, const std::vector<std::string>& mine, con
     const Faction* f = lord(fid);
     if (!f) return plan;
     // 1. Taken targets.
-    IdMap<bool> taken = skip;
+    // A handful at most, so a list is quicker to search than a table is to fill.
+    std::vector<std::string> taken;
+    for (const auto& [t, yes] : skip)
+        taken.push_back(t);
     for (const auto& [aid, a] : w().A)
-        if (a.owner == fid) taken[a.target] = true;
+        if (a.owner == fid) taken.push_back(a.target);
     for (const auto& o : f->orders)
-        taken[o.t] = true;
+        taken.push_back(o.t);
     // 2.
     const int cap = _free_cap(fid);
     const int held = static_cast<int>(w().settlements_of(fid).size());
@@ -60,16 +95,14 @@ Plan AI::_plan(const std::string& fid, const std::vector<std::string>& mine, con
         if (pair.first < 10.0) continue;
         // 5. Candidates, each once.
         std::vector<std::string> cands;
-        IdMap<bool> seen;
         auto add = [&](const std::string& id) {
-            if (!seen.contains(id)) {
-                seen[id] = true;
-                cands.push_back(id);
-            }
+            if (std::find(cands.begin(), cands.end(), id) == cands.end()) cands.push_back(id);
         };
         const Point at = w().place_pos(sc.src);
-        for (const auto& id : w().places_near(at, 110.0))
+        w().each_place_near(at, 110.0, [&](const std::string& id) {
             add(id);
+            return true;
+        });
         const std::string reg = w().place_region(sc.src);
         for (const auto& rid : _near_regions(reg))
             if (w().S.contains(rid)) add(rid);
@@ -80,21 +113,14 @@ Plan AI::_plan(const std::string& fid, const std::vector<std::string>& mine, con
             if (hl >= 1 && r != w().MAP.end()) {
                 const double range = Defs::harbour_range(std::min(hl, 10));
                 const Point port = r->second.port_pos;
-                for (const auto& rid : w().region_ids) {
-                    auto set = w().SET.find(rid);
-                    auto rr = w().MAP.find(rid);
-                    if (set == w().SET.end() || rr == w().MAP.end() || !set->second.main ||
-                        !set->second.coastal)
-                        continue;
-                    const Point pp = rr->second.port_pos;
+                for (const auto& [rid, pp] : _coast_ports())
                     if (std::hypot(pp[0] - port[0], pp[1] - port[1]) <= range) add(rid);
-                }
             }
         }
         for (const auto& t : cands) {
             // 6.
-            if (taken.contains(t)) continue;
-            const std::string o = w().place_owner(t);
+            if (std::find(taken.begin(), taken.end(), t) != taken.end()) continue;
+            const std::string& o = owner_of_place(w(), t);
             if (o.empty() || o == fid) continue;
             if (!only.empty() && o != only) continue;
             if (o == "free" && (g_.rng.randf() > 0.6 || held >= cap)) continue;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/defs.h"
+#include "core/defs_buildings.h"
 #include "core/game.h"
 #include "sim/ai.h"
 
@@ -13,12 +14,31 @@ namespace {
 
 constexpr std::array<std::string_view, 6> kWorks{"keep", "walls", "towers", "moat", "pits", "oil"};
 
-bool has_tag(const Game& g, const std::string& sid, std::string_view tag) {
-    auto set = g.SET.find(sid);
-    if (set == g.SET.end()) return false;
-    auto r = g.MAP.find(set->second.region);
-    if (r == g.MAP.end()) return false;
-    return std::find(r->second.tags.begin(), r->second.tags.end(), tag) != r->second.tags.end();
+template <std::size_t N>
+std::array<const Defs::BuildingDef*, N> defs_of(const std::array<std::string_view, N>& ids) {
+    std::array<const Defs::BuildingDef*, N> out{};
+    for (std::size_t i = 0; i < N; ++i)
+        out[i] = Defs::building(ids[i]);
+    return out;
+}
+
+// A building's cost at a level. Costs are fixed by the rules, so every level of every building is
+// worked out once; spare holds any other.
+const Goods& level_cost(const Defs::BuildingDef* def, std::string_view b, int l, Goods& spare) {
+    static const auto table = [] {
+        std::array<std::vector<Goods>, Defs::BUILDINGS.size()> t;
+        for (std::size_t i = 0; i < t.size(); ++i)
+            for (int k = 0; k <= Defs::BUILDINGS[i].max; ++k)
+                t[i].push_back(Defs::building_cost(Defs::BUILDINGS[i].id, k).goods());
+        return t;
+    }();
+    const Defs::BuildingDef* first = Defs::BUILDINGS.data();
+    if (def >= first && def < first + Defs::BUILDINGS.size()) {
+        const auto& row = table[static_cast<std::size_t>(def - first)];
+        if (l >= 0 && static_cast<std::size_t>(l) < row.size()) return row[static_cast<std::size_t>(l)];
+    }
+    spare = Defs::building_cost(b, l).goods();
+    return spare;
 }
 
 } // namespace
@@ -44,11 +64,22 @@ void AI::_build(const std::string& fid, const std::vector<std::string>& mine) {
     const Faction* f = lord(fid);
     if (!f) return;
     const Defs::PersonalityDef& p = _pers(fid);
+    const bool pious = f->pers == "pious";
     const Goods rates = _rates(fid);
     const bool sea = _needs_sea(fid, mine);
     std::vector<std::string> order = mine;
     for (std::size_t i = order.size(); i > 1; --i)
         std::swap(order[i - 1], order[g_.rng.index(i)]);
+    Goods spare;
+    struct Cand {
+        std::string_view key;
+        int i;
+        std::string_view b;
+        const Defs::BuildingDef* def;
+    };
+    static const auto kWorkDefs = defs_of(kWorks);
+    static const auto kPlotDefs = defs_of(Defs::PLOT_BUILDINGS);
+    std::vector<Cand> cands;
     int considered = 0;
     for (const auto& sid : order) {
         if (considered >= 3) break;
@@ -62,51 +93,55 @@ void AI::_build(const std::string& fid, const std::vector<std::string>& mine) {
         const double urge = border ? _wall_urge(fid, sid) : 1.0;
         const bool capital = lord(fid)->capital == sid;
         const double fill = w().econ(sid).fill;
-        struct Cand {
-            std::string key;
-            int i;
-            std::string b;
+        // The region's tags and the people's cap, read once for the settlement.
+        const std::vector<std::string>* tags = nullptr;
+        if (set != w().SET.end())
+            if (auto r = w().MAP.find(set->second.region); r != w().MAP.end()) tags = &r->second.tags;
+        const auto tagged = [&](std::string_view tag) {
+            return tags && std::find(tags->begin(), tags->end(), tag) != tags->end();
         };
-        std::vector<Cand> cands;
-        for (const auto wk : kWorks)
-            cands.push_back({std::string(wk), -1, std::string(wk)});
-        IdMap<int> count;
+        int cap = -1;
+        cands.clear();
+        for (std::size_t k = 0; k < kWorks.size(); ++k)
+            cands.push_back({kWorks[k], -1, kWorks[k], kWorkDefs[k]});
         for (std::size_t i = 0; i < s.slots.size(); ++i)
-            if (!s.slots[i].free()) {
-                cands.push_back({"slot", static_cast<int>(i), s.slots[i].b});
-                ++count[s.slots[i].b];
-            }
+            if (!s.slots[i].free())
+                cands.push_back({"slot", static_cast<int>(i), s.slots[i].b, Defs::building(s.slots[i].b)});
         for (std::size_t i = 0; i < s.slots.size(); ++i)
             if (s.slots[i].free()) {
-                for (const auto b : Defs::PLOT_BUILDINGS)
-                    cands.push_back({"slot", static_cast<int>(i), std::string(b)});
+                for (std::size_t k = 0; k < Defs::PLOT_BUILDINGS.size(); ++k)
+                    cands.push_back({"slot", static_cast<int>(i), Defs::PLOT_BUILDINGS[k], kPlotDefs[k]});
                 break;
             }
+        const auto built_here = [&](std::string_view b) {
+            return std::any_of(s.slots.begin(), s.slots.end(),
+                               [&](const Plot& pl) { return !pl.free() && pl.b == b; });
+        };
         double best = 0.0;
         const Cand* pick = nullptr;
         for (const auto& c : cands) {
-            if (!w().can_build(sid, c.key, c.i, c.key == "slot" ? std::string_view(c.b) : std::string_view()))
-                continue;
+            // Both checks are plain queries; the cheaper one, the cost, goes first.
+            const bool slot = c.key == "slot";
             const int nxt = w().build_next_level(sid, c.key, c.i);
-            if (!w().can_pay(sid, Defs::building_cost(c.b, nxt).goods())) continue;
-            const bool fresh = c.key == "slot" && nxt == 1;
-            const std::string& b = c.b;
+            const std::string_view b = c.b;
+            const Defs::BuildingDef* def = c.def;
+            if (!w().can_pay(sid, level_cost(def, b, nxt, spare))) continue;
+            if (!w().can_build(sid, c.key, c.i, slot ? c.b : std::string_view())) continue;
+            const bool fresh = slot && nxt == 1;
             double sc = 0.0;
             if (b == "house") {
-                sc = s.pop > 0.85 * w().pop_cap(sid) ? 4.5 : 0.8;
+                if (cap < 0) cap = w().pop_cap(sid);
+                sc = s.pop > 0.85 * cap ? 4.5 : 0.8;
             } else if (b == "farm" || b == "orchard" || b == "dairy" || b == "hunter") {
                 sc = rates[1] < 3.0 ? 5.0 : 1.5;
-                if (fresh) sc = count.contains(b) ? sc * 0.6 : sc + 1.0;
-                if (b == "hunter" && !has_tag(w(), sid, "forest")) sc *= 0.5;
+                if (fresh) sc = built_here(b) ? sc * 0.6 : sc + 1.0;
+                if (b == "hunter" && !tagged("forest")) sc *= 0.5;
             } else if (b == "woodcutter") {
                 sc = rates[2] < 6.0 ? 4.0 : 1.3;
             } else if (b == "quarry") {
-                sc =
-                    has_tag(w(), sid, "stone") || has_tag(w(), sid, "hills") || has_tag(w(), sid, "mountains")
-                        ? 2.4
-                        : 0.8;
+                sc = tagged("stone") || tagged("hills") || tagged("mountains") ? 2.4 : 0.8;
             } else if (b == "mine") {
-                sc = has_tag(w(), sid, "iron") ? 2.6 : 0.5;
+                sc = tagged("iron") ? 2.6 : 0.5;
             } else if (b == "charcoal") {
                 sc = main && rates[5] < 1.0 ? 1.2 : 0.2;
             } else if (b == "keep") {
@@ -131,7 +166,7 @@ void AI::_build(const std::string& fid, const std::vector<std::string>& mine) {
             } else if (b == "storehouse") {
                 sc = 0.9;
             } else if (b == "church") {
-                sc = 1.2 + (f->pers == "pious" ? 2.2 : 0.0) + (s.hap < 45.0 ? 2.5 : 0.0);
+                sc = 1.2 + (pious ? 2.2 : 0.0) + (s.hap < 45.0 ? 2.5 : 0.0);
             } else if (b == "tavern") {
                 sc = 0.8 + (s.hap < 45.0 ? 2.0 : 0.0);
             } else if (b == "smithy") {
@@ -141,7 +176,6 @@ void AI::_build(const std::string& fid, const std::vector<std::string>& mine) {
             } else if (b == "harbour") {
                 sc = sea ? 3.4 : 0.5;
             }
-            const Defs::BuildingDef* def = Defs::building(b);
             if (fresh && def && def->wk && fill < 0.8) sc *= 0.4;
             sc = sc / (1.0 + 0.35 * nxt) * draw(0.7, 1.3);
             if (sc > best) {
@@ -151,7 +185,8 @@ void AI::_build(const std::string& fid, const std::vector<std::string>& mine) {
         }
         if (pick) {
             ActFor act(g_, fid);
-            g_.start_build(sid, pick->key, pick->i, pick->key == "slot" ? pick->b : std::string());
+            g_.start_build(sid, std::string(pick->key), pick->i,
+                           pick->key == "slot" ? std::string(pick->b) : std::string());
         }
     }
 }

@@ -192,19 +192,20 @@ Point AI::_danger(const std::string& fid, const std::string& sid) {
     }
     double hot = 0.0, cold = 0.0;
     w().each_place_near(w().place_pos(sid), 130.0, [&](const std::string& id) {
-        if (id == sid) return;
+        if (id == sid) return true;
         auto s = w().S.find(id);
-        if (s == w().S.end() || s->second.ruin) return;
+        if (s == w().S.end() || s->second.ruin) return true;
         const std::string& o = s->second.owner;
-        if (o == fid || o == "free" || o.empty()) return;
+        if (o == fid || o == "free" || o.empty()) return true;
         const double p = 0.6 * w().army_power(s->second.gar, o);
-        if (p <= 0.0) return;
+        if (p <= 0.0) return true;
         auto of = w().F.find(o);
         const bool raider = of != w().F.end() && of->second.kind == "raider";
         if (raider || w().get_rel(fid, o) == "war")
             hot += p;
         else if (!w().friendly(fid, o))
             cold += p;
+        return true;
     });
     if (_dang.size() > 500) _dang.clear();
     _dang[key] = {now, hot, cold};

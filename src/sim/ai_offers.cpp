@@ -2,6 +2,8 @@
 // the older kinds of offer, refused demands, and the lapsing of those letters.
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 #include "core/defs.h"
 #include "core/game.h"
@@ -54,7 +56,11 @@ void AI::_offers_tick(double dt) {
     if (std::isfinite(dt)) p.offer_cd -= dt;
     // 2. The older kinds lapse; time away does not count.
     const bool away = w().away();
-    Var& list = g.offers();
+    // An untouched list is looked through again only once its soonest lapse time has passed.
+    const bool untouched = &std::as_const(g).offers() == _lapse_list && g.offers_ver == _lapse_ver;
+    Var& list = away || !untouched || !(w().clock <= _lapse_at) ? g.offers() : _no_letters;
+    const std::uint64_t ver = g.offers_ver;
+    double soonest = std::numeric_limits<double>::infinity();
     if (list.is_array()) {
         for (std::size_t i = list.size(); i-- > 0;) {
             Var& o = list[i];
@@ -65,7 +71,10 @@ void AI::_offers_tick(double dt) {
                 *exp = exp->get<double>() + dt;
                 continue;
             }
-            if (exp->get<double>() >= w().clock) continue;
+            if (const double at = exp->get<double>(); at >= w().clock) {
+                soonest = std::min(soonest, at);
+                continue;
+            }
             const std::string kind = text_of(o, "type");
             if (!Letters::listed(Letters::OLD_KINDS(), kind)) continue;
             const Var gone = o;
@@ -77,6 +86,14 @@ void AI::_offers_tick(double dt) {
                 g.add_mod(from, "Left our letter unanswered", -2.0, 3.0);
             g.offers_changed.emit();
         }
+    }
+    if (&list != &_no_letters) {
+        // Time away moves every lapse time, and a list changed by what the lapsing set off is
+        // looked through again on the next tick.
+        const bool known = !away && g.offers_ver == ver;
+        _lapse_list = &std::as_const(g).offers();
+        _lapse_ver = known ? ver : ver - 1;
+        _lapse_at = soonest;
     }
     // 3-4.
     if (p.offer_cd > 0.0 || w().clock < 150.0 || (w().multi && away)) return;
@@ -100,6 +117,24 @@ void AI::_offers_tick(double dt) {
         }
     // 7.
     letters->pick_and_send(writer);
+}
+
+std::vector<std::string> AI::_audit_caches() const {
+    std::vector<std::string> faults;
+    const std::array<std::uint64_t, 3> key{w().place_grid_ver, w().region_ids.size(), w().SET.size()};
+    if (key == _ports_key && _ports != _coast_ports_now()) faults.push_back("the lords' ports");
+    // While the letters stand untouched, none that can lapse may lapse before the time kept.
+    const Var& list = w().offers();
+    if (&list == _lapse_list && w().offers_ver == _lapse_ver && list.is_array())
+        for (const Var& o : list) {
+            if (!o.is_object() || !Letters::listed(Letters::OLD_KINDS(), text_of(o, "type"))) continue;
+            auto exp = o.find("exp");
+            if (exp != o.end() && exp->is_number() && !(exp->get<double>() >= _lapse_at)) {
+                faults.push_back("the letters' next lapse");
+                break;
+            }
+        }
+    return faults;
 }
 
 bool AI::_knows_player(const std::string& fid) const {

@@ -189,8 +189,9 @@ void AI::_raiders(double dt) {
     // 1. Timers.
     static const std::array<std::string, 3> kRaiders{"danes", "french", "outlaws"};
     static const std::vector<std::string> kAll(Defs::RAIDER_IDS.begin(), Defs::RAIDER_IDS.end());
-    for (const std::string& rf : kRaiders) {
-        Faction* f = lord(rf);
+    for (std::size_t r = 0; r < kRaiders.size(); ++r) {
+        const std::string& rf = kRaiders[r];
+        Faction* f = _at_slot(Defs::LORD_IDS.size() + r, rf);
         if (!f) continue;
         f->ai_t -= dt;
         if (f->ai_t <= 0.0) {
@@ -240,12 +241,15 @@ void AI::_raiders(double dt) {
     }
     // 3. The outlaws' sites fill up.
     // Filling a garrison changes no owner, so the cached list can be walked as it stands.
-    for (const auto& oid : w().sites_of(kRaiders[2])) {
-        auto o = g_.O.find(oid);
-        if (o == g_.O.end() || o->second.owner != "outlaws" || o->second.gar.total() >= 30) continue;
+    const std::vector<std::string>& camps = w().sites_of(kRaiders[2]);
+    if (_camp_hint.size() < camps.size()) _camp_hint.resize(camps.size());
+    const std::size_t rows = g_.O.size(); // filling a garrison adds no site
+    for (std::size_t k = 0; k < camps.size(); ++k) {
+        SiteState* o = find_hinted(g_.O, camps[k], _camp_hint[k], rows);
+        if (!o || std::string_view(o->owner) != "outlaws" || o->gar.total() >= 30) continue;
         if (!(g_.rng.randf() < dt / 240.0)) continue;
-        o.value().gar.add("brigand", 2);
-        o.value().gar.add("outlaw_archer", 1);
+        o->gar.add("brigand", 2);
+        o->gar.add("outlaw_archer", 1);
     }
 }
 

@@ -177,7 +177,10 @@ TEST(MapLookups, PlacesInRectAndNear) {
     // The walk in place visits the same places in the same order, and stops when told.
     const Ids all = g.places_near({0, 0}, 1e300);
     Ids seen;
-    g.each_place_near({0, 0}, 1e300, [&](const std::string& id) { seen.push_back(id); });
+    g.each_place_near({0, 0}, 1e300, [&](const std::string& id) {
+        seen.push_back(id);
+        return true;
+    });
     EXPECT_EQ(seen, all);
     seen.clear();
     g.each_place_near({0, 0}, 1e300, [&](const std::string& id) {

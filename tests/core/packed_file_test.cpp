@@ -196,3 +196,65 @@ TEST(PackedCheck, AgreesWithTheWholeCheck) {
     lim.max_string = 1u << 16;
     EXPECT_TRUE(whole(streamed));
 }
+
+// The read-back of a file being written checks the file as it stands on disk, to its very end,
+// piece by piece as the writer says they are there: what the writer counts only tells it how far
+// it may read yet.
+TEST_F(PackedFile, ReadBackChecksWhatTheFileHoldsToItsEnd) {
+    constexpr int N = 3000;
+    PackWriter w;
+    w.map(N);
+    for (int i = 0; i < N; ++i) {
+        w.str("k" + std::to_string(i));
+        w.str(std::string(2000 + i % 700, char('a' + i % 26)));
+    }
+    const Bytes raw = w.bytes();
+    ASSERT_GT(raw.size(), 5u << 20); // more than one window of the check
+    ZstdStream z(1);
+    ASSERT_TRUE(z.add(raw));
+    const Bytes frame = z.finish();
+    Bytes flipped = frame, after = frame;
+    flipped[frame.size() / 2] ^= 0x08;
+    after.push_back(0);
+    const Bytes half(frame.begin(), frame.begin() + std::ptrdiff_t(frame.size() / 2));
+    struct Case {
+        const char* name;
+        const Bytes& disk;
+        std::size_t counted; // what the writer says it wrote, at most
+        bool ok;
+    };
+    const Case cases[] = {
+        {"whole", frame, frame.size(), true},
+        {"counted short of the file", frame, 0, true},
+        {"bytes after the frame", after, frame.size(), false},
+        {"shorter than written", half, frame.size(), false},
+        {"a flipped byte", flipped, frame.size(), false},
+    };
+    const fs::path file = dir_ / "growing.dat";
+    for (const auto& c : cases) {
+        std::ofstream f(file, std::ios::binary | std::ios::trunc);
+        std::size_t keys = 0;
+        ReadBackCheck back(file, raw.size(), ParseLimits{},
+                           [&](std::string_view, const PackItem&, std::size_t) { ++keys; });
+        for (std::size_t at = 0; at < c.disk.size(); at += 4096) {
+            const std::size_t n = std::min<std::size_t>(4096, c.disk.size() - at);
+            f.write(reinterpret_cast<const char*>(c.disk.data() + at), std::streamsize(n)).flush();
+            back.written(std::min(at + n, c.counted));
+        }
+        if (c.disk.size() < c.counted) back.written(c.counted);
+        f.close();
+        EXPECT_EQ(back.finish(), c.ok) << c.name;
+        if (c.ok) {
+            EXPECT_EQ(keys, std::size_t(N)) << c.name;
+        }
+    }
+    // Given up halfway, the reading stops; a file that is not there never passes.
+    {
+        std::ofstream f(file, std::ios::binary | std::ios::trunc);
+        ReadBackCheck back(file, raw.size(), ParseLimits{});
+        f.write(reinterpret_cast<const char*>(half.data()), std::streamsize(half.size())).flush();
+        back.written(half.size());
+    }
+    ReadBackCheck none(dir_ / "no such file", raw.size(), ParseLimits{});
+    EXPECT_FALSE(none.finish());
+}

@@ -141,6 +141,16 @@ TEST_F(WorldFile, AWriteStoppedAtAnyStepLeavesTheLastGoodFile) {
         EXPECT_EQ(w["world"]["motd"], "first") << step;
         fs::remove(file.string() + ".tmp");
     }
+    // The read-back checks the file as it stands on disk: a byte more than was written is refused.
+    g.world.motd = "grown";
+    file_step_hook = [](std::string_view s, const fs::path& f) {
+        if (s == "read") std::ofstream(f, std::ios::binary | std::ios::app).put('\0');
+        return true;
+    };
+    EXPECT_FALSE(g.world_save(file));
+    file_step_hook = nullptr;
+    EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
+    EXPECT_EQ(load_into_fresh(file)["world"]["motd"], "first");
     // A folder in the way of the temporary file: the write fails and leaves the old file be.
     fs::create_directories(file.string() + ".tmp/x");
     g.world.motd = "blocked";
