@@ -1,9 +1,11 @@
 // The computer lords: their tick over one game second of a full single-player world at 60 frames
-// a second, and a week's catch-up of that world with the lords at work.
+// a second and of an online world with 2,000 human lords connected, and a week's catch-up of the
+// single-player world with the lords at work.
 #include <benchmark/benchmark.h>
 
 #include "core/game.h"
 #include "fixtures/fixture_map.h"
+#include "fixtures/online_world.h"
 #include "sim/ai.h"
 
 using namespace zz;
@@ -31,6 +33,22 @@ static void BM_AiTickPerGameSecond(benchmark::State& st) {
     st.counters["lords"] = 23;
 }
 BENCHMARK(BM_AiTickPerGameSecond)->Unit(benchmark::kMicrosecond);
+
+// The same second online: the lords also visit the 2,000 human lords at the online pace.
+static void BM_AiTickOnline2000Humans(benchmark::State& st) {
+    Game g(fixture::full_map_setup(3));
+    if (!fixture::fill_online_world(g, 2000)) {
+        st.SkipWithError("the online world could not be made");
+        return;
+    }
+    for (int i = 0; i < 60; ++i)
+        g.advance(1.0);
+    for (auto _ : st)
+        for (int f = 0; f < 60; ++f)
+            g.ai->tick(1.0 / 60.0);
+    st.counters["humans"] = static_cast<double>(g.online.size());
+}
+BENCHMARK(BM_AiTickOnline2000Humans)->Unit(benchmark::kMicrosecond);
 
 static void BM_WeekCatchUpWithLords(benchmark::State& st) {
     for (auto _ : st) {

@@ -117,9 +117,11 @@ void BM_OverlayPass(benchmark::State& st) {
 }
 BENCHMARK(BM_OverlayPass)
     ->Args({4, 0, 0})
+    ->Args({4, 1, 0})
     ->Args({30, 0, 0})
     ->Args({30, 1, 0})
     ->Args({4, 0, 1})
+    ->Args({4, 1, 1})
     ->Args({30, 0, 1})
     ->Args({30, 1, 1})
     ->Unit(benchmark::kMillisecond);

@@ -13,6 +13,7 @@
 #include "core/safe_parse.h"
 #include "core/world_file.h"
 #include "fixtures/fixture_map.h"
+#include "fixtures/online_world.h"
 
 using namespace zz;
 namespace fs = std::filesystem;
@@ -53,23 +54,7 @@ Game& world() {
         return s;
     }());
     static const bool made = [] {
-        if (!g.world_new().empty()) return false;
-        std::vector<std::string> active;
-        bool full = false;
-        for (int i = 0; static_cast<int>(g.humans.size()) < LORDS;) {
-            const Var opts{{"name", std::string(Defs::ONLINE_NAMES_M[std::size_t(i) % 60])},
-                           {"house", std::string(Defs::ONLINE_HOUSES[std::size_t(i) / 60])}};
-            const std::string h = g.join_human(opts);
-            if (h.empty()) {
-                if (active.empty()) return false;
-                full = true;
-                g.retire_human(active.front());
-                active.erase(active.begin());
-                continue;
-            }
-            active.push_back(h);
-            ++i;
-        }
+        if (!fixture::fill_online_world(g, LORDS)) return false;
         for (const auto& [h, l] : g.PX) {
             SeeAs as(g, h);
             for (int k = 0; k < LINES; ++k)
@@ -79,9 +64,7 @@ Game& world() {
             for (int k = 0; k < 5; ++k)
                 g.P().hmail.push_back(HumanMail{.id = k, .k = "peace", .from = "h1", .t = 10.0 * k});
         }
-        for (const auto& h : active)
-            g.human_online(h);
-        return full;
+        return true;
     }();
     if (!made) std::abort();
     return g;
