@@ -75,6 +75,7 @@ void GameCaches::_invalidate() const {
     _fp.clear();
     _smithy.clear();
     _op.clear();
+    _rel_memo.clear();
     _busy_scan = true;
 }
 
@@ -93,6 +94,7 @@ void GameCaches::_sites_changed() const {
     _fp.clear();
     _smithy.clear();
     _op.clear();
+    _rel_memo.clear();
     _busy_scan = true;
 }
 

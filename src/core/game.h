@@ -190,6 +190,8 @@ public:
     std::string get_rel(const std::string& a, const std::string& b);
     // The same reading for a const world: an expired truce reads as peace but is left as stored.
     std::string get_rel(const std::string& a, const std::string& b) const;
+    // The pair's standing read from the records for the relations memo; none when a side is unknown.
+    std::optional<RelMemo> _rel_read(const std::string& a, const std::string& b, std::string_view key) const;
     // Replaces the pair's record; extra may carry "until", "begin" or "hold".
     void set_rel(const std::string& a, const std::string& b, const std::string& s,
                  const Var& extra = Var::object());

@@ -56,6 +56,14 @@ struct GameCaches {
     // so it goes whenever a settlement list or building statistics do.
     mutable IdMap<double> _pool;
     mutable IdMap<bool> _busy; // online: settlements with work in a queue or wounded
+    // Relations read, by the pair's key: the standing as recorded (a truce with its end, read against
+    // the clock each time), "war" where either side fights everyone. Pairs with a faction unknown are
+    // not kept. Goes with every change of the relations and on load.
+    struct RelMemo {
+        std::string s;
+        double until = 0.0;
+    };
+    mutable std::unordered_map<std::string, RelMemo, IdHash, IdEq> _rel_memo;
     mutable bool _busy_scan = true;
 
     // Drops every cache; the next reads rebuild them.

@@ -376,6 +376,7 @@ std::string Game::new_game(const Var& options) {
     SC.clear();
     O.clear();
     rel.clear();
+    _rel_memo.clear();
     pending_battles = Var::array();
     offers() = Var::array();
     chronicle().clear();

@@ -1,6 +1,7 @@
 // Relations between factions: one table keyed by the pair.
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -46,16 +47,29 @@ std::string Game::get_rel(const std::string& a, const std::string& b) {
 
 std::string Game::get_rel(const std::string& a, const std::string& b) const {
     if (a == b) return "self";
-    const auto fa = F.find(a), fb = F.find(b);
-    if (fa == F.end() || fb == F.end()) return "war";
-    const auto at_war_with_all = [](const Faction& f) { return f.kind == "free" || f.kind == "raider"; };
-    if (at_war_with_all(fa->second) || at_war_with_all(fb->second)) return "war";
     RelKeyBuf key;
-    auto it = rel.find(key.make(a, b));
-    if (it == rel.end()) return "peace";
-    const Relation& r = it->second;
-    if (r.s == "truce" && clock > r.until.value_or(0.0)) return "peace";
+    const std::string_view k = key.make(a, b);
+    auto m = _rel_memo.find(k);
+    if (m == _rel_memo.end()) {
+        std::optional<RelMemo> read = _rel_read(a, b, k);
+        if (!read) return "war";
+        if (_rel_memo.size() > 4096) _rel_memo.clear();
+        m = _rel_memo.emplace(std::string(k), std::move(*read)).first;
+    }
+    const RelMemo& r = m->second;
+    if (r.s == "truce" && clock > r.until) return "peace";
     return r.s;
+}
+
+std::optional<GameCaches::RelMemo> Game::_rel_read(const std::string& a, const std::string& b,
+                                                   std::string_view key) const {
+    const auto fa = F.find(a), fb = F.find(b);
+    if (fa == F.end() || fb == F.end()) return std::nullopt;
+    const auto at_war_with_all = [](const Faction& f) { return f.kind == "free" || f.kind == "raider"; };
+    if (at_war_with_all(fa->second) || at_war_with_all(fb->second)) return RelMemo{"war", 0.0};
+    auto it = rel.find(key);
+    if (it == rel.end()) return RelMemo{"peace", 0.0};
+    return RelMemo{it->second.s, it->second.until.value_or(0.0)};
 }
 
 void Game::set_rel(const std::string& a, const std::string& b, const std::string& s, const Var& extra) {
@@ -71,6 +85,7 @@ void Game::set_rel(const std::string& a, const std::string& b, const std::string
         read("hold", r.hold);
     }
     rel.insert_or_assign(rel_key(a, b), std::move(r));
+    _rel_memo.clear();
     _op.clear();
     offers_changed.emit();
 }

@@ -161,6 +161,7 @@ void Outcomes::lord_destroyed(const std::string& fid, const std::string& by) {
             bar != std::string::npos && (k.compare(0, bar, fid) == 0 || k.substr(bar + 1) == fid);
         it = names ? g.rel.erase(it) : std::next(it);
     }
+    g._rel_memo.clear();
     g._op.clear();
     drop_letters_of(fid);
 }

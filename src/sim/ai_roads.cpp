@@ -90,23 +90,24 @@ void AI::_waylay() {
         if (foes.empty()) continue;
         const double guard = w().army_power(c.escort, owner) + 4.0 * c.n;
         const Point pos = w().cart_pos(cid);
-        for (const auto& sid : w().places_near(pos, 95.0)) {
+        // Intercepting sends an army out and files no place, so the walk can go on after it.
+        w().each_place_near(pos, 95.0, [&](const std::string& sid) {
             auto s = w().S.find(sid);
-            if (s == w().S.end() || s->second.ruin) continue;
+            if (s == w().S.end() || s->second.ruin) return true;
             const std::string hunter = s->second.owner;
-            if (w().is_human(hunter) || !foes.contains(hunter) || !lord(hunter)) continue;
-            if (lord(hunter)->pers == "pious") continue;
+            if (w().is_human(hunter) || !foes.contains(hunter) || !lord(hunter)) return true;
+            if (lord(hunter)->pers == "pious") return true;
             const Point hp = w().place_pos(sid);
-            if (std::hypot(hp[0] - pos[0], hp[1] - pos[1]) > w().vision_of(sid)) continue;
+            if (std::hypot(hp[0] - pos[0], hp[1] - pos[1]) > w().vision_of(sid)) return true;
             g_.C.find(cid).value().hunt_t = w().clock + 60.0;
-            if (!roll(0.3 + 0.5 * _pers(hunter).greed)) break;
+            if (!roll(0.3 + 0.5 * _pers(hunter).greed)) return false;
             const Units& gar = w().place_gar(sid);
             const double gp = w().army_power(gar, hunter);
             const double want = 1.6 * guard + 10.0;
-            if (gp < 1.0 || want > gp * std::min(_spare(hunter, sid), 0.3)) continue;
+            if (gp < 1.0 || want > gp * std::min(_spare(hunter, sid), 0.3)) return true;
             Units band = _fraction(gar, want / gp);
             if (band.total() < 5) band = _fraction(gar, std::min(2.0 * want / gp, 0.3));
-            if (band.total() < 4) continue;
+            if (band.total() < 4) return true;
             std::string sent;
             {
                 ActFor act(g_, hunter);
@@ -115,8 +116,8 @@ void AI::_waylay() {
             if (w().A.contains(sent))
                 if (auto again = g_.C.find(cid); again != g_.C.end())
                     again.value().hunt_t = w().clock + 240.0;
-            break;
-        }
+            return false;
+        });
     }
 }
 

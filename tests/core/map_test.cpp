@@ -173,6 +173,21 @@ TEST(MapLookups, PlacesInRectAndNear) {
     EXPECT_EQ(g.places_near({0, 0}, 1e300).size(), 19u);
     EXPECT_EQ(g.places_near({0, 0}, -1), Ids{});
     EXPECT_EQ(g.places_near({std::nan(""), 0}, 10), Ids{});
+
+    // The walk in place visits the same places in the same order, and stops when told.
+    const Ids all = g.places_near({0, 0}, 1e300);
+    Ids seen;
+    g.each_place_near({0, 0}, 1e300, [&](const std::string& id) {
+        seen.push_back(id);
+        return true;
+    });
+    EXPECT_EQ(seen, all);
+    seen.clear();
+    g.each_place_near({0, 0}, 1e300, [&](const std::string& id) {
+        seen.push_back(id);
+        return seen.size() < 3;
+    });
+    EXPECT_EQ(seen, Ids(all.begin(), all.begin() + 3));
 }
 
 TEST(MapLookups, VeinsJoinAndLeaveTheGridCampsNeverDo) {

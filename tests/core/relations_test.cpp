@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "core/game.h"
 
 using namespace zz;
@@ -60,4 +62,33 @@ TEST(Relations, TruceEndsLazilyWithoutSignals) {
     // A truce with no end reads as over at once.
     g.set_rel("scots", "moray", "truce");
     EXPECT_EQ(g.get_rel("moray", "scots"), "peace");
+}
+
+// Reads are kept between changes; every way the relations or the factions change is seen by the
+// next read, and the cache audit finds what is kept true.
+TEST(Relations, ReadsFollowEveryChange) {
+    World w;
+    Game& g = w.g;
+    g.set_rel("scots", "moray", "war");
+    EXPECT_EQ(g.get_rel("moray", "scots"), "war");
+    EXPECT_EQ(g.get_rel("player", "scots"), "peace");
+    EXPECT_EQ(g.get_rel("player", "wessex"), "war"); // not yet a faction
+    g.set_rel("moray", "scots", "alliance");
+    EXPECT_EQ(g.get_rel("scots", "moray"), "alliance");
+    g.F["wessex"].kind = "lord";
+    EXPECT_EQ(g.get_rel("player", "wessex"), "peace");
+    g.set_rel("player", "wessex", "truce", Var{{"until", 50.0}});
+    EXPECT_EQ(g.get_rel("wessex", "player"), "truce");
+    EXPECT_EQ(g._audit_caches(), std::vector<std::string>{});
+    g.clock = 60.0;
+    EXPECT_EQ(std::as_const(g).get_rel("wessex", "player"), "peace");
+    EXPECT_EQ(g.rel.at("player|wessex").s, "truce");
+    // A fallen lord's relations go with it.
+    g._lord_destroyed("moray", "scots");
+    EXPECT_EQ(g.get_rel("scots", "moray"), "peace");
+    EXPECT_EQ(g._audit_caches(), std::vector<std::string>{});
+    // Whatever is loaded over the records is read afresh.
+    g.rel.insert_or_assign("moray|scots", Relation{.s = "war"});
+    g._invalidate();
+    EXPECT_EQ(g.get_rel("scots", "moray"), "war");
 }
