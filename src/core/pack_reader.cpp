@@ -5,7 +5,6 @@
 #include <bit>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 
 namespace zz {
 
@@ -288,20 +287,12 @@ Var PackReader::var(const PackItem& it) {
         Var o = Var::object();
         auto& obj = static_cast<Var::object_t::Container&>(o.get_ref<Var::object_t&>());
         obj.reserve(room(it.n));
-        // Repeated keys: the last value wins, in the place of the first. Large maps keep an index
-        // (by views of the source bytes, which stay put) so that they read in linear time.
-        constexpr std::size_t kSmall = 16;
-        std::unordered_map<std::string_view, std::size_t> index;
+        // Repeated keys: the last value wins, in the place of the first.
+        KeySlots slots(it.n);
         for (std::size_t k = 0; k < it.n && !bad_; ++k) {
             const std::string_view key = this->key();
             Var v = var();
-            std::size_t at = obj.size();
-            if (it.n <= kSmall) {
-                for (std::size_t i = 0; i < obj.size(); ++i)
-                    if (obj[i].first == key) at = i;
-            } else if (auto [pos, fresh] = index.try_emplace(key, obj.size()); !fresh) {
-                at = pos->second;
-            }
+            const std::size_t at = slots.at(obj, key);
             if (at < obj.size())
                 obj[at].second = std::move(v);
             else

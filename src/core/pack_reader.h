@@ -8,6 +8,7 @@
 #include <cstring>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 
 #include "core/var.h"
 
@@ -121,6 +122,28 @@ private:
     std::span<const std::uint8_t> b_;
     std::size_t p_ = 0;
     bool bad_ = false;
+};
+
+// Where a map's key stands among the entries read so far, for maps whose repeated keys keep the
+// last value in the place of the first: an entry's index, or the list's size for a new key. A small
+// map is searched; a large one keeps an index (by views of the source bytes, which stay put), so
+// that it reads in linear time.
+class KeySlots {
+public:
+    explicit KeySlots(std::size_t n) : small_(n <= 16) {}
+    template <class Entries> std::size_t at(const Entries& entries, std::string_view key) {
+        if (small_) {
+            std::size_t at = entries.size();
+            for (std::size_t i = 0; i < entries.size(); ++i)
+                if (entries[i].first == key) at = i;
+            return at;
+        }
+        return index_.try_emplace(key, entries.size()).first->second;
+    }
+
+private:
+    bool small_;
+    std::unordered_map<std::string_view, std::size_t> index_;
 };
 
 } // namespace zz

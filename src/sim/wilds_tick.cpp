@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "core/defs_finds.h"
@@ -297,19 +296,11 @@ using Entries = std::vector<std::pair<std::string_view, PackReader>>;
 Entries entries_of(PackReader& r, const PackItem& head) {
     Entries out;
     out.reserve(head.n < 4096 ? head.n : 4096);
-    // A small map is searched; a large one keeps an index, so that it reads in linear time.
-    constexpr std::size_t kSmall = 16;
-    std::unordered_map<std::string_view, std::size_t> index;
+    KeySlots slots(head.n);
     for (std::size_t k = 0; k < head.n && !r.bad(); ++k) {
         const std::string_view key = r.key();
         if (r.bad()) break;
-        std::size_t at = out.size();
-        if (head.n <= kSmall) {
-            for (std::size_t i = 0; i < out.size(); ++i)
-                if (out[i].first == key) at = i;
-        } else if (auto [pos, fresh] = index.try_emplace(key, out.size()); !fresh) {
-            at = pos->second;
-        }
+        const std::size_t at = slots.at(out, key);
         if (at < out.size())
             out[at].second = r;
         else
