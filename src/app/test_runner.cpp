@@ -187,7 +187,7 @@ void TestRunner::wilds_scene() {
         o.store[1] = 90;
         o.store[2] = 60;
     }
-    // 3. The find nearest the seat within 60 map units.
+    // 3. The find nearest the seat within 60 map units, else a new one.
     const Point at = g.place_pos(g.P().seat);
     std::string find;
     double best = 1e18;
@@ -199,6 +199,9 @@ void TestRunner::wilds_scene() {
             find = fid;
         }
     }
+    // None there in this world: one quietly made near the player's towns.
+    for (int i = 0; i < 20 && find.empty(); ++i)
+        find = w.spawn_find(true, true);
     // 4.
     const std::string wsel = args_.get("wsel");
     if (wsel == "camp")
