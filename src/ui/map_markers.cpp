@@ -227,17 +227,20 @@ void MapView::layer_dashes(MapRouteLayer& layer, const Lines& lines, const QColo
 }
 
 const MapSprites::Sprite& MapView::head_sprite(const QPainter& p, int style, int step) {
+    const MapSprites::Sprite*& kept = heads_[std::size_t(style)][std::size_t(step)];
+    if (kept) return *kept;
     const QColor& c = route_colour(style);
     MapSprites::Key key;
     key.text("head").colour(c).id(std::uint64_t(step));
     // The triangle drawn once per colour and 1/64 of a turn.
-    return sprites_.sprite(p, key, QSize(30, 30), QPointF(15, 15), [&](QPainter& q, QPointF at) {
+    kept = &sprites_.sprite(p, key, QSize(30, 30), QPointF(15, 15), [&](QPainter& q, QPointF at) {
         const double a = step_phase(step, 64);
         const QPointF u(std::cos(a), std::sin(a)), nn(-u.y(), u.x());
         q.setPen(Qt::NoPen);
         q.setBrush(c);
         q.drawPolygon(QPolygonF{at, at - u * 12 + nn * 6, at - u * 12 - nn * 6});
     });
+    return *kept;
 }
 
 void MapView::start_route_layers(QPainter& p, bool mesh) {
@@ -379,7 +382,7 @@ void MapView::draw_place(QPainter& p, const std::string& id, QPointF at,
     }
     const double zoom = cam.zoom;
     const std::string key = icon_key(id);
-    double px = icon_px(id);
+    double px = icon_px(id, key);
     const std::string* owner_p = owner_ref(id);
     static const std::string none;
     const std::string& owner = owner_p ? *owner_p : none;
@@ -524,6 +527,8 @@ void MapView::draw_overlay(QPainter& p, QSize size, QPainter* above) {
         ~Done() { s.end(); }
     } done{sprites_};
     looks_.clear();
+    for (auto& style : heads_)
+        style.fill(nullptr);
     load_wild_icons();
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -781,10 +786,18 @@ void MapView::gather_armies(const QRectF& view) {
             for (std::size_t i = first; i < a.pts.size(); ++i)
                 way << cam.to_screen(a.pts[i]);
             scratch_.lines[std::size_t(style)].add(way.constData(), int(way.size()));
-            if ((mine || hostile) && (g_.SET.contains(a.target) || g_.SITES.contains(a.target))) {
+            // A place's own point: a site's, else a settlement's (as place_pos finds it).
+            const Point* place = nullptr;
+            if (mine || hostile) {
+                if (auto it = g_.SITES.find(a.target); it != g_.SITES.end())
+                    place = &it->second.pos;
+                else if (auto st = g_.SET.find(a.target); st != g_.SET.end())
+                    place = &st->second.pos;
+            }
+            if (place) {
                 // The arrowhead points along the last leg, or from the army when that leg ends where
                 // the target stands (the usual case) or no way point remains.
-                const QPointF tgt = cam.to_screen(MapWorld::place_pos(g_, a.target));
+                const QPointF tgt = cam.to_screen(*place);
                 QPointF back = first < a.pts.size() ? cam.to_screen(a.pts.back()) : at;
                 if (QLineF(back, tgt).length() < 0.5) back = at;
                 const double len = QLineF(back, tgt).length();
@@ -888,57 +901,87 @@ void MapView::draw_armies(QPainter& p, QPainter& top, bool mesh) {
         token_layer_.begin(top_size, 0);
         tokens_k_ = k;
     }
+    // Each army's sprites as last found, with what they were found for: a token whose banner step,
+    // men and label stay the same is laid without building its keys and looking them up.
+    const qreal dpr = MapSprites::dpr_of(top);
+    if (kept_drops_ != sprites_.drops() || kept_k_ != k || kept_dpr_ != dpr) {
+        kept_.clear();
+        kept_drops_ = sprites_.drops();
+        kept_k_ = k;
+        kept_dpr_ = dpr;
+    }
+    if (kept_.size() < scratch_.armies.size()) kept_.resize(scratch_.armies.size());
+    MapRaster::Batch* batch = layered ? nullptr : sprites_.batch_for(top);
     const auto put = [&](QPointF at, const MapSprites::Sprite& s) {
+        sprites_.used(s);
         if (layered)
             token_layer_.blit(MapSprites::top_left(at, s), s.img);
+        else if (batch)
+            batch->blit(MapSprites::top_left(at, s), s.img);
         else
             sprites_.blit(top, at, s);
     };
-    for (const TokenLook& l : looks) {
+    const MapSprites::Sprite* ring = nullptr;
+    for (std::size_t i = 0; i < looks.size(); ++i) {
+        const TokenLook& l = looks[i];
+        KeptToken& kept = kept_[tokens[i].index];
         const QPointF at(l.x, l.y);
         if (l.mine) {
-            MapSprites::Key key;
-            key.text("own_ring").num(k);
-            const QSize box(int(2.4 * k) + 8, int(1.2 * k) + 8);
-            put(at + QPointF(0, 0.25 * k),
-                sprites_.sprite(top, key, box, QPointF(box.width() / 2.0, box.height() / 2.0),
-                                [&](QPainter& q, QPointF c) {
-                                    const QPolygonF e = ellipse(c, 1.05 * k, 0.5 * k);
-                                    q.setBrush(Qt::NoBrush);
-                                    q.setPen(QPen(rgba(0.1, 0.06, 0.02, 0.55), 3.4));
-                                    q.drawPolygon(e);
-                                    q.setPen(QPen(QColor("#f1d68a"), 2));
-                                    q.drawPolygon(e);
-                                }));
+            if (!ring) {
+                MapSprites::Key key;
+                key.text("own_ring").num(k);
+                const QSize box(int(2.4 * k) + 8, int(1.2 * k) + 8);
+                ring = &sprites_.sprite(top, key, box, QPointF(box.width() / 2.0, box.height() / 2.0),
+                                        [&](QPainter& q, QPointF c) {
+                                            const QPolygonF e = ellipse(c, 1.05 * k, 0.5 * k);
+                                            q.setBrush(Qt::NoBrush);
+                                            q.setPen(QPen(rgba(0.1, 0.06, 0.02, 0.55), 3.4));
+                                            q.drawPolygon(e);
+                                            q.setPen(QPen(QColor("#f1d68a"), 2));
+                                            q.drawPolygon(e);
+                                        });
+            }
+            put(at + QPointF(0, 0.25 * k), *ring);
         }
         {
-            const FactionLook& look = *l.look;
             MapSprites::Key key = l.banner;
             key.id(l.at_sea).id(std::uint64_t(l.step));
-            const QSize box(int(3.2 * k) + 8, int(2.4 * k) + 8);
-            const QPointF anchor(box.width() / 2.0, 1.9 * k + 4);
-            static const std::vector<std::string> no_arms;
-            const auto& arms = look.arms ? *look.arms : no_arms;
-            const bool at_sea = l.at_sea;
-            const int step = l.step;
-            put(at, sprites_.sprite(top, key, box, anchor, [&](QPainter& q, QPointF c) {
-                const double tt = at_sea ? (step_phase(step) - 0.03 * c.x()) / 2.2
-                                         : (step_phase(step) - 0.05 * c.x()) / 5.0;
-                MapArt::army_banner(q, c, k, arms, look.c1, at_sea, tt);
-            }));
+            if (!kept.banner_s || !(kept.banner == key)) {
+                const FactionLook& look = *l.look;
+                const QSize box(int(3.2 * k) + 8, int(2.4 * k) + 8);
+                const QPointF anchor(box.width() / 2.0, 1.9 * k + 4);
+                static const std::vector<std::string> no_arms;
+                const auto& arms = look.arms ? *look.arms : no_arms;
+                const bool at_sea = l.at_sea;
+                const int step = l.step;
+                kept.banner = key;
+                kept.banner_s = &sprites_.sprite(top, key, box, anchor, [&](QPainter& q, QPointF c) {
+                    const double tt = at_sea ? (step_phase(step) - 0.03 * c.x()) / 2.2
+                                             : (step_phase(step) - 0.05 * c.x()) / 5.0;
+                    MapArt::army_banner(q, c, k, arms, look.c1, at_sea, tt);
+                });
+            }
+            put(at, *kept.banner_s);
         }
-        {
+        if (!kept.men_s || kept.men != l.men || kept.hostile != l.hostile) {
             const int men = l.men;
             const bool hostile = l.hostile;
             MapSprites::Key key;
             key.text("men").num(k).id(std::uint64_t(std::int64_t(men))).id(hostile);
             const QSize box(int(2 * k) + 60, int(k) + 30);
-            put(at, sprites_.sprite(top, key, box, QPointF(box.width() / 2.0, 4),
-                                    [&](QPainter& q, QPointF c) { MapArt::men_box(q, c, k, men, hostile); }));
+            kept.men = men;
+            kept.hostile = hostile;
+            kept.men_s =
+                &sprites_.sprite(top, key, box, QPointF(box.width() / 2.0, 4),
+                                 [&](QPainter& q, QPointF c) { MapArt::men_box(q, c, k, men, hostile); });
         }
-        if (!l.label.isEmpty())
-            put(at + QPointF(0.8 * k, -0.9 * k),
-                text_picture(top, l.label, "bold", 13, Qt::white, QColor(0, 0, 0, 178), 4, false));
+        put(at, *kept.men_s);
+        if (l.label.isEmpty()) continue;
+        if (!kept.label_s || kept.label != l.label) {
+            kept.label = l.label;
+            kept.label_s = &text_picture(top, l.label, "bold", 13, Qt::white, QColor(0, 0, 0, 178), 4, false);
+        }
+        put(at + QPointF(0.8 * k, -0.9 * k), *kept.label_s);
     }
     if (!layered) return;
     token_layer_.start();

@@ -530,6 +530,7 @@ void MapRaster::Batch::blit(QPoint tl, const QImage& src) {
     if (y0 > y1 || tl.x() >= img_->width() || tl.x() + src.width() <= 0) return;
     const Pic pic = pic_of(src);
     ops_.push_back({pic.bits, {}, tl.x(), tl.y(), y0, y1, pic.w, pic.h, pic.stride});
+    pixels_ += std::size_t(pic.w) * std::size_t(y1 - y0 + 1);
 }
 
 void MapRaster::Batch::segment(QPointF a, QPointF b, double w, QRgb c) {
@@ -547,6 +548,7 @@ void MapRaster::Batch::push_line(const Line& l) {
     if (l.r0 > l.r1) return;
     lines_.push_back(l);
     ops_.push_back({nullptr, lines_.size() - 1, 0, 0, l.r0, l.r1, 0, 0, 0});
+    pixels_ += std::size_t(l.r1 - l.r0 + 1) * std::size_t(2 * l.reach + 8);
 }
 
 bool MapRaster::Batch::sort_bands() {
@@ -611,14 +613,16 @@ void MapRaster::Batch::flush() {
     if (ops_.empty() || !img_) {
         ops_.clear();
         lines_.clear();
+        pixels_ = 0;
         return;
     }
     const bool under = sort_bands();
     const int bands = int(starts_.size()) - 1;
     // Bands touch rows of their own only and read the kept sprites, so helpers may take some:
     // each takes the next band not yet taken, this thread too, until none is left.
-    const int helpers =
-        ops_.size() < PARALLEL_OPS ? 0 : std::min(MAX_HELPERS, QThread::idealThreadCount() - 1);
+    const int helpers = ops_.size() < PARALLEL_OPS && pixels_ < PARALLEL_PIXELS
+                            ? 0
+                            : std::min(MAX_HELPERS, QThread::idealThreadCount() - 1);
     if (helpers <= 0) {
         for (int b = 0; b < bands; ++b)
             draw_band(b, under);
@@ -639,6 +643,7 @@ void MapRaster::Batch::flush() {
     }
     ops_.clear();
     lines_.clear();
+    pixels_ = 0;
 }
 
 void MapRaster::Batch::flush_async(bool wipe) {
@@ -646,6 +651,7 @@ void MapRaster::Batch::flush_async(bool wipe) {
     if (!img_) {
         ops_.clear();
         lines_.clear();
+        pixels_ = 0;
         return;
     }
     wipe_ = wipe;
@@ -679,6 +685,7 @@ void MapRaster::Batch::wait() {
     wipe_ = false;
     ops_.clear();
     lines_.clear();
+    pixels_ = 0;
 }
 
 } // namespace zz

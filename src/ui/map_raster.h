@@ -76,8 +76,9 @@ public:
     ~Batch();
 
     static constexpr int BAND = 16; // rows
-    // From this many operations on, helper threads (at most MAX_HELPERS) draw bands too.
-    static constexpr std::size_t PARALLEL_OPS = 512;
+    // From this many operations, or this many pixels they may cover, on, helper threads (at most
+    // MAX_HELPERS) draw bands too.
+    static constexpr std::size_t PARALLEL_OPS = 512, PARALLEL_PIXELS = 1 << 16;
     static constexpr int MAX_HELPERS = 7;
 
 private:
@@ -98,6 +99,7 @@ private:
     int async_bands_ = 0;
     std::vector<Op> ops_;
     std::vector<Line> lines_;
+    std::size_t pixels_ = 0; // what the kept operations may cover, roughly
     std::vector<int> starts_, order_, fill_;
     std::vector<char> drawn_;            // by band: whether anything was drawn there by the last wiping flush
     std::atomic<int> next_{0}, left_{0}; // the next band to draw; the helpers still drawing

@@ -5,6 +5,7 @@
 // without it everything is drawn flat with the painter. Reads the world as const (the Game is taken
 // non-const only to connect to its signals) and changes it only through its orders, which the game
 // screen gives on the map's signals.
+#include <array>
 #include <memory>
 #include <optional>
 #include <set>
@@ -75,6 +76,8 @@ public:
     std::string icon_key(const std::string& id);
     int place_tier(const std::string& sid);
     double icon_px(const std::string& id);
+    // The same for the icon of that key.
+    double icon_px(const std::string& id, const std::string& key) const;
     double find_px(const std::string& id) const;
     // Hit tests with the current reach (16 for a finger, else 0).
     std::string place_at(QPointF p) const { return MapPick::place_at(_markers, p, reach_); }
@@ -210,6 +213,7 @@ private:
     void layer_dashes(MapRouteLayer& layer, const Lines& lines, const QColor& c, double w);
     // An arrowhead of a route style, turned by `step` 64ths.
     const MapSprites::Sprite& head_sprite(const QPainter& p, int style, int step);
+    std::array<std::array<const MapSprites::Sprite*, 64>, 3> heads_{}; // as found in this pass
     void own_flag(QPainter& p, QPointF base, double h, const QColor& c1, const QColor& c2);
     // Outlined text through the sprite cache; `at` is the left end of the baseline, or its middle.
     const MapSprites::Sprite& text_picture(const QPainter& p, const QString& text, const char* kind, int size,
@@ -329,6 +333,20 @@ private:
     std::vector<TokenLook> tokens_shown_, tokens_last_; // in the picture; in the last pass
     double tokens_k_ = -1;
     std::vector<ArmyLabel> labels_; // by the armies' order in Scratch::armies
+    // An army token's sprites as last found, with what they were found for.
+    struct KeptToken {
+        MapSprites::Key banner; // up to its step and whether at sea
+        int men = -1;
+        bool hostile = false;
+        QString label;
+        const MapSprites::Sprite *banner_s = nullptr, *men_s = nullptr, *label_s = nullptr;
+    };
+    // By the armies' order in Scratch::armies; valid while no sprite was dropped and the size
+    // and pixel ratio stay.
+    std::vector<KeptToken> kept_;
+    std::uint64_t kept_drops_ = 0;
+    double kept_k_ = -1;
+    qreal kept_dpr_ = 0;
     MapSprites sprites_;
     std::unordered_map<std::string, FactionLook> looks_;
     QRectF clip_;
