@@ -80,6 +80,8 @@ public:
     // MAX_HELPERS) draw bands too.
     static constexpr std::size_t PARALLEL_OPS = 512, PARALLEL_PIXELS = 1 << 16;
     static constexpr int MAX_HELPERS = 7;
+    // The helper threads (made on first use).
+    QThreadPool& pool();
 
 private:
     struct Op {
@@ -93,7 +95,6 @@ private:
     // Sorts the kept operations by band; true when they may be laid from the topmost down.
     bool sort_bands();
     void draw_band(int b, bool under);
-    QThreadPool& pool();
     QImage* img_ = nullptr;
     bool clear_ = false, wipe_ = false, running_ = false, async_under_ = false;
     int async_bands_ = 0;
