@@ -4,11 +4,13 @@
 // sprite cache: icons at their drawn size, banners, men boxes, carts and outlined texts.
 #include <algorithm>
 #include <cmath>
+#include <latch>
 #include <optional>
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThreadPool>
 
 #include "art/map_glyphs.h"
 #include "core/armies.h"
@@ -168,6 +170,13 @@ void MapView::Lines::add(const QPointF* pts, int n) {
     if (n < 2) return;
     pts_.insert(pts_.end(), pts, pts + n);
     ends_.push_back(int(pts_.size()));
+}
+
+void MapView::Lines::append(const Lines& o) {
+    const int base = int(pts_.size());
+    pts_.insert(pts_.end(), o.pts_.begin(), o.pts_.end());
+    for (const int e : o.ends_)
+        ends_.push_back(base + e);
 }
 
 void MapView::Lines::clear() {
@@ -538,10 +547,9 @@ void MapView::draw_overlay(QPainter& p, QSize size, QPainter* above) {
     const QRectF view(-60, -60, size.width() + 120, size.height() + 120);
     clip_ = QRectF(-8, -8, size.width() + 16, size.height() + 16);
     std::set<std::string> threats;
-    sort_armies(threats);
     // The routes first: their dashes are drawn on helper threads while the rest is laid out.
     gather_carts(view);
-    gather_armies(view);
+    gather_armies(view, threats);
     start_route_layers(p, above != nullptr);
     layers_->draw_names(p, cam, sprites_);
     const Rect wr = cam.world_rect(60);
@@ -735,12 +743,70 @@ void MapView::draw_carts(QPainter& p) {
     }
 }
 
-void MapView::sort_armies(std::set<std::string>& threats) {
+void MapView::gather_armies(const QRectF& view, std::set<std::string>& threats) {
+    auto& list = army_list_;
+    list.clear();
+    list.reserve(g_.A.size());
+    for (const auto& [aid, a] : g_.A)
+        list.push_back({&aid, &a});
+    scratch_.armies.resize(list.size());
+    // Reading the armies and what they march on waits on memory more than it computes: many are
+    // shared out among helpers, each taking a run of them in order.
+    const std::size_t n = list.size();
+    const std::size_t count = n < 512 ? 1 : 4;
+    if (shares_.size() < count) shares_.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        shares_[i].first = n * i / count;
+        shares_[i].last = n * (i + 1) / count;
+    }
+    if (count == 1) {
+        gather_share(shares_[0], view);
+    } else {
+        if (!gather_pool_) {
+            gather_pool_ = std::make_unique<QThreadPool>();
+            gather_pool_->setMaxThreadCount(int(count) - 1);
+        }
+        std::latch done(std::ptrdiff_t(count) - 1);
+        for (std::size_t i = 1; i < count; ++i)
+            gather_pool_->start([this, i, &view, &done] {
+                gather_share(shares_[i], view);
+                done.count_down();
+            });
+        gather_share(shares_[0], view);
+        done.wait();
+    }
+    for (int i = 0; i < 3; ++i)
+        scratch_.lines[i].clear();
+    for (auto& h : scratch_.heads)
+        h.clear();
+    scratch_.tokens.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        const ArmyShare& share = shares_[i];
+        for (std::size_t s = 0; s < 3; ++s) {
+            scratch_.lines[s].append(share.lines[s]);
+            scratch_.heads[s].insert(scratch_.heads[s].end(), share.heads[s].begin(), share.heads[s].end());
+        }
+        scratch_.tokens.insert(scratch_.tokens.end(), share.tokens.begin(), share.tokens.end());
+        for (const std::string* t : share.threats)
+            threats.insert(*t);
+    }
+}
+
+void MapView::gather_share(ArmyShare& share, const QRectF& view) {
+    const double zoom = cam.zoom;
     const std::string& me = g_.me;
-    auto& all = scratch_.armies;
-    all.clear();
-    all.reserve(g_.A.size());
-    for (const auto& [aid, a] : g_.A) {
+    for (auto& l : share.lines)
+        l.clear();
+    for (auto& h : share.heads)
+        h.clear();
+    share.tokens.clear();
+    share.threats.clear();
+    QPolygonF& way = share.way;
+    for (std::size_t k = share.first; k < share.last; ++k) {
+        const std::string& aid = *army_list_[k].first;
+        const Army& a = *army_list_[k].second;
+        // The player's, hostile (marching on the player's places, or chasing the player's armies
+        // or carts) or others'; the places hostile armies march on are the threatened ones.
         const bool mine = a.owner == me;
         bool hostile = false;
         const bool chasing = a.mode == "chase";
@@ -754,26 +820,10 @@ void MapView::sort_armies(std::set<std::string>& threats) {
             } else if (attacks(a.mode)) {
                 const std::string* o = owner_ref(a.target);
                 hostile = o && *o == me;
-                if (hostile) threats.insert(a.target);
+                if (hostile) share.threats.push_back(&a.target);
             }
         }
-        all.push_back({&aid, &a, {}, mine, hostile, chasing, all.size()});
-    }
-}
-
-void MapView::gather_armies(const QRectF& view) {
-    const double zoom = cam.zoom;
-    for (int i = 0; i < 3; ++i)
-        scratch_.lines[i].clear();
-    QPolygonF& way = way_scratch_;
-    for (auto& h : scratch_.heads)
-        h.clear();
-    auto& tokens = scratch_.tokens;
-    tokens.clear();
-    for (const Token& sorted : scratch_.armies) {
-        const std::string& aid = *sorted.aid;
-        const Army& a = *sorted.army;
-        const bool mine = sorted.mine, hostile = sorted.hostile, chasing = sorted.chasing;
+        scratch_.armies[k] = {&aid, &a, {}, mine, hostile, chasing, k};
         const QPointF at = cam.to_screen(Armies::path_pos(a));
         const bool on_view = view.contains(at);
         if (!on_view && !mine && !hostile) continue;
@@ -785,7 +835,7 @@ void MapView::gather_armies(const QRectF& view) {
             way << at;
             for (std::size_t i = first; i < a.pts.size(); ++i)
                 way << cam.to_screen(a.pts[i]);
-            scratch_.lines[std::size_t(style)].add(way.constData(), int(way.size()));
+            share.lines[std::size_t(style)].add(way.constData(), int(way.size()));
             // A place's own point: a site's, else a settlement's (as place_pos finds it).
             const Point* place = nullptr;
             if (mine || hostile) {
@@ -801,14 +851,15 @@ void MapView::gather_armies(const QRectF& view) {
                 QPointF back = first < a.pts.size() ? cam.to_screen(a.pts.back()) : at;
                 if (QLineF(back, tgt).length() < 0.5) back = at;
                 const double len = QLineF(back, tgt).length();
-                if (len > 0.5 && clip_.contains(tgt)) {
-                    const QPointF d = (tgt - back) / len, n(-d.y(), d.x());
-                    (void)n;
-                    scratch_.heads[std::size_t(style)].push_back({tgt, d});
-                }
+                if (len > 0.5 && clip_.contains(tgt))
+                    share.heads[std::size_t(style)].push_back({tgt, (tgt - back) / len});
             }
         }
-        if (on_view) tokens.push_back({&aid, &a, at, mine, hostile, chasing, sorted.index});
+        if (!on_view) continue;
+        Token& t = share.tokens.emplace_back(Token{&aid, &a, at, mine, hostile, chasing, k});
+        t.men = Game::men(a.units) + a.workers;
+        t.at_sea = Armies::at_sea(a);
+        if ((mine || hostile) && !chasing) t.eta = std::min(g_.armies->eta(a), 1.0e15);
     }
 }
 
@@ -850,7 +901,7 @@ void MapView::draw_armies(QPainter& p, QPainter& top, bool mesh) {
         l.y = t.at.y();
         l.mine = t.mine;
         l.hostile = t.hostile;
-        l.at_sea = Armies::at_sea(a);
+        l.at_sea = t.at_sea;
         // The banner waves by 5 t + 0.05 x (a ship rocks by 2.2 t + 0.03 x): a picture per step.
         l.step = l.at_sea ? phase_step(2.2 * _t + 0.03 * l.x) : phase_step(5 * _t + 0.05 * l.x);
         if (look.banner_k != k) {
@@ -859,9 +910,9 @@ void MapView::draw_armies(QPainter& p, QPainter& top, bool mesh) {
         }
         l.banner = look.banner;
         l.look = &look;
-        l.men = Game::men(a.units) + a.workers;
+        l.men = t.men;
         if (t.mine || t.hostile) {
-            const double eta = t.chasing ? 0.0 : std::min(g_.armies->eta(a), 1.0e15);
+            const double eta = t.eta;
             // The time as fmt_time shows it: whole seconds up, below a minute; else down.
             const long long shown = t.chasing    ? -1
                                     : !(eta > 0) ? 0

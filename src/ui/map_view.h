@@ -21,6 +21,7 @@
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QStringList>
+#include <QThreadPool>
 
 #include "core/game_signals.h"
 #include "core/map_data.h"
@@ -190,6 +191,7 @@ private:
         std::vector<QPointF> pts_;
         std::vector<int> ends_; // one past each polyline's last point
         void add(const QPointF* pts, int n);
+        void append(const Lines& o);
         void clear();
     };
     // Marching dashes along each polyline, w pixels wide; into the mesh when one is given.
@@ -198,11 +200,13 @@ private:
     // The carts on the view and the player's carts' routes, into the pass's scratch lists.
     void gather_carts(const QRectF& view);
     void draw_carts(QPainter& p);
-    // Sorts the armies once a pass into the player's, hostile and others'; the places
-    // hostile armies march on are the threatened ones.
-    void sort_armies(std::set<std::string>& threats);
-    // The armies on the view and the routes of those shown, into the pass's scratch lists.
-    void gather_armies(const QRectF& view);
+    // Sorts the armies once a pass into the player's, hostile and others' (into Scratch::armies),
+    // and gathers those on the view and the routes of those shown into the pass's scratch lists;
+    // the places hostile armies march on are the threatened ones.
+    void gather_armies(const QRectF& view, std::set<std::string>& threats);
+    struct ArmyShare;
+    // The same for a run of the armies, into the share's own lists.
+    void gather_share(ArmyShare& share, const QRectF& view);
     // The routes into p (or routes_ when `mesh`), the armies themselves into top.
     void draw_armies(QPainter& p, QPainter& top, bool mesh);
     // The gathered routes into their pictures, begun on helper threads, when p draws into an
@@ -291,6 +295,10 @@ private:
         QPointF at;
         bool mine, hostile, chasing;
         std::size_t index; // in Scratch::armies
+        // Of a token on the view, read with the rest: its men, whether at sea, its time to arrive.
+        int men = 0;
+        bool at_sea = false;
+        double eta = 0;
     };
     // An army's label as last made, with what it was made from: its mode and arrival time
     // (to the second its text shows), so that it is made again only when its text changes.
@@ -328,6 +336,18 @@ private:
         std::vector<std::string> finds;
     };
     Scratch scratch_;
+    // The armies in their order, and the runs of them gathered apart (on helpers when many).
+    std::vector<std::pair<const std::string*, const Army*>> army_list_;
+    struct ArmyShare {
+        std::size_t first = 0, last = 0;
+        Lines lines[3];
+        std::vector<std::pair<QPointF, QPointF>> heads[3];
+        std::vector<Token> tokens;
+        std::vector<const std::string*> threats;
+        QPolygonF way;
+    };
+    std::vector<ArmyShare> shares_;
+    std::unique_ptr<QThreadPool> gather_pool_;
     // The armies' tokens as a picture of their own (as the routes are), as last drawn.
     MapRouteLayer token_layer_;
     std::vector<TokenLook> tokens_shown_, tokens_last_; // in the picture; in the last pass
