@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <latch>
 
 #include <QPainter>
 #include <QThread>
@@ -608,6 +607,36 @@ QThreadPool& MapRaster::Batch::pool() {
     return *pool_;
 }
 
+// The bands of one drawing, taken one by one by whichever thread comes first. A helper the system
+// starts late finds none left and touches nothing else: the drawing is done once every band is.
+struct MapRaster::Batch::Job {
+    std::atomic<int> next{0}, done{0};
+    int bands = 0;
+    bool under = false;
+};
+
+void MapRaster::Batch::take(Job& j) {
+    for (int b = j.next++; b < j.bands; b = j.next++) {
+        draw_band(b, j.under);
+        if (++j.done == j.bands) j.done.notify_all();
+    }
+}
+
+void MapRaster::Batch::finish(Job& j) {
+    take(j);
+    for (int d = j.done.load(); d < j.bands; d = j.done.load())
+        j.done.wait(d);
+}
+
+std::shared_ptr<MapRaster::Batch::Job> MapRaster::Batch::start_job(int helpers, bool under) {
+    auto job = std::make_shared<Job>();
+    job->bands = int(starts_.size()) - 1;
+    job->under = under;
+    for (int i = 0; i < helpers; ++i)
+        pool().start([this, job] { take(*job); });
+    return job;
+}
+
 void MapRaster::Batch::flush() {
     wait();
     if (ops_.empty() || !img_) {
@@ -617,29 +646,17 @@ void MapRaster::Batch::flush() {
         return;
     }
     const bool under = sort_bands();
-    const int bands = int(starts_.size()) - 1;
     // Bands touch rows of their own only and read the kept sprites, so helpers may take some:
     // each takes the next band not yet taken, this thread too, until none is left.
     const int helpers = ops_.size() < PARALLEL_OPS && pixels_ < PARALLEL_PIXELS
                             ? 0
                             : std::min(MAX_HELPERS, QThread::idealThreadCount() - 1);
     if (helpers <= 0) {
+        const int bands = int(starts_.size()) - 1;
         for (int b = 0; b < bands; ++b)
             draw_band(b, under);
     } else {
-        std::atomic<int> next{0};
-        std::latch done(helpers);
-        const auto work = [&] {
-            for (int b = next++; b < bands; b = next++)
-                draw_band(b, under);
-        };
-        for (int i = 0; i < helpers; ++i)
-            pool().start([&] {
-                work();
-                done.count_down();
-            });
-        work();
-        done.wait();
+        finish(*start_job(helpers, under));
     }
     ops_.clear();
     lines_.clear();
@@ -658,30 +675,15 @@ void MapRaster::Batch::flush_async(bool wipe) {
     const bool under = sort_bands();
     const int bands = int(starts_.size()) - 1;
     if (wipe_ && drawn_.size() != std::size_t(bands)) drawn_.assign(std::size_t(bands), 1);
-    const int helpers = std::clamp(QThread::idealThreadCount() - 1, 1, MAX_HELPERS);
-    next_ = 0;
-    left_ = helpers;
-    running_ = true;
-    async_bands_ = bands;
-    async_under_ = under;
-    for (int i = 0; i < helpers; ++i)
-        pool().start([this, bands, under] {
-            for (int b = next_++; b < bands; b = next_++)
-                draw_band(b, under);
-            if (--left_ == 0) left_.notify_all();
-        });
+    job_ = start_job(std::clamp(QThread::idealThreadCount() - 1, 1, MAX_HELPERS), under);
 }
 
 void MapRaster::Batch::wait() {
-    if (!running_) return;
+    if (!job_) return;
     // The bands not yet taken are drawn here, so that a helper the system keeps waiting holds up
     // only the band it has.
-    for (int b = next_++; b < async_bands_; b = next_++)
-        draw_band(b, async_under_);
-    // (Not the pool's waitForDone(): that ends its threads, and a pass would start them anew.)
-    for (int left = left_.load(); left != 0; left = left_.load())
-        left_.wait(left);
-    running_ = false;
+    finish(*job_);
+    job_.reset();
     wipe_ = false;
     ops_.clear();
     lines_.clear();

@@ -95,15 +95,18 @@ private:
     // Sorts the kept operations by band; true when they may be laid from the topmost down.
     bool sort_bands();
     void draw_band(int b, bool under);
+    struct Job;
+    std::shared_ptr<Job> start_job(int helpers, bool under);
+    void take(Job& j);
+    void finish(Job& j);
     QImage* img_ = nullptr;
-    bool clear_ = false, wipe_ = false, running_ = false, async_under_ = false;
-    int async_bands_ = 0;
+    bool clear_ = false, wipe_ = false;
+    std::shared_ptr<Job> job_; // the drawing flush_async() started
     std::vector<Op> ops_;
     std::vector<Line> lines_;
     std::size_t pixels_ = 0; // what the kept operations may cover, roughly
     std::vector<int> starts_, order_, fill_;
-    std::vector<char> drawn_;            // by band: whether anything was drawn there by the last wiping flush
-    std::atomic<int> next_{0}, left_{0}; // the next band to draw; the helpers still drawing
+    std::vector<char> drawn_; // by band: whether anything was drawn there by the last wiping flush
     std::unique_ptr<QThreadPool> pool_;
 };
 
