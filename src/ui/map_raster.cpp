@@ -292,9 +292,20 @@ __attribute__((target("avx2"))) void sweep_rows_avx2(const MapRaster::Target& ds
     const __m256 vgap_mid = _mm256_set1_ps((l.on + l.period) / 2), von = _mm256_set1_ps(l.on);
     const __m256 vs0 = _mm256_set1_ps(l.s0), vs1 = _mm256_set1_ps(l.s1);
     const __m256i colour = _mm256_set1_epi32(int(l.c)), full = _mm256_set1_epi32(255);
+    // A row whose pixels all lie by one gap, half a pixel clear of the dashes on either side,
+    // draws nothing: skipped whole.
+    const float gap_lo = l.on + 0.5f + 0.01f, gap_hi = l.period - 0.5f - 0.01f;
     RowSpan r;
     for (int y = r0; y <= r1; ++y) {
         if (!row_span(dst, l, y, r)) continue;
+        if (pattern) {
+            const float end = r.along0 + float(r.x1 - r.x0) * l.ux;
+            const float v = std::min(r.along0, end) + l.phase;
+            if (v >= 0) {
+                const float m = v - l.period * float(int(v * (1.0f / l.period)));
+                if (m >= gap_lo && m + std::abs(end - r.along0) <= gap_hi) continue;
+            }
+        }
         quint32* row = dst.bits + std::ptrdiff_t(y) * dst.stride;
         const __m256 along0 = _mm256_set1_ps(r.along0), across0 = _mm256_set1_ps(r.across0);
         int x = r.x0;
