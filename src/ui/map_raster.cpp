@@ -197,6 +197,8 @@ Line make_line(const MapRaster::Target& dst, QPointF a, QPointF b, double w, QRg
     l.ay = float(a.y());
     l.ux = dx / len;
     l.uy = dy / len;
+    l.inv_ux = std::abs(l.ux) < 1e-6f ? 0.0f : 1.0f / l.ux;
+    l.inv_uy = std::abs(l.uy) < 1e-6f ? 0.0f : 1.0f / l.uy;
     l.s0 = float(s0);
     l.s1 = float(s1);
     l.reach = float(w) / 2 + 0.5f;
@@ -244,19 +246,18 @@ inline bool row_span(const MapRaster::Target& dst, const Line& l, int y, RowSpan
     const float py = float(y) + 0.5f - ay;
     float lo = 0.0f, hi = float(dst.width);
     // The x range where both can be positive lies between four lines in y.
-    const auto bound = [&](float u, float at0, float min_v, float max_v) {
+    const auto bound = [&](float u, float inv, float at0, float min_v, float max_v) {
         if (std::abs(u) < 1e-6f) {
             if (at0 < min_v || at0 > max_v) hi = lo - 1;
             return;
         }
-        const float inv = 1.0f / u;
         float e0 = (min_v - at0) * inv, e1 = (max_v - at0) * inv;
         if (e0 > e1) std::swap(e0, e1);
         lo = std::max(lo, e0 + ax - 0.5f);
         hi = std::min(hi, e1 + ax + 0.5f);
     };
-    bound(ux, py * uy, l.s0 - 0.5f, l.s1 + 0.5f);
-    bound(uy, -py * ux, -reach, reach);
+    bound(ux, l.inv_ux, py * uy, l.s0 - 0.5f, l.s1 + 0.5f);
+    bound(uy, l.inv_uy, -py * ux, -reach, reach);
     if (hi <= lo) return false;
     r.x0 = std::max(0, int(std::floor(lo)));
     r.x1 = std::min(dst.width - 1, int(std::ceil(hi)));

@@ -42,6 +42,7 @@ void dashes(const Target& dst, QPointF a, QPointF b, double w, QRgb premultiplie
 struct Line {
     float ax = 0, ay = 0, ux = 0, uy = 0, s0 = 0, s1 = 0, reach = 0;
     float on = 0, period = 0, phase = 0;
+    float inv_ux = 0, inv_uy = 0; // 1 / ux and 1 / uy, or 0 where they are (nearly) 0
     QRgb c = 0;
     int r0 = 0, r1 = -1; // the rows it touches, cut to the image
 };
