@@ -422,6 +422,11 @@ private:
 
     IdMap<IdMap<std::string>> _hrel;
     std::string _hrel_w;
+    struct WorldId {
+        bool known = false;
+        double made = 0.0;
+        std::string name, text;
+    } _hrel_id; // the online world's identity as last written out
     bool _hrel_built = false;
     double _hrel_t = -999.0;
     IdMap<std::pair<double, std::vector<std::string>>> _hnear, _lnear;
