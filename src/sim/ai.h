@@ -369,7 +369,8 @@ public:
         Point pos{};
         std::uint64_t ver = 0;
         std::vector<std::string> ids;
-        std::vector<double> d; // each place's distance from pos
+        std::vector<double> d;       // each place's distance from pos
+        std::vector<std::size_t> at; // each place's row hint in the settlements' table
     };
     std::unordered_map<std::string, NearWatch, IdHash, IdEq> _near_watch;
 

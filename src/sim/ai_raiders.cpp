@@ -191,7 +191,7 @@ void AI::_raiders(double dt) {
     static const std::vector<std::string> kAll(Defs::RAIDER_IDS.begin(), Defs::RAIDER_IDS.end());
     for (std::size_t r = 0; r < kRaiders.size(); ++r) {
         const std::string& rf = kRaiders[r];
-        Faction* f = _at_slot(Defs::LORD_IDS.size() + r, rf);
+        Faction* f = find_hinted(g_.F, rf, _slot_hint[Defs::LORD_IDS.size() + r]);
         if (!f) continue;
         f->ai_t -= dt;
         if (f->ai_t <= 0.0) {
