@@ -1,6 +1,7 @@
 #pragma once
 // What the rules derive from the records and keep until the records change. Every member is
 // mutable, so the checks and queries that fill them stay const.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -49,6 +50,7 @@ struct EconSnap {
 
 struct GameCaches {
     mutable IdMap<std::vector<std::string>> _owned, _owned_sites, _hreg;
+    mutable std::uint64_t _owned_builds = 0;                 // grows with every build of _owned
     mutable std::unordered_map<std::string, EconSnap> _econ; // shared: callers only read a snapshot
     mutable std::unordered_map<std::string, BuildStats, IdHash, IdEq> _bs;
     mutable IdMap<double> _econ_at, _fp, _smithy, _op;
