@@ -51,12 +51,13 @@ std::vector<std::string> Game::_audit_caches() const {
         if (cut == std::string::npos || way != free_land_path(key.substr(0, cut), key.substr(cut + 1)))
             faults.push_back("land way " + key);
     }
-    for (const auto& [key, m] : kept._rel_memo) {
-        const std::size_t bar = key.find('|');
-        const auto now =
-            bar == std::string::npos ? std::nullopt : _rel_read(key.substr(0, bar), key.substr(bar + 1), key);
+    kept._rel_memo.each([&](std::uint32_t i, std::uint32_t j, const RelMemo& m) {
+        const std::string& a = kept._rel_memo.id_of(i);
+        const std::string& b = kept._rel_memo.id_of(j);
+        const std::string key = rel_key(a, b);
+        const auto now = _rel_read(a, b, key);
         if (!now || now->s != m.s || now->until != m.until) faults.push_back("relation " + key);
-    }
+    });
     for (const auto& [sid, snap] : kept._econ) {
         auto it = S.find(sid);
         if (it == S.end() || !is_human(it->second.owner)) continue;

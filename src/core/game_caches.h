@@ -1,6 +1,7 @@
 #pragma once
 // What the rules derive from the records and keep until the records change. Every member is
 // mutable, so the checks and queries that fill them stay const.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -56,14 +57,63 @@ struct GameCaches {
     // so it goes whenever a settlement list or building statistics do.
     mutable IdMap<double> _pool;
     mutable IdMap<bool> _busy; // online: settlements with work in a queue or wounded
-    // Relations read, by the pair's key: the standing as recorded (a truce with its end, read against
-    // the clock each time), "war" where either side fights everyone. Pairs with a faction unknown are
-    // not kept. Goes with every change of the relations and on load.
+    // Relations read, by pair: the standing as recorded (a truce with its end, read against the clock
+    // each time), "war" where either side fights everyone. Pairs with a faction unknown are not kept.
+    // Goes with every change of the relations and on load.
     struct RelMemo {
         std::string s;
         double until = 0.0;
     };
-    mutable std::unordered_map<std::string, RelMemo, IdHash, IdEq> _rel_memo;
+    // Each faction id read is given a number once, and a pair's memo is found by the two numbers: in
+    // a square table for the first factions numbered, where emptying it is one step, in a map beyond.
+    class RelMemos {
+    public:
+        static constexpr std::uint32_t NONE = UINT32_MAX;
+        static constexpr std::uint32_t SQUARE = 64;
+
+        std::uint32_t number(std::string_view id) const {
+            auto it = nums_.find(id);
+            return it == nums_.end() ? NONE : it->second;
+        }
+        std::uint32_t add(const std::string& id);
+        const std::string& id_of(std::uint32_t n) const { return ids_[n]; }
+        const RelMemo* find(std::uint32_t i, std::uint32_t j) const {
+            if (i > j) std::swap(i, j);
+            if (j < SQUARE) {
+                if (square_.empty()) return nullptr;
+                const Cell& c = square_[i * SQUARE + j];
+                return c.gen == gen_ ? &c.m : nullptr;
+            }
+            auto it = far_.find(pair_key(i, j));
+            return it == far_.end() ? nullptr : &it->second;
+        }
+        RelMemo& put(std::uint32_t i, std::uint32_t j, RelMemo m);
+        void clear();
+        // Calls f(number, number, memo) for every pair kept.
+        template <class F> void each(F&& f) const {
+            for (std::size_t k = 0; k < square_.size(); ++k)
+                if (square_[k].gen == gen_)
+                    f(static_cast<std::uint32_t>(k / SQUARE), static_cast<std::uint32_t>(k % SQUARE),
+                      square_[k].m);
+            for (const auto& [key, m] : far_)
+                f(static_cast<std::uint32_t>(key >> 32), static_cast<std::uint32_t>(key & 0xffffffffu), m);
+        }
+
+    private:
+        struct Cell {
+            RelMemo m;
+            std::uint32_t gen = 0;
+        };
+        static std::uint64_t pair_key(std::uint32_t i, std::uint32_t j) {
+            return (static_cast<std::uint64_t>(i) << 32) | j;
+        }
+        std::unordered_map<std::string, std::uint32_t, IdHash, IdEq> nums_;
+        std::vector<std::string> ids_;
+        std::vector<Cell> square_; // SQUARE by SQUARE once used; a cell counts when its gen is gen_
+        std::uint32_t gen_ = 1;
+        std::unordered_map<std::uint64_t, RelMemo> far_;
+    };
+    mutable RelMemos _rel_memo;
     mutable bool _busy_scan = true;
 
     // Drops every cache; the next reads rebuild them.
