@@ -1,6 +1,7 @@
 #pragma once
 // What the rules derive from the records and keep until the records change. Every member is
 // mutable, so the checks and queries that fill them stay const.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -71,9 +72,16 @@ struct GameCaches {
         static constexpr std::uint32_t NONE = UINT32_MAX;
         static constexpr std::uint32_t SQUARE = 64;
 
-        std::uint32_t number(std::string_view id) const {
+        // A reader mostly asks of one faction against many, so each side remembers the last id it
+        // was asked and its number.
+        std::uint32_t number(const std::string& id, int side) const {
+            Last& l = last_[side & 1];
+            if (l.n != NONE && id == l.id) return l.n;
             auto it = nums_.find(id);
-            return it == nums_.end() ? NONE : it->second;
+            if (it == nums_.end()) return NONE;
+            l.id = id;
+            l.n = it->second;
+            return l.n;
         }
         std::uint32_t add(const std::string& id);
         const std::string& id_of(std::uint32_t n) const { return ids_[n]; }
@@ -107,7 +115,12 @@ struct GameCaches {
         static std::uint64_t pair_key(std::uint32_t i, std::uint32_t j) {
             return (static_cast<std::uint64_t>(i) << 32) | j;
         }
-        std::unordered_map<std::string, std::uint32_t, IdHash, IdEq> nums_;
+        struct Last {
+            std::string id;
+            std::uint32_t n = NONE;
+        };
+        IdMap<std::uint32_t> nums_;
+        mutable std::array<Last, 2> last_;
         std::vector<std::string> ids_;
         std::vector<Cell> square_; // SQUARE by SQUARE once used; a cell counts when its gen is gen_
         std::uint32_t gen_ = 1;

@@ -35,13 +35,14 @@ struct RelKeyBuf {
 } // namespace
 
 std::uint32_t GameCaches::RelMemos::add(const std::string& id) {
-    if (const std::uint32_t n = number(id); n != NONE) return n;
+    if (auto it = nums_.find(id); it != nums_.end()) return it->second;
     // Numbers are never given back; a table grown past all reason starts over.
     if (ids_.size() >= (1u << 20)) {
         nums_.clear();
         ids_.clear();
         square_.clear();
         far_.clear();
+        last_ = {};
     }
     const auto n = static_cast<std::uint32_t>(ids_.size());
     ids_.push_back(id);
@@ -76,7 +77,7 @@ namespace {
 // The memo of the pair, read from the records when not kept; nullptr when either is unknown.
 const GameCaches::RelMemo* rel_memo(const Game& g, const std::string& a, const std::string& b) {
     GameCaches::RelMemos& t = g._rel_memo;
-    std::uint32_t i = t.number(a), j = t.number(b);
+    std::uint32_t i = t.number(a, 0), j = t.number(b, 1);
     if (i != GameCaches::RelMemos::NONE && j != GameCaches::RelMemos::NONE)
         if (const GameCaches::RelMemo* m = t.find(i, j)) return m;
     RelKeyBuf key;
