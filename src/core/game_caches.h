@@ -1,7 +1,6 @@
 #pragma once
 // What the rules derive from the records and keep until the records change. Every member is
 // mutable, so the checks and queries that fill them stay const.
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -72,16 +71,16 @@ struct GameCaches {
         static constexpr std::uint32_t NONE = UINT32_MAX;
         static constexpr std::uint32_t SQUARE = 64;
 
-        // A reader mostly asks of one faction against many, so each side remembers the last id it
-        // was asked and its number.
-        std::uint32_t number(const std::string& id, int side) const {
-            Last& l = last_[side & 1];
-            if (l.n != NONE && id == l.id) return l.n;
-            auto it = nums_.find(id);
-            if (it == nums_.end()) return NONE;
-            l.id = id;
-            l.n = it->second;
-            return l.n;
+        // The number given to id, NONE if it has none yet. Read on every relation read, so the ids
+        // sit in a small open table of their own, probed from their hash.
+        std::uint32_t number(std::string_view id) const {
+            if (slots_.empty()) return NONE;
+            const std::size_t h = IdHash{}(id);
+            for (std::size_t k = h & (slots_.size() - 1);; k = (k + 1) & (slots_.size() - 1)) {
+                const Slot& s = slots_[k];
+                if (s.n == NONE) return NONE;
+                if (s.h == h && IdEq{}(ids_[s.n], id)) return s.n;
+            }
         }
         std::uint32_t add(const std::string& id);
         const std::string& id_of(std::uint32_t n) const { return ids_[n]; }
@@ -115,12 +114,11 @@ struct GameCaches {
         static std::uint64_t pair_key(std::uint32_t i, std::uint32_t j) {
             return (static_cast<std::uint64_t>(i) << 32) | j;
         }
-        struct Last {
-            std::string id;
+        struct Slot {
+            std::size_t h = 0;
             std::uint32_t n = NONE;
         };
-        IdMap<std::uint32_t> nums_;
-        mutable std::array<Last, 2> last_;
+        std::vector<Slot> slots_; // a power of two, never more than half full
         std::vector<std::string> ids_;
         std::vector<Cell> square_; // SQUARE by SQUARE once used; a cell counts when its gen is gen_
         std::uint32_t gen_ = 1;

@@ -1,9 +1,11 @@
 // Relations between factions: one table keyed by the pair.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/game.h"
 
@@ -35,18 +37,29 @@ struct RelKeyBuf {
 } // namespace
 
 std::uint32_t GameCaches::RelMemos::add(const std::string& id) {
-    if (auto it = nums_.find(id); it != nums_.end()) return it->second;
+    if (const std::uint32_t n = number(id); n != NONE) return n;
     // Numbers are never given back; a table grown past all reason starts over.
     if (ids_.size() >= (1u << 20)) {
-        nums_.clear();
+        slots_.clear();
         ids_.clear();
         square_.clear();
         far_.clear();
-        last_ = {};
+    }
+    const auto place = [this](std::size_t h, std::uint32_t n) {
+        std::size_t k = h & (slots_.size() - 1);
+        while (slots_[k].n != NONE)
+            k = (k + 1) & (slots_.size() - 1);
+        slots_[k] = Slot{h, n};
+    };
+    if (2 * (ids_.size() + 1) > slots_.size()) {
+        std::vector<Slot> was =
+            std::exchange(slots_, std::vector<Slot>(std::max<std::size_t>(64, 2 * slots_.size())));
+        for (const Slot& s : was)
+            if (s.n != NONE) place(s.h, s.n);
     }
     const auto n = static_cast<std::uint32_t>(ids_.size());
     ids_.push_back(id);
-    nums_.emplace(id, n);
+    place(IdHash{}(id), n);
     return n;
 }
 
@@ -77,7 +90,7 @@ namespace {
 // The memo of the pair, read from the records when not kept; nullptr when either is unknown.
 const GameCaches::RelMemo* rel_memo(const Game& g, const std::string& a, const std::string& b) {
     GameCaches::RelMemos& t = g._rel_memo;
-    std::uint32_t i = t.number(a, 0), j = t.number(b, 1);
+    std::uint32_t i = t.number(a), j = t.number(b);
     if (i != GameCaches::RelMemos::NONE && j != GameCaches::RelMemos::NONE)
         if (const GameCaches::RelMemo* m = t.find(i, j)) return m;
     RelKeyBuf key;
