@@ -1,7 +1,9 @@
 // Judging strength: the chance that an attack wins the automatic battle, the threat marching on a
 // place and the danger sitting near it, the men a lord can spare, hostile borders and march times.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 #include "battle/battle_record.h"
 #include "core/defs.h"
@@ -15,6 +17,20 @@ namespace {
 bool attack_mode(const std::string& m) {
     return m == "attack" || m == "raid" || m == "raze";
 }
+
+// "fid|sid", written into a buffer of the caller's: a read that finds its answer kept makes no text.
+struct PairKey {
+    std::array<char, 80> buf;
+    std::string spill;
+    std::string_view make(const std::string& a, const std::string& b) {
+        const std::size_t n = a.size() + 1 + b.size();
+        if (n > buf.size()) return spill = a + "|" + b;
+        std::memcpy(buf.data(), a.data(), a.size());
+        buf[a.size()] = '|';
+        std::memcpy(buf.data() + a.size() + 1, b.data(), b.size());
+        return std::string_view(buf.data(), n);
+    }
+};
 
 const Defs::PersonalityDef& plain_pers() {
     static const Defs::PersonalityDef p{"", "", "", 0, 0.5, 0.5, 0.5, 0.5, 0.5, ""};
@@ -52,7 +68,8 @@ bool AI::_is_border(const std::string& fid, const std::string& sid) {
         _border.clear();
         _border_t = w().clock;
     }
-    const std::string key = fid + "|" + sid;
+    PairKey pk;
+    const std::string_view key = pk.make(fid, sid);
     if (auto it = _border.find(key); it != _border.end()) return it->second;
     bool out = false;
     w().each_place_near(w().place_pos(sid), 95.0, [&](const std::string& id) {
@@ -63,7 +80,7 @@ bool AI::_is_border(const std::string& fid, const std::string& sid) {
         out = true;
         return false;
     });
-    _border[key] = out;
+    _border.insert_or_assign(std::string(key), out);
     return out;
 }
 
@@ -184,7 +201,8 @@ Assessment AI::_assess(const std::string& fid, const Units& units, const std::st
 }
 
 Point AI::_danger(const std::string& fid, const std::string& sid) {
-    const std::string key = fid + "|" + sid;
+    PairKey pk;
+    const std::string_view key = pk.make(fid, sid);
     const double now = w().clock;
     if (auto it = _dang.find(key); it != _dang.end()) {
         const auto& e = it->second;
@@ -208,7 +226,7 @@ Point AI::_danger(const std::string& fid, const std::string& sid) {
         return true;
     });
     if (_dang.size() > 500) _dang.clear();
-    _dang[key] = {now, hot, cold};
+    _dang.insert_or_assign(std::string(key), std::array<double, 3>{now, hot, cold});
     return Point{hot + _threat(sid, fid), cold};
 }
 
