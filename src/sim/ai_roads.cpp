@@ -320,9 +320,29 @@ void AI::_caravan_trade(const std::string& fid, const std::vector<std::string>& 
             partners.push_back(id);
     }
     if (partners.empty()) return;
+    // The load is the lord's best stock, known before any road is looked at: a lord with too little
+    // to send still draws its partners' order, and looks no further.
+    std::string good = "food";
+    double worth = 0.0;
+    for (const std::string_view gv : Game::LOCAL_RES) {
+        const std::string gd(gv);
+        const double v = me->res.get(gd) * Game::RES_VALUE.get(gd);
+        if (v > worth) {
+            worth = v;
+            good = gd;
+        }
+    }
+    const double amount = std::floor(std::min(me->res.get(good) / 5.0, 240.0));
+    const auto shuffle = [&] {
+        for (std::size_t i = partners.size(); i > 1; --i)
+            std::swap(partners[i - 1], partners[g_.rng.index(i)]);
+    };
+    if (amount < 50.0) {
+        shuffle();
+        return;
+    }
     const IdMap<bool> foes = _enemies(fid);
-    for (std::size_t i = partners.size(); i > 1; --i)
-        std::swap(partners[i - 1], partners[g_.rng.index(i)]);
+    shuffle();
     const std::size_t tries = std::min<std::size_t>(partners.size(), foes.empty() ? 1 : 3);
     const std::vector<Point> at = positions(w(), mine); // read once for every partner tried
     std::vector<std::string> pair;
@@ -335,19 +355,6 @@ void AI::_caravan_trade(const std::string& fid, const std::vector<std::string>& 
         break;
     }
     if (partner.empty()) return;
-    const Faction* f = lord(fid);
-    std::string good = "food";
-    double worth = 0.0;
-    for (const std::string_view gv : Game::LOCAL_RES) {
-        const std::string gd(gv);
-        const double v = f->res.get(gd) * Game::RES_VALUE.get(gd);
-        if (v > worth) {
-            worth = v;
-            good = gd;
-        }
-    }
-    const double amount = std::floor(std::min(f->res.get(good) / 5.0, 240.0));
-    if (amount < 50.0) return;
     Goods load;
     load.set(good, amount);
     g_.pay(fid, load);
