@@ -48,6 +48,8 @@ struct EconSnap {
     bool starving = false;
 };
 
+struct WorldMap;
+
 struct GameCaches {
     mutable IdMap<std::vector<std::string>> _owned, _owned_sites, _hreg;
     mutable std::unordered_map<std::string, EconSnap> _econ; // shared: callers only read a snapshot
@@ -125,6 +127,20 @@ struct GameCaches {
         std::unordered_map<std::uint64_t, RelMemo> far_;
     };
     mutable RelMemos _rel_memo;
+    // The settlements the place grid files within a radius of a place, in the order a walk of the
+    // grid meets them: map data, by radius and place. Each list keeps the grid's version and the
+    // position it was found from, and is found afresh when either has moved.
+    struct NearTowns {
+        bool found = false;
+        std::uint64_t ver = 0;
+        Point pos{};
+        std::vector<std::string> ids;
+    };
+    mutable std::vector<std::pair<double, std::unordered_map<std::string, NearTowns, IdHash, IdEq>>>
+        _near_towns;
+    const std::vector<std::string>& _towns_near(const WorldMap& m, const std::string& id, const Point& pos,
+                                                double radius) const;
+    static std::vector<std::string> _towns_near_now(const WorldMap& m, const Point& pos, double radius);
     mutable bool _busy_scan = true;
 
     // Drops every cache; the next reads rebuild them.

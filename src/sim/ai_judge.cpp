@@ -72,14 +72,15 @@ bool AI::_is_border(const std::string& fid, const std::string& sid) {
     const std::string_view key = pk.make(fid, sid);
     if (auto it = _border.find(key); it != _border.end()) return it->second;
     bool out = false;
-    w().each_place_near(w().place_pos(sid), 95.0, [&](const std::string& id) {
+    const Point at = w().place_pos(sid);
+    for (const std::string& id : w()._towns_near(w(), sid, at, 95.0)) {
         auto s = w().S.find(id);
-        if (s == w().S.end() || s->second.ruin) return true;
+        if (s == w().S.end() || s->second.ruin) continue;
         const std::string& o = s->second.owner;
-        if (o == fid || o == "free" || o.empty() || w().friendly(fid, o)) return true;
+        if (o == fid || o == "free" || o.empty() || w().friendly(fid, o)) continue;
         out = true;
-        return false;
-    });
+        break;
+    }
     _border.insert_or_assign(std::string(key), out);
     return out;
 }
@@ -209,22 +210,22 @@ Point AI::_danger(const std::string& fid, const std::string& sid) {
         if (now >= e[0] && now - e[0] < 6.0) return Point{e[1] + _threat(sid, fid), e[2]};
     }
     double hot = 0.0, cold = 0.0;
-    w().each_place_near(w().place_pos(sid), 130.0, [&](const std::string& id) {
-        if (id == sid) return true;
+    const Point at = w().place_pos(sid);
+    for (const std::string& id : w()._towns_near(w(), sid, at, 130.0)) {
+        if (id == sid) continue;
         auto s = w().S.find(id);
-        if (s == w().S.end() || s->second.ruin) return true;
+        if (s == w().S.end() || s->second.ruin) continue;
         const std::string& o = s->second.owner;
-        if (o == fid || o == "free" || o.empty()) return true;
+        if (o == fid || o == "free" || o.empty()) continue;
         const double p = 0.6 * w().army_power(s->second.gar, o);
-        if (p <= 0.0) return true;
+        if (p <= 0.0) continue;
         auto of = w().F.find(o);
         const bool raider = of != w().F.end() && of->second.kind == "raider";
         if (raider || w().get_rel(fid, o) == "war")
             hot += p;
         else if (!w().friendly(fid, o))
             cold += p;
-        return true;
-    });
+    }
     if (_dang.size() > 500) _dang.clear();
     _dang.insert_or_assign(std::string(key), std::array<double, 3>{now, hot, cold});
     return Point{hot + _threat(sid, fid), cold};
