@@ -128,11 +128,12 @@ struct GameCaches {
     };
     mutable RelMemos _rel_memo;
     // The settlements the place grid files within a radius of a place, in the order a walk of the
-    // grid meets them: map data, by radius and place. Each list keeps the grid's version and the
-    // position it was found from, and is found afresh when either has moved.
+    // grid meets them: map data, by radius and place. Settlements are filed only when a map is
+    // loaded (sites and veins come and go, and leave the settlements' order as it was), so a list
+    // stands while the map's sizes and the place's position do; goes on load and with a new game.
     struct NearTowns {
         bool found = false;
-        std::uint64_t ver = 0;
+        std::size_t towns = 0, regions = 0;
         Point pos{};
         std::vector<std::string> ids;
     };

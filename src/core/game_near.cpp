@@ -1,5 +1,5 @@
 // Settlements near a place, kept by radius and place: the lords walk the place grid around every
-// town they weigh, and the towns around a town move only with the map.
+// town they weigh, and the towns around a town change only with the map.
 #include <algorithm>
 #include <cmath>
 
@@ -29,9 +29,10 @@ const std::vector<std::string>& GameCaches::_towns_near(const WorldMap& m, const
     auto it = r->second.find(id);
     if (it == r->second.end()) it = r->second.emplace(id, NearTowns{}).first;
     NearTowns& n = it->second;
-    if (!n.found || n.ver != m.place_grid_ver || n.pos != pos) {
+    if (!n.found || n.towns != m.SET.size() || n.regions != m.region_ids.size() || n.pos != pos) {
         n.found = true;
-        n.ver = m.place_grid_ver;
+        n.towns = m.SET.size();
+        n.regions = m.region_ids.size();
         n.pos = pos;
         n.ids = _towns_near_now(m, pos, radius);
     }
