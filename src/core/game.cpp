@@ -76,7 +76,6 @@ void GameCaches::_invalidate() const {
     _smithy.clear();
     _op.clear();
     _rel_memo.clear();
-    _near_towns.clear();
     _busy_scan = true;
 }
 

@@ -130,7 +130,8 @@ struct GameCaches {
     // The settlements the place grid files within a radius of a place, in the order a walk of the
     // grid meets them: map data, by radius and place. Settlements are filed only when a map is
     // loaded (sites and veins come and go, and leave the settlements' order as it was), so a list
-    // stands while the map's sizes and the place's position do; goes on load and with a new game.
+    // stands while the map's tables and the place's position do, as the map's own tables stand over
+    // a load of a save on the same map; the sizes of the tables are kept with it to tell.
     struct NearTowns {
         bool found = false;
         std::size_t towns = 0, regions = 0;
