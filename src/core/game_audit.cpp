@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "core/defs.h"
 #include "core/game.h"
 #include "sim/ai.h"
 
@@ -69,6 +70,11 @@ std::vector<std::string> Game::_audit_caches() const {
         if (auto at = kept._econ_at.find(sid); at == kept._econ_at.end() || at->second != clock) continue;
         if (!same_snap(snap, econ(sid))) faults.push_back("economy of " + sid);
     }
+    // A cache the raiders took for one without their lists has none, and they hold nothing.
+    if (ai && ai->_raiders_listless(kept._owned_builds, kept._owned.size()))
+        for (const std::string_view rid : Defs::RAIDER_IDS)
+            if (kept._owned.contains(rid) || !settlements_of(std::string(rid)).empty())
+                faults.push_back("settlements of " + std::string(rid));
     if (ai)
         for (auto& f : ai->_audit_caches())
             faults.push_back(std::move(f));

@@ -52,6 +52,7 @@ struct WorldMap;
 
 struct GameCaches {
     mutable IdMap<std::vector<std::string>> _owned, _owned_sites, _hreg;
+    mutable std::uint64_t _owned_builds = 0;                 // grows with every build of _owned
     mutable std::unordered_map<std::string, EconSnap> _econ; // shared: callers only read a snapshot
     mutable std::unordered_map<std::string, BuildStats, IdHash, IdEq> _bs;
     mutable IdMap<double> _econ_at, _fp, _smithy, _op;

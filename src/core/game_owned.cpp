@@ -16,6 +16,7 @@ constexpr const char* kBuilt = "#"; // present in a built cache, so a built cach
 const std::vector<std::string>& Game::settlements_of(const std::string& fid) const {
     if (_owned.empty()) {
         _owned[kBuilt];
+        ++_owned_builds;
         // S holds the settlements in map order (a new game makes them so, a load keeps it). Neighbours
         // in it mostly share a lord, so the last list filled is tried before a look-up; the lists
         // stay put while others are added.

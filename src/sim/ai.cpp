@@ -132,7 +132,7 @@ void AI::tick(double dt) {
     for (const std::string& id : kLords) {
         Faction* f = find_hinted(g_.F, id, _slot_hint[static_cast<std::size_t>(num)], rows);
         ++num;
-        if (!f || std::string_view(f->kind) != "lord" || !f->alive) continue;
+        if (!f || !is_text(f->kind, "lord") || !f->alive) continue;
         f->ai_t -= dt;
         if (f->ai_t <= 0.0) {
             if (dt > 2.0) {

@@ -6,6 +6,7 @@
 // given inside an ActFor scope.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -81,12 +82,55 @@ template <class Map>
     at = static_cast<std::size_t>(it - m.begin());
     return &it.value();
 }
+// The ids match: the comparison of IdEq, kept inline, since the hinted look-ups run many times a
+// frame and most ids are short.
+[[gnu::always_inline]] inline bool same_id(const std::string& a, const std::string& b) {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    const char *p = a.data(), *q = b.data();
+    if (n >= 8 && n <= 16) {
+        std::uint64_t x, y, u, v;
+        std::memcpy(&x, p, 8);
+        std::memcpy(&y, q, 8);
+        std::memcpy(&u, p + n - 8, 8);
+        std::memcpy(&v, q + n - 8, 8);
+        return ((x ^ y) | (u ^ v)) == 0;
+    }
+    if (n >= 4 && n < 8) {
+        std::uint32_t x, y, u, v;
+        std::memcpy(&x, p, 4);
+        std::memcpy(&y, q, 4);
+        std::memcpy(&u, p + n - 4, 4);
+        std::memcpy(&v, q + n - 4, 4);
+        return ((x ^ y) | (u ^ v)) == 0;
+    }
+    if (n > 16 && n <= 40) {
+        // Eight bytes at a time, the last eight read again where the length is not a multiple.
+        std::uint64_t d = 0;
+        for (std::size_t i = 0; i + 8 <= n; i += 8) {
+            std::uint64_t x, y;
+            std::memcpy(&x, p + i, 8);
+            std::memcpy(&y, q + i, 8);
+            d |= x ^ y;
+        }
+        std::uint64_t u, v;
+        std::memcpy(&u, p + n - 8, 8);
+        std::memcpy(&v, q + n - 8, 8);
+        return (d | (u ^ v)) == 0;
+    }
+    return IdEq{}(a, b);
+}
+// s reads lit: a comparison of known length, kept inline for the per-frame loops.
+template <std::size_t N>
+[[gnu::always_inline]] inline bool is_text(const std::string& s, const char (&lit)[N]) {
+    return s.size() == N - 1 && std::memcmp(s.data(), lit, N - 1) == 0;
+}
 // rows is the table's size, when the caller knows it.
 template <class Map>
 [[gnu::always_inline]] inline typename Map::mapped_type* find_hinted(Map& m, const std::string& id,
                                                                      std::size_t& at, std::size_t rows) {
     if (at < rows)
-        if (const auto& row = m.values_container()[at]; IdEq{}(row.first, id))
+        if (const auto& row = m.values_container()[at]; same_id(row.first, id))
             return const_cast<typename Map::mapped_type*>(&row.second);
     return find_unhinted(m, id, at);
 }
@@ -296,6 +340,11 @@ public:
     // The lords' own kept look-ups that do not follow the clock, rebuilt and compared: a line for
     // each that differs.
     std::vector<std::string> _audit_caches() const;
+    // Whether the raiders' sorties took the ownership cache of this build count and size for one
+    // without a settlement list for any raider.
+    bool _raiders_listless(std::uint64_t builds, std::size_t size) const {
+        return _no_raider_lists == std::pair{builds, size};
+    }
 
     // The current human lord declares war on a computer lord: {"ok", "text"}.
     Var declare_war(const std::string& fid);
@@ -320,7 +369,8 @@ public:
         Point pos{};
         std::uint64_t ver = 0;
         std::vector<std::string> ids;
-        std::vector<double> d; // each place's distance from pos
+        std::vector<double> d;       // each place's distance from pos
+        std::vector<std::size_t> at; // each place's row hint in the settlements' table
     };
     std::unordered_map<std::string, NearWatch, IdHash, IdEq> _near_watch;
 
@@ -332,6 +382,9 @@ private:
     Faction* _at_slot(std::size_t slot, const std::string& fid);
     std::array<std::size_t, 28> _slot_hint{};
     std::vector<std::size_t> _camp_hint;
+    std::size_t _sites_hint = 0; // the outlaws' row in the sites' ownership cache
+    // The ownership cache's build count and size when no raider had a settlement list in it.
+    std::pair<std::uint64_t, std::size_t> _no_raider_lists{~0ull, 0};
     // The main coastal regions in map order with their port positions. The map's tables are
     // replaced only by a map load, which moves place_grid_ver; the key holds it.
     std::vector<std::pair<std::string, Point>> _ports;
@@ -370,6 +423,11 @@ private:
 
     IdMap<IdMap<std::string>> _hrel;
     std::string _hrel_w;
+    struct WorldId {
+        bool known = false;
+        double made = 0.0;
+        std::string name, text;
+    } _hrel_id; // the online world's identity as last written out
     bool _hrel_built = false;
     double _hrel_t = -999.0;
     IdMap<std::pair<double, std::vector<std::string>>> _hnear, _lnear;

@@ -2,6 +2,7 @@
 // which humans a lord's diplomacy attends to, and the paced visits to every human of an online world.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/defs.h"
 #include "core/game.h"
@@ -32,8 +33,17 @@ double AI::_stage_of(const std::string& h) {
 }
 
 const IdMap<std::string>& AI::_hrels(const std::string& fid) {
-    const std::string ident =
-        w().multi ? "w|" + std::to_string(w().world.made_unix) + "|" + w().world.name : "";
+    // The online world's identity, written out again only when its founding time or name changed.
+    static const std::string kSolo;
+    if (w().multi &&
+        (!_hrel_id.known || std::memcmp(&_hrel_id.made, &w().world.made_unix, sizeof(double)) != 0 ||
+         _hrel_id.name != w().world.name)) {
+        _hrel_id.known = true;
+        _hrel_id.made = w().world.made_unix;
+        _hrel_id.name = w().world.name;
+        _hrel_id.text = "w|" + std::to_string(w().world.made_unix) + "|" + w().world.name;
+    }
+    const std::string& ident = w().multi ? _hrel_id.text : kSolo;
     if (!_hrel_built || ident != _hrel_w || w().clock < _hrel_t) {
         _hrel.clear();
         _hrel_w = ident;

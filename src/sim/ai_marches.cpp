@@ -197,6 +197,7 @@ void AI::_watch() {
             near.ver = ver;
             near.ids = w().places_near(pos, 130.0);
             near.d.clear();
+            near.at.assign(near.ids.size(), 0);
             for (const auto& sid : near.ids) {
                 const Point p = w().place_pos(sid);
                 near.d.push_back(std::hypot(p[0] - pos[0], p[1] - pos[1]));
@@ -206,13 +207,14 @@ void AI::_watch() {
         const std::string tgt_owner = w().place_owner(a.target);
         // Watchers grouped by lord, in the order found.
         std::vector<std::pair<std::string, std::vector<std::string>>> watchers;
+        const std::size_t rows = g_.S.size();
         for (std::size_t k = 0; k < near.ids.size(); ++k) {
             const std::string& sid = near.ids[k];
-            auto s = w().S.find(sid);
-            if (s == w().S.end() || s->second.ruin) continue;
-            const std::string& lo = s->second.owner;
+            const Settlement* s = find_hinted(g_.S, sid, near.at[k], rows);
+            if (!s || s->ruin) continue;
+            const std::string& lo = s->owner;
             if (lo == owner || lo == tgt_owner) continue;
-            if (near.d[k] > w().vision_of(s->second) || !alive_lord(lo)) continue;
+            if (near.d[k] > w().vision_of(*s) || !alive_lord(lo)) continue;
             auto g =
                 std::find_if(watchers.begin(), watchers.end(), [&](const auto& e) { return e.first == lo; });
             if (g == watchers.end())

@@ -191,7 +191,7 @@ void AI::_raiders(double dt) {
     static const std::vector<std::string> kAll(Defs::RAIDER_IDS.begin(), Defs::RAIDER_IDS.end());
     for (std::size_t r = 0; r < kRaiders.size(); ++r) {
         const std::string& rf = kRaiders[r];
-        Faction* f = _at_slot(Defs::LORD_IDS.size() + r, rf);
+        Faction* f = find_hinted(g_.F, rf, _slot_hint[Defs::LORD_IDS.size() + r]);
         if (!f) continue;
         f->ai_t -= dt;
         if (f->ai_t <= 0.0) {
@@ -199,8 +199,17 @@ void AI::_raiders(double dt) {
             _launch_raid(rf);
         }
     }
-    // 2. Sorties of large raider garrisons.
+    // 2. Sorties of large raider garrisons. Most frames no raider holds a settlement: while the
+    // ownership cache is the one found without a list for any of them, none can have one.
+    if (g_._owned.empty()) (void)w().settlements_of(kAll.front());
+    const std::pair<std::uint64_t, std::size_t> owned_key{g_._owned_builds, g_._owned.size()};
+    if (owned_key != _no_raider_lists) {
+        if (std::none_of(kAll.begin(), kAll.end(),
+                         [&](const std::string& rf) { return g_._owned.contains(rf); }))
+            _no_raider_lists = owned_key;
+    }
     for (const std::string& rf : kAll) {
+        if (owned_key == _no_raider_lists) break;
         const auto& owned = w().settlements_of(rf);
         // Most frames no garrison is large enough to sally; the list is copied only when one is.
         if (std::none_of(owned.begin(), owned.end(), [&](const std::string& sid) {
@@ -241,13 +250,22 @@ void AI::_raiders(double dt) {
     }
     // 3. The outlaws' sites fill up.
     // Filling a garrison changes no owner, so the cached list can be walked as it stands.
-    const std::vector<std::string>& camps = w().sites_of(kRaiders[2]);
+    if (g_._owned_sites.empty()) (void)w().sites_of(kRaiders[2]);
+    const std::vector<std::string>* list = find_hinted(g_._owned_sites, kRaiders[2], _sites_hint);
+    if (!list) return;
+    const std::vector<std::string>& camps = *list;
     if (_camp_hint.size() < camps.size()) _camp_hint.resize(camps.size());
     const std::size_t rows = g_.O.size(); // filling a garrison adds no site
+    const double p = dt / 240.0;
     for (std::size_t k = 0; k < camps.size(); ++k) {
         SiteState* o = find_hinted(g_.O, camps[k], _camp_hint[k], rows);
-        if (!o || std::string_view(o->owner) != "outlaws" || o->gar.total() >= 30) continue;
-        if (!(g_.rng.randf() < dt / 240.0)) continue;
+        if (!o || !is_text(o->owner, "outlaws")) continue;
+        // The garrison's total, as Units::total gives it, against the mark.
+        long long men = 0;
+        for (const auto& e : o->gar)
+            men += e.second;
+        if (men >= 30) continue;
+        if (!(g_.rng.randf() < p)) continue;
         o->gar.add("brigand", 2);
         o->gar.add("outlaw_archer", 1);
     }

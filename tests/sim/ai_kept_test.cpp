@@ -91,3 +91,24 @@ TEST_F(Kept, EveryLordsTimerRunsDownAfterTheFactionTableIsReordered) {
         EXPECT_DOUBLE_EQ(g.F.at(id).car_t, 999.5) << id;
     }
 }
+
+// The sorties are passed over while no raider holds a settlement: a raider taking one afterwards,
+// with a garrison large enough, must sally from it as if nothing were kept.
+TEST_F(Kept, ARaiderThatTakesASettlementSalliesFromIt) {
+    g.ai->tick(0.5);
+    for (const std::string_view rid : Defs::RAIDER_IDS)
+        ASSERT_TRUE(g.settlements_of(std::string(rid)).empty()) << rid;
+    const std::string sid = g.settlements_of(lords().front()).front();
+    Units gar;
+    gar.add("viking", 200);
+    g._change_owner(sid, "danes", gar);
+    EXPECT_EQ(g.settlements_of("danes"), std::vector<std::string>{sid});
+    bool sallied = false;
+    for (int i = 0; i < 40 && !sallied; ++i) {
+        g.ai->tick(100.0);
+        for (const auto& [aid, a] : g.A)
+            if (a.owner == "danes" && a.from == sid) sallied = true;
+    }
+    EXPECT_TRUE(sallied);
+    EXPECT_EQ(g._audit_caches(), std::vector<std::string>{});
+}
