@@ -61,8 +61,7 @@ std::vector<std::string> Game::_audit_caches() const {
     });
     for (const auto& [radius, lists] : kept._near_towns)
         for (const auto& [id, n] : lists)
-            if (n.found && n.towns == SET.size() && n.regions == region_ids.size() &&
-                n.ids != _towns_near_now(*this, n.pos, radius))
+            if (n.found && n.map == map_reads && n.ids != _towns_near_now(*this, n.pos, radius))
                 faults.push_back("settlements near " + id);
     for (const auto& [sid, snap] : kept._econ) {
         auto it = S.find(sid);

@@ -132,10 +132,10 @@ struct GameCaches {
     // grid meets them: map data, by radius and place. Settlements are filed only when a map is
     // loaded (sites and veins come and go, and leave the settlements' order as it was), so a list
     // stands while the map's tables and the place's position do, as the map's own tables stand over
-    // a load of a save on the same map; the sizes of the tables are kept with it to tell.
+    // a load of a save on the same map; the map read it was found on is kept with it to tell.
     struct NearTowns {
         bool found = false;
-        std::size_t towns = 0, regions = 0;
+        std::uint64_t map = 0;
         Point pos{};
         std::vector<std::string> ids;
     };

@@ -977,6 +977,7 @@ bool WorldMap::_load_map(const std::filesystem::path& file) {
 
     MAP = std::move(t.MAP);
     _land_ways.clear();
+    ++map_reads;
     SET = std::move(t.SET);
     SITES = std::move(t.SITES);
     region_ids = std::move(t.region_ids);

@@ -29,10 +29,9 @@ const std::vector<std::string>& GameCaches::_towns_near(const WorldMap& m, const
     auto it = r->second.find(id);
     if (it == r->second.end()) it = r->second.emplace(id, NearTowns{}).first;
     NearTowns& n = it->second;
-    if (!n.found || n.towns != m.SET.size() || n.regions != m.region_ids.size() || n.pos != pos) {
+    if (!n.found || n.map != m.map_reads || n.pos != pos) {
         n.found = true;
-        n.towns = m.SET.size();
-        n.regions = m.region_ids.size();
+        n.map = m.map_reads;
         n.pos = pos;
         n.ids = _towns_near_now(m, pos, radius);
     }

@@ -32,6 +32,8 @@ struct WorldMap {
 
     // Grows whenever place_grid changes, so look-ups over it can be kept.
     std::uint64_t place_grid_ver = 0;
+    // Grows with every map read, so what is kept from the map's own tables can tell a new map.
+    std::uint64_t map_reads = 0;
     // Ways over the land between two regions, by "from>to": they read only the neighbours in MAP,
     // so they are kept until the map is read again.
     mutable std::unordered_map<std::string, std::vector<std::string>> _land_ways;
