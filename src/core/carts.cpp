@@ -400,13 +400,22 @@ void Carts::arrive(const std::string& cid) {
     Game& g = g_;
     auto it = g.C.find(cid);
     if (it == g.C.end()) return;
-    const Cart c = it->second;
-    const bool sender_human = g.is_human(c.owner);
     // 1: gather carts belong to the wilds, which take them over on arrival.
-    if (c.kind == "gather") {
+    if (it->second.kind == "gather") {
         g.wilds->cart_arrive(cid);
         return;
     }
+    // What the steps below read, kept apart: the convoy itself goes, or turns back, on the way.
+    struct Kept {
+        std::string owner, kind, from, to;
+        Goods goods;
+        Units escort;
+        std::optional<double> pay;
+        bool back;
+    };
+    const Kept c{it->second.owner, it->second.kind,   it->second.from, it->second.to,
+                 it->second.goods, it->second.escort, it->second.pay,  it->second.back};
+    const bool sender_human = g.is_human(c.owner);
     // 2: home again.
     if (c.back) {
         if (c.kind == "haul") {
@@ -418,7 +427,7 @@ void Carts::arrive(const std::string& cid) {
                 g._merge_into(c.from, c.escort);
                 g.region_changed.emit(c.from);
             } else {
-                g._send_home(stub_at(c.owner, "", Armies::path_pos(c)), c.escort, Goods{});
+                g._send_home(stub_at(c.owner, "", Armies::path_pos(g.C.at(cid))), c.escort, Goods{});
             }
         }
         drop(g, cid);
@@ -441,12 +450,12 @@ void Carts::arrive(const std::string& cid) {
     }
     // 4: the receiver is whoever holds the destination now.
     const std::string rec = d == g.S.end() ? "" : d->second.owner;
-    const std::string goods = Defs::res_str(c.goods);
-    const std::string seat = g.sname(dst);
     if (g.multi && sender_human && g.is_human(rec) && rec != c.owner) { // a
         if (auto f = g.S.find(c.from); f != g.S.end() && f->second.owner == c.owner && !f->second.ruin)
             g.gain_at(c.from, c.goods);
     } else if (g.is_human(rec) && standing) { // b
+        const std::string goods = Defs::res_str(c.goods);
+        const std::string seat = g.sname(dst);
         g.gain_at(dst, c.goods);
         g._dirty_stock(dst); // food that arrives can end a famine
         SeeAs as(g, rec);
@@ -472,6 +481,7 @@ void Carts::arrive(const std::string& cid) {
             g.gain(c.owner, pay);
         }
     } else if (sender_human && !c.goods.empty()) { // d
+        const std::string goods = Defs::res_str(c.goods);
         SeeAs as(g, c.owner);
         g.add_log(fmt("Your carts reached %s and found nobody there to take the goods. They were lost: %s.",
                       g.place_name(dst).c_str(), goods.c_str()),

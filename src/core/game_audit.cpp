@@ -28,10 +28,10 @@ bool same_snap(const EconSnap& a, const EconSnap& b) {
 } // namespace
 
 // Ownership lists, the humans by region, building statistics, the lords' room for goods, the ways
-// over the land, the relations read and the human lords' economies must always match their records. Power,
-// smithy and opinion values, and the computer lords' economies, are refreshed by the economy tick on purpose
-// and are not compared. The caches kept are put back afterwards, so a run that audits itself goes on exactly
-// as one that does not.
+// over the land, the relations read, the settlements near a place and the human lords' economies
+// must always match their records. Power, smithy and opinion values, and the computer lords'
+// economies, are refreshed by the economy tick on purpose and are not compared. The caches kept are
+// put back afterwards, so a run that audits itself goes on exactly as one that does not.
 std::vector<std::string> Game::_audit_caches() const {
     const GameCaches kept = static_cast<const GameCaches&>(*this);
     const auto kept_ways = std::exchange(_land_ways, {});
@@ -52,12 +52,18 @@ std::vector<std::string> Game::_audit_caches() const {
         if (cut == std::string::npos || way != free_land_path(key.substr(0, cut), key.substr(cut + 1)))
             faults.push_back("land way " + key);
     }
-    for (const auto& [key, m] : kept._rel_memo) {
-        const std::size_t bar = key.find('|');
-        const auto now =
-            bar == std::string::npos ? std::nullopt : _rel_read(key.substr(0, bar), key.substr(bar + 1), key);
+    kept._rel_memo.each([&](std::uint32_t i, std::uint32_t j, const RelMemo& m) {
+        const std::string& a = kept._rel_memo.id_of(i);
+        const std::string& b = kept._rel_memo.id_of(j);
+        const std::string key = rel_key(a, b);
+        const auto now = _rel_read(a, b, key);
         if (!now || now->s != m.s || now->until != m.until) faults.push_back("relation " + key);
-    }
+    });
+    for (const auto& [radius, lists] : kept._near_towns)
+        for (const auto& [id, n] : lists)
+            if (n.found && n.towns == SET.size() && n.regions == region_ids.size() &&
+                n.ids != _towns_near_now(*this, n.pos, radius))
+                faults.push_back("settlements near " + id);
     for (const auto& [sid, snap] : kept._econ) {
         auto it = S.find(sid);
         if (it == S.end() || !is_human(it->second.owner)) continue;

@@ -48,6 +48,8 @@ struct EconSnap {
     bool starving = false;
 };
 
+struct WorldMap;
+
 struct GameCaches {
     mutable IdMap<std::vector<std::string>> _owned, _owned_sites, _hreg;
     mutable std::uint64_t _owned_builds = 0;                 // grows with every build of _owned
@@ -58,14 +60,90 @@ struct GameCaches {
     // so it goes whenever a settlement list or building statistics do.
     mutable IdMap<double> _pool;
     mutable IdMap<bool> _busy; // online: settlements with work in a queue or wounded
-    // Relations read, by the pair's key: the standing as recorded (a truce with its end, read against
-    // the clock each time), "war" where either side fights everyone. Pairs with a faction unknown are
-    // not kept. Goes with every change of the relations and on load.
+    // Relations read, by pair: the standing as recorded (a truce with its end, read against the clock
+    // each time), "war" where either side fights everyone. Pairs with a faction unknown are not kept.
+    // Goes with every change of the relations and on load.
     struct RelMemo {
         std::string s;
         double until = 0.0;
     };
-    mutable std::unordered_map<std::string, RelMemo, IdHash, IdEq> _rel_memo;
+    // Each faction id read is given a number once, and a pair's memo is found by the two numbers: in
+    // a square table for the first factions numbered, where emptying it is one step, in a map beyond.
+    class RelMemos {
+    public:
+        static constexpr std::uint32_t NONE = UINT32_MAX;
+        static constexpr std::uint32_t SQUARE = 64;
+
+        // The number given to id, NONE if it has none yet. Read on every relation read, so the ids
+        // sit in a small open table of their own, probed from their hash.
+        std::uint32_t number(std::string_view id) const {
+            if (slots_.empty()) return NONE;
+            const std::size_t h = IdHash{}(id);
+            for (std::size_t k = h & (slots_.size() - 1);; k = (k + 1) & (slots_.size() - 1)) {
+                const Slot& s = slots_[k];
+                if (s.n == NONE) return NONE;
+                if (s.h == h && IdEq{}(ids_[s.n], id)) return s.n;
+            }
+        }
+        std::uint32_t add(const std::string& id);
+        const std::string& id_of(std::uint32_t n) const { return ids_[n]; }
+        const RelMemo* find(std::uint32_t i, std::uint32_t j) const {
+            if (i > j) std::swap(i, j);
+            if (j < SQUARE) {
+                if (square_.empty()) return nullptr;
+                const Cell& c = square_[i * SQUARE + j];
+                return c.gen == gen_ ? &c.m : nullptr;
+            }
+            auto it = far_.find(pair_key(i, j));
+            return it == far_.end() ? nullptr : &it->second;
+        }
+        RelMemo& put(std::uint32_t i, std::uint32_t j, RelMemo m);
+        void clear();
+        // Calls f(number, number, memo) for every pair kept.
+        template <class F> void each(F&& f) const {
+            for (std::size_t k = 0; k < square_.size(); ++k)
+                if (square_[k].gen == gen_)
+                    f(static_cast<std::uint32_t>(k / SQUARE), static_cast<std::uint32_t>(k % SQUARE),
+                      square_[k].m);
+            for (const auto& [key, m] : far_)
+                f(static_cast<std::uint32_t>(key >> 32), static_cast<std::uint32_t>(key & 0xffffffffu), m);
+        }
+
+    private:
+        struct Cell {
+            RelMemo m;
+            std::uint32_t gen = 0;
+        };
+        static std::uint64_t pair_key(std::uint32_t i, std::uint32_t j) {
+            return (static_cast<std::uint64_t>(i) << 32) | j;
+        }
+        struct Slot {
+            std::size_t h = 0;
+            std::uint32_t n = NONE;
+        };
+        std::vector<Slot> slots_; // a power of two, never more than half full
+        std::vector<std::string> ids_;
+        std::vector<Cell> square_; // SQUARE by SQUARE once used; a cell counts when its gen is gen_
+        std::uint32_t gen_ = 1;
+        std::unordered_map<std::uint64_t, RelMemo> far_;
+    };
+    mutable RelMemos _rel_memo;
+    // The settlements the place grid files within a radius of a place, in the order a walk of the
+    // grid meets them: map data, by radius and place. Settlements are filed only when a map is
+    // loaded (sites and veins come and go, and leave the settlements' order as it was), so a list
+    // stands while the map's tables and the place's position do, as the map's own tables stand over
+    // a load of a save on the same map; the sizes of the tables are kept with it to tell.
+    struct NearTowns {
+        bool found = false;
+        std::size_t towns = 0, regions = 0;
+        Point pos{};
+        std::vector<std::string> ids;
+    };
+    mutable std::vector<std::pair<double, std::unordered_map<std::string, NearTowns, IdHash, IdEq>>>
+        _near_towns;
+    const std::vector<std::string>& _towns_near(const WorldMap& m, const std::string& id, const Point& pos,
+                                                double radius) const;
+    static std::vector<std::string> _towns_near_now(const WorldMap& m, const Point& pos, double radius);
     mutable bool _busy_scan = true;
 
     // Drops every cache; the next reads rebuild them.

@@ -1,9 +1,11 @@
 // Relations between factions: one table keyed by the pair.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/game.h"
 
@@ -34,31 +36,93 @@ struct RelKeyBuf {
 
 } // namespace
 
-std::string Game::get_rel(const std::string& a, const std::string& b) {
-    const std::string s = std::as_const(*this).get_rel(a, b);
-    // A truce ends when next read: the record is rewritten so later readers find peace.
-    if (s == "peace") {
-        RelKeyBuf key;
-        if (auto it = rel.find(key.make(a, b)); it != rel.end() && it->second.s == "truce")
-            it.value().s = "peace";
+std::uint32_t GameCaches::RelMemos::add(const std::string& id) {
+    if (const std::uint32_t n = number(id); n != NONE) return n;
+    // Numbers are never given back; a table grown past all reason starts over.
+    if (ids_.size() >= (1u << 20)) {
+        slots_.clear();
+        ids_.clear();
+        square_.clear();
+        far_.clear();
     }
-    return s;
+    const auto place = [this](std::size_t h, std::uint32_t n) {
+        std::size_t k = h & (slots_.size() - 1);
+        while (slots_[k].n != NONE)
+            k = (k + 1) & (slots_.size() - 1);
+        slots_[k] = Slot{h, n};
+    };
+    if (2 * (ids_.size() + 1) > slots_.size()) {
+        std::vector<Slot> was =
+            std::exchange(slots_, std::vector<Slot>(std::max<std::size_t>(64, 2 * slots_.size())));
+        for (const Slot& s : was)
+            if (s.n != NONE) place(s.h, s.n);
+    }
+    const auto n = static_cast<std::uint32_t>(ids_.size());
+    ids_.push_back(id);
+    place(IdHash{}(id), n);
+    return n;
+}
+
+GameCaches::RelMemo& GameCaches::RelMemos::put(std::uint32_t i, std::uint32_t j, RelMemo m) {
+    if (i > j) std::swap(i, j);
+    if (j < SQUARE) {
+        if (square_.empty()) square_.resize(std::size_t{SQUARE} * SQUARE);
+        Cell& c = square_[i * SQUARE + j];
+        c.m = std::move(m);
+        c.gen = gen_;
+        return c.m;
+    }
+    if (far_.size() > 4096) far_.clear();
+    return far_.insert_or_assign(pair_key(i, j), std::move(m)).first->second;
+}
+
+void GameCaches::RelMemos::clear() {
+    far_.clear();
+    if (++gen_ == 0) {
+        for (Cell& c : square_)
+            c.gen = 0;
+        gen_ = 1;
+    }
+}
+
+namespace {
+
+// The memo of the pair, read from the records when not kept; nullptr when either is unknown.
+const GameCaches::RelMemo* rel_memo(const Game& g, const std::string& a, const std::string& b) {
+    GameCaches::RelMemos& t = g._rel_memo;
+    std::uint32_t i = t.number(a), j = t.number(b);
+    if (i != GameCaches::RelMemos::NONE && j != GameCaches::RelMemos::NONE)
+        if (const GameCaches::RelMemo* m = t.find(i, j)) return m;
+    RelKeyBuf key;
+    std::optional<GameCaches::RelMemo> read = g._rel_read(a, b, key.make(a, b));
+    if (!read) return nullptr;
+    if (i == GameCaches::RelMemos::NONE) i = t.add(a);
+    if (j == GameCaches::RelMemos::NONE) j = t.add(b);
+    return &t.put(i, j, std::move(*read));
+}
+
+} // namespace
+
+std::string Game::get_rel(const std::string& a, const std::string& b) {
+    if (a == b) return "self";
+    const RelMemo* m = rel_memo(*this, a, b);
+    if (!m) return "war";
+    if (m->s != "truce" || clock <= m->until) return m->s;
+    // A truce ends when next read: the record is rewritten, and the memo with it, so later readers
+    // find peace.
+    RelKeyBuf key;
+    if (auto it = rel.find(key.make(a, b)); it != rel.end() && it->second.s == "truce")
+        it.value().s = "peace";
+    const_cast<RelMemo*>(m)->s = "peace";
+    return "peace";
 }
 
 std::string Game::get_rel(const std::string& a, const std::string& b) const {
     if (a == b) return "self";
-    RelKeyBuf key;
-    const std::string_view k = key.make(a, b);
-    auto m = _rel_memo.find(k);
-    if (m == _rel_memo.end()) {
-        std::optional<RelMemo> read = _rel_read(a, b, k);
-        if (!read) return "war";
-        if (_rel_memo.size() > 4096) _rel_memo.clear();
-        m = _rel_memo.emplace(std::string(k), std::move(*read)).first;
-    }
-    const RelMemo& r = m->second;
-    if (r.s == "truce" && clock > r.until) return "peace";
-    return r.s;
+    const RelMemo* m = rel_memo(*this, a, b);
+    if (!m) return "war";
+    if (m->s == "truce" && clock > m->until) return "peace";
+    return m->s;
 }
 
 std::optional<GameCaches::RelMemo> Game::_rel_read(const std::string& a, const std::string& b,

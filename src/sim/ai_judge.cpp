@@ -1,7 +1,9 @@
 // Judging strength: the chance that an attack wins the automatic battle, the threat marching on a
 // place and the danger sitting near it, the men a lord can spare, hostile borders and march times.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 #include "battle/battle_record.h"
 #include "core/defs.h"
@@ -15,6 +17,20 @@ namespace {
 bool attack_mode(const std::string& m) {
     return m == "attack" || m == "raid" || m == "raze";
 }
+
+// "fid|sid", written into a buffer of the caller's: a read that finds its answer kept makes no text.
+struct PairKey {
+    std::array<char, 80> buf;
+    std::string spill;
+    std::string_view make(const std::string& a, const std::string& b) {
+        const std::size_t n = a.size() + 1 + b.size();
+        if (n > buf.size()) return spill = a + "|" + b;
+        std::memcpy(buf.data(), a.data(), a.size());
+        buf[a.size()] = '|';
+        std::memcpy(buf.data() + a.size() + 1, b.data(), b.size());
+        return std::string_view(buf.data(), n);
+    }
+};
 
 const Defs::PersonalityDef& plain_pers() {
     static const Defs::PersonalityDef p{"", "", "", 0, 0.5, 0.5, 0.5, 0.5, 0.5, ""};
@@ -52,18 +68,20 @@ bool AI::_is_border(const std::string& fid, const std::string& sid) {
         _border.clear();
         _border_t = w().clock;
     }
-    const std::string key = fid + "|" + sid;
+    PairKey pk;
+    const std::string_view key = pk.make(fid, sid);
     if (auto it = _border.find(key); it != _border.end()) return it->second;
     bool out = false;
-    w().each_place_near(w().place_pos(sid), 95.0, [&](const std::string& id) {
+    const Point at = w().place_pos(sid);
+    for (const std::string& id : w()._towns_near(w(), sid, at, 95.0)) {
         auto s = w().S.find(id);
-        if (s == w().S.end() || s->second.ruin) return true;
+        if (s == w().S.end() || s->second.ruin) continue;
         const std::string& o = s->second.owner;
-        if (o == fid || o == "free" || o.empty() || w().friendly(fid, o)) return true;
+        if (o == fid || o == "free" || o.empty() || w().friendly(fid, o)) continue;
         out = true;
-        return false;
-    });
-    _border[key] = out;
+        break;
+    }
+    _border.insert_or_assign(std::string(key), out);
     return out;
 }
 
@@ -184,31 +202,32 @@ Assessment AI::_assess(const std::string& fid, const Units& units, const std::st
 }
 
 Point AI::_danger(const std::string& fid, const std::string& sid) {
-    const std::string key = fid + "|" + sid;
+    PairKey pk;
+    const std::string_view key = pk.make(fid, sid);
     const double now = w().clock;
     if (auto it = _dang.find(key); it != _dang.end()) {
         const auto& e = it->second;
         if (now >= e[0] && now - e[0] < 6.0) return Point{e[1] + _threat(sid, fid), e[2]};
     }
     double hot = 0.0, cold = 0.0;
-    w().each_place_near(w().place_pos(sid), 130.0, [&](const std::string& id) {
-        if (id == sid) return true;
+    const Point at = w().place_pos(sid);
+    for (const std::string& id : w()._towns_near(w(), sid, at, 130.0)) {
+        if (id == sid) continue;
         auto s = w().S.find(id);
-        if (s == w().S.end() || s->second.ruin) return true;
+        if (s == w().S.end() || s->second.ruin) continue;
         const std::string& o = s->second.owner;
-        if (o == fid || o == "free" || o.empty()) return true;
+        if (o == fid || o == "free" || o.empty()) continue;
         const double p = 0.6 * w().army_power(s->second.gar, o);
-        if (p <= 0.0) return true;
+        if (p <= 0.0) continue;
         auto of = w().F.find(o);
         const bool raider = of != w().F.end() && of->second.kind == "raider";
         if (raider || w().get_rel(fid, o) == "war")
             hot += p;
         else if (!w().friendly(fid, o))
             cold += p;
-        return true;
-    });
+    }
     if (_dang.size() > 500) _dang.clear();
-    _dang[key] = {now, hot, cold};
+    _dang.insert_or_assign(std::string(key), std::array<double, 3>{now, hot, cold});
     return Point{hot + _threat(sid, fid), cold};
 }
 

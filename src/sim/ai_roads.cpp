@@ -35,20 +35,34 @@ std::vector<std::string> closest_pair(const Game& g, const std::vector<std::stri
     std::size_t bi = 0, bj = 0;
     bool found = false;
     double bd = 0.0;
+    // A pair whose squared distance is plainly beyond the best so far cannot be nearer; the margin
+    // covers the rounding of both, so the distance is worked out exactly for every pair that can.
+    double cut = 0.0;
     for (std::size_t i = 0; i < a.size(); ++i) {
         const Point p = ap[i];
         for (std::size_t j = 0; j < b.size(); ++j) {
-            const double d = std::hypot(p[0] - bp[j][0], p[1] - bp[j][1]);
+            const double dx = p[0] - bp[j][0], dy = p[1] - bp[j][1];
+            if (found && dx * dx + dy * dy > cut) continue;
+            const double d = std::hypot(dx, dy);
             if (!found || d < bd) {
                 found = true;
                 bi = i;
                 bj = j;
                 bd = d;
+                cut = bd * bd * (1.0 + 1e-9);
             }
         }
     }
     if (!found) return {};
     return {a[bi], b[bj]};
+}
+
+// Whether lord a (its record fa) sends trade caravans to lord b.
+bool trades_with(const Game& g, const std::string& a, const Faction& fa, const std::string& b,
+                 const Faction& fb) {
+    if (g.get_rel(a, b) == "war") return false;
+    if (aop_of(fa, b) < -10.0) return false;
+    return fa.broken == 0 || aop_of(fb, a) >= -10.0;
 }
 
 } // namespace
@@ -296,14 +310,39 @@ bool AI::_caravan_human(const std::string& fid, const std::vector<std::string>& 
 
 void AI::_caravan_trade(const std::string& fid, const std::vector<std::string>& mine) {
     std::vector<std::string> partners;
+    const Faction* me = lord(fid);
+    if (!me) return;
     for (const std::string_view idv : Defs::LORD_IDS) {
         const std::string id(idv);
-        if (id != fid && alive_lord(id) && _trades_with(fid, id)) partners.push_back(id);
+        if (id == fid) continue;
+        const Faction* other = lord(id);
+        if (other && other->kind == "lord" && other->alive && trades_with(w(), fid, *me, id, *other))
+            partners.push_back(id);
     }
     if (partners.empty()) return;
+    // The load is the lord's best stock, known before any road is looked at: a lord with too little
+    // to send still draws its partners' order, and looks no further.
+    std::string good = "food";
+    double worth = 0.0;
+    for (const std::string_view gv : Game::LOCAL_RES) {
+        const std::string gd(gv);
+        const double v = me->res.get(gd) * Game::RES_VALUE.get(gd);
+        if (v > worth) {
+            worth = v;
+            good = gd;
+        }
+    }
+    const double amount = std::floor(std::min(me->res.get(good) / 5.0, 240.0));
+    const auto shuffle = [&] {
+        for (std::size_t i = partners.size(); i > 1; --i)
+            std::swap(partners[i - 1], partners[g_.rng.index(i)]);
+    };
+    if (amount < 50.0) {
+        shuffle();
+        return;
+    }
     const IdMap<bool> foes = _enemies(fid);
-    for (std::size_t i = partners.size(); i > 1; --i)
-        std::swap(partners[i - 1], partners[g_.rng.index(i)]);
+    shuffle();
     const std::size_t tries = std::min<std::size_t>(partners.size(), foes.empty() ? 1 : 3);
     const std::vector<Point> at = positions(w(), mine); // read once for every partner tried
     std::vector<std::string> pair;
@@ -316,19 +355,6 @@ void AI::_caravan_trade(const std::string& fid, const std::vector<std::string>& 
         break;
     }
     if (partner.empty()) return;
-    const Faction* f = lord(fid);
-    std::string good = "food";
-    double worth = 0.0;
-    for (const std::string_view gv : Game::LOCAL_RES) {
-        const std::string gd(gv);
-        const double v = f->res.get(gd) * Game::RES_VALUE.get(gd);
-        if (v > worth) {
-            worth = v;
-            good = gd;
-        }
-    }
-    const double amount = std::floor(std::min(f->res.get(good) / 5.0, 240.0));
-    if (amount < 50.0) return;
     Goods load;
     load.set(good, amount);
     g_.pay(fid, load);
@@ -350,9 +376,7 @@ void AI::_caravan_trade(const std::string& fid, const std::vector<std::string>& 
 bool AI::_trades_with(const std::string& a, const std::string& b) const {
     const Faction* fa = lord(a);
     const Faction* fb = lord(b);
-    if (!fa || !fb || w().get_rel(a, b) == "war") return false;
-    if (aop_of(*fa, b) < -10.0) return false;
-    return fa->broken == 0 || aop_of(*fb, a) >= -10.0;
+    return fa && fb && trades_with(w(), a, *fa, b, *fb);
 }
 
 std::vector<std::string> AI::_closest_pair(const std::vector<std::string>& a,

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "core/game.h"
 
@@ -91,4 +93,34 @@ TEST(Relations, ReadsFollowEveryChange) {
     g.rel.insert_or_assign("moray|scots", Relation{.s = "war"});
     g._invalidate();
     EXPECT_EQ(g.get_rel("scots", "moray"), "war");
+}
+
+// Past the first few score factions the reads are kept another way; both ways follow changes, and
+// a truce ended by a read leaves what is kept agreeing with the record.
+TEST(Relations, ManyFactionsAndEndedTruces) {
+    World w;
+    Game& g = w.g;
+    std::vector<std::string> lords;
+    for (int i = 0; i < 90; ++i) {
+        lords.push_back("lord" + std::to_string(i));
+        g.F[lords.back()].kind = "lord";
+    }
+    for (int i = 0; i + 1 < 90; i += 2)
+        g.set_rel(lords[i], lords[i + 1], i % 4 == 0 ? "alliance" : "war");
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i + 1 < 90; i += 2) {
+            EXPECT_EQ(g.get_rel(lords[i + 1], lords[i]), i % 4 == 0 ? "alliance" : "war") << i;
+            EXPECT_EQ(g.get_rel(lords[i], "player"), "peace");
+            EXPECT_EQ(g.get_rel(lords[i], "danes"), "war");
+        }
+    EXPECT_EQ(g._audit_caches(), std::vector<std::string>{});
+    g.set_rel(lords[88], lords[89], "truce", Var{{"until", 10.0}});
+    EXPECT_EQ(g.get_rel(lords[89], lords[88]), "truce");
+    g.clock = 20.0;
+    EXPECT_EQ(g.get_rel(lords[88], lords[89]), "peace");
+    EXPECT_EQ(g.rel.at(Game::rel_key(lords[88], lords[89])).s, "peace");
+    g.set_rel("scots", "player", "truce", Var{{"until", 10.0}});
+    EXPECT_EQ(g.get_rel("player", "scots"), "peace");
+    EXPECT_EQ(g._audit_caches(), std::vector<std::string>{});
+    EXPECT_EQ(g.get_rel(lords[0], lords[1]), "alliance");
 }

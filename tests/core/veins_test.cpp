@@ -229,3 +229,26 @@ TEST(VeinsSave, AVeinAndItsWorkersSurviveTheSave) {
     EXPECT_FALSE(h.is_vein("gv2"));
     EXPECT_TRUE(h._audit_caches().empty());
 }
+
+// The settlements kept near a place are those a walk of the place grid meets, in its order, and
+// stay so while veins are filed and taken out around them.
+TEST_F(Veins_, SettlementsNearAPlaceStandAsVeinsComeAndGo) {
+    const Point at = g.SITES.at("gv1").pos;
+    const auto towns_now = [&](const Point& p) {
+        std::vector<std::string> out;
+        for (const auto& id : g.places_near(p, 130.0))
+            if (g.SET.contains(id)) out.push_back(id);
+        return out;
+    };
+    const std::vector<std::string> before = towns_now(at);
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(g._towns_near(g, "gv1", at, 130.0), before);
+    g._grid_add("gv9", {at[0] + 3.0, at[1] - 2.0});
+    g._grid_remove("gv1", at);
+    EXPECT_EQ(g._towns_near(g, "gv1", at, 130.0), before);
+    EXPECT_EQ(towns_now(at), before);
+    EXPECT_TRUE(g._audit_caches().empty());
+    const Point far{at[0] + 400.0, at[1]};
+    EXPECT_EQ(g._towns_near(g, "gv1", far, 130.0), towns_now(far));
+    EXPECT_TRUE(g._towns_near(g, "gv1", {NAN, 0.0}, 130.0).empty());
+}
