@@ -241,31 +241,59 @@ struct RowSpan {
     int x0, x1;
     float along0, across0;
 };
-inline bool row_span(const MapRaster::Target& dst, const Line& l, int y, RowSpan& r) {
-    const float ux = l.ux, uy = l.uy, ax = l.ax, ay = l.ay, reach = l.reach;
-    const float py = float(y) + 0.5f - ay;
-    float lo = 0.0f, hi = float(dst.width);
-    // The x range where both can be positive lies between four lines in y.
-    const auto bound = [&](float u, float inv, float at0, float min_v, float max_v) {
-        if (std::abs(u) < 1e-6f) {
-            if (at0 < min_v || at0 > max_v) hi = lo - 1;
-            return;
+// The span ends of every row, found once per line: each bound is linear in the row's centre py,
+// so a row's ends cost two multiply-adds each. Where a direction is (nearly) flat, the line covers
+// a row either wholly or not at all.
+class RowSpans {
+public:
+    RowSpans(const MapRaster::Target& dst, const Line& l)
+        : ux_(l.ux), uy_(l.uy), ax_(l.ax), ay_(l.ay), w_(float(dst.width)), last_(dst.width - 1) {
+        const float lo_v = l.s0 - 0.5f, hi_v = l.s1 + 0.5f;
+        // (min_v - at0) inv + ax -/+ 0.5 with at0 = py k: c + py (-k inv), the two ends swapped
+        // when inv < 0.
+        const auto bound = [&](float u, float inv, float k, float min_v, float max_v, Bound& b) {
+            if (std::abs(u) < 1e-6f) {
+                b = {0.0f, 0.0f, 0.0f, k, min_v, max_v, true};
+                return;
+            }
+            if (inv < 0) std::swap(min_v, max_v);
+            b = {min_v * inv + ax_ - 0.5f, max_v * inv + ax_ + 0.5f, -k * inv, k, min_v, max_v, false};
+        };
+        bound(l.ux, l.inv_ux, l.uy, lo_v, hi_v, along_);
+        bound(l.uy, l.inv_uy, -l.ux, -l.reach, l.reach, across_);
+    }
+
+    bool at(int y, RowSpan& r) const {
+        const float py = float(y) + 0.5f - ay_;
+        float lo = 0.0f, hi = w_;
+        if (!along_.clip(py, lo, hi) || !across_.clip(py, lo, hi) || hi <= lo) return false;
+        // lo >= 0 and hi > lo: truncation serves for floor, and one past it for ceil.
+        r.x0 = int(lo);
+        r.x1 = std::min(last_, int(hi) + 1);
+        const float px0 = float(r.x0) + 0.5f - ax_;
+        r.along0 = px0 * ux_ + py * uy_;
+        r.across0 = px0 * uy_ - py * ux_;
+        return true;
+    }
+
+private:
+    struct Bound {
+        float lo_c, hi_c, slope, k, min_v, max_v;
+        bool flat;
+        bool clip(float py, float& lo, float& hi) const {
+            if (flat) {
+                const float at0 = py * k;
+                return !(at0 < std::min(min_v, max_v) || at0 > std::max(min_v, max_v));
+            }
+            lo = std::max(lo, lo_c + py * slope);
+            hi = std::min(hi, hi_c + py * slope);
+            return true;
         }
-        float e0 = (min_v - at0) * inv, e1 = (max_v - at0) * inv;
-        if (e0 > e1) std::swap(e0, e1);
-        lo = std::max(lo, e0 + ax - 0.5f);
-        hi = std::min(hi, e1 + ax + 0.5f);
     };
-    bound(ux, l.inv_ux, py * uy, l.s0 - 0.5f, l.s1 + 0.5f);
-    bound(uy, l.inv_uy, -py * ux, -reach, reach);
-    if (hi <= lo) return false;
-    r.x0 = std::max(0, int(std::floor(lo)));
-    r.x1 = std::min(dst.width - 1, int(std::ceil(hi)));
-    const float px0 = float(r.x0) + 0.5f - ax;
-    r.along0 = px0 * ux + py * uy;
-    r.across0 = px0 * uy - py * ux;
-    return true;
-}
+    float ux_, uy_, ax_, ay_, w_;
+    int last_;
+    Bound along_{}, across_{};
+};
 
 #if defined(ZZ_AVX2_BLEND)
 __attribute__((target("avx2"))) inline __m256i byte_mul8(__m256i x, __m256i a) {
@@ -278,8 +306,10 @@ __attribute__((target("avx2"))) inline __m256i byte_mul8(__m256i x, __m256i a) {
 }
 
 // The rows [r0, r1] of a whole or swept line, eight pixels at a time (as line_rows draws them).
-__attribute__((target("avx2"))) void sweep_rows_avx2(const MapRaster::Target& dst, const Line& l, int r0,
+__attribute__((target("avx2"))) void sweep_rows_avx2(const MapRaster::Target& dst, const Line& line, int r0,
                                                      int r1) {
+    // A copy, so that the stores into the rows cannot alias the line and it stays in registers.
+    const Line l = line;
     const bool pattern = l.period > 0;
     const float lo_v = l.s0 - 0.5f, hi_v = l.s1 + 0.5f;
     const __m256 lanes = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7), one = _mm256_set1_ps(1.0f);
@@ -293,25 +323,18 @@ __attribute__((target("avx2"))) void sweep_rows_avx2(const MapRaster::Target& ds
     const __m256 vgap_mid = _mm256_set1_ps((l.on + l.period) / 2), von = _mm256_set1_ps(l.on);
     const __m256 vs0 = _mm256_set1_ps(l.s0), vs1 = _mm256_set1_ps(l.s1);
     const __m256i colour = _mm256_set1_epi32(int(l.c)), full = _mm256_set1_epi32(255);
-    // A row whose pixels all lie by one gap, half a pixel clear of the dashes on either side,
-    // draws nothing: skipped whole.
-    const float gap_lo = l.on + 0.5f + 0.01f, gap_hi = l.period - 0.5f - 0.01f;
-    RowSpan r;
-    for (int y = r0; y <= r1; ++y) {
-        if (!row_span(dst, l, y, r)) continue;
-        if (pattern) {
-            const float end = r.along0 + float(r.x1 - r.x0) * l.ux;
-            const float v = std::min(r.along0, end) + l.phase;
-            if (v >= 0) {
-                const float m = v - l.period * float(int(v * (1.0f / l.period)));
-                if (m >= gap_lo && m + std::abs(end - r.along0) <= gap_hi) continue;
-            }
-        }
-        quint32* row = dst.bits + std::ptrdiff_t(y) * dst.stride;
+    quint32* const bits = dst.bits;
+    const std::ptrdiff_t stride = dst.stride;
+    const int width = dst.width;
+    const RowSpans spans(dst, l);
+    const auto draw_row = [&](int y) __attribute__((always_inline, target("avx2"))) {
+        RowSpan r;
+        if (!spans.at(y, r)) return;
+        quint32* row = bits + std::ptrdiff_t(y) * stride;
         const __m256 along0 = _mm256_set1_ps(r.along0), across0 = _mm256_set1_ps(r.across0);
         int x = r.x0;
         // The last eight may run past the span (never past the row), where nothing is covered.
-        for (; x <= r.x1 && x + 8 <= dst.width; x += 8) {
+        for (; x <= r.x1 && x + 8 <= width; x += 8) {
             const __m256 i = _mm256_add_ps(_mm256_set1_ps(float(x - r.x0)), lanes);
             const __m256 along = _mm256_add_ps(along0, _mm256_mul_ps(i, vux));
             const __m256 across = _mm256_add_ps(across0, _mm256_mul_ps(i, vuy));
@@ -346,6 +369,37 @@ __attribute__((target("avx2"))) void sweep_rows_avx2(const MapRaster::Target& ds
             const float i = float(x - r.x0);
             line_pixel(row[x], l, r.along0 + i * l.ux, r.across0 + i * l.uy, lo_v, hi_v, pattern);
         }
+    };
+    const float aux = std::abs(l.ux), auy = std::abs(l.uy);
+    // A row of a shallow line spans more than a gap along: every row is swept.
+    if (!pattern || auy < 0.25f) {
+        for (int y = r0; y <= r1; ++y)
+            draw_row(y);
+        return;
+    }
+    // Otherwise only the rows some dash may cover: a pixel centre lies at
+    // ay + along uy - across ux, with along within half a pixel of a dash's cut part and
+    // |across| <= reach. The dashes that may reach rows [r0, r1] come first.
+    const float slack = l.reach * aux, inv_uy = 1.0f / l.uy;
+    float a0 = (float(r0) + 0.5f - l.ay - slack) * inv_uy, a1 = (float(r1) + 0.5f - l.ay + slack) * inv_uy;
+    if (a0 > a1) std::swap(a0, a1);
+    const int k0 = int(std::floor((std::max(a0, l.s0) + l.phase - l.on - 1.0f) / l.period));
+    const int k1 = int(std::floor((std::min(a1, l.s1) + l.phase + 1.0f) / l.period));
+    // Taken in the order their rows go down, each row drawn once where two dashes' rows meet.
+    const bool down = l.uy > 0;
+    int next = r0;
+    for (int i = 0; i <= k1 - k0; ++i) {
+        const float start = float(down ? k0 + i : k1 - i) * l.period - l.phase;
+        const float lo = std::max(start, l.s0), hi = std::min(start + l.on, l.s1);
+        if (hi <= lo) continue;
+        const float ya = l.ay + (lo - 0.5f) * l.uy, yb = l.ay + (hi + 0.5f) * l.uy;
+        const float y_lo = std::min(ya, yb) - slack, y_hi = std::max(ya, yb) + slack;
+        // Row y's centre is y + 0.5; a hundredth of a pixel spare for rounding.
+        const int ra = std::max(next, int(std::floor(y_lo - 0.51f)));
+        const int rb = std::min(r1, int(std::ceil(y_hi - 0.49f)));
+        for (int y = ra; y <= rb; ++y)
+            draw_row(y);
+        next = std::max(next, rb + 1);
     }
 }
 #endif
