@@ -1,20 +1,13 @@
 #include "ui/map_route_layer.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <utility>
 
-#include <QThreadPool>
-
 namespace zz {
 
-MapRouteLayer::~MapRouteLayer() {
-    finish();
-}
-
 void MapRouteLayer::begin(QSize size, double phase) {
-    finish();
+    batch_.wait();
     list_.clear();
     size_ = size;
     phase_ = phase;
@@ -52,24 +45,8 @@ void MapRouteLayer::start() {
         img_ = QImage(size_, QImage::Format_ARGB32_Premultiplied);
         img_.fill(Qt::transparent);
     }
-    std::swap(shown_, list_);
-    shown_phase_ = phase_;
-    shown_valid_ = true;
-    ++draws_;
-    // The list is turned into the drawing's operations on a helper too, which then starts the
-    // others.
-    prepared_.store(false);
-    preparing_ = true;
-    batch_.pool().start([this] {
-        prepare();
-        prepared_.store(true, std::memory_order_release);
-        prepared_.notify_all();
-    });
-}
-
-void MapRouteLayer::prepare() {
     batch_.begin(&img_);
-    for (const Entry& e : shown_) {
+    for (const Entry& e : list_) {
         if (e.src)
             batch_.blit(e.tl, *e.src);
         else
@@ -81,7 +58,7 @@ void MapRouteLayer::prepare() {
     const int bands = (size_.height() + MapRaster::Batch::BAND - 1) / MapRaster::Batch::BAND;
     lo_.assign(std::size_t(bands), size_.width());
     hi_.assign(std::size_t(bands), -1);
-    for (const Entry& e : shown_) {
+    for (const Entry& e : list_) {
         if (e.src) {
             cover(QRectF(e.tl, e.src->size()));
         } else {
@@ -103,14 +80,10 @@ void MapRouteLayer::prepare() {
             {QPoint(x0, y0), QImage(bits + std::ptrdiff_t(y0) * bpl + std::ptrdiff_t(x0) * 4, x1 - x0 + 1,
                                     y1 - y0, bpl, QImage::Format_ARGB32_Premultiplied)});
     }
-}
-
-void MapRouteLayer::finish() {
-    if (preparing_) {
-        prepared_.wait(false, std::memory_order_acquire);
-        preparing_ = false;
-    }
-    batch_.wait();
+    std::swap(shown_, list_);
+    shown_phase_ = phase_;
+    shown_valid_ = true;
+    ++draws_;
 }
 
 void MapRouteLayer::cover(const QRectF& r) {
@@ -126,7 +99,7 @@ void MapRouteLayer::cover(const QRectF& r) {
 }
 
 bool MapRouteLayer::keep(QSize size) {
-    finish();
+    batch_.wait();
     list_.clear();
     if (!shown_valid_ || img_.size() != size) return false;
     empty_ = started_empty_;
@@ -134,7 +107,7 @@ bool MapRouteLayer::keep(QSize size) {
 }
 
 const std::vector<MapRouteLayer::Part>& MapRouteLayer::done() {
-    finish();
+    batch_.wait();
     return empty_ ? none_ : parts_;
 }
 
