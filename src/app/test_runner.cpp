@@ -187,21 +187,26 @@ void TestRunner::wilds_scene() {
         o.store[1] = 90;
         o.store[2] = 60;
     }
-    // 3. The find nearest the seat within 60 map units, else a new one.
+    // 3. The find nearest the seat within 60 map units, else a new one, else (the world holds
+    // as many finds as it may) the nearest anywhere.
     const Point at = g.place_pos(g.P().seat);
-    std::string find;
-    double best = 1e18;
-    for (const auto& fid : w.finds_near(at, 60.0)) {
-        const Point p = w.find_pos(fid);
-        const double d = std::hypot(p[0] - at[0], p[1] - at[1]);
-        if (d < best) {
-            best = d;
-            find = fid;
+    const auto nearest = [&](double within) {
+        std::string out;
+        double best = 1e18;
+        for (const auto& fid : w.finds_near(at, within)) {
+            const Point p = w.find_pos(fid);
+            const double d = std::hypot(p[0] - at[0], p[1] - at[1]);
+            if (d < best) {
+                best = d;
+                out = fid;
+            }
         }
-    }
-    // None there in this world: one quietly made near the player's towns.
+        return out;
+    };
+    std::string find = nearest(60.0);
     for (int i = 0; i < 20 && find.empty(); ++i)
         find = w.spawn_find(true, true);
+    if (find.empty()) find = nearest(1e6);
     // 4.
     const std::string wsel = args_.get("wsel");
     if (wsel == "camp")
