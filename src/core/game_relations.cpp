@@ -96,8 +96,10 @@ const GameCaches::RelMemo* rel_memo(const Game& g, const std::string& a, const s
     RelKeyBuf key;
     std::optional<GameCaches::RelMemo> read = g._rel_read(a, b, key.make(a, b));
     if (!read) return nullptr;
-    if (i == GameCaches::RelMemos::NONE) i = t.add(a);
-    if (j == GameCaches::RelMemos::NONE) j = t.add(b);
+    // Numbered again after b: a table that starts over on b's number forgets a's.
+    i = t.add(a);
+    j = t.add(b);
+    i = t.add(a);
     return &t.put(i, j, std::move(*read));
 }
 
