@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 #include "core/defs_round.h"
-#include "core/ids.h"
+#include "core/id_index.h"
 
 namespace zz::Defs {
 
@@ -312,14 +311,8 @@ constexpr std::array<BuildingDef, 26> BUILDINGS{{
 
 const BuildingDef* building(std::string_view id) {
     // Looked up by id throughout the rules, so by a table made once rather than a walk of the rows.
-    static const auto index = [] {
-        std::unordered_map<std::string_view, const BuildingDef*, IdHash, IdEq> m;
-        for (const BuildingDef& b : BUILDINGS)
-            m.emplace(b.id, &b);
-        return m;
-    }();
-    auto it = index.find(id);
-    return it == index.end() ? nullptr : it->second;
+    static const IdIndex<BuildingDef> index(BUILDINGS);
+    return index.find(id);
 }
 
 int harbour_cap(int level) {

@@ -1,8 +1,6 @@
 #include "core/defs_units.h"
 
-#include <unordered_map>
-
-#include "core/ids.h"
+#include "core/id_index.h"
 
 namespace zz::Defs {
 
@@ -247,14 +245,8 @@ constexpr std::array<UnitDef, 34> UNITS{{
 
 const UnitDef* unit(std::string_view id) {
     // Looked up by id throughout the rules, so by a table made once rather than a walk of the rows.
-    static const auto index = [] {
-        std::unordered_map<std::string_view, const UnitDef*, IdHash, IdEq> m;
-        for (const UnitDef& u : UNITS)
-            m.emplace(u.id, &u);
-        return m;
-    }();
-    auto it = index.find(id);
-    return it == index.end() ? nullptr : it->second;
+    static const IdIndex<UnitDef> index(UNITS);
+    return index.find(id);
 }
 
 namespace {

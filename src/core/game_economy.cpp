@@ -74,6 +74,17 @@ void add_upkeep(const Units& u, double& fu, double& gu) {
 
 const std::vector<std::string> kNoTags;
 
+// "Food variety (n kinds)": every count a settlement can reach is written once.
+const std::string& variety_label(int n) {
+    static const auto labels = [] {
+        std::array<std::string, Defs::FOOD_BUILDINGS.size() + 1> out;
+        for (std::size_t k = 0; k < out.size(); ++k)
+            out[k] = with_int("Food variety (%lld kinds)", static_cast<long long>(k));
+        return out;
+    }();
+    return labels[static_cast<std::size_t>(std::clamp(n, 0, static_cast<int>(labels.size()) - 1))];
+}
+
 } // namespace
 
 const EconSnap& Game::econ(const std::string& sid) const {
@@ -184,11 +195,12 @@ const EconSnap& Game::econ(const std::string& sid) const {
 
     // Happiness.
     auto part = [&](std::string label, double v) { e.hap_parts.emplace_back(std::move(label), v); };
+    e.hap_parts.reserve(8); // the parts most settlements show, so the list grows once
     part("Base", 50.0);
     part(std::string(
              Defs::RATIONS[static_cast<std::size_t>(std::clamp(s.rations, 0, Settlement::RATIONS_MAX))]),
          at_index(kRationHap, s.rations));
-    if (e.variety > 1) part(with_int("Food variety (%lld kinds)", e.variety), (e.variety - 1) * 5.0);
+    if (e.variety > 1) part(variety_label(e.variety), (e.variety - 1) * 5.0);
     if (const int church = lvl(sid, "church"); church > 0) part("Church", 2.5 * church);
     if (const int inn = lvl(sid, "tavern"); inn > 0) part("Inn", 2.5 * inn);
     if (human) part("Taxes", at_index(kTaxHap, tax));

@@ -110,13 +110,14 @@ std::vector<std::pair<std::string, double>> Game::opinion_parts(const std::strin
     // 6. A shared border: a settlement of the human in one of the lord's regions, or the main seat
     // of a region next to one.
     {
-        std::unordered_set<std::string> held, seats;
+        // Views of the map's own region ids, which outlive the reading.
+        std::unordered_set<std::string_view, IdHash, IdEq> held, seats;
         for (const auto& sid : settlements_of(h))
             if (auto it = SET.find(sid); it != SET.end()) held.insert(it->second.region);
         for (const auto& sid : regions_of(h))
             seats.insert(SET.at(sid).region);
         bool border = false;
-        std::unordered_set<std::string> seen;
+        std::unordered_set<std::string_view, IdHash, IdEq> seen;
         for (const auto& sid : settlements_of(fid)) {
             auto it = SET.find(sid);
             if (it == SET.end() || !seen.insert(it->second.region).second) continue;

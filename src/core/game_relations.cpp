@@ -91,15 +91,18 @@ namespace {
 const GameCaches::RelMemo* rel_memo(const Game& g, const std::string& a, const std::string& b) {
     GameCaches::RelMemos& t = g._rel_memo;
     std::uint32_t i = t.number(a), j = t.number(b);
-    if (i != GameCaches::RelMemos::NONE && j != GameCaches::RelMemos::NONE)
+    const bool numbered = i != GameCaches::RelMemos::NONE && j != GameCaches::RelMemos::NONE;
+    if (numbered)
         if (const GameCaches::RelMemo* m = t.find(i, j)) return m;
     RelKeyBuf key;
     std::optional<GameCaches::RelMemo> read = g._rel_read(a, b, key.make(a, b));
     if (!read) return nullptr;
-    // Numbered again after b: a table that starts over on b's number forgets a's.
-    i = t.add(a);
-    j = t.add(b);
-    i = t.add(a);
+    if (!numbered) {
+        // Numbered again after b: a table that starts over on b's number forgets a's.
+        i = t.add(a);
+        j = t.add(b);
+        i = t.add(a);
+    }
     return &t.put(i, j, std::move(*read));
 }
 

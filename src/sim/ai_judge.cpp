@@ -220,10 +220,15 @@ Point AI::_danger(const std::string& fid, const std::string& sid) {
         const double p = 0.6 * w().army_power(s->second.gar, o);
         if (p <= 0.0) continue;
         auto of = w().F.find(o);
-        const bool raider = of != w().F.end() && of->second.kind == "raider";
-        if (raider || w().get_rel(fid, o) == "war")
+        if (of != w().F.end() && of->second.kind == "raider") {
             hot += p;
-        else if (!w().friendly(fid, o))
+            continue;
+        }
+        // The standing read once, for both the war and the friendship friendly() would read again.
+        const std::string r = w().get_rel(fid, o);
+        if (r == "war")
+            hot += p;
+        else if (r != "alliance" && r != "vassal" && r != "self")
             cold += p;
     }
     if (_dang.size() > 500) _dang.clear();
