@@ -48,10 +48,20 @@ void Game::_move_owned(const std::string& sid, const std::string& old_owner, con
 const std::vector<std::string>& Game::sites_of(const std::string& fid) const {
     if (_owned_sites.empty()) {
         _owned_sites[kBuilt];
+        // Each id hashed once for the camps and the sites; runs of one owner share a list, as
+        // the settlements' lists do.
+        const std::string* last = nullptr;
+        std::vector<std::string>* list = nullptr;
         for (const auto& oid : site_ids) {
-            if (wilds->is_camp(oid)) continue;
-            auto it = O.find(oid);
-            if (it != O.end()) _owned_sites[it->second.owner].push_back(oid);
+            const std::size_t h = IdHash{}(oid);
+            if (wilds->camps.count(oid, h) != 0) continue;
+            auto it = O.find(oid, h);
+            if (it == O.end()) continue;
+            if (!last || it->second.owner != *last) {
+                list = &_owned_sites[it->second.owner];
+                last = &it->second.owner;
+            }
+            list->push_back(oid);
         }
     }
     auto it = _owned_sites.find(fid);
@@ -63,32 +73,37 @@ bool Game::is_ruin(const std::string& sid) const {
     return it != S.end() && it->second.ruin;
 }
 
+// The tables of places all hash ids alike, so a place is hashed once for every table it is sought in.
 Point Game::place_pos(const std::string& id) const {
-    if (auto it = SITES.find(id); it != SITES.end()) return it->second.pos;
-    if (auto it = SET.find(id); it != SET.end()) return it->second.pos;
+    const std::size_t h = IdHash{}(id);
+    if (auto it = SITES.find(id, h); it != SITES.end()) return it->second.pos;
+    if (auto it = SET.find(id, h); it != SET.end()) return it->second.pos;
     return wilds->lost_pos(id);
 }
 
 std::string Game::place_region(const std::string& id) const {
-    if (auto it = SITES.find(id); it != SITES.end()) return it->second.region;
-    if (auto it = SET.find(id); it != SET.end()) return it->second.region;
+    const std::size_t h = IdHash{}(id);
+    if (auto it = SITES.find(id, h); it != SITES.end()) return it->second.region;
+    if (auto it = SET.find(id, h); it != SET.end()) return it->second.region;
     // Only ids the wilds know: an id never seen has no region, so no route leads to it.
     return wilds->is_find(id) || wilds->gone.contains(id) ? wilds->lost_region(id) : "";
 }
 
 std::string Game::place_owner(const std::string& id) const {
-    if (SITES.contains(id)) {
-        auto it = O.find(id);
+    const std::size_t h = IdHash{}(id);
+    if (SITES.count(id, h) != 0) {
+        auto it = O.find(id, h);
         return it == O.end() ? "" : it->second.owner;
     }
-    auto it = S.find(id);
+    auto it = S.find(id, h);
     return it == S.end() ? "" : it->second.owner;
 }
 
 Units& Game::place_gar(const std::string& id) {
-    if (SITES.contains(id)) {
-        if (auto it = O.find(id); it != O.end()) return it.value().gar;
-    } else if (auto it = S.find(id); it != S.end()) {
+    const std::size_t h = IdHash{}(id);
+    if (SITES.count(id, h) != 0) {
+        if (auto it = O.find(id, h); it != O.end()) return it.value().gar;
+    } else if (auto it = S.find(id, h); it != S.end()) {
         return it.value().gar;
     }
     scratch_gar_.clear();
@@ -97,9 +112,10 @@ Units& Game::place_gar(const std::string& id) {
 
 const Units& Game::place_gar(const std::string& id) const {
     static const Units none;
-    if (SITES.contains(id)) {
-        if (auto it = O.find(id); it != O.end()) return it->second.gar;
-    } else if (auto it = S.find(id); it != S.end()) {
+    const std::size_t h = IdHash{}(id);
+    if (SITES.count(id, h) != 0) {
+        if (auto it = O.find(id, h); it != O.end()) return it->second.gar;
+    } else if (auto it = S.find(id, h); it != S.end()) {
         return it->second.gar;
     }
     return none;
@@ -139,8 +155,9 @@ std::string Game::trade_town() const {
 }
 
 double Game::vision_of(const std::string& id) const {
-    if (SITES.contains(id)) return 45.0;
-    auto it = S.find(id);
+    const std::size_t h = IdHash{}(id);
+    if (SITES.count(id, h) != 0) return 45.0;
+    auto it = S.find(id, h);
     if (it == S.end()) return VISION;
     return vision_of(it->second);
 }

@@ -97,7 +97,7 @@ double Game::smithy_bonus(const std::string& fid) const {
     for (const auto& sid : settlements_of(fid))
         if (auto it = S.find(sid); it != S.end())
             for (const auto& plot : it->second.slots)
-                if (plot.l > best && std::string_view(plot.b) == kSmithy) best = plot.l;
+                if (plot.l > best && IdEq{}(plot.b, kSmithy)) best = plot.l;
     const double v = 0.02 * best;
     _smithy.insert_or_assign(fid, v);
     return v;

@@ -18,11 +18,12 @@ bool attack_mode(const std::string& m) {
 // As Game::place_owner, without copying the name.
 const std::string& owner_of_place(const Game& g, const std::string& id) {
     static const std::string nobody;
-    if (g.SITES.contains(id)) {
-        auto it = g.O.find(id);
+    const std::size_t h = IdHash{}(id);
+    if (g.SITES.count(id, h) != 0) {
+        auto it = g.O.find(id, h);
         return it == g.O.end() ? nobody : it->second.owner;
     }
-    auto it = g.S.find(id);
+    auto it = g.S.find(id, h);
     return it == g.S.end() ? nobody : it->second.owner;
 }
 
