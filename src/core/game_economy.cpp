@@ -129,13 +129,20 @@ const EconSnap& Game::econ(const std::string& sid) const {
     // Workers wanted and the kinds of food. Each plot's building is looked up once, for both passes.
     std::array<bool, Defs::FOOD_BUILDINGS.size()> food_kind{};
     const bool fish = has_tag(tags, "fish");
-    std::vector<const Defs::BuildingDef*> defs(s.slots.size(), nullptr);
+    // Held on the stack for the plots a settlement has; a longer row of plots spills to the heap.
+    std::array<const Defs::BuildingDef*, 24> few{};
+    std::vector<const Defs::BuildingDef*> many;
+    const Defs::BuildingDef** defs = few.data();
+    if (s.slots.size() > few.size()) {
+        many.assign(s.slots.size(), nullptr);
+        defs = many.data();
+    }
     for (std::size_t i = 0; i < s.slots.size(); ++i) {
         const Plot& plot = s.slots[i];
         if (plot.free()) continue;
         defs[i] = Defs::building(plot.b);
         if (const Defs::BuildingDef* b = defs[i]) e.need += b->workers() * plot.l;
-        if (!is_food_building(plot.b) || (plot.b == "harbour" && !fish)) continue;
+        if (!is_food_building(plot.b) || (std::string_view(plot.b) == "harbour" && !fish)) continue;
         for (std::size_t k = 0; k < Defs::FOOD_BUILDINGS.size(); ++k)
             if (Defs::FOOD_BUILDINGS[k] == plot.b) food_kind[k] = true;
     }
@@ -153,22 +160,29 @@ const EconSnap& Game::econ(const std::string& sid) const {
         if (!b || b->product().empty()) continue;
         const int good = Goods::index_of(b->product());
         if (good < 0) continue;
-        double amount = b->rate() * plot.l * region_factor(plot.b, tags);
-        if (plot.b == "harbour") e.rate.gold() += 1.5 * plot.l;
-        if (plot.b == "charcoal") {
+        const std::string_view pb = plot.b;
+        double amount = b->rate() * plot.l * region_factor(pb, tags);
+        if (pb == "harbour") e.rate.gold() += 1.5 * plot.l;
+        if (pb == "charcoal") {
             if (stock_of(sid, "wood") < 5.0)
                 amount = 0.0;
             else
                 e.rate[2] -= b->eaten().get("wood") * plot.l * pm;
         }
         if (human && b->product() == "food") amount *= husbandry;
-        if (human && (plot.b == "woodcutter" || plot.b == "quarry" || plot.b == "mine")) amount *= tools;
+        if (human && (pb == "woodcutter" || pb == "quarry" || pb == "mine")) amount *= tools;
         e.rate[static_cast<std::size_t>(good)] += amount * pm;
     }
 
     // Gold.
     const int tax = human ? prof->tax : 1;
-    const int market = lvl(sid, "market");
+    // The levels read here are plot buildings, so the building statistics answer them directly.
+    const BuildStats& built = _bstats(sid);
+    const auto level = [&](std::string_view key) {
+        const BuildStats::Row* r = built.find(key);
+        return r ? r->max : 0;
+    };
+    const int market = level("market");
     e.rate.gold() += 1.5 + pop * 0.08 * at_index(kTaxGold, tax) * (1.0 + 0.05 * market) + 1.5 * market;
     if (info && info->main && has_tag(tags, "trade")) e.rate.gold() += 2.0;
     if (has_tag(tags, "wool")) e.rate.gold() += 1.0;
@@ -201,8 +215,8 @@ const EconSnap& Game::econ(const std::string& sid) const {
              Defs::RATIONS[static_cast<std::size_t>(std::clamp(s.rations, 0, Settlement::RATIONS_MAX))]),
          at_index(kRationHap, s.rations));
     if (e.variety > 1) part(variety_label(e.variety), (e.variety - 1) * 5.0);
-    if (const int church = lvl(sid, "church"); church > 0) part("Church", 2.5 * church);
-    if (const int inn = lvl(sid, "tavern"); inn > 0) part("Inn", 2.5 * inn);
+    if (const int church = level("church"); church > 0) part("Church", 2.5 * church);
+    if (const int inn = level("tavern"); inn > 0) part("Inn", 2.5 * inn);
     if (human) part("Taxes", at_index(kTaxHap, tax));
     part(std::string(Defs::WORK[static_cast<std::size_t>(std::clamp(s.work, 0, Settlement::WORK_MAX))]),
          at_index(kWorkHap, s.work));
