@@ -85,7 +85,9 @@ void GameCaches::_dirty(const std::string& sid) const {
     if (!_pool.empty()) _pool.clear();
 }
 
-// The values the economy tick refreshes are dropped exactly as _invalidate drops them.
+// The values the economy tick refreshes are dropped exactly as _invalidate drops them. The
+// relations read stand: they follow only the relations and the factions, which every change of
+// goes through set_rel, a faction's fall or a load, each dropping them itself.
 void GameCaches::_sites_changed() const {
     _owned.clear();
     _pool.clear();
@@ -94,7 +96,6 @@ void GameCaches::_sites_changed() const {
     _fp.clear();
     _smithy.clear();
     _op.clear();
-    _rel_memo.clear();
     _busy_scan = true;
 }
 

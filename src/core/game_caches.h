@@ -25,7 +25,7 @@ struct BuildStats {
     std::vector<Row> rows;
     const Row* find(std::string_view b) const {
         for (const Row& r : rows)
-            if (r.b == b) return &r;
+            if (IdEq{}(r.b, b)) return &r;
         return nullptr;
     }
     bool operator==(const BuildStats&) const = default;

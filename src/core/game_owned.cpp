@@ -181,10 +181,12 @@ const BuildStats& Game::_bstats(const std::string& sid) const {
     if (auto it = _bs.find(sid); it != _bs.end()) return it->second;
     BuildStats st;
     if (auto it = S.find(sid); it != S.end()) {
+        // A row for each kind at most, so the rows never grow past the plots.
+        st.rows.reserve(it->second.slots.size());
         for (const auto& plot : it->second.slots) {
             if (plot.free()) continue;
-            auto row =
-                std::find_if(st.rows.begin(), st.rows.end(), [&](const auto& r) { return r.b == plot.b; });
+            auto row = std::find_if(st.rows.begin(), st.rows.end(),
+                                    [&](const auto& r) { return IdEq{}(r.b, plot.b); });
             if (row == st.rows.end()) row = st.rows.insert(row, BuildStats::Row{plot.b});
             row->sum += plot.l;
             if (plot.l > 0) row->max = std::max(row->max, plot.l);

@@ -12,7 +12,7 @@ static bool is_whole(double v) {
 }
 
 bool Game::is_human(const std::string& fid) const {
-    if (!multi) return fid == "player";
+    if (!multi) return std::string_view(fid) == std::string_view("player");
     auto it = PX.find(fid);
     return it != PX.end() && it->second;
 }
@@ -125,7 +125,7 @@ Profile& Game::_pf(const std::string& h) {
 }
 
 bool Game::_fast(const std::string& fid) const {
-    if (!multi) return fid == "player";
+    if (!multi) return std::string_view(fid) == std::string_view("player");
     return online.contains(fid);
 }
 
