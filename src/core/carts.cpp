@@ -401,7 +401,7 @@ void Carts::arrive(const std::string& cid) {
     auto it = g.C.find(cid);
     if (it == g.C.end()) return;
     // 1: gather carts belong to the wilds, which take them over on arrival.
-    if (it->second.kind == "gather") {
+    if (std::string_view(it->second.kind) == "gather") {
         g.wilds->cart_arrive(cid);
         return;
     }
@@ -418,7 +418,7 @@ void Carts::arrive(const std::string& cid) {
     const bool sender_human = g.is_human(c.owner);
     // 2: home again.
     if (c.back) {
-        if (c.kind == "haul") {
+        if (std::string_view(c.kind) == "haul") {
             if (auto o = g.O.find(c.from); o != g.O.end() && o->second.owner == c.owner)
                 o.value().out = std::max(0, o->second.out - 1);
         } else if (!c.escort.empty()) {
@@ -438,7 +438,7 @@ void Carts::arrive(const std::string& cid) {
     auto d = g.S.find(dst);
     const bool standing = d != g.S.end() && !d->second.ruin;
     // 3: a haul cart delivers only to a home of the owner's.
-    if (c.kind == "haul") {
+    if (std::string_view(c.kind) == "haul") {
         if (standing && d->second.owner == c.owner) {
             g.gain_at(dst, c.goods);
             if (sender_human) g._pf(c.owner).stats.add("carts", 1);

@@ -25,7 +25,7 @@ const LordView* find_view(const Game& g, const std::string& fid) {
 
 const Faction* lord_of(const Game& g, const std::string& fid) {
     auto it = g.F.find(fid);
-    return it != g.F.end() && it->second.kind == "lord" ? &it->second : nullptr;
+    return it != g.F.end() && std::string_view(it->second.kind) == "lord" ? &it->second : nullptr;
 }
 
 double finite_or(double v, double def) {
@@ -94,17 +94,18 @@ std::vector<std::pair<std::string, double>> Game::opinion_parts(const std::strin
 
     // 4. The relation between them.
     const std::string rel_now = get_rel(h, fid);
-    if (rel_now == "war")
+    const std::string_view rel_is = rel_now;
+    if (rel_is == "war")
         parts.emplace_back("At war with you", -30.0);
-    else if (rel_now == "alliance")
+    else if (rel_is == "alliance")
         parts.emplace_back("Your ally", 20.0);
-    else if (rel_now == "truce")
+    else if (rel_is == "truce")
         parts.emplace_back("Truce", 6.0);
-    else if (rel_now == "vassal")
+    else if (rel_is == "vassal")
         parts.emplace_back("Your vassal", 10.0);
 
     // 5. Culture.
-    const bool english = f->cult == "english";
+    const bool english = std::string_view(f->cult) == "english";
     if (!english) parts.emplace_back("Foreign to them", -6.0);
 
     // 6. A shared border: a settlement of the human in one of the lord's regions, or the main seat
@@ -146,7 +147,7 @@ std::vector<std::pair<std::string, double>> Game::opinion_parts(const std::strin
     // 9. The size of the realm.
     const double share = static_cast<double>(regions_of(h).size()) /
                          static_cast<double>(std::max<std::size_t>(1, region_ids.size()));
-    if (share > 0.12 && rel_now != "vassal" && rel_now != "alliance")
+    if (share > 0.12 && rel_is != "vassal" && rel_is != "alliance")
         parts.emplace_back("Fears your growing realm", -std::clamp(50.0 * share, 6.0, 30.0));
 
     // 10. A common enemy: the first other living lord at war with both.
@@ -156,7 +157,7 @@ std::vector<std::pair<std::string, double>> Game::opinion_parts(const std::strin
         auto it = F.find(other);
         if (it == F.end() || !it->second.alive) continue;
         // The human's wars are the fewer: ask about them first.
-        if (get_rel(other, h) == "war" && get_rel(other, fid) == "war") {
+        if (std::string_view(get_rel(other, h)) == "war" && std::string_view(get_rel(other, fid)) == "war") {
             parts.emplace_back("Common enemy: " + it->second.name, 12.0);
             break;
         }

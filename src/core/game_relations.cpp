@@ -112,7 +112,7 @@ std::string Game::get_rel(const std::string& a, const std::string& b) {
     if (a == b) return "self";
     const RelMemo* m = rel_memo(*this, a, b);
     if (!m) return "war";
-    if (m->s != "truce" || clock <= m->until) return m->s;
+    if (std::string_view(m->s) != "truce" || clock <= m->until) return m->s;
     // A truce ends when next read: the record is rewritten, and the memo with it, so later readers
     // find peace.
     RelKeyBuf key;
@@ -126,7 +126,7 @@ std::string Game::get_rel(const std::string& a, const std::string& b) const {
     if (a == b) return "self";
     const RelMemo* m = rel_memo(*this, a, b);
     if (!m) return "war";
-    if (m->s == "truce" && clock > m->until) return "peace";
+    if (std::string_view(m->s) == "truce" && clock > m->until) return "peace";
     return m->s;
 }
 
@@ -134,7 +134,10 @@ std::optional<GameCaches::RelMemo> Game::_rel_read(const std::string& a, const s
                                                    std::string_view key) const {
     const auto fa = F.find(a), fb = F.find(b);
     if (fa == F.end() || fb == F.end()) return std::nullopt;
-    const auto at_war_with_all = [](const Faction& f) { return f.kind == "free" || f.kind == "raider"; };
+    const auto at_war_with_all = [](const Faction& f) {
+        const std::string_view k = f.kind;
+        return k == "free" || k == "raider";
+    };
     if (at_war_with_all(fa->second) || at_war_with_all(fb->second)) return RelMemo{"war", 0.0};
     auto it = rel.find(key);
     if (it == rel.end()) return RelMemo{"peace", 0.0};
@@ -161,7 +164,8 @@ void Game::set_rel(const std::string& a, const std::string& b, const std::string
 
 bool Game::friendly(const std::string& a, const std::string& b) const {
     const std::string s = get_rel(a, b);
-    return s == "alliance" || s == "vassal" || s == "self";
+    const std::string_view v = s;
+    return v == "alliance" || v == "vassal" || v == "self";
 }
 
 } // namespace zz

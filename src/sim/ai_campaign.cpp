@@ -124,7 +124,7 @@ Plan AI::_plan(const std::string& fid, const std::vector<std::string>& mine, con
             const std::string& o = owner_of_place(w(), t);
             if (o.empty() || o == fid) continue;
             if (!only.empty() && o != only) continue;
-            if (o == "free" && (g_.rng.randf() > 0.6 || held >= cap)) continue;
+            if (std::string_view(o) == "free" && (g_.rng.randf() > 0.6 || held >= cap)) continue;
             if (radius > 0.0) {
                 const Point p = w().place_pos(t);
                 if (std::hypot(p[0] - near[0], p[1] - near[1]) > radius) continue;

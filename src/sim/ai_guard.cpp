@@ -256,8 +256,8 @@ Rating AI::_rate_v(const std::string& fid, const SourceCtx& sc, const std::strin
     }
     // 3.
     const std::string route = w().attack_route(fid, sc.src, t);
-    if (route == "no") return r;
-    const bool sea = route == "sea";
+    if (std::string_view(route) == "no") return r;
+    const bool sea = std::string_view(route) == "sea";
     if (sea && !w().sea_reachable(sc.src, t)) return r;
     // 4.
     const double st = w().stage();
@@ -274,8 +274,8 @@ Rating AI::_rate_v(const std::string& fid, const SourceCtx& sc, const std::strin
     const std::string pers = me ? me->pers : "";
     // 5.
     auto of = w().F.find(o);
-    const bool lordly = human || (of != w().F.end() && of->second.kind == "lord");
-    if (pers == "pious" && lordly && !foe &&
+    const bool lordly = human || (of != w().F.end() && std::string_view(of->second.kind) == "lord");
+    if (std::string_view(pers) == "pious" && lordly && !foe &&
         (hit < 600.0 || w().faction_power(o) < 0.45 * w().faction_power(fid)))
         return r;
     // 6.

@@ -67,25 +67,43 @@ void AI::_raided_player() {
 }
 
 bool AI::_eligible(const std::string& rf, const std::string& pid) const {
-    const bool site = w().is_site(pid);
+    // As is_site, place_owner and place_region, with the place hashed once and each table read once.
+    static const std::string nobody;
+    const std::size_t h = IdHash{}(pid);
+    const auto info = w().SITES.find(pid, h);
+    const bool site = info != w().SITES.end();
+    const std::string* owner = &nobody;
     if (!site) {
-        auto s = w().S.find(pid);
+        auto s = w().S.find(pid, h);
         if (s == w().S.end() || s->second.ruin) return false;
+        owner = &s->second.owner;
+    } else if (auto o = w().O.find(pid, h); o != w().O.end()) {
+        owner = &o->second.owner;
     }
-    const std::string o = w().place_owner(pid);
+    const std::string& o = *owner;
     if (o.empty() || o == rf) return false;
-    if (auto of = w().F.find(o); of != w().F.end() && of->second.kind == "raider") return false;
-    const std::string rid = w().place_region(pid);
-    auto r = w().MAP.find(rid);
+    if (auto of = w().F.find(o); of != w().F.end() && std::string_view(of->second.kind) == "raider")
+        return false;
+    const auto set = site ? w().SET.end() : w().SET.find(pid, h);
+    std::string spare;
+    const std::string* rid = &spare;
+    if (site)
+        rid = &info->second.region;
+    else if (set != w().SET.end())
+        rid = &set->second.region;
+    else
+        spare = w().place_region(pid);
+    auto r = w().MAP.find(*rid);
     if (r == w().MAP.end()) return false;
     bool coastal = false;
     if (site)
         coastal = r->second.coastal;
-    else if (auto set = w().SET.find(pid); set != w().SET.end())
+    else if (set != w().SET.end())
         coastal = set->second.coastal;
-    const std::string& country = r->second.country;
-    if (rf == "danes") return coastal && country != "CHI";
-    if (rf == "french") {
+    const std::string_view country = r->second.country;
+    const std::string_view kind = rf;
+    if (kind == "danes") return coastal && country != "CHI";
+    if (kind == "french") {
         if (!coastal) return false;
         if (country != "ENG" && country != "WLS" && country != "CHI" && country != "IRE") return false;
         const Point p = w().place_pos(pid);
@@ -95,7 +113,7 @@ bool AI::_eligible(const std::string& rf, const std::string& pid) const {
             return false;
         return true;
     }
-    if (rf == "outlaws") {
+    if (kind == "outlaws") {
         if (r->second.island) return false;
         const auto& tags = r->second.tags;
         return site || std::find(tags.begin(), tags.end(), "forest") != tags.end();

@@ -60,7 +60,7 @@ std::vector<std::string> closest_pair(const Game& g, const std::vector<std::stri
 // Whether lord a (its record fa) sends trade caravans to lord b.
 bool trades_with(const Game& g, const std::string& a, const Faction& fa, const std::string& b,
                  const Faction& fb) {
-    if (g.get_rel(a, b) == "war") return false;
+    if (std::string_view(g.get_rel(a, b)) == "war") return false;
     if (aop_of(fa, b) < -10.0) return false;
     return fa.broken == 0 || aop_of(fb, a) >= -10.0;
 }
@@ -316,7 +316,8 @@ void AI::_caravan_trade(const std::string& fid, const std::vector<std::string>& 
         const std::string id(idv);
         if (id == fid) continue;
         const Faction* other = lord(id);
-        if (other && other->kind == "lord" && other->alive && trades_with(w(), fid, *me, id, *other))
+        if (other && std::string_view(other->kind) == "lord" && other->alive &&
+            trades_with(w(), fid, *me, id, *other))
             partners.push_back(id);
     }
     if (partners.empty()) return;
