@@ -67,6 +67,7 @@ std::string Game::_new_id(std::string_view prefix) {
 
 void GameCaches::_invalidate() const {
     _owned.clear();
+    _owned_was.clear();
     _hreg.clear();
     _owned_sites.clear();
     _econ.clear();
@@ -89,7 +90,7 @@ void GameCaches::_dirty(const std::string& sid) const {
 // relations read stand: they follow only the relations and the factions, which every change of
 // goes through set_rel, a faction's fall or a load, each dropping them itself.
 void GameCaches::_sites_changed() const {
-    _owned.clear();
+    _drop_owned();
     _pool.clear();
     _owned_sites.clear();
     _econ.clear();
@@ -107,7 +108,7 @@ void GameCaches::_founded(const std::string& sid, bool human) const {
     _op.clear();
     _busy_scan = true;
     if (human) _hreg.clear();
-    _owned.clear();
+    _drop_owned();
     _pool.clear();
 }
 

@@ -259,6 +259,7 @@ public:
     const std::vector<std::string>& settlements_of(const std::string& fid) const;
     // Keeps the cache current after a settlement's owner changed (the record already says the new one).
     void _move_owned(const std::string& sid, const std::string& old_owner, const std::string& new_owner);
+    bool _owned_still() const;
     // A faction's sites in site order, outlaw camps left out; unowned sites under "".
     const std::vector<std::string>& sites_of(const std::string& fid) const;
     bool is_ruin(const std::string& sid) const;

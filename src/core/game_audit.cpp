@@ -39,6 +39,15 @@ std::vector<std::string> Game::_audit_caches() const {
     std::vector<std::string> faults;
     for (const auto& [fid, list] : kept._owned)
         if (sorted(list) != sorted(settlements_of(fid))) faults.push_back("settlements of " + fid);
+    // Lists kept for taking back are taken back only when a build would make them exactly.
+    if (!kept._owned_was.empty()) {
+        _owned_was = kept._owned_was;
+        const bool still = _owned_still();
+        _owned_was.clear();
+        if (still)
+            for (const auto& [fid, list] : kept._owned_was)
+                if (list != settlements_of(fid)) faults.push_back("settlement lists kept for " + fid);
+    }
     for (const auto& [fid, list] : kept._owned_sites)
         if (sorted(list) != sorted(sites_of(fid))) faults.push_back("sites of " + fid);
     for (const auto& [rid, list] : kept._hreg)

@@ -52,7 +52,15 @@ struct WorldMap;
 
 struct GameCaches {
     mutable IdMap<std::vector<std::string>> _owned, _owned_sites, _hreg;
-    mutable std::uint64_t _owned_builds = 0;                 // grows with every build of _owned
+    mutable std::uint64_t _owned_builds = 0; // grows with every build of _owned
+    // The settlement lists as they stood when last dropped by a change of sites or a founding. The
+    // next build takes them back whole when each is still exactly what a walk of the settlements
+    // makes, and builds afresh otherwise; a load or new game drops them too.
+    mutable IdMap<std::vector<std::string>> _owned_was;
+    void _drop_owned() const {
+        if (!_owned.empty()) _owned_was = std::move(_owned);
+        _owned.clear();
+    }
     mutable std::unordered_map<std::string, EconSnap> _econ; // shared: callers only read a snapshot
     mutable std::unordered_map<std::string, BuildStats, IdHash, IdEq> _bs;
     mutable IdMap<double> _econ_at, _fp, _smithy, _op;

@@ -13,7 +13,41 @@ const std::vector<std::string> kNone;
 constexpr const char* kBuilt = "#"; // present in a built cache, so a built cache is never empty
 } // namespace
 
+// Whether the lists last dropped are still exactly those a build would make now: every settlement,
+// in map order, the next of its owner's list, and every list walked to its end.
+bool Game::_owned_still() const {
+    std::vector<std::size_t> seen(_owned_was.size(), 0);
+    const std::string* last = nullptr;
+    std::size_t at = 0;
+    const std::vector<std::string>* list = nullptr;
+    for (const auto& [sid, s] : S) {
+        if (s.ruin) continue;
+        if (!last || !IdEq{}(s.owner, *last)) {
+            auto it = _owned_was.find(s.owner);
+            if (it == _owned_was.end() || s.owner == kBuilt) return false;
+            at = static_cast<std::size_t>(it - _owned_was.begin());
+            list = &it->second;
+            last = &s.owner;
+        }
+        const std::size_t k = seen[at]++;
+        if (k >= list->size() || !IdEq{}((*list)[k], sid)) return false;
+    }
+    std::size_t k = 0;
+    for (auto it = _owned_was.begin(); it != _owned_was.end(); ++it, ++k)
+        if (it->first == kBuilt ? !it->second.empty() : (seen[k] == 0 || seen[k] != it->second.size()))
+            return false;
+    return _owned_was.contains(kBuilt);
+}
+
 const std::vector<std::string>& Game::settlements_of(const std::string& fid) const {
+    if (_owned.empty() && !_owned_was.empty()) {
+        if (_owned_still()) {
+            _owned = std::move(_owned_was); // leaves the lists dropped empty
+            ++_owned_builds;
+        } else {
+            _owned_was.clear();
+        }
+    }
     if (_owned.empty()) {
         _owned[kBuilt];
         ++_owned_builds;
@@ -24,7 +58,7 @@ const std::vector<std::string>& Game::settlements_of(const std::string& fid) con
         std::vector<std::string>* list = nullptr;
         for (const auto& [sid, s] : S) {
             if (s.ruin) continue;
-            if (!last || s.owner != *last) {
+            if (!last || !IdEq{}(s.owner, *last)) {
                 list = &_owned[s.owner];
                 last = &s.owner;
             }
@@ -57,7 +91,7 @@ const std::vector<std::string>& Game::sites_of(const std::string& fid) const {
             if (wilds->camps.count(oid, h) != 0) continue;
             auto it = O.find(oid, h);
             if (it == O.end()) continue;
-            if (!last || it->second.owner != *last) {
+            if (!last || !IdEq{}(it->second.owner, *last)) {
                 list = &_owned_sites[it->second.owner];
                 last = &it->second.owner;
             }

@@ -95,9 +95,11 @@ Plan AI::_plan(const std::string& fid, const std::vector<std::string>& mine, con
         pair.first = sc.gp * sc.spare;
         if (pair.first < 10.0) continue;
         // 5. Candidates, each once.
-        std::vector<std::string> cands;
+        // Views of ids the map and the settlements hold, which stand while the plan is made.
+        std::vector<const std::string*> cands;
         auto add = [&](const std::string& id) {
-            if (std::find(cands.begin(), cands.end(), id) == cands.end()) cands.push_back(id);
+            if (std::none_of(cands.begin(), cands.end(), [&](const std::string* c) { return *c == id; }))
+                cands.push_back(&id);
         };
         const Point at = w().place_pos(sc.src);
         w().each_place_near(at, 110.0, [&](const std::string& id) {
@@ -106,7 +108,7 @@ Plan AI::_plan(const std::string& fid, const std::vector<std::string>& mine, con
         });
         const std::string reg = w().place_region(sc.src);
         for (const auto& rid : _near_regions(reg))
-            if (w().S.contains(rid)) add(rid);
+            if (auto s = w().S.find(rid); s != w().S.end()) add(s->first);
         if (sea_srcs < 2) {
             ++sea_srcs;
             const int hl = w().lvl(sc.src, "harbour");
@@ -118,7 +120,8 @@ Plan AI::_plan(const std::string& fid, const std::vector<std::string>& mine, con
                     if (std::hypot(pp[0] - port[0], pp[1] - port[1]) <= range) add(rid);
             }
         }
-        for (const auto& t : cands) {
+        for (const std::string* tp : cands) {
+            const std::string& t = *tp;
             // 6.
             if (std::find(taken.begin(), taken.end(), t) != taken.end()) continue;
             const std::string& o = owner_of_place(w(), t);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "fixtures/fixture_map.h"
 
 using namespace zz;
@@ -41,6 +43,45 @@ TEST(Owned, CacheFollowsChangesOfOwnerAndRuins) {
     g._move_owned("devon", "player", "scots");
     EXPECT_TRUE(g.settlements_of("player").empty());
     EXPECT_EQ(g.regions_of("scots"), (std::vector<std::string>{"cornwall", "devon"}));
+}
+
+// The lists dropped by a change of sites are taken back only where a build would make them anew:
+// in map order, without a settlement lost, ruined or changed hands while they were dropped.
+TEST(Owned, ListsDroppedAndTakenBackMatchAFreshBuild) {
+    Realm r;
+    Game& g = r.g;
+    const auto walk = [&](const std::string& fid) {
+        std::vector<std::string> out;
+        for (const auto& [sid, s] : g.S)
+            if (!s.ruin && s.owner == fid) out.push_back(sid);
+        return out;
+    };
+    const std::string first = g.settlement_ids.front(), last = g.settlement_ids.back();
+    g.S.at(last).owner = "player";
+    ASSERT_EQ(g.settlements_of("player"), walk("player"));
+    g.S.at(first).owner = "player";
+    g._move_owned(first, "free", "player");
+    ASSERT_EQ(g.settlements_of("player").back(), first); // gained last, out of map order
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"nothing changed", [] {}},
+        {"a town gained while dropped", [&] { g.S.at(g.settlement_ids[1]).owner = "player"; }},
+        {"a town lost while dropped", [&] { g.S.at(first).owner = "scots"; }},
+        {"a town ruined while dropped", [&] { g.S.at(last).ruin = true; }},
+        {"the last town of a lord lost", [&] { g.S.at(first).owner = "free"; }},
+    };
+    for (const auto& step : steps) {
+        g._sites_changed();
+        step.change();
+        for (const char* fid : {"player", "scots", "free"})
+            EXPECT_EQ(g.settlements_of(fid), walk(fid)) << step.what << ", " << fid;
+        EXPECT_EQ(g._owned.contains("scots"), !walk("scots").empty()) << step.what;
+        EXPECT_EQ(g._audit_caches(), std::vector<std::string>{}) << step.what;
+    }
 }
 
 TEST(Owned, PlaceTierVisionAndBuildingLevels) {
