@@ -30,7 +30,7 @@ int Game::faction_men(const std::string& fid) const {
     for (const auto& oid : sites_of(fid))
         if (auto it = O.find(oid); it != O.end()) n += men(it->second.gar);
     for (const auto& [aid, a] : A)
-        if (a.owner == fid) n += men(a.units);
+        if (IdEq{}(a.owner, fid)) n += men(a.units);
     return n;
 }
 
@@ -154,7 +154,7 @@ double Game::_faction_power(const std::string& fid) const {
     for (const auto& oid : sites_of(fid))
         if (auto it = O.find(oid); it != O.end()) p += power(it->second.gar);
     for (const auto& [aid, a] : A)
-        if (a.owner == fid) p += power(a.units);
+        if (IdEq{}(a.owner, fid)) p += power(a.units);
     return p;
 }
 

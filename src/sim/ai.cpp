@@ -71,7 +71,12 @@ const Faction* AI::lord(const std::string& fid) const {
 
 bool AI::alive_lord(const std::string& fid) const {
     const Faction* f = lord(fid);
-    return f && f->kind == "lord" && f->alive;
+    return f && std::string_view(f->kind) == "lord" && f->alive;
+}
+
+const std::vector<std::string>& AI::lord_ids() {
+    static const std::vector<std::string> ids(Defs::LORD_IDS.begin(), Defs::LORD_IDS.end());
+    return ids;
 }
 
 double AI::draw(double lo, double hi) {

@@ -395,6 +395,8 @@ private:
     Faction* lord(const std::string& fid);
     const Faction* lord(const std::string& fid) const;
     bool alive_lord(const std::string& fid) const;
+    // The computer lords' ids in their order, as texts made once.
+    static const std::vector<std::string>& lord_ids();
     double draw(double lo, double hi);
     bool roll(double p);
     double dist(const std::string& a, const std::string& b) const;

@@ -70,7 +70,7 @@ Plan AI::_plan(const std::string& fid, const std::vector<std::string>& mine, con
     for (const auto& [t, yes] : skip)
         taken.push_back(t);
     for (const auto& [aid, a] : w().A)
-        if (a.owner == fid) taken.push_back(a.target);
+        if (IdEq{}(a.owner, fid)) taken.push_back(a.target);
     for (const auto& o : f->orders)
         taken.push_back(o.t);
     // 2.
@@ -286,8 +286,7 @@ void AI::on_player_march(const std::string& src, const std::string& army_id) {
 void AI::_marched_out(const std::string& owner, const std::string& src) {
     if (!w().S.contains(src)) return;
     const Point at = w().place_pos(src);
-    for (const std::string_view idv : Defs::LORD_IDS) {
-        const std::string id(idv);
+    for (const std::string& id : lord_ids()) {
         if (id == owner || !alive_lord(id)) continue;
         Faction* f = lord(id);
         if (f->pers == "pious" || w().get_rel(id, owner) != "war") continue;
@@ -326,8 +325,7 @@ void AI::_fought_at(const std::string& t) {
     auto of = w().F.find(o);
     const bool lordly = human || (of != w().F.end() && of->second.kind == "lord");
     const Point at = w().place_pos(t);
-    for (const std::string_view idv : Defs::LORD_IDS) {
-        const std::string id(idv);
+    for (const std::string& id : lord_ids()) {
         if (id == o || !alive_lord(id)) continue;
         Faction* f = lord(id);
         if (f->pers == "pious" || f->opp_t >= w().clock) continue;

@@ -123,8 +123,7 @@ void AI::_allies_march_too(const std::string& aid) {
     const std::string h = w().me;
     if (!alive_lord(o) || w().get_rel(o, h) != "war") return;
     const double eta = w().army_eta(aid) * w().pace;
-    for (const std::string_view idv : Defs::LORD_IDS) {
-        const std::string id(idv);
+    for (const std::string& id : lord_ids()) {
         if (id == o || !alive_lord(id)) continue;
         const Faction* f = lord(id);
         if (w().get_rel(id, h) != "alliance" || w().get_rel(id, o) != "war") continue;

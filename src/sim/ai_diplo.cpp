@@ -49,8 +49,7 @@ bool AI::_borders_player(const std::string& fid, const std::vector<std::string>&
 
 std::vector<std::string> AI::_allies_of(const std::string& fid) const {
     std::vector<std::string> out;
-    for (const std::string_view idv : Defs::LORD_IDS) {
-        const std::string id(idv);
+    for (const std::string& id : lord_ids()) {
         if (id != fid && alive_lord(id) && w().get_rel(fid, id) == "alliance") out.push_back(id);
     }
     return out;

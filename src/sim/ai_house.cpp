@@ -281,9 +281,8 @@ void AI::_recruit(const std::string& fid, const std::vector<std::string>& mine) 
     }
     // 3.
     bool at_war = human_foe;
-    for (const std::string_view idv : Defs::LORD_IDS)
-        if (!at_war && std::string(idv) != fid && alive_lord(std::string(idv)) &&
-            w().get_rel(fid, std::string(idv)) == "war")
+    for (const std::string& id : lord_ids())
+        if (!at_war && id != fid && alive_lord(id) && std::string_view(w().get_rel(fid, id)) == "war")
             at_war = true;
     const Defs::PersonalityDef& p = _pers(fid);
     // 4.

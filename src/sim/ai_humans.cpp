@@ -242,8 +242,7 @@ void AI::_look_at(const std::string& h, bool on) {
 std::vector<std::string> AI::_hrels_of_me() {
     std::vector<std::string> out;
     const std::string h = w().me;
-    for (const std::string_view idv : Defs::LORD_IDS) {
-        const std::string id(idv);
+    for (const std::string& id : lord_ids()) {
         if (!alive_lord(id)) continue;
         const auto& m = _hrels(id);
         if (m.contains(h)) out.push_back(id);

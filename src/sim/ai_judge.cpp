@@ -77,7 +77,7 @@ bool AI::_is_border(const std::string& fid, const std::string& sid) {
         auto s = w().S.find(id);
         if (s == w().S.end() || s->second.ruin) continue;
         const std::string& o = s->second.owner;
-        if (o == fid || o == "free" || o.empty() || w().friendly(fid, o)) continue;
+        if (o.empty() || IdEq{}(o, fid) || std::string_view(o) == "free" || w().friendly(fid, o)) continue;
         out = true;
         break;
     }
@@ -212,11 +212,11 @@ Point AI::_danger(const std::string& fid, const std::string& sid) {
     double hot = 0.0, cold = 0.0;
     const Point at = w().place_pos(sid);
     for (const std::string& id : w()._towns_near(w(), sid, at, 130.0)) {
-        if (id == sid) continue;
+        if (IdEq{}(id, sid)) continue;
         auto s = w().S.find(id);
         if (s == w().S.end() || s->second.ruin) continue;
         const std::string& o = s->second.owner;
-        if (o == fid || o == "free" || o.empty()) continue;
+        if (o.empty() || IdEq{}(o, fid) || std::string_view(o) == "free") continue;
         const double p = 0.6 * w().army_power(s->second.gar, o);
         if (p <= 0.0) continue;
         auto of = w().F.find(o);
@@ -260,8 +260,7 @@ double AI::_wall_urge(const std::string& fid, const std::string& sid) {
 
 IdMap<bool> AI::_enemies(const std::string& fid) {
     IdMap<bool> out;
-    for (const std::string_view idv : Defs::LORD_IDS) {
-        const std::string id(idv);
+    for (const std::string& id : lord_ids()) {
         if (id == fid || !alive_lord(id)) continue;
         if (w().get_rel(fid, id) == "war") out[id] = true;
     }

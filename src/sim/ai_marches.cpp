@@ -138,8 +138,7 @@ void AI::_marches() {
 }
 
 void AI::_orders() {
-    for (const std::string_view idv : Defs::LORD_IDS) {
-        const std::string id(idv);
+    for (const std::string& id : lord_ids()) {
         Faction* f = lord(id);
         if (!f) continue;
         if (!f->alive) {

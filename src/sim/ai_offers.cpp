@@ -102,8 +102,7 @@ void AI::_offers_tick(double dt) {
     if (letters->_pending(true) >= 4 || letters->_pending(false) >= (away ? 4 : 8)) return;
     // 6.
     std::vector<std::string> cands;
-    for (const std::string_view idv : Defs::LORD_IDS) {
-        const std::string id(idv);
+    for (const std::string& id : lord_ids()) {
         if (alive_lord(id) && _knows_player(id)) cands.push_back(id);
     }
     if (cands.empty()) return;

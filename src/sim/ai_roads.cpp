@@ -157,7 +157,7 @@ void AI::_site_work(const std::string& fid, const std::vector<std::string>& mine
         // 1. Workers.
         double marching = 0.0;
         for (const auto& [aid, a] : w().A)
-            if (a.owner == fid && a.target == oid) marching += a.workers;
+            if (IdEq{}(a.owner, fid) && IdEq{}(a.target, oid)) marching += a.workers;
         const double room = Defs::camp_workers(o->second.lvl) - o->second.workers - marching;
         const double pop = w().S.at(home).pop;
         if (room >= 5.0 && pop > 30.0 && roll(0.5)) {
@@ -204,7 +204,7 @@ void AI::_site_work(const std::string& fid, const std::vector<std::string>& mine
     if (!gold_near && !(g_.rng.randf() <= 0.3 && sites.size() < mine.size() + 2)) return;
     // 5. One claim at a time, and only when the pool can pay for it.
     for (const auto& [aid, a] : w().A)
-        if (a.owner == fid && a.mode == "claim") return;
+        if (IdEq{}(a.owner, fid) && std::string_view(a.mode) == "claim") return;
     if (!w().can_afford(fid, Defs::CLAIM_COST.goods())) return;
     // 6. The nearest open site of a populous settlement; a vein's distance counts one fifth.
     std::string src, pick;
@@ -254,8 +254,7 @@ std::string AI::_player_need() const {
 bool AI::_player_hurting() const {
     for (const auto& sid : w().settlements_of(w().me))
         if (w().clock - w().S.at(sid).hit_t < 900.0) return true;
-    for (const std::string_view idv : Defs::LORD_IDS) {
-        const std::string id(idv);
+    for (const std::string& id : lord_ids()) {
         if (alive_lord(id) && w().get_rel(id, w().me) == "war") return true;
     }
     return false;
@@ -312,8 +311,7 @@ void AI::_caravan_trade(const std::string& fid, const std::vector<std::string>& 
     std::vector<std::string> partners;
     const Faction* me = lord(fid);
     if (!me) return;
-    for (const std::string_view idv : Defs::LORD_IDS) {
-        const std::string id(idv);
+    for (const std::string& id : lord_ids()) {
         if (id == fid) continue;
         const Faction* other = lord(id);
         if (other && std::string_view(other->kind) == "lord" && other->alive &&
@@ -399,8 +397,7 @@ void AI::_help_player(const std::vector<std::string>& given) {
         if (w().is_site(t) || w().army_eta(aid) * w().pace < 25.0) continue;
         std::string helper, cand, stayed;
         double best = 0.0;
-        for (const std::string_view idv : Defs::LORD_IDS) {
-            const std::string id(idv);
+        for (const std::string& id : lord_ids()) {
             if (id == a.owner || !alive_lord(id)) continue;
             const std::string rel = w().get_rel(id, h);
             const double op = w().opinion(id);
