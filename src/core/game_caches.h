@@ -1,7 +1,6 @@
 #pragma once
 // What the rules derive from the records and keep until the records change. Every member is
 // mutable, so the checks and queries that fill them stay const.
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -94,18 +93,6 @@ struct GameCaches {
                 if (s.h == h && IdEq{}(ids_[s.n], id)) return s.n;
             }
         }
-        // As number, for the first (side 0) or second (side 1) id of a pair read, remembering the
-        // last id each side asked for: a lord asking about every other names itself each time.
-        std::uint32_t number_at(int side, const std::string& id) {
-            Recent& r = recent_[side];
-            if (r.n != NONE && IdEq{}(r.id, id)) return r.n;
-            const std::uint32_t n = number(id);
-            if (n != NONE) {
-                r.id = id;
-                r.n = n;
-            }
-            return n;
-        }
         std::uint32_t add(const std::string& id);
         const std::string& id_of(std::uint32_t n) const { return ids_[n]; }
         const RelMemo* find(std::uint32_t i, std::uint32_t j) const {
@@ -142,12 +129,7 @@ struct GameCaches {
             std::size_t h = 0;
             std::uint32_t n = NONE;
         };
-        struct Recent {
-            std::string id;
-            std::uint32_t n = NONE;
-        };
-        std::array<Recent, 2> recent_; // numbers stand until the table starts over
-        std::vector<Slot> slots_;      // a power of two, never more than half full
+        std::vector<Slot> slots_; // a power of two, never more than half full
         std::vector<std::string> ids_;
         std::vector<Cell> square_; // SQUARE by SQUARE once used; a cell counts when its gen is gen_
         std::uint32_t gen_ = 1;

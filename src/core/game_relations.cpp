@@ -40,7 +40,6 @@ std::uint32_t GameCaches::RelMemos::add(const std::string& id) {
     if (const std::uint32_t n = number(id); n != NONE) return n;
     // Numbers are never given back; a table grown past all reason starts over.
     if (ids_.size() >= (1u << 20)) {
-        recent_ = {};
         slots_.clear();
         ids_.clear();
         square_.clear();
@@ -91,7 +90,7 @@ namespace {
 // The memo of the pair, read from the records when not kept; nullptr when either is unknown.
 const GameCaches::RelMemo* rel_memo(const Game& g, const std::string& a, const std::string& b) {
     GameCaches::RelMemos& t = g._rel_memo;
-    std::uint32_t i = t.number_at(0, a), j = t.number_at(1, b);
+    std::uint32_t i = t.number(a), j = t.number(b);
     const bool numbered = i != GameCaches::RelMemos::NONE && j != GameCaches::RelMemos::NONE;
     if (numbered)
         if (const GameCaches::RelMemo* m = t.find(i, j)) return m;
