@@ -42,6 +42,7 @@ void dashes(const Target& dst, QPointF a, QPointF b, double w, QRgb premultiplie
 struct Line {
     float ax = 0, ay = 0, ux = 0, uy = 0, s0 = 0, s1 = 0, reach = 0;
     float on = 0, period = 0, phase = 0;
+    float inv_ux = 0, inv_uy = 0; // 1 / ux and 1 / uy, or 0 where they are (nearly) 0
     QRgb c = 0;
     int r0 = 0, r1 = -1; // the rows it touches, cut to the image
 };
@@ -76,9 +77,12 @@ public:
     ~Batch();
 
     static constexpr int BAND = 16; // rows
-    // From this many operations on, helper threads (at most MAX_HELPERS) draw bands too.
-    static constexpr std::size_t PARALLEL_OPS = 512;
+    // From this many operations, or this many pixels they may cover, on, helper threads (at most
+    // MAX_HELPERS) draw bands too.
+    static constexpr std::size_t PARALLEL_OPS = 512, PARALLEL_PIXELS = 1 << 16;
     static constexpr int MAX_HELPERS = 7;
+    // The helper threads (made on first use).
+    QThreadPool& pool();
 
 private:
     struct Op {
@@ -92,15 +96,18 @@ private:
     // Sorts the kept operations by band; true when they may be laid from the topmost down.
     bool sort_bands();
     void draw_band(int b, bool under);
-    QThreadPool& pool();
+    struct Job;
+    std::shared_ptr<Job> start_job(int helpers, bool under);
+    void take(Job& j);
+    void finish(Job& j);
     QImage* img_ = nullptr;
-    bool clear_ = false, wipe_ = false, running_ = false, async_under_ = false;
-    int async_bands_ = 0;
+    bool clear_ = false, wipe_ = false;
+    std::shared_ptr<Job> job_; // the drawing flush_async() started
     std::vector<Op> ops_;
     std::vector<Line> lines_;
+    std::size_t pixels_ = 0; // what the kept operations may cover, roughly
     std::vector<int> starts_, order_, fill_;
-    std::vector<char> drawn_;            // by band: whether anything was drawn there by the last wiping flush
-    std::atomic<int> next_{0}, left_{0}; // the next band to draw; the helpers still drawing
+    std::vector<char> drawn_; // by band: whether anything was drawn there by the last wiping flush
     std::unique_ptr<QThreadPool> pool_;
 };
 

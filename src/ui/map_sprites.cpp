@@ -112,7 +112,7 @@ void MapSprites::next_pass() {
     ++pass_;
     if (map_.size() <= KEEP) return;
     // Keep what the last passes drew; a zoom or a clock tick leaves the rest unused.
-    std::erase_if(map_, [this](const auto& kv) { return kv.second.used + 2 < pass_; });
+    if (std::erase_if(map_, [this](const auto& kv) { return kv.second.used + 2 < pass_; }) > 0) ++drops_;
 }
 
 } // namespace zz

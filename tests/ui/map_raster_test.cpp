@@ -129,6 +129,8 @@ TEST(MapRaster, DashesMatchTheirDashesDrawnOneByOne) {
         {{280, 150}, {15, 60}, 1.4, 3.0, 0.25, 1.0},
         {{40, 40}, {47, 45}, 3.0, 11.0, 0.0, 1.0},
         {{-30, 100}, {330, 130}, 2.4, 5.5, 0.05, 0.9},
+        // Wide and half-steep: the rows of neighbouring dashes overlap.
+        {{10, 190}, {290, 60}, 3.0, 12.5, 0.0, 1.0},
         // Cut a fifth of a pixel past a dash's end and a third before another's start: neither
         // leaves a sliver.
         {{10.3, 100}, {290.3, 100}, 2.4, 0.0, 9.2 / 280, 269.7 / 280},
