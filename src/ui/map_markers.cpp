@@ -275,10 +275,12 @@ void MapView::start_route_layers(QPainter& p, bool mesh) {
 }
 
 void MapView::lay_route_layer(QPainter& p, MapRouteLayer& layer) {
-    const auto& parts = layer.done();
+    // Its place is kept in the order; the picture is waited for only when the batch is drawn.
     if (MapRaster::Batch* batch = sprites_.batch_for(p))
-        for (const auto& part : parts)
-            batch->blit(part.tl, part.view);
+        batch->later([batch, &layer] {
+            for (const auto& part : layer.done())
+                batch->blit(part.tl, part.view);
+        });
 }
 
 const MapView::FactionLook& MapView::look_of(const std::string& fid) {
@@ -450,9 +452,17 @@ void MapView::draw_place(QPainter& p, const std::string& id, QPointF at,
     const QPointF mc = at - QPointF(0, 0.12 * px);
     _markers.push_back({id, mc, std::max(12.0, 0.36 * px)});
     if (threats.count(id)) {
-        const double pulse = 0.5 + 0.5 * std::sin(4 * _t);
-        sprites_.flush();
-        ring_at(p, mc, 0.48 * px, rgba(0.9, 0.12, 0.05, 0.5 + 0.4 * pulse), 3.4);
+        // A threatened place's pulsing ring: a picture per 32nd of the pulse, so nothing drawn
+        // before it has to be laid first.
+        const int step = int(std::lround(16 + 16 * std::sin(4 * _t)));
+        const double r = half_px(0.48 * px);
+        MapSprites::Key k;
+        k.text("threat").num(r).id(std::uint64_t(step));
+        const int side = int(std::ceil(2 * r + 3.4)) + 6;
+        sprites_.draw(p, mc, k, QSize(side, side), QPointF(side / 2.0, side / 2.0),
+                      [&](QPainter& q, QPointF c) {
+                          ring_at(q, c, r, rgba(0.9, 0.12, 0.05, 0.5 + 0.4 * step / 32.0), 3.4);
+                      });
     }
     if (mine && site) {
         const double w = std::max(26.0, 0.5 * px);
@@ -753,7 +763,7 @@ void MapView::gather_armies(const QRectF& view, std::set<std::string>& threats) 
     // Reading the armies and what they march on waits on memory more than it computes: many are
     // shared out among helpers, each taking a run of them in order.
     const std::size_t n = list.size();
-    const std::size_t count = n < 512 ? 1 : 4;
+    const std::size_t count = std::clamp<std::size_t>(n / 256, 1, 8);
     if (shares_.size() < count) shares_.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
         shares_[i].first = n * i / count;
@@ -764,7 +774,7 @@ void MapView::gather_armies(const QRectF& view, std::set<std::string>& threats) 
     } else {
         if (!gather_pool_) {
             gather_pool_ = std::make_unique<QThreadPool>();
-            gather_pool_->setMaxThreadCount(int(count) - 1);
+            gather_pool_->setMaxThreadCount(7); // the most shares, less this thread's
         }
         std::latch done(std::ptrdiff_t(count) - 1);
         for (std::size_t i = 1; i < count; ++i)
@@ -968,7 +978,7 @@ void MapView::draw_armies(QPainter& p, QPainter& top, bool mesh) {
         if (layered)
             token_layer_.blit(MapSprites::top_left(at, s), s.img);
         else if (batch)
-            batch->blit(MapSprites::top_left(at, s), s.img);
+            batch->blit(MapSprites::top_left(at, s), s.px);
         else
             sprites_.blit(top, at, s);
     };

@@ -161,14 +161,10 @@ inline void over_row(quint32* d, const quint32* s, int n) {
 }
 
 // A picture's pixels as blend_rows reads them.
-struct Pic {
-    const quint32* bits;
-    int w, h, stride;
-};
+using Pic = MapRaster::Pixels;
 
 Pic pic_of(const QImage& img) {
-    return {reinterpret_cast<const quint32*>(img.constBits()), img.width(), img.height(),
-            int(img.bytesPerLine() / 4)};
+    return MapRaster::pixels(img);
 }
 
 void blend_rows(const MapRaster::Target& dst, QPoint tl, const Pic& src, int row_lo, int row_hi,
@@ -541,6 +537,12 @@ QImage* MapRaster::direct(QPainter& p) {
     return img;
 }
 
+MapRaster::Pixels MapRaster::pixels(const QImage& img) {
+    if (img.isNull()) return {};
+    return {reinterpret_cast<const quint32*>(img.constBits()), img.width(), img.height(),
+            int(img.bytesPerLine() / 4)};
+}
+
 void MapRaster::blend(QImage& dst, QPoint tl, const QImage& src) {
     if (src.isNull()) return;
     blend_rows(Target(dst), tl, pic_of(src), 0, dst.height() - 1);
@@ -590,12 +592,35 @@ void MapRaster::Batch::begin(QImage* img, bool clear) {
 }
 
 void MapRaster::Batch::blit(QPoint tl, const QImage& src) {
-    if (!img_ || src.isNull()) return;
-    const int y0 = std::max(0, tl.y()), y1 = std::min(img_->height() - 1, tl.y() + src.height() - 1);
-    if (y0 > y1 || tl.x() >= img_->width() || tl.x() + src.width() <= 0) return;
-    const Pic pic = pic_of(src);
+    if (img_ && !src.isNull()) blit(tl, pic_of(src));
+}
+
+void MapRaster::Batch::blit(QPoint tl, const Pixels& pic) {
+    if (!img_ || !pic.bits) return;
+    const int y0 = std::max(0, tl.y()), y1 = std::min(img_->height() - 1, tl.y() + pic.h - 1);
+    if (y0 > y1 || tl.x() >= img_->width() || tl.x() + pic.w <= 0) return;
     ops_.push_back({pic.bits, {}, tl.x(), tl.y(), y0, y1, pic.w, pic.h, pic.stride});
     pixels_ += std::size_t(pic.w) * std::size_t(y1 - y0 + 1);
+}
+
+void MapRaster::Batch::later(std::function<void()> fill) {
+    later_.emplace_back(ops_.size(), std::move(fill));
+}
+
+void MapRaster::Batch::resolve() {
+    if (later_.empty()) return;
+    auto later = std::move(later_);
+    later_.clear();
+    std::vector<Op> kept;
+    kept.swap(ops_);
+    ops_.reserve(kept.size());
+    std::size_t from = 0;
+    for (auto& [at, fill] : later) {
+        ops_.insert(ops_.end(), kept.begin() + std::ptrdiff_t(from), kept.begin() + std::ptrdiff_t(at));
+        from = at;
+        fill();
+    }
+    ops_.insert(ops_.end(), kept.begin() + std::ptrdiff_t(from), kept.end());
 }
 
 void MapRaster::Batch::segment(QPointF a, QPointF b, double w, QRgb c) {
@@ -705,6 +730,7 @@ std::shared_ptr<MapRaster::Batch::Job> MapRaster::Batch::start_job(int helpers, 
 
 void MapRaster::Batch::flush() {
     wait();
+    resolve();
     if (ops_.empty() || !img_) {
         ops_.clear();
         lines_.clear();
@@ -731,6 +757,7 @@ void MapRaster::Batch::flush() {
 
 void MapRaster::Batch::flush_async(bool wipe) {
     wait();
+    resolve();
     if (!img_) {
         ops_.clear();
         lines_.clear();

@@ -79,7 +79,7 @@ void MapSprites::blit(QPainter& p, QPointF at, const Sprite& s) {
         if (QImage* img = MapRaster::direct(p)) {
             const QPoint tl = top_left(at, s);
             if (img == batch_.image())
-                batch_.blit(tl, s.img);
+                s.px.bits ? batch_.blit(tl, s.px) : batch_.blit(tl, s.img);
             else
                 MapRaster::blend(*img, tl, s.img);
             return;

@@ -36,12 +36,16 @@ public:
         QImage img;
         QPoint anchor; // the drawing's reference point in the image, device pixels
         mutable std::uint64_t used = 0;
+        MapRaster::Pixels px; // img's, once it is in the cache
     };
 
     // The sprite of a key; `make` (returning a Sprite) is called only the first time.
     template <class Make> const Sprite& get(const Key& key, Make&& make) {
         auto it = map_.find(key);
-        if (it == map_.end()) it = map_.emplace(key, make()).first;
+        if (it == map_.end()) {
+            it = map_.emplace(key, make()).first;
+            it->second.px = MapRaster::pixels(it->second.img);
+        }
         it->second.used = pass_;
         return it->second;
     }

@@ -52,6 +52,7 @@ TEST(MapRaster, BlendGivesThePaintersPixelsAtEveryOffset) {
 
 TEST(MapRaster, KeptDrawingsComeOutAsIfDrawnAtOnce) {
     // Enough to be drawn by helper threads too, many lying across bands and the image's edges.
+    // Some of the pictures are given late, through later(): they still come out in their place.
     const QImage a = sprite(37, 21, 2), b = sprite(5, 40, 3);
     QImage direct = ground(300, 200), kept = direct;
     Rng rng(11);
@@ -64,7 +65,10 @@ TEST(MapRaster, KeptDrawingsComeOutAsIfDrawnAtOnce) {
         case 0: {
             const QImage& s = i % 2 ? a : b;
             MapRaster::blend(direct, p.toPoint(), s);
-            batch.blit(p.toPoint(), s);
+            if (i % 4 == 0) // some given only when the batch is drawn, at their place in the order
+                batch.later([&batch, at = p.toPoint(), &s] { batch.blit(at, MapRaster::pixels(s)); });
+            else
+                batch.blit(p.toPoint(), s);
             break;
         }
         default: {
