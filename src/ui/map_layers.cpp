@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -308,32 +309,54 @@ void MapLayers::draw_names(QPainter& p, const MapCamera& cam, MapSprites& sprite
                                 {"WALES", "ceredigion", {10, 40}},
                                 {"SCOTLAND", "perth", {-30, 0}},
                                 {"IRELAND", "offaly", {0, 0}}};
-        const QFontMetricsF fm(K::font_px("head", 30));
-        for (const auto& c : list) {
+        const QFont f = K::font_px("head", 30);
+        if (country_w_.empty() || !(f == country_font_)) {
+            const QFontMetricsF fm(f);
+            country_w_.clear();
+            for (const auto& c : list)
+                country_w_.push_back(fm.horizontalAdvance(c.text));
+            country_font_ = f;
+        }
+        for (std::size_t i = 0; i < std::size(list); ++i) {
+            const Country& c = list[i];
             auto it = g_.MAP.find(c.shire);
             if (it == g_.MAP.end()) continue;
             const QPointF w = QPointF(it->second.seat_pos[0], it->second.seat_pos[1]) + c.off;
             const QPointF s = cam.to_screen(w);
-            outlined(c.text, s - QPointF(fm.horizontalAdvance(c.text) / 2, 0), "head", 30,
-                     rgba(0.95, 0.9, 0.78, 0.7), 6, rgba(0.2, 0.12, 0.06, 0.75));
+            outlined(c.text, s - QPointF(country_w_[i] / 2, 0), "head", 30, rgba(0.95, 0.9, 0.78, 0.7), 6,
+                     rgba(0.2, 0.12, 0.06, 0.75));
         }
         return;
     }
     const int size = int(std::clamp(11 + 4 * zoom, 12.0, 26.0));
     const double la = std::clamp(1 - (zoom - 4) / 6, 0.25, 1.0);
-    const QFontMetricsF fm(K::font_px("head", size));
+    const QFont font = K::font_px("head", size);
+    if (!(font == shire_font_)) {
+        shire_names_.clear();
+        shire_font_ = font;
+    }
+    shire_names_.resize(g_.region_ids.size());
+    std::optional<QFontMetricsF> fm;
     const QRectF view(-60, -60, cam.size.width() + 120, cam.size.height() + 120);
     const double s = std::clamp(21 * std::pow(zoom, 0.7), 10.0, 60.0);
     // The names fade as one: drawn at full strength and laid on at the fade's opacity.
     p.save();
     p.setOpacity(la);
-    for (const auto& rid : g_.region_ids) {
+    for (std::size_t i = 0; i < g_.region_ids.size(); ++i) {
+        const std::string& rid = g_.region_ids[i];
         const Region& r = g_.MAP.at(rid);
         const QPointF lp = cam.to_screen(r.label_pos);
         if (!view.contains(lp)) continue;
         const QPointF sp = cam.to_screen(r.seat_pos);
-        const QString text = QString::fromStdString(r.name).toUpper();
-        const double w = fm.horizontalAdvance(text);
+        NameText& name = shire_names_[i];
+        if (name.w < 0 || name.name != r.name) {
+            if (!fm) fm.emplace(font);
+            name.name = r.name;
+            name.text = QString::fromStdString(r.name).toUpper();
+            name.w = fm->horizontalAdvance(name.text);
+        }
+        const QString& text = name.text;
+        const double w = name.w;
         QPointF at = lp + QPointF(-w / 2, 0.35 * size);
         if (std::hypot(lp.x() - sp.x(), lp.y() - sp.y()) < 40) at = sp + QPointF(-w / 2, -1.55 * s);
         const bool mine = g_.owner_of(rid) == g_.me;

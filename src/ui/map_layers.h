@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QColor>
+#include <QFont>
 #include <QPainterPath>
 #include <QPolygonF>
 
@@ -78,6 +79,17 @@ private:
     std::vector<Foreign> foreign_;
     std::vector<Label> labels_;
     std::vector<QLineF> roads_;
+    // The names as drawn and their widths in the font they were measured in (measuring a text
+    // shapes it, too slow for every name every frame): the shires' by their order in region_ids,
+    // each with the name it was made from; the countries' by their list.
+    struct NameText {
+        std::string name;
+        QString text;
+        double w = -1; // -1: not measured yet
+    };
+    mutable QFont shire_font_, country_font_;
+    mutable std::vector<NameText> shire_names_;
+    mutable std::vector<double> country_w_;
 };
 
 } // namespace zz

@@ -4,11 +4,13 @@
 // sprite cache: icons at their drawn size, banners, men boxes, carts and outlined texts.
 #include <algorithm>
 #include <cmath>
+#include <latch>
 #include <optional>
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThreadPool>
 
 #include "art/map_glyphs.h"
 #include "core/armies.h"
@@ -170,6 +172,13 @@ void MapView::Lines::add(const QPointF* pts, int n) {
     ends_.push_back(int(pts_.size()));
 }
 
+void MapView::Lines::append(const Lines& o) {
+    const int base = int(pts_.size());
+    pts_.insert(pts_.end(), o.pts_.begin(), o.pts_.end());
+    for (const int e : o.ends_)
+        ends_.push_back(base + e);
+}
+
 void MapView::Lines::clear() {
     pts_.clear();
     ends_.clear();
@@ -227,17 +236,20 @@ void MapView::layer_dashes(MapRouteLayer& layer, const Lines& lines, const QColo
 }
 
 const MapSprites::Sprite& MapView::head_sprite(const QPainter& p, int style, int step) {
+    const MapSprites::Sprite*& kept = heads_[std::size_t(style)][std::size_t(step)];
+    if (kept) return *kept;
     const QColor& c = route_colour(style);
     MapSprites::Key key;
     key.text("head").colour(c).id(std::uint64_t(step));
     // The triangle drawn once per colour and 1/64 of a turn.
-    return sprites_.sprite(p, key, QSize(30, 30), QPointF(15, 15), [&](QPainter& q, QPointF at) {
+    kept = &sprites_.sprite(p, key, QSize(30, 30), QPointF(15, 15), [&](QPainter& q, QPointF at) {
         const double a = step_phase(step, 64);
         const QPointF u(std::cos(a), std::sin(a)), nn(-u.y(), u.x());
         q.setPen(Qt::NoPen);
         q.setBrush(c);
         q.drawPolygon(QPolygonF{at, at - u * 12 + nn * 6, at - u * 12 - nn * 6});
     });
+    return *kept;
 }
 
 void MapView::start_route_layers(QPainter& p, bool mesh) {
@@ -263,10 +275,12 @@ void MapView::start_route_layers(QPainter& p, bool mesh) {
 }
 
 void MapView::lay_route_layer(QPainter& p, MapRouteLayer& layer) {
-    const auto& parts = layer.done();
+    // Its place is kept in the order; the picture is waited for only when the batch is drawn.
     if (MapRaster::Batch* batch = sprites_.batch_for(p))
-        for (const auto& part : parts)
-            batch->blit(part.tl, part.view);
+        batch->later([batch, &layer] {
+            for (const auto& part : layer.done())
+                batch->blit(part.tl, part.view);
+        });
 }
 
 const MapView::FactionLook& MapView::look_of(const std::string& fid) {
@@ -379,7 +393,7 @@ void MapView::draw_place(QPainter& p, const std::string& id, QPointF at,
     }
     const double zoom = cam.zoom;
     const std::string key = icon_key(id);
-    double px = icon_px(id);
+    double px = icon_px(id, key);
     const std::string* owner_p = owner_ref(id);
     static const std::string none;
     const std::string& owner = owner_p ? *owner_p : none;
@@ -438,9 +452,17 @@ void MapView::draw_place(QPainter& p, const std::string& id, QPointF at,
     const QPointF mc = at - QPointF(0, 0.12 * px);
     _markers.push_back({id, mc, std::max(12.0, 0.36 * px)});
     if (threats.count(id)) {
-        const double pulse = 0.5 + 0.5 * std::sin(4 * _t);
-        sprites_.flush();
-        ring_at(p, mc, 0.48 * px, rgba(0.9, 0.12, 0.05, 0.5 + 0.4 * pulse), 3.4);
+        // A threatened place's pulsing ring: a picture per 32nd of the pulse, so nothing drawn
+        // before it has to be laid first.
+        const int step = int(std::lround(16 + 16 * std::sin(4 * _t)));
+        const double r = half_px(0.48 * px);
+        MapSprites::Key k;
+        k.text("threat").num(r).id(std::uint64_t(step));
+        const int side = int(std::ceil(2 * r + 3.4)) + 6;
+        sprites_.draw(p, mc, k, QSize(side, side), QPointF(side / 2.0, side / 2.0),
+                      [&](QPainter& q, QPointF c) {
+                          ring_at(q, c, r, rgba(0.9, 0.12, 0.05, 0.5 + 0.4 * step / 32.0), 3.4);
+                      });
     }
     if (mine && site) {
         const double w = std::max(26.0, 0.5 * px);
@@ -524,6 +546,8 @@ void MapView::draw_overlay(QPainter& p, QSize size, QPainter* above) {
         ~Done() { s.end(); }
     } done{sprites_};
     looks_.clear();
+    for (auto& style : heads_)
+        style.fill(nullptr);
     load_wild_icons();
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -533,10 +557,9 @@ void MapView::draw_overlay(QPainter& p, QSize size, QPainter* above) {
     const QRectF view(-60, -60, size.width() + 120, size.height() + 120);
     clip_ = QRectF(-8, -8, size.width() + 16, size.height() + 16);
     std::set<std::string> threats;
-    sort_armies(threats);
     // The routes first: their dashes are drawn on helper threads while the rest is laid out.
     gather_carts(view);
-    gather_armies(view);
+    gather_armies(view, threats);
     start_route_layers(p, above != nullptr);
     layers_->draw_names(p, cam, sprites_);
     const Rect wr = cam.world_rect(60);
@@ -730,12 +753,70 @@ void MapView::draw_carts(QPainter& p) {
     }
 }
 
-void MapView::sort_armies(std::set<std::string>& threats) {
+void MapView::gather_armies(const QRectF& view, std::set<std::string>& threats) {
+    auto& list = army_list_;
+    list.clear();
+    list.reserve(g_.A.size());
+    for (const auto& [aid, a] : g_.A)
+        list.push_back({&aid, &a});
+    scratch_.armies.resize(list.size());
+    // Reading the armies and what they march on waits on memory more than it computes: many are
+    // shared out among helpers, each taking a run of them in order.
+    const std::size_t n = list.size();
+    const std::size_t count = std::clamp<std::size_t>(n / 256, 1, 8);
+    if (shares_.size() < count) shares_.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        shares_[i].first = n * i / count;
+        shares_[i].last = n * (i + 1) / count;
+    }
+    if (count == 1) {
+        gather_share(shares_[0], view);
+    } else {
+        if (!gather_pool_) {
+            gather_pool_ = std::make_unique<QThreadPool>();
+            gather_pool_->setMaxThreadCount(7); // the most shares, less this thread's
+        }
+        std::latch done(std::ptrdiff_t(count) - 1);
+        for (std::size_t i = 1; i < count; ++i)
+            gather_pool_->start([this, i, &view, &done] {
+                gather_share(shares_[i], view);
+                done.count_down();
+            });
+        gather_share(shares_[0], view);
+        done.wait();
+    }
+    for (int i = 0; i < 3; ++i)
+        scratch_.lines[i].clear();
+    for (auto& h : scratch_.heads)
+        h.clear();
+    scratch_.tokens.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        const ArmyShare& share = shares_[i];
+        for (std::size_t s = 0; s < 3; ++s) {
+            scratch_.lines[s].append(share.lines[s]);
+            scratch_.heads[s].insert(scratch_.heads[s].end(), share.heads[s].begin(), share.heads[s].end());
+        }
+        scratch_.tokens.insert(scratch_.tokens.end(), share.tokens.begin(), share.tokens.end());
+        for (const std::string* t : share.threats)
+            threats.insert(*t);
+    }
+}
+
+void MapView::gather_share(ArmyShare& share, const QRectF& view) {
+    const double zoom = cam.zoom;
     const std::string& me = g_.me;
-    auto& all = scratch_.armies;
-    all.clear();
-    all.reserve(g_.A.size());
-    for (const auto& [aid, a] : g_.A) {
+    for (auto& l : share.lines)
+        l.clear();
+    for (auto& h : share.heads)
+        h.clear();
+    share.tokens.clear();
+    share.threats.clear();
+    QPolygonF& way = share.way;
+    for (std::size_t k = share.first; k < share.last; ++k) {
+        const std::string& aid = *army_list_[k].first;
+        const Army& a = *army_list_[k].second;
+        // The player's, hostile (marching on the player's places, or chasing the player's armies
+        // or carts) or others'; the places hostile armies march on are the threatened ones.
         const bool mine = a.owner == me;
         bool hostile = false;
         const bool chasing = a.mode == "chase";
@@ -749,26 +830,10 @@ void MapView::sort_armies(std::set<std::string>& threats) {
             } else if (attacks(a.mode)) {
                 const std::string* o = owner_ref(a.target);
                 hostile = o && *o == me;
-                if (hostile) threats.insert(a.target);
+                if (hostile) share.threats.push_back(&a.target);
             }
         }
-        all.push_back({&aid, &a, {}, mine, hostile, chasing, all.size()});
-    }
-}
-
-void MapView::gather_armies(const QRectF& view) {
-    const double zoom = cam.zoom;
-    for (int i = 0; i < 3; ++i)
-        scratch_.lines[i].clear();
-    QPolygonF& way = way_scratch_;
-    for (auto& h : scratch_.heads)
-        h.clear();
-    auto& tokens = scratch_.tokens;
-    tokens.clear();
-    for (const Token& sorted : scratch_.armies) {
-        const std::string& aid = *sorted.aid;
-        const Army& a = *sorted.army;
-        const bool mine = sorted.mine, hostile = sorted.hostile, chasing = sorted.chasing;
+        scratch_.armies[k] = {&aid, &a, {}, mine, hostile, chasing, k};
         const QPointF at = cam.to_screen(Armies::path_pos(a));
         const bool on_view = view.contains(at);
         if (!on_view && !mine && !hostile) continue;
@@ -780,22 +845,31 @@ void MapView::gather_armies(const QRectF& view) {
             way << at;
             for (std::size_t i = first; i < a.pts.size(); ++i)
                 way << cam.to_screen(a.pts[i]);
-            scratch_.lines[std::size_t(style)].add(way.constData(), int(way.size()));
-            if ((mine || hostile) && (g_.SET.contains(a.target) || g_.SITES.contains(a.target))) {
+            share.lines[std::size_t(style)].add(way.constData(), int(way.size()));
+            // A place's own point: a site's, else a settlement's (as place_pos finds it).
+            const Point* place = nullptr;
+            if (mine || hostile) {
+                if (auto it = g_.SITES.find(a.target); it != g_.SITES.end())
+                    place = &it->second.pos;
+                else if (auto st = g_.SET.find(a.target); st != g_.SET.end())
+                    place = &st->second.pos;
+            }
+            if (place) {
                 // The arrowhead points along the last leg, or from the army when that leg ends where
                 // the target stands (the usual case) or no way point remains.
-                const QPointF tgt = cam.to_screen(MapWorld::place_pos(g_, a.target));
+                const QPointF tgt = cam.to_screen(*place);
                 QPointF back = first < a.pts.size() ? cam.to_screen(a.pts.back()) : at;
                 if (QLineF(back, tgt).length() < 0.5) back = at;
                 const double len = QLineF(back, tgt).length();
-                if (len > 0.5 && clip_.contains(tgt)) {
-                    const QPointF d = (tgt - back) / len, n(-d.y(), d.x());
-                    (void)n;
-                    scratch_.heads[std::size_t(style)].push_back({tgt, d});
-                }
+                if (len > 0.5 && clip_.contains(tgt))
+                    share.heads[std::size_t(style)].push_back({tgt, (tgt - back) / len});
             }
         }
-        if (on_view) tokens.push_back({&aid, &a, at, mine, hostile, chasing, sorted.index});
+        if (!on_view) continue;
+        Token& t = share.tokens.emplace_back(Token{&aid, &a, at, mine, hostile, chasing, k});
+        t.men = Game::men(a.units) + a.workers;
+        t.at_sea = Armies::at_sea(a);
+        if ((mine || hostile) && !chasing) t.eta = std::min(g_.armies->eta(a), 1.0e15);
     }
 }
 
@@ -837,7 +911,7 @@ void MapView::draw_armies(QPainter& p, QPainter& top, bool mesh) {
         l.y = t.at.y();
         l.mine = t.mine;
         l.hostile = t.hostile;
-        l.at_sea = Armies::at_sea(a);
+        l.at_sea = t.at_sea;
         // The banner waves by 5 t + 0.05 x (a ship rocks by 2.2 t + 0.03 x): a picture per step.
         l.step = l.at_sea ? phase_step(2.2 * _t + 0.03 * l.x) : phase_step(5 * _t + 0.05 * l.x);
         if (look.banner_k != k) {
@@ -846,9 +920,9 @@ void MapView::draw_armies(QPainter& p, QPainter& top, bool mesh) {
         }
         l.banner = look.banner;
         l.look = &look;
-        l.men = Game::men(a.units) + a.workers;
+        l.men = t.men;
         if (t.mine || t.hostile) {
-            const double eta = t.chasing ? 0.0 : std::min(g_.armies->eta(a), 1.0e15);
+            const double eta = t.eta;
             // The time as fmt_time shows it: whole seconds up, below a minute; else down.
             const long long shown = t.chasing    ? -1
                                     : !(eta > 0) ? 0
@@ -888,57 +962,87 @@ void MapView::draw_armies(QPainter& p, QPainter& top, bool mesh) {
         token_layer_.begin(top_size, 0);
         tokens_k_ = k;
     }
+    // Each army's sprites as last found, with what they were found for: a token whose banner step,
+    // men and label stay the same is laid without building its keys and looking them up.
+    const qreal dpr = MapSprites::dpr_of(top);
+    if (kept_drops_ != sprites_.drops() || kept_k_ != k || kept_dpr_ != dpr) {
+        kept_.clear();
+        kept_drops_ = sprites_.drops();
+        kept_k_ = k;
+        kept_dpr_ = dpr;
+    }
+    if (kept_.size() < scratch_.armies.size()) kept_.resize(scratch_.armies.size());
+    MapRaster::Batch* batch = layered ? nullptr : sprites_.batch_for(top);
     const auto put = [&](QPointF at, const MapSprites::Sprite& s) {
+        sprites_.used(s);
         if (layered)
             token_layer_.blit(MapSprites::top_left(at, s), s.img);
+        else if (batch)
+            batch->blit(MapSprites::top_left(at, s), s.px);
         else
             sprites_.blit(top, at, s);
     };
-    for (const TokenLook& l : looks) {
+    const MapSprites::Sprite* ring = nullptr;
+    for (std::size_t i = 0; i < looks.size(); ++i) {
+        const TokenLook& l = looks[i];
+        KeptToken& kept = kept_[tokens[i].index];
         const QPointF at(l.x, l.y);
         if (l.mine) {
-            MapSprites::Key key;
-            key.text("own_ring").num(k);
-            const QSize box(int(2.4 * k) + 8, int(1.2 * k) + 8);
-            put(at + QPointF(0, 0.25 * k),
-                sprites_.sprite(top, key, box, QPointF(box.width() / 2.0, box.height() / 2.0),
-                                [&](QPainter& q, QPointF c) {
-                                    const QPolygonF e = ellipse(c, 1.05 * k, 0.5 * k);
-                                    q.setBrush(Qt::NoBrush);
-                                    q.setPen(QPen(rgba(0.1, 0.06, 0.02, 0.55), 3.4));
-                                    q.drawPolygon(e);
-                                    q.setPen(QPen(QColor("#f1d68a"), 2));
-                                    q.drawPolygon(e);
-                                }));
+            if (!ring) {
+                MapSprites::Key key;
+                key.text("own_ring").num(k);
+                const QSize box(int(2.4 * k) + 8, int(1.2 * k) + 8);
+                ring = &sprites_.sprite(top, key, box, QPointF(box.width() / 2.0, box.height() / 2.0),
+                                        [&](QPainter& q, QPointF c) {
+                                            const QPolygonF e = ellipse(c, 1.05 * k, 0.5 * k);
+                                            q.setBrush(Qt::NoBrush);
+                                            q.setPen(QPen(rgba(0.1, 0.06, 0.02, 0.55), 3.4));
+                                            q.drawPolygon(e);
+                                            q.setPen(QPen(QColor("#f1d68a"), 2));
+                                            q.drawPolygon(e);
+                                        });
+            }
+            put(at + QPointF(0, 0.25 * k), *ring);
         }
         {
-            const FactionLook& look = *l.look;
             MapSprites::Key key = l.banner;
             key.id(l.at_sea).id(std::uint64_t(l.step));
-            const QSize box(int(3.2 * k) + 8, int(2.4 * k) + 8);
-            const QPointF anchor(box.width() / 2.0, 1.9 * k + 4);
-            static const std::vector<std::string> no_arms;
-            const auto& arms = look.arms ? *look.arms : no_arms;
-            const bool at_sea = l.at_sea;
-            const int step = l.step;
-            put(at, sprites_.sprite(top, key, box, anchor, [&](QPainter& q, QPointF c) {
-                const double tt = at_sea ? (step_phase(step) - 0.03 * c.x()) / 2.2
-                                         : (step_phase(step) - 0.05 * c.x()) / 5.0;
-                MapArt::army_banner(q, c, k, arms, look.c1, at_sea, tt);
-            }));
+            if (!kept.banner_s || !(kept.banner == key)) {
+                const FactionLook& look = *l.look;
+                const QSize box(int(3.2 * k) + 8, int(2.4 * k) + 8);
+                const QPointF anchor(box.width() / 2.0, 1.9 * k + 4);
+                static const std::vector<std::string> no_arms;
+                const auto& arms = look.arms ? *look.arms : no_arms;
+                const bool at_sea = l.at_sea;
+                const int step = l.step;
+                kept.banner = key;
+                kept.banner_s = &sprites_.sprite(top, key, box, anchor, [&](QPainter& q, QPointF c) {
+                    const double tt = at_sea ? (step_phase(step) - 0.03 * c.x()) / 2.2
+                                             : (step_phase(step) - 0.05 * c.x()) / 5.0;
+                    MapArt::army_banner(q, c, k, arms, look.c1, at_sea, tt);
+                });
+            }
+            put(at, *kept.banner_s);
         }
-        {
+        if (!kept.men_s || kept.men != l.men || kept.hostile != l.hostile) {
             const int men = l.men;
             const bool hostile = l.hostile;
             MapSprites::Key key;
             key.text("men").num(k).id(std::uint64_t(std::int64_t(men))).id(hostile);
             const QSize box(int(2 * k) + 60, int(k) + 30);
-            put(at, sprites_.sprite(top, key, box, QPointF(box.width() / 2.0, 4),
-                                    [&](QPainter& q, QPointF c) { MapArt::men_box(q, c, k, men, hostile); }));
+            kept.men = men;
+            kept.hostile = hostile;
+            kept.men_s =
+                &sprites_.sprite(top, key, box, QPointF(box.width() / 2.0, 4),
+                                 [&](QPainter& q, QPointF c) { MapArt::men_box(q, c, k, men, hostile); });
         }
-        if (!l.label.isEmpty())
-            put(at + QPointF(0.8 * k, -0.9 * k),
-                text_picture(top, l.label, "bold", 13, Qt::white, QColor(0, 0, 0, 178), 4, false));
+        put(at, *kept.men_s);
+        if (l.label.isEmpty()) continue;
+        if (!kept.label_s || kept.label != l.label) {
+            kept.label = l.label;
+            kept.label_s = &text_picture(top, l.label, "bold", 13, Qt::white, QColor(0, 0, 0, 178), 4, false);
+        }
+        put(at + QPointF(0.8 * k, -0.9 * k), *kept.label_s);
     }
     if (!layered) return;
     token_layer_.start();

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <latch>
 
 #include <QPainter>
 #include <QThread>
@@ -162,14 +161,10 @@ inline void over_row(quint32* d, const quint32* s, int n) {
 }
 
 // A picture's pixels as blend_rows reads them.
-struct Pic {
-    const quint32* bits;
-    int w, h, stride;
-};
+using Pic = MapRaster::Pixels;
 
 Pic pic_of(const QImage& img) {
-    return {reinterpret_cast<const quint32*>(img.constBits()), img.width(), img.height(),
-            int(img.bytesPerLine() / 4)};
+    return MapRaster::pixels(img);
 }
 
 void blend_rows(const MapRaster::Target& dst, QPoint tl, const Pic& src, int row_lo, int row_hi,
@@ -198,6 +193,8 @@ Line make_line(const MapRaster::Target& dst, QPointF a, QPointF b, double w, QRg
     l.ay = float(a.y());
     l.ux = dx / len;
     l.uy = dy / len;
+    l.inv_ux = std::abs(l.ux) < 1e-6f ? 0.0f : 1.0f / l.ux;
+    l.inv_uy = std::abs(l.uy) < 1e-6f ? 0.0f : 1.0f / l.uy;
     l.s0 = float(s0);
     l.s1 = float(s1);
     l.reach = float(w) / 2 + 0.5f;
@@ -240,32 +237,59 @@ struct RowSpan {
     int x0, x1;
     float along0, across0;
 };
-inline bool row_span(const MapRaster::Target& dst, const Line& l, int y, RowSpan& r) {
-    const float ux = l.ux, uy = l.uy, ax = l.ax, ay = l.ay, reach = l.reach;
-    const float py = float(y) + 0.5f - ay;
-    float lo = 0.0f, hi = float(dst.width);
-    // The x range where both can be positive lies between four lines in y.
-    const auto bound = [&](float u, float at0, float min_v, float max_v) {
-        if (std::abs(u) < 1e-6f) {
-            if (at0 < min_v || at0 > max_v) hi = lo - 1;
-            return;
+// The span ends of every row, found once per line: each bound is linear in the row's centre py,
+// so a row's ends cost two multiply-adds each. Where a direction is (nearly) flat, the line covers
+// a row either wholly or not at all.
+class RowSpans {
+public:
+    RowSpans(const MapRaster::Target& dst, const Line& l)
+        : ux_(l.ux), uy_(l.uy), ax_(l.ax), ay_(l.ay), w_(float(dst.width)), last_(dst.width - 1) {
+        const float lo_v = l.s0 - 0.5f, hi_v = l.s1 + 0.5f;
+        // (min_v - at0) inv + ax -/+ 0.5 with at0 = py k: c + py (-k inv), the two ends swapped
+        // when inv < 0.
+        const auto bound = [&](float u, float inv, float k, float min_v, float max_v, Bound& b) {
+            if (std::abs(u) < 1e-6f) {
+                b = {0.0f, 0.0f, 0.0f, k, min_v, max_v, true};
+                return;
+            }
+            if (inv < 0) std::swap(min_v, max_v);
+            b = {min_v * inv + ax_ - 0.5f, max_v * inv + ax_ + 0.5f, -k * inv, k, min_v, max_v, false};
+        };
+        bound(l.ux, l.inv_ux, l.uy, lo_v, hi_v, along_);
+        bound(l.uy, l.inv_uy, -l.ux, -l.reach, l.reach, across_);
+    }
+
+    bool at(int y, RowSpan& r) const {
+        const float py = float(y) + 0.5f - ay_;
+        float lo = 0.0f, hi = w_;
+        if (!along_.clip(py, lo, hi) || !across_.clip(py, lo, hi) || hi <= lo) return false;
+        // lo >= 0 and hi > lo: truncation serves for floor, and one past it for ceil.
+        r.x0 = int(lo);
+        r.x1 = std::min(last_, int(hi) + 1);
+        const float px0 = float(r.x0) + 0.5f - ax_;
+        r.along0 = px0 * ux_ + py * uy_;
+        r.across0 = px0 * uy_ - py * ux_;
+        return true;
+    }
+
+private:
+    struct Bound {
+        float lo_c, hi_c, slope, k, min_v, max_v;
+        bool flat;
+        bool clip(float py, float& lo, float& hi) const {
+            if (flat) {
+                const float at0 = py * k;
+                return !(at0 < std::min(min_v, max_v) || at0 > std::max(min_v, max_v));
+            }
+            lo = std::max(lo, lo_c + py * slope);
+            hi = std::min(hi, hi_c + py * slope);
+            return true;
         }
-        const float inv = 1.0f / u;
-        float e0 = (min_v - at0) * inv, e1 = (max_v - at0) * inv;
-        if (e0 > e1) std::swap(e0, e1);
-        lo = std::max(lo, e0 + ax - 0.5f);
-        hi = std::min(hi, e1 + ax + 0.5f);
     };
-    bound(ux, py * uy, l.s0 - 0.5f, l.s1 + 0.5f);
-    bound(uy, -py * ux, -reach, reach);
-    if (hi <= lo) return false;
-    r.x0 = std::max(0, int(std::floor(lo)));
-    r.x1 = std::min(dst.width - 1, int(std::ceil(hi)));
-    const float px0 = float(r.x0) + 0.5f - ax;
-    r.along0 = px0 * ux + py * uy;
-    r.across0 = px0 * uy - py * ux;
-    return true;
-}
+    float ux_, uy_, ax_, ay_, w_;
+    int last_;
+    Bound along_{}, across_{};
+};
 
 #if defined(ZZ_AVX2_BLEND)
 __attribute__((target("avx2"))) inline __m256i byte_mul8(__m256i x, __m256i a) {
@@ -278,8 +302,10 @@ __attribute__((target("avx2"))) inline __m256i byte_mul8(__m256i x, __m256i a) {
 }
 
 // The rows [r0, r1] of a whole or swept line, eight pixels at a time (as line_rows draws them).
-__attribute__((target("avx2"))) void sweep_rows_avx2(const MapRaster::Target& dst, const Line& l, int r0,
+__attribute__((target("avx2"))) void sweep_rows_avx2(const MapRaster::Target& dst, const Line& line, int r0,
                                                      int r1) {
+    // A copy, so that the stores into the rows cannot alias the line and it stays in registers.
+    const Line l = line;
     const bool pattern = l.period > 0;
     const float lo_v = l.s0 - 0.5f, hi_v = l.s1 + 0.5f;
     const __m256 lanes = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7), one = _mm256_set1_ps(1.0f);
@@ -293,14 +319,18 @@ __attribute__((target("avx2"))) void sweep_rows_avx2(const MapRaster::Target& ds
     const __m256 vgap_mid = _mm256_set1_ps((l.on + l.period) / 2), von = _mm256_set1_ps(l.on);
     const __m256 vs0 = _mm256_set1_ps(l.s0), vs1 = _mm256_set1_ps(l.s1);
     const __m256i colour = _mm256_set1_epi32(int(l.c)), full = _mm256_set1_epi32(255);
-    RowSpan r;
-    for (int y = r0; y <= r1; ++y) {
-        if (!row_span(dst, l, y, r)) continue;
-        quint32* row = dst.bits + std::ptrdiff_t(y) * dst.stride;
+    quint32* const bits = dst.bits;
+    const std::ptrdiff_t stride = dst.stride;
+    const int width = dst.width;
+    const RowSpans spans(dst, l);
+    const auto draw_row = [&](int y) __attribute__((always_inline, target("avx2"))) {
+        RowSpan r;
+        if (!spans.at(y, r)) return;
+        quint32* row = bits + std::ptrdiff_t(y) * stride;
         const __m256 along0 = _mm256_set1_ps(r.along0), across0 = _mm256_set1_ps(r.across0);
         int x = r.x0;
         // The last eight may run past the span (never past the row), where nothing is covered.
-        for (; x <= r.x1 && x + 8 <= dst.width; x += 8) {
+        for (; x <= r.x1 && x + 8 <= width; x += 8) {
             const __m256 i = _mm256_add_ps(_mm256_set1_ps(float(x - r.x0)), lanes);
             const __m256 along = _mm256_add_ps(along0, _mm256_mul_ps(i, vux));
             const __m256 across = _mm256_add_ps(across0, _mm256_mul_ps(i, vuy));
@@ -335,6 +365,37 @@ __attribute__((target("avx2"))) void sweep_rows_avx2(const MapRaster::Target& ds
             const float i = float(x - r.x0);
             line_pixel(row[x], l, r.along0 + i * l.ux, r.across0 + i * l.uy, lo_v, hi_v, pattern);
         }
+    };
+    const float aux = std::abs(l.ux), auy = std::abs(l.uy);
+    // A row of a shallow line spans more than a gap along: every row is swept.
+    if (!pattern || auy < 0.25f) {
+        for (int y = r0; y <= r1; ++y)
+            draw_row(y);
+        return;
+    }
+    // Otherwise only the rows some dash may cover: a pixel centre lies at
+    // ay + along uy - across ux, with along within half a pixel of a dash's cut part and
+    // |across| <= reach. The dashes that may reach rows [r0, r1] come first.
+    const float slack = l.reach * aux, inv_uy = 1.0f / l.uy;
+    float a0 = (float(r0) + 0.5f - l.ay - slack) * inv_uy, a1 = (float(r1) + 0.5f - l.ay + slack) * inv_uy;
+    if (a0 > a1) std::swap(a0, a1);
+    const int k0 = int(std::floor((std::max(a0, l.s0) + l.phase - l.on - 1.0f) / l.period));
+    const int k1 = int(std::floor((std::min(a1, l.s1) + l.phase + 1.0f) / l.period));
+    // Taken in the order their rows go down, each row drawn once where two dashes' rows meet.
+    const bool down = l.uy > 0;
+    int next = r0;
+    for (int i = 0; i <= k1 - k0; ++i) {
+        const float start = float(down ? k0 + i : k1 - i) * l.period - l.phase;
+        const float lo = std::max(start, l.s0), hi = std::min(start + l.on, l.s1);
+        if (hi <= lo) continue;
+        const float ya = l.ay + (lo - 0.5f) * l.uy, yb = l.ay + (hi + 0.5f) * l.uy;
+        const float y_lo = std::min(ya, yb) - slack, y_hi = std::max(ya, yb) + slack;
+        // Row y's centre is y + 0.5; a hundredth of a pixel spare for rounding.
+        const int ra = std::max(next, int(std::floor(y_lo - 0.51f)));
+        const int rb = std::min(r1, int(std::ceil(y_hi - 0.49f)));
+        for (int y = ra; y <= rb; ++y)
+            draw_row(y);
+        next = std::max(next, rb + 1);
     }
 }
 #endif
@@ -476,6 +537,12 @@ QImage* MapRaster::direct(QPainter& p) {
     return img;
 }
 
+MapRaster::Pixels MapRaster::pixels(const QImage& img) {
+    if (img.isNull()) return {};
+    return {reinterpret_cast<const quint32*>(img.constBits()), img.width(), img.height(),
+            int(img.bytesPerLine() / 4)};
+}
+
 void MapRaster::blend(QImage& dst, QPoint tl, const QImage& src) {
     if (src.isNull()) return;
     blend_rows(Target(dst), tl, pic_of(src), 0, dst.height() - 1);
@@ -525,11 +592,35 @@ void MapRaster::Batch::begin(QImage* img, bool clear) {
 }
 
 void MapRaster::Batch::blit(QPoint tl, const QImage& src) {
-    if (!img_ || src.isNull()) return;
-    const int y0 = std::max(0, tl.y()), y1 = std::min(img_->height() - 1, tl.y() + src.height() - 1);
-    if (y0 > y1 || tl.x() >= img_->width() || tl.x() + src.width() <= 0) return;
-    const Pic pic = pic_of(src);
+    if (img_ && !src.isNull()) blit(tl, pic_of(src));
+}
+
+void MapRaster::Batch::blit(QPoint tl, const Pixels& pic) {
+    if (!img_ || !pic.bits) return;
+    const int y0 = std::max(0, tl.y()), y1 = std::min(img_->height() - 1, tl.y() + pic.h - 1);
+    if (y0 > y1 || tl.x() >= img_->width() || tl.x() + pic.w <= 0) return;
     ops_.push_back({pic.bits, {}, tl.x(), tl.y(), y0, y1, pic.w, pic.h, pic.stride});
+    pixels_ += std::size_t(pic.w) * std::size_t(y1 - y0 + 1);
+}
+
+void MapRaster::Batch::later(std::function<void()> fill) {
+    later_.emplace_back(ops_.size(), std::move(fill));
+}
+
+void MapRaster::Batch::resolve() {
+    if (later_.empty()) return;
+    auto later = std::move(later_);
+    later_.clear();
+    std::vector<Op> kept;
+    kept.swap(ops_);
+    ops_.reserve(kept.size());
+    std::size_t from = 0;
+    for (auto& [at, fill] : later) {
+        ops_.insert(ops_.end(), kept.begin() + std::ptrdiff_t(from), kept.begin() + std::ptrdiff_t(at));
+        from = at;
+        fill();
+    }
+    ops_.insert(ops_.end(), kept.begin() + std::ptrdiff_t(from), kept.end());
 }
 
 void MapRaster::Batch::segment(QPointF a, QPointF b, double w, QRgb c) {
@@ -547,6 +638,7 @@ void MapRaster::Batch::push_line(const Line& l) {
     if (l.r0 > l.r1) return;
     lines_.push_back(l);
     ops_.push_back({nullptr, lines_.size() - 1, 0, 0, l.r0, l.r1, 0, 0, 0});
+    pixels_ += std::size_t(l.r1 - l.r0 + 1) * std::size_t(2 * l.reach + 8);
 }
 
 bool MapRaster::Batch::sort_bands() {
@@ -606,79 +698,89 @@ QThreadPool& MapRaster::Batch::pool() {
     return *pool_;
 }
 
+// The bands of one drawing, taken one by one by whichever thread comes first. A helper the system
+// starts late finds none left and touches nothing else: the drawing is done once every band is.
+struct MapRaster::Batch::Job {
+    std::atomic<int> next{0}, done{0};
+    int bands = 0;
+    bool under = false;
+};
+
+void MapRaster::Batch::take(Job& j) {
+    for (int b = j.next++; b < j.bands; b = j.next++) {
+        draw_band(b, j.under);
+        if (++j.done == j.bands) j.done.notify_all();
+    }
+}
+
+void MapRaster::Batch::finish(Job& j) {
+    take(j);
+    for (int d = j.done.load(); d < j.bands; d = j.done.load())
+        j.done.wait(d);
+}
+
+std::shared_ptr<MapRaster::Batch::Job> MapRaster::Batch::start_job(int helpers, bool under) {
+    auto job = std::make_shared<Job>();
+    job->bands = int(starts_.size()) - 1;
+    job->under = under;
+    for (int i = 0; i < helpers; ++i)
+        pool().start([this, job] { take(*job); });
+    return job;
+}
+
 void MapRaster::Batch::flush() {
     wait();
+    resolve();
     if (ops_.empty() || !img_) {
         ops_.clear();
         lines_.clear();
+        pixels_ = 0;
         return;
     }
     const bool under = sort_bands();
-    const int bands = int(starts_.size()) - 1;
     // Bands touch rows of their own only and read the kept sprites, so helpers may take some:
     // each takes the next band not yet taken, this thread too, until none is left.
-    const int helpers =
-        ops_.size() < PARALLEL_OPS ? 0 : std::min(MAX_HELPERS, QThread::idealThreadCount() - 1);
+    const int helpers = ops_.size() < PARALLEL_OPS && pixels_ < PARALLEL_PIXELS
+                            ? 0
+                            : std::min(MAX_HELPERS, QThread::idealThreadCount() - 1);
     if (helpers <= 0) {
+        const int bands = int(starts_.size()) - 1;
         for (int b = 0; b < bands; ++b)
             draw_band(b, under);
     } else {
-        std::atomic<int> next{0};
-        std::latch done(helpers);
-        const auto work = [&] {
-            for (int b = next++; b < bands; b = next++)
-                draw_band(b, under);
-        };
-        for (int i = 0; i < helpers; ++i)
-            pool().start([&] {
-                work();
-                done.count_down();
-            });
-        work();
-        done.wait();
+        finish(*start_job(helpers, under));
     }
     ops_.clear();
     lines_.clear();
+    pixels_ = 0;
 }
 
 void MapRaster::Batch::flush_async(bool wipe) {
     wait();
+    resolve();
     if (!img_) {
         ops_.clear();
         lines_.clear();
+        pixels_ = 0;
         return;
     }
     wipe_ = wipe;
     const bool under = sort_bands();
     const int bands = int(starts_.size()) - 1;
     if (wipe_ && drawn_.size() != std::size_t(bands)) drawn_.assign(std::size_t(bands), 1);
-    const int helpers = std::clamp(QThread::idealThreadCount() - 1, 1, MAX_HELPERS);
-    next_ = 0;
-    left_ = helpers;
-    running_ = true;
-    async_bands_ = bands;
-    async_under_ = under;
-    for (int i = 0; i < helpers; ++i)
-        pool().start([this, bands, under] {
-            for (int b = next_++; b < bands; b = next_++)
-                draw_band(b, under);
-            if (--left_ == 0) left_.notify_all();
-        });
+    job_ = start_job(std::clamp(QThread::idealThreadCount() - 1, 1, MAX_HELPERS), under);
 }
 
 void MapRaster::Batch::wait() {
-    if (!running_) return;
+    if (!job_) return;
     // The bands not yet taken are drawn here, so that a helper the system keeps waiting holds up
     // only the band it has.
-    for (int b = next_++; b < async_bands_; b = next_++)
-        draw_band(b, async_under_);
-    // (Not the pool's waitForDone(): that ends its threads, and a pass would start them anew.)
-    for (int left = left_.load(); left != 0; left = left_.load())
-        left_.wait(left);
-    running_ = false;
+    finish(*job_);
+    job_.reset();
     wipe_ = false;
     ops_.clear();
     lines_.clear();
+    pixels_ = 0;
 }
 
 } // namespace zz

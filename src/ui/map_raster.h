@@ -4,6 +4,7 @@
 // small primitive than on its pixels; these loops blend straight into the image (premultiplied
 // source-over, as the painter would) when the painter draws untransformed into such an image.
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,12 @@ namespace zz::MapRaster {
 QImage* direct(QPainter& p);
 // Blends src (premultiplied 32-bit) with its top-left at tl, cut to dst.
 void blend(QImage& dst, QPoint tl, const QImage& src);
+// A premultiplied 32-bit picture's pixels, read once (an image gives each through a call).
+struct Pixels {
+    const quint32* bits = nullptr; // null for an empty picture
+    int w = 0, h = 0, stride = 0;
+};
+Pixels pixels(const QImage& img);
 // An antialiased line from a to b, w pixels wide with flat ends, in colour c.
 void segment(QImage& dst, QPointF a, QPointF b, double w, QRgb premultiplied);
 // The same into an image's pixels taken once, for many lines in a row.
@@ -42,6 +49,7 @@ void dashes(const Target& dst, QPointF a, QPointF b, double w, QRgb premultiplie
 struct Line {
     float ax = 0, ay = 0, ux = 0, uy = 0, s0 = 0, s1 = 0, reach = 0;
     float on = 0, period = 0, phase = 0;
+    float inv_ux = 0, inv_uy = 0; // 1 / ux and 1 / uy, or 0 where they are (nearly) 0
     QRgb c = 0;
     int r0 = 0, r1 = -1; // the rows it touches, cut to the image
 };
@@ -60,6 +68,10 @@ public:
     QImage* image() const { return img_; }
     // src must stay alive and unchanged until the next flush.
     void blit(QPoint tl, const QImage& src);
+    void blit(QPoint tl, const Pixels& src);
+    // Keeps a place in the order for what `fill` adds (calling blit()) when the kept operations
+    // are drawn: for pictures still being drawn elsewhere, so that nothing waits for them sooner.
+    void later(std::function<void()> fill);
     void segment(QPointF a, QPointF b, double w, QRgb premultiplied);
     void dashes(QPointF a, QPointF b, double w, QRgb premultiplied, const Dashes& d);
     // Draws everything kept, in order.
@@ -70,15 +82,18 @@ public:
     // time nor now, are taken to be so already).
     void flush_async(bool wipe);
     void wait();
-    bool empty() const { return ops_.empty(); }
+    bool empty() const { return ops_.empty() && later_.empty(); }
 
     Batch();
     ~Batch();
 
     static constexpr int BAND = 16; // rows
-    // From this many operations on, helper threads (at most MAX_HELPERS) draw bands too.
-    static constexpr std::size_t PARALLEL_OPS = 512;
-    static constexpr int MAX_HELPERS = 7;
+    // From this many operations, or this many pixels they may cover, on, helper threads (at most
+    // MAX_HELPERS) draw bands too.
+    static constexpr std::size_t PARALLEL_OPS = 512, PARALLEL_PIXELS = 1 << 16;
+    static constexpr int MAX_HELPERS = 11;
+    // The helper threads (made on first use).
+    QThreadPool& pool();
 
 private:
     struct Op {
@@ -89,18 +104,24 @@ private:
         int w = 0, h = 0, stride = 0; // a blit's size and pixels a row
     };
     void push_line(const Line& l);
+    // Runs the fills kept by later(), each one's operations at its place.
+    void resolve();
     // Sorts the kept operations by band; true when they may be laid from the topmost down.
     bool sort_bands();
     void draw_band(int b, bool under);
-    QThreadPool& pool();
+    struct Job;
+    std::shared_ptr<Job> start_job(int helpers, bool under);
+    void take(Job& j);
+    void finish(Job& j);
     QImage* img_ = nullptr;
-    bool clear_ = false, wipe_ = false, running_ = false, async_under_ = false;
-    int async_bands_ = 0;
+    bool clear_ = false, wipe_ = false;
+    std::shared_ptr<Job> job_; // the drawing flush_async() started
     std::vector<Op> ops_;
     std::vector<Line> lines_;
+    std::vector<std::pair<std::size_t, std::function<void()>>> later_; // by the ops before each
+    std::size_t pixels_ = 0; // what the kept operations may cover, roughly
     std::vector<int> starts_, order_, fill_;
-    std::vector<char> drawn_;            // by band: whether anything was drawn there by the last wiping flush
-    std::atomic<int> next_{0}, left_{0}; // the next band to draw; the helpers still drawing
+    std::vector<char> drawn_; // by band: whether anything was drawn there by the last wiping flush
     std::unique_ptr<QThreadPool> pool_;
 };
 

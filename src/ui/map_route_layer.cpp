@@ -1,13 +1,20 @@
 #include "ui/map_route_layer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <utility>
 
+#include <QThreadPool>
+
 namespace zz {
 
+MapRouteLayer::~MapRouteLayer() {
+    finish();
+}
+
 void MapRouteLayer::begin(QSize size, double phase) {
-    batch_.wait();
+    finish();
     list_.clear();
     size_ = size;
     phase_ = phase;
@@ -45,8 +52,24 @@ void MapRouteLayer::start() {
         img_ = QImage(size_, QImage::Format_ARGB32_Premultiplied);
         img_.fill(Qt::transparent);
     }
+    std::swap(shown_, list_);
+    shown_phase_ = phase_;
+    shown_valid_ = true;
+    ++draws_;
+    // The list is turned into the drawing's operations on a helper too, which then starts the
+    // others.
+    prepared_.store(false);
+    preparing_ = true;
+    batch_.pool().start([this] {
+        prepare();
+        prepared_.store(true, std::memory_order_release);
+        prepared_.notify_all();
+    });
+}
+
+void MapRouteLayer::prepare() {
     batch_.begin(&img_);
-    for (const Entry& e : list_) {
+    for (const Entry& e : shown_) {
         if (e.src)
             batch_.blit(e.tl, *e.src);
         else
@@ -58,7 +81,7 @@ void MapRouteLayer::start() {
     const int bands = (size_.height() + MapRaster::Batch::BAND - 1) / MapRaster::Batch::BAND;
     lo_.assign(std::size_t(bands), size_.width());
     hi_.assign(std::size_t(bands), -1);
-    for (const Entry& e : list_) {
+    for (const Entry& e : shown_) {
         if (e.src) {
             cover(QRectF(e.tl, e.src->size()));
         } else {
@@ -80,10 +103,14 @@ void MapRouteLayer::start() {
             {QPoint(x0, y0), QImage(bits + std::ptrdiff_t(y0) * bpl + std::ptrdiff_t(x0) * 4, x1 - x0 + 1,
                                     y1 - y0, bpl, QImage::Format_ARGB32_Premultiplied)});
     }
-    std::swap(shown_, list_);
-    shown_phase_ = phase_;
-    shown_valid_ = true;
-    ++draws_;
+}
+
+void MapRouteLayer::finish() {
+    if (preparing_) {
+        prepared_.wait(false, std::memory_order_acquire);
+        preparing_ = false;
+    }
+    batch_.wait();
 }
 
 void MapRouteLayer::cover(const QRectF& r) {
@@ -99,7 +126,7 @@ void MapRouteLayer::cover(const QRectF& r) {
 }
 
 bool MapRouteLayer::keep(QSize size) {
-    batch_.wait();
+    finish();
     list_.clear();
     if (!shown_valid_ || img_.size() != size) return false;
     empty_ = started_empty_;
@@ -107,7 +134,7 @@ bool MapRouteLayer::keep(QSize size) {
 }
 
 const std::vector<MapRouteLayer::Part>& MapRouteLayer::done() {
-    batch_.wait();
+    finish();
     return empty_ ? none_ : parts_;
 }
 

@@ -4,6 +4,7 @@
 // is drawn, and then laid into the overlay whole at their place in its order. The picture is
 // kept while what it is drawn from stays the same (its size, every leg and picture, the dashes'
 // phase): a map at rest draws none of its dashes again.
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -18,6 +19,10 @@ namespace zz {
 
 class MapRouteLayer {
 public:
+    MapRouteLayer() = default;
+    MapRouteLayer(const MapRouteLayer&) = delete;
+    MapRouteLayer& operator=(const MapRouteLayer&) = delete;
+    ~MapRouteLayer();
     // Begins a new list for a picture of `size`, the dashes 9 on in 15, the first `phase` before
     // each leg's start.
     void begin(QSize size, double phase);
@@ -59,6 +64,12 @@ private:
     bool shown_valid_ = false, empty_ = true, started_empty_ = true;
     // Marks what an entry may cover in the bands' extents.
     void cover(const QRectF& r);
+    // On a helper: the shown list into the batch's operations, started, and the parts to lay.
+    void prepare();
+    // Waits for the drawing begun by start().
+    void finish();
+    std::atomic<bool> prepared_{true};
+    bool preparing_ = false;
     std::vector<int> lo_, hi_; // by band: the columns drawn into, or lo > hi
     std::vector<Part> parts_, none_;
     QImage img_;

@@ -79,7 +79,7 @@ void MapSprites::blit(QPainter& p, QPointF at, const Sprite& s) {
         if (QImage* img = MapRaster::direct(p)) {
             const QPoint tl = top_left(at, s);
             if (img == batch_.image())
-                batch_.blit(tl, s.img);
+                s.px.bits ? batch_.blit(tl, s.px) : batch_.blit(tl, s.img);
             else
                 MapRaster::blend(*img, tl, s.img);
             return;
@@ -112,7 +112,7 @@ void MapSprites::next_pass() {
     ++pass_;
     if (map_.size() <= KEEP) return;
     // Keep what the last passes drew; a zoom or a clock tick leaves the rest unused.
-    std::erase_if(map_, [this](const auto& kv) { return kv.second.used + 2 < pass_; });
+    if (std::erase_if(map_, [this](const auto& kv) { return kv.second.used + 2 < pass_; }) > 0) ++drops_;
 }
 
 } // namespace zz

@@ -35,13 +35,17 @@ public:
     struct Sprite {
         QImage img;
         QPoint anchor; // the drawing's reference point in the image, device pixels
-        std::uint64_t used = 0;
+        mutable std::uint64_t used = 0;
+        MapRaster::Pixels px; // img's, once it is in the cache
     };
 
     // The sprite of a key; `make` (returning a Sprite) is called only the first time.
     template <class Make> const Sprite& get(const Key& key, Make&& make) {
         auto it = map_.find(key);
-        if (it == map_.end()) it = map_.emplace(key, make()).first;
+        if (it == map_.end()) {
+            it = map_.emplace(key, make()).first;
+            it->second.px = MapRaster::pixels(it->second.img);
+        }
         it->second.used = pass_;
         return it->second;
     }
@@ -98,7 +102,13 @@ public:
     void clear() {
         flush();
         map_.clear();
+        ++drops_;
     }
+    // Counts the times sprites were dropped: a sprite got from the cache stays alive, at the
+    // same address, while this stays the same.
+    std::uint64_t drops() const { return drops_; }
+    // Marks a sprite kept from an earlier get() as drawn in this pass, as get() would.
+    void used(const Sprite& s) const { s.used = pass_; }
     std::size_t size() const { return map_.size(); }
     static qreal dpr_of(const QPainter& p);
 
@@ -113,7 +123,7 @@ private:
     static void crop(Sprite& s);
 
     std::unordered_map<Key, Sprite, Hash> map_;
-    std::uint64_t pass_ = 0;
+    std::uint64_t pass_ = 0, drops_ = 0;
     MapRaster::Batch batch_;
 };
 

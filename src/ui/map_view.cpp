@@ -340,7 +340,10 @@ std::string MapView::icon_key(const std::string& id) {
 }
 
 double MapView::icon_px(const std::string& id) {
-    const std::string key = icon_key(id);
+    return icon_px(id, icon_key(id));
+}
+
+double MapView::icon_px(const std::string& id, const std::string& key) const {
     auto it = icon_ortho.find(key);
     const double base = it == icon_ortho.end() ? 40.0 : it->second;
     const bool main = MapWorld::is_main_seat(g_, id);

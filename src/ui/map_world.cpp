@@ -142,9 +142,11 @@ std::string MapWorld::icon_key(const Game& g, const std::string& id, int tier) {
         return "site_" + it->second.kind + "_" + std::to_string(band);
     }
     if (auto s = g.S.find(id); s != g.S.end() && s->second.ruin) return s->second.was_spot ? "spot" : "ruin";
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "town_%02d", std::clamp(tier, 0, 19));
-    return buf;
+    const int t = std::clamp(tier, 0, 19);
+    std::string key = "town_00";
+    key[5] = char('0' + t / 10);
+    key[6] = char('0' + t % 10);
+    return key;
 }
 
 double MapWorld::site_store_total(const Game& g, const std::string& oid) {

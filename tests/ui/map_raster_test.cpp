@@ -52,6 +52,7 @@ TEST(MapRaster, BlendGivesThePaintersPixelsAtEveryOffset) {
 
 TEST(MapRaster, KeptDrawingsComeOutAsIfDrawnAtOnce) {
     // Enough to be drawn by helper threads too, many lying across bands and the image's edges.
+    // Some of the pictures are given late, through later(): they still come out in their place.
     const QImage a = sprite(37, 21, 2), b = sprite(5, 40, 3);
     QImage direct = ground(300, 200), kept = direct;
     Rng rng(11);
@@ -64,7 +65,10 @@ TEST(MapRaster, KeptDrawingsComeOutAsIfDrawnAtOnce) {
         case 0: {
             const QImage& s = i % 2 ? a : b;
             MapRaster::blend(direct, p.toPoint(), s);
-            batch.blit(p.toPoint(), s);
+            if (i % 4 == 0) // some given only when the batch is drawn, at their place in the order
+                batch.later([&batch, at = p.toPoint(), &s] { batch.blit(at, MapRaster::pixels(s)); });
+            else
+                batch.blit(p.toPoint(), s);
             break;
         }
         default: {
@@ -129,6 +133,8 @@ TEST(MapRaster, DashesMatchTheirDashesDrawnOneByOne) {
         {{280, 150}, {15, 60}, 1.4, 3.0, 0.25, 1.0},
         {{40, 40}, {47, 45}, 3.0, 11.0, 0.0, 1.0},
         {{-30, 100}, {330, 130}, 2.4, 5.5, 0.05, 0.9},
+        // Wide and half-steep: the rows of neighbouring dashes overlap.
+        {{10, 190}, {290, 60}, 3.0, 12.5, 0.0, 1.0},
         // Cut a fifth of a pixel past a dash's end and a third before another's start: neither
         // leaves a sliver.
         {{10.3, 100}, {290.3, 100}, 2.4, 0.0, 9.2 / 280, 269.7 / 280},

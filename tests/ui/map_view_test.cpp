@@ -354,3 +354,51 @@ TEST_F(MapFixture, RoutePicturesMatchRoutesDrawnStraightIntoTheOverlay) {
         compare("back");
     }
 }
+
+// With the clock running each army's token sprites are kept from pass to pass: after its men, its
+// lord's colours or arms, or its errand change, a pass shows what a map drawing it afresh shows.
+TEST_F(MapFixture, KeptTokenSpritesFollowTheirArmy) {
+    std::string foe;
+    for (const auto& [fid, f] : g.F)
+        if (f.kind == "lord" && fid != g.me) foe = fid;
+    ASSERT_FALSE(foe.empty());
+    for (int i = 0; i < 4; ++i) {
+        Army a;
+        a.owner = i % 2 ? foe : g.me;
+        a.target = i % 2 ? g.P().seat : "devon";
+        a.mode = i % 2 ? "raid" : "attack";
+        a.units.set("spearman", 30 + i);
+        const Point p0 = g.place_pos(i < 2 ? "plymouth" : "tavistock"), p1 = g.place_pos(a.target);
+        a.pts = {p0, p1};
+        a.legs = {60};
+        a.t = 10 + 5 * i;
+        g.A["k" + std::to_string(i)] = a;
+    }
+    double t = 0.41;
+    const auto pass = [&](MapView& v) {
+        v.focus_place("devon", 2.4);
+        v._t = t;
+        QImage img(1280, 720, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        v.paint_overlay(p);
+        return img;
+    };
+    const auto same = [&](const char* what) {
+        t += 0.37; // a banner step on: the tokens are drawn straight into the overlay
+        const QImage kept = pass(*view);
+        MapView other(g);
+        other.resize(1280, 720);
+        EXPECT_TRUE(kept == pass(other)) << what;
+    };
+    same("first");
+    same("again");
+    g.A.at("k1").units.set("spearman", 77);
+    same("men");
+    g.F.at(foe).c1 = "#20a040";
+    same("colour");
+    g.F.at(foe).arms = {"#204080", "plain", "#ffffff", "lion", "#ffffff"};
+    same("arms");
+    g.A.at("k0").mode = "raze";
+    same("errand");
+}
