@@ -1,7 +1,7 @@
 #pragma once
-// Runs the game in the scripted run mode, under Xvfb when it is installed (the screen's own
-// pixels, popups included), else on the offscreen platform, and reads back the picture and
-// where the run mode says its controls and popups stand.
+// Runs the game in the scripted run mode, on an Xvfb display of its own when it is installed
+// (the screen's own pixels, popups included), else on the offscreen platform, and reads back the
+// picture and where the run mode says its controls and popups stand.
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -30,21 +30,37 @@ inline Shot take(const QString& mode, const QString& size, QStringList extra = {
     const QString file = QString("/tmp/zz_shot_%1_%2_%3.png").arg(mode, size).arg(::getpid());
     QStringList args{"--test=" + mode, "--screen=" + size, "--out=" + file, "--frames=30"};
     args << extra;
-    QProcess p;
+    QProcess p, x;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("ASAN_OPTIONS", "detect_leaks=0");
-    const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
+    // No session bus: on a bare display the accessibility bridge would have one started through
+    // the display, which hangs now and then when several runs start at once.
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zz-no-session-bus");
+    // A display of its own: Xvfb picks a free number and writes it once it takes connections
+    // (xvfb-run's own pick can hang when several runs start at once).
+    const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+    QString display;
     if (!xvfb.isEmpty()) {
+        x.start(xvfb, {"-displayfd", "1", "-screen", "0", "2600x1500x24", "-nolisten", "tcp"});
+        while (display.isEmpty() && x.waitForReadyRead(30000))
+            if (x.canReadLine()) display = QString::fromUtf8(x.readLine()).trimmed();
+    }
+    if (!display.isEmpty()) {
         env.insert("QT_QPA_PLATFORM", "xcb");
-        p.setProcessEnvironment(env);
-        p.start(xvfb, QStringList{"-a", "-s", "-screen 0 2600x1500x24", ZZ_EXE} + args);
+        env.insert("DISPLAY", ":" + display);
+        env.remove("XAUTHORITY");
     } else {
         env.insert("QT_QPA_PLATFORM", "offscreen");
-        p.setProcessEnvironment(env);
-        p.start(ZZ_EXE, args);
     }
-    if (!p.waitForFinished(120000)) {
-        p.kill();
+    p.setProcessEnvironment(env);
+    p.start(ZZ_EXE, args);
+    const bool ended = p.waitForFinished(120000);
+    if (!ended) p.kill();
+    if (x.state() != QProcess::NotRunning) {
+        x.terminate();
+        if (!x.waitForFinished(5000)) x.kill();
+    }
+    if (!ended) {
         ADD_FAILURE() << "the run did not end";
         return s;
     }
