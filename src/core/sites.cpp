@@ -157,10 +157,14 @@ std::optional<int> Sites::asked_count(double n, double most) {
     return static_cast<int>(n);
 }
 
-std::string Sites::live_home(const SiteState& o) const {
+bool Sites::home_alive(const SiteState& o) const {
+    if (o.home.empty()) return false;
     auto it = g_.S.find(o.home);
-    if (o.home.empty() || it == g_.S.end() || it->second.ruin || it->second.owner != o.owner) return "";
-    return o.home;
+    return it != g_.S.end() && !it->second.ruin && it->second.owner == o.owner;
+}
+
+std::string Sites::live_home(const SiteState& o) const {
+    return home_alive(o) ? o.home : std::string();
 }
 
 bool Sites::mine(const std::string& oid) const {
@@ -248,10 +252,13 @@ void Sites::tick(double dt) {
     Game& g = g_;
     if (!(dt > 0.0)) return;
     const double m = dt / 60.0;
+    // The id is copied, as a site worked out leaves the list, into one buffer kept for the walk.
+    std::string oid;
     for (std::size_t i = 0; i < g.site_ids.size(); ++i) {
-        const std::string oid = g.site_ids[i];
-        auto it = g.O.find(oid);
-        auto info = g.SITES.find(oid);
+        oid.assign(g.site_ids[i]);
+        const std::size_t h = IdHash{}(oid);
+        auto it = g.O.find(oid, h);
+        auto info = g.SITES.find(oid, h);
         if (it == g.O.end() || info == g.SITES.end() || it->second.owner.empty()) continue; // 1
         SiteState* o = &it.value();
         // 2: one lost haul cart is replaced every MEND_TIME seconds.
@@ -303,7 +310,7 @@ void Sites::tick(double dt) {
             continue;
         }
         // 7.
-        if (live_home(*o).empty()) o->home = g._nearest_own_settlement(owner, info->second.pos);
+        if (!home_alive(*o)) o->home = g._nearest_own_settlement(owner, info->second.pos);
         if (o->home.empty()) continue;
         // 8: at most one haul cart a tick.
         const int free = o->carts - o->out - static_cast<int>(std::ceil(std::max(o->broken, 0.0)));

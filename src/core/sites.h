@@ -80,6 +80,7 @@ public:
 private:
     // The settlement the site hauls to when it is still the owner's and standing; "" otherwise.
     std::string live_home(const SiteState& o) const;
+    bool home_alive(const SiteState& o) const; // live_home(o) is not empty
     bool busy(const std::string& oid) const;
     double rate_of(const SiteState& s, const SiteInfo& info) const;
     static double store_total(const SiteState& s);
