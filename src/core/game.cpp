@@ -68,6 +68,7 @@ std::string Game::_new_id(std::string_view prefix) {
 void GameCaches::_invalidate() const {
     _owned.clear();
     _owned_was.clear();
+    _owned_exact = false;
     _hreg.clear();
     _owned_sites.clear();
     _econ.clear();
@@ -108,7 +109,11 @@ void GameCaches::_founded(const std::string& sid, bool human) const {
     _op.clear();
     _busy_scan = true;
     if (human) _hreg.clear();
-    _drop_owned();
+    // The village has joined its lord's list in map order when the lists keep that order.
+    if (_owned_exact && !_owned.empty())
+        ++_owned_builds;
+    else
+        _drop_owned();
     _pool.clear();
 }
 

@@ -259,6 +259,9 @@ public:
     const std::vector<std::string>& settlements_of(const std::string& fid) const;
     // Keeps the cache current after a settlement's owner changed (the record already says the new one).
     void _move_owned(const std::string& sid, const std::string& old_owner, const std::string& new_owner);
+    // A village founded on a ruin joins its lord's list in map order, while the lists keep that order.
+    void _owned_found(const std::string& sid);
+    std::size_t _map_index(const std::string& sid) const; // S.size() for an id not in S
     bool _owned_still() const;
     // A faction's sites in site order, outlaw camps left out; unowned sites under "".
     const std::vector<std::string>& sites_of(const std::string& fid) const;

@@ -38,7 +38,8 @@ std::vector<std::string> Game::_audit_caches() const {
     _invalidate();
     std::vector<std::string> faults;
     for (const auto& [fid, list] : kept._owned)
-        if (sorted(list) != sorted(settlements_of(fid))) faults.push_back("settlements of " + fid);
+        if (kept._owned_exact ? list != settlements_of(fid) : sorted(list) != sorted(settlements_of(fid)))
+            faults.push_back("settlements of " + fid);
     // Lists kept for taking back are taken back only when a build would make them exactly.
     if (!kept._owned_was.empty()) {
         _owned_was = kept._owned_was;

@@ -57,9 +57,14 @@ struct GameCaches {
     // next build takes them back whole when each is still exactly what a walk of the settlements
     // makes, and builds afresh otherwise; a load or new game drops them too.
     mutable IdMap<std::vector<std::string>> _owned_was;
+    // Whether every settlement list is still in map order, exactly as a build makes it: a change
+    // that appends out of that order clears it. A founding then keeps the lists, since a build
+    // would make them again.
+    mutable bool _owned_exact = false;
     void _drop_owned() const {
         if (!_owned.empty()) _owned_was = std::move(_owned);
         _owned.clear();
+        _owned_exact = false;
     }
     mutable std::unordered_map<std::string, EconSnap> _econ; // shared: callers only read a snapshot
     mutable std::unordered_map<std::string, BuildStats, IdHash, IdEq> _bs;

@@ -44,6 +44,7 @@ const std::vector<std::string>& Game::settlements_of(const std::string& fid) con
         if (_owned_still()) {
             _owned = std::move(_owned_was); // leaves the lists dropped empty
             ++_owned_builds;
+            _owned_exact = true;
         } else {
             _owned_was.clear();
         }
@@ -64,6 +65,7 @@ const std::vector<std::string>& Game::settlements_of(const std::string& fid) con
             }
             list->push_back(sid);
         }
+        _owned_exact = true;
     }
     auto it = _owned.find(fid);
     return it == _owned.end() ? kNone : it->second;
@@ -76,7 +78,28 @@ void Game::_move_owned(const std::string& sid, const std::string& old_owner, con
     if (auto it = _owned.find(old_owner); it != _owned.end()) std::erase(it.value(), sid);
     if (is_ruin(sid)) return;
     auto& list = _owned[new_owner];
-    if (std::find(list.begin(), list.end(), sid) == list.end()) list.push_back(sid);
+    if (std::find(list.begin(), list.end(), sid) != list.end()) return;
+    if (_owned_exact && !list.empty() && _map_index(list.back()) > _map_index(sid)) _owned_exact = false;
+    list.push_back(sid);
+}
+
+std::size_t Game::_map_index(const std::string& sid) const {
+    auto it = S.find(sid);
+    return it == S.end() ? S.size() : static_cast<std::size_t>(it - S.begin());
+}
+
+void Game::_owned_found(const std::string& sid) {
+    if (!_owned_exact || _owned.empty()) return;
+    auto it = S.find(sid);
+    if (it == S.end() || it->second.ruin) return;
+    // Its place in its lord's list is the one a walk of the settlements in map order gives it.
+    auto& list = _owned[it->second.owner];
+    if (std::find(list.begin(), list.end(), sid) != list.end()) return;
+    const std::size_t at = static_cast<std::size_t>(it - S.begin());
+    auto pos =
+        std::find_if(list.begin(), list.end(), [&](const std::string& x) { return _map_index(x) > at; });
+    list.insert(pos, sid);
+    ++_owned_builds;
 }
 
 const std::vector<std::string>& Game::sites_of(const std::string& fid) const {

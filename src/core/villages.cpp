@@ -116,6 +116,7 @@ void Villages::found(const std::string& sid, const std::string& fid, double pop,
     s.work = 1;
     s.found_t = 0.0;
     g._set_slots(sid, {{"house", 1}, {"farm", 1}});
+    g._owned_found(sid);
     g._founded(sid, g.is_human(fid));
     const std::string name = g.sname(sid);
     // 2.

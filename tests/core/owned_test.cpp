@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 #include "fixtures/fixture_map.h"
 
@@ -82,6 +83,43 @@ TEST(Owned, ListsDroppedAndTakenBackMatchAFreshBuild) {
         EXPECT_EQ(g._owned.contains("scots"), !walk("scots").empty()) << step.what;
         EXPECT_EQ(g._audit_caches(), std::vector<std::string>{}) << step.what;
     }
+}
+
+// A village founded on a ruin takes its place in its lord's list in map order while the lists keep
+// that order; a list already out of it is rebuilt, so either way it reads as a fresh build.
+TEST(Owned, FoundingKeepsTheListsAsAFreshBuild) {
+    for (const bool gained_late : {false, true}) {
+        Realm r;
+        Game& g = r.g;
+        const auto& ids = g.settlement_ids;
+        const auto walk = [&](const std::string& fid) {
+            std::vector<std::string> out;
+            for (const auto& [sid, s] : g.S)
+                if (!s.ruin && s.owner == fid) out.push_back(sid);
+            return out;
+        };
+        g.S.at(ids[0]).owner = "scots";
+        g.S.at(ids[4]).owner = "scots";
+        g.S.at(ids[2]).ruin = true;
+        ASSERT_EQ(g.settlements_of("scots"), (std::vector<std::string>{ids[0], ids[4]}));
+        if (gained_late) {
+            const std::string was = g.S.at(ids[1]).owner;
+            g.S.at(ids[1]).owner = "scots";
+            g._move_owned(ids[1], was, "scots");
+            ASSERT_EQ(g.settlements_of("scots").back(), ids[1]);
+        }
+        g._found(ids[2], "scots", 12, Units{{"spearman", 4}});
+        EXPECT_EQ(g.settlements_of("scots"), walk("scots")) << gained_late;
+        EXPECT_EQ(g._audit_caches(), std::vector<std::string>{}) << gained_late;
+    }
+    // A list said to be in map order is audited in that order.
+    Realm r;
+    Game& g = r.g;
+    g.S.at(g.settlement_ids[0]).owner = "scots";
+    g.S.at(g.settlement_ids[1]).owner = "scots";
+    g.settlements_of("scots");
+    std::swap(g._owned.at("scots")[0], g._owned.at("scots")[1]);
+    EXPECT_EQ(g._audit_caches(), std::vector<std::string>{"settlements of scots"});
 }
 
 TEST(Owned, PlaceTierVisionAndBuildingLevels) {
