@@ -64,12 +64,26 @@ private:
 // the library's compare would cost more than the comparison.
 struct IdEq {
     using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const noexcept {
+    [[gnu::always_inline]] bool operator()(std::string_view a, std::string_view b) const noexcept {
         const std::size_t n = a.size();
         if (n != b.size()) return false;
         const char* p = a.data();
         const char* q = b.data();
-        if (n > 16) return std::memcmp(p, q, n) == 0;
+        if (n > 40) return std::memcmp(p, q, n) == 0;
+        if (n > 16) {
+            // Eight bytes at a time, the last eight read again where the length is not a multiple.
+            std::uint64_t d = 0;
+            for (std::size_t i = 0; i + 8 <= n; i += 8) {
+                std::uint64_t x, y;
+                std::memcpy(&x, p + i, 8);
+                std::memcpy(&y, q + i, 8);
+                d |= x ^ y;
+            }
+            std::uint64_t u, v;
+            std::memcpy(&u, p + n - 8, 8);
+            std::memcpy(&v, q + n - 8, 8);
+            return (d | (u ^ v)) == 0;
+        }
         if (n >= 8) {
             std::uint64_t x, y, u, v;
             std::memcpy(&x, p, 8);

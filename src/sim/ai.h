@@ -82,44 +82,6 @@ template <class Map>
     at = static_cast<std::size_t>(it - m.begin());
     return &it.value();
 }
-// The ids match: the comparison of IdEq, kept inline, since the hinted look-ups run many times a
-// frame and most ids are short.
-[[gnu::always_inline]] inline bool same_id(const std::string& a, const std::string& b) {
-    const std::size_t n = a.size();
-    if (n != b.size()) return false;
-    const char *p = a.data(), *q = b.data();
-    if (n >= 8 && n <= 16) {
-        std::uint64_t x, y, u, v;
-        std::memcpy(&x, p, 8);
-        std::memcpy(&y, q, 8);
-        std::memcpy(&u, p + n - 8, 8);
-        std::memcpy(&v, q + n - 8, 8);
-        return ((x ^ y) | (u ^ v)) == 0;
-    }
-    if (n >= 4 && n < 8) {
-        std::uint32_t x, y, u, v;
-        std::memcpy(&x, p, 4);
-        std::memcpy(&y, q, 4);
-        std::memcpy(&u, p + n - 4, 4);
-        std::memcpy(&v, q + n - 4, 4);
-        return ((x ^ y) | (u ^ v)) == 0;
-    }
-    if (n > 16 && n <= 40) {
-        // Eight bytes at a time, the last eight read again where the length is not a multiple.
-        std::uint64_t d = 0;
-        for (std::size_t i = 0; i + 8 <= n; i += 8) {
-            std::uint64_t x, y;
-            std::memcpy(&x, p + i, 8);
-            std::memcpy(&y, q + i, 8);
-            d |= x ^ y;
-        }
-        std::uint64_t u, v;
-        std::memcpy(&u, p + n - 8, 8);
-        std::memcpy(&v, q + n - 8, 8);
-        return (d | (u ^ v)) == 0;
-    }
-    return IdEq{}(a, b);
-}
 // s reads lit: a comparison of known length, kept inline for the per-frame loops.
 template <std::size_t N>
 [[gnu::always_inline]] inline bool is_text(const std::string& s, const char (&lit)[N]) {
@@ -130,7 +92,7 @@ template <class Map>
 [[gnu::always_inline]] inline typename Map::mapped_type* find_hinted(Map& m, const std::string& id,
                                                                      std::size_t& at, std::size_t rows) {
     if (at < rows)
-        if (const auto& row = m.values_container()[at]; same_id(row.first, id))
+        if (const auto& row = m.values_container()[at]; IdEq{}(row.first, id))
             return const_cast<typename Map::mapped_type*>(&row.second);
     return find_unhinted(m, id, at);
 }
