@@ -71,7 +71,7 @@ void Dialogs::reinforce(GameScreen* gs, const std::string& target) {
                                  .arg(Game::men(g.place_gar(sid)))
                                  .arg(qs(Game::fmt_time(t)))
                                  .arg(late ? "(too late!)" : "");
-        KButton* b = K::button(text, [screen, root, sid, target, done] {
+        KButton* b = K::button(text, [screen, root, sid = sid, target, done] {
             if (!screen || *done) return;
             *done = true;
             if (root) screen->close_modal(root);

@@ -166,7 +166,7 @@ void PlacePanel::_tab_research() {
         const Defs::TechDef* td = Defs::tech(k);
         if (!td) continue;
         const std::string key(k);
-        _part(fmt("work|%s|%s|%d", sid.c_str(), key.c_str(), g.tech(k)), [&] {
+        _part(fmt("work|%s|%s|%d", sid.c_str(), key.c_str(), g.tech(k)), [&, k = k, ic = ic] {
             zz::Box* row = K::hbox(6);
             row->setObjectName(qs("Work_" + key));
             row->add(K::icon(std::string(ic), 30));

@@ -166,7 +166,8 @@ void PlacePanel::_figures(const std::string& sid) {
     body->add(figs);
     pop_c->setToolTip("Peasants live in houses. They work the farms and workshops, and become your "
                       "soldiers.\nHappy, well-fed towns grow. Build Houses for more room.");
-    const auto figures = [this, sid, pop_l, hap_l, hap_c, men_l, men_c, wk_l, wk_c] {
+    const auto figures = [this, sid, pop_l = pop_l, hap_l = hap_l, hap_c = hap_c, men_l = men_l,
+                          men_c = men_c, wk_l = wk_l, wk_c = wk_c] {
         const Game& g = g_;
         const auto s = g.S.find(sid);
         if (s == g.S.end()) return;
