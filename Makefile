@@ -25,6 +25,7 @@ bench: build
 # seconds from the kept inputs of tests/fixtures/fuzz/<name>; new finds go to build/fuzz/corpus/.
 FUZZ_S ?= 0
 fuzz:
+	@tools/deps.sh tools/fuzz/deps.txt
 	@command -v clang++ >/dev/null || { echo "make fuzz needs clang: see tools/fuzz/deps.txt" >&2; exit 1; }
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS) --target fuzzers

@@ -11,6 +11,10 @@
 #include <string>
 #include <unistd.h>
 
+#include "battle/battle.h"
+#include "battle/battle_record.h"
+#include "battle/battle_setup.h"
+#include "battle/battle_world.h"
 #include "battle/castle_grid.h"
 #include "battle/castle_layout.h"
 #include "core/clock.h"
@@ -18,7 +22,10 @@
 #include "core/log.h"
 #include "core/packed_file.h"
 #include "core/safe_parse.h"
+#include "core/save_checks.h"
+#include "core/world_file.h"
 #include "sim/phrase_book.h"
+#include "sim/wilds.h"
 
 namespace zz::fuzz {
 
@@ -91,8 +98,119 @@ inline int save(const std::uint8_t* data, std::size_t size) {
     if (g->load_game()) {
         g->settlements_of("player");
         g->stage();
+        // The rules run a little on what was loaded.
+        for (const auto& [fid, f] : g->F)
+            g->faction_men(fid);
+        for (int i = 0; i < 3; ++i)
+            g->advance(2.0);
+        // What a load accepted its next save never refuses.
+        if (!save_loads(*g, g->_save_bytes())) __builtin_trap();
     }
     g->newer_save.clear();
+    return 0;
+}
+
+// The wilds' saved state: the rest as the MessagePack of the state, put into a save of the small
+// world and loaded as a save is; then the wilds run a while and answer for every find and camp.
+inline int wilds(const std::uint8_t* data, std::size_t size) {
+    quiet();
+    const auto state = parse_msgpack({data, size}, save_file_limits().parse);
+    if (!state) return 0;
+    static const Var base = small_world()._save_dict();
+    Var d = base;
+    d["wilds"] = *state;
+    clear_user_dir();
+    put_file(work_dir() / "st_corvellan_save.dat", pack_value(d));
+    FixedClock clock{1.75e9};
+    GameSetup s;
+    s.data_dir = fs::path(ZZ_FIXTURES) / "small";
+    s.user_dir = work_dir();
+    s.seed = 7;
+    s.clock = &clock;
+    static std::unique_ptr<Game> g;
+    if (!g) g = std::make_unique<Game>(s);
+    if (!g->load_game()) return 0;
+    Wilds& w = *g->wilds;
+    for (int i = 0; i < 12; ++i)
+        w.tick(5.0);
+    for (const auto& [id, f] : w.finds) {
+        w.find_short(id);
+        w.find_where(id);
+        w.carts_for("player", id);
+        w.tip(id);
+    }
+    for (const auto& [id, c] : w.camps) {
+        w.tip(id);
+        w.hoard(id);
+        w.demand_cost(id);
+    }
+    if (!save_loads(*g, g->_save_bytes())) __builtin_trap();
+    return 0;
+}
+
+// An online world's file: the first byte chooses the file's bytes as they stand (0) or the rest as
+// the serialised value, packed here. A world loaded is written again, and that file must load.
+inline int world(const std::uint8_t* data, std::size_t size) {
+    quiet();
+    if (size == 0) return 0;
+    const std::span<const std::uint8_t> rest(data + 1, size - 1);
+    const fs::path file = work_dir() / "world.dat";
+    put_file(file, data[0] == 0 ? Bytes(rest.begin(), rest.end()) : zstd_pack(rest));
+    FixedClock clock{1.75e9};
+    GameSetup s;
+    s.data_dir = fs::path(ZZ_FIXTURES) / "small";
+    s.seed = 7;
+    s.clock = &clock;
+    static std::unique_ptr<Game> g;
+    if (!g) g = std::make_unique<Game>(s);
+    if (!g->world_load(file)) return 0;
+    for (const auto& h : g->humans) {
+        SeeAs as(*g, h);
+        g->settlements_of(h);
+        g->P();
+    }
+    g->advance(2.0);
+    if (!far_place(*g).empty()) __builtin_trap(); // the next save would refuse it
+    {
+        SeeAs as(*g, "");
+        put_file(file, world_file_packed(*g));
+    }
+    if (!g->world_load(file)) __builtin_trap();
+    return 0;
+}
+
+// A battle's record and the context of its place, as a pending battle or a stored report holds
+// them (the rest as MessagePack: {"b": record, "ctx": context, "rep": report}), set up and fought a
+// little, decided by the automatic battle on the small world, and a report's replay set up.
+inline int battle(const std::uint8_t* data, std::size_t size) {
+    quiet();
+    const auto v = parse_msgpack({data, size}, save_file_limits().parse);
+    if (!v || !v->is_object()) return 0;
+    Game& g = small_world();
+    auto fight = [&](const BattleRecord& r, const BattleCtx& ctx) {
+        BattleSetup setup = BattleSetup::from(r, ctx);
+        setup.me = "player";
+        Battle b;
+        b.setup(setup, 1);
+        b.run_headless(60);
+    };
+    if (auto b = v->find("b"); b != v->end()) {
+        const BattleRecord r = from_var<BattleRecord>(*b);
+        BattleCtx ctx;
+        if (auto c = v->find("ctx"); c != v->end()) load_value(ctx, *c);
+        fight(r, ctx);
+        if (g.S.contains(r.region) || g.O.contains(r.region)) {
+            fight(r, g.battle_ctx(r));
+            g.auto_battle(r);
+        }
+    }
+    if (auto rep = v->find("rep"); rep != v->end()) {
+        const BattleReport report = from_var<BattleReport>(*rep);
+        const Var out = g.report_battle(report);
+        BattleCtx ctx;
+        if (auto c = out.find("ctx"); c != out.end()) load_value(ctx, *c);
+        fight(from_var<BattleRecord>(out), ctx);
+    }
     return 0;
 }
 

@@ -188,12 +188,14 @@ void Battle::_deploy_castle(const Units& units, double bonus) {
         posted[p.u] += n;
         posts.push_back({p.u, n, p.i});
     }
-    // The men no posting covers muster below the keep, at most 9 to a cell.
+    // The men no posting covers muster below the keep, at most 9 figures to a cell: a posting
+    // stands for the men of 9 figures, so that their number follows the figure ratio.
+    const int per_post = static_cast<int>(std::clamp(9.0 * fig_ratio, 9.0, 1e9));
     int m = 0;
     for (const auto& [u, n] : units) {
         int left = n - posted[u];
         while (left > 0) {
-            const int k = std::min(9, left);
+            const int k = std::min(per_post, left);
             posts.push_back({u, k, Zizuze::idx(26 + m % 8, 9 + (m / 8) % 3)});
             left -= k;
             ++m;

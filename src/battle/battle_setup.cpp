@@ -1,6 +1,14 @@
 #include "battle/battle_setup.h"
 
+#include <algorithm>
+
 namespace zz {
+
+namespace {
+// The most militia any town can muster (a share of the most people a town may hold), so that a
+// battle from a damaged record stays the size of a real one.
+constexpr int MILITIA_MAX = 20000;
+} // namespace
 
 BattleSetup BattleSetup::from(const BattleRecord& r, const BattleCtx& ctx) {
     BattleSetup s;
@@ -13,7 +21,7 @@ BattleSetup BattleSetup::from(const BattleRecord& r, const BattleCtx& ctx) {
     s.sea = r.sea;
     s.field = r.field;
     s.walls = ctx.walls;
-    s.militia = ctx.militia;
+    s.militia = std::clamp(ctx.militia, 0, MILITIA_MAX);
     s.pits = ctx.pits;
     s.oil = ctx.oil;
     if (ctx.walls > 0 && ctx.castle) {

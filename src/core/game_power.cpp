@@ -1,6 +1,8 @@
 // Unit tiers and the strength of armies, garrisons, whole factions and a settlement's defence.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "core/defs.h"
 #include "core/game.h"
@@ -24,14 +26,14 @@ int clamp_tier(double t) {
 } // namespace
 
 int Game::faction_men(const std::string& fid) const {
-    int n = 0;
+    std::int64_t n = 0; // every host of a lord together can pass an int
     for (const auto& sid : settlements_of(fid))
         n += men(S.at(sid).gar);
     for (const auto& oid : sites_of(fid))
         if (auto it = O.find(oid); it != O.end()) n += men(it->second.gar);
     for (const auto& [aid, a] : A)
         if (IdEq{}(a.owner, fid)) n += men(a.units);
-    return n;
+    return static_cast<int>(std::min<std::int64_t>(n, std::numeric_limits<int>::max()));
 }
 
 int Game::tier_of(const std::string& fid, std::string_view unit) const {

@@ -24,30 +24,19 @@ namespace {
 
 constexpr std::size_t kSummaryMax = 1u << 20;
 constexpr double kPaceMin = 1.0, kPaceMax = 4.0;
+constexpr double FACTION_POWER_MAX = 10.0;
 
-// What a save may hold, a few times above the largest real one. A save of the whole map after six
-// hours of play with a full chronicle (bench/hostile_bench.cpp) measures 59 kB packed, 707 kB
-// unpacked, 90,000 values, 6 levels deep, 1,174 entries in its largest record (the settlements)
-// and 64 bytes in its longest text. Without these limits a 633-byte hostile file unpacks to some
-// 15 million values and holds the game for seconds and most of a gigabyte before it is refused.
-constexpr std::size_t kSaveFileMax = 4u << 20;     // packed bytes on disk
-constexpr std::size_t kSaveUnpackedMax = 4u << 20; // bytes of the unpacked value
-ParseLimits save_limits() {
-    ParseLimits l;
-    l.max_depth = 24;
-    l.max_items = 1u << 14;
-    l.max_total = 1u << 19;
-    l.max_string = 16u << 10;
-    l.max_key = 256;
-    return l;
+std::size_t save_file_max() {
+    return save_file_limits().packed_max;
 }
-
 // The save's bytes unpacked and checked against the limits above; nothing when they are not a save.
 std::optional<SaveView> unpack_save(const Bytes& bytes) {
-    auto raw = zstd_unpack(bytes, kSaveUnpackedMax);
+    auto raw = zstd_unpack(bytes, save_file_limits().raw_max);
     if (!raw) return std::nullopt;
-    return SaveView::of(std::move(*raw), save_limits());
+    return SaveView::of(std::move(*raw), save_file_limits().parse);
 }
+
+bool fits_map(const Game& g, const SaveView& d);
 
 // Room for the save's bytes, a little more than a settlement takes on average, so that writing
 // seldom grows the buffer.
@@ -173,8 +162,8 @@ bool Game::has_save() const {
     // A save lost between two steps of a write still has its backup, which load_game reads.
     const fs::path bak = user_file(*this, SAVE_BAK);
     if (!is_file(bak)) return false;
-    const auto bytes = read_file(bak, kSaveFileMax);
-    return bytes && zstd_unpack(*bytes, kSaveUnpackedMax).has_value();
+    const auto bytes = read_file(bak, save_file_max());
+    return bytes && zstd_unpack(*bytes, save_file_limits().raw_max).has_value();
 }
 
 std::string Game::_newer(std::int64_t v, const std::string& game) {
@@ -204,39 +193,28 @@ Var Game::_int_dict(const Var& d) {
 
 std::vector<std::uint8_t> Game::_save_bytes() {
     PackWriter w(kSaveRoomBase + kSaveRoomPerSettlement * S.size());
-    const WorldRecords& rec = *this;
-    const auto& fields = WorldRecords::fields();
-    std::size_t n = 7; // v, game, P, offers, log, rng, wilds
-    for (const auto& f : fields)
-        n += !f.has || f.has(rec);
-    w.map(n);
-    w.str("v");
-    w.integer(SAVE_VERSION);
-    w.str("game");
-    w.str(Defs::VERSION);
-    for (const auto& f : fields) {
-        if (f.has && !f.has(rec)) continue;
-        w.str(f.key);
-        f.write(rec, w);
-    }
-    w.str("P");
-    write_value(w, P());
-    w.str("offers");
-    if (offers().is_array())
-        w.value(offers());
-    else
-        w.array(0);
-    const auto& log = chronicle();
-    const std::size_t from = log.size() > LOG_SAVED ? log.size() - LOG_SAVED : 0;
-    w.str("log");
-    w.array(log.size() - from);
-    for (std::size_t i = from; i < log.size(); ++i)
-        write_value(w, log[i]);
-    // The rules' generator, so a march saved and loaded ends in the same battle.
-    w.str("rng");
-    w.str(rng.state());
-    w.str("wilds");
-    wilds->write_state(w);
+    write_game_file(*this, w, {},
+                    {4,
+                     [this](PackWriter& pw) {
+                         pw.str("P");
+                         write_value(pw, P());
+                         pw.str("offers");
+                         if (offers().is_array())
+                             pw.value(offers());
+                         else
+                             pw.array(0);
+                         const auto& log = chronicle();
+                         const std::size_t from = log.size() > LOG_SAVED ? log.size() - LOG_SAVED : 0;
+                         pw.str("log");
+                         pw.array(log.size() - from);
+                         for (std::size_t i = from; i < log.size(); ++i)
+                             write_value(pw, log[i]);
+                         // The rules' generator, so a march saved and loaded ends in the
+                         // same battle.
+                         pw.str("rng");
+                         pw.str(rng.state());
+                     }},
+                    {});
     return std::move(w.bytes());
 }
 
@@ -248,12 +226,31 @@ bool Game::save_game() {
     if (multi || !running || setup_.user_dir.empty()) return false;
     if (!newer_save.empty()) put_newer_aside(*this);
     P().last_seen = real_clock().unix_time();
-    const Bytes packed = zstd_pack(_save_bytes());
-    if (packed.empty()) {
+    const FileLimits& lim = save_file_limits();
+    Bytes raw = _save_bytes();
+    // Read back as a load reads it before anything is replaced: a realm its own load would refuse
+    // is never written over the last good one.
+    if (!save_loads(*this, raw)) {
+        const std::string far = far_place(*this);
+        log_line("save",
+                 "the realm did not read back as a save (" +
+                     (far.empty() ? std::string("past the save's limits") : far + " lies far off the map") +
+                     "): it is not saved, and the last good save is kept");
+        return false;
+    }
+    const Bytes packed = zstd_pack(raw);
+    if (packed.empty() || packed.size() > lim.packed_max) {
         log_line("save", "the save could not be packed");
         return false;
     }
-    if (!write_file_safely(user_file(*this, SAVE_FILE), packed, user_file(*this, SAVE_BAK))) return false;
+    // The old save becomes the backup only when it would load: a backup that would is never
+    // replaced by one that would not.
+    const auto loads = [this](std::span<const std::uint8_t> old) {
+        const auto d = unpack_save(Bytes(old.begin(), old.end()));
+        return d && d->is_map() && fits_map(*this, *d);
+    };
+    if (!write_file_safely(user_file(*this, SAVE_FILE), packed, user_file(*this, SAVE_BAK), loads))
+        return false;
     // The summary names the save it describes: one left behind by a stopped write is known as stale.
     const Var peek{{"v", SAVE_VERSION},
                    {"save", file_mark(packed)},
@@ -282,58 +279,6 @@ void Game::delete_save() {
     for (auto name : {SAVE_BAK, SAVE_FILE, PEEK_FILE})
         fs::remove(user_file(*this, name), ec);
     newer_save.clear();
-}
-
-// Every position the file holds (armies, carts and scouts on their ways, gold veins) lies near the
-// map: one far outside it would make every look-up over the map's cells walk an endless grid. A
-// point is two numbers; anything else is no point and is left to the records' loading. Where an
-// id or a key repeats, the last one is the one judged, as it is the one loaded.
-bool places_near_map(const Game& g, const SaveView& d) {
-    const Rect near = g.map_bounds.far_around();
-    auto near_point = [&](PackReader& r) { // reads one whole value
-        const PackItem it = r.next();
-        if (it.kind != PackItem::Array || it.n != 2) {
-            r.skip(it);
-            return true;
-        }
-        const PackItem x = r.next();
-        r.skip(x);
-        const PackItem y = r.next();
-        r.skip(y);
-        return !x.number() || !y.number() || near.contains(Point{x.as_double(), y.as_double()});
-    };
-    std::unordered_map<std::string_view, bool> ok_by_id;
-    for (const char* key : {"A", "C", "SC", "veins"}) {
-        auto r = d.at(key);
-        if (!r) continue;
-        const PackItem top = r->next();
-        if (top.kind != PackItem::Map) continue;
-        ok_by_id.clear();
-        for (std::size_t k = 0; k < top.n && !r->bad(); ++k) {
-            const std::string_view id = r->key();
-            const PackItem rec = r->next();
-            bool pts_ok = true, pos_ok = true;
-            for (std::size_t j = 0; rec.kind == PackItem::Map && j < rec.n; ++j) {
-                const std::string_view name = r->key();
-                if (name == "pos") {
-                    pos_ok = near_point(*r);
-                } else if (name == "pts") {
-                    const PackItem pts = r->next();
-                    pts_ok = true;
-                    for (std::size_t i = 0; pts.kind == PackItem::Array && i < pts.n; ++i)
-                        pts_ok = near_point(*r) && pts_ok;
-                    if (pts.kind != PackItem::Array) r->skip(pts);
-                } else {
-                    r->skip();
-                }
-            }
-            if (rec.kind != PackItem::Map) r->skip(rec);
-            ok_by_id.insert_or_assign(id, pts_ok && pos_ok);
-        }
-        for (const auto& [id, ok] : ok_by_id)
-            if (!ok) return false;
-    }
-    return true;
 }
 
 namespace {
@@ -385,6 +330,13 @@ bool fits_map(const Game& g, const SaveView& d) {
 }
 
 } // namespace
+
+bool save_loads(const Game& g, std::span<const std::uint8_t> raw) {
+    const FileLimits& lim = save_file_limits();
+    if (raw.size() > lim.raw_max) return false;
+    const auto d = SaveView::of(Bytes(raw.begin(), raw.end()), lim.parse);
+    return d && d->is_map() && fits_map(g, *d);
+}
 
 namespace {
 
@@ -444,7 +396,7 @@ Var Game::peek_save() {
         const fs::path file = user_file(*this, name);
         if (!is_file(file)) continue;
         any = true;
-        const auto bytes = read_file(file, kSaveFileMax);
+        const auto bytes = read_file(file, save_file_max());
         if (!bytes) continue;
         if (sum_ok && (sv == SAVE_VERSION || !sum_newer.empty()) &&
             text_of(*sum, "save") == file_mark(*bytes))
@@ -473,7 +425,7 @@ bool Game::load_game() {
     for (auto name : {SAVE_FILE, SAVE_BAK}) {
         const fs::path file = user_file(*this, name);
         if (!is_file(file)) continue;
-        const auto bytes = read_file(file, kSaveFileMax);
+        const auto bytes = read_file(file, save_file_max());
         if (!bytes) {
             log_line("save", file.string() + " cannot be read or is too large");
             continue;
@@ -573,6 +525,10 @@ void Game::_apply_view(const SaveView& d) {
     next_id = rec.next_id;
     S = std::move(s_new);
     F = std::move(rec.F);
+    // A house's strength scales its hosts and plans: held to a few times the strongest house's.
+    for (auto it = F.begin(); it != F.end(); ++it)
+        if (double& p = it.value().power; !(p >= 0.0 && p <= FACTION_POWER_MAX))
+            p = p > 0.0 ? FACTION_POWER_MAX : 0.0;
     A = std::move(rec.A);
     C = std::move(rec.C);
     SC = std::move(rec.SC);

@@ -395,7 +395,8 @@ fs::path tmp_beside(const fs::path& path) {
 
 } // namespace
 
-bool write_file_safely(const fs::path& path, std::span<const std::uint8_t> bytes, const fs::path& backup) {
+bool write_file_safely(const fs::path& path, std::span<const std::uint8_t> bytes, const fs::path& backup,
+                       const std::function<bool(std::span<const std::uint8_t>)>& old_ok) {
     std::error_code ec;
     stopped = false;
     const fs::path tmp = tmp_beside(path);
@@ -408,6 +409,8 @@ bool write_file_safely(const fs::path& path, std::span<const std::uint8_t> bytes
         const fs::path btmp = tmp_beside(backup);
         if (!old) {
             log_line("file", "could not read " + path.string() + " to keep it as " + backup.string());
+        } else if (old_ok && !old_ok(*old)) {
+            log_line("file", path.string() + " is not kept as " + backup.string() + ": it would not load");
         } else if (!write_checked(btmp, *old) || !put_in_place(btmp, backup)) {
             if (stopped) return false;
             log_line("file", "could not keep backup " + backup.string());

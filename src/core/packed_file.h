@@ -106,10 +106,12 @@ private:
 std::optional<Bytes> read_file(const std::filesystem::path& path, std::size_t max_size = PACKED_MAX);
 // Writes to a temporary file beside the target, flushes, reads it back and compares, then renames
 // it over the target. With a backup path, the old target is first copied there (written the same
-// way), so a whole file stands under the target's name at every instant. False (and a log line)
-// on any failure; the old file is then untouched.
+// way), so a whole file stands under the target's name at every instant; with old_ok, only an old
+// file it passes becomes the backup (else the backup there stays). False (and a log line) on any
+// failure; the old file is then untouched.
 bool write_file_safely(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                       const std::filesystem::path& backup = {});
+                       const std::filesystem::path& backup = {},
+                       const std::function<bool(std::span<const std::uint8_t>)>& old_ok = {});
 
 // Test seam: when set, every step of writing a file asks it first ("write", "sync", "rename", with
 // the file's name). False ends the write then and there, as a kill of the program at that instant

@@ -145,6 +145,8 @@ void Profile::normalize() {
     tax = std::clamp(tax, 0, TAX_MAX);
     quest_idx = std::max(quest_idx, 0);
     streak = std::max(streak, 0);
+    // The realm's age in game seconds: some thirty years of play at most.
+    if (age) age = std::isfinite(*age) ? std::clamp(*age, 0.0, 1e9) : 0.0;
     if (!w_demand.is_object()) w_demand = Var::object();
 }
 

@@ -148,6 +148,8 @@ const Fields<Settlement>& Settlement::fields() {
 }
 
 // The highest level of a fixed work, from the buildings table.
+constexpr double POP_MAX = 1e5;
+
 static int work_max(std::string_view id) {
     const Defs::BuildingDef* def = Defs::building(id);
     return def ? def->max : 0;
@@ -166,7 +168,8 @@ void Settlement::normalize() {
     rations = std::clamp(rations, 0, RATIONS_MAX);
     work = std::clamp(work, 0, WORK_MAX);
     hap = std::clamp(hap, 0.0, 100.0);
-    pop = std::max(pop, 0.0);
+    // Far above any town's room for people: the militia and the battles it musters follow it.
+    pop = std::clamp(pop, 0.0, POP_MAX);
     dmg = std::clamp(dmg, 0.0, DMG_MAX);
     if (!dplan.is_object()) dplan = Var::object();
 }

@@ -1,6 +1,9 @@
 #include "core/site_state.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "core/defs_research.h"
 
 namespace zz {
 
@@ -24,10 +27,17 @@ const Fields<SiteState>& SiteState::fields() {
 }
 
 void SiteState::normalize() {
-    workers = std::max(workers, 0.0);
-    lvl = std::max(lvl, 0);
-    carts = std::max(carts, 0);
-    out = std::max(out, 0);
+    // Far above what play reaches: a camp's workers and carts grow with its level alone.
+    constexpr int CARTS_MAX = 10000;
+    constexpr double WORKERS_MAX = 1e6;
+    workers = std::clamp(workers, 0.0, WORKERS_MAX);
+    lvl = std::clamp(lvl, 0, Defs::CAMP_MAX);
+    for (CampLevelOrder& q : cq)
+        q.l = std::clamp(q.l, 0, Defs::CAMP_MAX);
+    carts = std::clamp(carts, 0, CARTS_MAX);
+    out = std::clamp(out, 0, CARTS_MAX);
+    // Only carts the camp has can be broken.
+    broken = std::isfinite(broken) ? std::clamp(broken, 0.0, static_cast<double>(carts)) : 0.0;
 }
 
 } // namespace zz

@@ -1,8 +1,16 @@
 #include "core/units.h"
 
+#include <algorithm>
+
 #include "core/fields.h"
 
 namespace zz {
+
+namespace {
+// The largest count of one kind a file may give: far above any host play raises, and so low that
+// sums over every host of the map stay well inside an int.
+constexpr int LOADED_MAX = 100000;
+} // namespace
 
 Units::Units(std::initializer_list<Entry> init) {
     for (const auto& [k, n] : init)
@@ -57,7 +65,7 @@ bool load_value(Units& u, const Var& v) {
     u.clear();
     for (const auto& [k, e] : v.items()) {
         int n = 0;
-        if (!e.is_boolean() && load_value(n, e) && n > 0) u.add(k, n);
+        if (!e.is_boolean() && load_value(n, e) && n > 0) u.add(k, std::min(n, LOADED_MAX));
     }
     return true;
 }
@@ -81,7 +89,7 @@ bool read_value(PackReader& r, Units& u) {
         const std::string_view kind = r.key();
         int n = 0;
         // A kind given twice: the last counts, as the value loader sees it.
-        u.set(kind, read_value(r, n) ? n : 0);
+        u.set(kind, read_value(r, n) ? std::min(n, LOADED_MAX) : 0);
     }
     return true;
 }

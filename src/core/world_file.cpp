@@ -30,19 +30,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What a world file may hold, a few times above a large world. A world of 2,000 lords, each with a
-// realm, a full chronicle and battle reports (bench/world_file_bench.cpp), measures some 13 MB packed
-// and 100 MB unpacked, 4 million values, 7 levels deep.
-constexpr std::size_t WORLD_FILE_MAX = 256u << 20; // packed bytes on disk
-constexpr std::size_t WORLD_RAW_MAX = 768u << 20;  // bytes of the unpacked value
-ParseLimits world_limits() {
-    ParseLimits l;
-    l.max_depth = 32;
-    l.max_items = 1u << 22;
-    l.max_total = 1u << 27;
-    l.max_string = 1u << 20;
-    l.max_key = 1024;
-    return l;
+const std::size_t WORLD_FILE_MAX = world_file_limits().packed_max;
+const std::size_t WORLD_RAW_MAX = world_file_limits().raw_max;
+const ParseLimits& world_limits() {
+    return world_file_limits().parse;
 }
 
 fs::path with_suffix(const fs::path& p, const char* suffix) {
@@ -155,37 +146,25 @@ constexpr std::size_t PACK_CHUNK = 1u << 20;
 } // namespace
 
 void write_world_file(const Game& g, PackWriter& w) {
-    const WorldRecords& rec = g;
-    const auto& fields = WorldRecords::fields();
-    std::size_t n = 8 + 2; // v, game, multi, world, humans, PX, WP, world_log; wilds, saved_unix
-    for (const auto& f : fields)
-        n += !f.has || f.has(rec);
-    w.map(n);
-    w.str("v");
-    w.integer(Game::SAVE_VERSION);
-    w.str("game");
-    w.str(Defs::VERSION);
-    w.str("multi");
-    w.boolean(true);
-    w.str("world");
-    write_value(w, g.world);
-    w.str("humans");
-    write_value(w, g.humans);
-    w.str("PX");
-    write_value(w, g.PX);
-    w.str("WP");
-    write_value(w, g.WP());
-    w.str("world_log");
-    write_value(w, g.world_log);
-    for (const auto& f : fields) {
-        if (f.has && !f.has(rec)) continue;
-        w.str(f.key);
-        f.write(rec, w);
-    }
-    w.str("wilds");
-    g.wilds->write_state(w);
-    w.str("saved_unix");
-    write_value(w, g.real_clock().unix_time());
+    const FileKeys head{6, [&g](PackWriter& pw) {
+                            pw.str("multi");
+                            pw.boolean(true);
+                            pw.str("world");
+                            write_value(pw, g.world);
+                            pw.str("humans");
+                            write_value(pw, g.humans);
+                            pw.str("PX");
+                            write_value(pw, g.PX);
+                            pw.str("WP");
+                            write_value(pw, g.WP());
+                            pw.str("world_log");
+                            write_value(pw, g.world_log);
+                        }};
+    const FileKeys end{1, [&g](PackWriter& pw) {
+                           pw.str("saved_unix");
+                           write_value(pw, g.real_clock().unix_time());
+                       }};
+    write_game_file(g, w, head, {}, end);
     w.flush();
 }
 
@@ -215,6 +194,13 @@ bool Game::world_save(const fs::path& path) {
     // 2. Every lord's records are in PX whatever perspective is current: the world's own is taken
     // so that nothing of the lists that belong to nobody is written as a lord's.
     SeeAs as_world(*this, "");
+    // The rules a load applies: a world its own load would refuse is never written over the last
+    // good file.
+    if (const std::string far = far_place(*this); !far.empty()) {
+        log_line("world", "the world holds " + far + " far off the map: it is not saved, and " +
+                              path.string() + " is left as it was");
+        return false;
+    }
     stopped = false;
     const fs::path tmp = with_suffix(path, ".tmp"), bak = with_suffix(path, ".bak");
     std::error_code ec;

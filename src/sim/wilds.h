@@ -61,6 +61,8 @@ struct CampSite {
     std::string near; // the nearest standing settlement within 60, for wording only
 
     SiteInfo info() const;
+    // Saved by id, without it.
+    static const Fields<CampSite>& fields();
 };
 
 class Wilds {
@@ -239,7 +241,6 @@ public:
     Point lost_pos(const std::string& id) const;
     std::string lost_region(const std::string& id) const;
     std::string lost_name(const std::string& id) const;
-    void _tick_world(double dt);
     void _near_each();
     void _demands_tick();
     void _first_finds(bool quiet);

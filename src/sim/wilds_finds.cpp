@@ -32,6 +32,12 @@ const Fields<GonePlace>& GonePlace::fields() {
     return f;
 }
 
+const Fields<CampSite>& CampSite::fields() {
+    using C = CampSite;
+    static const Fields<C> f{ZZ_FIELD(C, region), ZZ_FIELD(C, name), ZZ_FIELD(C, pos), ZZ_FIELD(C, near)};
+    return f;
+}
+
 SiteInfo CampSite::info() const {
     SiteInfo s;
     s.id = id;

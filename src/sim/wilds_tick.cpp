@@ -14,21 +14,23 @@ namespace zz {
 
 // --- the tick --------------------------------------------------------------------------------------
 
+// One body for both games: online, the world's own perspective, each lord's near finds in turn,
+// camps sooner the more lords are on, and every lord's demand watched.
 void Wilds::tick(double dt) {
     Game& g = g_;
     if (!(dt > 0.0) || !std::isfinite(dt)) return;
     // 1-2.
     if (!_seeded) seed_world(true);
-    if (g.multi) {
-        _tick_world(dt);
-        return;
-    }
+    std::optional<SeeAs> world;
+    if (g.multi) world.emplace(g, "");
     // 3: each timer at most once a call, however long the step.
     if (due(_find_t, dt)) {
         _find_t = g.rng.randf_range(45.0, 80.0);
         spawn_find(false, true);
     }
-    if (due(_near_t, dt)) {
+    if (g.multi) {
+        _near_each();
+    } else if (due(_near_t, dt)) {
         _near_t = g.rng.randf_range(240.0, 420.0);
         if (near_count() < near_cap()) spawn_find(true);
     }
@@ -51,7 +53,9 @@ void Wilds::tick(double dt) {
         _camps_tick(step);
     }
     if (due(_camp_t, dt)) {
-        _camp_t = g.rng.randf_range(420.0, 780.0) * (g.offline_mode ? 2.5 : 1.0);
+        const double t = g.rng.randf_range(420.0, 780.0);
+        _camp_t = g.multi ? t / (1.0 + static_cast<double>(g.humans_online().size()) / 25.0)
+                          : t * (g.offline_mode ? 2.5 : 1.0);
         _new_camp();
     }
     if (due(_clear_t, dt)) {
@@ -59,6 +63,10 @@ void Wilds::tick(double dt) {
         _lords_clear();
     }
     // 4.
+    if (g.multi) {
+        _demands_tick();
+        return;
+    }
     const Var d = demand();
     if (!d.empty()) {
         const auto e = d.find("exp");
@@ -67,50 +75,6 @@ void Wilds::tick(double dt) {
         else if (!(g.clock <= e->get<double>()))
             refuse_demand(true);
     }
-}
-
-void Wilds::_tick_world(double dt) {
-    Game& g = g_;
-    SeeAs world(g, "");
-    // 1.
-    if (due(_find_t, dt)) {
-        _find_t = g.rng.randf_range(45.0, 80.0);
-        spawn_find(false, true);
-    }
-    // 2.
-    _near_each();
-    // 3.
-    if (due(_exp_t, dt)) {
-        _exp_t = 20.0;
-        _expire_some();
-    }
-    if (due(_lord_t, dt)) {
-        _lord_t = g.rng.randf_range(14.0, 24.0);
-        _lords_gather();
-    }
-    if (due(_way_t, dt)) {
-        _way_t = g.rng.randf_range(25.0, 40.0);
-        _waylay();
-    }
-    _step_t += dt;
-    if (_step_t >= 5.0) {
-        const double step = _step_t;
-        _step_t = 0.0;
-        _camps_tick(step);
-    }
-    // 4.
-    if (due(_camp_t, dt)) {
-        const double on = static_cast<double>(g.humans_online().size());
-        _camp_t = g.rng.randf_range(420.0, 780.0) / (1.0 + on / 25.0);
-        _new_camp();
-    }
-    // 5.
-    if (due(_clear_t, dt)) {
-        _clear_t = g.rng.randf_range(40.0, 70.0);
-        _lords_clear();
-    }
-    // 6.
-    _demands_tick();
 }
 
 void Wilds::_near_each() {
@@ -247,35 +211,85 @@ void Wilds::clear() {
     g_._invalidate();
 }
 
+namespace {
+
+// The timers by name; a timer the file lacks (or gives as no finite number) stays as it stands.
+struct WildsTimers {
+    std::optional<double> find, near, exp, lord, way, camp, clear;
+    static const Fields<WildsTimers>& fields() {
+        using T = WildsTimers;
+        static const Fields<T> f{ZZ_FIELD(T, find), ZZ_FIELD(T, near), ZZ_FIELD(T, exp),  ZZ_FIELD(T, lord),
+                                 ZZ_FIELD(T, way),  ZZ_FIELD(T, camp), ZZ_FIELD(T, clear)};
+        return f;
+    }
+};
+
+// A find as read, by the keys of Find: its place and goods kept apart, so that a find without
+// them is known and dropped.
+struct FindOnFile : Find {
+    std::optional<Point> pos_in;
+    std::optional<Goods> goods_in;
+    static const Fields<FindOnFile>& fields() {
+        using F = FindOnFile;
+        static const Fields<F> f{field_in<F, &F::id>("id"),       field_in<F, &F::kind>("kind"),
+                                 field_in<F, &F::pos_in>("pos"),  field_in<F, &F::region>("region"),
+                                 field_in<F, &F::near>("near"),   field_in<F, &F::goods_in>("goods"),
+                                 field_in<F, &F::total>("total"), field_in<F, &F::t>("t"),
+                                 field_in<F, &F::exp>("exp"),     field_in<F, &F::lord_t>("lord_t"),
+                                 field_in<F, &F::np>("np"),       field_in<F, &F::lord_cart>("lord_cart")};
+        return f;
+    }
+};
+
+// A camp's place as read: the same, for its point.
+struct CampOnFile : CampSite {
+    CampOnFile() { name = "Outlaw Camp"; }
+    std::optional<Point> pos_in;
+    static const Fields<CampOnFile>& fields() {
+        using C = CampOnFile;
+        static const Fields<C> f{field_in<C, &C::region>("region"), field_in<C, &C::name>("name"),
+                                 field_in<C, &C::pos_in>("pos"), field_in<C, &C::near>("near")};
+        return f;
+    }
+};
+
+// The saved state as read. Saves before the timers had names hold them as "t", an array in the
+// order find, near, exp, lord, way, camp, clear.
+struct WildsState {
+    int v = 0;
+    std::optional<IdMap<FindOnFile>> finds;
+    IdMap<CampOnFile> camps;
+    IdMap<GonePlace> gone;
+    std::optional<WildsTimers> timers;
+    std::optional<Var> t;
+    static const Fields<WildsState>& fields() {
+        using W = WildsState;
+        static const Fields<W> f{ZZ_FIELD(W, v),    ZZ_FIELD(W, finds),  ZZ_FIELD(W, camps),
+                                 ZZ_FIELD(W, gone), ZZ_FIELD(W, timers), ZZ_FIELD(W, t)};
+        return f;
+    }
+};
+
+constexpr int STATE_VERSION = 2;
+
+bool finite_point(const Point& p) {
+    return std::isfinite(p[0]) && std::isfinite(p[1]) && std::fabs(p[0]) < 1e7 && std::fabs(p[1]) < 1e7;
+}
+
+} // namespace
+
 void Wilds::write_state(PackWriter& w) const {
     w.map(5);
     w.str("v");
-    w.integer(1);
+    w.integer(STATE_VERSION);
     w.str("finds");
     write_value(w, finds);
     w.str("camps");
-    w.map(camps.size());
-    for (const auto& [id, c] : camps) {
-        w.str(id);
-        w.map(4);
-        w.str("region");
-        w.str(c.region);
-        w.str("name");
-        w.str(c.name);
-        w.str("pos");
-        w.array(2);
-        w.real(c.pos[0]);
-        w.real(c.pos[1]);
-        w.str("near");
-        w.str(c.near);
-    }
+    write_value(w, camps);
     w.str("gone");
     write_value(w, gone);
-    // The timers as they stand, as the value of them was written.
-    w.str("t");
-    w.array(7);
-    for (double t : {_find_t, _near_t, _exp_t, _lord_t, _way_t, _camp_t, _clear_t})
-        w.real(t);
+    w.str("timers");
+    write_value(w, WildsTimers{_find_t, _near_t, _exp_t, _lord_t, _way_t, _camp_t, _clear_t});
 }
 
 Var Wilds::save_state() const {
@@ -283,66 +297,6 @@ Var Wilds::save_state() const {
     write_state(w);
     return parse_msgpack(w.bytes()).value_or(Var::object());
 }
-
-namespace {
-
-bool finite_point(const Point& p) {
-    return std::isfinite(p[0]) && std::isfinite(p[1]) && std::fabs(p[0]) < 1e7 && std::fabs(p[1]) < 1e7;
-}
-
-// A map's entries by key, in the order of each key's first place, with the last value of a key
-// that repeats: what a value of the map holds. The reader stands after the map.
-using Entries = std::vector<std::pair<std::string_view, PackReader>>;
-Entries entries_of(PackReader& r, const PackItem& head) {
-    Entries out;
-    out.reserve(head.n < 4096 ? head.n : 4096);
-    KeySlots slots(head.n);
-    for (std::size_t k = 0; k < head.n && !r.bad(); ++k) {
-        const std::string_view key = r.key();
-        if (r.bad()) break;
-        const std::size_t at = slots.at(out, key);
-        if (at < out.size())
-            out[at].second = r;
-        else
-            out.emplace_back(key, r);
-        r.skip();
-    }
-    return out;
-}
-
-// The entries of the map at r, or nothing when r holds something else.
-std::optional<Entries> map_at(PackReader r) {
-    const PackItem it = r.next();
-    if (it.kind != PackItem::Map) return std::nullopt;
-    Entries e = entries_of(r, it);
-    if (r.bad()) return std::nullopt;
-    return e;
-}
-
-const PackReader* entry(const Entries& e, std::string_view key) {
-    for (const auto& [k, r] : e)
-        if (k == key) return &r;
-    return nullptr;
-}
-
-// A text value, or nothing when it is absent or of another kind.
-std::optional<std::string_view> text_at(const Entries& e, std::string_view key) {
-    const PackReader* at = entry(e, key);
-    if (!at) return std::nullopt;
-    PackReader r = *at;
-    const PackItem it = r.next();
-    if (it.kind != PackItem::Str) return std::nullopt;
-    return it.s;
-}
-
-bool point_at(const Entries& e, std::string_view key, Point& out) {
-    const PackReader* at = entry(e, key);
-    if (!at) return false;
-    PackReader r = *at;
-    return read_value(r, out);
-}
-
-} // namespace
 
 void Wilds::load_state(const Var& d) {
     PackWriter w;
@@ -354,84 +308,58 @@ void Wilds::read_state(PackReader from) {
     Game& g = g_;
     // 1-2.
     clear();
-    const auto d = map_at(from);
-    if (!d) return;
-    const PackReader* fs_at = entry(*d, "finds");
-    const auto fs = fs_at ? map_at(*fs_at) : std::nullopt;
-    if (!fs) return;
+    WildsState d;
+    if (!read_value(from, d) || !d.finds) return;
     // 3.
     _seeded = true;
-    // 4: a find of a kind or region this game does not know, or with no goods map, is dropped.
-    for (const auto& [key, at] : *fs) {
-        const auto v = map_at(at);
-        if (!v) continue;
-        const std::string id(key);
-        const auto kind = text_at(*v, "kind"), region = text_at(*v, "region");
-        if (!kind || !Defs::find_kind(*kind)) continue;
-        if (!region || !g.MAP.contains(*region)) continue;
-        const PackReader* goods = entry(*v, "goods");
-        if (!goods || goods->peek() != PackItem::Map) continue;
+    // 4: a find of a kind or region this game does not know, or with no place or goods map, is
+    // dropped.
+    for (auto& [id, v] : *d.finds) {
+        if (!Defs::find_kind(v.kind) || !g.MAP.contains(v.region)) continue;
+        if (!v.goods_in || !v.pos_in || !finite_point(*v.pos_in)) continue;
         if (id.empty() || finds.contains(id) || g.SITES.contains(id)) continue;
-        Point pos{};
-        if (!point_at(*v, "pos", pos) || !finite_point(pos)) continue;
-        Find f{};
-        PackReader r = at;
-        read_value(r, f);
+        Find f = v;
         f.id = id;
-        f.pos = pos;
+        f.pos = *v.pos_in;
+        f.goods = *v.goods_in;
+        // Far above any find the kinds make, so that counts of goods and carts stay whole numbers.
+        constexpr double GOODS_MAX = 1e5;
         for (std::size_t i = 0; i < Goods::N; ++i)
-            if (!std::isfinite(f.goods[i]) || f.goods[i] < 0.0) f.goods[i] = 0.0;
+            f.goods[i] = std::isfinite(f.goods[i]) ? std::clamp(f.goods[i], 0.0, GOODS_MAX) : 0.0;
         for (double* x : {&f.total, &f.t, &f.exp, &f.lord_t})
             if (!std::isfinite(*x)) *x = 0.0;
+        f.total = std::clamp(f.total, 0.0, GOODS_MAX * Goods::N);
         grid_add(f);
         _ids.push_back(id);
         finds.insert_or_assign(id, std::move(f));
     }
     // 5: a camp stands again only with its state in O and its region on the map, and never in place
     // of a site of the map or a vein.
-    if (const PackReader* cs_at = entry(*d, "camps"))
-        if (const auto cs = map_at(*cs_at)) {
-            for (const auto& [key, at] : *cs) {
-                const auto v = map_at(at);
-                const std::string id(key);
-                if (!v || !g.O.contains(id) || g.SITES.contains(id)) continue;
-                CampSite c;
-                c.id = id;
-                if (const auto r = text_at(*v, "region")) c.region = *r;
-                if (!g.MAP.contains(c.region)) continue;
-                if (!point_at(*v, "pos", c.pos) || !finite_point(c.pos)) continue;
-                c.name = "Outlaw Camp";
-                if (const auto n = text_at(*v, "name")) c.name = *n;
-                if (const auto n = text_at(*v, "near")) c.near = *n;
-                _register_camp(c);
-                SiteState& o = g.O.find(id).value();
-                o.ask_t = std::isfinite(o.ask_t) ? std::max(o.ask_t, 180.0) : 300.0;
-            }
-        }
+    for (auto& [id, v] : d.camps) {
+        if (!g.O.contains(id) || g.SITES.contains(id) || !g.MAP.contains(v.region)) continue;
+        if (!v.pos_in || !finite_point(*v.pos_in)) continue;
+        CampSite c = v;
+        c.id = id;
+        c.pos = *v.pos_in;
+        _register_camp(c);
+        SiteState& o = g.O.find(id).value();
+        o.ask_t = std::isfinite(o.ask_t) ? std::max(o.ask_t, 180.0) : 300.0;
+    }
     // 6.
-    if (const PackReader* gn_at = entry(*d, "gone"))
-        if (const auto gn = map_at(*gn_at)) {
-            for (const auto& [key, at] : *gn) {
-                PackReader r = at;
-                if (r.peek() != PackItem::Map) continue;
-                GonePlace e{};
-                read_value(r, e);
-                if (!finite_point(e.pos)) e.pos = {0.0, 0.0};
-                _note_gone(std::string(key), e.name, e.region, e.pos);
-            }
-        }
+    for (auto& [id, e] : d.gone)
+        _note_gone(id, e.name, e.region, finite_point(e.pos) ? e.pos : Point{0.0, 0.0});
     // 7.
-    if (const PackReader* t_at = entry(*d, "t")) {
-        PackReader r = *t_at;
-        const PackItem t = r.next();
-        if (t.kind == PackItem::Array && t.n >= 7) {
-            double* timers[7] = {&_find_t, &_near_t, &_exp_t, &_lord_t, &_way_t, &_camp_t, &_clear_t};
-            for (std::size_t i = 0; i < 7 && !r.bad(); ++i) {
-                const PackItem x = r.next();
-                r.skip(x);
-                if (x.number() && std::isfinite(x.as_double())) *timers[i] = x.as_double();
-            }
-        }
+    double* timers[7] = {&_find_t, &_near_t, &_exp_t, &_lord_t, &_way_t, &_camp_t, &_clear_t};
+    if (d.timers) {
+        const WildsTimers& t = *d.timers;
+        const std::optional<double>* named[7] = {&t.find, &t.near, &t.exp,  &t.lord,
+                                                 &t.way,  &t.camp, &t.clear};
+        for (std::size_t i = 0; i < 7; ++i)
+            if (*named[i]) *timers[i] = **named[i];
+    } else if (d.t && d.t->is_array() && d.t->size() >= 7) {
+        for (std::size_t i = 0; i < 7; ++i)
+            if (const Var& x = (*d.t)[i]; x.is_number() && std::isfinite(x.get<double>()))
+                *timers[i] = x.get<double>();
     }
     g._invalidate();
 }

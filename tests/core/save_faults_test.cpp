@@ -7,6 +7,7 @@
 #include <random>
 
 #include "core/clock.h"
+#include "core/defs_research.h"
 #include "core/packed_file.h"
 #include "fixtures/fixture_map.h"
 
@@ -225,4 +226,96 @@ TEST_F(SaveFaults, HostileSavesAreRefusedAndOutsideNumbersHeld) {
         const Var report = l.run_offline(30 * 86400.0);
         EXPECT_EQ(report["away"], 30 * 86400.0);
     }
+}
+
+// Each kind of far-off or out-of-range value a file can hold: the save holding it loads with the
+// value brought into range, or is refused whole for its backup; fifty saves and loads later the
+// last good realm still loads. A far place the running world comes to hold is never saved.
+TEST_F(SaveFaults, FarOffAndOutOfRangeValuesNeverCostTheLastGoodRealm) {
+    const Var far = Var::array({1e10, 5.0});
+    const Var near = Var::array({70.0, 145.0});
+    struct Case {
+        const char* what;
+        Var patch;
+        bool loads;
+    };
+    const std::vector<Case> cases{
+        {"army pos", {{"A", {{"a1", {{"owner", "player"}, {"pos", far}}}}}}, false},
+        {"army way", {{"A", {{"a1", {{"owner", "player"}, {"pts", Var::array({near, far})}}}}}}, false},
+        {"cart way", {{"C", {{"c1", {{"owner", "player"}, {"pts", Var::array({far})}}}}}}, false},
+        {"cart find", {{"C", {{"c1", {{"owner", "player"}, {"kind", "gather"}, {"fpos", far}}}}}}, false},
+        {"scout way", {{"SC", {{"s1", {{"owner", "player"}, {"pts", Var::array({near, far})}}}}}}, false},
+        {"vein", {{"veins", {{"v1", {{"region", "cornwall"}, {"pos", far}}}}}}, false},
+        {"find",
+         {{"wilds", {{"finds", {{"wf1", {{"kind", "timber"}, {"region", "cornwall"}, {"pos", far}}}}}}}},
+         false},
+        {"camp", {{"wilds", {{"camps", {{"wc1", {{"region", "cornwall"}, {"pos", far}}}}}}}}, false},
+        {"place gone", {{"wilds", {{"gone", {{"wf0", {{"name", "Old"}, {"pos", far}}}}}}}}, false},
+        {"age", {{"P", {{"age", 1e308}}}}, true},
+        {"camp level and carts",
+         {{"O", {{"carn_brea", {{"lvl", 1e9}, {"broken", 1.8e19}, {"carts", 1e12}}}}}},
+         true},
+        {"hosts at the int limit",
+         {{"S", {{"cornwall", {{"gar", {{"levy", 2147483647}, {"archer", 2147483647}}}, {"pop", 1e10}}}}},
+          {"A",
+           {{"a1", {{"owner", "player"}, {"units", {{"levy", 2147483647}}}, {"pts", Var::array({near})}}}}}},
+         true},
+        {"house strength", Var::object(), true}, // every house's, below
+        {"find goods",
+         {{"wilds",
+           {{"finds",
+             {{"wf1",
+               {{"kind", "timber"}, {"region", "cornwall"}, {"pos", near}, {"goods", {{"wood", 3e9}}}}}}}}}},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir fresh;
+        dir.p.swap(fresh.p);
+        save = dir.p / "st_corvellan_save.dat";
+        bak = dir.p / "st_corvellan_save.bak.dat";
+        auto g = two_realms();
+        ASSERT_TRUE(g->save_game()); // the save at rank 3, its backup at rank 1
+        Var d = g->_save_dict();
+        merge(d, c.patch);
+        if (std::string_view(c.what) == "house strength")
+            for (auto& [fid, f] : d["F"].items())
+                f["power"] = 9.3e18;
+        ASSERT_TRUE(write_packed(save, d));
+
+        Game l(setup());
+        ASSERT_TRUE(l.load_game());
+        EXPECT_EQ(l.P().rank, c.loads ? 3 : 1); // loaded in range, or the backup's realm
+        if (c.loads) {
+            EXPECT_LE(*l.P().age, 1e9);
+            EXPECT_LE(l.O.at("carn_brea").lvl, Defs::CAMP_MAX);
+            EXPECT_LE(l.O.at("carn_brea").broken, l.O.at("carn_brea").carts);
+            EXPECT_LT(l.faction_men("player"), 1 << 30);
+            for (const auto& [fid, f] : l.F)
+                EXPECT_LE(f.power, 10.0) << fid;
+            for (const auto& [id, f] : l.wilds->finds)
+                EXPECT_LT(l.wilds->find_left(id), 1e7) << id;
+        }
+        Game again(setup());
+        for (int i = 0; i < 50; ++i) {
+            l.advance(2.0);
+            ASSERT_TRUE(l.save_game()) << i;
+            ASSERT_TRUE(again.load_game()) << i;
+        }
+        EXPECT_FALSE(Game(setup()).peek_save().contains("unreadable"));
+        dir.p.swap(fresh.p);
+    }
+
+    // A far place in the running world: no save is written, and the last good one stays with its
+    // backup.
+    auto g = two_realms();
+    ASSERT_TRUE(g->save_game());
+    const auto before = read_file(save), backup = read_file(bak);
+    g->C["c_far"] = Cart{.id = "c_far", .owner = "player", .fpos = Point{1e10, 5.0}};
+    EXPECT_FALSE(g->save_game());
+    EXPECT_EQ(read_file(save), before);
+    EXPECT_EQ(read_file(bak), backup);
+    g->C.erase("c_far");
+    EXPECT_TRUE(g->save_game());
+    EXPECT_TRUE(restart().loaded);
 }

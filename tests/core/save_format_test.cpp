@@ -280,12 +280,17 @@ TEST(SaveFormat, TheWildsAreWrittenAsTheirValueAndReadBackStraight) {
         finds[id] = save_value(f);
     for (const auto& [id, e] : w.gone)
         gone[id] = save_value(e);
-    const Var value{
-        {"v", 1},
-        {"finds", finds},
-        {"camps", camps},
-        {"gone", gone},
-        {"t", Var::array({w._find_t, w._near_t, w._exp_t, w._lord_t, w._way_t, w._camp_t, w._clear_t})}};
+    const Var value{{"v", 2},
+                    {"finds", finds},
+                    {"camps", camps},
+                    {"gone", gone},
+                    {"timers", Var{{"find", w._find_t},
+                                   {"near", w._near_t},
+                                   {"exp", w._exp_t},
+                                   {"lord", w._lord_t},
+                                   {"way", w._way_t},
+                                   {"camp", w._camp_t},
+                                   {"clear", w._clear_t}}}};
     PackWriter out;
     w.write_state(out);
     const Bytes bytes = out.bytes();
@@ -299,6 +304,21 @@ TEST(SaveFormat, TheWildsAreWrittenAsTheirValueAndReadBackStraight) {
     PackWriter again;
     w.write_state(again);
     EXPECT_EQ(again.bytes(), bytes);
+
+    // A state of the former format, its timers an array in a fixed order, loads to the same wilds.
+    Var former = value;
+    former["v"] = 1;
+    former.erase("timers");
+    former["t"] = Var::array();
+    for (const char* k : {"find", "near", "exp", "lord", "way", "camp", "clear"})
+        former["t"].push_back(value["timers"][k]);
+    w.clear();
+    g.O = sites;
+    w._find_t = w._clear_t = 1.0;
+    w.load_state(former);
+    PackWriter from_former;
+    w.write_state(from_former);
+    EXPECT_EQ(from_former.bytes(), bytes);
 
     // Ids and keys given twice (which no value can hold): read as the limited parser keeps them.
     const auto& [fid, f] = *w.finds.begin();

@@ -244,3 +244,31 @@ TEST_F(WorldFile, ADamagedLoadDropsWhatIsNoLordAndKeepsIdsUnique) {
     EXPECT_EQ(g.F.at("h9").kind, "player");
     EXPECT_EQ(g.join_human(Var{{"name", "Corvellan"}, {"house", "Dalton"}}), "h10");
 }
+
+// A world file holding a place far off the map is refused, and the world keeps saving and loading
+// its last good state; a far place the running world comes to hold is never written.
+TEST_F(WorldFile, FarPlacesNeverCostTheLastGoodWorld) {
+    ASSERT_TRUE(g.world_save(file));
+    const Var d = *read_packed(file);
+    const Var far = Var::array({1e10, 5.0});
+    for (const Var& patch : {Var{{"C", {{"c1", {{"owner", "h1"}, {"kind", "gather"}, {"fpos", far}}}}}},
+                             Var{{"A", {{"a1", {{"owner", "h1"}, {"pts", Var::array({far})}}}}}},
+                             Var{{"wilds", {{"finds", {{"wf1", {{"pos", far}}}}}}}}}) {
+        Var x = d;
+        x.merge_patch(patch);
+        const fs::path bad = dir.p / "bad.dat";
+        ASSERT_TRUE(write_packed(bad, x));
+        EXPECT_FALSE(g.world_load(bad)) << patch.dump();
+    }
+    const auto before = read_file(file);
+    g.C["c_far"] = Cart{.id = "c_far", .owner = "h1", .fpos = Point{1e10, 5.0}};
+    EXPECT_FALSE(g.world_save(file));
+    EXPECT_EQ(read_file(file), before);
+    g.C.erase("c_far");
+    for (int i = 0; i < 50; ++i) {
+        g.advance(2.0);
+        ASSERT_TRUE(g.world_save(file)) << i;
+        ASSERT_TRUE(g.world_load(file)) << i;
+    }
+    EXPECT_TRUE(load_into_fresh(file).is_object());
+}

@@ -73,6 +73,54 @@ def main():
     put("save", "seed_far_army", b"\x01" + pack(dict(base, A={"a1": {"owner": "player", "pos": [1e10, 5.0]}})))
     put("save", "seed_far_vein", b"\x01" + pack(dict(base, veins={"v1": {"region": "cornwall", "pos": [5.0, 1e10]}})))
 
+    # Places the near-map check once passed over: a gather cart's find far off (it turned home
+    # through it, and every later save was refused), and a find of the wilds far off.
+    put("save", "seed_far_fpos", b"\x01" + pack(dict(base, C={"c1": {
+        "owner": "player", "kind": "gather", "from": "cornwall", "to": "wf1", "pts": [[70.0, 145.0], [80.0, 150.0]],
+        "legs": [4.0], "find": "wf1", "phase": "out", "fpos": [1e10, 5.0]}})))
+    put("save", "seed_far_find", b"\x01" + pack(dict(base, wilds={"v": 1, "finds": {"wf1": {
+        "kind": "timber", "region": "cornwall", "pos": [5.0, -1e10], "goods": {"wood": 40}}}})))
+    # Numbers past what any rule can take: a realm's age, a camp's level and broken carts, hosts at
+    # the int limit, a house's strength and a walled town of ten billion people.
+    huge = dict(S)
+    huge["cornwall"] = {"owner": "player", "pop": 1e10, "walls": 3, "keep": 2,
+                        "gar": {"levy": 2147483647, "archer": 2147483647}}
+    huge["devon"] = {"owner": "f1", "pop": 1e10, "gar": {"levy": 2147483647}}
+    put("save", "seed_numbers_huge", b"\x01" + pack(dict(
+        base, S=huge, P={"name": "Edith", "age": 1e308, "rank": 2},
+        F={"f1": {"id": "f1", "kind": "lord", "power": 9.3e18, "alive": True}},
+        O={"carn_brea": {"owner": "player", "home": "cornwall", "lvl": 1000000000, "carts": 2147483647,
+                         "broken": 1.8e19, "gar": {"levy": 2147483647}}},
+        A={"a1": {"owner": "player", "units": {"levy": 2147483647, "archer": 2147483647}, "pts": [[70.0, 145.0]],
+                  "legs": [], "target": "devon", "from": "cornwall"}})))
+
+    # The wilds' state as a save holds it (today's format, its timers an array), a find of more goods
+    # than an int holds, and one far off the map.
+    find = {"kind": "timber", "region": "cornwall", "pos": [60.0, 150.0], "goods": {"wood": 40}, "total": 40.0}
+    put("wilds", "seed_state", pack({"v": 1, "finds": {"wf1": find}, "camps": {}, "gone": {
+        "wf0": {"name": "Old Find", "region": "devon", "pos": [1.0, 2.0]}}, "t": [60.0, 200.0, 20.0, 20.0, 30.0, 600.0, 60.0]}))
+    put("wilds", "seed_goods_huge", pack({"v": 1, "finds": {"wf1": dict(find, goods={"wood": 3e9, "stone": 3e9},
+                                                                        total=6e9)}}))
+    put("wilds", "seed_far_find", pack({"v": 2, "finds": {"wf1": dict(find, pos=[1e10, 5.0])},
+                                        "timers": {"find": 1e300, "near": -1e300}}))
+
+    # World files: mode byte 0 = the file as it stands, 1 = the value, packed by the harness.
+    world = dict(base, multi=True, PX={"h1": {"P": {"name": "Aldwick"}}}, humans=["h1"], WP={"name": "Wessex"})
+    put("world", "seed_world", b"\x01" + pack(world))
+    put("world", "seed_far_fpos", b"\x01" + pack(dict(world, C={"c1": {
+        "owner": "h1", "kind": "gather", "from": "cornwall", "to": "wf1", "pts": [[70.0, 145.0]], "legs": [],
+        "find": "wf1", "phase": "out", "fpos": [1e10, 5.0]}})))
+
+    # Battles: a walled town's militia far past any town's, and a stored report whose militia is
+    # the largest whole number a file holds (each once set up 2.7-5.3 GB of postings).
+    castle = {"layout": {}, "groups": [{"u": "levy", "n": 5, "i": 300}]}
+    record = {"id": "a1", "region": "cornwall", "att": "f1", "def": "player", "aunits": {"levy": 40},
+              "dunits": {"levy": 20, "archer": 10}, "mode": "attack"}
+    put("battle", "seed_walled_militia", pack({"b": record, "ctx": {"walls": 3, "towers": 2, "keep": 2,
+                                                                  "militia": 10000000000, "castle": castle}}))
+    put("battle", "seed_report_militia", pack({"rep": {"id": 4, "side": "def", "b": record, "ctx": {
+        "walls": 3, "militia": 2**63 - 1, "castle": castle}, "aleft": {"levy": 2147483647}}}))
+
     # The map: the small map, and the same with one site far outside the bounds.
     put("map", "seed_small", json.dumps(m))
     far = json.loads(json.dumps(m))
