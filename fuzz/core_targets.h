@@ -85,7 +85,7 @@ inline int save(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> rest(data + 1, size - 1);
     Bytes file = data[0] == 0 ? Bytes(rest.begin(), rest.end()) : zstd_pack(rest);
     put_file(work_dir() / "st_corvellan_save.dat", file);
-    FixedClock clock{1.75e9};
+    static FixedClock clock{1.75e9}; // outlives the game kept from one input to the next
     GameSetup s;
     s.data_dir = fs::path(ZZ_FIXTURES) / "small";
     s.user_dir = work_dir();
@@ -121,7 +121,7 @@ inline int wilds(const std::uint8_t* data, std::size_t size) {
     d["wilds"] = *state;
     clear_user_dir();
     put_file(work_dir() / "st_corvellan_save.dat", pack_value(d));
-    FixedClock clock{1.75e9};
+    static FixedClock clock{1.75e9}; // outlives the game kept from one input to the next
     GameSetup s;
     s.data_dir = fs::path(ZZ_FIXTURES) / "small";
     s.user_dir = work_dir();
@@ -156,7 +156,7 @@ inline int world(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> rest(data + 1, size - 1);
     const fs::path file = work_dir() / "world.dat";
     put_file(file, data[0] == 0 ? Bytes(rest.begin(), rest.end()) : zstd_pack(rest));
-    FixedClock clock{1.75e9};
+    static FixedClock clock{1.75e9}; // outlives the game kept from one input to the next
     GameSetup s;
     s.data_dir = fs::path(ZZ_FIXTURES) / "small";
     s.seed = 7;
