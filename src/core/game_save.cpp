@@ -25,6 +25,7 @@ namespace {
 constexpr std::size_t kSummaryMax = 1u << 20;
 constexpr double kPaceMin = 1.0, kPaceMax = 4.0;
 constexpr double FACTION_POWER_MAX = 10.0;
+constexpr double CLOCK_MAX = 1e9;
 
 std::size_t save_file_max() {
     return save_file_limits().packed_max;
@@ -473,7 +474,9 @@ void Game::_apply_view(const SaveView& d) {
         else if (f.reset)
             f.reset(rec);
     }
-    const double clk = rec.clock;
+    // The world's clock, like a realm's age, within some thirty years of play: every timer and era
+    // is reckoned from it.
+    const double clk = std::clamp(rec.clock, 0.0, CLOCK_MAX);
     auto& loaded_s = rec.S;
     // Map order, which the rules rely on; a settlement the map lacks is dropped, one the save lacks
     // starts blank. A save holds them in that order already, and is then taken as it stands.

@@ -253,6 +253,7 @@ TEST_F(SaveFaults, FarOffAndOutOfRangeValuesNeverCostTheLastGoodRealm) {
         {"camp", {{"wilds", {{"camps", {{"wc1", {{"region", "cornwall"}, {"pos", far}}}}}}}}, false},
         {"place gone", {{"wilds", {{"gone", {{"wf0", {{"name", "Old"}, {"pos", far}}}}}}}}, false},
         {"age", {{"P", {{"age", 1e308}}}}, true},
+        {"clock", {{"clock", 1e308}, {"P", {{"age", nullptr}}}}, true},
         {"camp level and carts",
          {{"O", {{"carn_brea", {{"lvl", 1e9}, {"broken", 1.8e19}, {"carts", 1e12}}}}}},
          true},
@@ -288,7 +289,8 @@ TEST_F(SaveFaults, FarOffAndOutOfRangeValuesNeverCostTheLastGoodRealm) {
         ASSERT_TRUE(l.load_game());
         EXPECT_EQ(l.P().rank, c.loads ? 3 : 1); // loaded in range, or the backup's realm
         if (c.loads) {
-            EXPECT_LE(*l.P().age, 1e9);
+            EXPECT_LE(l.age(), 1e9);
+            EXPECT_LE(l.clock, 1e9);
             EXPECT_LE(l.O.at("carn_brea").lvl, Defs::CAMP_MAX);
             EXPECT_LE(l.O.at("carn_brea").broken, l.O.at("carn_brea").carts);
             EXPECT_LT(l.faction_men("player"), 1 << 30);
