@@ -299,7 +299,6 @@ def main():
                     srv.proc.kill()
             with open(os.path.join(folder, "logs", "world.log")) as f:
                 check("STOP the server has stopped" in f.read(), "the log file holds the lines")
-    total = sum(1 for _ in range(0))
     print(f"server wire test: {time.monotonic() - started:.1f} s")
     if failures:
         print(f"{len(failures)} failed:", *failures, sep="\n  ")
