@@ -105,8 +105,9 @@ void close_all(Server& srv, std::vector<std::unique_ptr<QTcpSocket>>& socks) {
 
 } // namespace
 
-// One whole frame: the world's tick with its battles, the connections, the view pass and the
-// timers. Reported: the mean per frame and the 99th percentile of the frames measured.
+// One whole frame at 20 a second (15 seconds of frames): the world's tick with its battles, the
+// connections, the view pass and the timers. Reported: the mean per frame and the 99th percentile of the
+// frames measured.
 static void BM_ServerFrame(benchmark::State& st) {
     Server& srv = server();
     std::vector<std::unique_ptr<QTcpSocket>> socks;
@@ -119,16 +120,19 @@ static void BM_ServerFrame(benchmark::State& st) {
         const auto t = std::chrono::steady_clock::now();
         srv.frame();
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count());
+        // The frame's own pace: the world advances by the real time between frames.
         st.PauseTiming();
-        pump();
+        while (std::chrono::steady_clock::now() - t < std::chrono::milliseconds(1000 / Server::FPS))
+            pump(2);
         st.ResumeTiming();
     }
     std::sort(ms.begin(), ms.end());
     st.counters["p99_ms"] = ms.empty() ? 0.0 : ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    st.counters["worst_ms"] = ms.empty() ? 0.0 : ms.back();
     st.counters["conns_after"] = double(srv.conns().size());
     close_all(srv, socks);
 }
-BENCHMARK(BM_ServerFrame)->Unit(benchmark::kMillisecond)->Iterations(400)->UseRealTime();
+BENCHMARK(BM_ServerFrame)->Unit(benchmark::kMillisecond)->Iterations(300)->UseRealTime();
 
 // The world file's save as the frame waits for it.
 static void BM_ServerSave(benchmark::State& st) {
