@@ -200,12 +200,9 @@ bool Server::listen_players() {
             return false;
         }
         const auto chain = QSslCertificate::fromData(cf.readAll(), QSsl::Pem);
-        const QSslKey key(kf.readAll(), QSsl::Rsa, QSsl::Pem);
-        QSslKey use = key.isNull() ? QSslKey(kf.readAll(), QSsl::Ec, QSsl::Pem) : key;
-        if (use.isNull()) {
-            kf.seek(0);
-            use = QSslKey(kf.readAll(), QSsl::Ec, QSsl::Pem);
-        }
+        const QByteArray pem = kf.readAll();
+        QSslKey use(pem, QSsl::Rsa, QSsl::Pem);
+        if (use.isNull()) use = QSslKey(pem, QSsl::Ec, QSsl::Pem);
         if (chain.isEmpty() || use.isNull()) {
             log_.line("ERROR", "the certificate or key named in [net] is not a PEM certificate and key");
             return false;

@@ -45,7 +45,7 @@ void Server::accept() {
             bool mapped = false;
             const QHostAddress v4(peer.toIPv4Address(&mapped));
             if (mapped) peer = v4;
-            via = peer.isLoopback() && peer == QHostAddress(QString::fromStdString(cfg_.front_end));
+            via = peer == QHostAddress(QString::fromStdString(cfg_.front_end));
         }
         // 4.
         if (!via && per_ip_[key] >= MAX_PER_IP) {

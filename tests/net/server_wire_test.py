@@ -21,11 +21,12 @@ import zstandard
 
 SERVER = sys.argv[1]
 IDLE_MS = 2500
+T0 = time.monotonic()
 failures = []
 
 
 def check(cond, what):
-    print(("ok   " if cond else "FAIL ") + what, f"{time.monotonic():.1f}", flush=True)
+    print(("ok   " if cond else "FAIL ") + what, f"({time.monotonic() - T0:.1f} s)", flush=True)
     if not cond:
         failures.append(what)
 
@@ -268,6 +269,27 @@ async def second_run(srv):
     me = await until(ws, lambda m: m["t"] == "v" and m["k"] == "me")
     check(a["ok"] is True and me["tax"] == 2, "the lord comes back with the tax set before the stop")
     await ws.close()
+
+    # Behind a web server: its forwarded address counts, and no one else's is believed.
+    fwd = [await websockets.connect(srv.url() + "?kvl_ip=203.0.113.5", ping_interval=None) for _ in range(9)]
+    kick, code = await kicked(fwd[-1])
+    check(kick is not None and kick["why"] == "busy" and code == 1008,
+          "the ninth game forwarded from one address is kicked busy 1008")
+    others = []
+    for _ in range(8):
+        others.append(await websockets.connect(srv.url() + "?kvl_ip=198.51.100.9", ping_interval=None,
+                                               local_addr=("127.0.0.2", 0)))
+    try:
+        w9 = await websockets.connect(srv.url() + "?kvl_ip=198.51.100.10", ping_interval=None,
+                                      local_addr=("127.0.0.2", 0), open_timeout=3)
+        await asyncio.wait_for(w9.recv(), 2)
+        ninth = "accepted"
+    except (websockets.InvalidHandshake, websockets.ConnectionClosed, OSError, EOFError, asyncio.TimeoutError):
+        ninth = "refused"
+    check(ninth == "refused", "an address forwarded by anyone but the front end is not believed")
+    for w in fwd + others:
+        await w.close()
+    check("s3cret-for-the-test" not in srv.log(), "the secret is never logged")
     srv.proc.send_signal(signal.SIGINT)
     check(srv.proc.wait(15) == 0, "SIGINT stops the server too")
 
@@ -279,8 +301,24 @@ async def smoke(srv):
     check(srv.proc.wait(15) == 0, "SIGTERM stops the server with status 0")
 
 
+def damaged_world():
+    """A world file that cannot be read stops the start with status 3 and is left as it was."""
+    with tempfile.TemporaryDirectory() as folder:
+        os.makedirs(f"{folder}/data/world")
+        with open(f"{folder}/data/world/world.dat", "wb") as f:
+            f.write(b"not a world at all")
+        r = subprocess.run([SERVER, f"--data={folder}/data", f"--port={free_port()}", f"--admin_port={free_port()}"],
+                           capture_output=True, text=True, timeout=60)
+        with open(f"{folder}/data/world/world.dat", "rb") as f:
+            kept = f.read() == b"not a world at all"
+        check(r.returncode == 3 and "cannot be read; not starting" in r.stdout and kept,
+              f"a damaged world file stops the start with status 3 and is kept ({r.returncode})")
+
+
 def main():
     started = time.monotonic()
+    if "--smoke" not in sys.argv:
+        damaged_world()
     with tempfile.TemporaryDirectory() as folder:
         if "--smoke" in sys.argv:
             asyncio.run(smoke(Server(folder)))
@@ -291,7 +329,16 @@ def main():
             finally:
                 if srv.proc.poll() is None:
                     srv.proc.kill()
-            srv = Server(folder)
+            cfg = os.path.join(folder, "world.cfg")
+            with open(cfg, "w") as f:
+                f.write("[net]\ndomain = zizuze.example\nfront_end = 127.0.0.1\n[secrets]\ninternal = s3cret-for-the-test\n")
+            os.chmod(cfg, 0o644)
+            r = subprocess.run([SERVER, f"--cfg={cfg}", f"--data={folder}/data", f"--port={free_port()}"],
+                               capture_output=True, text=True, timeout=60)
+            check(r.returncode == 2 and "chmod 600" in r.stdout and "s3cret" not in r.stdout,
+                  "a settings file holding the secret that others may read is refused")
+            os.chmod(cfg, 0o600)
+            srv = Server(folder, f"--cfg={cfg}")
             try:
                 asyncio.run(second_run(srv))
             finally:
