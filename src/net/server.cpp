@@ -21,6 +21,9 @@
 #include "core/defs.h"
 #include "core/game.h"
 #include "core/log.h"
+#include "core/pack_reader.h"
+#include "core/packed_file.h"
+#include "core/safe_parse.h"
 #include "net/ip_key.h"
 #include "net/stand_ins.h"
 #include "sim/phrase_book.h"
@@ -239,6 +242,7 @@ int Server::load_or_make_world() {
     world_file_ = folder / "world.dat";
     // 2.
     bool any = false, loaded = false;
+    fs::path from;
     for (const fs::path& p : {world_file_, fs::path(world_file_.string() + ".bak")}) {
         if (!fs::exists(p, ec)) continue;
         any = true;
@@ -250,6 +254,7 @@ int Server::load_or_make_world() {
             log_.line("WORLD", fmt("loaded %s in %d ms: %d humans, clock %.0f", p.filename().c_str(),
                                    int(ms.count()), int(g.PX.size()), g.clock));
             loaded = true;
+            from = p;
             break;
         }
         log_.line("ERROR", fmt("the world file %s could not be read", p.filename().c_str()));
@@ -287,7 +292,7 @@ int Server::load_or_make_world() {
         save("new");
     }
     // 5.
-    if (const auto added = fill_world_defaults(); !added.empty()) {
+    if (const auto added = fill_world_defaults(from); !added.empty()) {
         std::string keys;
         for (const auto& k : added)
             keys += (keys.empty() ? "" : ", ") + k;
@@ -303,12 +308,42 @@ int Server::load_or_make_world() {
     return -1;
 }
 
-std::vector<std::string> Server::fill_world_defaults() {
-    // A loaded world takes every setting it lacks at its default as it is read; the settings the
-    // server's own settings give an existing world are these.
+std::vector<std::string> Server::fill_world_defaults(const fs::path& loaded) {
+    // The world takes every setting its file lacks at the setting's default as it is read; which
+    // those were is told by the keys the file's world record holds.
     Game& g = *g_;
-    if (g.world.idle_days < 0) g.world.idle_days = int(std::max<long long>(0, cfg_.idle_days));
-    return {};
+    std::vector<std::string> added;
+    if (loaded.empty()) return added;
+    const auto bytes = read_file(loaded, std::size_t(1) << 30);
+    const auto raw = bytes ? zstd_unpack(*bytes, std::size_t(768) << 20) : std::nullopt;
+    if (!raw) return added;
+    ParseLimits lim;
+    lim.max_total = std::size_t(1) << 30;
+    lim.max_items = std::size_t(1) << 26;
+    std::vector<TopEntry> top;
+    if (!check_msgpack(*raw, lim, nullptr, top)) return added;
+    const auto world =
+        std::find_if(top.begin(), top.end(), [](const TopEntry& e) { return e.key == "world"; });
+    std::vector<std::string> have;
+    if (world != top.end()) {
+        PackReader r(*raw, world->at);
+        const PackItem head = r.next();
+        for (std::size_t k = 0; head.kind == PackItem::Map && k < head.n && !r.bad(); ++k) {
+            have.emplace_back(r.key());
+            r.skip();
+        }
+    }
+    const auto lacks = [&](std::string_view key) {
+        if (std::find(have.begin(), have.end(), key) == have.end()) added.emplace_back(key);
+    };
+    for (const auto& d : WORLD_DEFAULTS)
+        lacks(d.key);
+    for (const char* k : {"notices", "crowned", "next_mail", "motd", "name", "next_h", "min_age"})
+        lacks(k);
+    // A world without its own idle days takes the setting's.
+    if (std::find(added.begin(), added.end(), "idle_days") != added.end())
+        g.world.idle_days = int(std::max<long long>(0, cfg_.idle_days));
+    return added;
 }
 
 void Server::tick_world(double dt) {

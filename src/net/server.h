@@ -149,7 +149,8 @@ public:
 private:
     // Start-up.
     int load_or_make_world();
-    std::vector<std::string> fill_world_defaults();
+    // The world settings the loaded file lacked, now at their defaults.
+    std::vector<std::string> fill_world_defaults(const std::filesystem::path& loaded);
     bool listen_players();
     // Connections.
     void accept();

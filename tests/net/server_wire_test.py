@@ -264,6 +264,8 @@ async def first_run(srv):
 
 async def second_run(srv):
     check("WORLD loaded world.dat" in srv.log(), "the next start loads the saved world")
+    check("WORLD rules new to this world set to their defaults: aid_max\n" in srv.log(),
+          "a setting the world file lacked is named in the log")
     ws = await connect(srv)
     a = await login(ws, "ada")
     me = await until(ws, lambda m: m["t"] == "v" and m["k"] == "me")
@@ -329,6 +331,14 @@ def main():
             finally:
                 if srv.proc.poll() is None:
                     srv.proc.kill()
+            # A world file written before a world setting existed.
+            path = os.path.join(folder, "data", "world", "world.dat")
+            with open(path, "rb") as f:
+                world = msgpack.unpackb(zstandard.ZstdDecompressor().stream_reader(f, read_across_frames=True).read(),
+                                        raw=False, strict_map_key=False)
+            del world["world"]["aid_max"]
+            with open(path, "wb") as f:
+                f.write(zstandard.ZstdCompressor().compress(msgpack.packb(world, use_bin_type=True)))
             cfg = os.path.join(folder, "world.cfg")
             with open(cfg, "w") as f:
                 f.write("[net]\ndomain = zizuze.example\nfront_end = 127.0.0.1\n[secrets]\ninternal = s3cret-for-the-test\n")
