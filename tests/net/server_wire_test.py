@@ -163,6 +163,22 @@ async def first_run(srv):
         r = await until(ws, lambda m: m["t"] == "res")
         check(r["ok"] is False and r["code"] == code and r["i"] == max(cmd["i"], 0), f"deed {cmd} is {code}")
 
+    # A look at the lord's seat, and the deed allowance: twenty at once, and the twenty-first waits.
+    await ws.send(frame({"t": "look", "id": me["seat"]}))
+    lk = await until(ws, lambda m: m["t"] == "v" and m["k"] == "look")
+    check(lk["id"] == me["seat"] and lk["owner"] == a["human"], "a look at the seat is answered")
+    await asyncio.sleep(2.1)  # the allowance fills up again
+    for i in range(101, 122):
+        await ws.send(frame({"t": "cmd", "i": i, "f": "noop", "a": []}))
+    answers = {}
+    while len(answers) < 21:
+        m = await until(ws, lambda m: m["t"] == "res")
+        answers[m["i"]] = m["code"]
+    check(all(answers[i] == "" for i in range(101, 121)) and answers[121] == "rate",
+          f"the twenty-first deed at once is answered rate ({answers[121]})")
+    s = await until(ws, lambda m: m["t"] == "sync" and m["i"] == 120)
+    check(s["i"] == 120, "the sync carries the last deed done")
+
     # Idle: a logged-in game that says nothing is closed.
     kick, code = await kicked(ws, IDLE_MS / 1000 + 3)
     check(kick is not None and kick["why"] == "idle" and code == 1008, f"an idle game is kicked idle 1008 ({code})")
