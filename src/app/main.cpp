@@ -8,7 +8,7 @@
 #include <QDir>
 #include <QStandardPaths>
 
-#include "app/data_dir.h"
+#include "core/data_dir.h"
 #include "app/main_scene.h"
 #include "app/map_reading.h"
 #include "app/server.h"

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/data_dir.h"
+#include "core/data_dir.h"
 #include "app/main_scene.h"
 #include "app/map_reading.h"
 #include "core/clock.h"
@@ -269,7 +269,11 @@ TEST(DataDir, FoundNextToTheProgramElseInTheSourceTree) {
     fs::create_directories(tmp / "bin");
     fs::create_directories(tmp / "inst" / "fonts");
     EXPECT_EQ(DataDir::find(tmp / "inst"), tmp / "inst");
-    EXPECT_EQ(DataDir::find(tmp / "bin"), fs::path(ZZ_SOURCE_DIR));
+    // A development build falls back to its source tree; any other build keeps to the folder given.
+    if (DataDir::source_tree().empty())
+        EXPECT_EQ(DataDir::find(tmp / "bin"), tmp / "bin") << "a build without the source-tree fallback";
+    else
+        EXPECT_EQ(DataDir::find(tmp / "bin"), fs::path(ZZ_SOURCE_DIR));
     fs::remove_all(tmp);
 }
 
