@@ -194,6 +194,40 @@ TEST(MainNewGame, RaisingTheBannerFoundsTheRealmAndShowsTheGame) {
     Touch::reset();
 }
 
+// Until the battle can be led on the field, "Take Command!" has the captain fight it: no battle
+// counts as commanded and no battle scene opens.
+TEST(MainTakeCommand, TheCaptainFightsItAndNothingCountsAsCommanded) {
+    GameSetup setup;
+    setup.data_dir = std::filesystem::path(ZZ_FIXTURES) / "small";
+    setup.seed = 3;
+    Game game(setup);
+    ASSERT_EQ(game.new_game(Var{{"nosave", true}}), "");
+    Main m(game, UserArgs());
+    ASSERT_TRUE(m.start());
+    m.show_game();
+    const std::string seat = game.P().seat;
+    Var b = Var::object();
+    b["id"] = "tc";
+    b["region"] = "launceston";
+    b["att"] = game.me;
+    b["def"] = game.place_owner("launceston");
+    b["aunits"] = Var{{"spearman", 40}};
+    b["dunits"] = save_value(game.place_gar("launceston"));
+    b["from"] = seat;
+    b["kind"] = "army";
+    b["mode"] = "attack";
+    b["player_side"] = "att";
+    game.pending_battles.push_back(b);
+    Q_EMIT m.gs()->request_battle(b);
+    flush_deletes();
+    EXPECT_FALSE(m.battle());
+    EXPECT_TRUE(game.pending_battles.empty());
+    EXPECT_EQ(game.P().stats.commanded, 0);
+    ASSERT_FALSE(game.reports().empty());
+    EXPECT_FALSE(game.reports().back().commanded);
+    Touch::reset();
+}
+
 TEST_F(MainFixture, AReplayPausesTheWorldAndASecondIsIgnored) {
     Main m(game, UserArgs());
     m.start();
