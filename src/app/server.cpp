@@ -10,7 +10,8 @@ namespace zz {
 
 int run_server(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    std::fprintf(stderr, "St Corvellan's Zizuze %s: the world server is not built yet.\n", Defs::VERSION.data());
+    std::fprintf(stderr, "St Corvellan's Zizuze %s: the world server is not built yet.\n",
+                 Defs::VERSION.data());
     // No world is served: a script or a service manager must not take this for a clean run.
     return 1;
 }

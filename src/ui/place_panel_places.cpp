@@ -461,8 +461,8 @@ void PlacePanel::_site_mine(const std::string& oid) {
         if (!s.cq.empty()) {
             K::clear(cost_area);
             cost_area->setProperty("sig", QVariant());
-            cost_area->add(K::label(fmt("Building... %s", Game::fmt_time(s.cq.front().t / _pace()).c_str()), 14,
-                                    K::C_INK, "bold"));
+            cost_area->add(K::label(fmt("Building... %s", Game::fmt_time(s.cq.front().t / _pace()).c_str()),
+                                    14, K::C_INK, "bold"));
             up->setEnabled(false);
             up->setText("Upgrade");
             return;
@@ -528,12 +528,13 @@ void PlacePanel::_site_mine(const std::string& oid) {
     const QString site_name = qs(g.SITES.at(oid).name);
     KButton* leave = K::button("Abandon this site", [this, oid, site_name] {
         if (!actions.confirm) return;
-        actions.confirm(QString("Abandon %1?").arg(site_name),
-                        "Your workers and guards will walk home and the site will be free for anyone to claim.",
-                        [this, oid] {
-                            g_.abandon_site(oid);
-                            rebuild();
-                        });
+        actions.confirm(
+            QString("Abandon %1?").arg(site_name),
+            "Your workers and guards will walk home and the site will be free for anyone to claim.",
+            [this, oid] {
+                g_.abandon_site(oid);
+                rebuild();
+            });
     });
     leave->setObjectName("AbandonSite");
     body->add(leave);

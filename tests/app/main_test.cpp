@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/data_dir.h"
 #include "app/main_scene.h"
 #include "app/map_reading.h"
 #include "core/clock.h"
+#include "core/data_dir.h"
 #include "core/game.h"
 #include "media/res.h"
 #include "three/battle3d.h"

@@ -541,15 +541,17 @@ TEST_F(Lords, AlliancesAndTheLimitsOfAid) {
     const auto& told = g.PX.at("h3")->chronicle;
     ASSERT_GE(told.size(), 2u);
     EXPECT_EQ(told[told.size() - 2].text,
-              g.sname("devon") + " can hold no more than 600 allied soldiers: 150 of yours turn back for home.");
-    EXPECT_EQ(last_log("h3"), "Your 50 soldiers have reached " + g.sname("devon") + " and stand guard with " +
-                                  BRYN + ".");
+              g.sname("devon") +
+                  " can hold no more than 600 allied soldiers: 150 of yours turn back for home.");
+    EXPECT_EQ(last_log("h3"),
+              "Your 50 soldiers have reached " + g.sname("devon") + " and stand guard with " + BRYN + ".");
     EXPECT_EQ(g.aid_check("wiltshire", "devon"),
               g.sname("devon") + " holds as many allied soldiers as it can (600).");
     // The gate refuses more; the order itself would send them to be turned back on arrival.
     const std::size_t armies = g.A.size();
-    EXPECT_EQ(run_order(g, "send_army", Var::array({"wiltshire", "devon", Var{{"spearman", 5}}, false, "aid"})).ret,
-              Var(std::string()));
+    EXPECT_EQ(
+        run_order(g, "send_army", Var::array({"wiltshire", "devon", Var{{"spearman", 5}}, false, "aid"})).ret,
+        Var(std::string()));
     EXPECT_EQ(g.A.size(), armies);
     g.world.aid_max = 0;
     g.S.at("devon").allies.clear();
