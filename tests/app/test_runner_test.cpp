@@ -55,15 +55,20 @@ struct Scripted : ::testing::Test {
 } // namespace
 
 TEST_F(Scripted, WorldKeysSetTheSeatAndTheAmountsAsked) {
-    run({"--test=game", "--rich", "--gold=300", "--ptier=3", "--keep=3", "--walls=2", "--towers=4",
-         "--moat=1", "--pits=2", "--oil=1", "--gar=spearman:40,archer:30,dragon:5", "--wounded=10", "--med=2",
-         "--medslot=1", "--sdmg=0.4"});
+    // rich sets 5000 gold and the local goods as far as the stores hold them; gold then sets 300,
+    // lower as well as higher.
+    run({"--test=game", "--rich", "--gold=300"});
     ASSERT_TRUE(game.running);
-    const Settlement& s = game.S.at(seat());
-    // rich sets 5000 gold, then gold sets 300: lower as well as higher.
     EXPECT_DOUBLE_EQ(game.total_res(game.me, "gold"), 300.0);
     for (std::size_t i = 1; i < Goods::N; ++i)
-        EXPECT_NEAR(game.stock_of(seat(), Defs::RES[i]), 2500.0, 1e-6) << Defs::RES[i];
+        EXPECT_NEAR(game.stock_of(seat(), Defs::RES[i]), std::min(2500.0, double(game.store_cap(seat()))),
+                    1e-6)
+            << Defs::RES[i];
+
+    run({"--test=game", "--ptier=3", "--keep=3", "--walls=2", "--towers=4", "--moat=1", "--pits=2", "--oil=1",
+         "--gar=spearman:40,archer:30,dragon:5", "--wounded=10", "--med=2", "--medslot=1", "--sdmg=0.4"});
+    ASSERT_TRUE(game.running);
+    const Settlement& s = game.S.at(seat());
     for (std::string_view u : Defs::UNIT_ORDER)
         EXPECT_EQ(game.tier_of(game.me, u), 3) << u;
     EXPECT_EQ(s.keep, 3);

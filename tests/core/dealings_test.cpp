@@ -788,10 +788,14 @@ TEST_F(Lords, BadInputIsRefusedAndChangesNothing) {
         ASSERT_TRUE(r.ran) << d.name;
         EXPECT_TRUE(r.ret.is_string() && !r.ret.get<std::string>().empty()) << d.name << " " << r.ret;
     }
-    // Counts that are not whole, and guards sent without an alliance.
+    // Counts that are not whole; guards sent without an alliance, which the gate refuses.
     EXPECT_EQ(g.send_army("h1", "cornwall", "devon", Var{{"spearman", 2.5}}, false, "aid"), "");
-    EXPECT_EQ(g.send_army("h1", "cornwall", "devon", Var{{"spearman", 5}}, false, "aid"), "");
-    EXPECT_EQ(g.send_army("h1", "cornwall", "devon", Var{{"spearman", 5}}, false, "move"), "");
+    for (const char* mode : {"aid", "move"})
+        EXPECT_EQ(
+            run_order(g, "send_army", Var::array({"cornwall", "devon", Var{{"spearman", 5}}, false, mode}))
+                .ret,
+            Var(std::string()))
+            << mode;
     EXPECT_EQ(snapshot(), before);
 
     // The lord it faces may still answer.

@@ -127,10 +127,12 @@ TEST_F(AiWorldTables, TwoProngsArriveTogether) {
 TEST_F(AiWorldTables, AMerchantLordsSellswordsJoinTheGarrisonAtOnceWithoutAnInn) {
     Faction& f = g.F.at("regency");
     f.pers = "merchant";
-    f.res.gold() = 650;
+    Purse::of(f.res).gold() = 650;
     g.set_rel("regency", "severn", "war");
     const std::string at = f.capital;
     ASSERT_FALSE(at.empty());
+    for (Plot& pl : g.S.at(at).slots)
+        if (pl.b == "tavern") pl = Plot{};
     ASSERT_EQ(g.lvl(at, "tavern"), 0);
     const Units before = g.S.at(at).gar;
     g.ai->_hire("regency", g.settlements_of("regency"));
