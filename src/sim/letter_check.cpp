@@ -147,8 +147,8 @@ bool any_in(const std::string& low, std::initializer_list<std::string_view> word
 constexpr std::string_view MISREAD[] = {"at the field", "after the field", "so falsely",
                                         "your enemy at the field"};
 // Words and turns of phrase of a later age than the letters'.
-constexpr std::string_view MODERN[] = {"stay safe", "account closed", "square now", "shilling",
-                                       "minute",    "okay",           "weekend",    "no problem"};
+constexpr std::string_view MODERN[] = {"stay safe", "account closed", "square now", "shilling",   "minute",
+                                       "okay",      "weekend",        "no problem", "stay strong"};
 // House names that need "the" in running text.
 constexpr std::string_view NEEDS_THE[] = {"Kingdom of", "Lordship of", "Mormaerdom of",  "Jarldom of",
                                           "Ostmen of",  "Ui Neill",    "Regency Council"};

@@ -102,7 +102,8 @@ TEST(LetterCheck, ComposedLettersAreReadAsAPlayerReadsThem) {
         {"We are square now.", "", "modern"},
         {"Meet me in 5 minutes.", "", "modern"},
         {"Why did the baker take the king's shilling?", "", "modern"},
-        {"The harvest is in, the barns are full. We have no food left, so send 60 food.", "request", "plenty"},
+        {"The harvest is in, the barns are full. We have no food left, so send 60 food.", "request",
+         "plenty"},
         {"I have beaten the Kingdom of Powys in the field.", "gloat", "battle"},
         {"There has been enough bloodshed between us. I propose a truce.", "truce", "war"},
         {"To {pname}, greeting.", "", "placeholder"},
@@ -123,7 +124,8 @@ TEST(LetterCheck, ComposedLettersAreReadAsAPlayerReadsThem) {
         }
         EXPECT_TRUE(std::any_of(found.begin(), found.end(),
                                 [&](const std::string& f) { return f.find(c.fault) != std::string::npos; }))
-            << c.text << "\n" << joined(found);
+            << c.text << "\n"
+            << joined(found);
     }
 }
 

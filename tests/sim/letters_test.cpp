@@ -582,8 +582,9 @@ TEST_F(World, ComposedLettersReadRight) {
             for (double m : moods) {
                 g.F.at(fid).mood = m;
                 for (const auto kind : lt::body_kinds())
-                    for (const Var& data : {Var::object(), Var{{"place", "the field"}, {"foe", "your enemy"}},
-                                            Var{{"place", town}, {"goods", Var{{"iron", 20}, {"food", 5}}}}}) {
+                    for (const Var& data :
+                         {Var::object(), Var{{"place", "the field"}, {"foe", "your enemy"}},
+                          Var{{"place", town}, {"goods", Var{{"iron", 20}, {"food", 5}}}}}) {
                         const std::string text = L->write(fid, std::string(kind), data);
                         ++n;
                         for (const auto& f : letter_check::composed_faults(text, kind))
@@ -614,13 +615,25 @@ TEST_F(World, ComposedLettersReadRight) {
 // A lord offers a tournament's purse only when its treasury holds it.
 TEST_F(World, NoTournamentForAPurseTheLordCannotPay) {
     const std::string fid = lord_of("honourable");
-    g.F.at(fid).res.gold() = 13.0;
-    for (int i = 0; i < 300; ++i) {
-        L->pick_and_send(fid);
-        for (const auto& o : g.offers())
-            ASSERT_NE(o.value("type", ""), "tournament") << "a purse the lord does not have";
-        g.offers().clear();
+    g.add_mod(fid, "Old friends", 20.0, 3.0); // well enough disposed to invite the player
+    std::map<std::string, int> kinds;
+    for (const double gold : {5000.0, 13.0}) {
+        int tournaments = 0;
+        for (int i = 0; i < 400; ++i) {
+            Purse::of(g.F.at(fid).res).gold() = gold;
+            L->pick_and_send(fid);
+            for (const auto& o : g.offers()) {
+                tournaments += o.value("type", "") == "tournament" ? 1 : 0;
+                ++kinds[o.value("type", "")];
+            }
+            g.offers().clear();
+        }
+        if (gold > 1000.0)
+            EXPECT_GT(tournaments, 0) << "a rich lord holds tournaments too";
+        else
+            EXPECT_EQ(tournaments, 0) << "a purse the lord does not have";
     }
+    EXPECT_GT(kinds.size(), 3u);
 }
 
 // --- bad input -------------------------------------------------------------------------------------
