@@ -122,11 +122,21 @@ void tree(QPainter& p, int k, double s) {
     p.setBrush(trunk);
     p.drawRect(QRectF(s * 0.46, s * 0.62, s * 0.08, s * 0.26));
     const QColor greens[4] = {QColor("#4d6b30"), QColor("#5b7a34"), QColor("#3f5c2a"), QColor("#6a7f3a")};
-    if (k % 2 == 0) {
+    if (k == 0) {
         p.setBrush(greens[k]);
         p.drawEllipse(QPointF(s * 0.5, s * 0.42), s * 0.3, s * 0.28);
-    } else {
+    } else if (k == 2) {
+        // A broad oak: three lobes of leaf.
+        p.setBrush(greens[k]);
+        p.drawEllipse(QPointF(s * 0.34, s * 0.5), s * 0.2, s * 0.17);
+        p.drawEllipse(QPointF(s * 0.66, s * 0.5), s * 0.2, s * 0.17);
+        p.drawEllipse(QPointF(s * 0.5, s * 0.32), s * 0.22, s * 0.2);
+    } else if (k == 1) {
         shape(p, QPolygonF{{s * 0.5, s * 0.08}, {s * 0.78, s * 0.68}, {s * 0.22, s * 0.68}}, greens[k]);
+    } else {
+        // A tall fir in two tiers.
+        shape(p, QPolygonF{{s * 0.5, s * 0.36}, {s * 0.74, s * 0.7}, {s * 0.26, s * 0.7}}, greens[k]);
+        shape(p, QPolygonF{{s * 0.5, s * 0.04}, {s * 0.68, s * 0.44}, {s * 0.32, s * 0.44}}, greens[k]);
     }
 }
 
