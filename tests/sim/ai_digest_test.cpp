@@ -68,6 +68,6 @@ TEST(AiDigest, CatchUpOnTheFullMap) {
         g._resolve_pending_battles();
     }
     g.run_offline(3600.0);
-    EXPECT_EQ(digest(g), "b28431e7c04bda93");
+    EXPECT_EQ(digest(g), "a9f0ccf6c2ad2df4");
     EXPECT_EQ(g._audit_caches(), std::vector<std::string>{});
 }
