@@ -321,7 +321,9 @@ std::string AI::answer_offer(const std::string& oid, bool accept) {
                 _hrel_put(h, enemy);
                 g.add_mod(fid, "Answered our call", 18.0, 2.0);
                 g.add_mod(enemy, "Joined our enemies", -25.0, 4.0);
-                g.add_log("You declared war on " + Names::in_text(lord(enemy)->name) + " to aid " + name + ".", "war");
+                g.add_log("You declared war on " + Names::in_text(lord(enemy)->name) + " to aid " + name +
+                              ".",
+                          "war");
             }
         } else {
             g.add_mod(fid, "Ignored our call for help", -15.0, 3.0);

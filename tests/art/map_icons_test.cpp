@@ -1,7 +1,7 @@
 #include <cstdlib>
 #include <filesystem>
-#include <vector>
 #include <fstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
