@@ -204,6 +204,36 @@ void GameScreen::_build_top() {
     row->add(btns);
 }
 
+void GameScreen::_fit_top() {
+    const int w = width();
+    if (w <= 0 || !top) return;
+    // The bar's least width is nearly proportional to its scale; a few passes settle the rounding.
+    for (int pass = 0; pass < 4; ++pass) {
+        const int need = top->minimumSizeHint().width();
+        if (need <= 0) return;
+        double want = top_scale;
+        if (need > w)
+            want = top_scale * w / need;
+        else if (top_scale < 1.0)
+            want = std::min(1.0, top_scale * w / need);
+        // Growing back stops short of the width, so the next pass does not shrink it again.
+        if (want > top_scale) want = std::min(1.0, top_scale + (want - top_scale) * 0.98);
+        if (std::abs(want - top_scale) < 0.004) return;
+        const double kit = K::scale();
+        top_scale = want;
+        KPanel* old = top;
+        K::set_scale(kit * top_scale);
+        _build_top();
+        K::set_scale(kit);
+        top->stackUnder(old);
+        old->hide();
+        old->deleteLater();
+        top->show();
+        _refresh();
+        _refresh_letters();
+    }
+}
+
 void GameScreen::_refresh() {
     if (!game_.running || !_mine()) return;
     ++refreshes;
@@ -253,13 +283,16 @@ void GameScreen::_refresh() {
     const Profile& P = game_.P();
     const QString name_line = QString("%1 %2").arg(qs(game_.player_title()), qs(P.name));
     const int shires = int(game_.regions_of(me).size());
-    const QString sub = QString("%1  -  %2 shire%3, %4 towns, %5 sites  -  %6 soldiers")
+    // "towns" and "sites" are worded in the plural for any number.
+    const int men = game_.faction_men(me);
+    const QString sub = QString("%1  -  %2 shire%3, %4 towns, %5 sites  -  %6 soldier%7")
                             .arg(qs(P.house))
                             .arg(shires)
                             .arg(shires == 1 ? "" : "s")
                             .arg(towns.size())
                             .arg(game_.sites_of(me).size())
-                            .arg(game_.faction_men(me));
+                            .arg(men)
+                            .arg(men == 1 ? "" : "s");
     static_cast<ElidedLabel*>(name_label)->set_full(name_line);
     static_cast<ElidedLabel*>(sub_label)->set_full(sub);
     set_tip(name_box, name_line + "\n" + sub);

@@ -158,6 +158,8 @@ void MapView::sync_size() {
 void MapView::apply_camera() {
     sync_size();
     if (cam.apply()) on_zoom_changed();
+    // What stood under the pointer has moved away from it.
+    hide_tooltip();
     update();
 }
 
@@ -317,6 +319,15 @@ bool MapView::touch_hold(QPointF p) {
     return true;
 }
 
+void MapView::hide_tooltip() {
+    hovered_place.clear();
+    hovered_army.clear();
+    if (!hovered.empty()) {
+        hovered.clear();
+        redraw_hl();
+    }
+}
+
 void MapView::drop_hold() {
     ++holds_;
     hovered_place.clear();
@@ -453,6 +464,12 @@ void MapView::keyPressEvent(QKeyEvent* e) {
 void MapView::keyReleaseEvent(QKeyEvent* e) {
     if (!e->isAutoRepeat()) keys_.erase(e->key());
     QOpenGLWidget::keyReleaseEvent(e);
+}
+
+void MapView::leaveEvent(QEvent* e) {
+    hide_tooltip();
+    update();
+    QOpenGLWidget::leaveEvent(e);
 }
 
 void MapView::focusOutEvent(QFocusEvent* e) {

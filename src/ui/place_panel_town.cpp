@@ -245,7 +245,6 @@ void PlacePanel::_goods_strip(const std::string& sid) {
 
 void PlacePanel::_tab_town() {
     const std::string sid = pid;
-    _queue_box(sid);
     _heading("DEFENCES");
     _repair_box(sid);
     for (const char* k : {"keep", "walls", "towers"})
@@ -311,6 +310,8 @@ void PlacePanel::_tab_town() {
     _policy_row(
         sid, "work", "Work", work,
         {"Rest days: -20% goods, +10 happiness", "Normal hours", "Long hours: +25% goods, -12 happiness"});
+    // Last, so that the builders' box coming and going never moves a button above it.
+    _queue_box(sid);
 }
 
 void PlacePanel::_queue_box(const std::string& sid) {

@@ -1,5 +1,10 @@
 // The place panel's and the threat panel's order buttons: each opens its window or gives its
 // order, and when it cannot it stands disabled with the reason.
+#include <cstdlib>
+
+#include <QImage>
+#include <QPixmap>
+
 #include "dialogs_fixture.h"
 #include "ui/map_port.h"
 #include "ui/place_panel.h"
@@ -79,6 +84,33 @@ TEST_F(PanelOrders, ClaimAndFoundOpenTheirWindowsOrSayWhyNot) {
     EXPECT_FALSE(pbutton("Found")->isEnabled());
     EXPECT_EQ(pbutton("Found")->toolTip(),
               "You need a town with at least 22 people in this shire or next to it.");
+}
+
+// Once workers set out to claim a site, its view says no town can claim it, beside a claim button
+// that is disabled and looks it: not in the green of a button that can be pressed.
+TEST_F(PanelOrders, AClaimUnderWayLeavesTheClaimButtonDisabledAndGrey) {
+    rich();
+    show("haldon");
+    KButton* claim = pbutton("Claim");
+    ASSERT_TRUE(claim && claim->isEnabled());
+    const auto middle_left = [](KButton* b) {
+        const QImage img = b->grab().toImage();
+        return QColor(img.pixel(img.width() / 8, img.height() / 2));
+    };
+    const QColor live = middle_left(claim);
+    ASSERT_EQ(game.claim_site(seat(), "haldon", 5, Var::object()), "");
+    show("haldon");
+    claim = pbutton("Claim");
+    ASSERT_TRUE(claim);
+    EXPECT_TRUE(ptexts().contains("None of your towns is close enough."));
+    EXPECT_FALSE(claim->isEnabled());
+    const QColor off = middle_left(claim);
+    const auto far = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    EXPECT_LT(far(live, K::C_GREEN), 60) << live.name().toStdString();
+    EXPECT_GT(far(off, K::C_GREEN), 60)
+        << "a disabled claim button is not green: " << off.name().toStdString();
 }
 
 TEST_F(PanelOrders, TheCartsTabSendsGoodsOnceThereIsASecondTown) {
