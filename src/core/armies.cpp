@@ -362,7 +362,7 @@ void Armies::alert_incoming(const std::string& aid) {
                                           : "march on";
     const std::string who = g.who(a.owner), place = g.place_name(a.target);
     const int n = Game::men(a.units);
-    const std::string men = count_of(n, "man", "men");
+    const std::string men = counted(n, "man", "men");
     g.toast.emit(fmt("%s %s %s with %s! (%s)", who.c_str(), verb, place.c_str(), men.c_str(),
                      Game::fmt_time(g.army_eta(aid)).c_str()),
                  "bad");
@@ -603,8 +603,8 @@ void Armies::arrive_as_aid(const Army& a) {
         if (mine != s2.allies.end() && !mine->second.empty())
             g.add_log(fmt(Game::men(mine->second) == 1 ? "Your %s has reached %s and stands guard with %s."
                                                        : "Your %s have reached %s and stand guard with %s.",
-                          count_of(Game::men(mine->second), "soldier", "soldiers").c_str(),
-                          g.sname(t).c_str(), g.who(o).c_str()),
+                          counted(Game::men(mine->second), "soldier", "soldiers").c_str(), g.sname(t).c_str(),
+                          g.who(o).c_str()),
                       "good", t);
         else if (mine != s2.allies.end())
             s2.allies.erase(mine);
@@ -619,7 +619,7 @@ void Armies::arrive_as_aid(const Army& a) {
         const std::string name = fac == g.F.end() ? g.who(f) : fac->second.name;
         g.add_log(fmt(Game::men(a.units) == 1 ? "%s of %s has arrived to help defend %s!"
                                               : "%s of %s have arrived to help defend %s!",
-                      count_of(Game::men(a.units), "soldier", "soldiers").c_str(), name.c_str(),
+                      counted(Game::men(a.units), "soldier", "soldiers").c_str(), name.c_str(),
                       g.sname(t).c_str()),
                   "good", t);
         if (!g.offline_mode)

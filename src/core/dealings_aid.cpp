@@ -350,7 +350,7 @@ void Dealings::allies_fell(const std::string& sid) {
         if (n > 0) {
             g._log_for(lord,
                        fmt("%s has fallen, and the %s you sent to help there %s lost.", name,
-                           count_of(n, "soldier", "soldiers"), n == 1 ? "is" : "are"),
+                           counted(n, "soldier", "soldiers"), n == 1 ? "is" : "are"),
                        "bad", sid);
             g._toast_for(lord, fmt("%s has fallen - your soldiers there are lost.", name), "bad");
         }
@@ -433,7 +433,7 @@ void Dealings::tell_allies(const std::string& aid) {
         left += a.legs[i];
     const int men = a.units.total();
     const std::string text = fmt("Your ally %s is under attack! %s marches on %s%s with %s.", g.who(h),
-                                 g.who(by), g.place_name(a.target), whence, count_of(men, "man", "men"));
+                                 g.who(by), g.place_name(a.target), whence, counted(men, "man", "men"));
     SeeAs as(g, h);
     for (const auto& ally : allies) {
         if (ally == by) continue;

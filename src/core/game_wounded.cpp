@@ -126,11 +126,11 @@ void Game::_heal_tick(const std::string& sid, double dt) {
     if (s.wounded.empty()) {
         const int total = s.healed_n;
         s.clear_healing();
-        add_log("The wounded at " + sname(sid) + " are fit to fight again: " + count_of(total, "man", "men") +
+        add_log("The wounded at " + sname(sid) + " are fit to fight again: " + counted(total, "man", "men") +
                     " healed.",
                 "good", sid);
         if (!offline_mode) {
-            toast.emit(count_of(total, "wounded man is", "wounded men are") + " fit to fight again at " +
+            toast.emit(counted(total, "wounded man is", "wounded men are") + " fit to fight again at " +
                            sname(sid),
                        "good");
             play("train", -5.0);
@@ -254,7 +254,7 @@ void Game::_lay_wounded(const std::string& sid, const Army& a) {
     _add_wounded(sid, *a.wounded);
     SeeAs as(*this, a.owner);
     const int n = men(*a.wounded);
-    add_log(count_of(n, "wounded man is", "wounded men are") + " carried into " + sname(sid) +
+    add_log(counted(n, "wounded man is", "wounded men are") + " carried into " + sname(sid) +
                 (lvl(sid, "medtent") > 0 ? "."
                  : n == 1                ? " - there is no Medical Tent there, so he will mend only slowly."
                           : " - there is no Medical Tent there, so they will mend only slowly."),

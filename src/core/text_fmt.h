@@ -25,7 +25,7 @@ template <class... T> std::string fmt(const char* f, const T&... a) {
 }
 
 // A count with its noun in the number it takes: "1 soldier", "3 soldiers", "0 soldiers".
-inline std::string count_of(long long n, const char* one, const char* many) {
+inline std::string counted(long long n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 

@@ -72,9 +72,14 @@ MapView::MapView(Game& g, QWidget* parent) : QOpenGLWidget(parent), g_(g) {
         trees_.add(Game::_cell(g.map_trees[i]), int(i));
 
     land_sig_ = land_signature();
+    // A settlement's own changes (its queues, people, stores) leave the land as it is: drawn afresh
+    // for each of them, the land took most of every frame once the lords' realms had grown.
     links_.emplace_back(g.region_changed, [this](const std::string&) {
-        _land_dirty = true;
-        land_sig_ = land_signature();
+        const std::uint64_t sig = land_signature();
+        if (sig != land_sig_) {
+            land_sig_ = sig;
+            _land_dirty = true;
+        }
         tier_.clear();
     });
     // Armies come and go all the time; the land is drawn afresh only when one took a region.
@@ -320,12 +325,11 @@ bool MapView::touch_hold(QPointF p) {
 }
 
 void MapView::hide_tooltip() {
+    if (hovered_place.empty() && hovered_army.empty() && hovered.empty()) return;
     hovered_place.clear();
     hovered_army.clear();
-    if (!hovered.empty()) {
-        hovered.clear();
-        redraw_hl();
-    }
+    hovered.clear();
+    update();
 }
 
 void MapView::drop_hold() {

@@ -490,7 +490,9 @@ TEST_F(PlacePanelTest, ASecondClickOnTheSameSpotGivesTheSameOrder) {
     EXPECT_TRUE(find<QWidget>("TrainQueue")) << "the queue is shown, under the rows";
 
     // The town tab: the builders' box the first upgrade brings pushes no row down.
-    game.P().rank = 3;
+    game.P().rank = Profile::RANK_MAX;
+    for (int i = 0; i < 10; ++i)
+        rich();
     later();
     find("Tab_town")->click();
     KButton* up = find("BuildButton", row("Row_keep"));
