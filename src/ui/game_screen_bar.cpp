@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QBoxLayout>
 #include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -155,7 +156,10 @@ void GameScreen::_build_top() {
         nums->add(res_rate[g]);
         c->add(nums);
         chip->inner()->add(c);
-        chip->setMinimumWidth(K::u(92));
+        // At least 92 wide, and never narrower than its figures: a fixed minimum width would let
+        // the bar squeeze the chip below what it shows.
+        const QMargins m = chip->layout()->contentsMargins();
+        static_cast<QBoxLayout*>(chip->layout())->addStrut(std::max(0, K::u(92) - m.left() - m.right()));
         res_chip[g] = chip;
         row->add(chip);
     }
@@ -207,18 +211,23 @@ void GameScreen::_build_top() {
 void GameScreen::_fit_top() {
     const int w = width();
     if (w <= 0 || !top) return;
-    // The bar's least width is nearly proportional to its scale; a few passes settle the rounding.
+    // The bar's least width is nearly proportional to its scale. Its figures change as the realm
+    // does, so the bar is fitted with room to spare, and grows back only once it has plenty.
     for (int pass = 0; pass < 4; ++pass) {
+        // Measured with the style's padding, which a control takes only once polished.
+        top->ensurePolished();
         const int need = top->minimumSizeHint().width();
         if (need <= 0) return;
         double want = top_scale;
         if (need > w)
-            want = top_scale * w / need;
-        else if (top_scale < 1.0)
-            want = std::min(1.0, top_scale * w / need);
-        // Growing back stops short of the width, so the next pass does not shrink it again.
-        if (want > top_scale) want = std::min(1.0, top_scale + (want - top_scale) * 0.98);
-        if (std::abs(want - top_scale) < 0.004) return;
+            want = top_scale * w / need * 0.95;
+        else if (top_scale < 1.0 && need < 0.88 * w)
+            want = std::min(1.0, top_scale * w / need * 0.95);
+        else
+            return;
+        // A window too narrow for any bar (a thumbnail) keeps one still legible.
+        want = std::max(want, 0.3);
+        if (std::abs(want - top_scale) < 0.002) return;
         const double kit = K::scale();
         top_scale = want;
         KPanel* old = top;
