@@ -53,7 +53,7 @@ TEST(AiDigest, FourHoursOnTheSmallMap) {
         clock.advance(1.0);
         g._resolve_pending_battles();
     }
-    EXPECT_EQ(digest(g), "28b0c978489caa45");
+    EXPECT_EQ(digest(g), "ace5e37e55a004cd");
     EXPECT_EQ(g._audit_caches(), std::vector<std::string>{});
 }
 

@@ -183,10 +183,21 @@ TEST_F(PanelOrders, DamagedWallsAreRepairedWhenTheCostIsThere) {
     rich();
     panel()->_refresh();
     ASSERT_TRUE(go->isEnabled());
+    // The rows under the box stay where they stood when the masons set to work.
+    const auto keep_at = [&] {
+        flush();
+        panel()->body->layout()->activate();
+        KButton* up = nullptr;
+        for (QWidget* row : panel()->body->findChildren<QWidget*>("Row_keep"))
+            if (row->isVisibleTo(panel())) up = row->findChild<KButton*>("BuildButton");
+        return up ? up->mapTo(gs.get(), QPoint(0, 0)) : QPoint(-1, -1);
+    };
+    const QPoint before = keep_at();
     go->click();
     EXPECT_TRUE(game.S.at(seat()).rep);
     EXPECT_TRUE(ptexts().contains("Masons at work - done in"));
     EXPECT_FALSE(pbutton("RepairWalls"));
+    EXPECT_EQ(keep_at(), before);
 }
 
 TEST_F(PanelOrders, ThreatRowsPayRaidersAndAppeaseRebels) {
