@@ -434,8 +434,6 @@ void GameScreen::keyPressEvent(QKeyEvent* e) {
     e->accept();
 }
 
-// --- every frame ----------------------------------------------------------------------------------
-
 // --- notices ------------------------------------------------------------------------------------
 
 bool GameScreen::_notice_calm() const {
@@ -460,6 +458,8 @@ void GameScreen::_open_held_notices() {
                 w->setProperty(NOTICE_SEQ, press_seq_);
     }
 }
+
+// --- every frame ----------------------------------------------------------------------------------
 
 void GameScreen::_frame(double dt) {
     _open_held_notices();
