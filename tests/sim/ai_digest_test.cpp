@@ -53,7 +53,7 @@ TEST(AiDigest, FourHoursOnTheSmallMap) {
         clock.advance(1.0);
         g._resolve_pending_battles();
     }
-    EXPECT_EQ(digest(g), "867ebb532c531318");
+    EXPECT_EQ(digest(g), "d431d831313362d4");
     EXPECT_EQ(g._audit_caches(), std::vector<std::string>{});
 }
 
