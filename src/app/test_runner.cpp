@@ -95,9 +95,11 @@ void TestRunner::run(Main* m, const UserArgs& a) {
     } else if (mode_ == "stage") {
         // The 3D kit's countryside, shot offscreen by day or evening at the asked detail.
         std::string why;
-        const QImage img = StageDemo::shoot(num("detail", 2), args_.has("evening"), QSize(num("w", 1280), num("h", 720)), &why);
+        const QImage img = StageDemo::shoot(num("detail", 2), args_.has("evening"),
+                                            QSize(num("w", 1280), num("h", 720)), &why);
         std::printf("stage: %s\n", why.c_str());
-        if (!img.isNull() && img.save(QString::fromStdString(out), "PNG")) std::printf("shot: %s\n", out.c_str());
+        if (!img.isNull() && img.save(QString::fromStdString(out), "PNG"))
+            std::printf("shot: %s\n", out.c_str());
         quit();
     }
 }

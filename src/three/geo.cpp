@@ -8,9 +8,13 @@ namespace {
 
 constexpr float TAU = float(2 * M_PI);
 
-QVector3D dir_at(float a) { return {std::cos(a), 0, std::sin(a)}; }
+QVector3D dir_at(float a) {
+    return {std::cos(a), 0, std::sin(a)};
+}
 
-float yaw_along(float dx, float dz) { return std::atan2(-dz, dx); }
+float yaw_along(float dx, float dz) {
+    return std::atan2(-dz, dx);
+}
 
 } // namespace
 
@@ -20,16 +24,16 @@ QMatrix4x4 Geo::yaw_xf(float yaw) {
     return m;
 }
 
-void Geo::push(const std::string& key, QVector3D a, QVector3D b, QVector3D c, QVector3D na, QVector3D nb, QVector3D nc,
-               QVector2D ua, QVector2D ub, QVector2D uc) {
+void Geo::push(const std::string& key, QVector3D a, QVector3D b, QVector3D c, QVector3D na, QVector3D nb,
+               QVector3D nc, QVector2D ua, QVector2D ub, QVector2D uc) {
     Surf& s = surf(key);
     s.v.insert(s.v.end(), {a, b, c});
     s.n.insert(s.n.end(), {na, nb, nc});
     s.uv.insert(s.uv.end(), {ua, ub, uc});
 }
 
-void Geo::quad(const std::string& key, QVector3D a, QVector3D b, QVector3D c, QVector3D d, QVector2D ua, QVector2D ub,
-               QVector2D uc, QVector2D ud) {
+void Geo::quad(const std::string& key, QVector3D a, QVector3D b, QVector3D c, QVector3D d, QVector2D ua,
+               QVector2D ub, QVector2D uc, QVector2D ud) {
     const QVector3D A = xf.map(a), B = xf.map(b), C = xf.map(c), D = xf.map(d);
     QVector3D n = QVector3D::crossProduct(B - A, C - A);
     if (n.lengthSquared() < 1e-12f) n = QVector3D::crossProduct(C - A, D - A);
@@ -38,14 +42,15 @@ void Geo::quad(const std::string& key, QVector3D a, QVector3D b, QVector3D c, QV
     push(key, A, D, C, n, n, n, ua, ud, uc);
 }
 
-void Geo::tri(const std::string& key, QVector3D a, QVector3D b, QVector3D c, QVector2D ua, QVector2D ub, QVector2D uc) {
+void Geo::tri(const std::string& key, QVector3D a, QVector3D b, QVector3D c, QVector2D ua, QVector2D ub,
+              QVector2D uc) {
     const QVector3D A = xf.map(a), B = xf.map(b), C = xf.map(c);
     const QVector3D n = QVector3D::crossProduct(B - A, C - A).normalized();
     push(key, A, C, B, n, n, n, ua, uc, ub);
 }
 
-void Geo::tri_n(const std::string& key, QVector3D a, QVector3D b, QVector3D c, QVector3D na, QVector3D nb, QVector3D nc,
-                QVector2D ua, QVector2D ub, QVector2D uc) {
+void Geo::tri_n(const std::string& key, QVector3D a, QVector3D b, QVector3D c, QVector3D na, QVector3D nb,
+                QVector3D nc, QVector2D ua, QVector2D ub, QVector2D uc) {
     push(key, xf.map(a), xf.map(c), xf.map(b), xf.mapVector(na).normalized(), xf.mapVector(nc).normalized(),
          xf.mapVector(nb).normalized(), ua, uc, ub);
 }
@@ -61,13 +66,15 @@ void Geo::box(const std::string& key, QVector3D c, QVector3D size, const std::st
     quad(key, {x1, y0, z1}, {x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {0, sy}, {sz, sy}, {sz, 0}, {0, 0});
     quad(key, {x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}, {0, sy}, {sz, sy}, {sz, 0}, {0, 0});
     if (top_key != "-")
-        quad(top_key.empty() ? key : top_key, {x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}, {x0, y1, z0}, {x0, z1}, {x1, z1},
-             {x1, z0}, {x0, z0});
+        quad(top_key.empty() ? key : top_key, {x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}, {x0, y1, z0},
+             {x0, z1}, {x1, z1}, {x1, z0}, {x0, z0});
     if (bottom)
-        quad(key, {x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}, {x0, z0}, {x1, z0}, {x1, z1}, {x0, z1});
+        quad(key, {x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}, {x0, z0}, {x1, z0}, {x1, z1},
+             {x0, z1});
 }
 
-void Geo::box_rot(const std::string& key, QVector3D c, QVector3D size, float yaw, const std::string& top_key) {
+void Geo::box_rot(const std::string& key, QVector3D c, QVector3D size, float yaw,
+                  const std::string& top_key) {
     const QMatrix4x4 saved = xf;
     QMatrix4x4 local;
     local.translate(c);
@@ -108,12 +115,15 @@ void Geo::cone(const std::string& key, QVector3D c, float r, float h, int sides)
     if (sides < 3) return;
     const float sl = std::sqrt(r * r + h * h);
     const QVector3D tip = c + QVector3D(0, h, 0);
-    auto nrm = [&](float a) { return QVector3D(std::cos(a) * h / sl, r / sl, std::sin(a) * h / sl).normalized(); };
+    auto nrm = [&](float a) {
+        return QVector3D(std::cos(a) * h / sl, r / sl, std::sin(a) * h / sl).normalized();
+    };
     for (int i = 0; i < sides; ++i) {
-        const float a0 = TAU * float(i) / float(sides), a1 = TAU * float(i + 1) / float(sides), am = (a0 + a1) / 2;
+        const float a0 = TAU * float(i) / float(sides), a1 = TAU * float(i + 1) / float(sides),
+                    am = (a0 + a1) / 2;
         const float u0 = TAU * r * float(i) / float(sides), u1 = TAU * r * float(i + 1) / float(sides);
-        tri_n(key, c + dir_at(a0) * r, tip, c + dir_at(a1) * r, nrm(a0), nrm(am), nrm(a1), {u0, sl}, {(u0 + u1) / 2, 0},
-              {u1, sl});
+        tri_n(key, c + dir_at(a0) * r, tip, c + dir_at(a1) * r, nrm(a0), nrm(am), nrm(a1), {u0, sl},
+              {(u0 + u1) / 2, 0}, {u1, sl});
     }
 }
 
@@ -123,11 +133,13 @@ void Geo::sphere(const std::string& key, QVector3D c, QVector3D rad, int seg, in
         return QVector3D(std::sin(t) * std::cos(a), std::cos(t), std::sin(t) * std::sin(a));
     };
     for (int j = 0; j < rings; ++j) {
-        const float t0 = float(M_PI) * float(j) / float(rings), t1 = float(M_PI) * float(j + 1) / float(rings);
+        const float t0 = float(M_PI) * float(j) / float(rings),
+                    t1 = float(M_PI) * float(j + 1) / float(rings);
         for (int i = 0; i < seg; ++i) {
             const float a0 = TAU * float(i) / float(seg), a1 = TAU * float(i + 1) / float(seg);
             const QVector3D d00 = dir(t0, a0), d01 = dir(t0, a1), d10 = dir(t1, a0), d11 = dir(t1, a1);
-            const QVector3D p00 = c + d00 * rad, p01 = c + d01 * rad, p10 = c + d10 * rad, p11 = c + d11 * rad;
+            const QVector3D p00 = c + d00 * rad, p01 = c + d01 * rad, p10 = c + d10 * rad,
+                            p11 = c + d11 * rad;
             const QVector2D uv(a0 * rad.x(), t0 * rad.y());
             tri_n(key, p00, p01, p11, d00, d01, d11, uv, uv, uv);
             tri_n(key, p00, p11, p10, d00, d11, d10, uv, uv, uv);
@@ -158,8 +170,10 @@ void Geo::hip_roof(const std::string& key, QVector3D c, float w, float d, float 
     const float inset = std::min(w, d) / 2 + over, y = c.y(), yr = c.y() + rh, cz = c.z();
     const float rx0 = std::min(c.x(), x0 + inset), rx1 = std::max(c.x(), x1 - inset);
     const float L = std::sqrt(inset * inset + rh * rh);
-    quad(key, {x0, y, z1}, {x1, y, z1}, {rx1, yr, cz}, {rx0, yr, cz}, {0, L}, {x1 - x0, L}, {rx1 - x0, 0}, {rx0 - x0, 0});
-    quad(key, {x1, y, z0}, {x0, y, z0}, {rx0, yr, cz}, {rx1, yr, cz}, {0, L}, {x1 - x0, L}, {x1 - rx0, 0}, {x1 - rx1, 0});
+    quad(key, {x0, y, z1}, {x1, y, z1}, {rx1, yr, cz}, {rx0, yr, cz}, {0, L}, {x1 - x0, L}, {rx1 - x0, 0},
+         {rx0 - x0, 0});
+    quad(key, {x1, y, z0}, {x0, y, z0}, {rx0, yr, cz}, {rx1, yr, cz}, {0, L}, {x1 - x0, L}, {x1 - rx0, 0},
+         {x1 - rx1, 0});
     const float dz = z1 - z0;
     tri(key, {x0, y, z0}, {x0, y, z1}, {rx0, yr, cz}, {0, L}, {dz, L}, {dz / 2, 0});
     tri(key, {x1, y, z1}, {x1, y, z0}, {rx1, yr, cz}, {0, L}, {dz, L}, {dz / 2, 0});
@@ -196,7 +210,8 @@ void Geo::ring_crenels(const std::string& key, QVector3D c, float r, float mh, i
     }
 }
 
-void Geo::wall(const std::string& key, QVector3D a, QVector3D b, float h, float t, const std::string& top_key) {
+void Geo::wall(const std::string& key, QVector3D a, QVector3D b, float h, float t,
+               const std::string& top_key) {
     const QVector3D ab = b - a;
     const float L = std::hypot(ab.x(), ab.z());
     if (L < 0.05f) return;
@@ -211,9 +226,12 @@ gl::MeshPtr Geo::commit(const std::map<std::string, gl::MatPtr>& mats) const {
         out.pos.reserve(s.v.size() * 3);
         out.nrm.reserve(s.n.size() * 3);
         out.uv.reserve(s.uv.size() * 2);
-        for (const QVector3D& p : s.v) out.pos.insert(out.pos.end(), {p.x(), p.y(), p.z()});
-        for (const QVector3D& n : s.n) out.nrm.insert(out.nrm.end(), {n.x(), n.y(), n.z()});
-        for (const QVector2D& u : s.uv) out.uv.insert(out.uv.end(), {u.x(), u.y()});
+        for (const QVector3D& p : s.v)
+            out.pos.insert(out.pos.end(), {p.x(), p.y(), p.z()});
+        for (const QVector3D& n : s.n)
+            out.nrm.insert(out.nrm.end(), {n.x(), n.y(), n.z()});
+        for (const QVector2D& u : s.uv)
+            out.uv.insert(out.uv.end(), {u.x(), u.y()});
         if (auto it = mats.find(key); it != mats.end() && it->second) out.mat = it->second;
         m->surfaces.push_back(std::move(out));
     }

@@ -27,14 +27,16 @@ public:
     tsl::ordered_map<std::string, Surf> surfs;
     QMatrix4x4 xf;
 
-    void quad(const std::string& key, QVector3D a, QVector3D b, QVector3D c, QVector3D d, QVector2D ua = {0, 0},
-              QVector2D ub = {1, 0}, QVector2D uc = {1, 1}, QVector2D ud = {0, 1});
+    void quad(const std::string& key, QVector3D a, QVector3D b, QVector3D c, QVector3D d,
+              QVector2D ua = {0, 0}, QVector2D ub = {1, 0}, QVector2D uc = {1, 1}, QVector2D ud = {0, 1});
     void tri(const std::string& key, QVector3D a, QVector3D b, QVector3D c, QVector2D ua = {0, 0},
              QVector2D ub = {1, 0}, QVector2D uc = {0.5f, 1});
     void tri_n(const std::string& key, QVector3D a, QVector3D b, QVector3D c, QVector3D na, QVector3D nb,
                QVector3D nc, QVector2D ua = {0, 0}, QVector2D ub = {1, 0}, QVector2D uc = {0.5f, 1});
-    void box(const std::string& key, QVector3D c, QVector3D size, const std::string& top_key = "", bool bottom = false);
-    void box_rot(const std::string& key, QVector3D c, QVector3D size, float yaw, const std::string& top_key = "");
+    void box(const std::string& key, QVector3D c, QVector3D size, const std::string& top_key = "",
+             bool bottom = false);
+    void box_rot(const std::string& key, QVector3D c, QVector3D size, float yaw,
+                 const std::string& top_key = "");
     void cylinder(const std::string& key, QVector3D c, float r0, float r1, float h, int sides = 12,
                   const std::string& top_key = "", bool smooth = true);
     void cone(const std::string& key, QVector3D c, float r, float h, int sides = 12);
@@ -45,7 +47,8 @@ public:
     void pyramid(const std::string& key, QVector3D c, float w, float d, float h);
     void crenels(const std::string& key, QVector3D a, QVector3D b, float t, float mh = 0.7f, float mw = 0.7f);
     void ring_crenels(const std::string& key, QVector3D c, float r, float mh = 0.7f, int n = 10);
-    void wall(const std::string& key, QVector3D a, QVector3D b, float h, float t, const std::string& top_key = "");
+    void wall(const std::string& key, QVector3D a, QVector3D b, float h, float t,
+              const std::string& top_key = "");
 
     // One surface per key that holds triangles, in first-use order, each with mats[key] when the
     // map has it (else no material). The builder is left as it was.
@@ -57,8 +60,8 @@ public:
 
 private:
     Surf& surf(const std::string& key) { return surfs[key]; }
-    void push(const std::string& key, QVector3D a, QVector3D b, QVector3D c, QVector3D na, QVector3D nb, QVector3D nc,
-              QVector2D ua, QVector2D ub, QVector2D uc);
+    void push(const std::string& key, QVector3D a, QVector3D b, QVector3D c, QVector3D na, QVector3D nb,
+              QVector3D nc, QVector2D ua, QVector2D ub, QVector2D uc);
 };
 
 } // namespace zz

@@ -55,7 +55,8 @@ public:
     using Item = std::pair<QMatrix4x4, std::optional<QVector4D>>; // transform, linear colour
     static gl::MeshPtr mesh(const std::string& kind);
     static gl::MatPtr tuft_mat(const std::string& kind);
-    static gl::Node* mmi(gl::Node* parent, const std::string& kind, const std::vector<Item>& items, bool shadows = false);
+    static gl::Node* mmi(gl::Node* parent, const std::string& kind, const std::vector<Item>& items,
+                         bool shadows = false);
     static QVector4D lin(const QVector3D& srgb, double k = 1.0);
     static QMatrix4x4 yaw_xf(const QVector3D& p, double yaw, double sc);
     // dry, lush, white, yellow, purple, heather at a ground point.
@@ -65,7 +66,8 @@ public:
     // Adds "GroundDress" under parent with its batches; empty at detail 0.
     static gl::Node* dress(gl::Node* parent, const QRectF& area, const DressOpts& o = DressOpts());
     // The items dress would batch, by kind (for tests and counts).
-    static std::map<std::string, std::vector<Item>> dress_items(const QRectF& area, const DressOpts& o, int detail);
+    static std::map<std::string, std::vector<Item>> dress_items(const QRectF& area, const DressOpts& o,
+                                                                int detail);
 
     // --- Ground maps of the scenes ---------------------------------------------------------
     struct Stamp {
@@ -94,10 +96,11 @@ public:
         std::vector<double> alleys;
     };
     struct CastleGrid {
-        std::vector<int> kind;       // 60 x 33 cell kinds, row 0 at the back
-        std::vector<QPointF> gates;  // battle-plane pixels
+        std::vector<int> kind;      // 60 x 33 cell kinds, row 0 at the back
+        std::vector<QPointF> gates; // battle-plane pixels
     };
-    static void paint_plots(GroundMap& m, const std::vector<Plot>& plots, const QMatrix4x4& xf = {}, bool paved = false);
+    static void paint_plots(GroundMap& m, const std::vector<Plot>& plots, const QMatrix4x4& xf = {},
+                            bool paved = false);
     static void stamp(GroundMap& m, const QMatrix4x4& t, const Stamp& s);
     static GroundMap town_map(const TownModel& model, const TownRecord& rec, const Layout& lay);
     static double curtain_of(int level) { return (10 + 2.0 * (level - 3)) / 2 + 6; }
@@ -114,12 +117,14 @@ public:
         double w, d;
         std::string kind;
     };
-    static void note_field(const QMatrix4x4& xf, const QVector3D& c, double w, double d, const std::string& kind);
+    static void note_field(const QMatrix4x4& xf, const QVector3D& c, double w, double d,
+                           const std::string& kind);
     static void forget_fields();
     static const std::vector<Noted>& noted() { return fields_; }
     static void plant_fields(gl::Node* parent, int seed);
-    static void sow(std::vector<Item>& wheat, std::vector<Item>& greens, const QMatrix4x4& xf, const QVector3D& c,
-                    double w, double d, const std::string& kind, Rng& r, double top = 0.12, double thin = 1.0);
+    static void sow(std::vector<Item>& wheat, std::vector<Item>& greens, const QMatrix4x4& xf,
+                    const QVector3D& c, double w, double d, const std::string& kind, Rng& r,
+                    double top = 0.12, double thin = 1.0);
     static void hedge(std::vector<Item>& items, QPointF a, QPointF b, Rng& r, double gap_at = -1);
     struct Field {
         QRectF rect;

@@ -13,41 +13,55 @@ namespace {
 
 constexpr int E = GroundMap::EARTH, S = GroundMap::SHADE, W = GroundMap::WET, C = GroundMap::CLEAR;
 
-double frac(double x) { return x - std::floor(x); }
+double frac(double x) {
+    return x - std::floor(x);
+}
 
 QVector4D lin_mix(const QVector3D& a, const QVector3D& b, double t) {
     const QVector4D la = Ground::lin(a), lb = Ground::lin(b);
     return la + (lb - la) * float(t);
 }
 
-QRectF span(double x0, double x1, double z0, double z1) { return QRectF(x0, z0, x1 - x0, z1 - z0); }
-QRectF widened(const QRectF& r, double by) { return r.adjusted(-by, -by, by, by); }
+QRectF span(double x0, double x1, double z0, double z1) {
+    return QRectF(x0, z0, x1 - x0, z1 - z0);
+}
+QRectF widened(const QRectF& r, double by) {
+    return r.adjusted(-by, -by, by, by);
+}
 
 std::map<std::string, gl::MatPtr> mats_of(const Geo& g) {
     std::map<std::string, gl::MatPtr> m;
-    for (const auto& [k, s] : g.surfs) m[k] = Mats::get_mat(k);
+    for (const auto& [k, s] : g.surfs)
+        m[k] = Mats::get_mat(k);
     return m;
 }
 
 } // namespace
 
-void Ground::note_field(const QMatrix4x4& xf, const QVector3D& c, double w, double d, const std::string& kind) {
+void Ground::note_field(const QMatrix4x4& xf, const QVector3D& c, double w, double d,
+                        const std::string& kind) {
     fields_.push_back({xf, c, w, d, kind});
 }
 
-void Ground::forget_fields() { fields_.clear(); }
+void Ground::forget_fields() {
+    fields_.clear();
+}
 
-void Ground::sow(std::vector<Item>& wheat, std::vector<Item>& greens, const QMatrix4x4& xf, const QVector3D& c,
-                 double w, double d, const std::string& kind, Rng& r, double top, double thin) {
+void Ground::sow(std::vector<Item>& wheat, std::vector<Item>& greens, const QMatrix4x4& xf,
+                 const QVector3D& c, double w, double d, const std::string& kind, Rng& r, double top,
+                 double thin) {
     const bool is_wheat = kind == "crop_wheat";
     if (!is_wheat && kind != "crop_green") return;
     const double sparse = (Mats::detail() >= 2 ? 1.0 : 1.8) * thin;
-    const int k0 = int(std::ceil((c.x() - w / 2 + 0.1) / 0.62 - 0.5)), k1 = int(std::floor((c.x() + w / 2 - 0.1) / 0.62 - 0.5));
+    const int k0 = int(std::ceil((c.x() - w / 2 + 0.1) / 0.62 - 0.5)),
+              k1 = int(std::floor((c.x() + w / 2 - 0.1) / 0.62 - 0.5));
     const double step = (is_wheat ? 0.42 : 0.6) * sparse;
     for (int k = k0; k <= k1; ++k) {
         const double x = (k + 0.5) * 0.62;
-        for (double z = c.z() - d / 2 + 0.2 + r.randf() * step; z < c.z() + d / 2 - 0.15; z += step * r.randf_range(0.8, 1.25)) {
-            const QVector3D p = xf.map(QVector3D(float(x + r.randf_range(-0.06, 0.06)), float(c.y() + top), float(z)));
+        for (double z = c.z() - d / 2 + 0.2 + r.randf() * step; z < c.z() + d / 2 - 0.15;
+             z += step * r.randf_range(0.8, 1.25)) {
+            const QVector3D p =
+                xf.map(QVector3D(float(x + r.randf_range(-0.06, 0.06)), float(c.y() + top), float(z)));
             const double rr = r.randf();
             if (is_wheat)
                 wheat.push_back({yaw_xf(p, rr * 40, 0.85 + 0.35 * frac(11 * rr) * (1 + 0.3 * (thin - 1))),
@@ -65,7 +79,8 @@ void Ground::plant_fields(gl::Node* parent, int seed) {
     if (list.empty() || Mats::detail() <= 0) return;
     Rng r(std::uint64_t(std::int64_t(seed) + 11));
     std::vector<Item> wheat, greens;
-    for (const Noted& f : list) sow(wheat, greens, f.xf, f.c, f.w, f.d, f.kind, r, 0.12, 1.0);
+    for (const Noted& f : list)
+        sow(wheat, greens, f.xf, f.c, f.w, f.d, f.kind, r, 0.12, 1.0);
     mmi(parent, "wheat", wheat);
     mmi(parent, "greens", greens);
 }
@@ -89,7 +104,8 @@ void Ground::hedge(std::vector<Item>& items, QPointF a, QPointF b, Rng& r, doubl
 }
 
 Ground::Plan Ground::outskirts_plan(const QRectF& B, QPointF G, double out, int seed) {
-    static const char* KINDS[] = {"crop_wheat", "crop_wheat", "crop_green", "crop_soil", "crop_wheat", "hay", "crop_green"};
+    static const char* KINDS[] = {"crop_wheat", "crop_wheat", "crop_green", "crop_soil",
+                                  "crop_wheat", "hay",        "crop_green"};
     Rng r(std::uint64_t(std::int64_t(seed) + 3));
     auto kind = [&] { return std::string(KINDS[r.next_u32() % 7]); };
     Plan plan;
@@ -193,7 +209,8 @@ void Ground::rail(Geo& g, QPointF a, QPointF b) {
         g.box("wood_d", QVector3D(float(p.x()), 0, float(p.y())), {0.13f, 0.95f, 0.13f});
     }
     for (float y : {0.42f, 0.76f})
-        g.wall("wood", QVector3D(float(a.x()), y, float(a.y())), QVector3D(float(b.x()), y, float(b.y())), 0.09f, 0.05f);
+        g.wall("wood", QVector3D(float(a.x()), y, float(a.y())), QVector3D(float(b.x()), y, float(b.y())),
+               0.09f, 0.05f);
 }
 
 gl::Node* Ground::build_outskirts(gl::Node* parent, const Plan& plan, int seed) {
@@ -205,13 +222,15 @@ gl::Node* Ground::build_outskirts(gl::Node* parent, const Plan& plan, int seed) 
         QMatrix4x4 frame;
         frame.translate(float(c.x()), 0, float(c.y()));
         if (f.turned) frame *= Geo::yaw_xf(float(M_PI / 2));
-        const double w = f.turned ? f.rect.height() : f.rect.width(), d = f.turned ? f.rect.width() : f.rect.height();
+        const double w = f.turned ? f.rect.height() : f.rect.width(),
+                     d = f.turned ? f.rect.width() : f.rect.height();
         g.xf = frame;
         if (f.kind == "hay") {
             g.box("stubble", {0, 0, 0}, {float(w), 0.05f, float(d)});
             const int n = int(w * d / 40);
             for (int k = 0; k < n; ++k) {
-                const double x = r.randf_range(-w / 2 + 1.5, w / 2 - 1.5), z = r.randf_range(-d / 2 + 1.5, d / 2 - 1.5);
+                const double x = r.randf_range(-w / 2 + 1.5, w / 2 - 1.5),
+                             z = r.randf_range(-d / 2 + 1.5, d / 2 - 1.5);
                 g.cylinder("hay", {float(x), 0.05f, float(z)}, 0.75f, 0.6f, 0.7f, 8, "-");
                 g.cone("hay", {float(x), 0.75f, float(z)}, 0.6f, 0.75f, 8);
             }
@@ -236,8 +255,10 @@ gl::Node* Ground::build_outskirts(gl::Node* parent, const Plan& plan, int seed) 
         const Pond& p = *plan.pond;
         std::vector<QVector3D> rim;
         for (int k = 0; k < 16; ++k) {
-            const double a = 2 * M_PI * k / 16, m = 1 + 0.16 * std::sin(3 * a + 0.7) + 0.08 * std::sin(5 * a + 2.0);
-            rim.emplace_back(float(p.c.x() + std::cos(a) * p.rx * m), 0, float(p.c.y() + std::sin(a) * p.rz * m));
+            const double a = 2 * M_PI * k / 16,
+                         m = 1 + 0.16 * std::sin(3 * a + 0.7) + 0.08 * std::sin(5 * a + 2.0);
+            rim.emplace_back(float(p.c.x() + std::cos(a) * p.rx * m), 0,
+                             float(p.c.y() + std::sin(a) * p.rz * m));
         }
         const QVector3D cc(float(p.c.x()), 0, float(p.c.y()));
         const QVector3D up13(0, 0.13f, 0);
@@ -245,11 +266,13 @@ gl::Node* Ground::build_outskirts(gl::Node* parent, const Plan& plan, int seed) 
             const QVector3D p0 = rim[size_t(k)], p1 = rim[size_t((k + 1) % 16)];
             const QVector3D u0 = (p0 - cc).normalized(), u1 = (p1 - cc).normalized();
             const QVector3D o0 = p0 + u0 * 1.1f, o1 = p1 + u1 * 1.1f;
-            const QVector3D t0 = p0 + u0 * 0.35f + QVector3D(0, 0.26f, 0), t1 = p1 + u1 * 0.35f + QVector3D(0, 0.26f, 0);
+            const QVector3D t0 = p0 + u0 * 0.35f + QVector3D(0, 0.26f, 0),
+                            t1 = p1 + u1 * 0.35f + QVector3D(0, 0.26f, 0);
             const QVector3D i0 = p0 + QVector3D(0, 0.05f, 0), i1 = p1 + QVector3D(0, 0.05f, 0);
             g.quad("earth", o1, o0, t0, t1, {0, 0}, {1, 0}, {1, 1}, {0, 1});
             g.quad("mud", t1, t0, i0, i1, {0, 0}, {1, 0}, {1, 1}, {0, 1});
-            g.tri("pond", cc + up13, p1 + up13, p0 + up13, {cc.x(), cc.z()}, {p1.x(), p1.z()}, {p0.x(), p0.z()});
+            g.tri("pond", cc + up13, p1 + up13, p0 + up13, {cc.x(), cc.z()}, {p1.x(), p1.z()},
+                  {p0.x(), p0.z()});
         }
     }
     gl::Node* fields = parent->add("Fields");
@@ -262,13 +285,15 @@ gl::Node* Ground::build_outskirts(gl::Node* parent, const Plan& plan, int seed) 
         std::vector<Item> reeds, stones, ducks;
         for (int k = 0; k < 26; ++k) {
             const double a = r.randf_range(0.4, 4.6), f = r.randf_range(0.86, 1.12);
-            const QVector3D at(float(p.c.x() + std::cos(a) * p.rx * f), 0.05f, float(p.c.y() + std::sin(a) * p.rz * f));
+            const QVector3D at(float(p.c.x() + std::cos(a) * p.rx * f), 0.05f,
+                               float(p.c.y() + std::sin(a) * p.rz * f));
             const double yaw = r.randf_range(0, 2 * M_PI), sc = r.randf_range(0.7, 1.15), t = r.randf();
             reeds.push_back({yaw_xf(at, yaw, sc), lin_mix({0.36f, 0.5f, 0.2f}, {0.5f, 0.56f, 0.26f}, t)});
         }
         for (int k = 0; k < 7; ++k) {
             const double a = r.randf_range(0, 2 * M_PI);
-            const QVector3D at(float(p.c.x() + std::cos(a) * (p.rx + 0.6)), 0.1f, float(p.c.y() + std::sin(a) * (p.rz + 0.6)));
+            const QVector3D at(float(p.c.x() + std::cos(a) * (p.rx + 0.6)), 0.1f,
+                               float(p.c.y() + std::sin(a) * (p.rz + 0.6)));
             const double yaw = r.randf_range(0, 2 * M_PI), sc = r.randf_range(0.4, 0.9);
             stones.push_back({yaw_xf(at, yaw, sc), std::nullopt});
         }

@@ -12,7 +12,8 @@ GroundMap& GroundMap::setup(const QRectF& r, double texel_m) {
     w = std::max(4, int(std::ceil(r.width() / texel - 1e-9)));
     h = std::max(4, int(std::ceil(r.height() / texel - 1e-9)));
     rect = QRectF(r.x(), r.y(), w * texel, h * texel);
-    for (auto& c : ch) c.assign(size_t(w) * size_t(h), 0.0f);
+    for (auto& c : ch)
+        c.assign(size_t(w) * size_t(h), 0.0f);
     changed_ = true;
     return *this;
 }
@@ -33,11 +34,13 @@ struct Span {
 
 } // namespace
 
-#define ZZ_SPAN(x0, x1, z0, z1)                                                                                    \
-    Span s{std::max(0, int(std::floor(((x0) - rect.x()) / texel))),                                                 \
-           std::min(w - 1, int(std::floor(((x1) - rect.x()) / texel))),                                             \
-           std::max(0, int(std::floor(((z0) - rect.y()) / texel))),                                                 \
-           std::min(h - 1, int(std::floor(((z1) - rect.y()) / texel)))}
+#define ZZ_SPAN(x0, x1, z0, z1)                                                                              \
+    Span s {                                                                                                 \
+        std::max(0, int(std::floor(((x0)-rect.x()) / texel))),                                               \
+            std::min(w - 1, int(std::floor(((x1)-rect.x()) / texel))),                                       \
+            std::max(0, int(std::floor(((z0)-rect.y()) / texel))),                                           \
+            std::min(h - 1, int(std::floor(((z1)-rect.y()) / texel)))                                        \
+    }
 
 void GroundMap::oval(int chan, QPointF c, double rx, double rz, double v, double soft) {
     if (chan < 0 || chan > 4 || w == 0 || rx <= 0 || rz <= 0) return;
@@ -76,8 +79,8 @@ void GroundMap::seg(int chan, QPointF p0, QPointF p1, double half_w, double v, d
     if (chan < 0 || chan > 4 || w == 0) return;
     soft = std::max(soft, 0.001);
     changed_ = true;
-    ZZ_SPAN(std::min(p0.x(), p1.x()) - half_w, std::max(p0.x(), p1.x()) + half_w, std::min(p0.y(), p1.y()) - half_w,
-            std::max(p0.y(), p1.y()) + half_w);
+    ZZ_SPAN(std::min(p0.x(), p1.x()) - half_w, std::max(p0.x(), p1.x()) + half_w,
+            std::min(p0.y(), p1.y()) - half_w, std::max(p0.y(), p1.y()) + half_w);
     if (s.empty()) return;
     const QPointF d = p1 - p0;
     const double len2 = std::max(d.x() * d.x() + d.y() * d.y(), 0.0001);
@@ -117,7 +120,8 @@ gl::TexPtr GroundMap::texture() {
         for (int i = 1; i < w - 1; ++i) {
             const size_t k = size_t(j * w + i);
             for (int c = 0; c < 4; ++c)
-                tex_->rgba[k * 4 + size_t(c)] = std::uint8_t(std::clamp(int(ch[size_t(c)][k] * 255.0f), 0, 255));
+                tex_->rgba[k * 4 + size_t(c)] =
+                    std::uint8_t(std::clamp(int(ch[size_t(c)][k] * 255.0f), 0, 255));
         }
     tex_->mipmaps = false;
     tex_->repeat = false;

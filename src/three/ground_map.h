@@ -23,7 +23,9 @@ public:
     std::array<std::vector<float>, 5> ch;
 
     GroundMap& setup(const QRectF& r, double texel_m = 1.0);
-    void circle(int chan, QPointF c, double r, double v = 1.0, double soft = 1.5) { oval(chan, c, r, r, v, soft); }
+    void circle(int chan, QPointF c, double r, double v = 1.0, double soft = 1.5) {
+        oval(chan, c, r, r, v, soft);
+    }
     void oval(int chan, QPointF c, double rx, double rz, double v = 1.0, double soft = 1.5);
     void box(int chan, const QRectF& r, double v = 1.0, double soft = 1.0);
     void seg(int chan, QPointF p0, QPointF p1, double half_w, double v = 1.0, double soft = 1.0);

@@ -11,44 +11,92 @@ namespace zz {
 
 namespace {
 
-constexpr int E = GroundMap::EARTH, P = GroundMap::PAVE, W = GroundMap::WET, S = GroundMap::SHADE, C = GroundMap::CLEAR;
+constexpr int E = GroundMap::EARTH, P = GroundMap::PAVE, W = GroundMap::WET, S = GroundMap::SHADE,
+              C = GroundMap::CLEAR;
 
-QRectF span(double x0, double x1, double z0, double z1) { return QRectF(x0, z0, x1 - x0, z1 - z0); }
-QRectF widened(const QRectF& r, double by) { return r.adjusted(-by, -by, by, by); }
-void hard(GroundMap& m, const QRectF& r) { m.box(C, r, 1, 0.01); }
+QRectF span(double x0, double x1, double z0, double z1) {
+    return QRectF(x0, z0, x1 - x0, z1 - z0);
+}
+QRectF widened(const QRectF& r, double by) {
+    return r.adjusted(-by, -by, by, by);
+}
+void hard(GroundMap& m, const QRectF& r) {
+    m.box(C, r, 1, 0.01);
+}
 
 } // namespace
 
 const std::map<std::string, std::vector<Ground::Stamp>>& Ground::wear() {
     static const std::map<std::string, std::vector<Stamp>> t = {
-        {"house", {{'l', E, 0, 2.4, 0, 5.6, 0.95, 0.8}, {'o', E, 0, 3.2, 2.2, 1.3, 0.7, 1.2}, {'b', S, 0, 0.4, 3.4, 2.9, 0.7, 1.6}}},
-        {"farm", {{'l', E, 3.7, -1, 3.7, 5.6, 0.9, 0.8}, {'o', E, 3.7, 1.8, 1.6, 2.8, 0.8, 1}, {'b', S, 3.7, -2.6, 1.9, 2.3, 0.6, 1.2}}},
+        {"house",
+         {{'l', E, 0, 2.4, 0, 5.6, 0.95, 0.8},
+          {'o', E, 0, 3.2, 2.2, 1.3, 0.7, 1.2},
+          {'b', S, 0, 0.4, 3.4, 2.9, 0.7, 1.6}}},
+        {"farm",
+         {{'l', E, 3.7, -1, 3.7, 5.6, 0.9, 0.8},
+          {'o', E, 3.7, 1.8, 1.6, 2.8, 0.8, 1},
+          {'b', S, 3.7, -2.6, 1.9, 2.3, 0.6, 1.2}}},
         {"orchard", {{'l', E, 0, 3, 0, 5.6, 0.6, 0.6}, {'o', S, 0, 0, 4.2, 4, 0.35, 2.5}}},
         {"dairy",
-         {{'b', E, 0, 2.2, 4.3, 2.2, 0.85, 1.2}, {'b', W, 0, 2.2, 3.6, 1.6, 0.5, 1.5}, {'b', S, -2, -2.4, 3, 2.5, 0.7, 1.4},
+         {{'b', E, 0, 2.2, 4.3, 2.2, 0.85, 1.2},
+          {'b', W, 0, 2.2, 3.6, 1.6, 0.5, 1.5},
+          {'b', S, -2, -2.4, 3, 2.5, 0.7, 1.4},
           {'l', E, 0, 4.3, 0, 5.6, 0.9, 0.8}}},
         {"hunter",
-         {{'o', E, 0.6, 3.3, 2.4, 1.8, 0.9, 1.2}, {'o', W, 0.6, 3.3, 0.9, 0.9, 0.55, 0.7}, {'l', E, -1, 1.2, 0, 5.6, 0.8, 0.7},
+         {{'o', E, 0.6, 3.3, 2.4, 1.8, 0.9, 1.2},
+          {'o', W, 0.6, 3.3, 0.9, 0.9, 0.55, 0.7},
+          {'l', E, -1, 1.2, 0, 5.6, 0.8, 0.7},
           {'b', S, -1, -0.6, 2.7, 2.4, 0.7, 1.4}}},
         {"woodcutter",
-         {{'o', E, 0.6, 1.6, 4, 3.2, 0.9, 1.6}, {'l', E, 0, 3.5, 0, 5.6, 0.9, 0.8}, {'b', S, -1.8, -1.8, 2.5, 2.2, 0.7, 1.4}}},
+         {{'o', E, 0.6, 1.6, 4, 3.2, 0.9, 1.6},
+          {'l', E, 0, 3.5, 0, 5.6, 0.9, 0.8},
+          {'b', S, -1.8, -1.8, 2.5, 2.2, 0.7, 1.4}}},
         {"quarry", {{'b', E, 0, 0.6, 4.4, 4.2, 1, 1.4}, {'o', S, -1, -2.2, 4.4, 2.6, 0.6, 1.5}}},
-        {"mine", {{'b', E, 0, 1.6, 4.3, 3.2, 1, 1.4}, {'o', W, 2.8, 2.8, 1.9, 1.6, 0.5, 1}, {'o', S, -0.5, -1.6, 4.6, 3.4, 0.6, 1.6}}},
+        {"mine",
+         {{'b', E, 0, 1.6, 4.3, 3.2, 1, 1.4},
+          {'o', W, 2.8, 2.8, 1.9, 1.6, 0.5, 1},
+          {'o', S, -0.5, -1.6, 4.6, 3.4, 0.6, 1.6}}},
         {"charcoal",
-         {{'b', E, 0, 0, 4.4, 4.4, 0.95, 1.4}, {'o', W, -2.4, -2, 2.3, 2.3, 0.6, 1.2}, {'o', W, 1.6, -2, 2.3, 2.3, 0.6, 1.2},
-          {'o', W, -2.4, 1.8, 2.3, 2.3, 0.55, 1.2}, {'o', W, 1.6, 1.8, 2.3, 2.3, 0.55, 1.2}}},
+         {{'b', E, 0, 0, 4.4, 4.4, 0.95, 1.4},
+          {'o', W, -2.4, -2, 2.3, 2.3, 0.6, 1.2},
+          {'o', W, 1.6, -2, 2.3, 2.3, 0.6, 1.2},
+          {'o', W, -2.4, 1.8, 2.3, 2.3, 0.55, 1.2},
+          {'o', W, 1.6, 1.8, 2.3, 2.3, 0.55, 1.2}}},
         {"storehouse", {{'b', E, 0, 3.6, 4.3, 2, 0.95, 1.2}, {'b', S, 0, -0.4, 3.6, 3.2, 0.7, 1.5}}},
-        {"market", {{'b', E, 0, 0, 4.6, 4.6, 1, 1.2}, {'o', W, 0, 0, 1.5, 1.5, 0.55, 0.8}, {'l', E, 0, 4, 0, 5.6, 1, 1.4}}},
-        {"church", {{'l', E, 0, 3.2, 0, 5.6, 0.95, 0.9}, {'o', E, 0, 3.6, 1.8, 1, 0.8, 1}, {'b', S, 0, -0.6, 2.9, 4.6, 0.7, 1.6}}},
-        {"tavern", {{'b', E, 0, 3.7, 4.3, 1.9, 0.95, 1.2}, {'o', W, 0.2, 4.3, 1.1, 0.8, 0.6, 0.6}, {'b', S, 0, -0.4, 3.6, 3, 0.7, 1.5}}},
-        {"barracks", {{'b', E, 0, 3, 4.4, 2.4, 1, 1.2}, {'l', E, 0, 1, 0, 5.6, 1, 1}, {'b', S, 0, -1.6, 4.2, 2.6, 0.7, 1.5}}},
-        {"range", {{'b', E, -0.3, 1.4, 4, 2.6, 0.8, 1.4}, {'l', E, 0, 3.6, 0, 5.6, 0.7, 0.7}, {'b', S, -2.6, -2.6, 2, 1.8, 0.6, 1.2}}},
+        {"market",
+         {{'b', E, 0, 0, 4.6, 4.6, 1, 1.2},
+          {'o', W, 0, 0, 1.5, 1.5, 0.55, 0.8},
+          {'l', E, 0, 4, 0, 5.6, 1, 1.4}}},
+        {"church",
+         {{'l', E, 0, 3.2, 0, 5.6, 0.95, 0.9},
+          {'o', E, 0, 3.6, 1.8, 1, 0.8, 1},
+          {'b', S, 0, -0.6, 2.9, 4.6, 0.7, 1.6}}},
+        {"tavern",
+         {{'b', E, 0, 3.7, 4.3, 1.9, 0.95, 1.2},
+          {'o', W, 0.2, 4.3, 1.1, 0.8, 0.6, 0.6},
+          {'b', S, 0, -0.4, 3.6, 3, 0.7, 1.5}}},
+        {"barracks",
+         {{'b', E, 0, 3, 4.4, 2.4, 1, 1.2},
+          {'l', E, 0, 1, 0, 5.6, 1, 1},
+          {'b', S, 0, -1.6, 4.2, 2.6, 0.7, 1.5}}},
+        {"range",
+         {{'b', E, -0.3, 1.4, 4, 2.6, 0.8, 1.4},
+          {'l', E, 0, 3.6, 0, 5.6, 0.7, 0.7},
+          {'b', S, -2.6, -2.6, 2, 1.8, 0.6, 1.2}}},
         {"stables",
-         {{'b', E, 0, 2.4, 4.3, 2, 1, 1.2}, {'b', W, 0, 2.4, 3.6, 1.4, 0.5, 1.4}, {'b', S, 0, -2.4, 4, 2.1, 0.7, 1.4},
+         {{'b', E, 0, 2.4, 4.3, 2, 1, 1.2},
+          {'b', W, 0, 2.4, 3.6, 1.4, 0.5, 1.4},
+          {'b', S, 0, -2.4, 4, 2.1, 0.7, 1.4},
           {'l', E, 0, 4.2, 0, 5.6, 0.9, 0.8}}},
         {"workshop", {{'b', E, 0, 0.8, 4.4, 3.9, 0.95, 1.4}, {'b', S, 0, -1.5, 3.7, 2.2, 0.6, 1.4}}},
-        {"smithy", {{'b', E, 0, 2.8, 4.2, 2.6, 0.95, 1.3}, {'o', W, -0.6, 1.9, 2, 1.5, 0.5, 1}, {'b', S, -0.8, -1.4, 3.3, 2.5, 0.75, 1.4}}},
-        {"medtent", {{'o', E, 0, 2.8, 4.4, 2.4, 0.75, 1.6}, {'l', E, 0, 3, 0, 5.6, 0.8, 0.8}, {'o', S, 0, -1.5, 3.4, 3, 0.5, 1.8}}},
+        {"smithy",
+         {{'b', E, 0, 2.8, 4.2, 2.6, 0.95, 1.3},
+          {'o', W, -0.6, 1.9, 2, 1.5, 0.5, 1},
+          {'b', S, -0.8, -1.4, 3.3, 2.5, 0.75, 1.4}}},
+        {"medtent",
+         {{'o', E, 0, 2.8, 4.4, 2.4, 0.75, 1.6},
+          {'l', E, 0, 3, 0, 5.6, 0.8, 0.8},
+          {'o', S, 0, -1.5, 3.4, 3, 0.5, 1.8}}},
         {"harbour", {{'b', E, 1.6, -2.6, 3, 2, 0.9, 1.2}, {'l', E, -1.5, -1, -1.5, -4.4, 0.8, 0.8}}},
         {"", {{'b', E, 0, 0, 4.3, 4.3, 0.62, 1.6}}},
         {"site", {{'b', E, 0, 0, 4.5, 4.5, 1, 1.2}, {'o', W, 2.4, 2.6, 1.6, 1.3, 0.45, 0.9}}},
@@ -64,7 +112,8 @@ void Ground::stamp(GroundMap& m, const QMatrix4x4& t, const Stamp& s) {
         m.seg(s.chan, c, QPointF(e.x(), e.z()), s.f8, s.v, 0.9 * s.f8);
         return;
     }
-    const QVector3D hx = t.mapVector(QVector3D(float(s.s1), 0, 0)), hz = t.mapVector(QVector3D(0, 0, float(s.s2)));
+    const QVector3D hx = t.mapVector(QVector3D(float(s.s1), 0, 0)),
+                    hz = t.mapVector(QVector3D(0, 0, float(s.s2)));
     const double rx = std::abs(hx.x()) + std::abs(hz.x()), rz = std::abs(hx.z()) + std::abs(hz.z());
     if (s.shape == 'o')
         m.oval(s.chan, c, rx, rz, s.v, s.f8);
@@ -84,8 +133,11 @@ void Ground::paint_plots(GroundMap& m, const std::vector<Plot>& plots, const QMa
         std::string row = built ? p.b : p.b.empty() ? "" : "site";
         if (built && !w.count(row)) row = "house";
         const auto& stamps = w.at(row);
-        for (const Stamp& s : stamps) stamp(m, t, s);
-        if (built && paved && std::find_if(std::begin(PAVED), std::end(PAVED), [&](const char* k) { return p.b == k; }) != std::end(PAVED))
+        for (const Stamp& s : stamps)
+            stamp(m, t, s);
+        if (built && paved && std::find_if(std::begin(PAVED), std::end(PAVED), [&](const char* k) {
+                                  return p.b == k;
+                              }) != std::end(PAVED))
             for (Stamp s : stamps)
                 if (s.chan == E && s.v > 0.9) {
                     s.chan = P;
@@ -98,11 +150,16 @@ void Ground::paint_plots(GroundMap& m, const std::vector<Plot>& plots, const QMa
 
 double Ground::keep_front_of(int level) {
     switch (level) {
-    case 0: return 2.6;
-    case 1: return 8.9;
-    case 2: return 5.8;
-    case 3: return 8.3;
-    default: return level > 3 ? curtain_of(level) + 1.6 : 2.6;
+    case 0:
+        return 2.6;
+    case 1:
+        return 8.9;
+    case 2:
+        return 5.8;
+    case 3:
+        return 8.3;
+    default:
+        return level > 3 ? curtain_of(level) + 1.6 : 2.6;
     }
 }
 
@@ -117,7 +174,8 @@ GroundMap Ground::town_map(const TownModel& md, const TownRecord& rec, const Lay
     paint_plots(m, md.plots, {}, paved_main);
     if (paved_main) m.box(P, span(-3.2, 3.2, K.y() + 2, G.y() + 4), 1, 1);
     if (wl >= 2 && kl >= 3)
-        for (double s = lay.first; s < lay.last + 1; s += 12.5) m.box(P, span(bx0 + 1, bx1 - 1, s - 3, s + 3), 1, 1);
+        for (double s = lay.first; s < lay.last + 1; s += 12.5)
+            m.box(P, span(bx0 + 1, bx1 - 1, s - 3, s + 3), 1, 1);
     for (double x : lay.alleys) {
         if (std::abs(x) <= 1) continue;
         const double z0 = std::min(lay.first, 0.0) - (kl >= 4 ? 0 : 2);
@@ -141,12 +199,15 @@ GroundMap Ground::town_map(const TownModel& md, const TownRecord& rec, const Lay
         if (lv >= 3) m.circle(P, K, hw + 5, 1, 2);
         if (lv >= 4) {
             const double r = curtain_of(lv);
-            for (int ch : {E, P}) m.box(ch, span(K.x() - r - 1.5, K.x() + r + 1.5, K.y() - r - 1.5, K.y() + r + 1.5), 1, 1);
+            for (int ch : {E, P})
+                m.box(ch, span(K.x() - r - 1.5, K.x() + r + 1.5, K.y() - r - 1.5, K.y() + r + 1.5), 1, 1);
             for (int s : {-1, 1}) {
                 hard(m, span(K.x() + s * r - 1.6, K.x() + s * r + 1.6, K.y() - r - 1.6, K.y() + r + 1.6));
                 hard(m, span(K.x() - r - 1.6, K.x() + r + 1.6, K.y() + s * r - 1.6, K.y() + s * r + 1.6));
-                m.box(S, span(K.x() + s * r - 3.2, K.x() + s * r + 3.2, K.y() - r - 3.2, K.y() + r + 3.2), 0.6, 2.2);
-                m.box(S, span(K.x() - r - 3.2, K.x() + r + 3.2, K.y() + s * r - 3.2, K.y() + s * r + 3.2), 0.6, 2.2);
+                m.box(S, span(K.x() + s * r - 3.2, K.x() + s * r + 3.2, K.y() - r - 3.2, K.y() + r + 3.2),
+                      0.6, 2.2);
+                m.box(S, span(K.x() - r - 3.2, K.x() + r + 3.2, K.y() + s * r - 3.2, K.y() + s * r + 3.2),
+                      0.6, 2.2);
             }
         }
     }
@@ -166,8 +227,9 @@ GroundMap Ground::town_map(const TownModel& md, const TownRecord& rec, const Lay
     if (wl > 0) {
         static const double THICK[] = {2.2, 2.8, 3.2, 3.4};
         const double t = wl == 1 ? 1.2 : THICK[std::clamp(wl, 2, 5) - 2] + 0.8, h = t / 2;
-        const QRectF bands[4] = {span(bx0 - h, bx1 + h, bz0 - h, bz0 + h), span(bx0 - h, bx1 + h, bz1 - h, bz1 + h),
-                                 span(bx0 - h, bx0 + h, bz0, bz1), span(bx1 - h, bx1 + h, bz0, bz1)};
+        const QRectF bands[4] = {span(bx0 - h, bx1 + h, bz0 - h, bz0 + h),
+                                 span(bx0 - h, bx1 + h, bz1 - h, bz1 + h), span(bx0 - h, bx0 + h, bz0, bz1),
+                                 span(bx1 - h, bx1 + h, bz0, bz1)};
         for (const QRectF& b : bands) {
             hard(m, widened(b, 0.5));
             m.box(S, widened(b, 2.2), 0.62, 2);
@@ -186,7 +248,8 @@ GroundMap Ground::town_map(const TownModel& md, const TownRecord& rec, const Lay
             const double in = 3.4, out = 4.4 + moat_w + 1;
             const double ox0 = bx0 - out, ox1 = bx1 + out, oz0 = bz0 - out, oz1 = bz1 + out;
             const QRectF strips[4] = {span(ox0, ox1, bz1 + in, oz1), span(ox0, ox1, oz0, bz0 - in),
-                                      span(ox0, bx0 - in, bz0 - in, bz1 + in), span(bx1 + in, ox1, bz0 - in, bz1 + in)};
+                                      span(ox0, bx0 - in, bz0 - in, bz1 + in),
+                                      span(bx1 + in, ox1, bz0 - in, bz1 + in)};
             for (const QRectF& s : strips) {
                 hard(m, s);
                 m.box(W, widened(s, 1.6), 0.55, 1.6);
@@ -232,7 +295,8 @@ GroundMap Ground::castle_map(const CastleGrid* grid, int walls) {
             q.push_back({c, r});
         }
     };
-    for (int c = 0; c < cols; ++c) seed(c, rows - 1);
+    for (int c = 0; c < cols; ++c)
+        seed(c, rows - 1);
     for (int r = 0; r < rows; ++r) {
         seed(0, r);
         seed(cols - 1, r);
@@ -251,7 +315,8 @@ GroundMap Ground::castle_map(const CastleGrid* grid, int walls) {
         for (int c = 0; c < cols; ++c) {
             const QPointF p((c + 0.5) * 2.5 - 75, (r + 0.5) * 2.5 - 37.5);
             const int k = kind(c, r);
-            if (k == Zizuze::WALL || k == Zizuze::TOWER || k == Zizuze::GATE || k == Zizuze::POST || k == Zizuze::RUBBLE) {
+            if (k == Zizuze::WALL || k == Zizuze::TOWER || k == Zizuze::GATE || k == Zizuze::POST ||
+                k == Zizuze::RUBBLE) {
                 m.circle(S, p, 4.2, 0.6, 3.0);
                 if (k == Zizuze::GATE) {
                     m.circle(E, p, 4.6, 1, 2.0);
@@ -262,7 +327,8 @@ GroundMap Ground::castle_map(const CastleGrid* grid, int walls) {
                 m.circle(E, p, 3.0, 0.7, 1.6);
             } else if (k == Zizuze::FREE && !outside[size_t(r * cols + c)]) {
                 enclosed_any = true;
-                const QRectF cell = span(p.x() - 1.25 - 0.7, p.x() + 1.25 + 0.7, p.y() - 1.25 - 0.7, p.y() + 1.25 + 0.7);
+                const QRectF cell =
+                    span(p.x() - 1.25 - 0.7, p.x() + 1.25 + 0.7, p.y() - 1.25 - 0.7, p.y() + 1.25 + 0.7);
                 m.box(E, cell, 1, 1.3);
                 if (walls >= 4) m.box(P, cell, 1, 1.3);
             }

@@ -138,15 +138,18 @@ void build_noise() {
     }
     g_noise.resize(size_t(N) * size_t(N) * 4);
     for (size_t i = 0; i < size_t(N) * size_t(N); ++i)
-        for (int k = 0; k < 4; ++k) g_noise[i * 4 + size_t(k)] = layers[k][i];
+        for (int k = 0; k < 4; ++k)
+            g_noise[i * 4 + size_t(k)] = layers[k][i];
 }
 
-double frac_pos(double x) { return x - std::floor(x); }
+double frac_pos(double x) {
+    return x - std::floor(x);
+}
 
 } // namespace
 
-std::string Mats::town_key(int mode, const QColor& a, const QColor& b, const QColor& c, double scale, double rough,
-                           double dirt) {
+std::string Mats::town_key(int mode, const QColor& a, const QColor& b, const QColor& c, double scale,
+                           double rough, double dirt) {
     char f[64];
     std::snprintf(f, sizeof f, "%.2f_%.2f_%.2f", scale, rough, dirt);
     return "t_" + std::to_string(mode) + "_" + hex8(a) + "_" + hex8(b) + "_" + hex8(c) + "_" + f;
@@ -163,8 +166,9 @@ gl::MatPtr Mats::town(int mode, const QColor& a, const QColor& b, const QColor& 
     m->set_color("col_a", a);
     m->set_color("col_b", b);
     // The third colour doubles as switches in its channels (crops, cloth): those stay as given.
-    m->set("col_c", mode == 8 || mode == 11 ? QVector4D(float(c.redF()), float(c.greenF()), float(c.blueF()), 1)
-                                            : gl::linear(c));
+    m->set("col_c", mode == 8 || mode == 11
+                        ? QVector4D(float(c.redF()), float(c.greenF()), float(c.blueF()), 1)
+                        : gl::linear(c));
     m->set("scale", float(scale));
     m->set("rough", float(rough));
     m->set("dirt", float(dirt));
@@ -183,8 +187,10 @@ bool Mats::known(const std::string& key) {
 const std::vector<std::string>& Mats::names() {
     static const std::vector<std::string> n = [] {
         std::vector<std::string> v;
-        for (const Row& r : ROWS) v.push_back(r.name);
-        for (const char* s : {"glow", "fire", "water", "pond"}) v.push_back(s);
+        for (const Row& r : ROWS)
+            v.push_back(r.name);
+        for (const char* s : {"glow", "fire", "water", "pond"})
+            v.push_back(s);
         return v;
     }();
     return n;
@@ -196,8 +202,8 @@ gl::MatPtr Mats::get_mat(const std::string& key) {
     gl::MatPtr m;
     for (const Row& r : ROWS) {
         if (key != r.name) continue;
-        m = town(r.mode, col(r.a), col(r.b), col(r.c), r.scale < 0 ? 1.0 : r.scale, r.rough < 0 ? 0.9 : r.rough,
-                 r.dirt < 0 ? 1.0 : r.dirt);
+        m = town(r.mode, col(r.a), col(r.b), col(r.c), r.scale < 0 ? 1.0 : r.scale,
+                 r.rough < 0 ? 0.9 : r.rough, r.dirt < 0 ? 1.0 : r.dirt);
         break;
     }
     if (!m) {
@@ -222,7 +228,9 @@ gl::MatPtr Mats::cloth(const QColor& c1, const QColor& c2, bool stripes) {
     return town(11, c1, c2, stripes ? QColor::fromRgbF(1, 0, 0) : QColor::fromRgbF(0, 0, 0), 1.0, 0.95, 0);
 }
 
-gl::MatPtr Mats::flag(const QColor& c1, const QColor& c2) { return cloth(c1, c2, false); }
+gl::MatPtr Mats::flag(const QColor& c1, const QColor& c2) {
+    return cloth(c1, c2, false);
+}
 
 gl::MatPtr Mats::ground_mat(const std::vector<std::pair<std::string, GroundValue>>& params) {
     auto m = std::make_shared<gl::Material>();
@@ -243,8 +251,12 @@ gl::MatPtr Mats::ground_mat(const std::vector<std::pair<std::string, GroundValue
     return m;
 }
 
-int Mats::detail() { return g_detail; }
-void Mats::set_detail(int d) { g_detail = std::clamp(d, 0, 2); }
+int Mats::detail() {
+    return g_detail;
+}
+void Mats::set_detail(int d) {
+    g_detail = std::clamp(d, 0, 2);
+}
 
 const std::vector<std::uint8_t>& Mats::noise_bytes() {
     build_noise();

@@ -17,7 +17,9 @@ std::uint32_t hash2(std::int32_t x, std::int32_t y, std::uint32_t s) {
     return h;
 }
 
-double unit(std::uint32_t h) { return double(h & 0xffffff) / double(0xffffff); }
+double unit(std::uint32_t h) {
+    return double(h & 0xffffff) / double(0xffffff);
+}
 
 double simplex(double x, double y, std::uint32_t s) {
     constexpr double F2 = 0.36602540378443865, G2 = 0.21132486540518713;
@@ -70,9 +72,12 @@ double cellular(double x, double y, std::uint32_t s, double jitter) {
 
 double Noise::single(double x, double y, std::uint32_t s) const {
     switch (kind) {
-    case Kind::Simplex: return simplex(x, y, s);
-    case Kind::Value: return value(x, y, s);
-    case Kind::Cellular: return cellular(x, y, s, jitter);
+    case Kind::Simplex:
+        return simplex(x, y, s);
+    case Kind::Value:
+        return value(x, y, s);
+    case Kind::Cellular:
+        return cellular(x, y, s, jitter);
     }
     return 0;
 }
@@ -109,7 +114,8 @@ std::vector<std::uint8_t> Noise::tileable(int size) const {
         }
     std::vector<std::uint8_t> out(v.size());
     const double span = hi - lo > 1e-12 ? hi - lo : 1.0;
-    for (size_t i = 0; i < v.size(); ++i) out[i] = std::uint8_t(std::clamp(int((v[i] - lo) / span * 255.0 + 0.5), 0, 255));
+    for (size_t i = 0; i < v.size(); ++i)
+        out[i] = std::uint8_t(std::clamp(int((v[i] - lo) / span * 255.0 + 0.5), 0, 255));
     return out;
 }
 

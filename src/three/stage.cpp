@@ -29,7 +29,8 @@ gl::MatPtr particle_mat(bool additive) {
 
 std::map<std::string, gl::MatPtr> mats_of(const Geo& g) {
     std::map<std::string, gl::MatPtr> m;
-    for (const auto& [k, s] : g.surfs) m[k] = Mats::get_mat(k);
+    for (const auto& [k, s] : g.surfs)
+        m[k] = Mats::get_mat(k);
     return m;
 }
 
@@ -49,7 +50,8 @@ gl::MeshPtr pine(float h) {
     g.cylinder("wood_d", {0, 0, 0}, 0.18f, 0.1f, h * 0.45f, 6, "-");
     const float base = h * 0.22f;
     for (int k = 0; k < 3; ++k) {
-        const float y = base + float(k) * h * 0.22f, r = h * (0.24f - 0.055f * float(k)), ch = h * (0.42f - 0.06f * float(k));
+        const float y = base + float(k) * h * 0.22f, r = h * (0.24f - 0.055f * float(k)),
+                    ch = h * (0.42f - 0.06f * float(k));
         g.cone("pine", {0, y, 0}, r, ch, 8);
     }
     return g.commit(mats_of(g));
@@ -113,7 +115,8 @@ Stage::Env Stage::environment(gl::World& w, bool evening) {
     return {&w.env, &w.lights[0]};
 }
 
-gl::Node* Stage::ground(gl::World& w, double size, const std::vector<std::pair<std::string, Mats::GroundValue>>& params) {
+gl::Node* Stage::ground(gl::World& w, double size,
+                        const std::vector<std::pair<std::string, Mats::GroundValue>>& params) {
     // A square of side size, four subdivisions each way, facing up.
     gl::Surface s;
     const int n = 4;
@@ -169,7 +172,8 @@ void Stage::scatter(gl::World& w, const QRectF& area, int n_trees, int n_rocks,
         if (r.chance(0.6)) {
             const int k = int(r.randi_range(1, 4));
             for (int c = 0; c < k; ++c) {
-                const QVector3D q = p + QVector3D(float(r.randf_range(-6, 6)), 0, float(r.randf_range(-6, 6)));
+                const QVector3D q =
+                    p + QVector3D(float(r.randf_range(-6, 6)), 0, float(r.randf_range(-6, 6)));
                 if (refused(q)) continue;
                 const int s2 = int(r.randi_range(0, 3));
                 const float y2 = float(r.randf_range(0, 2 * M_PI)), sc2 = float(r.randf_range(0.7, 1.2));
@@ -291,7 +295,8 @@ gl::TexPtr Stage::splat(int v) {
     std::vector<Blob> blobs{{0, 0, 0.62}};
     auto ring = [&](double d0, double d1, double r0, double r1) {
         for (int i = 0; i < 7; ++i) {
-            const double th = r.randf_range(0, 2 * M_PI), d = r.randf_range(d0, d1), rad = r.randf_range(r0, r1);
+            const double th = r.randf_range(0, 2 * M_PI), d = r.randf_range(d0, d1),
+                         rad = r.randf_range(r0, r1);
             blobs.push_back({std::cos(th) * d, std::sin(th) * d, rad});
         }
     };
@@ -320,7 +325,8 @@ gl::TexPtr Stage::splat(int v) {
 }
 
 QMatrix4x4 Stage::cam_xf(const QVector3D& target, double yaw, double pitch, double distance) {
-    const QVector3D d(float(std::sin(yaw) * std::cos(pitch)), float(-std::sin(pitch)), float(std::cos(yaw) * std::cos(pitch)));
+    const QVector3D d(float(std::sin(yaw) * std::cos(pitch)), float(-std::sin(pitch)),
+                      float(std::cos(yaw) * std::cos(pitch)));
     gl::Camera c;
     c.look_at(target + d * float(distance), target);
     return c.xf;

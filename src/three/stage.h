@@ -32,7 +32,8 @@ public:
     static gl::TexPtr soft_dot();
     static gl::TexPtr splat(int variant);
     static QMatrix4x4 cam_xf(const QVector3D& target, double yaw, double pitch, double distance);
-    static std::optional<QVector3D> ground_hit(const gl::Camera& cam, QPointF screen, QSize viewport, double h = 0.0);
+    static std::optional<QVector3D> ground_hit(const gl::Camera& cam, QPointF screen, QSize viewport,
+                                               double h = 0.0);
 
     // The light angles (x tilt, y turn, degrees) as the unit direction a beam along -z takes.
     static QVector3D beam(double ax_deg, double ay_deg);

@@ -17,8 +17,10 @@ gl::MeshPtr cottages() {
         const char* wall;
         const char* roof;
     };
-    const C list[] = {{-14, -6, 0.1f, 7, 5, "plaster", "thatch"}, {-2, -10, -0.05f, 8, 5.5f, "plaster_y", "thatch_d"},
-                      {11, -5, 0.25f, 6.5f, 5, "plaster_w", "thatch"}, {4, 8, 1.5f, 6, 4.5f, "stone", "slate"}};
+    const C list[] = {{-14, -6, 0.1f, 7, 5, "plaster", "thatch"},
+                      {-2, -10, -0.05f, 8, 5.5f, "plaster_y", "thatch_d"},
+                      {11, -5, 0.25f, 6.5f, 5, "plaster_w", "thatch"},
+                      {4, 8, 1.5f, 6, 4.5f, "stone", "slate"}};
     for (const C& c : list) {
         const QMatrix4x4 saved = g.xf;
         QMatrix4x4 local;
@@ -33,7 +35,8 @@ gl::MeshPtr cottages() {
         g.xf = saved;
     }
     std::map<std::string, gl::MatPtr> mats;
-    for (const auto& [k, s] : g.surfs) mats[k] = Mats::get_mat(k);
+    for (const auto& [k, s] : g.surfs)
+        mats[k] = Mats::get_mat(k);
     return g.commit(mats);
 }
 
@@ -44,8 +47,8 @@ Ground::TownModel StageDemo::sample_town() {
     t.bounds = QRectF(-45, -50, 90, 100);
     t.gate_pos = QPointF(0, 50);
     t.keep_pos = QPointF(0, -36);
-    static const char* kinds[] = {"house", "farm", "market", "church", "tavern", "smithy", "storehouse", "dairy",
-                                  "barracks", "", "woodcutter", "stables"};
+    static const char* kinds[] = {"house",      "farm",  "market",   "church", "tavern",     "smithy",
+                                  "storehouse", "dairy", "barracks", "",       "woodcutter", "stables"};
     int k = 0;
     for (double z = -18; z <= 38; z += 12.5)
         for (double x : {-34.0, -22.0, -10.0, 10.0, 22.0, 34.0}) {
@@ -58,7 +61,8 @@ Ground::TownModel StageDemo::sample_town() {
             ++k;
         }
     for (double x : {-45.0, 45.0})
-        for (double z : {-50.0, 50.0}) t.towers.emplace_back(x, z);
+        for (double z : {-50.0, 50.0})
+            t.towers.emplace_back(x, z);
     return t;
 }
 
@@ -70,7 +74,8 @@ void StageDemo::build(int detail, bool evening, int trees) {
     gmap.setup(QRectF(-120, -90, 240, 200), 1.0);
     std::vector<Ground::Plot> plots;
     const float px[] = {-14, -2, 11, 4}, pz[] = {-6, -10, -5, 8}, py[] = {0.1f, -0.05f, 0.25f, 1.5f};
-    for (int i = 0; i < 4; ++i) plots.push_back({QVector3D(px[i], 0, pz[i]), py[i], i == 3 ? "smithy" : "house", 1});
+    for (int i = 0; i < 4; ++i)
+        plots.push_back({QVector3D(px[i], 0, pz[i]), py[i], i == 3 ? "smithy" : "house", 1});
     Ground::paint_plots(gmap, plots);
     const QRectF hamlet(-25, -22, 50, 40);
     const Ground::Plan plan = Ground::outskirts_plan(hamlet, QPointF(0, 18), 0, 7);
@@ -99,23 +104,27 @@ void StageDemo::build(int detail, bool evening, int trees) {
     o.look = look;
     gl::Node* dn = Ground::dress(&world.root, QRectF(-60, -45, 130, 110), o);
     dress_items = 0;
-    for (auto& c : dn->children) dress_items += int(c->multi->instances.size());
+    for (auto& c : dn->children)
+        dress_items += int(c->multi->instances.size());
     // Trees and rocks round about, clear of the hamlet and its fields.
     const GroundMap* gm = &gmap;
-    Stage::scatter(world, QRectF(-260, -260, 520, 520), trees, 60,
-                   [gm](const QVector3D& p) {
-                       if (std::abs(p.x()) < 4 && p.z() > -95) return true;
-                       if (p.x() > -75 && p.x() < 85 && p.z() > -40 && p.z() < 120) return gm->at(GroundMap::CLEAR, {p.x(), p.z()}) > 0.0f || std::hypot(p.x(), p.z() - 20) < 80;
-                       return false;
-                   },
-                   11);
+    Stage::scatter(
+        world, QRectF(-260, -260, 520, 520), trees, 60,
+        [gm](const QVector3D& p) {
+            if (std::abs(p.x()) < 4 && p.z() > -95) return true;
+            if (p.x() > -75 && p.x() < 85 && p.z() > -40 && p.z() < 120)
+                return gm->at(GroundMap::CLEAR, {p.x(), p.z()}) > 0.0f || std::hypot(p.x(), p.z() - 20) < 80;
+            return false;
+        },
+        11);
     Stage::smoke(&world.root, QVector3D(-10.5f, 6.0f, -6), 14);
     Stage::fire(&world.root, QVector3D(7, 0.1f, 14), 1.0);
     cam.fov_deg = 55;
     cam.far_z = 5000;
     cam.xf = Stage::cam_xf(QVector3D(0, 0, 12), 0.55, -0.38, 78);
     // Let the particles fill their lives.
-    for (int i = 0; i < 60; ++i) world.advance(1.0 / 12);
+    for (int i = 0; i < 60; ++i)
+        world.advance(1.0 / 12);
 }
 
 QImage StageDemo::shoot(int detail, bool evening, QSize size, std::string* why) {
@@ -132,7 +141,9 @@ QImage StageDemo::shoot(int detail, bool evening, QSize size, std::string* why) 
     v.size = size;
     v.ease_by_detail(detail);
     r->render(v);
-    if (why) *why = "draws " + std::to_string(v.draw_calls) + ", shadow draws " + std::to_string(v.shadow_draws) + ", dressing " + std::to_string(d.dress_items);
+    if (why)
+        *why = "draws " + std::to_string(v.draw_calls) + ", shadow draws " + std::to_string(v.shadow_draws) +
+               ", dressing " + std::to_string(d.dress_items);
     return r->read(v);
 }
 

@@ -16,7 +16,8 @@ int tris(const Geo& g, const std::string& k) {
 
 QVector3D centre_of(const Geo::Surf& s, int first_tri, int count) {
     QVector3D c;
-    for (int i = first_tri * 3; i < (first_tri + count) * 3; ++i) c += s.v[size_t(i)];
+    for (int i = first_tri * 3; i < (first_tri + count) * 3; ++i)
+        c += s.v[size_t(i)];
     return c / float(count * 3);
 }
 
@@ -28,7 +29,8 @@ TEST(Geo, BoxTriangleCountsAndTopKeys) {
         bool bottom;
         int own, roof;
     };
-    for (const Case& c : {Case{"-", false, 8, 0}, Case{"", false, 10, 0}, Case{"", true, 12, 0}, Case{"roof", false, 8, 2}}) {
+    for (const Case& c :
+         {Case{"-", false, 8, 0}, Case{"", false, 10, 0}, Case{"", true, 12, 0}, Case{"roof", false, 8, 2}}) {
         Geo g;
         g.box("stone", {0, 0, 0}, {2, 3, 4}, c.top, c.bottom);
         EXPECT_EQ(tris(g, "stone"), c.own) << c.top;
@@ -67,7 +69,8 @@ TEST(Geo, BoxRotRestoresTheTransformAndTurnsTheSize) {
     EXPECT_EQ(g.xf, before);
     float x0 = 1e9f, x1 = -1e9f, z0 = 1e9f, z1 = -1e9f;
     for (const QVector3D& p : g.surfs["k"].v) {
-        x0 = std::min(x0, p.x()), x1 = std::max(x1, p.x()), z0 = std::min(z0, p.z()), z1 = std::max(z1, p.z());
+        x0 = std::min(x0, p.x()), x1 = std::max(x1, p.x()), z0 = std::min(z0, p.z()),
+        z1 = std::max(z1, p.z());
     }
     EXPECT_NEAR(x1 - x0, 1, 1e-4);
     EXPECT_NEAR(z1 - z0, 4, 1e-4);
@@ -83,8 +86,10 @@ TEST(Geo, CylinderCapsAndNormals) {
     EXPECT_EQ(tris(b, "w"), 16);
     EXPECT_EQ(tris(c, "w"), 16);
     EXPECT_EQ(tris(c, "cap"), 8);
-    for (const QVector3D& n : c.surfs["w"].n) EXPECT_NEAR(n.y(), 0, 1e-5);
-    for (const QVector3D& n : c.surfs["cap"].n) EXPECT_NEAR(n.y(), 1, 1e-5);
+    for (const QVector3D& n : c.surfs["w"].n)
+        EXPECT_NEAR(n.y(), 0, 1e-5);
+    for (const QVector3D& n : c.surfs["cap"].n)
+        EXPECT_NEAR(n.y(), 1, 1e-5);
 }
 
 TEST(Geo, QuadWithCollinearCornersTakesTheOtherNormal) {

@@ -20,7 +20,9 @@ namespace {
 
 constexpr QSize SIZE(320, 240);
 
-bool have_gl() { return QGuiApplication::platformName() == "xcb"; }
+bool have_gl() {
+    return QGuiApplication::platformName() == "xcb";
+}
 
 gl::MatPtr plain(QColor c, bool unshaded = false) {
     auto m = std::make_shared<gl::Material>();
@@ -53,7 +55,9 @@ struct Scene {
     }
 };
 
-int lum(QColor c) { return c.red() + c.green() + c.blue(); }
+int lum(QColor c) {
+    return c.red() + c.green() + c.blue();
+}
 
 } // namespace
 
@@ -163,7 +167,8 @@ TEST(Gl3d, OneFrontFaceRuleForEveryMesh) {
     auto tri = [](bool clockwise) {
         gl::Surface sf;
         // Seen from +z: (-2,-2) -> (0,2) -> (2,-2) runs clockwise.
-        sf.pos = clockwise ? std::vector<float>{-2, -2, 0, 0, 2, 0, 2, -2, 0} : std::vector<float>{-2, -2, 0, 2, -2, 0, 0, 2, 0};
+        sf.pos = clockwise ? std::vector<float>{-2, -2, 0, 0, 2, 0, 2, -2, 0}
+                           : std::vector<float>{-2, -2, 0, 2, -2, 0, 0, 2, 0};
         sf.nrm = {0, 0, 1, 0, 0, 1, 0, 0, 1};
         sf.mat = plain(Qt::yellow, true);
         auto m = std::make_shared<gl::Mesh>();
@@ -188,7 +193,8 @@ TEST(Gl3d, PackagedShadersBuildAndABrokenOneFallsBackToPlain) {
     if (!have_gl()) GTEST_SKIP() << "needs GL on xcb";
     auto r = gl::Renderer::offscreen();
     ASSERT_TRUE(r->ok());
-    for (const char* s : {"town3d", "water3d", "ground3d", "tuft", "figure"}) EXPECT_TRUE(r->shader_ok(s)) << s;
+    for (const char* s : {"town3d", "water3d", "ground3d", "tuft", "figure"})
+        EXPECT_TRUE(r->shader_ok(s)) << s;
     const std::string was = Res::root();
     const auto dir = std::filesystem::temp_directory_path() / ("zz_gl3d_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir / "shaders");

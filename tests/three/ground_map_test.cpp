@@ -36,8 +36,8 @@ TEST(GroundMap, HardBoxFillsTheTexelsItOverlapsOnly) {
     GroundMap m;
     m.setup(QRectF(0, 0, 10, 10));
     m.box(GroundMap::CLEAR, QRectF(2.5, 2.0, 3.0, 3.0), 1, 0.01); // x edges mid-texel, z edges on lines
-    EXPECT_FLOAT_EQ(m.get(GroundMap::CLEAR, 2, 3), 1.0f); // column 2 holds x = 2.5
-    EXPECT_FLOAT_EQ(m.get(GroundMap::CLEAR, 5, 3), 1.0f); // column 5 holds x = 5.5
+    EXPECT_FLOAT_EQ(m.get(GroundMap::CLEAR, 2, 3), 1.0f);         // column 2 holds x = 2.5
+    EXPECT_FLOAT_EQ(m.get(GroundMap::CLEAR, 5, 3), 1.0f);         // column 5 holds x = 5.5
     EXPECT_FLOAT_EQ(m.get(GroundMap::CLEAR, 6, 3), 0.0f);
     EXPECT_FLOAT_EQ(m.get(GroundMap::CLEAR, 3, 1), 0.0f); // centre half a texel outside z = 2
     EXPECT_FLOAT_EQ(m.get(GroundMap::CLEAR, 3, 2), 1.0f);
@@ -60,7 +60,8 @@ TEST(GroundMap, ReadingOutsideAndStampsPartlyOutside) {
     EXPECT_FLOAT_EQ(m.at(GroundMap::EARTH, {0.5, 0.5}), 1.0f);
     EXPECT_FLOAT_EQ(m.at(GroundMap::EARTH, {2.5, 2.5}), 0.0f);
     m.circle(GroundMap::SHADE, {100, 100}, 5);
-    for (float v : m.ch[GroundMap::SHADE]) EXPECT_EQ(v, 0.0f);
+    for (float v : m.ch[GroundMap::SHADE])
+        EXPECT_EQ(v, 0.0f);
 }
 
 TEST(GroundMap, TextureHasAZeroRingAndUpdatesInPlace) {
@@ -72,7 +73,7 @@ TEST(GroundMap, TextureHasAZeroRingAndUpdatesInPlace) {
     const gl::TexPtr t = m.texture();
     ASSERT_EQ(t->w, 8);
     auto px = [&](int i, int j, int c) { return t->rgba[size_t((j * 8 + i) * 4 + c)]; };
-    EXPECT_EQ(px(0, 2, 0), 0);                              // border ring
+    EXPECT_EQ(px(0, 2, 0), 0);                                   // border ring
     EXPECT_FLOAT_EQ(m.at(GroundMap::EARTH, {0.5, 2.5}), 0.999f); // although the map holds it
     EXPECT_EQ(px(3, 2, 0), 254);
     EXPECT_EQ(px(3, 2, 3), 255);

@@ -19,14 +19,16 @@ struct Detail {
 
 size_t count(const std::map<std::string, std::vector<Ground::Item>>& items) {
     size_t n = 0;
-    for (const auto& [k, v] : items) n += v.size();
+    for (const auto& [k, v] : items)
+        n += v.size();
     return n;
 }
 
 GroundMap filled(int chan, float v) {
     GroundMap m;
     m.setup(QRectF(-10, -10, 20, 20));
-    for (float& t : m.ch[size_t(chan)]) t = v;
+    for (float& t : m.ch[size_t(chan)])
+        t = v;
     return m;
 }
 
@@ -44,7 +46,8 @@ TEST(GroundLook, TagsPickTheFirstTerrainAndFertileGround) {
     EXPECT_DOUBLE_EQ(mount.flowers, 1.0);
     EXPECT_DOUBLE_EQ(mount.flowers_, 0.7);
     std::vector<std::string> keys;
-    for (const auto& [k, v] : Ground::shader_part(hills)) keys.push_back(k);
+    for (const auto& [k, v] : Ground::shader_part(hills))
+        keys.push_back(k);
     EXPECT_EQ(keys, (std::vector<std::string>{"grass_a", "grass_b", "dry", "flowers", "heath"}));
 }
 
@@ -59,7 +62,7 @@ TEST(GroundDress, DetailAndTheMapDecideWhatGrows) {
     }
     GroundDressOpts o;
     EXPECT_GT(count(Ground::dress_items(area, o, 2)), 20u);
-    EXPECT_EQ(Ground::dress_items(area, o, 2).count("bush"), 0u); // no map, no edge, no bush
+    EXPECT_EQ(Ground::dress_items(area, o, 2).count("bush"), 0u);          // no map, no edge, no bush
     EXPECT_TRUE(Ground::dress_items(QRectF(0, 0, 1.0, 40), o, 2).empty()); // narrower than a cell
     EXPECT_GT(count(Ground::dress_items(area, o, 2)), count(Ground::dress_items(area, o, 1)));
     GroundMap clear = filled(GroundMap::CLEAR, 0.3f);
@@ -74,8 +77,10 @@ TEST(GroundDress, DetailAndTheMapDecideWhatGrows) {
     GroundMap earth = filled(GroundMap::EARTH, 0.5f);
     o.gmap = &earth;
     o.look.reset();
-    for (const auto& [k, v] : Ground::dress_items(QRectF(-7, -7, 14, 14), o, 2)) EXPECT_TRUE(k == "pebble" || k == "pebble_d") << k;
-    for (float& t : earth.ch[GroundMap::PAVE]) t = 0.3f;
+    for (const auto& [k, v] : Ground::dress_items(QRectF(-7, -7, 14, 14), o, 2))
+        EXPECT_TRUE(k == "pebble" || k == "pebble_d") << k;
+    for (float& t : earth.ch[GroundMap::PAVE])
+        t = 0.3f;
     EXPECT_TRUE(Ground::dress_items(QRectF(-7, -7, 14, 14), o, 2).empty());
     // The same seed and map give the same dressing.
     o.gmap = nullptr;
@@ -121,8 +126,8 @@ TEST(GroundMaps, TownPavingFollowsWallsAndKeep) {
         int walls, keep;
         bool main, gate, cross;
     };
-    for (const Case& c : {Case{1, 3, false, false, false}, Case{2, 1, false, true, false}, Case{2, 2, true, true, false},
-                          Case{3, 3, true, true, true}}) {
+    for (const Case& c : {Case{1, 3, false, false, false}, Case{2, 1, false, true, false},
+                          Case{2, 2, true, true, false}, Case{3, 3, true, true, true}}) {
         const GroundMap m = Ground::town_map(t, {c.walls, c.keep, 0, 0}, lay);
         EXPECT_EQ(m.at(GroundMap::PAVE, {0, 10}) > 0.5f, c.main) << c.walls << c.keep;
         EXPECT_EQ(m.at(GroundMap::PAVE, {0, 50}) > 0.5f, c.gate) << c.walls << c.keep;
@@ -144,15 +149,18 @@ TEST(GroundMaps, CastleGroundsFloodFromOutside) {
         Ground::CastleGrid g;
         g.kind.assign(Zizuze::N, Zizuze::FREE);
         for (int r = Zizuze::KEEP_R0; r <= Zizuze::KEEP_R1; ++r)
-            for (int c = Zizuze::KEEP_C0; c <= Zizuze::KEEP_C1; ++c) g.kind[size_t(Zizuze::idx(c, r))] = Zizuze::KEEP;
+            for (int c = Zizuze::KEEP_C0; c <= Zizuze::KEEP_C1; ++c)
+                g.kind[size_t(Zizuze::idx(c, r))] = Zizuze::KEEP;
         return g;
     };
     auto cell = [](int c, int r) { return QPointF((c + 0.5) * 2.5 - 75, (r + 0.5) * 2.5 - 37.5); };
     // Walls from the back edge round a yard (columns 20 to 40, rows 0 to 14).
     auto walled = [&](int closer) {
         Ground::CastleGrid g = grid();
-        for (int r = 0; r <= 14; ++r) g.kind[size_t(Zizuze::idx(20, r))] = g.kind[size_t(Zizuze::idx(40, r))] = Zizuze::WALL;
-        for (int c = 20; c <= 40; ++c) g.kind[size_t(Zizuze::idx(c, 14))] = c == 30 ? closer : Zizuze::WALL;
+        for (int r = 0; r <= 14; ++r)
+            g.kind[size_t(Zizuze::idx(20, r))] = g.kind[size_t(Zizuze::idx(40, r))] = Zizuze::WALL;
+        for (int c = 20; c <= 40; ++c)
+            g.kind[size_t(Zizuze::idx(c, 14))] = c == 30 ? closer : Zizuze::WALL;
         return g;
     };
     const Ground::CastleGrid closed = walled(Zizuze::RUBBLE);
@@ -230,10 +238,12 @@ TEST(GroundFields, SowingByKindWidthAndDetail) {
 
 TEST(GroundFields, PlansMoveOutWithTheWorksAndSkipTheRoad) {
     const QRectF b(-40, -40, 80, 80);
-    const Ground::Plan a = Ground::outskirts_plan(b, {0, 40}, 0, 9), c = Ground::outskirts_plan(b, {0, 40}, 10, 9);
+    const Ground::Plan a = Ground::outskirts_plan(b, {0, 40}, 0, 9),
+                       c = Ground::outskirts_plan(b, {0, 40}, 10, 9);
     ASSERT_EQ(a.fields.size(), c.fields.size());
     EXPECT_NEAR(c.fields[0].rect.top() - a.fields[0].rect.top(), 10, 1e-9);
-    for (const auto& f : a.fields) EXPECT_FALSE(f.rect.left() < 6 && f.rect.right() > -6 && f.rect.top() > 100) << "road";
+    for (const auto& f : a.fields)
+        EXPECT_FALSE(f.rect.left() < 6 && f.rect.right() > -6 && f.rect.top() > 100) << "road";
     for (const auto& f : Ground::battle_fields(5, -74, 74, true).fields) {
         EXPECT_GE(f.rect.top(), 76);
         EXPECT_LE(f.rect.bottom(), 104 + 1e-9);

@@ -15,8 +15,10 @@ TEST(Mats, NamedAndParametricMaterialsShareTheirCache) {
     EXPECT_EQ(Mats::get_mat("stone"), stone);
     EXPECT_EQ(Mats::town(0, QColor("#bdb29e"), QColor("#91877a")), stone);
     EXPECT_EQ(stone->shader, "town3d");
-    EXPECT_EQ(Mats::town(5, Qt::red, Qt::black, Qt::black, 1.001), Mats::town(5, Qt::red, Qt::black, Qt::black, 1.004));
-    EXPECT_NE(Mats::town(5, Qt::red, Qt::black, Qt::black, 1.00), Mats::town(5, Qt::red, Qt::black, Qt::black, 1.01));
+    EXPECT_EQ(Mats::town(5, Qt::red, Qt::black, Qt::black, 1.001),
+              Mats::town(5, Qt::red, Qt::black, Qt::black, 1.004));
+    EXPECT_NE(Mats::town(5, Qt::red, Qt::black, Qt::black, 1.00),
+              Mats::town(5, Qt::red, Qt::black, Qt::black, 1.01));
     EXPECT_EQ(Mats::flag(Qt::blue, Qt::yellow), Mats::cloth(Qt::blue, Qt::yellow, false));
     EXPECT_NE(Mats::cloth(Qt::blue, Qt::yellow, true), Mats::cloth(Qt::blue, Qt::yellow, false));
 }
@@ -65,7 +67,8 @@ TEST(Mats, NoiseWrapsAndTilesWithoutSeams) {
         double edge = 0, inner = 0;
         for (int y = 0; y < 256; ++y) {
             edge += std::abs(px[size_t((y * 256 + 255) * 4 + layer)] - px[size_t((y * 256 + 0) * 4 + layer)]);
-            inner += std::abs(px[size_t((y * 256 + 128) * 4 + layer)] - px[size_t((y * 256 + 127) * 4 + layer)]);
+            inner +=
+                std::abs(px[size_t((y * 256 + 128) * 4 + layer)] - px[size_t((y * 256 + 127) * 4 + layer)]);
         }
         EXPECT_LT(edge, inner * 2.5 + 256) << "layer " << layer;
     }

@@ -13,7 +13,8 @@ std::vector<std::vector<float>> transforms(gl::World& w) {
     std::vector<std::vector<float>> out;
     for (auto& c : w.root.children)
         if (c->multi)
-            for (const auto& in : c->multi->instances) out.emplace_back(in.xf.m.begin(), in.xf.m.end());
+            for (const auto& in : c->multi->instances)
+                out.emplace_back(in.xf.m.begin(), in.xf.m.end());
     return out;
 }
 
@@ -53,15 +54,18 @@ TEST(Stage, ScatterIsSeededAndBatched) {
     EXPECT_GE(trees, 300); // clumps come on top
     // Refused rocks are not retried; refused trees are, up to eight tries each.
     gl::World half;
-    Stage::scatter(half, area, 50, 200, [](const QVector3D& p) { return p.x() < 0; }, 3);
+    Stage::scatter(
+        half, area, 50, 200, [](const QVector3D& p) { return p.x() < 0; }, 3);
     for (auto& n : half.root.children) {
-        for (const auto& in : n->multi->instances) EXPECT_GE(in.xf.origin().x(), 0);
+        for (const auto& in : n->multi->instances)
+            EXPECT_GE(in.xf.origin().x(), 0);
         if (n->name == "Rocks") {
             EXPECT_LT(n->multi->instances.size(), 150u);
         }
     }
     gl::World nothing;
-    Stage::scatter(nothing, area, 20, 20, [](const QVector3D&) { return true; }, 3);
+    Stage::scatter(
+        nothing, area, 20, 20, [](const QVector3D&) { return true; }, 3);
     EXPECT_TRUE(nothing.root.children.empty());
 }
 
@@ -102,8 +106,10 @@ TEST(Stage, TexturesAndEmitters) {
     // Particles live their life and come back.
     gl::World w;
     Stage::smoke(&w.root, {0, 1, 0});
-    for (int i = 0; i < 100; ++i) w.advance(0.1);
+    for (int i = 0; i < 100; ++i)
+        w.advance(0.1);
     int live = 0;
-    for (const auto& p : w.root.children[0]->emitter->parts) live += p.age >= 0 ? 1 : 0;
+    for (const auto& p : w.root.children[0]->emitter->parts)
+        live += p.age >= 0 ? 1 : 0;
     EXPECT_GT(live, 8);
 }

@@ -89,13 +89,15 @@ bool box_in_frustum(const QMatrix4x4& vp, const QVector3D& lo, const QVector3D& 
     const QVector4D r0 = vp.row(0), r1 = vp.row(1), r2 = vp.row(2), r3 = vp.row(3);
     const QVector4D planes[6] = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
     for (const QVector4D& p : planes) {
-        const QVector3D pv(p.x() >= 0 ? hi.x() : lo.x(), p.y() >= 0 ? hi.y() : lo.y(), p.z() >= 0 ? hi.z() : lo.z());
+        const QVector3D pv(p.x() >= 0 ? hi.x() : lo.x(), p.y() >= 0 ? hi.y() : lo.y(),
+                           p.z() >= 0 ? hi.z() : lo.z());
         if (p.x() * pv.x() + p.y() * pv.y() + p.z() * pv.z() + p.w() < 0) return false;
     }
     return true;
 }
 
-void world_box(const QMatrix4x4& w, const QVector3D& lo, const QVector3D& hi, QVector3D& olo, QVector3D& ohi) {
+void world_box(const QMatrix4x4& w, const QVector3D& lo, const QVector3D& hi, QVector3D& olo,
+               QVector3D& ohi) {
     olo = QVector3D(1e30f, 1e30f, 1e30f);
     ohi = -olo;
     for (int i = 0; i < 8; ++i) {
@@ -161,8 +163,10 @@ struct Renderer::Impl {
             p.id = r.glCreateProgram();
             r.glAttachShader(p.id, v);
             r.glAttachShader(p.id, f);
-            static const char* attrs[] = {"a_pos", "a_nrm", "a_col", "a_uv", "a_uv2", "i_row0", "i_row1", "i_row2", "i_col", "i_custom"};
-            for (int i = 0; i < 10; ++i) r.glBindAttribLocation(p.id, GLuint(i), attrs[i]);
+            static const char* attrs[] = {"a_pos",  "a_nrm",  "a_col",  "a_uv",  "a_uv2",
+                                          "i_row0", "i_row1", "i_row2", "i_col", "i_custom"};
+            for (int i = 0; i < 10; ++i)
+                r.glBindAttribLocation(p.id, GLuint(i), attrs[i]);
             r.glLinkProgram(p.id);
             GLint ok = 0;
             r.glGetProgramiv(p.id, GL_LINK_STATUS, &ok);
@@ -190,7 +194,8 @@ struct Renderer::Impl {
         if (vs.empty() || fs.empty())
             log_line("warning", "3D shader shaders/" + name + " is missing, drawn plain");
         else
-            p = build(std::string(glsl::VERT_HEAD) + vs, std::string(glsl::FRAG_HEAD) + fs, "shaders/" + name);
+            p = build(std::string(glsl::VERT_HEAD) + vs, std::string(glsl::FRAG_HEAD) + fs,
+                      "shaders/" + name);
         return &shader_progs.emplace(name, std::move(p)).first->second;
     }
 
@@ -239,7 +244,8 @@ struct Renderer::Impl {
             if (g.id) r.glDeleteTextures(1, &g.id);
             r.glGenTextures(1, &g.id);
             r.glBindTexture(GL_TEXTURE_2D, g.id);
-            r.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->w, t->h, 0, GL_RGBA, GL_UNSIGNED_BYTE, t->rgba.data());
+            r.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->w, t->h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                           t->rgba.data());
             g.w = t->w;
             g.h = t->h;
         }
@@ -278,27 +284,35 @@ struct Renderer::Impl {
             scratch.assign(size_t(n) * STRIDE, 0.0f);
             for (int i = 0; i < n; ++i) {
                 float* o = &scratch[size_t(i) * STRIDE];
-                for (int k = 0; k < 3; ++k) o[k] = s.pos[size_t(i * 3 + k)];
-                g.lo = QVector3D(std::min(g.lo.x(), o[0]), std::min(g.lo.y(), o[1]), std::min(g.lo.z(), o[2]));
-                g.hi = QVector3D(std::max(g.hi.x(), o[0]), std::max(g.hi.y(), o[1]), std::max(g.hi.z(), o[2]));
+                for (int k = 0; k < 3; ++k)
+                    o[k] = s.pos[size_t(i * 3 + k)];
+                g.lo =
+                    QVector3D(std::min(g.lo.x(), o[0]), std::min(g.lo.y(), o[1]), std::min(g.lo.z(), o[2]));
+                g.hi =
+                    QVector3D(std::max(g.hi.x(), o[0]), std::max(g.hi.y(), o[1]), std::max(g.hi.z(), o[2]));
                 if (s.nrm.size() >= size_t(n) * 3)
-                    for (int k = 0; k < 3; ++k) o[3 + k] = s.nrm[size_t(i * 3 + k)];
+                    for (int k = 0; k < 3; ++k)
+                        o[3 + k] = s.nrm[size_t(i * 3 + k)];
                 else
                     o[4] = 1;
                 if (s.col.size() >= size_t(n) * 4)
-                    for (int k = 0; k < 4; ++k) o[6 + k] = s.col[size_t(i * 4 + k)];
+                    for (int k = 0; k < 4; ++k)
+                        o[6 + k] = s.col[size_t(i * 4 + k)];
                 else
                     o[6] = o[7] = o[8] = o[9] = 1;
                 if (s.uv.size() >= size_t(n) * 2)
-                    for (int k = 0; k < 2; ++k) o[10 + k] = s.uv[size_t(i * 2 + k)];
+                    for (int k = 0; k < 2; ++k)
+                        o[10 + k] = s.uv[size_t(i * 2 + k)];
                 if (s.uv2.size() >= size_t(n) * 2)
-                    for (int k = 0; k < 2; ++k) o[12 + k] = s.uv2[size_t(i * 2 + k)];
+                    for (int k = 0; k < 2; ++k)
+                        o[12 + k] = s.uv2[size_t(i * 2 + k)];
             }
             r.glGenVertexArrays(1, &gs.vao);
             r.glGenBuffers(1, &gs.vbo);
             r.glBindVertexArray(gs.vao);
             r.glBindBuffer(GL_ARRAY_BUFFER, gs.vbo);
-            r.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(scratch.size() * sizeof(float)), scratch.data(), GL_STATIC_DRAW);
+            r.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(scratch.size() * sizeof(float)), scratch.data(),
+                           GL_STATIC_DRAW);
             const int offs[5] = {0, 3, 6, 10, 12}, sizes[5] = {3, 3, 4, 2, 2};
             for (int a = 0; a < 5; ++a) {
                 r.glEnableVertexAttribArray(GLuint(a));
@@ -339,7 +353,8 @@ struct Renderer::Impl {
             o[16] = in.custom.x(), o[17] = in.custom.y(), o[18] = in.custom.z(), o[19] = in.custom.w();
         }
         r.glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-        r.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(scratch.size() * sizeof(float)), scratch.data(), GL_STATIC_DRAW);
+        r.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(scratch.size() * sizeof(float)), scratch.data(),
+                       GL_STATIC_DRAW);
         g.serial = mm->serial;
         g.count = int(mm->instances.size());
         return &g;
@@ -376,7 +391,8 @@ struct Renderer::Impl {
     }
 
     bool init() {
-        std_prog = build(std::string(glsl::VERT_HEAD) + glsl::STD_VERT, std::string(glsl::FRAG_HEAD) + glsl::STD_FRAG, "standard");
+        std_prog = build(std::string(glsl::VERT_HEAD) + glsl::STD_VERT,
+                         std::string(glsl::FRAG_HEAD) + glsl::STD_FRAG, "standard");
         depth_prog = build(std::string(glsl::VERT_HEAD) + glsl::DEPTH_VERT, glsl::DEPTH_FRAG, "depth");
         sky_prog = build(glsl::FULL_VERT, glsl::SKY_FRAG, "sky");
         post_prog = build(glsl::FULL_VERT, glsl::POST_FRAG, "post");
@@ -390,8 +406,8 @@ struct Renderer::Impl {
         r.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         r.glGenTextures(1, &shadow_tex);
         r.glBindTexture(GL_TEXTURE_2D_ARRAY, shadow_tex);
-        r.glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_DEPTH_COMPONENT24, SHADOW_SIZE, SHADOW_SIZE, 4, 0, GL_DEPTH_COMPONENT,
-                       GL_FLOAT, nullptr);
+        r.glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_DEPTH_COMPONENT24, SHADOW_SIZE, SHADOW_SIZE, 4, 0,
+                       GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
         r.glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         r.glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         r.glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -403,7 +419,8 @@ struct Renderer::Impl {
         quad = std::make_shared<Mesh>();
         Surface s;
         // Two triangles, clockwise seen from +z (the camera side of a billboard).
-        s.pos = {-0.5f, -0.5f, 0, -0.5f, 0.5f, 0, 0.5f, 0.5f, 0, -0.5f, -0.5f, 0, 0.5f, 0.5f, 0, 0.5f, -0.5f, 0};
+        s.pos = {-0.5f, -0.5f, 0, -0.5f, 0.5f, 0, 0.5f, 0.5f,  0,
+                 -0.5f, -0.5f, 0, 0.5f,  0.5f, 0, 0.5f, -0.5f, 0};
         s.nrm = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
         s.uv = {0, 1, 0, 0, 1, 0, 0, 1, 1, 0, 1, 1};
         quad->surfaces.push_back(std::move(s));
@@ -419,15 +436,20 @@ struct Renderer::Impl {
         del_prog(depth_prog);
         del_prog(sky_prog);
         del_prog(post_prog);
-        for (auto& [k, p] : shader_progs) del_prog(p);
+        for (auto& [k, p] : shader_progs)
+            del_prog(p);
         shader_progs.clear();
-        for (auto& [k, g] : meshes) drop(g);
+        for (auto& [k, g] : meshes)
+            drop(g);
         meshes.clear();
-        for (auto& [k, g] : texs) r.glDeleteTextures(1, &g.id);
+        for (auto& [k, g] : texs)
+            r.glDeleteTextures(1, &g.id);
         texs.clear();
-        for (auto& [k, g] : insts) r.glDeleteBuffers(1, &g.vbo);
+        for (auto& [k, g] : insts)
+            r.glDeleteBuffers(1, &g.vbo);
         insts.clear();
-        for (auto& [k, t] : targets) drop(t);
+        for (auto& [k, t] : targets)
+            drop(t);
         targets.clear();
         if (empty_vao) r.glDeleteVertexArrays(1, &empty_vao);
         if (shadow_fbo) r.glDeleteFramebuffers(1, &shadow_fbo);
@@ -519,7 +541,8 @@ struct Renderer::Impl {
         const GLint l = loc(p, "u_shadow_mat");
         if (l >= 0) {
             float m[64];
-            for (int i = 0; i < 4; ++i) std::copy(shadow_m[i].constData(), shadow_m[i].constData() + 16, m + i * 16);
+            for (int i = 0; i < 4; ++i)
+                std::copy(shadow_m[i].constData(), shadow_m[i].constData() + 16, m + i * 16);
             r.glUniformMatrix4fv(l, 4, GL_FALSE, m);
         }
         set(p, "u_shadow_bias", sun ? sun->shadow_bias : 0.04f);
@@ -573,7 +596,8 @@ struct Renderer::Impl {
                 r.glBindTexture(GL_TEXTURE_2D, tex(*t));
                 r.glUniform1i(l, unit++);
             } else if (auto* arr = std::get_if<std::vector<QVector4D>>(&val)) {
-                if (!arr->empty()) r.glUniform4fv(l, GLsizei(arr->size()), reinterpret_cast<const float*>(arr->data()));
+                if (!arr->empty())
+                    r.glUniform4fv(l, GLsizei(arr->size()), reinterpret_cast<const float*>(arr->data()));
             }
         }
         r.glActiveTexture(GL_TEXTURE0);
@@ -662,7 +686,8 @@ struct Renderer::Impl {
             const QVector3D c = (wlo + whi) * 0.5f;
             for (size_t i = 0; i < g->surfs.size() && i < mp->surfaces.size(); ++i) {
                 const Surface& s = mp->surfaces[i];
-                if (shadow_pass && (s.prim != Surface::Prim::Triangles || (s.mat && s.mat->blend != Material::Blend::Opaque)))
+                if (shadow_pass && (s.prim != Surface::Prim::Triangles ||
+                                    (s.mat && s.mat->blend != Material::Blend::Opaque)))
                     continue;
                 DrawItem it{&n, w, &s, &g->surfs[i], s.mat ? s.mat.get() : &default_mat};
                 it.inst_vbo = gi ? gi->vbo : 0;
@@ -687,8 +712,26 @@ struct Renderer::Impl {
             const float t = e.lifetime > 0 ? std::clamp(p.age / e.lifetime, 0.0f, 1.0f) : 0.0f;
             const float s = p.scale * (e.grow.x() + (e.grow.y() - e.grow.x()) * t);
             const QVector4D c = e.color_at(t);
-            const float row[20] = {s * e.quad_size.x(), 0, 0, p.pos.x(), 0, s * e.quad_size.y(), 0, p.pos.y(), 0, 0, s, p.pos.z(),
-                                   c.x(), c.y(), c.z(), c.w(), 0, 0, 0, 0};
+            const float row[20] = {s * e.quad_size.x(),
+                                   0,
+                                   0,
+                                   p.pos.x(),
+                                   0,
+                                   s * e.quad_size.y(),
+                                   0,
+                                   p.pos.y(),
+                                   0,
+                                   0,
+                                   s,
+                                   p.pos.z(),
+                                   c.x(),
+                                   c.y(),
+                                   c.z(),
+                                   c.w(),
+                                   0,
+                                   0,
+                                   0,
+                                   0};
             buf.insert(buf.end(), row, row + 20);
             ++live;
         }
@@ -725,7 +768,8 @@ struct Renderer::Impl {
             const float lg = nz * std::pow(dist / nz, f), un = nz + (dist - nz) * f;
             split_far[i] = 0.8f * lg + 0.2f * un;
         }
-        for (int i = splits; i < 4; ++i) split_far[i] = 0;
+        for (int i = splits; i < 4; ++i)
+            split_far[i] = 0;
         const QVector3D dir = sun.dir.normalized();
         const float tan_y = std::tan(float(v.cam.fov_deg * M_PI / 360.0)), tan_x = tan_y * aspect;
         const QVector3D right = v.cam.xf.mapVector(QVector3D(1, 0, 0)).normalized();
@@ -748,12 +792,15 @@ struct Renderer::Impl {
             for (float d : {n0, f0})
                 for (int k = 0; k < 4; ++k) {
                     const float sx = (k & 1) ? 1.0f : -1.0f, sy = (k & 2) ? 1.0f : -1.0f;
-                    corners.push_back(cam_pos + cam_fwd * d + right * (sx * tan_x * d) + up * (sy * tan_y * d));
+                    corners.push_back(cam_pos + cam_fwd * d + right * (sx * tan_x * d) +
+                                      up * (sy * tan_y * d));
                 }
-            for (const auto& c : corners) centre += c;
+            for (const auto& c : corners)
+                centre += c;
             centre /= float(corners.size());
             float rad = 0;
-            for (const auto& c : corners) rad = std::max(rad, (c - centre).length());
+            for (const auto& c : corners)
+                rad = std::max(rad, (c - centre).length());
             rad = std::ceil(rad);
             // Snap the centre to whole shadow texels in the light's frame so the shadows stay still.
             QMatrix4x4 lv;
@@ -842,11 +889,12 @@ struct Renderer::Impl {
         std::vector<DrawItem> items;
         gather(v, proj_m * view_m, false, items);
         std::vector<DrawItem> opaque, blended;
-        for (auto& it : items) (it.mat->blend == Material::Blend::Opaque ? opaque : blended).push_back(it);
-        std::stable_sort(opaque.begin(), opaque.end(), [](const DrawItem& a, const DrawItem& b) {
-            return a.mat->shader < b.mat->shader;
-        });
-        std::stable_sort(blended.begin(), blended.end(), [](const DrawItem& a, const DrawItem& b) { return a.dist > b.dist; });
+        for (auto& it : items)
+            (it.mat->blend == Material::Blend::Opaque ? opaque : blended).push_back(it);
+        std::stable_sort(opaque.begin(), opaque.end(),
+                         [](const DrawItem& a, const DrawItem& b) { return a.mat->shader < b.mat->shader; });
+        std::stable_sort(blended.begin(), blended.end(),
+                         [](const DrawItem& a, const DrawItem& b) { return a.dist > b.dist; });
         for (auto* list : {&opaque, &blended})
             for (const DrawItem& it : *list) {
                 state_for(*it.mat);
@@ -910,7 +958,8 @@ struct Renderer::Impl {
 Renderer::Renderer() : d_(std::make_unique<Impl>(*this)) {}
 
 Renderer::~Renderer() {
-    if (ok_ && ctx_ && (own_ctx_ ? make_current() : QOpenGLContext::currentContext() == ctx_)) d_->release_all();
+    if (ok_ && ctx_ && (own_ctx_ ? make_current() : QOpenGLContext::currentContext() == ctx_))
+        d_->release_all();
 }
 
 std::unique_ptr<Renderer> Renderer::offscreen() {
@@ -949,7 +998,8 @@ bool Renderer::init() {
     const QSurfaceFormat f = ctx_->format();
     const bool core = f.profile() == QSurfaceFormat::CoreProfile || f.version() >= qMakePair(3, 3);
     if (f.version() < qMakePair(3, 3) || ctx_->isOpenGLES() || !core || !initializeOpenGLFunctions()) {
-        log_line("warning", "3D: OpenGL " + std::to_string(f.majorVersion()) + "." + std::to_string(f.minorVersion()) +
+        log_line("warning", "3D: OpenGL " + std::to_string(f.majorVersion()) + "." +
+                                std::to_string(f.minorVersion()) +
                                 " cannot give 3.3 core, the 3D views stay plain");
         return false;
     }
@@ -1008,9 +1058,13 @@ void Renderer::blit(View& v, unsigned target, QSize size) {
     if (!ok_ || it == d_->targets.end()) return;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, it->second.out_fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
-    glBlitFramebuffer(0, 0, it->second.size.width(), it->second.size.height(), 0, 0, size.width(), size.height(),
-                      GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBlitFramebuffer(0, 0, it->second.size.width(), it->second.size.height(), 0, 0, size.width(),
+                      size.height(), GL_COLOR_BUFFER_BIT, GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, target);
+}
+
+void Renderer::finish() {
+    if (ok_) glFinish();
 }
 
 void Renderer::forget(const View& v) {

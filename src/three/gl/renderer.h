@@ -45,6 +45,8 @@ public:
     QImage read(View& v);
     // Copies the view's last picture into framebuffer `target` (a widget's) at its size.
     void blit(View& v, unsigned target, QSize size);
+    // Waits until the GL has drawn everything asked of it (for timing).
+    void finish();
     // Drops a view's framebuffers (when the view goes away).
     void forget(const View& v);
 

@@ -10,8 +10,8 @@ float srgb_to_linear(float c) {
 }
 
 QVector4D linear(const QColor& c) {
-    return {srgb_to_linear(float(c.redF())), srgb_to_linear(float(c.greenF())), srgb_to_linear(float(c.blueF())),
-            float(c.alphaF())};
+    return {srgb_to_linear(float(c.redF())), srgb_to_linear(float(c.greenF())),
+            srgb_to_linear(float(c.blueF())), float(c.alphaF())};
 }
 
 int Mesh::triangle_count() const {
@@ -24,7 +24,8 @@ int Mesh::triangle_count() const {
 Xf34 Xf34::from(const QMatrix4x4& t) {
     Xf34 x;
     for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 4; ++c) x.m[size_t(r * 4 + c)] = t(r, c);
+        for (int c = 0; c < 4; ++c)
+            x.m[size_t(r * 4 + c)] = t(r, c);
     return x;
 }
 
@@ -102,8 +103,9 @@ void Emitter::step(float dt, const QMatrix4x4& world) {
     const float rate = lifetime > 0 ? float(amount) / lifetime : 0;
     spawn_acc += double(rate * dt);
     const QVector3D dir = direction.normalized();
-    QVector3D side = QVector3D::crossProduct(dir, std::abs(dir.y()) < 0.9f ? QVector3D(0, 1, 0) : QVector3D(1, 0, 0))
-                         .normalized();
+    QVector3D side =
+        QVector3D::crossProduct(dir, std::abs(dir.y()) < 0.9f ? QVector3D(0, 1, 0) : QVector3D(1, 0, 0))
+            .normalized();
     const QVector3D side2 = QVector3D::crossProduct(dir, side);
     const float spread = float(spread_deg * M_PI / 180.0);
     for (P& p : parts) {
@@ -120,7 +122,8 @@ void Emitter::step(float dt, const QMatrix4x4& world) {
             }
             p.pos = world.map(off);
             const float a = rnd(rng) * spread, b = rnd(rng) * float(2 * M_PI);
-            const QVector3D d = (dir * std::cos(a) + (side * std::cos(b) + side2 * std::sin(b)) * std::sin(a));
+            const QVector3D d =
+                (dir * std::cos(a) + (side * std::cos(b) + side2 * std::sin(b)) * std::sin(a));
             p.vel = world.mapVector(d).normalized() * (speed_min + (speed_max - speed_min) * rnd(rng));
             p.scale = scale_min + (scale_max - scale_min) * rnd(rng);
             p.age = 0;

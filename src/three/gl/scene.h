@@ -109,7 +109,9 @@ struct MultiMesh {
     int visible = -1;
     int serial = 0;
     void touch() { ++serial; }
-    int drawn() const { return visible < 0 ? int(instances.size()) : std::min<int>(visible, int(instances.size())); }
+    int drawn() const {
+        return visible < 0 ? int(instances.size()) : std::min<int>(visible, int(instances.size()));
+    }
 };
 using MultiPtr = std::shared_ptr<MultiMesh>;
 
