@@ -55,7 +55,7 @@ void main() {
     // Heath: heather-brown patches.
     c = mix(c, lin(vec3(0.42, 0.3, 0.3)), heather * heath * 0.7);
     // Trampled grass overall.
-    vec3 earth = lin(vec3(0.43, 0.34, 0.22)) * (0.85 + 0.3 * nb.a);
+    vec3 earth = lin(vec3(0.45, 0.38, 0.28)) * (0.85 + 0.3 * nb.a);
     c = mix(c, mix(c, earth, 0.6), trample * smoothstep(0.3, 0.7, na.a));
 
     float e = 0.0, pv = 0.0, wet = 0.0, sh = 0.0;

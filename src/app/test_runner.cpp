@@ -96,7 +96,7 @@ void TestRunner::run(Main* m, const UserArgs& a) {
         // The 3D kit's countryside, shot offscreen by day or evening at the asked detail.
         std::string why;
         const QImage img = StageDemo::shoot(num("detail", 2), args_.has("evening"),
-                                            QSize(num("w", 1280), num("h", 720)), &why);
+                                            QSize(num("w", 1280), num("h", 720)), &why, args_.has("close"));
         std::printf("stage: %s\n", why.c_str());
         if (!img.isNull() && img.save(QString::fromStdString(out), "PNG"))
             std::printf("shot: %s\n", out.c_str());

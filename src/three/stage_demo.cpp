@@ -31,7 +31,7 @@ gl::MeshPtr cottages() {
         g.box("wood_d", {-c.w / 2 + 0.1f, 0, 0}, {0.2f, 2.6f, 0.2f}, "");
         g.box("wood_d", {0, 0, c.d / 2 + 0.02f}, {1.0f, 1.9f, 0.08f}, "");
         g.gable_roof(c.roof, {0, 2.6f, 0}, c.w, c.d, 2.4f, 0.35f, c.wall);
-        g.box("stone_d", {c.w / 2 - 1.0f, 3.2f, 0}, {0.7f, 2.2f, 0.7f});
+        g.box("stone", {c.w / 2 - 1.0f, 3.2f, 0}, {0.7f, 2.2f, 0.7f});
         g.xf = saved;
     }
     std::map<std::string, gl::MatPtr> mats;
@@ -127,7 +127,7 @@ void StageDemo::build(int detail, bool evening, int trees) {
         world.advance(1.0 / 12);
 }
 
-QImage StageDemo::shoot(int detail, bool evening, QSize size, std::string* why) {
+QImage StageDemo::shoot(int detail, bool evening, QSize size, std::string* why, bool close) {
     auto r = gl::Renderer::offscreen();
     if (!r->ok()) {
         if (why) *why = "no OpenGL 3.3";
@@ -138,6 +138,7 @@ QImage StageDemo::shoot(int detail, bool evening, QSize size, std::string* why) 
     gl::View v;
     v.world = &d.world;
     v.cam = d.cam;
+    if (close) v.cam.xf = Stage::cam_xf(QVector3D(-6, 0, 14), 0.9, -0.2, 16);
     v.size = size;
     v.ease_by_detail(detail);
     r->render(v);

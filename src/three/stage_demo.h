@@ -22,9 +22,9 @@ struct StageDemo {
     // A sample town for the ground-map and dressing benchmarks and tests.
     static Ground::TownModel sample_town();
 
-    // Renders the scene offscreen at the size, after `warm` seconds of particles; a null image
-    // when no GL 3.3 is to be had.
-    static QImage shoot(int detail, bool evening, QSize size, std::string* why = nullptr);
+    // Renders the scene offscreen at the size (close: from a few metres up by the cottages); a
+    // null image when no GL 3.3 is to be had.
+    static QImage shoot(int detail, bool evening, QSize size, std::string* why = nullptr, bool close = false);
 };
 
 } // namespace zz
