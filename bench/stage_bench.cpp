@@ -6,24 +6,28 @@
 #include <QGuiApplication>
 
 #include "three/gl/renderer.h"
+#include "three/stage.h"
 #include "three/stage_demo.h"
 
 using namespace zz;
 
 static void BM_StageFrame(benchmark::State& st) {
-    const int detail = int(st.range(0));
+    const int detail = int(st.range(0)), trees = int(st.range(1));
     auto r = gl::Renderer::offscreen();
     if (!r->ok()) {
         st.SkipWithError("no GL 3.3 (run under xvfb-run with QT_QPA_PLATFORM=xcb)");
         return;
     }
     StageDemo d;
-    d.build(detail, false, 500);
+    if (detail >= 0)
+        d.build(detail, false, trees);
+    else
+        Stage::environment(d.world); // the sky and the passes alone
     gl::View v;
     v.world = &d.world;
     v.cam = d.cam;
     v.size = QSize(1280, 720);
-    v.ease_by_detail(detail);
+    v.ease_by_detail(std::max(detail, 0));
     r->render(v); // uploads
     r->finish();
     for (auto _ : st) {
@@ -35,7 +39,14 @@ static void BM_StageFrame(benchmark::State& st) {
     st.counters["draws"] = v.draw_calls;
     st.counters["shadow_draws"] = v.shadow_draws;
 }
-BENCHMARK(BM_StageFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StageFrame)
+    ->Args({0, 500})
+    ->Args({1, 500})
+    ->Args({2, 500})
+    ->Args({0, 0})
+    ->Args({-1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 static void BM_TownGroundMap(benchmark::State& st) {
     const Ground::TownModel t = StageDemo::sample_town();

@@ -1,6 +1,11 @@
 #pragma once
 // The renderer's built-in GLSL: the heads put before every program (the packaged shaders too),
-// the standard material, the shadow depth pass, the sky and the tone-mapping pass.
+// the standard material, the shadow depth pass and the sky. Every fragment shader writes its
+// linear colour to `frag`; a main of ours around it fogs nothing more but tone maps (ACES with
+// exposure and white point), turns it to sRGB and adjusts saturation and contrast, so the scene
+// needs no float buffer and no pass of its own over the screen.
+#include <string>
+
 namespace zz::gl::glsl {
 
 // Put before every vertex shader: the vertex and instance attributes and the camera.
@@ -21,7 +26,8 @@ uniform vec3 u_cam_pos;
 uniform float u_time;
 // The instance's transform (the identity for a single mesh).
 mat4 instance_matrix() { return transpose(mat4(i_row0, i_row1, i_row2, vec4(0.0, 0.0, 0.0, 1.0))); }
-vec3 normal_to_world(mat4 m, vec3 n) { return normalize(transpose(inverse(mat3(m))) * n); }
+// Exact for turns and even scales; a batch stretched unevenly (rocks) gets slightly leaning normals.
+vec3 normal_to_world(mat4 m, vec3 n) { return normalize(mat3(m) * n); }
 )";
 
 // Put before every fragment shader: lighting with the sun's shadow splits, ambient from the sky,
@@ -37,7 +43,27 @@ uniform sampler2DArrayShadow u_shadow;
 uniform mat4 u_shadow_mat[4];
 uniform vec4 u_split_far;
 uniform int u_splits;
-out vec4 frag;
+uniform vec4 u_tone; // exposure, white, saturation, contrast
+vec4 frag = vec4(0.0, 0.0, 0.0, 1.0);
+out vec4 zz_out;
+
+vec3 zz_aces(vec3 x) {
+    const mat3 to_rrt = mat3(0.59719, 0.07600, 0.02840, 0.35458, 0.90834, 0.13383, 0.04823, 0.01566, 0.83777);
+    const mat3 from_odt = mat3(1.60475, -0.10208, -0.00327, -0.53108, 1.10813, -0.07276, -0.07367, -0.00605, 1.07602);
+    vec3 v = to_rrt * x;
+    vec3 a = v * (v + 0.0245786) - 0.000090537;
+    vec3 b = v * (0.983729 * v + 0.4329510) + 0.238081;
+    return from_odt * (a / b);
+}
+vec3 zz_tone(vec3 c) {
+    float w = u_tone.y * 1.8;
+    float wt = (w * (w + 0.0245786) - 0.000090537) / (w * (0.983729 * w + 0.4329510) + 0.238081);
+    c = clamp(zz_aces(c * u_tone.x * 1.8) / wt, 0.0, 1.0);
+    c = mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(0.0031308, c));
+    c = mix(vec3(0.5), c, u_tone.w);
+    c = mix(vec3(dot(c, vec3(0.3333))), c, u_tone.z);
+    return clamp(c, 0.0, 1.0);
+}
 
 float shadow_split(int i, vec3 wp) {
     vec4 p = u_shadow_mat[i] * vec4(wp, 1.0);
@@ -157,19 +183,18 @@ out vec2 v_ndc;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
     v_ndc = p * 2.0 - 1.0;
-    gl_Position = vec4(v_ndc, 0.0, 1.0);
+    gl_Position = vec4(v_ndc, 1.0, 1.0); // on the far plane: drawn only where nothing stands
 }
 )";
 
 // The procedural sky: a gradient from the top to the horizon above, from the ground's horizon to
 // its bottom below, a soft glow about the sun, and a share of fog.
-inline constexpr const char* SKY_FRAG = R"(#version 330 core
+inline constexpr const char* SKY_FRAG = R"(
 in vec2 v_ndc;
-out vec4 frag;
 uniform mat4 u_inv_vp;
-uniform vec4 u_top, u_hor, u_ghor, u_gbot, u_fog;
+uniform vec4 u_top, u_hor, u_ghor, u_gbot, u_fog_sky;
 uniform float u_curve, u_sun_angle;
-uniform vec3 u_sun_dir, u_sun_col;
+uniform vec3 u_sun_dir2;
 vec3 lin(vec3 c) { return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(0.04045, c)); }
 void main() {
     vec4 a = u_inv_vp * vec4(v_ndc, -1.0, 1.0);
@@ -184,43 +209,21 @@ void main() {
         float t = clamp(1.0 - pow(1.0 + el, 50.0), 0.0, 1.0);
         c = mix(lin(u_ghor.rgb), lin(u_gbot.rgb), t);
     }
-    float ang = acos(clamp(dot(d, u_sun_dir), -1.0, 1.0));
+    float ang = acos(clamp(dot(d, u_sun_dir2), -1.0, 1.0));
     float glow = 1.0 - smoothstep(0.0, u_sun_angle, ang);
     c += u_sun_col * (pow(glow, 6.0) * 0.35 + smoothstep(0.012, 0.006, ang) * 3.0);
-    if (u_fog.a > 0.0) c = mix(c, lin(u_fog.rgb), u_fog.a);
+    if (u_fog_sky.a > 0.0) c = mix(c, lin(u_fog_sky.rgb), u_fog_sky.a);
     frag = vec4(c, 1.0);
 }
 )";
 
-// Filmic tone mapping (the ACES fit) with exposure and white point, then sRGB, contrast and
-// saturation.
-inline constexpr const char* POST_FRAG = R"(#version 330 core
-in vec2 v_ndc;
-out vec4 frag;
-uniform sampler2D u_src;
-uniform float u_exposure, u_white, u_sat, u_con;
-vec3 aces(vec3 x) {
-    const mat3 to_rrt = mat3(0.59719, 0.07600, 0.02840, 0.35458, 0.90834, 0.13383, 0.04823, 0.01566, 0.83777);
-    const mat3 from_odt = mat3(1.60475, -0.10208, -0.00327, -0.53108, 1.10813, -0.07276, -0.07367, -0.00605, 1.07602);
-    vec3 v = to_rrt * x;
-    vec3 a = v * (v + 0.0245786) - 0.000090537;
-    vec3 b = v * (0.983729 * v + 0.4329510) + 0.238081;
-    return from_odt * (a / b);
+// A fragment shader's body with the head before it and our tone-mapping main around its own.
+inline std::string frag(const std::string& body) {
+    std::string b = body;
+    const auto at = b.find("void main()");
+    if (at != std::string::npos) b.replace(at, 11, "void zz_main()");
+    return std::string(FRAG_HEAD) + b +
+           "\nvoid main() {\n    zz_main();\n    zz_out = vec4(zz_tone(frag.rgb), frag.a);\n}\n";
 }
-float aces1(float w) {
-    float a = w * (w + 0.0245786) - 0.000090537;
-    float b = w * (0.983729 * w + 0.4329510) + 0.238081;
-    return a / b;
-}
-vec3 srgb(vec3 c) { return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(0.0031308, c)); }
-void main() {
-    vec3 c = texture(u_src, v_ndc * 0.5 + 0.5).rgb * u_exposure * 1.8;
-    c = clamp(aces(c) / aces1(u_white * 1.8), 0.0, 1.0);
-    c = srgb(c);
-    c = mix(vec3(0.5), c, u_con);
-    c = mix(vec3(dot(c, vec3(0.3333))), c, u_sat);
-    frag = vec4(clamp(c, 0.0, 1.0), 1.0);
-}
-)";
 
 } // namespace zz::gl::glsl

@@ -114,7 +114,7 @@ struct Renderer::Impl {
     Renderer& r;
     explicit Impl(Renderer& rr) : r(rr) {}
 
-    Prog std_prog, depth_prog, sky_prog, post_prog;
+    Prog std_prog, depth_prog, sky_prog;
     std::unordered_map<std::string, Prog> shader_progs;
     std::set<std::string> warned;
     std::unordered_map<const Mesh*, GpuMesh> meshes;
@@ -194,8 +194,7 @@ struct Renderer::Impl {
         if (vs.empty() || fs.empty())
             log_line("warning", "3D shader shaders/" + name + " is missing, drawn plain");
         else
-            p = build(std::string(glsl::VERT_HEAD) + vs, std::string(glsl::FRAG_HEAD) + fs,
-                      "shaders/" + name);
+            p = build(std::string(glsl::VERT_HEAD) + vs, glsl::frag(fs), "shaders/" + name);
         return &shader_progs.emplace(name, std::move(p)).first->second;
     }
 
@@ -391,12 +390,11 @@ struct Renderer::Impl {
     }
 
     bool init() {
-        std_prog = build(std::string(glsl::VERT_HEAD) + glsl::STD_VERT,
-                         std::string(glsl::FRAG_HEAD) + glsl::STD_FRAG, "standard");
+        std_prog =
+            build(std::string(glsl::VERT_HEAD) + glsl::STD_VERT, glsl::frag(glsl::STD_FRAG), "standard");
         depth_prog = build(std::string(glsl::VERT_HEAD) + glsl::DEPTH_VERT, glsl::DEPTH_FRAG, "depth");
-        sky_prog = build(glsl::FULL_VERT, glsl::SKY_FRAG, "sky");
-        post_prog = build(glsl::FULL_VERT, glsl::POST_FRAG, "post");
-        if (!std_prog.ok || !depth_prog.ok || !sky_prog.ok || !post_prog.ok) return false;
+        sky_prog = build(glsl::FULL_VERT, glsl::frag(glsl::SKY_FRAG), "sky");
+        if (!std_prog.ok || !depth_prog.ok || !sky_prog.ok) return false;
         r.glGenVertexArrays(1, &empty_vao);
         r.glGenTextures(1, &white_tex);
         r.glBindTexture(GL_TEXTURE_2D, white_tex);
@@ -435,7 +433,6 @@ struct Renderer::Impl {
         del_prog(std_prog);
         del_prog(depth_prog);
         del_prog(sky_prog);
-        del_prog(post_prog);
         for (auto& [k, p] : shader_progs)
             del_prog(p);
         shader_progs.clear();
@@ -486,20 +483,12 @@ struct Renderer::Impl {
             r.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
             r.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         };
-        color_tex(t.hdr_tex, GL_RGBA16F, GL_HALF_FLOAT);
-        r.glGenFramebuffers(1, &t.hdr_fbo);
-        r.glBindFramebuffer(GL_FRAMEBUFFER, t.hdr_fbo);
-        r.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.hdr_tex, 0);
-        r.glGenRenderbuffers(1, &t.hdr_depth);
-        r.glBindRenderbuffer(GL_RENDERBUFFER, t.hdr_depth);
-        r.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
-        r.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.hdr_depth);
         if (v.msaa > 0) {
             r.glGenFramebuffers(1, &t.ms_fbo);
             r.glBindFramebuffer(GL_FRAMEBUFFER, t.ms_fbo);
             r.glGenRenderbuffers(1, &t.ms_col);
             r.glBindRenderbuffer(GL_RENDERBUFFER, t.ms_col);
-            r.glRenderbufferStorageMultisample(GL_RENDERBUFFER, v.msaa, GL_RGBA16F, w, h);
+            r.glRenderbufferStorageMultisample(GL_RENDERBUFFER, v.msaa, GL_RGBA8, w, h);
             r.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.ms_col);
             r.glGenRenderbuffers(1, &t.ms_depth);
             r.glBindRenderbuffer(GL_RENDERBUFFER, t.ms_depth);
@@ -510,6 +499,10 @@ struct Renderer::Impl {
         r.glGenFramebuffers(1, &t.out_fbo);
         r.glBindFramebuffer(GL_FRAMEBUFFER, t.out_fbo);
         r.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.out_tex, 0);
+        r.glGenRenderbuffers(1, &t.hdr_depth);
+        r.glBindRenderbuffer(GL_RENDERBUFFER, t.hdr_depth);
+        r.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+        r.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.hdr_depth);
         return t;
     }
 
@@ -546,6 +539,8 @@ struct Renderer::Impl {
             r.glUniformMatrix4fv(l, 4, GL_FALSE, m);
         }
         set(p, "u_shadow_bias", sun ? sun->shadow_bias : 0.04f);
+        set(p, "u_tone",
+            QVector4D(e.exposure, e.white, e.adjust ? e.saturation : 1.0f, e.adjust ? e.contrast : 1.0f));
         seti(p, "u_shadow", SHADOW_UNIT);
         r.glActiveTexture(GL_TEXTURE0 + SHADOW_UNIT);
         r.glBindTexture(GL_TEXTURE_2D_ARRAY, shadow_tex);
@@ -838,6 +833,32 @@ struct Renderer::Impl {
         r.glDrawBuffer(GL_COLOR_ATTACHMENT0);
     }
 
+    void sky() {
+        r.glDisable(GL_CULL_FACE);
+        r.glEnable(GL_DEPTH_TEST);
+        r.glDepthFunc(GL_LEQUAL);
+        r.glDepthMask(GL_FALSE);
+        r.glDisable(GL_BLEND);
+        r.glUseProgram(sky_prog.id);
+        frame_uniforms(sky_prog);
+        const Environment& e = world->env;
+        set(sky_prog, "u_inv_vp", (proj_m * view_m).inverted());
+        set(sky_prog, "u_top", e.sky_top);
+        set(sky_prog, "u_hor", e.sky_horizon);
+        set(sky_prog, "u_ghor", e.ground_horizon);
+        set(sky_prog, "u_gbot", e.ground_bottom);
+        set(sky_prog, "u_curve", e.sky_curve);
+        set(sky_prog, "u_fog_sky",
+            e.fog ? QVector4D(e.fog_color.toVector3D(), e.fog_sky_affect) : QVector4D());
+        const Light* sun = world->lights.empty() ? nullptr : &world->lights[0];
+        set(sky_prog, "u_sun_dir2", sun ? -sun->dir.normalized() : QVector3D(0, -1, 0));
+        set(sky_prog, "u_sun_angle", float(e.sun_angle_max * M_PI / 180.0));
+        r.glBindVertexArray(empty_vao);
+        r.glDrawArrays(GL_TRIANGLES, 0, 3);
+        r.glDepthFunc(GL_LESS);
+        ++*draws;
+    }
+
     void render(View& v) {
         ++frame;
         world = v.world;
@@ -856,36 +877,16 @@ struct Renderer::Impl {
             shadows(v, world->lights[0], aspect);
         else
             splits = 0;
-        // The scene, in linear light, into the (multisampled) float buffer.
-        r.glBindFramebuffer(GL_FRAMEBUFFER, v.msaa > 0 ? t.ms_fbo : t.hdr_fbo);
+        // The scene into the (multisampled) picture; every fragment shader tone maps its own
+        // colour, so there is no float buffer and no extra pass over the screen.
+        r.glBindFramebuffer(GL_FRAMEBUFFER, v.msaa > 0 ? t.ms_fbo : t.out_fbo);
         r.glViewport(0, 0, t.size.width(), t.size.height());
         r.glDepthMask(GL_TRUE);
         r.glClearColor(0, 0, 0, 1);
         r.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         r.glFrontFace(GL_CW);
         r.glCullFace(GL_BACK);
-        // Sky.
-        r.glDisable(GL_CULL_FACE);
-        r.glDisable(GL_DEPTH_TEST);
-        r.glDepthMask(GL_FALSE);
-        r.glDisable(GL_BLEND);
-        r.glUseProgram(sky_prog.id);
-        const Environment& e = world->env;
-        set(sky_prog, "u_inv_vp", (proj_m * view_m).inverted());
-        set(sky_prog, "u_top", e.sky_top);
-        set(sky_prog, "u_hor", e.sky_horizon);
-        set(sky_prog, "u_ghor", e.ground_horizon);
-        set(sky_prog, "u_gbot", e.ground_bottom);
-        set(sky_prog, "u_curve", e.sky_curve);
-        set(sky_prog, "u_fog", e.fog ? QVector4D(e.fog_color.toVector3D(), e.fog_sky_affect) : QVector4D());
-        const Light* sun = world->lights.empty() ? nullptr : &world->lights[0];
-        set(sky_prog, "u_sun_dir", sun ? -sun->dir.normalized() : QVector3D(0, -1, 0));
-        set(sky_prog, "u_sun_col", sun ? (sun->color * sun->energy).toVector3D() : QVector3D());
-        set(sky_prog, "u_sun_angle", float(e.sun_angle_max * M_PI / 180.0));
-        r.glBindVertexArray(empty_vao);
-        r.glDrawArrays(GL_TRIANGLES, 0, 3);
-        ++*draws;
-        // Opaque, then blended from far to near.
+        // Opaque, then the sky where nothing stands, then blended from far to near.
         std::vector<DrawItem> items;
         gather(v, proj_m * view_m, false, items);
         std::vector<DrawItem> opaque, blended;
@@ -895,39 +896,28 @@ struct Renderer::Impl {
                          [](const DrawItem& a, const DrawItem& b) { return a.mat->shader < b.mat->shader; });
         std::stable_sort(blended.begin(), blended.end(),
                          [](const DrawItem& a, const DrawItem& b) { return a.dist > b.dist; });
-        for (auto* list : {&opaque, &blended})
-            for (const DrawItem& it : *list) {
-                state_for(*it.mat);
-                Prog* p = use(*it.mat);
-                draw_item(it, *p);
-            }
+        for (const DrawItem& it : opaque) {
+            state_for(*it.mat);
+            Prog* p = use(*it.mat);
+            draw_item(it, *p);
+        }
+        sky();
+        for (const DrawItem& it : blended) {
+            state_for(*it.mat);
+            Prog* p = use(*it.mat);
+            draw_item(it, *p);
+        }
         r.glDepthMask(GL_TRUE);
         r.glDisable(GL_BLEND);
         r.glEnable(GL_DEPTH_TEST);
         r.glEnable(GL_CULL_FACE);
         if (v.msaa > 0) {
             r.glBindFramebuffer(GL_READ_FRAMEBUFFER, t.ms_fbo);
-            r.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.hdr_fbo);
+            r.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.out_fbo);
             r.glBlitFramebuffer(0, 0, t.size.width(), t.size.height(), 0, 0, t.size.width(), t.size.height(),
                                 GL_COLOR_BUFFER_BIT, GL_NEAREST);
         }
-        // Tone mapping and colour adjustment into the view's picture.
-        r.glBindFramebuffer(GL_FRAMEBUFFER, t.out_fbo);
-        r.glDisable(GL_DEPTH_TEST);
-        r.glDisable(GL_CULL_FACE);
-        r.glUseProgram(post_prog.id);
-        r.glActiveTexture(GL_TEXTURE0);
-        r.glBindTexture(GL_TEXTURE_2D, t.hdr_tex);
-        seti(post_prog, "u_src", 0);
-        set(post_prog, "u_exposure", e.exposure);
-        set(post_prog, "u_white", e.white);
-        set(post_prog, "u_sat", e.adjust ? e.saturation : 1.0f);
-        set(post_prog, "u_con", e.adjust ? e.contrast : 1.0f);
-        r.glBindVertexArray(empty_vao);
-        r.glDrawArrays(GL_TRIANGLES, 0, 3);
-        ++*draws;
         r.glBindVertexArray(0);
-        r.glEnable(GL_DEPTH_TEST);
         t.drawn = true;
         // Buffers of meshes, textures and batches whose objects are gone.
         if (frame % 120 == 0) sweep();
