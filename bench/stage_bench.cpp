@@ -28,6 +28,9 @@ static void BM_StageFrame(benchmark::State& st) {
     v.cam = d.cam;
     v.size = QSize(1280, 720);
     v.ease_by_detail(std::max(detail, 0));
+    // Parts switched off, to see what each costs: 1 no shadows, 2 no multisampling.
+    if (st.range(2) == 1) v.shadow_splits = 0;
+    if (st.range(2) == 2) v.msaa = 0;
     r->render(v); // uploads
     r->finish();
     for (auto _ : st) {
@@ -38,13 +41,26 @@ static void BM_StageFrame(benchmark::State& st) {
     st.counters["fps"] = benchmark::Counter(double(st.iterations()), benchmark::Counter::kIsRate);
     st.counters["draws"] = v.draw_calls;
     st.counters["shadow_draws"] = v.shadow_draws;
+    double inst = 0, tris = 0;
+    d.world.root.walk([&](gl::Node& n, const QMatrix4x4&) {
+        if (n.multi) {
+            inst += double(n.multi->instances.size());
+            tris += double(n.multi->instances.size()) * n.multi->mesh->triangle_count();
+        } else if (n.mesh) {
+            tris += n.mesh->triangle_count();
+        }
+    });
+    st.counters["instances"] = inst;
+    st.counters["triangles"] = tris;
 }
 BENCHMARK(BM_StageFrame)
-    ->Args({0, 500})
-    ->Args({1, 500})
-    ->Args({2, 500})
-    ->Args({0, 0})
-    ->Args({-1, 0})
+    ->Args({0, 500, 0})
+    ->Args({1, 500, 0})
+    ->Args({2, 500, 0})
+    ->Args({2, 500, 1})
+    ->Args({2, 500, 2})
+    ->Args({0, 0, 0})
+    ->Args({-1, 0, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -37,11 +37,11 @@ std::map<std::string, gl::MatPtr> mats_of(const Geo& g) {
 gl::MeshPtr broadleaf(float h) {
     Geo g;
     const float trunk = h * 0.42f;
-    g.cylinder("wood_d", {0, 0, 0}, 0.07f * h * 0.6f, 0.05f * h * 0.6f, trunk + 0.6f, 7, "-");
+    g.cylinder("wood_d", {0, 0, 0}, 0.07f * h * 0.6f, 0.05f * h * 0.6f, trunk + 0.6f, 6, "-");
     const float r = h * 0.3f;
-    g.sphere("foliage", {0, trunk + r * 0.85f, 0}, {r, r * 0.9f, r}, 9, 5);
-    g.sphere("foliage", {r * 0.45f, trunk + r * 0.55f, r * 0.3f}, {r * 0.7f, r * 0.6f, r * 0.7f}, 7, 4);
-    g.sphere("foliage", {-r * 0.4f, trunk + r * 1.25f, -r * 0.2f}, {r * 0.65f, r * 0.6f, r * 0.65f}, 7, 4);
+    g.sphere("foliage", {0, trunk + r * 0.85f, 0}, {r, r * 0.9f, r}, 8, 5);
+    g.sphere("foliage", {r * 0.45f, trunk + r * 0.55f, r * 0.3f}, {r * 0.7f, r * 0.6f, r * 0.7f}, 6, 4);
+    g.sphere("foliage", {-r * 0.4f, trunk + r * 1.25f, -r * 0.2f}, {r * 0.65f, r * 0.6f, r * 0.65f}, 6, 4);
     return g.commit(mats_of(g));
 }
 

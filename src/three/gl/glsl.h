@@ -69,12 +69,8 @@ float shadow_split(int i, vec3 wp) {
     vec4 p = u_shadow_mat[i] * vec4(wp, 1.0);
     vec3 q = p.xyz / p.w;
     if (q.x <= 0.0 || q.x >= 1.0 || q.y <= 0.0 || q.y >= 1.0 || q.z >= 1.0) return 1.0;
-    vec2 px = vec2(1.0 / 1024.0);
-    float s = texture(u_shadow, vec4(q.xy + vec2(-0.5, -0.5) * px, float(i), q.z - 0.0006));
-    s += texture(u_shadow, vec4(q.xy + vec2(0.5, -0.5) * px, float(i), q.z - 0.0006));
-    s += texture(u_shadow, vec4(q.xy + vec2(-0.5, 0.5) * px, float(i), q.z - 0.0006));
-    s += texture(u_shadow, vec4(q.xy + vec2(0.5, 0.5) * px, float(i), q.z - 0.0006));
-    return s * 0.25;
+    // One linear-filtered compare: the GL blends the four nearest depth tests itself.
+    return texture(u_shadow, vec4(q.xy, float(i), q.z - 0.0006));
 }
 
 // 1 lit, 0 in the sun's shadow; neighbouring splits blend over the last sixth of each.

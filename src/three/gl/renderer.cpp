@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <set>
 
@@ -40,8 +41,24 @@ struct Prog {
 };
 
 struct GpuSurf {
-    GLuint vao = 0, vbo = 0;
-    int count = 0;
+    GLuint vao = 0, vbo = 0, ebo = 0;
+    int count = 0; // indices
+};
+
+// Equal vertices of a triangle list share one entry, so each is shaded once (llvmpipe shades
+// vertices on the calling thread, and a smooth mesh repeats each corner up to six times).
+struct VertKey {
+    const float* f;
+    bool operator==(const VertKey& o) const { return std::memcmp(f, o.f, STRIDE * sizeof(float)) == 0; }
+};
+struct VertHash {
+    size_t operator()(const VertKey& k) const {
+        std::uint64_t h = 1469598103934665603ull;
+        const auto* b = reinterpret_cast<const unsigned char*>(k.f);
+        for (size_t i = 0; i < STRIDE * sizeof(float); ++i)
+            h = (h ^ b[i]) * 1099511628211ull;
+        return size_t(h);
+    }
 };
 
 struct GpuMesh {
@@ -306,12 +323,30 @@ struct Renderer::Impl {
                     for (int k = 0; k < 2; ++k)
                         o[12 + k] = s.uv2[size_t(i * 2 + k)];
             }
+            std::vector<float> verts;
+            std::vector<std::uint32_t> idx;
+            verts.reserve(scratch.size());
+            idx.reserve(size_t(n));
+            {
+                std::unordered_map<VertKey, std::uint32_t, VertHash> seen;
+                seen.reserve(size_t(n));
+                for (int i = 0; i < n; ++i) {
+                    const float* v = &scratch[size_t(i) * STRIDE];
+                    auto [it, fresh] = seen.emplace(VertKey{v}, std::uint32_t(verts.size() / STRIDE));
+                    if (fresh) verts.insert(verts.end(), v, v + STRIDE);
+                    idx.push_back(it->second);
+                }
+            }
             r.glGenVertexArrays(1, &gs.vao);
             r.glGenBuffers(1, &gs.vbo);
+            r.glGenBuffers(1, &gs.ebo);
             r.glBindVertexArray(gs.vao);
             r.glBindBuffer(GL_ARRAY_BUFFER, gs.vbo);
-            r.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(scratch.size() * sizeof(float)), scratch.data(),
+            r.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(float)), verts.data(),
                            GL_STATIC_DRAW);
+            r.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gs.ebo);
+            r.glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(std::uint32_t)),
+                           idx.data(), GL_STATIC_DRAW);
             const int offs[5] = {0, 3, 6, 10, 12}, sizes[5] = {3, 3, 4, 2, 2};
             for (int a = 0; a < 5; ++a) {
                 r.glEnableVertexAttribArray(GLuint(a));
@@ -330,6 +365,7 @@ struct Renderer::Impl {
         for (GpuSurf& s : g.surfs) {
             r.glDeleteVertexArrays(1, &s.vao);
             r.glDeleteBuffers(1, &s.vbo);
+            r.glDeleteBuffers(1, &s.ebo);
         }
         g.surfs.clear();
     }
@@ -627,10 +663,10 @@ struct Renderer::Impl {
         const GLenum prim = it.surf->prim == Surface::Prim::Lines ? GL_LINES : GL_TRIANGLES;
         if (it.inst_count > 0) {
             bind_instances(it.inst_vbo);
-            r.glDrawArraysInstanced(prim, 0, it.gs->count, it.inst_count);
+            r.glDrawElementsInstanced(prim, it.gs->count, GL_UNSIGNED_INT, nullptr, it.inst_count);
             unbind_instances();
         } else {
-            r.glDrawArrays(prim, 0, it.gs->count);
+            r.glDrawElements(prim, it.gs->count, GL_UNSIGNED_INT, nullptr);
         }
         ++*draws;
     }
