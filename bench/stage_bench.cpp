@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 
+#include "media/res.h"
 #include "three/gl/renderer.h"
 #include "three/stage.h"
 #include "three/stage_demo.h"
@@ -98,6 +99,7 @@ BENCHMARK(BM_TownDressing)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
+    Res::set_root(ZZ_SOURCE_DIR); // the packaged shaders of the source tree
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -19,7 +19,6 @@ uniform float flowers = 1.0;
 uniform float heath;
 in vec3 v_wp;
 
-vec3 lin(vec3 c) { return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(0.04045, c)); }
 vec4 nz(vec2 q, float s, vec2 off) { return texture(noise_tex, q * s + off); }
 
 float seg_dist(vec2 p, vec2 a, vec2 b) {
@@ -41,21 +40,21 @@ void main() {
     float purple = smoothstep(0.66, 0.74, nb.r) * (1.0 - white);
     float heather = smoothstep(0.5, 0.62, 0.55 * nl.r + 0.45 * na.g) * (1.0 - smoothstep(0.1, 0.22, nb.a));
 
-    vec3 ga = lin(grass_a), gb = lin(grass_b), gd = lin(dry);
+    vec3 ga = srgb_lin(grass_a), gb = srgb_lin(grass_b), gd = srgb_lin(dry);
     vec3 c = mix(ga, gb, lush);
     c = mix(c, gd, k_dry * 0.75);
-    c *= 0.9 + 0.2 * nz(p, 0.31, vec2(0.5)).b;
+    c *= 0.9 + 0.2 * nb.a;
     // Flower speckle: small dots where the patterns say.
-    if (detail > 0.5) {
+    if (detail > 1.5) {
         vec4 sp = nz(p, 0.83, vec2(0.21, 0.67));
         float dots = smoothstep(0.78, 0.84, sp.b) * flowers;
         vec3 fc = yellow >= white && yellow >= purple ? vec3(0.95, 0.7, 0.05) : purple > white ? vec3(0.42, 0.2, 0.62) : vec3(0.92, 0.9, 0.82);
         c = mix(c, fc, dots * max(max(white, yellow), purple) * 0.6);
     }
     // Heath: heather-brown patches.
-    c = mix(c, lin(vec3(0.42, 0.3, 0.3)), heather * heath * 0.7);
+    c = mix(c, srgb_lin(vec3(0.42, 0.3, 0.3)), heather * heath * 0.7);
     // Trampled grass overall.
-    vec3 earth = lin(vec3(0.45, 0.38, 0.28)) * (0.85 + 0.3 * nb.a);
+    vec3 earth = srgb_lin(vec3(0.45, 0.38, 0.28)) * (0.85 + 0.3 * nb.a);
     c = mix(c, mix(c, earth, 0.6), trample * smoothstep(0.3, 0.7, na.a));
 
     float e = 0.0, pv = 0.0, wet = 0.0, sh = 0.0;
@@ -80,7 +79,7 @@ void main() {
         vec2 q = p * 2.6;
         vec2 f = fract(q + vec2(0.5 * mod(floor(q.y), 2.0), 0.0)) - 0.5;
         float stone = 1.0 - smoothstep(0.28, 0.5, length(f));
-        vec3 cob = lin(vec3(0.55, 0.52, 0.47)) * (0.7 + 0.35 * stone) * (0.85 + 0.3 * nz(floor(q) / 60.0, 1.0, vec2(0.0)).g);
+        vec3 cob = srgb_lin(vec3(0.55, 0.52, 0.47)) * (0.7 + 0.35 * stone) * (0.85 + 0.3 * nz(floor(q) / 60.0, 1.0, vec2(0.0)).g);
         c = mix(c, cob, smoothstep(0.2, 0.7, pv));
     }
     // Wet ground: darker, a little sheen.
@@ -88,8 +87,8 @@ void main() {
     // Shade beside walls.
     c *= 1.0 - 0.35 * sh;
     // A sandy shore band.
-    if (shore_x != 0.0) c = mix(c, lin(vec3(0.76, 0.7, 0.52)), smoothstep(shore_x + 4.0, shore_x - 2.0, p.x));
-    if (shore_z != 0.0) c = mix(c, lin(vec3(0.76, 0.7, 0.52)), smoothstep(shore_z - 4.0, shore_z + 2.0, p.y));
+    if (shore_x != 0.0) c = mix(c, srgb_lin(vec3(0.76, 0.7, 0.52)), smoothstep(shore_x + 4.0, shore_x - 2.0, p.x));
+    if (shore_z != 0.0) c = mix(c, srgb_lin(vec3(0.76, 0.7, 0.52)), smoothstep(shore_z - 4.0, shore_z + 2.0, p.y));
     vec3 n = vec3(0.0, 1.0, 0.0);
     frag = vec4(fogged(shade(c, n, v_wp, 0.95 - 0.4 * wet), v_wp), 1.0);
 }

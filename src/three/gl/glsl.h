@@ -59,7 +59,9 @@ vec3 zz_tone(vec3 c) {
     float w = u_tone.y * 1.8;
     float wt = (w * (w + 0.0245786) - 0.000090537) / (w * (0.983729 * w + 0.4329510) + 0.238081);
     c = clamp(zz_aces(c * u_tone.x * 1.8) / wt, 0.0, 1.0);
-    c = mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(0.0031308, c));
+    // sRGB encoding by a fit of square roots (within half a step of 8 bits), cheaper than pow.
+    vec3 s1 = sqrt(c), s2 = sqrt(s1), s3 = sqrt(s2);
+    c = clamp(0.585122381 * s1 + 0.783140355 * s2 - 0.368262736 * s3, 0.0, 1.0);
     c = mix(vec3(0.5), c, u_tone.w);
     c = mix(vec3(dot(c, vec3(0.3333))), c, u_tone.z);
     return clamp(c, 0.0, 1.0);
@@ -106,10 +108,13 @@ vec3 shade(vec3 albedo, vec3 n, vec3 wp, float rough) {
     float sh = ndl > 0.0 ? sun_shadow(wp, n) : 1.0;
     vec3 v = normalize(u_cam_pos - wp);
     vec3 h = normalize(l + v);
-    float spec = pow(max(dot(n, h), 0.0), mix(90.0, 6.0, rough)) * (1.0 - rough) * 0.5;
+    float spec = rough < 0.9 ? pow(max(dot(n, h), 0.0), mix(90.0, 6.0, rough)) * (1.0 - rough) * 0.5 : 0.0;
     vec3 lightc = ambient(n) + u_sun_col * ndl * sh + u_fill_col * max(dot(n, -u_fill_dir), 0.0);
     return albedo * lightc + u_sun_col * spec * sh * ndl;
 }
+
+// sRGB to linear by a polynomial fit (the shaders' own colour constants and sRGB parameters).
+vec3 srgb_lin(vec3 c) { return c * (c * (c * 0.305306011 + 0.682171111) + 0.012522878); }
 
 vec3 fogged(vec3 c, vec3 wp) {
     if (u_fog.w <= 0.0) return c;
@@ -175,40 +180,43 @@ void main() {}
 )";
 
 inline constexpr const char* FULL_VERT = R"(#version 330 core
-out vec2 v_ndc;
+uniform mat4 u_inv_vp;
+out vec3 v_ray;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-    v_ndc = p * 2.0 - 1.0;
-    gl_Position = vec4(v_ndc, 1.0, 1.0); // on the far plane: drawn only where nothing stands
+    vec2 ndc = p * 2.0 - 1.0;
+    // The view ray of this corner; the difference of two mapped points is affine across the
+    // triangle once both are divided, so it is worked out here and not for every pixel.
+    vec4 a = u_inv_vp * vec4(ndc, -1.0, 1.0);
+    vec4 b = u_inv_vp * vec4(ndc, 1.0, 1.0);
+    v_ray = b.xyz / b.w - a.xyz / a.w;
+    gl_Position = vec4(ndc, 1.0, 1.0); // on the far plane: drawn only where nothing stands
 }
 )";
 
 // The procedural sky: a gradient from the top to the horizon above, from the ground's horizon to
-// its bottom below, a soft glow about the sun, and a share of fog.
+// its bottom below, a soft glow about the sun, and a share of fog. Colours come linear.
 inline constexpr const char* SKY_FRAG = R"(
-in vec2 v_ndc;
-uniform mat4 u_inv_vp;
-uniform vec4 u_top, u_hor, u_ghor, u_gbot, u_fog_sky;
-uniform float u_curve, u_sun_angle;
+in vec3 v_ray;
+uniform vec3 u_top, u_hor, u_ghor, u_gbot, u_fog_sky;
+uniform float u_curve, u_fog_share, u_sun_cos;
 uniform vec3 u_sun_dir2;
-vec3 lin(vec3 c) { return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(0.04045, c)); }
 void main() {
-    vec4 a = u_inv_vp * vec4(v_ndc, -1.0, 1.0);
-    vec4 b = u_inv_vp * vec4(v_ndc, 1.0, 1.0);
-    vec3 d = normalize(b.xyz / b.w - a.xyz / a.w);
-    float el = asin(clamp(d.y, -1.0, 1.0)) / 1.5707963;
+    vec3 d = normalize(v_ray);
+    float el = d.y * (1.0 + 0.21 * d.y * d.y); // about asin(y) / (pi / 2)
     vec3 c;
     if (d.y >= 0.0) {
-        float t = clamp(1.0 - pow(1.0 - el, 1.0 / max(u_curve, 0.001)), 0.0, 1.0);
-        c = mix(lin(u_hor.rgb), lin(u_top.rgb), t);
+        float t = clamp(1.0 - pow(max(1.0 - el, 0.0), 1.0 / max(u_curve, 0.001)), 0.0, 1.0);
+        c = mix(u_hor, u_top, t);
     } else {
-        float t = clamp(1.0 - pow(1.0 + el, 50.0), 0.0, 1.0);
-        c = mix(lin(u_ghor.rgb), lin(u_gbot.rgb), t);
+        float e = max(1.0 + el, 0.0), e2 = e * e, e8 = e2 * e2 * e2 * e2;
+        c = mix(u_ghor, u_gbot, clamp(1.0 - e8 * e8 * e8, 0.0, 1.0));
     }
-    float ang = acos(clamp(dot(d, u_sun_dir2), -1.0, 1.0));
-    float glow = 1.0 - smoothstep(0.0, u_sun_angle, ang);
-    c += u_sun_col * (pow(glow, 6.0) * 0.35 + smoothstep(0.012, 0.006, ang) * 3.0);
-    if (u_fog_sky.a > 0.0) c = mix(c, lin(u_fog_sky.rgb), u_fog_sky.a);
+    float k = dot(d, u_sun_dir2);
+    float glow = clamp((k - u_sun_cos) / (1.0 - u_sun_cos), 0.0, 1.0);
+    float g2 = glow * glow;
+    c += u_sun_col * (g2 * g2 * g2 * 0.35 + smoothstep(0.99993, 0.99998, k) * 3.0);
+    c = mix(c, u_fog_sky, u_fog_share);
     frag = vec4(c, 1.0);
 }
 )";

@@ -878,17 +878,20 @@ struct Renderer::Impl {
         r.glUseProgram(sky_prog.id);
         frame_uniforms(sky_prog);
         const Environment& e = world->env;
+        auto lin = [](const QVector4D& c) {
+            return QVector3D(srgb_to_linear(c.x()), srgb_to_linear(c.y()), srgb_to_linear(c.z()));
+        };
         set(sky_prog, "u_inv_vp", (proj_m * view_m).inverted());
-        set(sky_prog, "u_top", e.sky_top);
-        set(sky_prog, "u_hor", e.sky_horizon);
-        set(sky_prog, "u_ghor", e.ground_horizon);
-        set(sky_prog, "u_gbot", e.ground_bottom);
+        set(sky_prog, "u_top", lin(e.sky_top));
+        set(sky_prog, "u_hor", lin(e.sky_horizon));
+        set(sky_prog, "u_ghor", lin(e.ground_horizon));
+        set(sky_prog, "u_gbot", lin(e.ground_bottom));
         set(sky_prog, "u_curve", e.sky_curve);
-        set(sky_prog, "u_fog_sky",
-            e.fog ? QVector4D(e.fog_color.toVector3D(), e.fog_sky_affect) : QVector4D());
+        set(sky_prog, "u_fog_sky", lin(e.fog_color));
+        set(sky_prog, "u_fog_share", e.fog ? e.fog_sky_affect : 0.0f);
         const Light* sun = world->lights.empty() ? nullptr : &world->lights[0];
         set(sky_prog, "u_sun_dir2", sun ? -sun->dir.normalized() : QVector3D(0, -1, 0));
-        set(sky_prog, "u_sun_angle", float(e.sun_angle_max * M_PI / 180.0));
+        set(sky_prog, "u_sun_cos", float(std::cos(e.sun_angle_max * M_PI / 180.0)));
         r.glBindVertexArray(empty_vao);
         r.glDrawArrays(GL_TRIANGLES, 0, 3);
         r.glDepthFunc(GL_LESS);
@@ -928,8 +931,11 @@ struct Renderer::Impl {
         std::vector<DrawItem> opaque, blended;
         for (auto& it : items)
             (it.mat->blend == Material::Blend::Opaque ? opaque : blended).push_back(it);
-        std::stable_sort(opaque.begin(), opaque.end(),
-                         [](const DrawItem& a, const DrawItem& b) { return a.mat->shader < b.mat->shader; });
+        // By program, the ground last: what stands on it hides much of it from the shading.
+        auto rank = [](const DrawItem& d) { return d.mat->shader == "ground3d" ? 1 : 0; };
+        std::stable_sort(opaque.begin(), opaque.end(), [&](const DrawItem& a, const DrawItem& b) {
+            return rank(a) != rank(b) ? rank(a) < rank(b) : a.mat->shader < b.mat->shader;
+        });
         std::stable_sort(blended.begin(), blended.end(),
                          [](const DrawItem& a, const DrawItem& b) { return a.dist > b.dist; });
         for (const DrawItem& it : opaque) {
