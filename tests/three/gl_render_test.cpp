@@ -218,3 +218,33 @@ TEST(Gl3d, PackagedShadersBuildAndABrokenOneFallsBackToPlain) {
     Res::set_root(was);
     std::filesystem::remove_all(dir);
 }
+
+// After a lost context everything is built again from the scene's own data; lines draw too.
+TEST(Gl3d, DrawsAgainAfterTheGlObjectsAreLostAndDrawsLines) {
+    if (!have_gl()) GTEST_SKIP() << "needs GL on xcb";
+    auto r = gl::Renderer::offscreen();
+    ASSERT_TRUE(r->ok());
+    Scene s;
+    s.w.root.add("box")->mesh = box_mesh({6, 1, 6}, plain(QColor(40, 60, 220), true));
+    gl::Surface line;
+    line.prim = gl::Surface::Prim::Lines;
+    line.pos = {-15, 0.5f, 8, 15, 0.5f, 8};
+    line.nrm = {0, 1, 0, 0, 1, 0};
+    line.mat = plain(Qt::white, true);
+    auto lm = std::make_shared<gl::Mesh>();
+    lm->surfaces.push_back(line);
+    s.w.root.add("line")->mesh = lm;
+    r->render(s.v);
+    const QImage a = r->read(s.v);
+    r->release();
+    r->render(s.v);
+    const QImage b = r->read(s.v);
+    EXPECT_TRUE(r->ok());
+    EXPECT_EQ(a, b);
+    EXPECT_GT(a.pixelColor(160, 120).blue(), 150);
+    const QPoint on = s.px({0, 0.5f, 8});
+    int bright = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+        bright = std::max(bright, lum(a.pixelColor(on + QPoint(0, dy))));
+    EXPECT_GT(bright, 600);
+}

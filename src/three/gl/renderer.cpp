@@ -990,6 +990,7 @@ struct Renderer::Impl {
 Renderer::Renderer() : d_(std::make_unique<Impl>(*this)) {}
 
 Renderer::~Renderer() {
+    QObject::disconnect(lost_);
     if (ok_ && ctx_ && (own_ctx_ ? make_current() : QOpenGLContext::currentContext() == ctx_))
         d_->release_all();
 }
@@ -1036,7 +1037,8 @@ bool Renderer::init() {
         return false;
     }
     // A lost context takes every GL object with it: forget them and build again on the next draw.
-    QObject::connect(ctx_, &QOpenGLContext::aboutToBeDestroyed, [this] {
+    QObject::disconnect(lost_);
+    lost_ = QObject::connect(ctx_, &QOpenGLContext::aboutToBeDestroyed, [this] {
         if (ok_) d_->release_all();
         ok_ = false;
         tried_ = false;

@@ -61,6 +61,7 @@ private:
     std::unique_ptr<Impl> d_;
     bool ok_ = false, tried_ = false;
     QOpenGLContext* ctx_ = nullptr;
+    QMetaObject::Connection lost_;
     std::unique_ptr<QOpenGLContext> own_ctx_;
     std::unique_ptr<QOffscreenSurface> own_surf_;
     friend struct Impl;
