@@ -188,7 +188,6 @@ void Stage::scatter(gl::World& w, const QRectF& area, int n_trees, int n_rocks,
         mm->instances = std::move(shapes[s]);
         gl::Node* n = w.root.add("Trees" + std::to_string(s));
         n->multi = mm;
-        n->tall = true;
     }
     std::vector<gl::Instance> rocks;
     for (int i = 0; i < n_rocks; ++i) {

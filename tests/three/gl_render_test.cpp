@@ -120,8 +120,12 @@ TEST(Gl3d, TheSunCastsAShadowAwayFromItself) {
     const int shade = lum(img.pixelColor(s.px({-5, 0, 0}))), lit = lum(img.pixelColor(s.px({5, 0, 0})));
     EXPECT_LT(shade, lit - 60) << shade << " " << lit;
     EXPECT_GT(s.v.shadow_draws, 0);
-    // Without shadows (low detail) both sides are lit alike.
+    // Low detail keeps one plain shadow map; a view without splits lights both sides alike.
     s.v.ease_by_detail(0);
+    r->render(s.v);
+    const QImage low = r->read(s.v);
+    EXPECT_LT(lum(low.pixelColor(s.px({-5, 0, 0}))), lum(low.pixelColor(s.px({5, 0, 0}))) - 60);
+    s.v.shadow_splits = 0;
     r->render(s.v);
     const QImage flat = r->read(s.v);
     EXPECT_NEAR(lum(flat.pixelColor(s.px({-5, 0, 0}))), lum(flat.pixelColor(s.px({5, 0, 0}))), 12);

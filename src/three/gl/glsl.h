@@ -43,6 +43,7 @@ uniform sampler2DArrayShadow u_shadow;
 uniform mat4 u_shadow_mat[4];
 uniform vec4 u_split_far;
 uniform int u_splits;
+uniform int u_blend;
 uniform vec4 u_tone; // exposure, white, saturation, contrast
 vec4 frag = vec4(0.0, 0.0, 0.0, 1.0);
 out vec4 zz_out;
@@ -86,7 +87,7 @@ float sun_shadow(vec3 wp, vec3 n) {
             vec3 o = wp + n * far * 0.0025;
             float s = shadow_split(i, o);
             float start = far * 0.84;
-            if (d > start) {
+            if (u_blend == 1 && d > start) {
                 float f = (d - start) / (far - start);
                 float next = (i + 1 < u_splits) ? shadow_split(i + 1, wp + n * u_split_far[i + 1] * 0.0025) : 1.0;
                 s = mix(s, next, f);

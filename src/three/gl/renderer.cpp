@@ -151,6 +151,7 @@ struct Renderer::Impl {
     QVector3D cam_pos, cam_fwd;
     float split_far[4] = {0, 0, 0, 0};
     int splits = 0;
+    bool blend = true;
     const World* world = nullptr;
     int* draws = nullptr;
 
@@ -566,6 +567,7 @@ struct Renderer::Impl {
         set(p, "u_amb_gnd", lin(e.ground_horizon) * e.ambient_energy);
         set(p, "u_fog", e.fog ? QVector4D(lin(e.fog_color), e.fog_density) : QVector4D(0, 0, 0, 0));
         seti(p, "u_splits", splits);
+        seti(p, "u_blend", blend ? 1 : 0);
         set(p, "u_split_far", QVector4D(split_far[0], split_far[1], split_far[2], split_far[3]));
         const GLint l = loc(p, "u_shadow_mat");
         if (l >= 0) {
@@ -689,7 +691,9 @@ struct Renderer::Impl {
             QVector3D lo = g->lo, hi = g->hi;
             if (n.multi) {
                 count = n.multi->drawn();
-                if (n.tall) count = int(std::ceil(count * v.tall_thin));
+                const bool tall =
+                    !n.folk && !n.multi->custom_data && count >= 12 && g->hi.y() - g->lo.y() >= 3.0f;
+                if (tall && v.tall_thin < 1.0f) count = int(std::ceil(count * v.tall_thin - 1e-6f));
                 if (count <= 0) return;
                 gi = inst(n.multi);
                 if (n.aabb) {
@@ -792,6 +796,7 @@ struct Renderer::Impl {
         const float dist = std::min(sun.shadow_distance, v.shadow_max);
         if (!sun.shadows || want <= 0 || dist <= 0) return;
         splits = want;
+        blend = v.blend_splits && sun.blend_splits;
         const float nz = v.cam.near_z;
         for (int i = 0; i < splits; ++i) {
             // Practical split: a blend of logarithmic and even spacing.

@@ -145,10 +145,13 @@ void World::advance(double dt) {
 
 void View::ease_by_detail(int detail) {
     detail = std::clamp(detail, 0, 2);
+    // Low: one plain shadow map out to 150 m; medium: two unblended splits out to 220 m; high:
+    // four blended splits as far as the sun casts.
     msaa = detail == 0 ? 0 : detail == 1 ? 2 : 4;
-    shadow_splits = detail == 0 ? 0 : detail == 1 ? 2 : 4;
-    shadow_max = detail == 0 ? 0 : detail == 1 ? 140 : 1e9f;
-    tall_thin = detail == 0 ? 0.5f : detail == 1 ? 0.75f : 1.0f;
+    shadow_splits = detail == 0 ? 1 : detail == 1 ? 2 : 4;
+    shadow_max = detail == 0 ? 150 : detail == 1 ? 220 : 1e9f;
+    blend_splits = detail == 2;
+    tall_thin = detail == 0 ? 0.4f : detail == 1 ? 0.7f : 1.0f;
 }
 
 } // namespace zz::gl

@@ -108,6 +108,7 @@ struct MultiMesh {
     std::vector<Instance> instances;
     int visible = -1;
     int serial = 0;
+    bool custom_data = false; // the instances carry custom floats
     void touch() { ++serial; }
     int drawn() const {
         return visible < 0 ? int(instances.size()) : std::min<int>(visible, int(instances.size()));
@@ -177,7 +178,7 @@ struct Node {
     QMatrix4x4 xf;
     bool visible = true;
     bool cast_shadow = true;
-    bool tall = false; // a tall batch (trees) that low detail thins
+    bool folk = false; // a batch of people, which detail never thins (their count is capped instead)
     MeshPtr mesh;
     MultiPtr multi;
     EmitterPtr emitter;
@@ -227,7 +228,10 @@ struct View {
     int shadow_splits = 4; // at most, further capped by the sun's own
     float shadow_max = 1e9f;
     bool shown = true;
-    float tall_thin = 1.0f; // the share of tall batches drawn
+    // The share drawn of a tall batch (12 or more instances of a mesh 3 m or taller, without
+    // custom data, not folk).
+    float tall_thin = 1.0f;
+    bool blend_splits = true;
     // What the last draw cost.
     int draw_calls = 0, shadow_draws = 0;
     // Sets antialiasing, shadows and thinning by the graphics detail 0, 1 or 2.
