@@ -120,6 +120,15 @@ TEST(Gl3d, TheSunCastsAShadowAwayFromItself) {
     const int shade = lum(img.pixelColor(s.px({-5, 0, 0}))), lit = lum(img.pixelColor(s.px({5, 0, 0})));
     EXPECT_LT(shade, lit - 60) << shade << " " << lit;
     EXPECT_GT(s.v.shadow_draws, 0);
+    // A still frame keeps its shadow maps; a moved caster draws them again.
+    r->render(s.v);
+    EXPECT_EQ(s.v.shadow_draws, 0);
+    EXPECT_EQ(r->read(s.v), img);
+    s.w.root.find("tower")->xf.translate(14, 0, 0);
+    r->render(s.v);
+    EXPECT_GT(s.v.shadow_draws, 0);
+    EXPECT_NEAR(lum(r->read(s.v).pixelColor(s.px({-5, 0, 0}))), lit, 12);
+    s.w.root.find("tower")->xf = QMatrix4x4();
     // Low detail keeps one plain shadow map; a view without splits lights both sides alike.
     s.v.ease_by_detail(0);
     r->render(s.v);

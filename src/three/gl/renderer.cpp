@@ -1,6 +1,7 @@
 #include "three/gl/renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -98,7 +99,15 @@ struct DrawItem {
     GLuint inst_vbo = 0;
     int inst_count = 0; // 0: a single mesh
     float dist = 0;
+    int serial = 0; // of the mesh or batch, for the shadow cache
 };
+
+std::uint64_t mix_bytes(std::uint64_t h, const void* p, size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i)
+        h = (h ^ b[i]) * 1099511628211ull;
+    return h;
+}
 
 bool box_in_frustum(const QMatrix4x4& vp, const QVector3D& lo, const QVector3D& hi) {
     // Planes of the clip volume from the rows of the matrix; a box is out when all corners lie
@@ -152,6 +161,11 @@ struct Renderer::Impl {
     float split_far[4] = {0, 0, 0, 0};
     int splits = 0;
     bool blend = true;
+    // What the shadow layers hold: the view and frame they were drawn for and each split's
+    // signature.
+    const View* shadow_owner = nullptr;
+    long shadow_frame = -1;
+    std::array<std::uint64_t, 4> shadow_sig{};
     const World* world = nullptr;
     int* draws = nullptr;
 
@@ -463,6 +477,7 @@ struct Renderer::Impl {
     }
 
     void release_all() {
+        shadow_owner = nullptr;
         auto del_prog = [&](Prog& p) {
             if (p.id) r.glDeleteProgram(p.id);
             p = Prog{};
@@ -728,6 +743,7 @@ struct Renderer::Impl {
                 it.inst_vbo = gi ? gi->vbo : 0;
                 it.inst_count = count;
                 it.dist = (c - cam_pos).length();
+                it.serial = n.multi ? n.multi->serial * 7919 + mp->serial : mp->serial;
                 out.push_back(it);
             }
         });
@@ -856,13 +872,26 @@ struct Renderer::Impl {
             bias.translate(0.5f, 0.5f, 0.5f);
             bias.scale(0.5f);
             shadow_m[i] = bias * vp;
+            items.clear();
+            gather(v, vp, true, items);
+            // A split whose light, casters and their places are as when it was last drawn for
+            // this view keeps its depth: a still camera over a still scene draws no shadows.
+            std::uint64_t sig = mix_bytes(1469598103934665603ull, vp.constData(), 16 * sizeof(float));
+            for (const DrawItem& it : items) {
+                sig = mix_bytes(sig, &it.node, sizeof it.node);
+                sig = mix_bytes(sig, it.w.constData(), 16 * sizeof(float));
+                sig = mix_bytes(sig, &it.surf, sizeof it.surf);
+                sig = mix_bytes(sig, &it.inst_count, sizeof it.inst_count);
+                sig = mix_bytes(sig, &it.serial, sizeof it.serial);
+                sig = mix_bytes(sig, &it.gs->vao, sizeof it.gs->vao);
+            }
+            if (shadow_owner == &v && shadow_frame == frame - 1 && shadow_sig[size_t(i)] == sig) continue;
+            shadow_sig[size_t(i)] = sig;
             r.glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, shadow_tex, 0, i);
             r.glDrawBuffer(GL_NONE);
             r.glClear(GL_DEPTH_BUFFER_BIT);
             set(depth_prog, "u_view", view);
             set(depth_prog, "u_proj", proj);
-            items.clear();
-            gather(v, vp, true, items);
             for (const DrawItem& it : items) {
                 seti(depth_prog, "u_billboard", 0);
                 draw_item(it, depth_prog);
@@ -872,6 +901,8 @@ struct Renderer::Impl {
         }
         r.glDisable(GL_POLYGON_OFFSET_FILL);
         r.glDrawBuffer(GL_COLOR_ATTACHMENT0);
+        shadow_owner = &v;
+        shadow_frame = frame;
     }
 
     void sky() {
