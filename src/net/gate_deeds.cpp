@@ -1,0 +1,397 @@
+// The gate's handlers: for each deed, its arguments checked in a fixed order (the count, the
+// sender's own place, the other arguments left to right, the world's own check), then the order
+// of the table run as the sender, its result shaped into the answer.
+#include "net/gate_deeds.h"
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+
+#include "core/defs_buildings.h"
+#include "core/defs_research.h"
+#include "core/defs_units.h"
+#include "core/game.h"
+#include "core/geometry.h"
+#include "core/orders.h"
+#include "net/gate.h"
+#include "sim/wilds.h"
+
+namespace zz {
+
+// The gate's own world and refusal code, for the handlers.
+struct GateDeeds {
+    static Game& g(Gate& gt) { return gt.g_; }
+};
+
+namespace {
+
+constexpr std::string_view WENT_WRONG = "Something went wrong with that deed.";
+constexpr int MOST_MEN = 10000;    // most men one training, hiring or dismissal may ask for
+constexpr double MOST_GOODS = 1e7; // most goods one sale or purchase may ask for
+constexpr double REACH = 160.0;    // how near in map units a quarry must be to be intercepted
+
+Var no(std::string_view why) {
+    return Var{{"ok", false}, {"err", why}, {"ret", nullptr}};
+}
+Var yes(Var ret = nullptr) {
+    return Var{{"ok", true}, {"err", ""}, {"ret", std::move(ret)}};
+}
+// An order that returns its refusal, or "" when done.
+Var by_str(Gate& gt, const Var& r) {
+    if (!r.is_string()) {
+        ++gt.crashed;
+        return no(WENT_WRONG);
+    }
+    const auto& s = r.get_ref<const std::string&>();
+    return s.empty() ? yes() : no(s);
+}
+// An order that returns nothing: always done, unless it could not be called at all.
+Var by_void(Gate& gt, const Var& r) {
+    if (r.is_discarded()) {
+        ++gt.crashed;
+        return no(WENT_WRONG);
+    }
+    return yes();
+}
+// Runs the order of the table on arguments the handler has checked; a discarded value when the
+// table would not run it (which the answer builders count as a fault).
+Var call(Gate& gt, std::string_view deed, Var args) {
+    OrderRun r = run_order(GateDeeds::g(gt), deed, args);
+    return r.ran ? std::move(r.ret) : Var(Var::value_t::discarded);
+}
+
+const std::string& str(const Var& v) {
+    return v.get_ref<const std::string&>();
+}
+template <class C> bool among(const C& list, std::string_view s) {
+    return std::find(list.begin(), list.end(), s) != list.end();
+}
+// A kind the lord's own buildings train: not hired, and with a training building.
+bool trainable(const Defs::UnitDef* u) {
+    return u && !u->merc() && !u->b.empty();
+}
+
+#define ZZ_CHECK(expr)                                                                                       \
+    if (std::string why_ = (expr); !why_.empty()) return no(why_)
+
+// --- settlements --------------------------------------------------------------------------------
+
+Var d_noop(Gate& gt, const std::string&, const Var& a) {
+    ZZ_CHECK(gt._n_args(a, 0));
+    return yes();
+}
+
+Var d_set_tax(Gate& gt, const std::string&, const Var& a) {
+    ZZ_CHECK(gt._n_args(a, 1));
+    if (!gt._int(a[0], 0, 3)) return no("Choose one of the four taxes.");
+    call(gt, "set_tax", a);
+    return yes();
+}
+
+Var d_start_build(Gate& gt, const std::string& h, const Var& a) {
+    Game& g = GateDeeds::g(gt);
+    ZZ_CHECK(gt._n_args(a, 4));
+    ZZ_CHECK(gt._my_town(h, a[0]));
+    if (!gt._str(a[1]) || !gt._str(a[3]) || !a[2].is_number_integer()) return no("Choose a building.");
+    const std::string& sid = str(a[0]);
+    const std::string& key = str(a[1]);
+    if (key == "slot") {
+        if (!among(Defs::PLOT_BUILDINGS, str(a[3]))) return no("There is no such building.");
+        // The index is tested against the plots the settlement may have before any empty plot is
+        // added, so a refused deed leaves the plot list as it was.
+        const auto plots =
+            std::max<std::int64_t>(static_cast<std::int64_t>(g.S.at(sid).slots.size()), g.slot_count(sid));
+        if (!gt._int(a[2], 0, plots - 1)) return no("No such plot.");
+        g._ensure_slots(sid);
+    } else if (among(GameRules::FIXED_KEYS, key)) {
+        if (str(a[3]) != key || !gt._int(a[2], -1, -1)) return no("Choose a building.");
+    } else {
+        return no("There is no such building.");
+    }
+    return by_str(gt, call(gt, "start_build", a));
+}
+
+// The index of an entry of one of the settlement's queues.
+Var queue_deed(Gate& gt, const std::string& h, const Var& a, std::string_view deed, char which) {
+    ZZ_CHECK(gt._n_args(a, 2));
+    ZZ_CHECK(gt._my_town(h, a[0]));
+    const Settlement& s = GateDeeds::g(gt).S.at(str(a[0]));
+    const std::size_t n = which == 'b' ? s.bq.size() : which == 't' ? s.tq.size() : s.rq.size();
+    if (!gt._int(a[1], 0, static_cast<std::int64_t>(n) - 1)) return no("Nothing is waiting there.");
+    return by_void(gt, call(gt, deed, a));
+}
+Var d_cancel_build(Gate& gt, const std::string& h, const Var& a) {
+    return queue_deed(gt, h, a, "cancel_build", 'b');
+}
+Var d_cancel_train(Gate& gt, const std::string& h, const Var& a) {
+    return queue_deed(gt, h, a, "cancel_train", 't');
+}
+Var d_cancel_research(Gate& gt, const std::string& h, const Var& a) {
+    return queue_deed(gt, h, a, "cancel_research", 'r');
+}
+
+Var d_demolish(Gate& gt, const std::string& h, const Var& a) {
+    ZZ_CHECK(gt._n_args(a, 2));
+    ZZ_CHECK(gt._my_town(h, a[0]));
+    const Settlement& s = GateDeeds::g(gt).S.at(str(a[0]));
+    if (!gt._int(a[1], 0, static_cast<std::int64_t>(s.slots.size()) - 1)) return no("No such plot.");
+    const auto i = a[1].get<std::int64_t>();
+    if (s.slots[static_cast<std::size_t>(i)].free()) return no("Nothing stands there.");
+    for (const auto& q : s.bq)
+        if (q.k == "slot" && q.i == i) return no("The builders are at work there.");
+    return by_void(gt, call(gt, "demolish", a));
+}
+
+Var town_only(Gate& gt, const std::string& h, const Var& a, std::string_view deed) {
+    ZZ_CHECK(gt._n_args(a, 1));
+    ZZ_CHECK(gt._my_town(h, a[0]));
+    return by_str(gt, call(gt, deed, a));
+}
+Var d_rush_build(Gate& gt, const std::string& h, const Var& a) {
+    return town_only(gt, h, a, "rush_build");
+}
+Var d_start_repair(Gate& gt, const std::string& h, const Var& a) {
+    return town_only(gt, h, a, "start_repair");
+}
+
+Var d_set_policy(Gate& gt, const std::string& h, const Var& a) {
+    ZZ_CHECK(gt._n_args(a, 3));
+    ZZ_CHECK(gt._my_town(h, a[0]));
+    std::int64_t hi = -1;
+    if (a[1] == "rations") hi = static_cast<std::int64_t>(Defs::RATIONS.size()) - 1;
+    if (a[1] == "work") hi = static_cast<std::int64_t>(Defs::WORK.size()) - 1;
+    if (hi < 0) return no("There is no such rule for the people.");
+    if (!gt._int(a[2], 0, hi)) return no("Choose one of the ways.");
+    return by_str(gt, call(gt, "set_policy", a));
+}
+
+Var trade_deed(Gate& gt, const std::string& h, const Var& a, std::string_view deed) {
+    ZZ_CHECK(gt._n_args(a, 3));
+    ZZ_CHECK(gt._my_town(h, a[0]));
+    if (!gt._str(a[1]) || !among(GameRules::LOCAL_RES, str(a[1])))
+        return no("The merchants do not deal in that.");
+    if (!gt._num(a[2], 0.000001, MOST_GOODS)) return no("Name an amount.");
+    return by_str(gt, call(gt, deed, a));
+}
+Var d_sell_goods(Gate& gt, const std::string& h, const Var& a) {
+    return trade_deed(gt, h, a, "sell_goods");
+}
+Var d_buy_goods(Gate& gt, const std::string& h, const Var& a) {
+    return trade_deed(gt, h, a, "buy_goods");
+}
+
+Var d_train(Gate& gt, const std::string& h, const Var& a) {
+    ZZ_CHECK(gt._n_args(a, 3));
+    ZZ_CHECK(gt._my_town(h, a[0]));
+    if (!gt._unit(a[1]) || !trainable(Defs::unit(str(a[1]))))
+        return no("Those soldiers cannot be trained here.");
+    if (!gt._int(a[2], 1, MOST_MEN)) return no("Choose how many.");
+    ZZ_CHECK(GateDeeds::g(gt).unit_check(str(a[0]), str(a[1])));
+    return by_str(gt, call(gt, "train", a));
+}
+
+Var d_retrain(Gate& gt, const std::string& h, const Var& a) {
+    Game& g = GateDeeds::g(gt);
+    ZZ_CHECK(gt._n_args(a, 4));
+    ZZ_CHECK(gt._my_town(h, a[0]));
+    if (!gt._unit(a[1]) || !gt._unit(a[2]) || a[1] == a[2])
+        return no("Choose the soldiers and what they become.");
+    if (!trainable(Defs::unit(str(a[2])))) return no("Men cannot be drilled into those.");
+    if (!gt._int(a[3], 1, g.S.at(str(a[0])).gar.get(str(a[1])))) return no("You have not so many there.");
+    ZZ_CHECK(g.unit_check(str(a[0]), str(a[2])));
+    return by_str(gt, call(gt, "retrain", a));
+}
+
+Var d_hire_mercs(Gate& gt, const std::string& h, const Var& a) {
+    ZZ_CHECK(gt._n_args(a, 3));
+    ZZ_CHECK(gt._my_town(h, a[0]));
+    const Defs::UnitDef* u = gt._unit(a[1]) ? Defs::unit(str(a[1])) : nullptr;
+    if (!u || !u->merc()) return no("No such sellswords are for hire.");
+    if (!gt._int(a[2], 1, MOST_MEN)) return no("Choose how many.");
+    if (u->rank > GateDeeds::g(gt).P().rank) return no("Requires a higher rank.");
+    return by_str(gt, call(gt, "hire_mercs", a));
+}
+
+Var d_dismiss(Gate& gt, const std::string& h, const Var& a) {
+    ZZ_CHECK(gt._n_args(a, 3));
+    ZZ_CHECK(gt._my_town(h, a[0]));
+    const Units& gar = GateDeeds::g(gt).S.at(str(a[0])).gar;
+    if (!gt._unit(a[1]) || !gar.has(str(a[1]))) return no("There are none of those here.");
+    if (!gt._int(a[2], 1, gar.get(str(a[1])))) return no("You have not so many there.");
+    return by_void(gt, call(gt, "dismiss", a));
+}
+
+Var d_start_research(Gate& gt, const std::string& h, const Var& a) {
+    ZZ_CHECK(gt._n_args(a, 3));
+    ZZ_CHECK(gt._my_town(h, a[0]));
+    if (!gt._str(a[1]) || !gt._str(a[2])) return no("Choose what to study.");
+    const std::string& kind = str(a[1]);
+    if (kind == "tier") {
+        if (!trainable(Defs::unit(str(a[2])))) return no("These men cannot be drilled to a higher tier.");
+    } else if (kind == "tech") {
+        if (!Defs::tech(str(a[2]))) return no("There is no such learning.");
+    } else {
+        return no("Choose what to study.");
+    }
+    ZZ_CHECK(GateDeeds::g(gt).research_check(str(a[0]), kind, str(a[2])));
+    return by_str(gt, call(gt, "start_research", a));
+}
+
+// --- armies -------------------------------------------------------------------------------------
+
+Var d_send_army(Gate& gt, const std::string& h, const Var& a) {
+    Game& g = GateDeeds::g(gt);
+    ZZ_CHECK(gt._n_args(a, 5));
+    ZZ_CHECK(gt._my_place(h, a[0]));
+    if (!gt._place(a[1]) || a[1] == a[0]) return no("No such place.");
+    if (!gt._bool(a[3])) return no("By land or by sea?");
+    if (!gt._str(a[4]) || !(among(Gate::HOSTILE, str(a[4])) || among(Gate::FRIENDLY, str(a[4]))))
+        return no("Choose what they are to do.");
+    const std::string& src = str(a[0]);
+    const std::string& tgt = str(a[1]);
+    std::string errand = str(a[4]);
+    ZZ_CHECK(gt._units(a[2], g.place_gar(src), false));
+    const std::string o = g.place_owner(tgt);
+    std::string route;
+    if (among(Gate::HOSTILE, errand)) {
+        if (o == h) return no("That place is already yours.");
+        if (g.wilds && g.wilds->is_camp(tgt)) {
+            if (!g.wilds->camp_live(tgt)) return no("The camp is gone.");
+            errand = "attack";
+        } else if (g.SITES.find(tgt) != g.SITES.end() && o.empty()) {
+            return no("Nobody holds it. Claim it instead.");
+        }
+        route = g.attack_route(h, src, tgt);
+        if (route == "no") return no("Your soldiers cannot reach it from there.");
+        ZZ_CHECK(gt._war_with(h, o));
+        ZZ_CHECK(gt._vs_human(o, tgt));
+    } else {
+        if (o != h && !g.friendly(h, o)) return no("That is not a friend's place.");
+        if (o != h && g.is_human(o)) {
+            if (g.SITES.find(tgt) != g.SITES.end())
+                return no("Soldiers can stand guard only in an ally's castle, town or village.");
+            errand = "aid";
+            ZZ_CHECK(g.aid_check(src, tgt));
+        }
+        route = g.can_move(h, src, tgt);
+        if (route == "no") return no("There is no way there.");
+    }
+    const bool by_sea = a[3].get<bool>();
+    if (route == "sea" && !by_sea) return no("They must go by sea.");
+    if (route.empty() && by_sea) return no("They go by land.");
+    const Var r = call(gt, "send_army", Var::array({src, tgt, a[2], by_sea, errand}));
+    if (!r.is_string()) {
+        ++gt.crashed;
+        return no(WENT_WRONG);
+    }
+    if (str(r).empty()) return no("They could not set out.");
+    return yes(r);
+}
+
+Var d_intercept(Gate& gt, const std::string& h, const Var& a) {
+    Game& g = GateDeeds::g(gt);
+    ZZ_CHECK(gt._n_args(a, 3));
+    ZZ_CHECK(gt._my_town(h, a[0]));
+    if (!gt._str(a[1])) return no("They are gone.");
+    const std::string& src = str(a[0]);
+    const std::string& id = str(a[1]);
+    std::string owner;
+    Point at;
+    if (const auto ar = g.A.find(id); ar != g.A.end()) {
+        if (ar->second.chase || g.army_at_sea(id)) return no("They cannot be caught.");
+        owner = ar->second.owner;
+        at = g.army_pos(id);
+    } else if (const auto c = g.C.find(id); c != g.C.end()) {
+        const Cart& cart = c->second;
+        if (cart.sea && cart.seg >= 1 && cart.seg <= static_cast<int>(cart.pts.size()) - 3)
+            return no("They cannot be caught at sea.");
+        owner = cart.owner;
+        at = g.cart_pos(id);
+    } else {
+        return no("They are gone.");
+    }
+    if (owner == h) return no("Those are your own men.");
+    if (!(geo::dist(g.place_pos(src), at) < REACH)) return no("They are too far from " + g.sname(src) + ".");
+    ZZ_CHECK(gt._units(a[2], g.place_gar(src), false));
+    ZZ_CHECK(gt._war_with(h, owner));
+    ZZ_CHECK(gt._vs_human(owner, id));
+    const Var r = call(gt, "intercept", a);
+    if (!r.is_string()) {
+        ++gt.crashed;
+        return no(WENT_WRONG);
+    }
+    if (!str(r).empty() && str(r).front() == 'a' && g.A.find(str(r)) != g.A.end()) return yes(r);
+    return no(str(r).empty() ? std::string("That cannot be done.") : str(r));
+}
+
+// The army named is marching on one of the sender's places.
+std::string threat_on_me(Gate& gt, const std::string& h, const Var& id) {
+    Game& g = GateDeeds::g(gt);
+    if (!gt._str(id) || g.A.find(str(id)) == g.A.end()) return "They are gone.";
+    const Army& ar = g.A.at(str(id));
+    if (!among(Gate::HOSTILE, ar.mode) || g.place_owner(ar.target) != h)
+        return "They are not marching on you.";
+    return "";
+}
+
+Var d_pay_danegeld(Gate& gt, const std::string& h, const Var& a) {
+    ZZ_CHECK(gt._n_args(a, 1));
+    ZZ_CHECK(threat_on_me(gt, h, a[0]));
+    const Army& ar = GateDeeds::g(gt).A.at(str(a[0]));
+    if (ar.kind != "raid" || !among(Gate::RAIDERS, ar.owner)) return no("They will not be bought off.");
+    return by_str(gt, call(gt, "pay_danegeld", a));
+}
+
+Var d_appease_rebels(Gate& gt, const std::string& h, const Var& a) {
+    ZZ_CHECK(gt._n_args(a, 1));
+    ZZ_CHECK(threat_on_me(gt, h, a[0]));
+    if (GateDeeds::g(gt).A.at(str(a[0])).owner != "rebels") return no("Those are no rebels.");
+    return by_str(gt, call(gt, "appease_rebels", a));
+}
+
+Var d_recall_army(Gate& gt, const std::string&, const Var& a) {
+    ZZ_CHECK(gt._n_args(a, 1));
+    if (!gt._str(a[0]) || GateDeeds::g(gt).A.find(str(a[0])) == GateDeeds::g(gt).A.end())
+        return no("They are no longer on the march.");
+    return by_str(gt, call(gt, "recall_army", a));
+}
+
+#undef ZZ_CHECK
+
+const std::unordered_map<std::string_view, DeedHandler>& handlers() {
+    static const std::unordered_map<std::string_view, DeedHandler> t{
+        {"noop", &d_noop},
+        {"set_tax", &d_set_tax},
+        {"start_build", &d_start_build},
+        {"cancel_build", &d_cancel_build},
+        {"demolish", &d_demolish},
+        {"rush_build", &d_rush_build},
+        {"set_policy", &d_set_policy},
+        {"sell_goods", &d_sell_goods},
+        {"buy_goods", &d_buy_goods},
+        {"start_repair", &d_start_repair},
+        {"train", &d_train},
+        {"retrain", &d_retrain},
+        {"cancel_train", &d_cancel_train},
+        {"hire_mercs", &d_hire_mercs},
+        {"dismiss", &d_dismiss},
+        {"start_research", &d_start_research},
+        {"cancel_research", &d_cancel_research},
+        {"send_army", &d_send_army},
+        {"intercept", &d_intercept},
+        {"pay_danegeld", &d_pay_danegeld},
+        {"appease_rebels", &d_appease_rebels},
+        {"recall_army", &d_recall_army},
+    };
+    return t;
+}
+
+} // namespace
+
+DeedHandler deed_handler(std::string_view deed) {
+    const auto& t = handlers();
+    const auto it = t.find(deed);
+    return it == t.end() ? nullptr : it->second;
+}
+
+} // namespace zz

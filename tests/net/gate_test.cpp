@@ -1,0 +1,273 @@
+// The deed gate on a small online world of two human lords: the gate's own refusals, the answer,
+// the perspective put back after every deed, bad shapes refused with the world left as it was,
+// and good deeds doing exactly what the order does when given straight.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+
+#include "core/clock.h"
+#include "core/defs_units.h"
+#include "core/game.h"
+#include "core/world_file.h"
+#include "fixtures/fixture_map.h"
+#include "net/gate.h"
+
+using namespace zz;
+
+namespace {
+
+// Alys (h1) holds Cornwall and Plymouth, Bryn (h2) Devon and Tavistock, each with 40 spearmen.
+struct World {
+    FixedClock clock{1.7e9};
+    std::unique_ptr<Game> g;
+    World() {
+        GameSetup s = fixture::small_map_setup();
+        s.clock = &clock;
+        g = std::make_unique<Game>(s);
+        EXPECT_EQ(g->new_game(Var{{"nosave", true}}), "");
+        g->multi = true;
+        g->humans.clear();
+        g->online.clear();
+        lord("h1", "Alys", {"cornwall", "plymouth"});
+        lord("h2", "Bryn", {"devon", "tavistock"});
+        g->_invalidate();
+        g->_reset_perspective("");
+        g->running = true;
+        // Cornwall has a market on its last plot, and its first free plot is kept for building.
+        g->_ensure_slots("cornwall");
+        auto& slots = g->S.at("cornwall").slots;
+        slots.back() = Plot{"market", 1};
+        for (std::size_t i = 0; i < slots.size(); ++i)
+            if (slots[i].free()) {
+                free_plot = static_cast<int>(i);
+                break;
+            }
+    }
+    int free_plot = -1;
+    void lord(const std::string& h, const std::string& name, const std::vector<std::string>& places) {
+        g->PX[h] = std::make_unique<Lordship>();
+        Profile& p = g->PX[h]->P;
+        p.name = name;
+        p.seat = places.front();
+        g->humans.push_back(h);
+        g->F[h].kind = "player";
+        g->F[h].name = name;
+        for (const auto& sid : places) {
+            Settlement& s = g->S.at(sid);
+            s.owner = h;
+            s.ruin = false;
+            s.gar = Units{{"spearman", 40}};
+            s.allies.clear();
+            for (const char* good : {"food", "wood", "stone", "iron", "coal"})
+                Purse::of(s.res).set(good, 5000);
+        }
+        Purse::of(g->F[h].res).set("gold", 100000);
+    }
+    std::vector<std::uint8_t> digest() const { return world_file_packed(*g); }
+};
+
+struct GateTest : ::testing::Test {
+    World w;
+    Gate gate{*w.g};
+    Var run(const std::string& h, const Var& f, const Var& a) {
+        Var ans = gate.run_value(h, f, a);
+        EXPECT_EQ(w.g->me, "") << f;
+        return ans;
+    }
+};
+
+TEST_F(GateTest, TheGatesOwnRefusalsComeBeforeAnyHandler) {
+    const Var nine = Var::array({1, 2, 3, 4, 5, 6, 7, 8, 9});
+    struct Case {
+        std::string h;
+        Var f, a;
+        std::string err, code;
+    } cases[] = {
+        {"h1", "pause", Var::array(), "That cannot be done in an online world.", "not_here"},
+        {"nobody", "save_game", nine, "That cannot be done in an online world.", "not_here"},
+        {"h1", std::string(65, 'n'), Var::array(), "There is no such deed.", "unknown"},
+        {"h1", 7, Var::array(), "There is no such deed.", "unknown"},
+        {"h1", "fly_away", Var::array(), "There is no such deed.", "unknown"},
+        // The count is tested before the lord.
+        {"nobody", "noop", nine, "Too many words for that deed.", "bad_args"},
+        {"nobody", "noop", Var::array(), "You have no lord in this world.", "no_lord"},
+        {"", "noop", Var::array(), "You have no lord in this world.", "no_lord"},
+        {"h1", "noop", Var::array({1}), "That deed takes 0 words.", "bad_args"},
+        // An alias reaches its deed and that deed's own checks.
+        {"h1", "ambush_cart", Var::array({1}), "That deed takes 3 words.", "bad_args"},
+    };
+    const auto before = w.digest();
+    for (const auto& c : cases) {
+        const Var ans = run(c.h, c.f, c.a);
+        EXPECT_EQ(ans, (Var{{"ok", false}, {"ret", nullptr}, {"err", c.err}, {"code", c.code}})) << c.f;
+    }
+    EXPECT_EQ(w.digest(), before);
+
+    // A profile without a faction is no lord; a world that is not running takes no deeds.
+    w.g->PX["ghost"] = std::make_unique<Lordship>();
+    EXPECT_EQ(run("ghost", "noop", Var::array())["code"], "no_lord");
+    w.g->running = false;
+    EXPECT_EQ(run("h1", "noop", Var::array())["code"], "stopped");
+    w.g->running = true;
+    EXPECT_EQ(run("h1", "noop", Var::array()),
+              (Var{{"ok", true}, {"ret", nullptr}, {"err", ""}, {"code", ""}}));
+}
+
+TEST_F(GateTest, ValidatorsReadShapesStrictly) {
+    EXPECT_TRUE(gate._int(3, 0, 5));
+    EXPECT_FALSE(gate._int(3.0, 0, 5));
+    EXPECT_TRUE(gate._num(3.0, 0, 5));
+    EXPECT_TRUE(gate._num(3, 0, 5));
+    EXPECT_FALSE(gate._num(std::numeric_limits<double>::quiet_NaN(), -1e300, 1e300));
+    EXPECT_FALSE(gate._num(std::numeric_limits<double>::infinity(), -1e300, INFINITY));
+    EXPECT_FALSE(gate._bool(1));
+    EXPECT_FALSE(gate._int(std::numeric_limits<std::uint64_t>::max(), 0, 100));
+    EXPECT_EQ(gate._lord("free"), "There is no such lord.");
+    EXPECT_EQ(gate._lord("danes"), "There is no such lord.");
+    EXPECT_EQ(gate._war_with("h1", "h2"), "");
+    EXPECT_EQ(gate._units(Var::object(), Units{}, true), "");
+    EXPECT_EQ(gate._units(Var::object(), Units{}, false), "Choose some soldiers.");
+    EXPECT_EQ(gate._units(Var{{"spearman", 41}}, Units{{"spearman", 40}}, false),
+              "You have not so many " + Defs::unit_name("spearman") + " there.");
+    EXPECT_EQ(gate._units(Var{{"spearman", 0}}, Units{{"spearman", 40}}, false),
+              "Soldiers are counted in whole men.");
+    EXPECT_TRUE(gate._plain(Var{{"a", Var::array({1, 2.5, "x", nullptr})}}));
+    Var deep = 1;
+    for (int i = 0; i < 13; ++i)
+        deep = Var::array({deep});
+    EXPECT_FALSE(gate._plain(deep));
+}
+
+TEST_F(GateTest, BadShapesAreRefusedAndLeaveTheWorldAsItWas) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    Var many = Var::object();
+    for (int i = 0; i < 49; ++i)
+        many["k" + std::to_string(i)] = 1;
+    struct Case {
+        std::string f;
+        Var a;
+        std::string err, code;
+    } cases[] = {
+        {"train", Var::array({"cornwall", "spearman"}), "That deed takes 3 words.", "bad_args"},
+        {"train", Var::array({"cornwall", "spearman", 3.0}), "Choose how many.", "bad_args"},
+        {"train", Var::array({"cornwall", "spearman", 10001}), "Choose how many.", "bad_args"},
+        {"set_tax", Var::array({2.0}), "Choose one of the four taxes.", "bad_args"},
+        {"set_tax", Var::array({4}), "Choose one of the four taxes.", "bad_args"},
+        {"sell_goods", Var::array({"cornwall", "food", nan}), "Name an amount.", "bad_args"},
+        {"sell_goods", Var::array({"cornwall", "food", 0}), "Name an amount.", "bad_args"},
+        {"buy_goods", Var::array({"cornwall", "food", -5}), "Name an amount.", "bad_args"},
+        {"start_build", Var::array({"cornwall", std::string(65, 's'), 0, "farm"}), "Choose a building.",
+         "bad_args"},
+        {"start_build", Var::array({"cornwall", "slot", 99, "farm"}), "No such plot.", "bad_args"},
+        {"start_build", Var::array({"cornwall", "slot", 2.0, "farm"}), "Choose a building.", "refused"},
+        {"start_build", Var::array({"cornwall", "walls", 0, "walls"}), "Choose a building.", "bad_args"},
+        {"send_army", Var::array({"cornwall", "plymouth", many, false, "move"}),
+         "Too many kinds of soldiers.", "bad_args"},
+        {"send_army", Var::array({"cornwall", "plymouth", Var{{"spearman", 100001}}, false, "move"}),
+         "Soldiers are counted in whole men.", "bad_args"},
+        {"send_army", Var::array({"cornwall", "cornwall", Var{{"spearman", 1}}, false, "move"}),
+         "No such place.", "refused"},
+        {"send_army", Var::array({"cornwall", "plymouth", Var{{"spearman", 1}}, 0, "move"}),
+         "By land or by sea?", "bad_args"},
+        {"cancel_train", Var::array({"cornwall", 0}), "Nothing is waiting there.", "bad_args"},
+        {"recall_army", Var::array({"a_nothing"}), "They are no longer on the march.", "refused"},
+        // A place given as a number is no place; a string naming another lord's town is a refusal.
+        {"train", Var::array({17, "spearman", 3}), "No such place.", "bad_args"},
+        {"train", Var::array({"devon", "spearman", 3}), "That place is not yours.", "refused"},
+        {"train", Var::array({"atlantis", "spearman", 3}), "No such place.", "refused"},
+        {"dismiss", Var::array({"devon", "spearman", 3}), "That place is not yours.", "refused"},
+    };
+    const auto before = w.digest();
+    for (const auto& c : cases) {
+        const Var ans = run("h1", c.f, c.a);
+        EXPECT_EQ(ans, (Var{{"ok", false}, {"ret", nullptr}, {"err", c.err}, {"code", c.code}}))
+            << c.f << c.a;
+        EXPECT_EQ(w.digest(), before) << c.f << c.a;
+    }
+}
+
+// Each deed through the gate as h1 and the same order given straight as h1 on a twin world leave
+// the two worlds alike, and the gate answers what the order said.
+TEST_F(GateTest, GoodDeedsDoWhatTheOrderDoes) {
+    World twin;
+    const int plot = w.free_plot;
+    ASSERT_GE(plot, 0);
+    const int market = static_cast<int>(w.g->S.at("cornwall").slots.size()) - 1;
+    struct Case {
+        std::string f;
+        Var a;
+        std::function<Var(Game&)> straight;
+    } cases[] = {
+        {"set_tax", Var::array({2}),
+         [](Game& g) {
+             g.set_tax(2);
+             return Var("");
+         }},
+        {"set_policy", Var::array({"cornwall", "rations", 2}),
+         [](Game& g) { return Var(g.set_policy("cornwall", "rations", 2)); }},
+        {"train", Var::array({"cornwall", "spearman", 5}),
+         [](Game& g) { return Var(g.train("cornwall", "spearman", 5)); }},
+        {"sell_goods", Var::array({"cornwall", "food", 10}),
+         [](Game& g) { return Var(g.sell_goods("cornwall", "food", 10)); }},
+        {"buy_goods", Var::array({"cornwall", "wood", 2.5}),
+         [](Game& g) { return Var(g.buy_goods("cornwall", "wood", 2.5)); }},
+        {"start_build", Var::array({"cornwall", "slot", plot, "farm"}),
+         [plot](Game& g) { return Var(g.start_build("cornwall", "slot", plot, "farm")); }},
+        {"cancel_build", Var::array({"cornwall", 0}),
+         [](Game& g) {
+             g.cancel_build("cornwall", 0);
+             return Var("");
+         }},
+        {"demolish", Var::array({"cornwall", market}),
+         [market](Game& g) {
+             g.demolish("cornwall", market);
+             return Var("");
+         }},
+        {"rush_build", Var::array({"plymouth"}), [](Game& g) { return Var(g.rush_build("plymouth")); }},
+        {"dismiss", Var::array({"plymouth", "spearman", 3}),
+         [](Game& g) {
+             g.dismiss("plymouth", "spearman", 3);
+             return Var("");
+         }},
+        {"send_army", Var::array({"cornwall", "plymouth", Var{{"spearman", 10}}, false, "move"}),
+         [](Game& g) {
+             return Var(g.send_army("h1", "cornwall", "plymouth", Var{{"spearman", 10}}, false, "move"));
+         }},
+    };
+    for (const auto& c : cases) {
+        const Var ans = run("h1", c.f, c.a);
+        Var r;
+        {
+            SeeAs as(*twin.g, "h1");
+            r = c.straight(*twin.g);
+        }
+        if (c.f == "send_army") {
+            EXPECT_TRUE(ans["ok"]) << ans;
+            EXPECT_EQ(ans["ret"], r);
+        } else {
+            EXPECT_EQ(ans["ok"], r == "") << c.f << ans;
+            EXPECT_EQ(ans["err"], r) << c.f;
+            EXPECT_EQ(ans["code"], r == "" ? "" : "refused") << c.f;
+        }
+        EXPECT_EQ(w.digest(), twin.digest()) << c.f;
+    }
+    EXPECT_EQ(w.g->PX.at("h1")->P.tax, 2);
+    EXPECT_TRUE(w.g->S.at("cornwall").bq.empty()); // built, then cancelled
+    EXPECT_EQ(w.g->S.at("cornwall").gar.get("spearman"), 30);
+    EXPECT_TRUE(w.g->_audit_caches().empty());
+}
+
+TEST_F(GateTest, AHandlerThatThrowsIsAFaultAndThePerspectiveComesBack) {
+    // An unknown id reaching the army deeds must not throw; a fault is counted only on a bad result.
+    const int faults = gate.crashed;
+    for (const char* f : {"pay_danegeld", "appease_rebels", "intercept", "send_army"})
+        for (const Var& a : {Var::array({"x"}), Var::array({"cornwall", "x", Var::object()}),
+                             Var::array({"cornwall", "devon", Var{{"spearman", 1}}, false, "attack"})})
+            EXPECT_FALSE(run("h1", f, a)["ok"]) << f << a;
+    EXPECT_EQ(gate.crashed, faults);
+}
+
+} // namespace
