@@ -7,6 +7,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "battle/castle_grid.h"
+#include "core/defence.h"
 #include "core/defs_buildings.h"
 #include "core/defs_research.h"
 #include "core/defs_units.h"
@@ -21,6 +23,7 @@ namespace zz {
 // The gate's own world and refusal code, for the handlers.
 struct GateDeeds {
     static Game& g(Gate& gt) { return gt.g_; }
+    static void bad_args(Gate& gt) { gt.code_ = "bad_args"; }
 };
 
 namespace {
@@ -356,6 +359,133 @@ Var d_recall_army(Gate& gt, const std::string&, const Var& a) {
     return by_str(gt, call(gt, "recall_army", a));
 }
 
+// --- the castle and the defence plan -------------------------------------------------------------
+
+// A cell of the castle grid, by its index.
+bool cell(Gate& gt, const Var& v) {
+    return gt._int(v, 0, Zizuze::N - 1);
+}
+constexpr std::string_view OUTSIDE = "Outside the castle grounds.";
+
+Var d_castle_place(Gate& gt, const std::string& h, const Var& a) {
+    ZZ_CHECK(gt._n_args(a, 3));
+    ZZ_CHECK(gt._my_town(h, a[0]));
+    if (!cell(gt, a[1])) return no(OUTSIDE);
+    const Var& w = a[2];
+    const bool kind = w.is_number_integer() &&
+                      (w == Zizuze::WALL || w == Zizuze::TOWER || w == Zizuze::GATE || w == Zizuze::MOAT);
+    if (!kind && w != "pit" && w != "oil") return no("That cannot be built on the castle grounds.");
+    return by_str(gt, call(gt, "castle_place", a));
+}
+
+Var cell_deed(Gate& gt, const std::string& h, const Var& a, std::string_view deed) {
+    ZZ_CHECK(gt._n_args(a, 2));
+    ZZ_CHECK(gt._my_town(h, a[0]));
+    if (!cell(gt, a[1])) return no(OUTSIDE);
+    return by_void(gt, call(gt, deed, a));
+}
+Var d_castle_erase(Gate& gt, const std::string& h, const Var& a) {
+    return cell_deed(gt, h, a, "castle_erase");
+}
+Var d_castle_unpost(Gate& gt, const std::string& h, const Var& a) {
+    return cell_deed(gt, h, a, "castle_unpost");
+}
+
+Var d_castle_post(Gate& gt, const std::string& h, const Var& a) {
+    ZZ_CHECK(gt._n_args(a, 4));
+    ZZ_CHECK(gt._my_town(h, a[0]));
+    const Units& gar = GateDeeds::g(gt).S.at(str(a[0])).gar;
+    if (!gt._unit(a[1]) || !gar.has(str(a[1]))) return no("There are none of those here.");
+    if (!cell(gt, a[2])) return no(OUTSIDE);
+    if (!gt._int(a[3], 1, gar.get(str(a[1])))) return no("You have not so many there.");
+    const Var r = call(gt, "castle_post", a);
+    if (!r.is_number_integer()) {
+        ++gt.crashed;
+        return no(WENT_WRONG);
+    }
+    return r.get<std::int64_t>() > 0 ? yes(r) : no("No room for them there.");
+}
+
+Var d_castle_reset(Gate& gt, const std::string& h, const Var& a) {
+    ZZ_CHECK(gt._n_args(a, 2));
+    ZZ_CHECK(gt._my_town(h, a[0]));
+    if (!gt._bool(a[1])) return no("Say yes or no.");
+    return by_void(gt, call(gt, "castle_reset", a));
+}
+
+Var d_def_set(Gate& gt, const std::string& h, const Var& a) {
+    Game& g = GateDeeds::g(gt);
+    ZZ_CHECK(gt._n_args(a, 4));
+    ZZ_CHECK(gt._my_town(h, a[0]));
+    const Units& gar = g.S.at(str(a[0])).gar;
+    if (!gt._unit(a[1]) || !gar.has(str(a[1]))) return no("There are none of those here.");
+    if (!gt._str(a[2]) || !among(DefencePlans::DEF_STATIONS, str(a[2]))) return no("There is no such post.");
+    if (!g.def_station_ok(str(a[1]), str(a[2]))) return no("Those men cannot stand there.");
+    if (!gt._int(a[3], 0, gar.get(str(a[1])))) return no("You have not so many there.");
+    return by_void(gt, call(gt, "def_set", a));
+}
+
+Var d_def_reset(Gate& gt, const std::string& h, const Var& a) {
+    ZZ_CHECK(gt._n_args(a, 1));
+    ZZ_CHECK(gt._my_town(h, a[0]));
+    return by_void(gt, call(gt, "def_reset", a));
+}
+
+// --- the lord's own -----------------------------------------------------------------------------
+
+Var d_move_home(Gate& gt, const std::string&, const Var& a) {
+    Game& g = GateDeeds::g(gt);
+    ZZ_CHECK(gt._n_args(a, 1));
+    if (!gt._str(a[0]) || !(str(a[0]).empty() || g.MAP.find(str(a[0])) != g.MAP.end())) {
+        GateDeeds::bad_args(gt); // a region that is no region is a bad argument, whatever its type
+        return no("There is no such shire.");
+    }
+    ZZ_CHECK(g.move_check(str(a[0])));
+    return by_str(gt, call(gt, "move_home", a));
+}
+
+Var d_promote(Gate& gt, const std::string&, const Var& a) {
+    ZZ_CHECK(gt._n_args(a, 0));
+    return by_str(gt, call(gt, "promote", a));
+}
+
+Var d_choose_event(Gate& gt, const std::string& h, const Var& a) {
+    Game& g = GateDeeds::g(gt);
+    ZZ_CHECK(gt._n_args(a, 1));
+    Var& ev = g.current_event();
+    if (!ev.is_object() || ev.empty()) return no("Nothing is waiting for your word.");
+    const Var choices = ev.value("choices", Var::array());
+    const auto n = choices.is_array() ? static_cast<std::int64_t>(choices.size()) : 0;
+    if (!gt._int(a[0], 0, n - 1)) return no("Choose one of the answers.");
+    if (!gt._my_town(h, ev.value("region", Var())).empty()) {
+        ev = Var::object();
+        return no("That place is no longer yours.");
+    }
+    return by_str(gt, call(gt, "choose_event", a));
+}
+
+Var d_report_seen(Gate& gt, const std::string&, const Var& a) {
+    Game& g = GateDeeds::g(gt);
+    ZZ_CHECK(gt._n_args(a, 1));
+    if (!gt._int(a[0], -1, std::int64_t{1} << 40)) return no("Which report?");
+    const auto id = a[0].get<std::int64_t>();
+    std::int64_t n = 0;
+    for (const auto& r : g.P().reports)
+        if (id == -1 || (r.id && *r.id == id)) ++n;
+    if (n == 0) return no("There is no such report.");
+    if (call(gt, "report_seen", a).is_discarded()) {
+        ++gt.crashed;
+        return no(WENT_WRONG);
+    }
+    return yes(n);
+}
+
+Var d_set_no_letters(Gate& gt, const std::string&, const Var& a) {
+    ZZ_CHECK(gt._n_args(a, 1));
+    if (!gt._bool(a[0])) return no("Yes or no?");
+    return by_void(gt, call(gt, "set_no_letters", a));
+}
+
 #undef ZZ_CHECK
 
 const std::unordered_map<std::string_view, DeedHandler>& handlers() {
@@ -382,6 +512,18 @@ const std::unordered_map<std::string_view, DeedHandler>& handlers() {
         {"pay_danegeld", &d_pay_danegeld},
         {"appease_rebels", &d_appease_rebels},
         {"recall_army", &d_recall_army},
+        {"castle_place", &d_castle_place},
+        {"castle_erase", &d_castle_erase},
+        {"castle_post", &d_castle_post},
+        {"castle_unpost", &d_castle_unpost},
+        {"castle_reset", &d_castle_reset},
+        {"def_set", &d_def_set},
+        {"def_reset", &d_def_reset},
+        {"move_home", &d_move_home},
+        {"promote", &d_promote},
+        {"choose_event", &d_choose_event},
+        {"report_seen", &d_report_seen},
+        {"set_no_letters", &d_set_no_letters},
     };
     return t;
 }

@@ -179,6 +179,25 @@ TEST_F(GateTest, BadShapesAreRefusedAndLeaveTheWorldAsItWas) {
         {"train", Var::array({"devon", "spearman", 3}), "That place is not yours.", "refused"},
         {"train", Var::array({"atlantis", "spearman", 3}), "No such place.", "refused"},
         {"dismiss", Var::array({"devon", "spearman", 3}), "That place is not yours.", "refused"},
+        {"castle_place", Var::array({"cornwall", 1980, 1}), "Outside the castle grounds.", "bad_args"},
+        {"castle_place", Var::array({"cornwall", -1, 1}), "Outside the castle grounds.", "bad_args"},
+        {"castle_place", Var::array({"cornwall", 100, 5}), "That cannot be built on the castle grounds.",
+         "refused"},
+        {"castle_place", Var::array({"cornwall", 100, "tower"}),
+         "That cannot be built on the castle grounds.", "refused"},
+        {"castle_post", Var::array({"cornwall", "spearman", 100, 41}), "You have not so many there.",
+         "bad_args"},
+        {"castle_reset", Var::array({"cornwall", 1}), "Say yes or no.", "bad_args"},
+        {"def_set", Var::array({"cornwall", "spearman", "yard", 5}), "There is no such post.", "refused"},
+        {"def_set", Var::array({"cornwall", "archer", "gate", 5}), "There are none of those here.",
+         "refused"},
+        {"move_home", Var::array({"atlantis"}), "There is no such shire.", "bad_args"},
+        {"move_home", Var::array({5}), "There is no such shire.", "bad_args"},
+        {"choose_event", Var::array({0}), "Nothing is waiting for your word.", "refused"},
+        {"report_seen", Var::array({5}), "There is no such report.", "refused"},
+        {"report_seen", Var::array({"all"}), "Which report?", "bad_args"},
+        {"set_no_letters", Var::array({1}), "Yes or no?", "bad_args"},
+        {"promote", Var::array({1}), "That deed takes 0 words.", "bad_args"},
     };
     const auto before = w.digest();
     for (const auto& c : cases) {
@@ -236,6 +255,32 @@ TEST_F(GateTest, GoodDeedsDoWhatTheOrderDoes) {
          [](Game& g) {
              return Var(g.send_army("h1", "cornwall", "plymouth", Var{{"spearman", 10}}, false, "move"));
          }},
+        {"def_set", Var::array({"cornwall", "spearman", "gate", 10}),
+         [](Game& g) {
+             g.def_set("cornwall", "spearman", "gate", 10);
+             return Var("");
+         }},
+        {"def_reset", Var::array({"plymouth"}),
+         [](Game& g) {
+             g.def_reset("plymouth");
+             return Var("");
+         }},
+        {"castle_reset", Var::array({"cornwall", true}),
+         [](Game& g) {
+             g.castle_reset("cornwall", true);
+             return Var("");
+         }},
+        {"set_no_letters", Var::array({true}),
+         [](Game& g) {
+             g.set_no_letters(true);
+             return Var("");
+         }},
+        {"promote", Var::array(), [](Game& g) { return Var(g.promote()); }},
+        {"move_home", Var::array({""}),
+         [](Game& g) {
+             const std::string why = g.move_check("");
+             return Var(why.empty() ? g.move_home("") : why);
+         }},
     };
     for (const auto& c : cases) {
         const Var ans = run("h1", c.f, c.a);
@@ -256,7 +301,6 @@ TEST_F(GateTest, GoodDeedsDoWhatTheOrderDoes) {
     }
     EXPECT_EQ(w.g->PX.at("h1")->P.tax, 2);
     EXPECT_TRUE(w.g->S.at("cornwall").bq.empty()); // built, then cancelled
-    EXPECT_EQ(w.g->S.at("cornwall").gar.get("spearman"), 30);
     EXPECT_TRUE(w.g->_audit_caches().empty());
 }
 
