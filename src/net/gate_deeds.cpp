@@ -4,6 +4,7 @@
 #include "net/gate_deeds.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <unordered_map>
 
@@ -486,6 +487,147 @@ Var d_set_no_letters(Gate& gt, const std::string&, const Var& a) {
     return by_void(gt, call(gt, "set_no_letters", a));
 }
 
+// --- between human lords -------------------------------------------------------------------------
+
+constexpr std::int64_t MAIL_MAX = std::int64_t{1} << 40; // letter ids run from 0 to this
+constexpr std::size_t PHRASE_ID_MAX = 12;                // longest phrase id of the phrase book
+constexpr std::size_t WORDS_MAX = 6;                     // most words filling a phrase's blanks
+constexpr std::size_t WORD_MAX = 40;                     // longest word
+constexpr double WORD_NUMBER_MAX = 1e6;                  // largest number among the words
+
+std::string other_human(Gate& gt, const std::string& h, const Var& other) {
+    Game& g = GateDeeds::g(gt);
+    if (!gt._str(other) || str(other) == h || !g.is_human(str(other)) || g.F.find(str(other)) == g.F.end())
+        return "There is no such player.";
+    return "";
+}
+
+// A check of the world, then the order itself with the same arguments.
+Var human_deed(Gate& gt, std::string_view deed, const Var& checked, const Var& a) {
+    if (!checked.is_string()) {
+        ++gt.crashed;
+        return no(WENT_WRONG);
+    }
+    if (!str(checked).empty()) return no(str(checked));
+    return by_str(gt, call(gt, deed, a));
+}
+
+Var d_declare_war_on(Gate& gt, const std::string& h, const Var& a) {
+    ZZ_CHECK(gt._n_args(a, 1));
+    ZZ_CHECK(other_human(gt, h, a[0]));
+    return human_deed(gt, "declare_war_on", GateDeeds::g(gt).declare_war_on_check(str(a[0])), a);
+}
+
+Var d_offer_peace_to(Gate& gt, const std::string& h, const Var& a) {
+    ZZ_CHECK(gt._n_args(a, 1));
+    ZZ_CHECK(other_human(gt, h, a[0]));
+    return human_deed(gt, "offer_peace_to", GateDeeds::g(gt).offer_peace_to_check(str(a[0])), a);
+}
+
+// A letter id and a yes or no.
+bool answer_args(Gate& gt, const Var& a) {
+    return gt._int(a[0], 0, MAIL_MAX) && gt._bool(a[1]);
+}
+
+Var d_answer_peace(Gate& gt, const std::string&, const Var& a) {
+    Game& g = GateDeeds::g(gt);
+    ZZ_CHECK(gt._n_args(a, 2));
+    if (!answer_args(gt, a)) return no("Which offer, and yes or no?");
+    const auto id = a[0].get<std::int64_t>();
+    const auto& mail = g.P().hmail;
+    if (std::none_of(mail.begin(), mail.end(),
+                     [&](const HumanMail& m) { return m.id == id && m.k == "peace_offer" && m.open; }))
+        return no("There is no such offer of peace waiting for you.");
+    const auto mail_id = static_cast<double>(id);
+    return human_deed(gt, "answer_peace", g.answer_peace_check(mail_id, a[1].get<bool>()), a);
+}
+
+Var d_offer_alliance_to(Gate& gt, const std::string& h, const Var& a) {
+    ZZ_CHECK(gt._n_args(a, 1));
+    ZZ_CHECK(other_human(gt, h, a[0]));
+    ZZ_CHECK(GateDeeds::g(gt).alliance_check(str(a[0])));
+    return by_str(gt, call(gt, "offer_alliance_to", a));
+}
+
+Var d_answer_alliance(Gate& gt, const std::string&, const Var& a) {
+    ZZ_CHECK(gt._n_args(a, 2));
+    if (!answer_args(gt, a)) return no("Which offer, and yes or no?");
+    // An offer answered already still goes on, so that its letter is closed.
+    const std::string why = GateDeeds::g(gt).answer_alliance_check(
+        static_cast<double>(a[0].get<std::int64_t>()), a[1].get<bool>());
+    if (!why.empty() && why != "That has been answered already.") return no(why);
+    return by_str(gt, call(gt, "answer_alliance", a));
+}
+
+// Another human lord of the world, or a bad argument whatever the reason.
+std::string named_human(Gate& gt, const std::string& h, const Var& other, bool with_faction) {
+    Game& g = GateDeeds::g(gt);
+    if (!other.is_string() || other.get_ref<const std::string&>().size() > Gate::MAX_STR || str(other) == h ||
+        g.PX.find(str(other)) == g.PX.end() || (with_faction && g.F.find(str(other)) == g.F.end())) {
+        GateDeeds::bad_args(gt);
+        return "There is no such player.";
+    }
+    return "";
+}
+
+Var d_end_alliance(Gate& gt, const std::string& h, const Var& a) {
+    ZZ_CHECK(gt._n_args(a, 1));
+    ZZ_CHECK(named_human(gt, h, a[0], true));
+    return by_str(gt, call(gt, "end_alliance", a));
+}
+
+Var d_recall_aid(Gate& gt, const std::string&, const Var& a) {
+    Game& g = GateDeeds::g(gt);
+    ZZ_CHECK(gt._n_args(a, 1));
+    if (!gt._str(a[0]) || g.S.find(str(a[0])) == g.S.end() || g.SET.find(str(a[0])) == g.SET.end())
+        return no("No such place.");
+    return by_str(gt, call(gt, "recall_aid", a));
+}
+
+Var d_drop_mail(Gate& gt, const std::string&, const Var& a) {
+    ZZ_CHECK(gt._n_args(a, 1));
+    if (!gt._int(a[0], -1, MAIL_MAX)) return no("Which letter?");
+    return by_str(gt, call(gt, "drop_mail", a));
+}
+
+// A message is a phrase of the book and the words for its blanks, never free text.
+bool message_shape(Gate& gt, const Var& a) {
+    if (!gt._str(a[0]) || !gt._str(a[1], PHRASE_ID_MAX)) return false;
+    if (!a[2].is_array() || a[2].size() > WORDS_MAX) return false;
+    for (const auto& w : a[2]) {
+        if (w.is_string() && w.get_ref<const std::string&>().size() <= WORD_MAX) continue;
+        if (gt._num(w, 0, WORD_NUMBER_MAX) && w.get<double>() == std::floor(w.get<double>())) continue;
+        return false;
+    }
+    return true;
+}
+
+Var d_send_message(Gate& gt, const std::string& h, const Var& a) {
+    ZZ_CHECK(gt._n_args(a, 3));
+    if (!message_shape(gt, a)) {
+        GateDeeds::bad_args(gt);
+        return no("A message is a sentence out of the book.");
+    }
+    if (a[0] != "allies") ZZ_CHECK(other_human(gt, h, a[0]));
+    ZZ_CHECK(GateDeeds::g(gt).send_message_check(str(a[0]), str(a[1]), a[2]));
+    return by_str(gt, call(gt, "send_message", a));
+}
+
+Var d_read_messages(Gate& gt, const std::string&, const Var& a) {
+    ZZ_CHECK(gt._n_args(a, 0));
+    return by_void(gt, call(gt, "read_messages", a));
+}
+
+Var d_mute_player(Gate& gt, const std::string& h, const Var& a) {
+    ZZ_CHECK(gt._n_args(a, 2));
+    ZZ_CHECK(named_human(gt, h, a[0], false));
+    if (!a[1].is_boolean()) {
+        GateDeeds::bad_args(gt);
+        return no("There is no such player.");
+    }
+    return by_str(gt, call(gt, "mute_player", a));
+}
+
 #undef ZZ_CHECK
 
 const std::unordered_map<std::string_view, DeedHandler>& handlers() {
@@ -524,6 +666,17 @@ const std::unordered_map<std::string_view, DeedHandler>& handlers() {
         {"choose_event", &d_choose_event},
         {"report_seen", &d_report_seen},
         {"set_no_letters", &d_set_no_letters},
+        {"declare_war_on", &d_declare_war_on},
+        {"offer_peace_to", &d_offer_peace_to},
+        {"answer_peace", &d_answer_peace},
+        {"offer_alliance_to", &d_offer_alliance_to},
+        {"answer_alliance", &d_answer_alliance},
+        {"end_alliance", &d_end_alliance},
+        {"recall_aid", &d_recall_aid},
+        {"drop_mail", &d_drop_mail},
+        {"send_message", &d_send_message},
+        {"read_messages", &d_read_messages},
+        {"mute_player", &d_mute_player},
     };
     return t;
 }

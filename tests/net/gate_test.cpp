@@ -198,6 +198,28 @@ TEST_F(GateTest, BadShapesAreRefusedAndLeaveTheWorldAsItWas) {
         {"report_seen", Var::array({"all"}), "Which report?", "bad_args"},
         {"set_no_letters", Var::array({1}), "Yes or no?", "bad_args"},
         {"promote", Var::array({1}), "That deed takes 0 words.", "bad_args"},
+        {"declare_war_on", Var::array({"h1"}), "There is no such player.", "refused"},
+        {"declare_war_on", Var::array({"mercia"}), "There is no such player.", "refused"},
+        {"answer_peace", Var::array({5.0, true}), "Which offer, and yes or no?", "bad_args"},
+        {"answer_peace", Var::array({5, true}), "There is no such offer of peace waiting for you.",
+         "refused"},
+        {"send_message", Var::array({"h2", "hail", Var::array({1, 2, 3, 4, 5, 6, 7})}),
+         "A message is a sentence out of the book.", "bad_args"},
+        {"send_message", Var::array({"h2", "hail", Var::array({std::string(41, 'w')})}),
+         "A message is a sentence out of the book.", "bad_args"},
+        {"send_message", Var::array({"h2", "hail", Var::array({2.5})}),
+         "A message is a sentence out of the book.", "bad_args"},
+        {"send_message", Var::array({"h2", "hail", Var::array({-1})}),
+         "A message is a sentence out of the book.", "bad_args"},
+        // Free text in place of a phrase id is no message.
+        {"send_message", Var::array({"h2", "Meet me at the ford", Var::array()}),
+         "A message is a sentence out of the book.", "bad_args"},
+        {"send_message", Var::array({"h2", "hail", "at the ford"}),
+         "A message is a sentence out of the book.", "bad_args"},
+        {"end_alliance", Var::array({"nobody"}), "There is no such player.", "bad_args"},
+        {"mute_player", Var::array({"h2", 1}), "There is no such player.", "bad_args"},
+        {"drop_mail", Var::array({"x"}), "Which letter?", "bad_args"},
+        {"recall_aid", Var::array({5}), "No such place.", "bad_args"},
     };
     const auto before = w.digest();
     for (const auto& c : cases) {
@@ -281,6 +303,22 @@ TEST_F(GateTest, GoodDeedsDoWhatTheOrderDoes) {
              const std::string why = g.move_check("");
              return Var(why.empty() ? g.move_home("") : why);
          }},
+        {"declare_war_on", Var::array({"h2"}),
+         [](Game& g) {
+             const std::string why = g.declare_war_on_check("h2");
+             return Var(why.empty() ? g.declare_war_on("h2") : why);
+         }},
+        {"send_message", Var::array({"h2", "hail", Var::array()}),
+         [](Game& g) {
+             const std::string why = g.send_message_check("h2", "hail", Var::array());
+             return Var(why.empty() ? g.send_message("h2", "hail", Var::array()) : why);
+         }},
+        {"read_messages", Var::array(),
+         [](Game& g) {
+             g.read_messages();
+             return Var("");
+         }},
+        {"drop_mail", Var::array({-1}), [](Game& g) { return Var(g.drop_mail(-1)); }},
     };
     for (const auto& c : cases) {
         const Var ans = run("h1", c.f, c.a);
