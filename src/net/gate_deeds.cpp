@@ -628,6 +628,156 @@ Var d_mute_player(Gate& gt, const std::string& h, const Var& a) {
     return by_str(gt, call(gt, "mute_player", a));
 }
 
+// --- sites, villages, carts and the wilds ----------------------------------------------------------
+
+constexpr int MOST_WORKERS = 1000; // most workers one order may send
+constexpr int MOST_CARTS = 1000;   // most carts a site may keep on its road
+constexpr int MOST_GATHER_CARTS = 100;
+constexpr double STORE_SLACK = 0.01; // a store this close to the amount counts as enough
+
+Var d_claim_site(Gate& gt, const std::string& h, const Var& a) {
+    Game& g = GateDeeds::g(gt);
+    ZZ_CHECK(gt._n_args(a, 4));
+    ZZ_CHECK(gt._my_town(h, a[0]));
+    if (!gt._str(a[1]) || g.SITES.find(str(a[1])) == g.SITES.end() || g.O.find(str(a[1])) == g.O.end())
+        return no("No such site.");
+    if (!gt._int(a[2], 1, Defs::camp_workers(1))) return no("Choose how many workers.");
+    ZZ_CHECK(gt._units(a[3], g.place_gar(str(a[0])), true));
+    ZZ_CHECK(g.claim_check(str(a[0]), str(a[1])));
+    return by_str(gt, call(gt, "claim_site", a));
+}
+
+Var d_send_workers(Gate& gt, const std::string& h, const Var& a) {
+    ZZ_CHECK(gt._n_args(a, 3));
+    ZZ_CHECK(gt._my_town(h, a[0]));
+    ZZ_CHECK(gt._my_site(h, a[1]));
+    if (!gt._int(a[2], 1, MOST_WORKERS)) return no("Choose how many workers.");
+    return by_str(gt, call(gt, "send_workers", a));
+}
+
+Var d_recall_workers(Gate& gt, const std::string& h, const Var& a) {
+    ZZ_CHECK(gt._n_args(a, 2));
+    ZZ_CHECK(gt._my_site(h, a[0]));
+    const double have = GateDeeds::g(gt).O.at(str(a[0])).workers;
+    if (!gt._int(a[1], 1, static_cast<std::int64_t>(std::floor(have))))
+        return no("There are not so many workers there.");
+    return by_void(gt, call(gt, "recall_workers", a));
+}
+
+// A site's home town, which must still be the sender's.
+std::string home_town(Gate& gt, const std::string& h, const std::string& oid, bool needed) {
+    const std::string& home = GateDeeds::g(gt).O.at(oid).home;
+    if (home.empty()) return needed ? "No home town." : "";
+    return gt._my_town(h, Var(home)).empty() ? "" : "No home town.";
+}
+
+Var d_upgrade_site(Gate& gt, const std::string& h, const Var& a) {
+    ZZ_CHECK(gt._n_args(a, 1));
+    ZZ_CHECK(gt._my_site(h, a[0]));
+    ZZ_CHECK(home_town(gt, h, str(a[0]), false));
+    return by_str(gt, call(gt, "upgrade_site", a));
+}
+
+Var d_site_set_carts(Gate& gt, const std::string& h, const Var& a) {
+    ZZ_CHECK(gt._n_args(a, 2));
+    ZZ_CHECK(gt._my_site(h, a[0]));
+    if (!gt._int(a[1], 0, MOST_CARTS)) return no("Choose how many carts.");
+    ZZ_CHECK(home_town(gt, h, str(a[0]), true));
+    return by_str(gt, call(gt, "site_set_carts", a));
+}
+
+Var d_site_set_home(Gate& gt, const std::string& h, const Var& a) {
+    ZZ_CHECK(gt._n_args(a, 2));
+    ZZ_CHECK(gt._my_site(h, a[0]));
+    ZZ_CHECK(gt._my_town(h, a[1]));
+    return by_void(gt, call(gt, "site_set_home", a));
+}
+
+Var d_abandon_site(Gate& gt, const std::string& h, const Var& a) {
+    ZZ_CHECK(gt._n_args(a, 1));
+    ZZ_CHECK(gt._my_site(h, a[0]));
+    return by_void(gt, call(gt, "abandon_site", a));
+}
+
+Var d_found_village(Gate& gt, const std::string& h, const Var& a) {
+    Game& g = GateDeeds::g(gt);
+    ZZ_CHECK(gt._n_args(a, 3));
+    ZZ_CHECK(gt._my_town(h, a[0]));
+    if (!gt._str(a[1]) || g.S.find(str(a[1])) == g.S.end() || g.SET.find(str(a[1])) == g.SET.end())
+        return no("No such place.");
+    ZZ_CHECK(gt._units(a[2], g.place_gar(str(a[0])), true));
+    ZZ_CHECK(g.found_check(str(a[0]), str(a[1])));
+    return by_str(gt, call(gt, "found_village", a));
+}
+
+Var d_send_carts(Gate& gt, const std::string& h, const Var& a) {
+    Game& g = GateDeeds::g(gt);
+    ZZ_CHECK(gt._n_args(a, 4));
+    ZZ_CHECK(gt._my_town(h, a[0]));
+    if (!gt._my_town(h, a[1]).empty()) return no("Carts go only to your own towns.");
+    if (a[0] == a[1]) return no("They are there already.");
+    ZZ_CHECK(gt._goods(a[2], GameRules::LOCAL_RES, false, MOST_GOODS));
+    if (a[2].empty()) return no("Load some goods first.");
+    const Settlement& from = g.S.at(str(a[0]));
+    for (const auto& [k, n] : a[2].items())
+        if (from.res.get(k) + STORE_SLACK < n.get<double>()) return no("Not enough " + k + " here.");
+    ZZ_CHECK(gt._units(a[3], g.place_gar(str(a[0])), true));
+    return by_str(gt, call(gt, "send_carts", a));
+}
+
+Var d_send_scout(Gate& gt, const std::string& h, const Var& a) {
+    Game& g = GateDeeds::g(gt);
+    ZZ_CHECK(gt._n_args(a, 2));
+    ZZ_CHECK(gt._my_town(h, a[0]));
+    if (!gt._place(a[1])) return no("No such place.");
+    if (g.place_owner(str(a[1])) == h) return no("You know your own lands.");
+    return by_str(gt, call(gt, "send_scout", a));
+}
+
+Var d_gather(Gate& gt, const std::string& h, const Var& a) {
+    Game& g = GateDeeds::g(gt);
+    ZZ_CHECK(gt._n_args(a, 4));
+    ZZ_CHECK(gt._my_town(h, a[0]));
+    if (!gt._str(a[1]) || !g.wilds || !g.wilds->is_find(str(a[1]))) return no("There is nothing left there.");
+    if (!gt._int(a[2], 1, MOST_GATHER_CARTS)) return no("Choose how many carts.");
+    ZZ_CHECK(gt._units(a[3], g.place_gar(str(a[0])), true));
+    ZZ_CHECK(g.wilds->gather_check(str(a[0]), str(a[1])));
+    return by_str(gt, call(gt, "gather", a));
+}
+
+Var d_recall_carts(Gate& gt, const std::string& h, const Var& a) {
+    Game& g = GateDeeds::g(gt);
+    ZZ_CHECK(gt._n_args(a, 1));
+    if (!gt._str(a[0]) || g.C.find(str(a[0])) == g.C.end()) return no("They are gone.");
+    const Cart& c = g.C.at(str(a[0]));
+    if (c.owner != h || c.kind != "gather") return no("Those are not your carts.");
+    return by_str(gt, call(gt, "recall_carts", a));
+}
+
+// The outlaws' open demand is made of the sender.
+std::string his_demand(Gate& gt, const std::string& h) {
+    Game& g = GateDeeds::g(gt);
+    const Var d = g.wilds ? g.wilds->demand() : Var::object();
+    const Var town = d.is_object() ? d.value("town", Var()) : Var();
+    if (!d.is_object() || d.empty() || !town.is_string() ||
+        town.get_ref<const std::string&>().size() > Gate::MAX_STR || g.S.find(str(town)) == g.S.end() ||
+        g.S.at(str(town)).owner != h)
+        return "Nobody is asking anything of you.";
+    return "";
+}
+
+Var d_pay_demand(Gate& gt, const std::string& h, const Var& a) {
+    ZZ_CHECK(gt._n_args(a, 0));
+    ZZ_CHECK(his_demand(gt, h));
+    return by_str(gt, call(gt, "pay_demand", a));
+}
+
+Var d_refuse_demand(Gate& gt, const std::string& h, const Var& a) {
+    ZZ_CHECK(gt._n_args(a, 0));
+    ZZ_CHECK(his_demand(gt, h));
+    return by_void(gt, call(gt, "refuse_demand", a));
+}
+
 #undef ZZ_CHECK
 
 const std::unordered_map<std::string_view, DeedHandler>& handlers() {
@@ -677,6 +827,20 @@ const std::unordered_map<std::string_view, DeedHandler>& handlers() {
         {"send_message", &d_send_message},
         {"read_messages", &d_read_messages},
         {"mute_player", &d_mute_player},
+        {"claim_site", &d_claim_site},
+        {"send_workers", &d_send_workers},
+        {"recall_workers", &d_recall_workers},
+        {"upgrade_site", &d_upgrade_site},
+        {"site_set_carts", &d_site_set_carts},
+        {"site_set_home", &d_site_set_home},
+        {"abandon_site", &d_abandon_site},
+        {"found_village", &d_found_village},
+        {"send_carts", &d_send_carts},
+        {"send_scout", &d_send_scout},
+        {"gather", &d_gather},
+        {"recall_carts", &d_recall_carts},
+        {"pay_demand", &d_pay_demand},
+        {"refuse_demand", &d_refuse_demand},
     };
     return t;
 }

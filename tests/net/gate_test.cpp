@@ -220,6 +220,30 @@ TEST_F(GateTest, BadShapesAreRefusedAndLeaveTheWorldAsItWas) {
         {"mute_player", Var::array({"h2", 1}), "There is no such player.", "bad_args"},
         {"drop_mail", Var::array({"x"}), "Which letter?", "bad_args"},
         {"recall_aid", Var::array({5}), "No such place.", "bad_args"},
+        {"claim_site", Var::array({"cornwall", "carn_brea", 21, Var::object()}), "Choose how many workers.",
+         "bad_args"},
+        {"send_carts", Var::array({"cornwall", "devon", Var{{"food", 1}}, Var::object()}),
+         "Carts go only to your own towns.", "refused"},
+        {"send_carts", Var::array({"cornwall", "cornwall", Var{{"food", 1}}, Var::object()}),
+         "They are there already.", "refused"},
+        {"send_carts", Var::array({"cornwall", "plymouth", Var::object(), Var::object()}),
+         "Load some goods first.", "refused"},
+        {"send_carts", Var::array({"cornwall", "plymouth", Var{{"gold", 5}}, Var::object()}),
+         "The merchants do not know that.", "refused"},
+        {"send_carts", Var::array({"cornwall", "plymouth", Var{{"stone", 5000.02}}, Var::object()}),
+         "Not enough stone here.", "refused"},
+        {"send_carts", Var::array({"cornwall", "plymouth", many, Var::object()}), "Too many goods.",
+         "bad_args"},
+        {"send_carts", Var::array({"cornwall", "plymouth", Var{{"food", 1}}, Var{{"spearman", 41}}}),
+         "You have not so many " + Defs::unit_name("spearman") + " there.", "refused"},
+        {"send_scout", Var::array({"cornwall", "plymouth"}), "You know your own lands.", "refused"},
+        {"gather", Var::array({"cornwall", "no_find", 1, Var::object()}), "There is nothing left there.",
+         "refused"},
+        {"recall_carts", Var::array({"c_nothing"}), "They are gone.", "refused"},
+        {"pay_demand", Var::array({1}), "That deed takes 0 words.", "bad_args"},
+        {"pay_demand", Var::array(), "Nobody is asking anything of you.", "refused"},
+        {"refuse_demand", Var::array(), "Nobody is asking anything of you.", "refused"},
+        {"recall_workers", Var::array({"carn_brea", 1}), "That site is not yours.", "refused"},
     };
     const auto before = w.digest();
     for (const auto& c : cases) {
@@ -298,11 +322,6 @@ TEST_F(GateTest, GoodDeedsDoWhatTheOrderDoes) {
              return Var("");
          }},
         {"promote", Var::array(), [](Game& g) { return Var(g.promote()); }},
-        {"move_home", Var::array({""}),
-         [](Game& g) {
-             const std::string why = g.move_check("");
-             return Var(why.empty() ? g.move_home("") : why);
-         }},
         {"declare_war_on", Var::array({"h2"}),
          [](Game& g) {
              const std::string why = g.declare_war_on_check("h2");
@@ -319,6 +338,24 @@ TEST_F(GateTest, GoodDeedsDoWhatTheOrderDoes) {
              return Var("");
          }},
         {"drop_mail", Var::array({-1}), [](Game& g) { return Var(g.drop_mail(-1)); }},
+        {"send_carts", Var::array({"plymouth", "cornwall", Var{{"stone", 5000.005}}, Var::object()}),
+         [](Game& g) {
+             return Var(
+                 g.send_carts("plymouth", "cornwall", Var{{"stone", 5000.005}}, Var::object(), "trade"));
+         }},
+        {"claim_site", Var::array({"plymouth", "dartmoor", 5, Var::object()}),
+         [](Game& g) {
+             const std::string why = g.claim_check("plymouth", "dartmoor");
+             return Var(why.empty() ? g.claim_site("plymouth", "dartmoor", 5, Var::object()) : why);
+         }},
+        {"send_scout", Var::array({"plymouth", "tavistock"}),
+         [](Game& g) { return Var(g.send_scout("plymouth", "tavistock", "player")); }},
+        // Last: the household moves away.
+        {"move_home", Var::array({""}),
+         [](Game& g) {
+             const std::string why = g.move_check("");
+             return Var(why.empty() ? g.move_home("") : why);
+         }},
     };
     for (const auto& c : cases) {
         const Var ans = run("h1", c.f, c.a);
