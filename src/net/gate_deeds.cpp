@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "battle/castle_grid.h"
 #include "core/defence.h"
@@ -778,6 +779,21 @@ Var d_refuse_demand(Gate& gt, const std::string& h, const Var& a) {
     return by_void(gt, call(gt, "refuse_demand", a));
 }
 
+// --- letters of the computer lords -------------------------------------------------------------
+
+Var d_dismiss_letter(Gate& gt, const std::string&, const Var& a) {
+    ZZ_CHECK(gt._n_args(a, 1));
+    if (!gt._str(a[0])) return no("That letter is gone.");
+    const Var& offers = std::as_const(GateDeeds::g(gt)).offers();
+    const Var* letter = nullptr;
+    if (offers.is_array())
+        for (const auto& o : offers)
+            if (o.is_object() && o.value("id", Var()) == a[0]) letter = &o;
+    if (!letter) return no("That letter is gone.");
+    if (letter->value("needs_answer", Var(true)) != false) return no("That letter waits for an answer.");
+    return by_void(gt, call(gt, "dismiss_letter", a));
+}
+
 #undef ZZ_CHECK
 
 const std::unordered_map<std::string_view, DeedHandler>& handlers() {
@@ -841,6 +857,7 @@ const std::unordered_map<std::string_view, DeedHandler>& handlers() {
         {"recall_carts", &d_recall_carts},
         {"pay_demand", &d_pay_demand},
         {"refuse_demand", &d_refuse_demand},
+        {"dismiss_letter", &d_dismiss_letter},
     };
     return t;
 }

@@ -220,6 +220,8 @@ TEST_F(GateTest, BadShapesAreRefusedAndLeaveTheWorldAsItWas) {
         {"mute_player", Var::array({"h2", 1}), "There is no such player.", "bad_args"},
         {"drop_mail", Var::array({"x"}), "Which letter?", "bad_args"},
         {"recall_aid", Var::array({5}), "No such place.", "bad_args"},
+        {"dismiss_letter", Var::array({"l1"}), "That letter is gone.", "refused"},
+        {"dismiss_letter", Var::array({1}), "That letter is gone.", "bad_args"},
         {"claim_site", Var::array({"cornwall", "carn_brea", 21, Var::object()}), "Choose how many workers.",
          "bad_args"},
         {"send_carts", Var::array({"cornwall", "devon", Var{{"food", 1}}, Var::object()}),
