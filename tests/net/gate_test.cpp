@@ -7,7 +7,9 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <random>
 
+#include "../../fuzz/gate_target.h"
 #include "core/clock.h"
 #include "core/defs_units.h"
 #include "core/game.h"
@@ -389,6 +391,21 @@ TEST_F(GateTest, AHandlerThatThrowsIsAFaultAndThePerspectiveComesBack) {
                              Var::array({"cornwall", "devon", Var{{"spearman", 1}}, false, "attack"})})
             EXPECT_FALSE(run("h1", f, a)["ok"]) << f << a;
     EXPECT_EQ(gate.crashed, faults);
+}
+
+// Random deeds for every name of the table, through the fuzz target: every one is answered, the
+// perspective always comes back and the caches stay true to the records.
+TEST(GateFuzz, RandomDeedsLeaveTheWorldInOrder) {
+    auto g = fuzz::gate_world();
+    std::mt19937 rng(46);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<std::uint8_t> bytes(64 + rng() % 192);
+        for (auto& b : bytes)
+            b = static_cast<std::uint8_t>(rng());
+        fuzz::gate_deeds(*g, bytes.data(), bytes.size());
+    }
+    EXPECT_EQ(g->me, "");
+    EXPECT_TRUE(g->_audit_caches().empty());
 }
 
 } // namespace
