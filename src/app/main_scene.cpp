@@ -275,8 +275,9 @@ void Main::_show_end_info() {
     *holder = w.root;
     w.body->add(K::wrap_label(QString("%1 while you were away.").arg(QString::fromStdString(text("why"))), 20,
                               K::C_BAD, 540));
-    w.body->add(K::wrap_label(QString("At its height your realm held %1 shires. Score: %2")
+    w.body->add(K::wrap_label(QString("At its height your realm held %1 %2. Score: %3")
                                   .arg(num("max_regions"))
+                                  .arg(num("max_regions") == 1 ? "shire" : "shires")
                                   .arg(num("score")),
                               19, K::C_INK, 540));
     w.footer->add(K::accent_button("Begin Again", close));
@@ -355,8 +356,8 @@ void Main::_continue() {
 
 void Main::_start_battle(const Var& b) {
     if (battle_) return;
-    // Until the battle scene shows it, a commanded battle is fought headless to its end and
-    // applied as commanded; a battle no longer waiting is never fought twice.
+    // Until the battle can be led on the field, the captain fights it as he would have, and it
+    // earns nothing of a commanded battle; a battle no longer waiting is never fought twice.
     const std::string id =
         b.is_object() && b.contains("id") && b["id"].is_string() ? b["id"].get<std::string>() : "";
     bool waiting = false;
@@ -367,7 +368,8 @@ void Main::_start_battle(const Var& b) {
         if (gs_) gs_->check_pending();
         return;
     }
-    const Var summary = fight_headless(game_, from_var<BattleRecord>(b), game_.rng.next_u32());
+    const BattleRecord rec = from_var<BattleRecord>(b);
+    const Var summary = game_.apply_battle(rec, game_.auto_battle(rec), false);
     if (!gs_) return;
     gs_->rebuild_panel();
     Dlg::battle_result(gs_, summary);

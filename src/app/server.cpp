@@ -13,8 +13,8 @@
 #include <QSocketNotifier>
 #include <QStandardPaths>
 
-#include "app/data_dir.h"
 #include "app/user_args.h"
+#include "core/data_dir.h"
 #include "core/defs.h"
 #include "net/server.h"
 
@@ -38,13 +38,6 @@ void raise_open_files() {
     }
 }
 
-std::filesystem::path exe_dir(const char* argv0) {
-    std::error_code ec;
-    auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) p = std::filesystem::absolute(argv0, ec);
-    return p.parent_path();
-}
-
 } // namespace
 
 int run_server(int argc, char** argv) {
@@ -58,7 +51,7 @@ int run_server(int argc, char** argv) {
         QString::fromUtf8(Defs::VERSION.data(), int(Defs::VERSION.size())));
     const QString user = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 
-    Server server(DataDir::find(exe_dir(argv[0])), user.toStdString());
+    Server server(DataDir::find(DataDir::program_dir()), user.toStdString());
     const int code = server.start(args.all());
     if (code >= 0) return code;
 

@@ -10,6 +10,7 @@
 
 #include "core/defs.h"
 #include "core/game.h"
+#include "core/hire_check.h"
 #include "ui/custom_draw.h"
 #include "ui/game_screen.h"
 #include "ui/icon_rect.h"
@@ -218,13 +219,6 @@ void PlacePanel::_tab_recruit() {
         "town grows!",
         K::C_INK2, 15);
     const QColor c1 = qc(g.faction_color(g.me)), c2 = qc(g.faction_color2(g.me));
-    const auto& tq = g.S.at(sid).tq;
-    if (!tq.empty()) {
-        QString sig = QString("train|%1|%2|%3").arg(qs(sid), c1.name(), c2.name());
-        for (const TrainOrder& e : tq)
-            sig += fmt("|%s:%d", e.u.c_str(), g.tier_of(g.me, e.u));
-        _part(sig, [&] { _train_queue(sid, c1, c2); });
-    }
     for (const std::string& u : g.available_units(sid))
         _unit_row(sid, u, c1, c2, false);
     if (g.lvl(sid, "tavern") > 0) {
@@ -233,6 +227,15 @@ void PlacePanel::_tab_recruit() {
         _unit_row(sid, "merc_xbow", c1, c2, true);
     } else {
         _add_text("Build an Inn here to hire mercenaries in an emergency.", K::C_INK2, 15);
+    }
+    // The queue stands under every row it can grow from: a box that came and went above them
+    // would move the very button being clicked again.
+    const auto& tq = g.S.at(sid).tq;
+    if (!tq.empty()) {
+        QString sig = QString("train|%1|%2|%3").arg(qs(sid), c1.name(), c2.name());
+        for (const TrainOrder& e : tq)
+            sig += fmt("|%s:%d", e.u.c_str(), g.tier_of(g.me, e.u));
+        _part(sig, [&] { _train_queue(sid, c1, c2); });
     }
 }
 
@@ -288,14 +291,8 @@ void PlacePanel::_unit_row(const std::string& sid, const std::string& u, QColor 
     const Defs::UnitDef* d = Defs::unit(u);
     if (!d) return;
     std::string why;
-    if (!merc) {
-        why = g.unit_check(sid, u);
-    } else if (g.lvl(sid, "tavern") < d->bl) {
-        why = fmt("Needs an Inn level %d", d->bl).toStdString();
-    } else if (d->rank > g.P().rank) {
-        why = fmt("Requires the rank of %s", std::string(Defs::rank_title(d->rank, g.P().female)).c_str())
-                  .toStdString();
-    }
+    // The orders' own checks, in their own words.
+    why = merc ? merc_check(g, sid, u) : g.unit_check(sid, u);
     const int t = g.tier_of(g.me, u);
     const QString each_text = merc ? QString()
                                    : fmt("%s each", Game::fmt_time(d->time / g.train_speed(sid, d->b) *

@@ -177,6 +177,21 @@ TEST_F(MapFixture, FindsAreMarkedFromZoomThreePointTwoAndClickSelectsThem) {
     EXPECT_TRUE(tip[2].startsWith("About "));
 }
 
+// An outlaw camp's tooltip is the wilds' own: where, how many, their hoard; no site richness.
+TEST_F(MapFixture, AnOutlawCampsTooltipIsTheWildsOwn) {
+    g.wilds->clear();
+    const Point at{g.place_pos("cornwall")[0] + 30, g.place_pos("cornwall")[1] + 10};
+    const std::string oid = g.wilds->spawn_camp(true, true, at);
+    ASSERT_FALSE(oid.empty());
+    std::vector<std::string> want = g.wilds->tip(oid);
+    const QStringList tip = MapWorld::place_tip(g, oid);
+    ASSERT_EQ(tip.size(), int(want.size()));
+    for (std::size_t i = 0; i < want.size(); ++i)
+        EXPECT_EQ(tip[int(i)].toStdString(), want[i]);
+    EXPECT_TRUE(tip.join("\n").contains("Outlaws: "));
+    EXPECT_FALSE(tip.join("\n").contains("Richness"));
+}
+
 TEST_F(MapFixture, LookTiersAreCachedForThreeSecondsUnlessAShireChanges) {
     const int first = view->place_tier("cornwall");
     g.S.at("cornwall").keep += 5;
@@ -188,6 +203,20 @@ TEST_F(MapFixture, LookTiersAreCachedForThreeSecondsUnlessAShireChanges) {
     const int second = view->place_tier("cornwall");
     g.region_changed.emit("cornwall");
     EXPECT_GT(view->place_tier("cornwall"), second);
+}
+
+// The land (fills, borders, roads) is drawn afresh only when a shire's owner or colours change:
+// the many changes of settlements that keep their owner (queues, people, stores) leave it be, or
+// the lords' growing realms make every frame, and every window opening over the map, slow.
+TEST_F(MapFixture, TheLandIsDrawnAfreshOnlyWhenAShiresOwnerChanges) {
+    view->render_image();
+    ASSERT_FALSE(view->_land_dirty);
+    for (const char* sid : {"cornwall", "devon", "launceston"})
+        g.region_changed.emit(sid);
+    EXPECT_FALSE(view->_land_dirty) << "settlements changed, every owner as it was";
+    g._change_owner("devon", g.me, Units{{"spearman", 3}});
+    g.region_changed.emit("devon");
+    EXPECT_TRUE(view->_land_dirty) << "Exeter is the player's now";
 }
 
 TEST_F(MapFixture, FlatPictureShowsSeaTheTintAndTheLabel) {
@@ -253,6 +282,7 @@ TEST_F(MapFixture, ArmyChangesRedrawTheLandOnlyWhenAnOwnerChanged) {
     view->_land_dirty = false;
     g.army_changed.emit();
     EXPECT_FALSE(view->_land_dirty);
+    g.S.find("cornwall").value().owner = g.me;
     g.region_changed.emit("cornwall");
     EXPECT_TRUE(view->_land_dirty);
 }
