@@ -8,11 +8,13 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <set>
 
 #include "../../fuzz/gate_target.h"
 #include "core/clock.h"
 #include "core/defs_units.h"
 #include "core/game.h"
+#include "core/orders.h"
 #include "core/world_file.h"
 #include "fixtures/fixture_map.h"
 #include "net/gate.h"
@@ -116,6 +118,21 @@ TEST_F(GateTest, TheGatesOwnRefusalsComeBeforeAnyHandler) {
     w.g->running = true;
     EXPECT_EQ(run("h1", "noop", Var::array()),
               (Var{{"ok", true}, {"ret", nullptr}, {"err", ""}, {"code", ""}}));
+}
+
+// Every deed allowed online has its handler, but for the dealings with the computer lords whose
+// orders the world does not offer yet; those are refused as not to be done online.
+TEST_F(GateTest, EveryOnlineDeedHasItsHandler) {
+    const std::set<std::string_view> waiting{
+        "gift",  "propose_truce", "propose_alliance", "propose_trade", "demand_tribute", "demand_vassal",
+        "annex", "declare_war",   "buy_allegiance",   "write_letter",  "answer_letter"};
+    int online = 0;
+    for (const auto& o : order_table()) {
+        online += o.online;
+        EXPECT_EQ(Gate::has_handler(o.name), o.online && !waiting.contains(o.name)) << o.name;
+    }
+    EXPECT_EQ(online, 71);
+    EXPECT_EQ(run("h1", "gift", Var::array({"mercia", 5}))["code"], "not_here");
 }
 
 TEST_F(GateTest, ValidatorsReadShapesStrictly) {
