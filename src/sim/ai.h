@@ -279,6 +279,8 @@ public:
     // Whether the lord now begins a plot against v (a lord, or the current human).
     bool _consider_betrayal(const std::string& fid, const std::string& v,
                             const std::vector<std::string>& mine);
+    // The chance of a lord of that nature beginning a plot on one test in an era.
+    static double betrayal_chance(std::string_view pers, int era);
     void _false_letter(const std::string& fid);
     // Carries out a plot that has fallen due; true when there was one.
     bool _plot_due(const std::string& fid);

@@ -190,6 +190,10 @@ void AI::_grand_league(const std::string& fid, double pl_p) {
 
 // --- betrayal ---------------------------------------------------------------------------------------
 
+double AI::betrayal_chance(std::string_view pers, int era) {
+    return FALSE_HEART(pers) * (0.35 + 0.25 * era) * 0.6;
+}
+
 bool AI::_consider_betrayal(const std::string& fid, const std::string& v,
                             const std::vector<std::string>& mine) {
     Faction* f = lord(fid);
@@ -206,7 +210,7 @@ bool AI::_consider_betrayal(const std::string& fid, const std::string& v,
         return false;
     }
     // 3.
-    if (!roll(weight * (0.35 + 0.25 * era()) * 0.6)) return false;
+    if (!roll(betrayal_chance(f->pers, era()))) return false;
     // 4.
     if (w().faction_power(fid) < 1.25 * std::max(w().faction_power(v), 1.0)) return false;
     // 5.
