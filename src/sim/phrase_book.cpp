@@ -7,6 +7,7 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "core/data_dir.h"
 #include "core/defs.h"
 #include "core/game.h"
 #include "core/log.h"
@@ -113,11 +114,10 @@ std::filesystem::path resolve(const std::string& p) {
     if (file.is_absolute()) return file;
     std::error_code ec;
     if (!root().empty() && std::filesystem::exists(root() / file, ec)) return root() / file;
-    if (std::filesystem::exists(file, ec)) return file;
-#ifdef ZZ_SOURCE_DIR
-    if (std::filesystem::exists(std::filesystem::path(ZZ_SOURCE_DIR) / file, ec))
-        return std::filesystem::path(ZZ_SOURCE_DIR) / file;
-#endif
+    // Else the data folder as the game finds it, next to the program or in the source tree of a
+    // development build, wherever the program runs from.
+    const std::filesystem::path data = DataDir::find(DataDir::program_dir());
+    if (!data.empty() && std::filesystem::exists(data / file, ec)) return data / file;
     return root().empty() ? file : root() / file;
 }
 

@@ -400,3 +400,22 @@ TEST_F(Render, PickerChoices) {
     for (std::size_t i = 1; i < shires.size(); ++i)
         EXPECT_LT(shires[i - 1].label, shires[i].label);
 }
+
+// The packaged book is found as the game finds its data folder, whatever the working folder.
+TEST(PhraseBookFolder, FoundFromAnyWorkingFolder) {
+    namespace fs = std::filesystem;
+    const fs::path was = fs::current_path();
+    const fs::path away = fs::path(::testing::TempDir()) / ("zz_phrases_cwd_" + std::to_string(::getpid()));
+    fs::create_directories(away);
+    fs::current_path(away);
+    Phrases::path = std::string(Phrases::PATH);
+    Phrases::reload();
+    const int n = Phrases::count();
+    const std::string read = Phrases::path;
+    fs::current_path(was);
+    fs::remove_all(away);
+    Phrases::path = PACKAGED;
+    Phrases::reload();
+    EXPECT_GT(n, 0) << read;
+    EXPECT_EQ(fs::path(read).filename(), "phrases.json");
+}
