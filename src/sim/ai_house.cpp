@@ -6,6 +6,7 @@
 #include "core/defs.h"
 #include "core/defs_buildings.h"
 #include "core/game.h"
+#include "core/names.h"
 #include "sim/ai.h"
 
 namespace zz {
@@ -410,8 +411,8 @@ void AI::_hire(const std::string& fid, const std::vector<std::string>& mine) {
     lord(fid)->hire_cd = w().clock + 480.0;
     for (const auto& h : _humans_with(fid, "war")) {
         const std::string was = _see(h);
-        g_.add_log(lord(fid)->name + " has hired " + std::to_string(n) + " sellswords at " +
-                       w().sname(place) + ".",
+        g_.add_log(Names::in_text(lord(fid)->name, true) + " has hired " + std::to_string(n) +
+                       " sellswords at " + w().sname(place) + ".",
                    "war", place);
         g_.see_as(was);
     }

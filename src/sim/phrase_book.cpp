@@ -11,6 +11,7 @@
 #include "core/defs.h"
 #include "core/game.h"
 #include "core/log.h"
+#include "core/names.h"
 #include "core/safe_parse.h"
 
 namespace zz {
@@ -440,7 +441,15 @@ std::string Phrases::_who(const Var& v, const Game& g) {
 }
 
 std::string Phrases::arg_text(std::string_view type, const Var& v, const Game& g) {
-    if (type == "player" || type == "lord" || type == "who") return _who(v, g);
+    if (type == "player" || type == "lord" || type == "who") {
+        // A computer lord's house takes its article in the sentence ("the Kingdom of Gwynedd"); the
+        // pickers list the names as they are.
+        const auto id = id_of(v);
+        if (id && !g.PX.contains(*id))
+            if (auto it = g.F.find(*id); it != g.F.end() && it->second.kind == "lord")
+                return Names::in_text(_who(v, g));
+        return _who(v, g);
+    }
     if (type == "n") {
         const auto d = amount_of(v);
         return d ? _num(static_cast<long long>(std::trunc(*d))) : "some";

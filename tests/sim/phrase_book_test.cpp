@@ -287,7 +287,7 @@ TEST_F(Render, PlayersAndLordsOnline) {
     EXPECT_FALSE(Phrases::arg_ok("lord", "h2", g));
     EXPECT_EQ(Phrases::check("who", {"h3", "scots", "h2", "devon"}, g), "");
     EXPECT_EQ(Phrases::render("who", {"h3", "scots", "h2", "devon"}, g),
-              "Anna h3 of House Penrose and The King of Scots and Anna h2 of House Penrose hold Devon.");
+              "Anna h3 of House Penrose and the King of Scots and Anna h2 of House Penrose hold Devon.");
 
     // A human lord known only by faction record, as other lords appear on a player's machine.
     g.F["h9"].kind = "player";
