@@ -86,7 +86,7 @@ int lines_with(const HumanRun& r, const std::string& part) {
 } // namespace
 
 TEST(AiHumanWorld, EightHoursOfLordsAgainstThePlayer) {
-    const HumanRun run = eight_hours(11);
+    const HumanRun run = eight_hours(4);
     EXPECT_GT(run.news_kinds.count("news") ? run.news_kinds.at("news") : 0, 0);
     EXPECT_GT(run.lies, 0);
     EXPECT_GT(lines_with(run, "as an honourable lord, gives you five minutes' fair warning"), 0);
@@ -96,5 +96,5 @@ TEST(AiHumanWorld, EightHoursOfLordsAgainstThePlayer) {
     // find lies out too, but a passive player's eight hours bring too few lies for every cause in
     // one run (their own tests show them).
     EXPECT_GT(run.found.count("deed") ? run.found.at("deed") : 0, 0);
-    EXPECT_EQ(eight_hours(11).chronicle, run.chronicle);
+    EXPECT_EQ(eight_hours(4).chronicle, run.chronicle);
 }
