@@ -21,7 +21,7 @@
 #include "core/game.h"
 #include "core/offline_run.h"
 #include "media/audio.h"
-#include "three/battle3d.h"
+#include "ui/battle3d.h"
 #include "ui/dialogs.h"
 #include "ui/game_screen.h"
 #include "ui/kit.h"

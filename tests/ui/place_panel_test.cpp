@@ -208,6 +208,9 @@ TEST_F(PlacePanelTest, ANewPlayerBuildsHurriesTrainsResearchesAndSellsThroughThe
 }
 
 TEST_F(PlacePanelTest, ARebuildAfterAChangeShowsWhatAFreshPanelShows) {
+    // The world moves only by the changes below, never by the screen's frame clock between the two
+    // views being compared (on a loaded machine a frame can bring a raid between them).
+    game.paused = true;
     const auto view = [&](PlacePanel* panel) {
         QStringList out;
         describe(panel->body->layout(), panel, out);
