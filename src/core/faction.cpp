@@ -7,6 +7,24 @@ const Fields<Mod>& Mod::fields() {
     return f;
 }
 
+const Fields<Lie>& Lie::fields() {
+    static const Fields<Lie> f{ZZ_FIELD(Lie, id),   ZZ_FIELD(Lie, t), ZZ_FIELD(Lie, k),
+                               ZZ_FIELD(Lie, that), ZZ_FIELD(Lie, c), ZZ_FIELD(Lie, found),
+                               ZZ_FIELD(Lie, how)};
+    return f;
+}
+
+// A claim that is not a dictionary states nothing; a lie of no kind counts as a deed.
+void Lie::normalize() {
+    if (!c.is_object()) c = Var::object();
+    if (k.empty()) k = "deed";
+}
+
+const Fields<TalkEntry>& TalkEntry::fields() {
+    static const Fields<TalkEntry> f{ZZ_FIELD(TalkEntry, k), ZZ_FIELD(TalkEntry, t), ZZ_FIELD(TalkEntry, p)};
+    return f;
+}
+
 // The lord view's keys, for the view itself and flat on a faction record.
 template <class C> static Fields<C> lord_view_fields() {
     return {field_in<C, &LordView::mods>("mods"),         field_in<C, &LordView::gifts>("gifts"),
@@ -15,7 +33,10 @@ template <class C> static Fields<C> lord_view_fields() {
             field_in<C, &LordView::warn_t>("warn_t"),     field_in<C, &LordView::intel_t>("intel_t"),
             field_in<C, &LordView::intel_on>("intel_on"), field_in<C, &LordView::turned>("turned"),
             field_in<C, &LordView::met>("met"),           field_in<C, &LordView::last_kind>("last_kind"),
-            field_in<C, &LordView::due>("due"),           field_in<C, &LordView::wronged_t>("wronged_t")};
+            field_in<C, &LordView::due>("due"),           field_in<C, &LordView::wronged_t>("wronged_t"),
+            field_in<C, &LordView::lies>("lies"),         field_in<C, &LordView::fibs>("fibs"),
+            field_in<C, &LordView::lied>("lied"),         field_in<C, &LordView::caught_t>("caught_t"),
+            field_in<C, &LordView::talk>("talk"),         field_in<C, &LordView::talk_t>("talk_t")};
 }
 
 const Fields<LordView>& LordView::fields() {

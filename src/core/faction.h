@@ -1,6 +1,7 @@
 #pragma once
 // One faction: a human lord, a computer lord, the free folk or a raider; and the lord view, the
 // state one computer lord keeps towards one human lord.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,29 @@ struct Mod {
     bool operator==(const Mod&) const = default;
 };
 
+// A lie a computer lord told a human lord, kept so that it can be found out later.
+struct Lie {
+    std::int64_t id = 0;
+    double t = 0.0;
+    std::string k;         // the letter kind that carried it, "secret", "about", "promise" or "deed"
+    std::string that;      // what the human was told, as a clause beginning "that"
+    Var c = Var::object(); // the claim the lie states; empty when it states none
+    bool found = false;
+    std::string how; // how it was found out, once found
+
+    static const Fields<Lie>& fields();
+    void normalize();
+};
+
+// One exchange a computer lord remembers having had with a human lord.
+struct TalkEntry {
+    std::string k; // the key of the exchange
+    double t = 0.0;
+    bool p = false; // the lord was pleased
+
+    static const Fields<TalkEntry>& fields();
+};
+
 // How one computer lord stands towards one human lord. In a single-player game this is the
 // lord's own faction record (Faction derives from it, and the keys lie flat on the record);
 // online each human's profile holds one per lord under `lv`.
@@ -38,10 +62,16 @@ struct LordView {
     std::string intel_on;     // the place it spied on then
     int turned = 0;           // armies turned back
     // The letters' state towards the human.
-    bool met = false;          // a letter has passed between the two
-    std::string last_kind;     // kind of the lord's last letter
-    double wronged_t = -99999; // clock of the lord's last letter that wronged the human
-    std::vector<Var> due;      // deferred deeds, each {"do", "at", ...}; at most 10
+    bool met = false;            // a letter has passed between the two
+    std::string last_kind;       // kind of the lord's last letter
+    double wronged_t = -99999;   // clock of the lord's last letter that wronged the human
+    std::vector<Var> due;        // deferred deeds, each {"do", "at", ...}; at most 10
+    std::vector<Lie> lies;       // at most 8
+    int fibs = 0;                // lies told
+    int lied = 0;                // lies found out
+    double caught_t = 0.0;       // clock of the last lie found out
+    std::vector<TalkEntry> talk; // at most 8, oldest first
+    double talk_t = 0.0;         // clock of the last exchange remembered
 
     static const Fields<LordView>& fields();
 };

@@ -349,6 +349,7 @@ Var AI::declare_war(const std::string& fid) {
     _hrel_put(g_.me, fid);
     g_.add_mod(fid, "Declared war on us", -20.0, 3.0);
     g_.add_log("You have declared war on " + name + ".", "war");
+    _league(fid);
     return Var{{"ok", true}, {"text", Defs::war_line(pers, g_.P().name)}};
 }
 

@@ -271,18 +271,41 @@ public:
     static int buy_peace_amount(double gold);
     static int peace_offer_amount(double gold);
 
-    // --- hooks of the Parts still to come (betrayals, vassals, offers, pretenders and upstarts) ----
-    void _vassal_check(const std::string& fid);
-    bool _plot_due(const std::string& fid);
-    bool _consider_betrayal(const std::string& fid, const std::string& e,
-                            const std::vector<std::string>& mine);
+    // --- war, betrayal, leagues and vassal revolts against the human ---------------------------
+    // One diplomacy step towards the current human; true when the lord declared war or began a plot.
     bool _war_and_peace_human(const std::string& fid, const std::vector<std::string>& mine);
+    void declare_war_on_player(const std::string& fid);
+    void _war_on_player(const std::string& fid, const std::string& line, const Var& data);
+    // Whether the lord now begins a plot against v (a lord, or the current human).
+    bool _consider_betrayal(const std::string& fid, const std::string& v,
+                            const std::vector<std::string>& mine);
+    // The chance of a lord of that nature beginning a plot on one test in an era.
+    static double betrayal_chance(std::string_view pers, int era);
+    void _false_letter(const std::string& fid);
+    // Carries out a plot that has fallen due; true when there was one.
+    bool _plot_due(const std::string& fid);
+    void _plot_strike(const std::string& fid, const std::string& v, const std::string& src,
+                      const std::string& t);
+    void _betray(const std::string& fid, const std::string& v, const Rating& r, const std::string& was);
+    void _shamed(const std::string& fid, const std::string& v);
+    void _grand_league(const std::string& fid, double pl_p);
+    void _league(const std::string& fid);
+    void _vassal_check(const std::string& fid);
+    // A merchant at war with the current human offers peace for gold; true when a letter went out.
+    bool _offers_peace(const std::string& fid);
+
+    // --- upstarts and pretenders ------------------------------------------------------------------
+    static const std::vector<std::string>& UPSTART_NAMES();
+    static const std::vector<std::string>& PRETENDER_NAMES();
+    // The size of a pretender's army against a human with that many men.
+    static int pretender_size(int men);
+    static Units pretender_force(int size);
     void _pretenders(double dt);
     void _upstarts();
+
     void _diplo_tick(double dt);
     void _caravan_human_online(const std::string& fid);
-    // Stand-ins until war on the human and the human's own dealings are built.
-    void declare_war_on_player(const std::string& fid);
+    // Stand-in until the human's own dealings are built.
     void _oath_broken(const std::string& fid);
 
     // --- offers to the human lord ---------------------------------------------------------------------

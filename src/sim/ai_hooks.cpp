@@ -1,6 +1,5 @@
 // Where the lords meet the services of the world (wall repair, fallen lords, interception, carts,
-// scouts, site upgrades, gold veins), and the hooks of the lords' own later work (betrayals,
-// vassals, pretenders, upstarts).
+// scouts, site upgrades, gold veins), and the diplomacy tick.
 #include <algorithm>
 #include <cmath>
 
@@ -54,26 +53,13 @@ bool AI::vein_spent(const std::string& oid) const {
     return w().vein_spent(oid);
 }
 
-// --- the lords' own later work ------------------------------------------------------------------
+// --- the diplomacy tick --------------------------------------------------------------------------
 
-void AI::_vassal_check(const std::string&) {}
-bool AI::_plot_due(const std::string&) {
-    return false;
-}
-bool AI::_consider_betrayal(const std::string&, const std::string&, const std::vector<std::string>&) {
-    return false;
-}
-bool AI::_war_and_peace_human(const std::string&, const std::vector<std::string>&) {
-    return false;
-}
-void AI::_pretenders(double) {}
-void AI::_upstarts() {}
 // The letter beat, then the offers tick.
 void AI::_diplo_tick(double dt) {
     letters->tick(dt);
     _offers_tick(dt);
 }
-void AI::declare_war_on_player(const std::string&) {}
 void AI::_oath_broken(const std::string&) {}
 void AI::_caravan_human_online(const std::string& fid) {
     _caravan_human(fid, w().settlements_of(fid));

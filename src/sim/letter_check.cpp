@@ -206,8 +206,14 @@ std::vector<std::string> composed_faults(std::string_view letter, std::string_vi
             if (low.find(p) != std::string::npos)
                 out.push_back("plenty in a letter of need: \"" + std::string(p) + "\"");
     // A gloat is sent by a lord that is merely stronger than its enemy, so it claims no battle.
-    if (is({"gloat"}) && any_in(low, {"beaten", "crushed", "routed", "in battle", "in the field", "victory"}))
-        out.push_back("a gloat claims a battle");
+    // The honourable lords' proverb of mercy to "a beaten man" is an aside, not a claim.
+    if (is({"gloat"})) {
+        std::string told = low;
+        for (std::size_t at; (at = told.find("a beaten man")) != std::string::npos;)
+            told.erase(at, 12);
+        if (any_in(told, {"beaten", "crushed", "routed", "in battle", "in the field", "victory"}))
+            out.push_back("a gloat claims a battle");
+    }
     // A truce is offered at war and at peace alike, so it speaks of no fighting.
     if (is({"truce"}) &&
         any_in(low, {"bloodshed", "lay down our arms", "put up our swords", "stand guard against you",

@@ -209,9 +209,7 @@ void Letters::_drop_orphans() {
 
 void Letters::_expire(bool) {}
 void Letters::_dues(double, bool) {}
-void Letters::_watch_lies() {}
 void Letters::_chatter(double) {}
-void Letters::_on_intel(const std::string&) {}
 
 // --- events ---------------------------------------------------------------------------------------
 

@@ -19,6 +19,8 @@ namespace zz {
 
 class Game;
 struct LordView;
+struct Lie;
+struct TalkEntry;
 
 class Letters {
 public:
@@ -162,6 +164,57 @@ public:
     // online world's own perspective; data that is not a dictionary counts as an empty one.
     void note_event(const std::string& kind, const Var& data);
 
+    // --- facts, news, gossip and claims -----------------------------------------------------------
+    // A claim is a small dictionary with the kind "k" and the fields of its kind; it can be said
+    // as a sentence, as a clause beginning "that", and tested against the world at any time.
+    std::vector<Var> _true_claims(const std::string& fid);
+    std::vector<Var> _false_claims(const std::string& fid, const std::string& about = "");
+    std::string _say(const Var& c) const;
+    std::string _that(const Var& c) const;
+    bool _holds(const Var& c) const;
+    std::string _shire(const std::string& rid) const;
+    // One true piece of news as a sentence.
+    std::string fact(const std::string& fid);
+    // News that may be a lie or give the lie to another lord's: {"fact", "lie", "c", "that",
+    // "contra"}.
+    Var _news(const std::string& fid, double weight = 1.0);
+    Var _gossip(const std::string& fid, const std::string& other);
+    Var _secret(const std::string& fid, const std::string& other);
+    Var _about(const std::string& fid, const std::string& other);
+
+    // --- lies and memory --------------------------------------------------------------------------
+    static constexpr std::size_t LIES_KEPT = 8;
+    static constexpr std::size_t TALK_KEPT = 8;
+    static constexpr std::size_t DUE_KEPT = 10;
+    // How long a false assurance is watched for the war that shows it false.
+    static constexpr double ASSURANCE_WATCH = 5400.0;
+    double lie_chance(const std::string& fid);
+    // Whether the lord lies this time; force_lie, when set, decides instead.
+    bool _lies_now(const std::string& fid, double weight = 1.0);
+    int lied(const std::string& fid) const;
+    std::string lied_text(const std::string& fid) const;
+    Lie& _lie(const std::string& fid, const std::string& kind, const std::string& that,
+              const Var& c = Var::object());
+    const Lie* _lie_by_id(const std::string& fid, std::int64_t id) const;
+    // Registers what a letter or answer tells: the id of the lie it carries, if any.
+    std::optional<std::int64_t> _tell(const std::string& fid, const std::string& kind, const Var& info);
+    // A lie of another lord that the teller can give the lie to: {"liar", "lie"}, or empty.
+    Var _contradiction(const std::string& teller) const;
+    void _expose(const std::string& fid, std::int64_t lie_id, const std::string& how,
+                 const std::string& by = "");
+    Var assure(const std::string& fid);
+    void betrayed(const std::string& fid, const std::string& what = "");
+    bool _player_began_war(const std::string& fid, double since) const;
+    // On every beat: false assurances of lords now at war with the human.
+    void _watch_lies();
+    // New intelligence of a place: false garrison counts about it are found out.
+    void _on_intel(const std::string& place);
+    void _remember(const std::string& fid, const std::string& key, bool pleased);
+    int _recent(const std::string& fid, std::string_view prefix, double within) const;
+    const std::vector<TalkEntry>& memory(const std::string& fid) const;
+    // Books a deferred deed for the lord; past DUE_KEPT the earliest booked is dropped.
+    void _due(const std::string& fid, const Var& deed);
+
     // Overrides only a scripted test run sets.
     std::string force_reply;
     int force_lie = -1;
@@ -175,19 +228,16 @@ private:
     void _beat(double step, bool away);
     // Letters that wait for an answer from a writer that is no longer a living lord.
     void _drop_orphans();
-    // Hooks the beat calls for the work of the later letter areas (expiry, deferred deeds, the
-    // watch on lies, small talk and what intelligence unmasks); they do nothing yet.
+    // Hooks the beat calls for the work of the later letter areas (expiry, deferred deeds and small
+    // talk); they do nothing yet.
     void _expire(bool away);
     void _dues(double step, bool away);
-    void _watch_lies();
     void _chatter(double step);
-    void _on_intel(const std::string& place);
-    // Registers what a letter tells; the id of a lie it carries, if any.
-    std::optional<std::int64_t> _tell(const std::string& fid, const std::string& kind, const Var& data);
-    // Whether the lord lies now.
-    bool _lies_now(const std::string& fid, double weight);
-    // One true piece of news.
-    std::string _fact(const std::string& fid);
+    bool _living(const std::string& fid) const;
+    bool _at_war_with_me(const std::string& fid) const;
+    int _shires(const std::string& fid) const;
+    int _towns(const std::string& fid) const;
+    double _gold_of(const std::string& fid) const;
     // Makes room in a full letter list; false when there is none to make.
     bool _make_room();
     double _normal(double sd);

@@ -238,14 +238,18 @@ Var Letters::_prep(const std::string& fid, const std::string& kind, const Var& d
         if (!is_text(d, "place")) d["place"] = "the field";
         if (!is_text(d, "foe")) d["foe"] = "your enemy";
     } else if (kind == "news") {
-        if (!is_text(d, "fact")) d["fact"] = _fact(fid);
+        if (!is_text(d, "fact")) d["fact"] = fact(fid);
     } else if (kind == "vein") {
         if (!is_text(d, "vein")) d["vein"] = "the new vein";
     } else if (kind == "advice") {
         if (!is_text(d, "advice")) d["advice"] = pick(lt::lore("ADVICE"));
     } else if (kind == "gossip") {
-        // Idle talk until the lords can tell claims about one another.
-        if (!is_text(d, "gossip")) d["gossip"] = pick(lt::lore("SILLY"));
+        if (!is_text(d, "gossip")) {
+            const Var told = _gossip(fid, text_of(d, "other"));
+            for (auto it = told.begin(); it != told.end(); ++it)
+                if (!d.contains(it.key())) d[it.key()] = it.value();
+            d["gossip"] = told["gossip"];
+        }
     } else if (kind == "harvest") {
         if (!d.contains("good") || !d["good"].is_boolean())
             d["good"] = g_.rng.chance(0.6) ? g_.total_res(fid, "food") >= 400.0 : g_.rng.chance(0.5);

@@ -183,7 +183,8 @@ bool Letters::pick_and_send(const std::string& fid) {
             add("warning", 3, Var{{"enemy", foe}});
         } else if (foe.empty() && !friend_.empty() && in(pers, {"cunning", "aggressive", "merchant"}) &&
                    _lies_now(fid, 0.6)) {
-            add("warning", 2, Var{{"enemy", friend_}, {"lie", true}});
+            const Var plot{{"k", "plot"}, {"who", friend_}};
+            add("warning", 2, Var{{"enemy", friend_}, {"c", plot}, {"lie", true}, {"that", _that(plot)}});
         }
         if (op >= -5.0) add("news", 2);
         const std::string spot = _weakest_spot_near(fid);
@@ -255,7 +256,7 @@ bool Letters::pick_and_send(const std::string& fid) {
     else if (c.kind == "gift")
         g.ai->_make_offer(fid, "gift", c.data);
     else if (c.kind == "news")
-        send(fid, "news", Var::object(), false);
+        send(fid, "news", _news(fid), false);
     else if (in(c.kind, {"rank", "advice", "jeer"}))
         send(fid, c.kind, c.data, false);
     else

@@ -198,18 +198,4 @@ std::string Letters::_weakest_spot_near(const std::string& fid) const {
     return best;
 }
 
-// Lies, their registration and the news of the realm belong to the areas still to come: until
-// then a lord tells the truth, registers nothing and has only quiet news.
-std::optional<std::int64_t> Letters::_tell(const std::string&, const std::string&, const Var&) {
-    return std::nullopt;
-}
-
-bool Letters::_lies_now(const std::string&, double) {
-    return force_lie == 1;
-}
-
-std::string Letters::_fact(const std::string&) {
-    return "The realm is quiet, for once.";
-}
-
 } // namespace zz

@@ -334,7 +334,9 @@ TEST_F(World, LetterRecordAndLordState) {
     EXPECT_EQ(n["type"], "news");
     EXPECT_EQ(n["needs_answer"], false);
     EXPECT_FALSE(n.contains("amount"));
-    EXPECT_NE(n["text"].get<std::string>().find("The realm is quiet, for once."), std::string::npos);
+    // It carries a piece of news of the realm.
+    ASSERT_TRUE(n["fact"].is_string());
+    EXPECT_NE(n["text"].get<std::string>().find(n["fact"].get<std::string>()), std::string::npos);
     // A follow-up needs an answer only when the lord was displeased.
     EXPECT_EQ(L->send("moray", "back", Var{{"p", true}})["needs_answer"], false);
     EXPECT_EQ(L->send("moray", "back", Var{{"p", false}, {"key", "joke:groan"}})["needs_answer"], true);

@@ -56,7 +56,7 @@ TEST(WildsScenario, TwoHoursOfFindsCartsAndACamp) {
     std::map<std::string, double> seen_exp; // every find seen, with the clock it may expire from
     std::set<std::string> fetched;          // finds some gather convoy was sent for
     int expired = 0, appeared = 0;
-    std::string camp, camp_name, sent_for, robbed_cart;
+    std::string camp, camp_name, cleared_name, sent_for, robbed_cart;
     bool refused = false, stormed = false, saved = false;
     double camp_at = -1.0;
 
@@ -146,6 +146,10 @@ TEST(WildsScenario, TwoHoursOfFindsCartsAndACamp) {
             saved = true;
         }
 
+        // The cleared camp is named as it was, as ashes or remembered once gone (the memory of
+        // places gone is bounded, so it is read when the camp goes).
+        if (stormed && cleared_name.empty() && !w.camp_live(camp)) cleared_name = g.place_name(camp);
+
         // Late on, the player storms the camp with a host of knights.
         if (!stormed && refused && !robbed_cart.empty() && s > 4000 && w.camp_live(camp)) {
             g.S.at("cornwall").gar.add("knight", 200);
@@ -169,6 +173,6 @@ TEST(WildsScenario, TwoHoursOfFindsCartsAndACamp) {
     EXPECT_TRUE(stormed);
     EXPECT_EQ(g.P().stats.camps, 1) << "the camp was cleared";
     EXPECT_FALSE(w.camp_live(camp));
-    EXPECT_EQ(g.place_name(camp), camp_name); // as ashes, or remembered once gone
+    EXPECT_EQ(cleared_name, camp_name);
     EXPECT_EQ(g._audit_caches(), std::vector<std::string>{});
 }
