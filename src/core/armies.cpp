@@ -11,6 +11,7 @@
 #include "core/defs_formulas.h"
 #include "core/defs_units.h"
 #include "core/game.h"
+#include "core/names.h"
 #include "core/text_fmt.h"
 #include "sim/ai.h"
 
@@ -385,7 +386,7 @@ void Armies::alert_incoming(const std::string& aid) {
     const char* verb = a.mode == "raid"   ? "are coming to raid"
                        : a.mode == "raze" ? "are coming to BURN"
                                           : "march on";
-    const std::string who = g.who(a.owner), place = g.place_name(a.target);
+    const std::string who = Names::in_text(g.who(a.owner), true), place = g.place_name(a.target);
     const int n = Game::men(a.units);
     g.toast.emit(fmt("%s %s %s with %d men! (%s)", who.c_str(), verb, place.c_str(), n,
                      Game::fmt_time(g.army_eta(aid)).c_str()),
@@ -447,7 +448,7 @@ void Armies::called_off(const std::string& aid, const std::string& fid, const st
     if (!g.multi || !g.is_human(o) || o == fid) return;
     {
         SeeAs as(g, o);
-        const std::string who = g.who(fid), place = g.place_name(tgt);
+        const std::string who = Names::in_text(g.who(fid)), place = g.place_name(tgt);
         g.add_log(fmt("The soldiers of %s that marched on %s have turned back.", who.c_str(), place.c_str()),
                   "good", g.is_site(tgt) ? "" : tgt);
         g.toast.emit(fmt("The soldiers of %s have turned back from %s.", who.c_str(), place.c_str()), "good");
@@ -630,7 +631,7 @@ void Armies::arrive_as_aid(const Army& a) {
                       "info");
         if (mine != s2.allies.end() && !mine->second.empty())
             g.add_log(fmt("Your %d soldiers have reached %s and stand guard with %s.",
-                          Game::men(mine->second), g.sname(t).c_str(), g.who(o).c_str()),
+                          Game::men(mine->second), g.sname(t).c_str(), Names::in_text(g.who(o)).c_str()),
                       "good", t);
         else if (mine != s2.allies.end())
             s2.allies.erase(mine);
@@ -642,12 +643,13 @@ void Armies::arrive_as_aid(const Army& a) {
     if (g.is_human(o)) {
         SeeAs as(g, o);
         const auto fac = g.F.find(f);
-        const std::string name = fac == g.F.end() ? g.who(f) : fac->second.name;
+        const std::string name = Names::in_text(fac == g.F.end() ? g.who(f) : fac->second.name);
         g.add_log(fmt("%d soldiers of %s have arrived to help defend %s!", Game::men(a.units), name.c_str(),
                       g.sname(t).c_str()),
                   "good", t);
         if (!g.offline_mode)
-            g.toast.emit(fmt("%s's soldiers have come to help at %s!", name.c_str(), g.sname(t).c_str()),
+            g.toast.emit(fmt("%s's soldiers have come to help at %s!", Names::in_text(name, true).c_str(),
+                             g.sname(t).c_str()),
                          "good");
     }
     g.army_changed.emit();

@@ -85,7 +85,7 @@ TEST_F(NoticeDialogs, TributeRankAndWelcome) {
     ASSERT_TRUE(w);
     EXPECT_TRUE(texts(w).contains("Day 10 in a row!"));
     EXPECT_EQ(w->findChildren<QWidget*>("DayReached").size(), 7);
-    EXPECT_TRUE(texts(w).contains("Received: 875 Gold, and 84 honour."));
+    EXPECT_TRUE(texts(w).contains("Received: 875 gold, and 84 honour."));
     gs->close_all_modals();
 
     EXPECT_TRUE(Dlg::_rank_text(game, 0).startsWith("Your deeds are sung in every hall. "));
