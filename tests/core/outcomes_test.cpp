@@ -201,7 +201,7 @@ TEST_F(Outcome_, TownTextsForEachReader) {
         {"att raid", "devon", "player", "raid", true, "Your soldiers raided Exeter and carried off ", "good"},
         {"att raze", "devon", "player", "raze", true, "Your army put Exeter to the torch.", "good"},
         {"att took", "devon", "player", "attack", true,
-         "Corvellan stormed Exeter and took it from Free Lords!", "good"},
+         "Corvellan stormed Exeter and took it from the Free Lords!", "good"},
         {"def held", "cornwall", "severn", "attack", false,
          "The defenders of St Corvellan's Zizuze beat back ", "good"},
         {"def raided", "cornwall", "severn", "attack", true, " raided St Corvellan's Zizuze and stole ",
