@@ -353,7 +353,8 @@ void Dealings::allies_fell(const std::string& sid) {
         aid_note(lord, sid);
         if (n > 0) {
             g._log_for(lord,
-                       fmt("%s has fallen, and the %d soldiers you sent to help there are lost.", name, n),
+                       fmt("%s has fallen, and the %s you sent to help there %s lost.", name,
+                           counted(n, "soldier", "soldiers"), n == 1 ? "is" : "are"),
                        "bad", sid);
             g._toast_for(lord, fmt("%s has fallen - your soldiers there are lost.", name), "bad");
         }
@@ -436,8 +437,8 @@ void Dealings::tell_allies(const std::string& aid) {
         left += a.legs[i];
     const int men = a.units.total();
     const std::string text =
-        fmt("Your ally %s is under attack! %s marches on %s%s with %d men.", Names::in_text(g.who(h)),
-            Names::in_text(g.who(by), true), g.place_name(a.target), whence, men);
+        fmt("Your ally %s is under attack! %s marches on %s%s with %s.", Names::in_text(g.who(h)),
+            Names::in_text(g.who(by), true), g.place_name(a.target), whence, counted(men, "man", "men"));
     SeeAs as(g, h);
     for (const auto& ally : allies) {
         if (ally == by) continue;
