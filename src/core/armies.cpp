@@ -11,6 +11,7 @@
 #include "core/defs_formulas.h"
 #include "core/defs_units.h"
 #include "core/game.h"
+#include "core/names.h"
 #include "core/text_fmt.h"
 #include "sim/ai.h"
 
@@ -385,7 +386,7 @@ void Armies::alert_incoming(const std::string& aid) {
     const char* verb = a.mode == "raid"   ? "are coming to raid"
                        : a.mode == "raze" ? "are coming to BURN"
                                           : "march on";
-    const std::string who = g.who(a.owner), place = g.place_name(a.target);
+    const std::string who = Names::in_text(g.who(a.owner), true), place = g.place_name(a.target);
     const int n = Game::men(a.units);
     const std::string men = counted(n, "man", "men");
     g.toast.emit(fmt("%s %s %s with %s! (%s)", who.c_str(), verb, place.c_str(), men.c_str(),
@@ -448,7 +449,7 @@ void Armies::called_off(const std::string& aid, const std::string& fid, const st
     if (!g.multi || !g.is_human(o) || o == fid) return;
     {
         SeeAs as(g, o);
-        const std::string who = g.who(fid), place = g.place_name(tgt);
+        const std::string who = Names::in_text(g.who(fid)), place = g.place_name(tgt);
         g.add_log(fmt("The soldiers of %s that marched on %s have turned back.", who.c_str(), place.c_str()),
                   "good", g.is_site(tgt) ? "" : tgt);
         g.toast.emit(fmt("The soldiers of %s have turned back from %s.", who.c_str(), place.c_str()), "good");
@@ -633,7 +634,7 @@ void Armies::arrive_as_aid(const Army& a) {
             g.add_log(fmt(Game::men(mine->second) == 1 ? "Your %s has reached %s and stands guard with %s."
                                                        : "Your %s have reached %s and stand guard with %s.",
                           counted(Game::men(mine->second), "soldier", "soldiers").c_str(), g.sname(t).c_str(),
-                          g.who(o).c_str()),
+                          Names::in_text(g.who(o)).c_str()),
                       "good", t);
         else if (mine != s2.allies.end())
             s2.allies.erase(mine);
@@ -645,14 +646,15 @@ void Armies::arrive_as_aid(const Army& a) {
     if (g.is_human(o)) {
         SeeAs as(g, o);
         const auto fac = g.F.find(f);
-        const std::string name = fac == g.F.end() ? g.who(f) : fac->second.name;
+        const std::string name = Names::in_text(fac == g.F.end() ? g.who(f) : fac->second.name);
         g.add_log(fmt(Game::men(a.units) == 1 ? "%s of %s has arrived to help defend %s!"
                                               : "%s of %s have arrived to help defend %s!",
                       counted(Game::men(a.units), "soldier", "soldiers").c_str(), name.c_str(),
                       g.sname(t).c_str()),
                   "good", t);
         if (!g.offline_mode)
-            g.toast.emit(fmt("%s's soldiers have come to help at %s!", name.c_str(), g.sname(t).c_str()),
+            g.toast.emit(fmt("%s's soldiers have come to help at %s!", Names::in_text(name, true).c_str(),
+                             g.sname(t).c_str()),
                          "good");
     }
     g.army_changed.emit();

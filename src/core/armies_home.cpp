@@ -10,6 +10,7 @@
 #include "core/defs.h"
 #include "core/defs_formulas.h"
 #include "core/game.h"
+#include "core/names.h"
 #include "core/text_fmt.h"
 #include "sim/ai.h"
 
@@ -226,7 +227,7 @@ std::string Armies::intercept(const std::string& src, const std::string& tgt, co
     if (g.is_human(fid)) g.play("march");
     // 9.
     if (g.is_human(owner) && (g.multi || !g.is_human(fid))) {
-        const std::string name = g.who(fid);
+        const std::string name = Names::in_text(g.who(fid), true);
         g._toast_for(owner, fmt("%s rides out to intercept your men!", name.c_str()), "bad");
         g._log_for(
             owner,
@@ -312,21 +313,22 @@ void Armies::ambush_hit(const std::string& aid, const std::string& cid) {
         const std::string text = Defs::res_str(goods);
         if (human) {
             SeeAs as(g, robber);
-            g.add_log(
-                fmt("Your men ambushed the carts of %s and seized %s!", g.who(owner).c_str(), text.c_str()),
-                "good");
+            g.add_log(fmt("Your men ambushed the carts of %s and seized %s!",
+                          Names::in_text(g.who(owner)).c_str(), text.c_str()),
+                      "good");
             const auto f = g.F.find(owner);
             if (f != g.F.end() && f->second.kind == "lord") g.add_mod(owner, "Robbed our carts", -20.0, 4.0);
             g.add_honour(8.0);
         }
         if (g.is_human(owner) && (g.multi || !human))
             g._log_for(owner,
-                       fmt("%s ambushed your carts and stole %s!", g.who(robber).c_str(), text.c_str()),
+                       fmt("%s ambushed your carts and stole %s!",
+                           Names::in_text(g.who(robber), true).c_str(), text.c_str()),
                        "bad");
         g._cart_lost(cid);
     } else if (human) {
         SeeAs as(g, robber);
-        g.add_log(fmt("Your ambush on the carts of %s failed.", g.who(owner).c_str()), "bad");
+        g.add_log(fmt("Your ambush on the carts of %s failed.", Names::in_text(g.who(owner)).c_str()), "bad");
     }
     g._send_home(robbers, robbers.units, loot, 0);
     g.army_changed.emit();

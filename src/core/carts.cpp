@@ -8,6 +8,7 @@
 #include "core/armies.h"
 #include "core/defs.h"
 #include "core/game.h"
+#include "core/names.h"
 #include "core/sites.h"
 #include "core/text_fmt.h"
 #include "sim/wilds.h"
@@ -464,7 +465,7 @@ void Carts::arrive(const std::string& cid) {
             if (!g.offline_mode)
                 g.toast.emit(fmt("Carts arrived at %s with %s", seat.c_str(), goods.c_str()), "good");
         } else {
-            const std::string from = g.who(c.owner);
+            const std::string from = Names::in_text(g.who(c.owner));
             g.add_log(fmt("Carts from %s arrived at %s carrying %s. A gift of friendship!", from.c_str(),
                           seat.c_str(), goods.c_str()),
                       "good", dst);

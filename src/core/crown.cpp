@@ -8,6 +8,7 @@
 #include "core/clock.h"
 #include "core/defs.h"
 #include "core/game.h"
+#include "core/names.h"
 
 namespace zz {
 
@@ -151,7 +152,9 @@ void Crown::world_crown() {
                           (london ? "half of England is lost" : "London has fallen") + ".",
                       "bad");
         }
-        g.add_news(g.who(h) + " has lost the Crown of England. The throne stands empty.", "war");
+        g.add_news(Names::in_text(g.who(h), true) +
+                       " has lost the Crown of England. The throne stands empty.",
+                   "war");
         return;
     }
     // 5.

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/game.h"
+#include "core/names.h"
 #include "core/text_fmt.h"
 
 namespace zz {
@@ -39,7 +40,7 @@ std::string Dealings::human_ok(const std::string& h2) const {
     const Game& g = g_;
     if (!g.multi) return "There are no other players here.";
     if (g.me.empty() || h2 == g.me || !has_profile(h2)) return "There is no such lord.";
-    if (g._pf(h2).retired) return fmt("%s has left the realm.", g.who(h2));
+    if (g._pf(h2).retired) return fmt("%s has left the realm.", Names::in_text(g.who(h2), true));
     return "";
 }
 
@@ -51,17 +52,17 @@ std::string Dealings::pvp_block(const std::string& a, const std::string& b) cons
                    "another player.",
                    Game::fmt_time(until - g.clock));
     if (const double until = g._pf(b).peace_until; until > g.clock)
-        return fmt("%s is new to the realm and under the newcomer's peace for another %s.", g.who(b),
-                   Game::fmt_time(until - g.clock));
+        return fmt("%s is new to the realm and under the newcomer's peace for another %s.",
+                   Names::in_text(g.who(b), true), Game::fmt_time(until - g.clock));
     const Relation* r = rel_rec(g, a, b);
     const std::string s = r ? r->s : "peace";
     if (s == "notice")
-        return fmt("The war with %s begins in %s.", g.who(b),
+        return fmt("The war with %s begins in %s.", Names::in_text(g.who(b)),
                    Game::fmt_time(r->begin.value_or(g.clock) - g.clock));
-    if (s == "alliance") return fmt("%s is your ally.", g.who(b));
+    if (s == "alliance") return fmt("%s is your ally.", Names::in_text(g.who(b), true));
     if (s != "war")
         return fmt("You are at peace with %s. Declare war first: the war begins %s after it is declared.",
-                   g.who(b), Game::fmt_time(g.world.war_notice));
+                   Names::in_text(g.who(b)), Game::fmt_time(g.world.war_notice));
     return "";
 }
 
@@ -121,18 +122,19 @@ std::string Dealings::war_check(const std::string& h2) const {
     if (!g.world.pvp) return "In this world no lord may make war on another player.";
     const Relation* r = rel_rec(g, g.me, h2);
     const std::string s = r ? r->s : "peace";
-    if (s == "war") return fmt("You are already at war with %s.", g.who(h2));
+    if (s == "war") return fmt("You are already at war with %s.", Names::in_text(g.who(h2)));
     if (s == "notice")
         return fmt("War is declared already: it begins in %s.",
                    Game::fmt_time(r->begin.value_or(g.clock) - g.clock));
-    if (s == "alliance") return fmt("%s is your ally. End the alliance first.", g.who(h2));
+    if (s == "alliance")
+        return fmt("%s is your ally. End the alliance first.", Names::in_text(g.who(h2), true));
     if (const double until = g.P().peace_until; until > g.clock)
         return fmt("You are under the newcomer's peace for another %s.", Game::fmt_time(until - g.clock));
     if (const double until = g._pf(h2).peace_until; until > g.clock)
-        return fmt("%s is new to the realm and under the newcomer's peace for another %s.", g.who(h2),
-                   Game::fmt_time(until - g.clock));
+        return fmt("%s is new to the realm and under the newcomer's peace for another %s.",
+                   Names::in_text(g.who(h2), true), Game::fmt_time(until - g.clock));
     if (r && r->hold && *r->hold > g.clock)
-        return fmt("The peace you made with %s holds for another %s.", g.who(h2),
+        return fmt("The peace you made with %s holds for another %s.", Names::in_text(g.who(h2)),
                    Game::fmt_time(*r->hold - g.clock));
     return "";
 }
@@ -145,12 +147,14 @@ std::string Dealings::declare_war_on(const std::string& h2) {
     g.set_rel(me, h2, "notice", Var{{"begin", begin}});
     g.world.notices.push_back(WarNotice{me, h2, begin});
     const std::string left = Game::fmt_time(g.world.war_notice);
-    g.add_log(fmt("You have declared war on %s. The war begins in %s.", g.who(h2), left), "war");
+    g.add_log(fmt("You have declared war on %s. The war begins in %s.", Names::in_text(g.who(h2)), left),
+              "war");
     HumanMail extra;
     extra.at = begin;
     hmail(h2, "war", extra);
     g._log_for(h2,
-               fmt("%s has declared war on you! The war begins in %s: look to your walls.", g.who(me), left),
+               fmt("%s has declared war on you! The war begins in %s: look to your walls.",
+                   Names::in_text(g.who(me), true), left),
                "war");
     return "";
 }
@@ -159,10 +163,11 @@ std::string Dealings::peace_check(const std::string& h2) const {
     const Game& g = g_;
     if (std::string why = human_ok(h2); !why.empty()) return why;
     const std::string s = rel_with(h2);
-    if (s != "war" && s != "notice") return fmt("You are not at war with %s.", g.who(h2));
+    if (s != "war" && s != "notice") return fmt("You are not at war with %s.", Names::in_text(g.who(h2)));
     if (open_offer(g.me, h2) >= 0)
-        return fmt("Your offer of peace already waits for an answer from %s.", g.who(h2));
-    if (open_offer(h2, g.me) >= 0) return fmt("%s has offered you peace already: answer that.", g.who(h2));
+        return fmt("Your offer of peace already waits for an answer from %s.", Names::in_text(g.who(h2)));
+    if (open_offer(h2, g.me) >= 0)
+        return fmt("%s has offered you peace already: answer that.", Names::in_text(g.who(h2), true));
     return "";
 }
 
@@ -172,8 +177,8 @@ std::string Dealings::offer_peace_to(const std::string& h2) {
     HumanMail extra;
     extra.open = true;
     hmail(h2, "peace_offer", extra);
-    g.add_log(fmt("You have offered peace to %s.", g.who(h2)), "diplo");
-    g._log_for(h2, fmt("%s offers you peace.", g.who(g.me)), "diplo");
+    g.add_log(fmt("You have offered peace to %s.", Names::in_text(g.who(h2))), "diplo");
+    g._log_for(h2, fmt("%s offers you peace.", Names::in_text(g.who(g.me), true)), "diplo");
     return "";
 }
 
@@ -207,13 +212,16 @@ std::string Dealings::answer_peace(double mail_id, bool accept) {
                                    return (w.by == me && w.on == h1) || (w.by == h1 && w.on == me);
                                }),
                 n.end());
-        g.add_log(fmt("You have made peace with %s.", g.who(h1)), "diplo");
+        g.add_log(fmt("You have made peace with %s.", Names::in_text(g.who(h1))), "diplo");
         hmail(h1, "peace_made", HumanMail{});
-        g._log_for(h1, fmt("%s has accepted your offer: there is peace between you.", g.who(me)), "diplo");
+        g._log_for(
+            h1,
+            fmt("%s has accepted your offer: there is peace between you.", Names::in_text(g.who(me), true)),
+            "diplo");
     } else {
-        g.add_log(fmt("You refused the peace offered by %s.", g.who(h1)), "diplo");
+        g.add_log(fmt("You refused the peace offered by %s.", Names::in_text(g.who(h1))), "diplo");
         hmail(h1, "peace_refused", HumanMail{});
-        g._log_for(h1, fmt("%s has refused your offer of peace.", g.who(me)), "war");
+        g._log_for(h1, fmt("%s has refused your offer of peace.", Names::in_text(g.who(me), true)), "war");
     }
     g.hmail_changed.emit();
     return "";

@@ -6,6 +6,7 @@
 #include "core/armies.h"
 #include "core/dealings.h"
 #include "core/game.h"
+#include "core/names.h"
 #include "core/text_fmt.h"
 
 namespace zz {
@@ -46,16 +47,17 @@ std::string Dealings::alliance_check(const std::string& h2) const {
     const Game& g = g_;
     if (std::string why = human_ok(h2); !why.empty()) return why;
     const std::string s = rel_with(h2);
-    if (s == "alliance") return fmt("%s is your ally already.", g.who(h2));
-    if (s == "war" || s == "notice") return fmt("You are at war with %s. Make peace first.", g.who(h2));
+    if (s == "alliance") return fmt("%s is your ally already.", Names::in_text(g.who(h2), true));
+    if (s == "war" || s == "notice")
+        return fmt("You are at war with %s. Make peace first.", Names::in_text(g.who(h2)));
     if (allies_of(g.me).size() >= MAX_ALLIES)
         return fmt("You have as many allies as a lord may have (%d).", static_cast<int>(MAX_ALLIES));
     if (allies_of(h2).size() >= MAX_ALLIES)
-        return fmt("%s has as many allies as a lord may have.", g.who(h2));
+        return fmt("%s has as many allies as a lord may have.", Names::in_text(g.who(h2), true));
     if (open_mail(g.me, h2, "ally_offer") >= 0)
-        return fmt("Your offer of alliance already waits for an answer from %s.", g.who(h2));
+        return fmt("Your offer of alliance already waits for an answer from %s.", Names::in_text(g.who(h2)));
     if (open_mail(h2, g.me, "ally_offer") >= 0)
-        return fmt("%s has offered you an alliance already: answer that.", g.who(h2));
+        return fmt("%s has offered you an alliance already: answer that.", Names::in_text(g.who(h2), true));
     return "";
 }
 
@@ -65,8 +67,8 @@ std::string Dealings::offer_alliance_to(const std::string& h2) {
     HumanMail extra;
     extra.open = true;
     hmail(h2, "ally_offer", extra);
-    g.add_log(fmt("You have offered an alliance to %s.", g.who(h2)), "diplo");
-    g._log_for(h2, fmt("%s offers you an alliance.", g.who(g.me)), "diplo");
+    g.add_log(fmt("You have offered an alliance to %s.", Names::in_text(g.who(h2))), "diplo");
+    g._log_for(h2, fmt("%s offers you an alliance.", Names::in_text(g.who(g.me), true)), "diplo");
     return "";
 }
 
@@ -74,12 +76,13 @@ std::string Dealings::offer_alliance_to(const std::string& h2) {
 std::string Dealings::answer_alliance_block(const std::string& h1) const {
     const Game& g = g_;
     const std::string s = rel_with(h1);
-    if (s == "alliance") return fmt("%s is your ally already.", g.who(h1));
-    if (s == "war" || s == "notice") return fmt("You are at war with %s. Make peace first.", g.who(h1));
+    if (s == "alliance") return fmt("%s is your ally already.", Names::in_text(g.who(h1), true));
+    if (s == "war" || s == "notice")
+        return fmt("You are at war with %s. Make peace first.", Names::in_text(g.who(h1)));
     if (allies_of(g.me).size() >= MAX_ALLIES)
         return fmt("You have as many allies as a lord may have (%d).", static_cast<int>(MAX_ALLIES));
     if (allies_of(h1).size() >= MAX_ALLIES)
-        return fmt("%s has as many allies as a lord may have.", g.who(h1));
+        return fmt("%s has as many allies as a lord may have.", Names::in_text(g.who(h1), true));
     return "";
 }
 
@@ -90,7 +93,7 @@ std::string Dealings::answer_alliance_check(double mail_id, bool accept) const {
     if (i < 0) return "There is no such letter.";
     const HumanMail& m = g.P().hmail[static_cast<std::size_t>(i)];
     if (m.k != "ally_offer" || !m.open) return "That has been answered already.";
-    if (!g._active(m.from)) return fmt("%s has left the realm.", g.who(m.from));
+    if (!g._active(m.from)) return fmt("%s has left the realm.", Names::in_text(g.who(m.from), true));
     if (!accept) return "";
     return answer_alliance_block(m.from);
 }
@@ -114,13 +117,14 @@ std::string Dealings::answer_alliance(double mail_id, bool accept) {
         };
         add(g.P().allies, h1);
         add(g._pf(h1).allies, me);
-        g.add_log(fmt("You and %s are allies now.", g.who(h1)), "good");
+        g.add_log(fmt("You and %s are allies now.", Names::in_text(g.who(h1))), "good");
         hmail(h1, "ally_made", HumanMail{});
-        g._log_for(h1, fmt("%s has accepted: you are allies now.", g.who(me)), "good");
+        g._log_for(h1, fmt("%s has accepted: you are allies now.", Names::in_text(g.who(me), true)), "good");
     } else {
-        g.add_log(fmt("You refused the alliance offered by %s.", g.who(h1)), "diplo");
+        g.add_log(fmt("You refused the alliance offered by %s.", Names::in_text(g.who(h1))), "diplo");
         hmail(h1, "ally_refused", HumanMail{});
-        g._log_for(h1, fmt("%s has refused your offer of alliance.", g.who(me)), "diplo");
+        g._log_for(h1, fmt("%s has refused your offer of alliance.", Names::in_text(g.who(me), true)),
+                   "diplo");
     }
     g.hmail_changed.emit();
     g.changed.emit();
@@ -132,7 +136,7 @@ std::string Dealings::end_alliance_check(const std::string& h2) const {
     // A lord who has retired may still be left.
     const bool retired = g.multi && !g.me.empty() && h2 != g.me && has_profile(h2) && g._pf(h2).retired;
     if (std::string why = human_ok(h2); !why.empty() && !retired) return why;
-    if (rel_with(h2) != "alliance") return fmt("%s is not your ally.", g.who(h2));
+    if (rel_with(h2) != "alliance") return fmt("%s is not your ally.", Names::in_text(g.who(h2), true));
     return "";
 }
 
@@ -149,9 +153,9 @@ std::string Dealings::end_alliance(const std::string& h2) {
         for (const auto& t : places)
             allies_home(t, lord);
     }
-    g.add_log(fmt("Your alliance with %s is ended.", g.who(h2)), "diplo");
+    g.add_log(fmt("Your alliance with %s is ended.", Names::in_text(g.who(h2))), "diplo");
     hmail(h2, "ally_ended", HumanMail{});
-    g._log_for(h2, fmt("%s has ended the alliance with you.", g.who(me)), "diplo");
+    g._log_for(h2, fmt("%s has ended the alliance with you.", Names::in_text(g.who(me), true)), "diplo");
     g.hmail_changed.emit();
     g.changed.emit();
     return "";
@@ -400,7 +404,7 @@ void Dealings::allies_share(const std::string& sid, const Units& before, const U
     }
     g._dirty(sid);
     // 4.
-    const std::string name = g.sname(sid), foe_name = g.who(foe);
+    const std::string name = g.sname(sid), foe_name = Names::in_text(g.who(foe));
     for (std::size_t i = 0; i < lords.size(); ++i) {
         const std::string& lord = lords[i];
         if (!has_profile(lord)) continue;
@@ -432,8 +436,9 @@ void Dealings::tell_allies(const std::string& aid) {
     for (std::size_t i = static_cast<std::size_t>(std::max(a.seg, 0)); i < a.legs.size(); ++i)
         left += a.legs[i];
     const int men = a.units.total();
-    const std::string text = fmt("Your ally %s is under attack! %s marches on %s%s with %s.", g.who(h),
-                                 g.who(by), g.place_name(a.target), whence, counted(men, "man", "men"));
+    const std::string text =
+        fmt("Your ally %s is under attack! %s marches on %s%s with %s.", Names::in_text(g.who(h)),
+            Names::in_text(g.who(by), true), g.place_name(a.target), whence, counted(men, "man", "men"));
     SeeAs as(g, h);
     for (const auto& ally : allies) {
         if (ally == by) continue;

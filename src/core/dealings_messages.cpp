@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "core/dealings.h"
 #include "core/game.h"
+#include "core/names.h"
 #include "sim/phrase_book.h"
 
 namespace zz {
@@ -49,7 +50,7 @@ std::string Dealings::message_check(const std::string& to) const {
         return "In this world you may send messages only to your allies.";
     const auto& muted = g._pf(to).muted;
     if (std::find(muted.begin(), muted.end(), g.me) != muted.end())
-        return fmt_who("%s does not wish to hear from you.", g.who(to));
+        return fmt_who("%s does not wish to hear from you.", Names::in_text(g.who(to), true));
     return msg_rate();
 }
 

@@ -60,7 +60,9 @@ std::string res_str(const Goods& goods) {
         if (!out.empty()) out += ", ";
         out += std::to_string(amount);
         out += ' ';
-        out += res_name(RES[i]);
+        // Inside a sentence a good reads in lower case: "60 gold, 40 stone".
+        for (const char c : res_name(RES[i]))
+            out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     }
     return out.empty() ? "nothing" : out;
 }

@@ -59,7 +59,8 @@ double tier_time(int tier);
 std::string_view tier_kit(std::string_view unit, int tier);
 // Roman numerals of X, IX, V, IV and I only (40 is XXXX); "" for 0 or less.
 std::string roman(int n);
-// "120 Gold, 80 Wood" in the order of RES, amounts cut toward zero; "nothing" when none is left.
+// "120 gold, 80 wood", as goods read inside a sentence, in the order of RES, amounts cut toward zero;
+// "nothing" when none is left.
 std::string res_str(const Goods& goods);
 std::string res_str(const GoodsList& goods);
 

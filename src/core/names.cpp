@@ -134,7 +134,7 @@ std::string house_for(std::string_view name, std::size_t limit) {
 std::string in_text(std::string_view house, bool start) {
     std::string_view rest = house;
     bool the = false;
-    if (rest.starts_with("The ")) {
+    if (rest.starts_with("The ") || rest.starts_with("the ")) {
         rest.remove_prefix(4);
         the = true;
     } else {

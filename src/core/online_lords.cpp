@@ -643,10 +643,11 @@ void OnlineLords::war_notices() {
         if (g.get_rel(n.by, n.on) != "notice") continue;
         g.set_rel(n.by, n.on, "war");
         g._log_for(n.by,
-                   "The war with " + g.who(n.on) + " has begun. Your armies may march on " +
+                   "The war with " + Names::in_text(g.who(n.on)) + " has begun. Your armies may march on " +
                        (g._pf(n.on).female ? "her" : "his") + " lands.",
                    "war");
-        g._log_for(n.on, "The war with " + g.who(n.by) + " has begun. Look to your walls!", "war");
+        g._log_for(n.on, "The war with " + Names::in_text(g.who(n.by)) + " has begun. Look to your walls!",
+                   "war");
     }
 }
 

@@ -12,6 +12,7 @@
 #include "core/defs_houses.h"
 #include "core/defs_research.h"
 #include "core/game.h"
+#include "core/names.h"
 #include "core/text_fmt.h"
 #include "sim/ai.h"
 #include "sim/letters.h"
@@ -338,7 +339,7 @@ std::string Outcomes::town_logs(const BattleRecord& b, const BattleResult& r, Va
     const bool captured = sm.value("captured", false);
     Goods loot;
     if (sm.contains("plunder")) load_value(loot, sm["plunder"]);
-    const std::string att = who(b.att), def = who(b.def);
+    const std::string att = Names::in_text(who(b.att)), def = Names::in_text(who(b.def));
     std::string text;
     bool won = false;
     if (g.me == b.att) {
@@ -367,11 +368,13 @@ std::string Outcomes::town_logs(const BattleRecord& b, const BattleResult& r, Va
         else if (captured)
             text = fmt("%s has fallen to %s!", seat.c_str(), att.c_str());
         else if (ruined)
-            text = fmt("%s burned %s! Only ruins remain.", att.c_str(), seat.c_str());
+            text = fmt("%s burned %s! Only ruins remain.", Names::in_text(att, true).c_str(), seat.c_str());
         else if (razed)
-            text = fmt("%s burned %s! The town lies in ruins.", att.c_str(), seat.c_str());
+            text =
+                fmt("%s burned %s! The town lies in ruins.", Names::in_text(att, true).c_str(), seat.c_str());
         else {
-            text = fmt("%s raided %s and stole %s!", att.c_str(), seat.c_str(), Defs::res_str(loot).c_str());
+            text = fmt("%s raided %s and stole %s!", Names::in_text(att, true).c_str(), seat.c_str(),
+                       Defs::res_str(loot).c_str());
             if (sm.value("shielded", false))
                 text += fmt(" Your castle is shielded from every attack for %s.",
                             Game::fmt_time(g.P().shield_t - g.clock).c_str());
@@ -380,11 +383,12 @@ std::string Outcomes::town_logs(const BattleRecord& b, const BattleResult& r, Va
         // A lord who is neither side hears of captures and burnings only.
         std::string news;
         if (r.att_won && captured && raider_of(g, b.att))
-            news = fmt("%s seized %s!", att.c_str(), seat.c_str());
+            news = fmt("%s seized %s!", Names::in_text(att, true).c_str(), seat.c_str());
         else if (r.att_won && captured && lord_kind(g, b.att) && b.def != Defs::FREE_ID)
-            news = fmt("%s captured %s from %s.", att.c_str(), seat.c_str(), def.c_str());
+            news =
+                fmt("%s captured %s from %s.", Names::in_text(att, true).c_str(), seat.c_str(), def.c_str());
         else if (r.att_won && ruined)
-            news = fmt("%s burned %s to the ground.", att.c_str(), seat.c_str());
+            news = fmt("%s burned %s to the ground.", Names::in_text(att, true).c_str(), seat.c_str());
         if (!news.empty()) g.add_log(news, "war", sid);
         return news;
     }
@@ -425,7 +429,7 @@ Var Outcomes::site(const BattleRecord& b, const BattleResult& r) {
     const auto info = g.SITES.find(oid);
     const std::string nm = info == g.SITES.end() ? g.place_name(oid) : info->second.name;
     const bool mine_att = g.me == b.att;
-    const std::string att_name = mine_att ? "Your soldiers" : who(b.att);
+    const std::string att_name = mine_att ? "Your soldiers" : Names::in_text(who(b.att));
     const bool att_human = g.is_human(b.att);
     Goods loot;
     std::string text;
@@ -449,15 +453,16 @@ Var Outcomes::site(const BattleRecord& b, const BattleResult& r) {
                 if (lord_kind(g, b.att) && !loot.empty()) g.gain(b.att, loot);
                 g._send_home(stub(b, b.att), r.aleft, Goods{}, b.workers);
             }
-            text =
-                fmt("%s raided %s and took %s.", att_name.c_str(), nm.c_str(), Defs::res_str(loot).c_str());
+            text = fmt("%s raided %s and took %s.", Names::in_text(att_name, true).c_str(), nm.c_str(),
+                       Defs::res_str(loot).c_str());
         } else if (mode == "raze") {
             g._lose_site(oid);
             g._send_home(stub(b, b.att), r.aleft, Goods{}, b.workers);
-            text = fmt("%s burned the camp at %s.", att_name.c_str(), nm.c_str());
+            text = fmt("%s burned the camp at %s.", Names::in_text(att_name, true).c_str(), nm.c_str());
         } else {
             g._take_site(oid, b.att, r.aleft, b.workers, b.from);
-            text = fmt("%s seized %s!", mine_att ? g.P().name.c_str() : att_name.c_str(), nm.c_str());
+            text = fmt("%s seized %s!",
+                       mine_att ? g.P().name.c_str() : Names::in_text(att_name, true).c_str(), nm.c_str());
         }
     } else {
         if (auto o = g.O.find(oid); o != g.O.end()) o.value().gar = r.dleft;
@@ -498,9 +503,9 @@ Var Outcomes::field(const BattleRecord& b, const BattleResult& r) {
     if (r.att_won) {
         g._send_home(caught, r.dleft, Goods{}, 0);
         g._send_home(inter, r.aleft, caught.loot, 0);
-        text =
-            fmt("%s intercepted %s near %s and routed them!", me_att ? "Your soldiers" : who(b.att).c_str(),
-                me_def ? "your army" : who(b.def).c_str(), where.c_str());
+        text = fmt("%s intercepted %s near %s and routed them!",
+                   me_att ? "Your soldiers" : Names::in_text(who(b.att), true).c_str(),
+                   me_def ? "your army" : Names::in_text(who(b.def)).c_str(), where.c_str());
     } else {
         if (Game::men(r.dleft) > 0 && b.army) {
             Army back = caught;
@@ -511,8 +516,9 @@ Var Outcomes::field(const BattleRecord& b, const BattleResult& r) {
             g._send_home(caught, Units{}, Goods{}, caught.workers);
         }
         g._send_home(inter, r.aleft, Goods{}, 0);
-        text = fmt("%s fought off %s near %s and marched on.", me_def ? "Your army" : who(b.def).c_str(),
-                   me_att ? "your interceptors" : who(b.att).c_str(), where.c_str());
+        text = fmt("%s fought off %s near %s and marched on.",
+                   me_def ? "Your army" : Names::in_text(who(b.def), true).c_str(),
+                   me_att ? "your interceptors" : Names::in_text(who(b.att)).c_str(), where.c_str());
     }
     if (me_att || me_def) g.add_log(text, me_att == r.att_won ? "good" : "bad", b.region);
     if (g.is_human(b.att) && lord_kind(g, b.def)) g.add_mod(b.def, "Ambushed our army", -10.0, 5.0);
@@ -530,22 +536,24 @@ std::string Outcomes::other_side_text(const BattleRecord& b, const Var& sm0) {
         r.att_won = aw;
         return town_logs(b, r, sm);
     }
-    const std::string att = who(b.att);
+    const std::string att = Names::in_text(who(b.att));
     const std::string place =
         b.field ? (b.region.empty() ? std::string("the open country") : g.place_name(b.region))
                 : g.place_name(b.region);
     std::string text;
     if (b.field) {
-        text = aw ? fmt("%s intercepted your army near %s and routed it!", att.c_str(), place.c_str())
+        text = aw ? fmt("%s intercepted your army near %s and routed it!", Names::in_text(att, true).c_str(),
+                        place.c_str())
                   : fmt("Your army fought off %s near %s and marched on.", att.c_str(), place.c_str());
     } else if (aw) {
         const std::string mode = sm.value("mode", std::string("attack"));
         Goods loot;
         if (sm.contains("plunder")) load_value(loot, sm["plunder"]);
-        text = mode == "raid"
-                   ? fmt("%s raided %s and took %s.", att.c_str(), place.c_str(), Defs::res_str(loot).c_str())
-               : mode == "raze" ? fmt("%s burned the camp at %s.", att.c_str(), place.c_str())
-                                : fmt("%s seized %s!", att.c_str(), place.c_str());
+        text = mode == "raid" ? fmt("%s raided %s and took %s.", Names::in_text(att, true).c_str(),
+                                    place.c_str(), Defs::res_str(loot).c_str())
+               : mode == "raze"
+                   ? fmt("%s burned the camp at %s.", Names::in_text(att, true).c_str(), place.c_str())
+                   : fmt("%s seized %s!", Names::in_text(att, true).c_str(), place.c_str());
     } else {
         text = fmt("The guards of %s drove off %s.", place.c_str(), att.c_str());
     }

@@ -6,6 +6,7 @@
 
 #include "core/defs_houses.h"
 #include "core/game.h"
+#include "core/names.h"
 #include "core/outcomes.h"
 #include "core/text_fmt.h"
 
@@ -264,7 +265,7 @@ std::string Outcomes::pay_danegeld(const std::string& aid) {
     if (!g.can_afford(g.me, price)) return kNoGold;
     g.pay(g.me, price);
     const auto f = g.F.find(a.owner);
-    const std::string name = f == g.F.end() ? who(a.owner) : f->second.name;
+    const std::string name = Names::in_text(f == g.F.end() ? who(a.owner) : f->second.name);
     g.add_log(fmt("You paid %d gold to %s. They turn away from %s.", cost, name.c_str(),
                   g.place_name(a.target).c_str()),
               "info", a.target);

@@ -8,6 +8,7 @@
 #include "core/armies.h"
 #include "core/defs.h"
 #include "core/game.h"
+#include "core/names.h"
 #include "core/text_fmt.h"
 
 namespace zz {
@@ -216,7 +217,7 @@ void Scouts::arrive(const std::string& id) {
     const bool human_town = !site && g.is_human(owner);
     if (human_town) {
         const int towers = g.S.at(tgt).towers;
-        const std::string spy = g.who(sc.owner);
+        const std::string spy = Names::in_text(g.who(sc.owner));
         SeeAs as(g, owner);
         if (g.rng.chance(0.1 + 0.12 * towers)) {
             g.add_log(fmt("Your guards caught a spy from %s at %s!", spy.c_str(), name.c_str()), "info", tgt);

@@ -11,6 +11,7 @@
 #include "core/armies.h"
 #include "core/defs.h"
 #include "core/game.h"
+#include "core/names.h"
 #include "core/text_fmt.h"
 #include "sim/ai.h"
 #include "sim/wilds.h"
@@ -390,7 +391,7 @@ std::string Sites::claim_check(const std::string& src, const std::string& oid) c
     if (g.wilds->is_camp(oid)) return "That is an outlaw camp. March on it to clear it out.";
     if (vein_spent(oid)) return "The gold here is all dug out.";
     if (!o->second.owner.empty())
-        return fmt("Held by %s. Attack it to take it.", g.who(o->second.owner).c_str());
+        return fmt("Held by %s. Attack it to take it.", Names::in_text(g.who(o->second.owner)).c_str());
     if (!in_reach(src, oid))
         return fmt("Too far from %s. Claim sites near your towns.", g.sname(src).c_str());
     for (const auto& [aid, a] : g.A)
@@ -679,9 +680,9 @@ void Sites::arrive(const std::string& aid) {
         g._send_home(a, a.units, a.loot, wk);
         if (human && a.mode == "claim") {
             SeeAs as(g, fid);
-            g.add_log(
-                fmt("%s was claimed by %s before your people arrived.", name.c_str(), g.who(own).c_str()),
-                "info", oid);
+            g.add_log(fmt("%s was claimed by %s before your people arrived.", name.c_str(),
+                          Names::in_text(g.who(own)).c_str()),
+                      "info", oid);
         }
         return;
     }

@@ -8,6 +8,7 @@
 
 #include "core/defs.h"
 #include "core/game.h"
+#include "core/names.h"
 #include "core/sites.h"
 #include "core/text_fmt.h"
 #include "sim/ai.h"
@@ -143,7 +144,7 @@ void Villages::found(const std::string& sid, const std::string& fid, double pop,
                    std::find(other->second.neighbors.begin(), other->second.neighbors.end(), rid) !=
                        other->second.neighbors.end();
         };
-        const std::string who = fid == "free" ? "Free folk" : g.who(fid);
+        const std::string who = fid == "free" ? "Free folk" : Names::in_text(g.who(fid), true);
         const std::vector<std::string> lords =
             g.multi ? g.humans_active() : std::vector<std::string>{"player"};
         for (const auto& h : lords) {

@@ -15,6 +15,7 @@
 #include "core/defs.h"
 #include "core/fields.h"
 #include "core/game.h"
+#include "core/names.h"
 #include "ui/dialogs.h"
 #include "ui/dlg_util.h"
 #include "ui/game_screen.h"
@@ -468,10 +469,11 @@ void Dialogs::reports(GameScreen* gs) {
         row->add(K::icon("war", 28, tone));
         Box* col = K::vbox(2);
         const bool field = flag(it->b, "field");
-        const QString head = field ? QString("You met %1 in the field").arg(qs(it->foe))
-                             : it->side == "def"
-                                 ? QString("%1 attacked %2").arg(qs(it->foe), qs(it->place))
-                                 : QString("You attacked %1 (%2)").arg(qs(it->place), qs(it->foe));
+        const QString head =
+            field ? QString("You met %1 in the field").arg(qs(Names::in_text(it->foe)))
+            : it->side == "def"
+                ? QString("%1 attacked %2").arg(qs(Names::in_text(it->foe, true)), qs(it->place))
+                : QString("You attacked %1 (%2)").arg(qs(it->place), qs(it->foe));
         QString verdict = it->won ? "VICTORY" : "DEFEAT";
         if (it->side == "def" && !it->won && it->captured) verdict = "DEFEAT - THE TOWN WAS TAKEN";
         if (it->side == "def" && !it->won && it->razed) verdict = "DEFEAT - THE TOWN WAS BURNED";

@@ -145,7 +145,7 @@ public:
 
     // --- prices -------------------------------------------------------------------------------
     static Box* cost_row(const Goods& cost, const std::optional<Goods>& have = std::nullopt, int size = 16);
-    // "20 Gold, 1 Wood": what is missing, each shortfall raised to a whole number; "" when none.
+    // "20 gold, 1 wood": what is missing, each shortfall raised to a whole number; "" when none.
     static QString short_of(const Goods& cost, const Goods& have);
     static Box* price_box(const QString& lead, const Goods& cost, const std::optional<Goods>& have,
                           int size = 15, const QString& tail = "");

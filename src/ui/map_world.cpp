@@ -215,7 +215,7 @@ QStringList MapWorld::place_tip(const Game& g, const std::string& id) {
             out << QString("Stored: %1 / %2 %3")
                        .arg(int(site_store_total(g, id)))
                        .arg(int(site_cap(g, id)))
-                       .arg(QString::fromUtf8(res.data(), int(res.size())));
+                       .arg(QString::fromUtf8(res.data(), int(res.size())).toLower());
         } else if (o != g.O.end()) {
             out << "Guards: " + rough(Game::men(o->second.gar));
         }

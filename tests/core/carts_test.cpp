@@ -216,7 +216,7 @@ TEST_F(Carts_, RobbersTakeTheGoodsUnlessTheEscortDrivesThemOff) {
     g._cart_danger(c.id);
     EXPECT_FALSE(g.C.contains(c.id));
     EXPECT_EQ(last_log(),
-              "Outlaws robbed your carts near Devon! Lost: 40 Wood. Send an escort, or research Cart "
+              "Outlaws robbed your carts near Devon! Lost: 40 wood. Send an escort, or research Cart "
               "Guards at a Market.");
     EXPECT_EQ(toasts.back(), "Your carts were robbed near Devon!");
     EXPECT_EQ(g.S.at("cornwall").broken_carts, 1.0);
@@ -245,7 +245,7 @@ TEST_F(Carts_, DeliveriesByWhoHoldsThePlace) {
     const double wood = g.S.at("launceston").res.get("wood");
     drive(cid, true);
     EXPECT_EQ(g.S.at("launceston").res.get("wood"), wood + 50);
-    EXPECT_EQ(toasts.back(), "Carts arrived at Launceston with 50 Wood");
+    EXPECT_EQ(toasts.back(), "Carts arrived at Launceston with 50 wood");
     EXPECT_EQ(g.P().stats.carts, 1);
     ASSERT_TRUE(g.C.contains(cid));
     EXPECT_TRUE(g.C.at(cid).goods.empty());
@@ -272,7 +272,7 @@ TEST_F(Carts_, DeliveriesByWhoHoldsThePlace) {
     g._cart_arrive(c.id);
     EXPECT_EQ(
         last_log(),
-        "Your carts reached Launceston and found nobody there to take the goods. They were lost: 20 Wood.");
+        "Your carts reached Launceston and found nobody there to take the goods. They were lost: 20 wood.");
     EXPECT_TRUE(g.C.at(c.id).back);
 }
 
@@ -327,7 +327,7 @@ TEST_F(Carts_, ComputerLordsGiftsAndCaravans) {
     EXPECT_EQ(g.S.at("cornwall").res.get("food"), food + 60);
     const std::string severn = g.F.at("severn").name;
     EXPECT_EQ(last_log(),
-              "Carts from " + severn + " arrived at Bodmin carrying 60 Food. A gift of friendship!");
+              "Carts from " + severn + " arrived at Bodmin carrying 60 food. A gift of friendship!");
     EXPECT_EQ(toasts.back(), "A gift from " + severn + " arrived at Bodmin!");
     EXPECT_EQ(sounds.played.back(), "coins");
     EXPECT_TRUE(g.C.empty());

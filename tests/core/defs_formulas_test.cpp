@@ -118,14 +118,14 @@ TEST(DefsFormulas, ResStr) {
         const char* want;
     };
     const Case cases[] = {
-        {goods({.gold = 120, .wood = 80.6}), "120 Gold, 80 Wood"},
+        {goods({.gold = 120, .wood = 80.6}), "120 gold, 80 wood"},
         {goods({.food = 0.7}), "nothing"},
         {Goods{}, "nothing"},
-        {goods({.gold = -80}), "-80 Gold"},
-        {goods({.gold = -0.9, .coal = 2}), "2 Coal"},
+        {goods({.gold = -80}), "-80 gold"},
+        {goods({.gold = -0.9, .coal = 2}), "2 coal"},
         {goods({.gold = 1, .food = 2, .wood = 3, .stone = 4, .iron = 5, .coal = 6}),
-         "1 Gold, 2 Food, 3 Wood, 4 Stone, 5 Iron, 6 Coal"},
-        {goods({.gold = std::nan(""), .iron = 7}), "7 Iron"},
+         "1 gold, 2 food, 3 wood, 4 stone, 5 iron, 6 coal"},
+        {goods({.gold = std::nan(""), .iron = 7}), "7 iron"},
         {goods({.wood = HUGE_VAL}), "nothing"},
     };
     for (const Case& c : cases)
@@ -133,6 +133,6 @@ TEST(DefsFormulas, ResStr) {
 
     // A dictionary in any key order, with keys that are not goods, lists in the order of the goods.
     const Goods from_dict = Goods::from_var(Var::parse(R"({"coal": 5, "junk": 9, "iron": 3.9, "gold": 12})"));
-    EXPECT_EQ(Defs::res_str(from_dict), "12 Gold, 3 Iron, 5 Coal");
-    EXPECT_EQ(Defs::res_str(Defs::GoodsList{{"coal", 5}, {"stone", 0}, {"gold", 12}}), "12 Gold, 5 Coal");
+    EXPECT_EQ(Defs::res_str(from_dict), "12 gold, 3 iron, 5 coal");
+    EXPECT_EQ(Defs::res_str(Defs::GoodsList{{"coal", 5}, {"stone", 0}, {"gold", 12}}), "12 gold, 5 coal");
 }

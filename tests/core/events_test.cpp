@@ -84,7 +84,7 @@ TEST_F(Events, FirstTributeOfANewLord) {
     EXPECT_EQ(tributes[0]["honour"], 12);
     EXPECT_EQ(Goods::from_var(tributes[0]["rew"]), goods(95, 60, 60, 30, 10));
     ASSERT_FALSE(told.empty());
-    EXPECT_EQ(told.back(), "Daily tribute (day 1 in a row): 95 Gold, 60 Food, 60 Wood, 30 Stone, 10 Iron, "
+    EXPECT_EQ(told.back(), "Daily tribute (day 1 in a row): 95 gold, 60 food, 60 wood, 30 stone, 10 iron, "
                            "delivered to " +
                                g.sname("cornwall") + ".");
 }

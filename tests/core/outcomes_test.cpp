@@ -201,7 +201,7 @@ TEST_F(Outcome_, TownTextsForEachReader) {
         {"att raid", "devon", "player", "raid", true, "Your soldiers raided Exeter and carried off ", "good"},
         {"att raze", "devon", "player", "raze", true, "Your army put Exeter to the torch.", "good"},
         {"att took", "devon", "player", "attack", true,
-         "Corvellan stormed Exeter and took it from Free Lords!", "good"},
+         "Corvellan stormed Exeter and took it from the Free Lords!", "good"},
         {"def held", "cornwall", "severn", "attack", false,
          "The defenders of St Corvellan's Zizuze beat back ", "good"},
         {"def raided", "cornwall", "severn", "attack", true, " raided St Corvellan's Zizuze and stole ",
@@ -240,6 +240,55 @@ TEST_F(Outcome_, TownTextsForEachReader) {
     }
 }
 
+// A house's name takes its article where English needs one, with a capital at the start of a line.
+TEST_F(Outcome_, HouseNamesTakeTheirArticleInTheLines) {
+    struct Case {
+        const char* house;
+        const char* start;  // as it opens a line
+        const char* within; // inside one
+    };
+    const Case cases[] = {
+        {"Kingdom of Leinster", "The Kingdom of Leinster", "the Kingdom of Leinster"},
+        {"The Regency Council", "The Regency Council", "the Regency Council"},
+        {"Ostmen of Dublin", "The Ostmen of Dublin", "the Ostmen of Dublin"},
+        {"House Bigod", "House Bigod", "House Bigod"},
+    };
+    const std::string seat = "St Corvellan's Zizuze";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.house);
+        Game h = fixture::small_map_game();
+        ASSERT_EQ(h.new_game(Var{{"nosave", true}}), "");
+        h.F.at("severn").name = c.house;
+        const auto fight = [&](bool att_won) {
+            BattleRecord b;
+            b.id = "a1";
+            b.region = "cornwall";
+            b.att = "severn";
+            b.def = "player";
+            b.aunits = Units{{"spearman", 40}};
+            b.dunits = h.S.at("cornwall").gar;
+            b.mode = "attack";
+            BattleResult r;
+            r.att_won = att_won;
+            r.aleft = Units{{"spearman", 30}};
+            if (!att_won) r.dleft = Units{{"levy", 3}};
+            return h.apply_battle(b, r, false)["text"].get<std::string>();
+        };
+        Army a;
+        a.id = "a2";
+        a.owner = "severn";
+        a.target = "cornwall";
+        a.mode = "attack";
+        a.units = Units{{"spearman", 40}};
+        a.legs = {60};
+        h.A.insert_or_assign(a.id, a);
+        h._alert_incoming(a.id);
+        EXPECT_EQ(h.chronicle().back().text, std::string(c.start) + " march on " + seat + " with 40 men!");
+        EXPECT_EQ(fight(false), "The defenders of " + seat + " beat back " + c.within + "!");
+        EXPECT_EQ(fight(true).substr(0, std::string(c.start).size() + 8), std::string(c.start) + " raided ");
+    }
+}
+
 TEST_F(Outcome_, CaptureGoldAndHonourOfTheTaker) {
     g.F.at("player").res = Stock(Goods{{100.0, 0, 0, 0, 0, 0}});
     g.S.at("devon").pop = 100.0;
@@ -271,7 +320,7 @@ TEST_F(Outcome_, SiteOutcomes) {
     g._invalidate();
     const Var raid = g.apply_battle(at("rhondda", "player", {{"spearman", 10}}, "raid", "cornwall"),
                                     won({{"spearman", 9}}), false);
-    EXPECT_EQ(raid["text"], "Your soldiers raided Rhondda Pits and took 40 Coal.");
+    EXPECT_EQ(raid["text"], "Your soldiers raided Rhondda Pits and took 40 coal.");
     EXPECT_DOUBLE_EQ(g.O.at("rhondda").store.get("coal"), 10.0);
     EXPECT_DOUBLE_EQ(g.O.at("rhondda").workers, 6.0);
     EXPECT_TRUE(g.O.at("rhondda").gar.empty());

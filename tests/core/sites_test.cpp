@@ -231,7 +231,7 @@ TEST_F(Sites_, ClaimRefusalsAndBadInputMoveNothing) {
     g.S.at("cornwall").pop = pop;
     set_res("cornwall", "wood", 29);
     EXPECT_EQ(g.claim_site("cornwall", "haldon", 5, Var::object()),
-              "Not enough resources here (40 Gold, 40 Food, 30 Wood).");
+              "Not enough resources here (40 gold, 40 food, 30 wood).");
     set_res("cornwall", "wood", before.get("wood"));
     EXPECT_TRUE(g.A.empty());
     EXPECT_EQ(g.have_at("cornwall"), before);

@@ -58,7 +58,7 @@ TEST_F(Villages_, FoundingRefusals) {
     g.S.at("cornwall").pop = 30;
     Purse::of(g.S.at("cornwall").res).set("wood", 100);
     EXPECT_EQ(g.found_village("cornwall", "tintagel", Var::object()),
-              "Not enough resources here (80 Gold, 80 Food, 120 Wood).");
+              "Not enough resources here (80 gold, 80 food, 120 wood).");
     EXPECT_TRUE(g.A.empty());
     EXPECT_EQ(g.S.at("cornwall").pop, 30);
     Purse::of(g.S.at("cornwall").res).set("wood", before.get("wood"));

@@ -53,7 +53,7 @@ TEST(AiDigest, FourHoursOnTheSmallMap) {
         clock.advance(1.0);
         g._resolve_pending_battles();
     }
-    EXPECT_EQ(digest(g), "e1a3978a48c9ae06");
+    EXPECT_EQ(digest(g), "09ce550e006bd0e6");
     EXPECT_EQ(g._audit_caches(), std::vector<std::string>{});
 }
 
@@ -68,6 +68,6 @@ TEST(AiDigest, CatchUpOnTheFullMap) {
         g._resolve_pending_battles();
     }
     g.run_offline(3600.0);
-    EXPECT_EQ(digest(g), "f71c1cf4c6c10fc8");
+    EXPECT_EQ(digest(g), "cb8851eb47f68028");
     EXPECT_EQ(g._audit_caches(), std::vector<std::string>{});
 }

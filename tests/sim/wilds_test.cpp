@@ -159,7 +159,7 @@ TEST_F(Wilds_, LoadingTakesGoodsInOrderAndTheLastLoadEndsTheFind) {
     EXPECT_EQ(first, (Goods{{15, 35, 0, 0, 0, 0}}));
     EXPECT_EQ(w.find_short(id), "85 goods");
     w.finds.at(id).goods = Goods{{0, 0, 20.4, 0, 0, 0}};
-    EXPECT_EQ(w.find_short(id), "20 Wood");
+    EXPECT_EQ(w.find_short(id), "20 wood");
     const std::size_t logs = g.chronicle().size();
     w._load_from(id, 100, "player");
     EXPECT_FALSE(w.is_find(id));
@@ -308,7 +308,7 @@ TEST_F(Wilds_, AConvoyFetchesAFindInTripsAndShrinksToWhatIsLeft) {
     EXPECT_FALSE(w.is_find(id));
     EXPECT_EQ(g.P().stats.carts, carts0 + 2);
     EXPECT_EQ(last_log(), "Your carts are home at " + g.sname("cornwall") + " from the timber " + where +
-                              ": 390 Wood fetched in all.");
+                              ": 390 wood fetched in all.");
 }
 
 TEST_F(Wilds_, RecallTurnsTheCartsAndALostHomeLosesTheLoad) {
@@ -609,7 +609,7 @@ TEST_F(Wilds_, StormingACampClearsItAndCarriesTheHoardHome) {
     EXPECT_EQ(sm["razed"], true);
     EXPECT_EQ(sm["text"],
               "Your soldiers stormed " + g.place_name(id) +
-                  " and scattered the outlaws. They are carrying the hoard home: 60 Gold, 30 Wood.");
+                  " and scattered the outlaws. They are carrying the hoard home: 60 gold, 30 wood.");
     EXPECT_TRUE(w.camp_spent(id));
     EXPECT_EQ(g.P().stats.camps, 1);
     EXPECT_GE(g.P().honour, honour + 8.0);

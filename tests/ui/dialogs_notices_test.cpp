@@ -139,7 +139,7 @@ TEST_F(NoticeDialogs, TributeRankAndWelcome) {
     ASSERT_TRUE(w);
     EXPECT_TRUE(texts(w).contains("Day 10 in a row!"));
     EXPECT_EQ(w->findChildren<QWidget*>("DayReached").size(), 7);
-    EXPECT_TRUE(texts(w).contains("Received: 875 Gold, and 84 honour."));
+    EXPECT_TRUE(texts(w).contains("Received: 875 gold, and 84 honour."));
     gs->close_all_modals();
 
     EXPECT_TRUE(Dlg::_rank_text(game, 0).startsWith("Your deeds are sung in every hall. "));
@@ -179,8 +179,8 @@ TEST_F(NoticeDialogs, TheEndOfTheGameClosesEveryWindowFirst) {
 
 TEST_F(NoticeDialogs, AFinishedQuestIsToldWithOneMarkAfterItsTitle) {
     for (const auto& [title, want] : std::vector<std::pair<const char*, const char*>>{
-             {"Timber!", "Quest complete: Timber!  Reward: 60 Gold"},
-             {"Strong Walls", "Quest complete: Strong Walls!  Reward: 60 Gold"}}) {
+             {"Timber!", "Quest complete: Timber!  Reward: 60 gold"},
+             {"Strong Walls", "Quest complete: Strong Walls!  Reward: 60 gold"}}) {
         Dlg::quest_done(gs.get(), Var{{"title", title}, {"rew", {{"gold", 60}}}});
         ASSERT_FALSE(toasts().isEmpty());
         EXPECT_EQ(toasts().back().toStdString(), want);

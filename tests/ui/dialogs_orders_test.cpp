@@ -145,8 +145,8 @@ TEST_F(OrderDialogs, ClaimOffersWorkersByThePeopleAndToldRefusals) {
     w = win("ClaimWindow");
     ASSERT_TRUE(w);
     EXPECT_FALSE(button(w, "ClaimIt")->isEnabled());
-    EXPECT_EQ(button(w, "ClaimIt")->toolTip(), "You are short of 30 Gold.");
-    EXPECT_TRUE(texts(w).contains("You are short of 30 Gold."));
+    EXPECT_EQ(button(w, "ClaimIt")->toolTip(), "You are short of 30 gold.");
+    EXPECT_TRUE(texts(w).contains("You are short of 30 gold."));
     gs->close_all_modals();
     flush();
 
@@ -176,7 +176,7 @@ TEST_F(OrderDialogs, FoundingSendsSettlersOnceAndTellsWhatIsShort) {
     ASSERT_TRUE(w);
     EXPECT_TRUE(texts(w).contains("12 peasants from St Corvellan's Zizuze will settle here"));
     EXPECT_FALSE(button(w, "SendSettlers")->isEnabled());
-    EXPECT_EQ(button(w, "SendSettlers")->toolTip(), "You are short of 20 Wood.");
+    EXPECT_EQ(button(w, "SendSettlers")->toolTip(), "You are short of 20 wood.");
     // Guards start at none.
     for (QSlider* s : w->findChildren<QSlider*>())
         EXPECT_EQ(s->value(), 0);
@@ -192,7 +192,7 @@ TEST_F(OrderDialogs, FoundingSendsSettlersOnceAndTellsWhatIsShort) {
     set_stock("wood", 50);
     button(w, "SendSettlers")->click();
     flush();
-    EXPECT_TRUE(toasts().contains("Not enough resources here (80 Gold, 80 Food, 120 Wood)."));
+    EXPECT_TRUE(toasts().contains("Not enough resources here (80 gold, 80 food, 120 wood)."));
     EXPECT_TRUE(game.A.empty());
 
     set_stock("wood", 500);
@@ -345,7 +345,7 @@ TEST_F(OrderDialogs, ForeignCartsOnTheirWayOutCanBeAmbushed) {
         EXPECT_EQ(bool(button(w, "Ambush")), ambush);
         EXPECT_EQ(texts(w).contains("Empty carts heading home."), back);
         if (ambush) {
-            EXPECT_TRUE(texts(w).contains("Carrying 120 Wood to Launceston"));
+            EXPECT_TRUE(texts(w).contains("Carrying 120 wood to Launceston"));
             EXPECT_EQ(button(w, "Ambush")->toolTip(),
                       "Ambush the carts and steal the goods! This means WAR with " + house + ".");
             button(w, "Ambush")->click();

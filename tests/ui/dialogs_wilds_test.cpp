@@ -224,7 +224,7 @@ TEST_F(WildsDialogs, DemandShortOfGoldOrStaleIsRefused) {
     EXPECT_TRUE(texts(win_).contains("There are 15 of them in the camp."));
     KButton* pay = button(win_, "PayDemand");
     EXPECT_FALSE(pay->isEnabled());
-    EXPECT_EQ(pay->toolTip(), "You are short of 70 Gold.\nRefuse - or find the gold another time.");
+    EXPECT_EQ(pay->toolTip(), "You are short of 70 gold.\nRefuse - or find the gold another time.");
     button(win_, "RefuseDemand")->click();
     flush();
     EXPECT_FALSE(win("DemandWindow"));

@@ -175,7 +175,7 @@ TEST_F(GameScreenTest, RankButtonWhenTheHonourIsWonAndTheGoldShort) {
     game.pay(game.me, take);
     game.changed.emit();
     EXPECT_FALSE(gs->rank_btn->isEnabled());
-    EXPECT_TRUE(gs->rank_btn->toolTip().startsWith("You are short of 10 Gold.\nYou have won the honour"))
+    EXPECT_TRUE(gs->rank_btn->toolTip().startsWith("You are short of 10 gold.\nYou have won the honour"))
         << gs->rank_btn->toolTip().toStdString();
 }
 

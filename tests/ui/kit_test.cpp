@@ -111,9 +111,9 @@ TEST(Kit, CantPayMarksAndUnmarksWithoutLosingTheButtonsOwnLook) {
     EXPECT_EQ(b->toolTip(), "Raise a farm");
 
     for (int i = 0; i < 2; ++i) {
-        K::cant_pay(b, "20 Gold", "Or wait for the harvest.");
+        K::cant_pay(b, "20 gold", "Or wait for the harvest.");
         EXPECT_FALSE(b->isEnabled());
-        EXPECT_EQ(b->toolTip(), "You are short of 20 Gold.\nOr wait for the harvest.");
+        EXPECT_EQ(b->toolTip(), "You are short of 20 gold.\nOr wait for the harvest.");
         EXPECT_EQ(b->color(KButton::NORMAL), K::C_BAD_L);
     }
     b->setEnabled(true);
@@ -126,7 +126,7 @@ TEST(Kit, CantPayMarksAndUnmarksWithoutLosingTheButtonsOwnLook) {
 
     KButton* own = K::button("Raze");
     own->set_color(KButton::HOVER, QColor("#ff0000"));
-    K::cant_pay(own, "5 Iron");
+    K::cant_pay(own, "5 iron");
     K::cant_pay(own, "");
     EXPECT_EQ(own->color(KButton::HOVER), QColor("#ff0000"));
     EXPECT_FALSE(own->has_color(KButton::NORMAL));
@@ -142,7 +142,7 @@ TEST(Kit, CantPayGoldReadsTheCurrentLordsTreasury) {
     K::bind(&g);
     KButton* b = K::button("Hire");
     K::cant_pay_gold(b, 50);
-    EXPECT_EQ(b->toolTip(), "You are short of 20 Gold.");
+    EXPECT_EQ(b->toolTip(), "You are short of 20 gold.");
     K::cant_pay_gold(b, 25);
     EXPECT_EQ(b->toolTip(), "");
     K::bind(nullptr);
@@ -151,9 +151,9 @@ TEST(Kit, CantPayGoldReadsTheCurrentLordsTreasury) {
 
 TEST(Kit, ShortOfAndCostRows) {
     EXPECT_EQ(K::short_of(goods({{"gold", 50}, {"wood", 20.5}}), goods({{"gold", 30}, {"wood", 20}})),
-              "20 Gold, 1 Wood");
+              "20 gold, 1 wood");
     EXPECT_EQ(K::short_of(goods({{"gold", 50}}), goods({{"gold", 49.9995}})), "");
-    EXPECT_EQ(K::short_of(goods({{"iron", 3}, {"food", 1}}), Goods{}), "1 Food, 3 Iron");
+    EXPECT_EQ(K::short_of(goods({{"iron", 3}, {"food", 1}}), Goods{}), "1 food, 3 iron");
 
     auto amounts = [](Box* row) {
         std::vector<std::pair<QString, QColor>> out;
@@ -178,7 +178,7 @@ TEST(Kit, ShortOfAndCostRows) {
     Box* box = K::price_box("Costs", goods({{"wood", 10}}), goods({{"wood", 4}}));
     bool said = false;
     for (QLabel* l : box->findChildren<QLabel*>())
-        said |= l->text() == "You are short of 6 Wood.";
+        said |= l->text() == "You are short of 6 wood.";
     EXPECT_TRUE(said);
     delete box;
 }

@@ -64,7 +64,7 @@ TEST_F(PanelOrders, ClaimAndFoundOpenTheirWindowsOrSayWhyNot) {
     show("haldon");
     EXPECT_FALSE(pbutton("Claim")->isEnabled());
     EXPECT_EQ(pbutton("Claim")->toolTip(),
-              "You are short of 30 Gold.\nThe town that sends the peasants pays for it.");
+              "You are short of 30 gold.\nThe town that sends the peasants pays for it.");
     show("avebury");
     EXPECT_FALSE(pbutton("Claim")->isEnabled());
     EXPECT_EQ(pbutton("Claim")->toolTip(), "None of your towns is close enough (same or next shire).");
@@ -161,7 +161,7 @@ TEST_F(PanelOrders, ScoutsRideOutForTheirPrice) {
     set_gold(price - 1);
     show("launceston");
     EXPECT_FALSE(pbutton("SendScout")->isEnabled());
-    EXPECT_EQ(pbutton("SendScout")->toolTip(), "You are short of 1 Gold.");
+    EXPECT_EQ(pbutton("SendScout")->toolTip(), "You are short of 1 gold.");
     show(seat(), "army");
     EXPECT_FALSE(pbutton("Scout")->isEnabled());
     // Forced anyway, the world's refusal is told.
