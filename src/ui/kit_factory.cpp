@@ -461,7 +461,8 @@ QString UIKit::short_of(const Goods& cost, const Goods& have) {
         const auto whole = static_cast<long long>(std::ceil(gap - 1e-9));
         // The shortfall is read inside a sentence ("You are short of 20 gold."): goods in lower case.
         parts << QString("%1 %2").arg(whole).arg(
-            QString::fromUtf8(Defs::res_name(Defs::RES[i]).data(), int(Defs::res_name(Defs::RES[i]).size())).toLower());
+            QString::fromUtf8(Defs::res_name(Defs::RES[i]).data(), int(Defs::res_name(Defs::RES[i]).size()))
+                .toLower());
     }
     return parts.join(", ");
 }
