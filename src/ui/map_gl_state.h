@@ -1,6 +1,7 @@
 #pragma once
 // The world map's GL resources: the sea, land and road programs, the noise and terrain textures,
 // the land and road buffers, and the framebuffer of the still layers. Private to the map's own files.
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -11,6 +12,9 @@
 #include "ui/map_view.h"
 
 namespace zz {
+
+// The map's programs, each read from shaders/<name>.vert and .frag in this order.
+inline constexpr std::array<const char*, 5> MAP_SHADERS{"sea", "land", "road", "image", "route"};
 
 // A texture with the size and the cache's serial it was last uploaded at.
 struct MapView::GlTex {

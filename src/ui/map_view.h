@@ -86,8 +86,12 @@ public:
     std::string cart_at(QPointF p) const;
 
     // --- frames ---
-    // One frame of map time: the clock, held keys, dirty layers; then a repaint is asked for.
+    // One frame of map time: the clock (still while the game is paused), held keys; then a
+    // repaint is asked for when one is due.
     void step(double dt);
+    // Whether the picture may have changed since the last pass: something of it moves with map
+    // time, the world changed, or a stretched layer waits to be drawn at its rested zoom.
+    bool frame_due() const;
     // Draws the whole map with the painter (the path used without GL) into an image of the
     // control's size; the overlay pass runs too, so the markers are those of the image.
     QImage render_image();
@@ -371,6 +375,15 @@ private:
     std::unordered_map<std::string, FactionLook> looks_;
     QRectF clip_;
     QPolygonF way_scratch_;
+    // What the last overlay pass drew that moves with map time: nothing, only what steps a few
+    // times a second (waving flags and banners), or what moves every frame (armies, carts,
+    // scouts, routes, pulses); with the map time it was drawn at.
+    enum class Motion { none, slow, fast };
+    Motion motion_ = Motion::none;
+    bool spinning_ = false, waving_ = false; // a busy queue's spinner, a flag drawn this pass
+    double painted_t_ = -1;
+    bool world_stale_ = true;     // the world reported a change since the last pass
+    QElapsedTimer painted_clock_; // real time since the last pass
     std::unique_ptr<GlState> gl_;
     bool gl_ok_ = false;
     QRect gl_clip_; // in the framebuffer's pixels, GL's way up; empty: no cut

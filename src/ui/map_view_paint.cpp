@@ -31,12 +31,16 @@ namespace {
 // pan redraws them only after it has moved that far.
 constexpr double CACHE_MARGIN = 0.25;
 
-std::string shader_text(const std::string& name) {
+std::string shader_root() {
     std::string root = Res::root();
 #ifdef ZZ_SOURCE_DIR
     if (root.empty()) root = ZZ_SOURCE_DIR; // the source tree, in a development build
 #endif
-    std::ifstream in(root + "/shaders/" + name, std::ios::binary);
+    return root;
+}
+
+std::string shader_text(const std::string& name) {
+    std::ifstream in(shader_root() + "/shaders/" + name, std::ios::binary);
     if (!in) return "";
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
@@ -45,7 +49,7 @@ std::unique_ptr<QOpenGLShaderProgram> program(const std::string& base, std::stri
     auto p = std::make_unique<QOpenGLShaderProgram>();
     const std::string vs = shader_text(base + ".vert"), fs = shader_text(base + ".frag");
     if (vs.empty() || fs.empty()) {
-        why = "shaders/" + base + " is missing";
+        why = shader_root() + "/shaders/" + base + (vs.empty() ? ".vert" : ".frag") + " is missing";
         return nullptr;
     }
     if (!p->addShaderFromSourceCode(QOpenGLShader::Vertex, vs.c_str()) ||
@@ -85,11 +89,11 @@ bool MapView::gl_init() {
     }
     gl_ = std::make_unique<GlState>();
     std::string why;
-    gl_->sea = program("sea", why);
-    if (gl_->sea) gl_->land = program("land", why);
-    if (gl_->land) gl_->road = program("road", why);
-    if (gl_->road) gl_->image = program("image", why);
-    if (gl_->image) gl_->route = program("route", why);
+    std::unique_ptr<QOpenGLShaderProgram>* progs[] = {&gl_->sea, &gl_->land, &gl_->road, &gl_->image,
+                                                      &gl_->route};
+    static_assert(std::size(progs) == MAP_SHADERS.size());
+    for (std::size_t i = 0; i < MAP_SHADERS.size(); ++i)
+        if (!(*progs[i] = program(MAP_SHADERS[i], why))) break;
     if (!gl_->route) {
         log_line("map", why + ": the map is drawn flat");
         gl_.reset();

@@ -11,6 +11,7 @@
 #include "core/game.h"
 #include "fixtures/fixture_map.h"
 #include "media/res.h"
+#include "ui/map_gl_state.h"
 #include "ui/map_view.h"
 #include "ui/map_world.h"
 
@@ -37,6 +38,15 @@ TEST(MapGl, ShadedIslesShowSeaAndThePlayersTint) {
     EXPECT_NEAR(in.red(), fill.red(), 30);
     EXPECT_NEAR(in.green(), fill.green(), 30);
     EXPECT_NEAR(in.blue(), fill.blue(), 30);
+}
+
+// Every program the shaded map builds has both its files among the shipped shaders.
+TEST(MapShaders, EachProgramsFilesAreShipped) {
+    for (const char* name : MAP_SHADERS)
+        for (const char* ext : {".vert", ".frag"})
+            EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(ZZ_SOURCE_DIR) / "shaders" /
+                                                         (std::string(name) + ext)))
+                << name << ext;
 }
 
 TEST(MapGl, MissingShadersFallBackToTheFlatMap) {
