@@ -45,6 +45,8 @@ private:
     void wilds_scene();
     void run_offline();
     void run_sim();
+    // Plays on for secs seconds, printing the resident memory every `every` seconds, then quits.
+    void soak(int secs, int every);
     void shoot();
     void print_probes() const;
     void quit();
