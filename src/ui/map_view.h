@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QLineF>
 #include <QOpenGLFunctions_3_3_Core>
+#include <QOpenGLTextureBlitter>
 #include <QOpenGLWidget>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -264,6 +265,10 @@ private:
     void draw_still_layers(double sea_t);
     // Fixed state for the map's own GL draws, cut to gl_clip_ when it is set.
     void gl_begin_draw();
+    // The flat map in the GL control: drawn by the raster painter into one picture, shown by
+    // Qt's own texture blitter; false when the blitter cannot be made.
+    bool paint_flat_gl();
+    void flat_release();
 
     const Game& g_;
     std::unique_ptr<MapLayers> layers_;
@@ -385,6 +390,12 @@ private:
     bool world_stale_ = true;     // the world reported a change since the last pass
     QElapsedTimer painted_clock_; // real time since the last pass
     std::unique_ptr<GlState> gl_;
+    // The flat map's picture, its texture and the blitter that shows it (without GL shading).
+    QImage flat_img_;
+    unsigned flat_tex_ = 0;
+    std::unique_ptr<QOpenGLTextureBlitter> flat_blit_;
+    bool flat_blit_failed_ = false;
+    QMetaObject::Connection flat_lost_;
     bool gl_ok_ = false;
     QRect gl_clip_; // in the framebuffer's pixels, GL's way up; empty: no cut
     bool gl_tried_ = false;

@@ -7,9 +7,11 @@
 #include <QByteArray>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
 #include <QOpenGLPaintDevice>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLTexture>
+#include <QOpenGLTextureBlitter>
 #include <QPainter>
 
 #include "art/map_noise.h"
@@ -64,11 +66,85 @@ std::unique_ptr<QOpenGLShaderProgram> program(const std::string& base, std::stri
 
 MapView::~MapView() {
     links_.clear();
-    if (gl_) {
+    if (gl_ || flat_blit_) {
         makeCurrent();
         gl_release();
+        flat_release();
         doneCurrent();
     }
+}
+
+void MapView::flat_release() {
+    disconnect(flat_lost_);
+    if (QOpenGLContext* ctx = QOpenGLContext::currentContext()) {
+        if (flat_tex_) ctx->functions()->glDeleteTextures(1, &flat_tex_);
+        if (flat_blit_) flat_blit_->destroy();
+    }
+    flat_tex_ = 0;
+    flat_blit_.reset();
+}
+
+bool MapView::paint_flat_gl() {
+    QOpenGLContext* ctx = context();
+    if (!ctx || flat_blit_failed_) return false;
+    if (!flat_blit_) {
+        flat_blit_ = std::make_unique<QOpenGLTextureBlitter>();
+        if (!flat_blit_->create()) {
+            flat_blit_.reset();
+            flat_blit_failed_ = true;
+            return false;
+        }
+        flat_lost_ = connect(ctx, &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+            makeCurrent();
+            flat_release();
+            doneCurrent();
+        });
+    }
+    // The painter's GL engine would keep a texture of every picture it was handed (and the
+    // driver its own state for each), growing frame by frame: the frame is drawn by the raster
+    // painter instead and goes to one texture of our own.
+    const qreal dpr = devicePixelRatioF();
+    const QSize dev(int(width() * dpr), int(height() * dpr));
+    if (flat_img_.size() != dev) {
+        flat_img_ = QImage(dev, QImage::Format_ARGB32_Premultiplied);
+        flat_img_.setDevicePixelRatio(dpr);
+    }
+    {
+        QPainter p(&flat_img_);
+        paint_cpu(p, true);
+    }
+    QOpenGLFunctions* f = ctx->functions();
+    const bool fresh = flat_tex_ == 0;
+    if (fresh) f->glGenTextures(1, &flat_tex_);
+    f->glBindTexture(GL_TEXTURE_2D, flat_tex_);
+    if (fresh) {
+        f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    f->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    if (ctx->isOpenGLES()) {
+        // ES takes no B, G, R, A order as standard: the picture goes over as R, G, B, A.
+        const QImage rgba = flat_img_.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+        f->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, dev.width(), dev.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                        rgba.constBits());
+    } else {
+        // 32-bit premultiplied pixels are B, G, R, A in memory on a little-endian machine.
+        f->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, dev.width(), dev.height(), 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                        flat_img_.constBits());
+    }
+    f->glViewport(0, 0, dev.width(), dev.height());
+    f->glDisable(GL_BLEND);
+    f->glDisable(GL_SCISSOR_TEST);
+    f->glDisable(GL_DEPTH_TEST);
+    flat_blit_->bind();
+    const QRect all(QPoint(0, 0), dev);
+    flat_blit_->blit(flat_tex_, QOpenGLTextureBlitter::targetTransform(all, all),
+                     QOpenGLTextureBlitter::OriginTopLeft);
+    flat_blit_->release();
+    f->glBindTexture(GL_TEXTURE_2D, 0);
+    return true;
 }
 
 void MapView::initializeGL() {
@@ -601,6 +677,7 @@ void MapView::shift_background() {
 void MapView::paintGL() {
     if (!gl_tried_) initializeGL();
     if (!gl_ok_) {
+        if (paint_flat_gl()) return;
         QPainter p(this);
         paint_cpu(p, true);
         return;
