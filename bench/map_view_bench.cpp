@@ -188,9 +188,9 @@ void BM_FrameQuiet(benchmark::State& st) {
 BENCHMARK(BM_FrameQuiet)->Arg(3)->Arg(30)->Unit(benchmark::kMillisecond);
 
 // The whole game screen at 1280 x 720 with the map's 2,000 armies and 500 carts, as a player's
-// frame runs: the world's frame, the screen's, the map's step, and the window drawn (through GL,
-// the map shaded, under xcb). The world's own changes from frame to frame are its own (its
-// armies march), as they are in play.
+// frame runs: the world's frame, the screen's, the map's step, and the whole window drawn into a
+// picture (the map through GL, shaded under xcb, read back with it). The world's own changes
+// from frame to frame are its own (its armies march), as they are in play.
 void BM_GameScreenFrame(benchmark::State& st) {
     Game& g = world();
     add_travellers(g);
@@ -200,13 +200,13 @@ void BM_GameScreenFrame(benchmark::State& st) {
     gs.resize(1280, 720);
     gs.show();
     QCoreApplication::processEvents();
-    gs.repaint(); // sets GL up: not part of the steady frames
+    benchmark::DoNotOptimize(gs.grab()); // sets GL up: not part of the steady frames
     for (auto _ : st) {
         g.process(1.0 / 60);
         if (!g.pending_battles.empty()) g._resolve_pending_battles(); // the player's, decided at once
         gs._frame(1.0 / 60);
         if (auto* view = dynamic_cast<MapView*>(gs.map)) view->step(1.0 / 60);
-        gs.repaint();
+        benchmark::DoNotOptimize(gs.grab());
     }
     const auto* view = dynamic_cast<MapView*>(gs.map);
     st.SetLabel(view && view->gl_shading() ? "shaded" : "flat");
