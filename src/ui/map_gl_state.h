@@ -31,6 +31,7 @@ struct MapView::GlState {
     std::vector<float> image_verts; // the pictures' triangles, reused
     std::vector<QRect> image_runs;  // runs of a sparse picture's tiles that hold anything
     int land_verts = 0, road_idx = 0;
+    int foreign_verts = 0; // the first land_verts are the foreign coasts', faded at the edges
     // The painter's shore and line caches and the overlay as textures.
     GlTex shore, lines, overlay, overlay_top;
     QMetaObject::Connection lost;

@@ -258,9 +258,11 @@ private:
     void gl_draw_routes();
     // How the framebuffer of the still layers is brought up to date: kept, shifted with a pan
     // (only the strips it uncovers drawn), or drawn anew (zoom, size, land or sea time).
-    enum class BgUpdate { keep, shift, full };
+    // `sea`: only the sea moved; it is drawn anew where no shire's land covers it (the stencil
+    // the last full draw left), with what lies over it there.
+    enum class BgUpdate { keep, shift, sea, full };
     BgUpdate bg_update() const;
-    void draw_background();
+    void draw_background(bool sea_only = false);
     void shift_background();
     void draw_still_layers(double sea_t);
     // Fixed state for the map's own GL draws, cut to gl_clip_ when it is set.
@@ -397,7 +399,8 @@ private:
     bool flat_blit_failed_ = false;
     QMetaObject::Connection flat_lost_;
     bool gl_ok_ = false;
-    QRect gl_clip_; // in the framebuffer's pixels, GL's way up; empty: no cut
+    QRect gl_clip_;            // in the framebuffer's pixels, GL's way up; empty: no cut
+    bool gl_sea_only_ = false; // the draws keep off the shires' land (stencil 1)
     bool gl_tried_ = false;
 };
 

@@ -264,6 +264,7 @@ void MapView::gl_release() {
 
 void MapView::gl_upload_land() {
     std::vector<float> data;
+    int foreign_floats = 0;
     for (const auto& f : g_.map_foreign) {
         if (!f.is_object() || !f.contains("verts") || !f.contains("idx")) continue;
         const Var& v = f["verts"];
@@ -277,6 +278,7 @@ void MapView::gl_upload_land() {
                         {float(p.x()), float(p.y()), 0xcf / 255.f, 0xc7 / 255.f, 0xae / 255.f, fade});
         }
     }
+    foreign_floats = int(data.size());
     for (const auto& rid : g_.region_ids) {
         const Region& r = g_.MAP.at(rid);
         const QColor c = MapWorld::region_fill(g_, rid);
@@ -296,13 +298,20 @@ void MapView::gl_upload_land() {
                           reinterpret_cast<void*>(2 * sizeof(float)));
     glBindVertexArray(0);
     gl_->land_verts = int(data.size() / 6);
+    gl_->foreign_verts = foreign_floats / 6;
 }
 
 void MapView::gl_begin_draw() {
     glViewport(0, 0, GLsizei(width() * devicePixelRatioF()), GLsizei(height() * devicePixelRatioF()));
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
-    glDisable(GL_STENCIL_TEST);
+    if (gl_sea_only_) {
+        glEnable(GL_STENCIL_TEST);
+        glStencilMask(0);
+        glStencilFunc(GL_EQUAL, 0, 0xff);
+    } else {
+        glDisable(GL_STENCIL_TEST);
+    }
     if (gl_clip_.isEmpty()) {
         glDisable(GL_SCISSOR_TEST);
     } else {
@@ -355,7 +364,19 @@ void MapView::gl_draw_land() {
     l.setUniformValue("zoom", float(cam.zoom));
     l.setUniformValue("view_size", view);
     glBindVertexArray(gl_->vao_land);
-    glDrawArrays(GL_TRIANGLES, 0, gl_->land_verts);
+    // The foreign coasts fade into the sea; the shires' land is opaque and marks the stencil, so
+    // that the sea's next steps are drawn only around it.
+    glDrawArrays(GL_TRIANGLES, 0, gl_->foreign_verts);
+    if (!gl_sea_only_) {
+        glEnable(GL_STENCIL_TEST);
+        glStencilMask(0xff);
+        glStencilFunc(GL_ALWAYS, 1, 0xff);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+        glDrawArrays(GL_TRIANGLES, gl_->foreign_verts, gl_->land_verts - gl_->foreign_verts);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        glStencilMask(0);
+        glDisable(GL_STENCIL_TEST);
+    }
     l.release();
     if (cam.zoom >= MapZoom::Z_ROADS && gl_->road_idx > 0) {
         auto& r = *gl_->road;
@@ -604,7 +625,8 @@ MapView::BgUpdate MapView::bg_update() const {
     // so that the pan draws only the strips it uncovers; they catch up once it rests.
     const bool panning = s.panned_t >= 0 && _t >= s.panned_t && _t - s.panned_t < 0.25;
     const double every = MapZoom::detail_fade(cam.zoom) > 0.01 && !panning ? 0.1 : 1.5;
-    if (_t < s.bg_t || _t - s.bg_t >= every) return BgUpdate::full;
+    if (_t < s.bg_t || _t - s.bg_t >= every)
+        return s.bg_offset == cam.offset ? BgUpdate::sea : BgUpdate::full;
     if (s.bg_offset == cam.offset) return BgUpdate::keep;
     // A pan by whole pixels moves what is drawn as it stands; any other is drawn anew.
     const QPointF d = (cam.offset - s.bg_offset) * dpr;
@@ -614,7 +636,7 @@ MapView::BgUpdate MapView::bg_update() const {
                                                                                             : BgUpdate::full;
 }
 
-void MapView::draw_background() {
+void MapView::draw_background(bool sea_only) {
     GlState& s = *gl_;
     const qreal dpr = devicePixelRatioF();
     const QSize dev(int(width() * dpr), int(height() * dpr));
@@ -622,7 +644,11 @@ void MapView::draw_background() {
         s.bg =
             std::make_unique<QOpenGLFramebufferObject>(dev, QOpenGLFramebufferObject::CombinedDepthStencil);
     s.bg->bind();
+    gl_sea_only_ = sea_only;
     draw_still_layers(_t);
+    gl_sea_only_ = false;
+    glDisable(GL_STENCIL_TEST);
+    glStencilMask(0xff);
     glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
     s.bg_zoom = cam.zoom;
     s.bg_offset = cam.offset;
@@ -630,6 +656,14 @@ void MapView::draw_background() {
 }
 
 void MapView::draw_still_layers(double sea_t) {
+    if (!gl_sea_only_) {
+        // Within the cut, when there is one: the stencil starts with no land marked.
+        gl_begin_draw();
+        glStencilMask(0xff);
+        glClearStencil(0);
+        glClear(GL_STENCIL_BUFFER_BIT);
+        glStencilMask(0);
+    }
     gl_draw_sea(sea_t);
     gl_draw_cache(shore_cache_, gl_->shore);
     gl_draw_land();
@@ -652,8 +686,8 @@ void MapView::shift_background() {
     glDisable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, s.bg->handle());
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.spare->handle());
-    glBlitFramebuffer(sx0, sy0, sx1, sy1, sx0 + dx, sy0 - dy, sx1 + dx, sy1 - dy, GL_COLOR_BUFFER_BIT,
-                      GL_NEAREST);
+    glBlitFramebuffer(sx0, sy0, sx1, sy1, sx0 + dx, sy0 - dy, sx1 + dx, sy1 - dy,
+                      GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
     std::swap(s.bg, s.spare);
     s.bg->bind();
     // Only the strips the pan uncovered are drawn, with the sea at the time of the rest.
@@ -669,6 +703,7 @@ void MapView::shift_background() {
     }
     gl_clip_ = QRect();
     glDisable(GL_SCISSOR_TEST);
+    glStencilMask(0xff);
     glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
     s.bg_offset = cam.offset;
     s.panned_t = _t;
@@ -687,6 +722,9 @@ void MapView::paintGL() {
     switch (bg_update()) {
     case BgUpdate::full:
         draw_background();
+        break;
+    case BgUpdate::sea:
+        draw_background(true);
         break;
     case BgUpdate::shift:
         shift_background();
