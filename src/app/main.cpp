@@ -8,11 +8,11 @@
 #include <QDir>
 #include <QStandardPaths>
 
-#include "app/data_dir.h"
 #include "app/main_scene.h"
 #include "app/map_reading.h"
 #include "app/server.h"
 #include "app/user_args.h"
+#include "core/data_dir.h"
 #include "core/defs.h"
 #include "core/game.h"
 #include "core/log.h"

@@ -355,8 +355,8 @@ void Main::_continue() {
 
 void Main::_start_battle(const Var& b) {
     if (battle_) return;
-    // Until the battle scene shows it, a commanded battle is fought headless to its end and
-    // applied as commanded; a battle no longer waiting is never fought twice.
+    // Until the battle can be led on the field, the captain fights it as he would have, and it
+    // earns nothing of a commanded battle; a battle no longer waiting is never fought twice.
     const std::string id =
         b.is_object() && b.contains("id") && b["id"].is_string() ? b["id"].get<std::string>() : "";
     bool waiting = false;
@@ -367,7 +367,8 @@ void Main::_start_battle(const Var& b) {
         if (gs_) gs_->check_pending();
         return;
     }
-    const Var summary = fight_headless(game_, from_var<BattleRecord>(b), game_.rng.next_u32());
+    const BattleRecord rec = from_var<BattleRecord>(b);
+    const Var summary = game_.apply_battle(rec, game_.auto_battle(rec), false);
     if (!gs_) return;
     gs_->rebuild_panel();
     Dlg::battle_result(gs_, summary);

@@ -26,6 +26,7 @@
 #include "ui/dialogs.h"
 #include "ui/game_screen.h"
 #include "ui/kit.h"
+#include "ui/map_port.h"
 
 namespace zz {
 
@@ -47,6 +48,23 @@ std::string join_list(const Var& v) {
             out += v[i].is_string() ? v[i].get<std::string>() : v[i].dump();
         }
     return out + "]";
+}
+
+// A unit list written as kind:number pairs joined by commas; unknown kinds and bad counts are left out.
+Units unit_list(const std::string& text) {
+    Units out;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        const std::size_t end = std::min(text.find(',', at), text.size());
+        const std::string item = text.substr(at, end - at);
+        if (const std::size_t colon = item.find(':'); colon != std::string::npos) {
+            const std::string kind = item.substr(0, colon);
+            const double n = to_num(item.substr(colon + 1), -1);
+            if (Defs::unit(kind) && n >= 1 && n <= 1e6) out.add(kind, int(n));
+        }
+        at = end + 1;
+    }
+    return out;
 }
 
 } // namespace
@@ -112,28 +130,80 @@ void TestRunner::build_game() {
         g._resolve_pending_battles();
     }
     const std::string seat = g.P().seat;
+    // The amounts are set, lower as well as higher.
     const auto set_gold = [&g](double want) {
-        const double have = g.total_res(g.me, "gold");
         Goods d;
-        d.gold() = want - have;
-        if (d.gold() > 0) g.gain(g.me, d);
+        d.gold() = want - g.total_res(g.me, "gold");
+        if (d.gold() > 0)
+            g.gain(g.me, d);
+        else if (d.gold() < 0)
+            g.pay(g.me, d * -1.0);
     };
+    const auto set_local = [&g](const std::string& sid, double want) {
+        Goods up, down;
+        for (std::size_t i = 1; i < Goods::N; ++i) {
+            const double d = want - g.stock_of(sid, Defs::RES[i]);
+            (d > 0 ? up[i] : down[i]) = std::abs(d);
+        }
+        g.gain_at(sid, up);
+        g.pay_at(sid, down);
+    };
+    const bool has_seat = g.S.contains(seat);
     if (args_.has("rich")) {
         set_gold(5000);
-        for (const auto& sid : g.settlements_of(g.me)) {
-            Goods d;
-            for (std::size_t i = 1; i < Goods::N; ++i)
-                d[i] = std::max(0.0, 2500 - g.stock_of(sid, Defs::RES[i]));
-            g.gain_at(sid, d);
-        }
+        for (const auto& sid : g.settlements_of(g.me))
+            set_local(sid, 2500);
     }
     if (args_.has("rank")) g.P().rank = std::clamp(num("rank", 0), 0, Profile::RANK_MAX);
+    if (args_.has("ptier")) {
+        const int t = std::clamp(num("ptier", 1), 1, Defs::MAX_TIER);
+        for (std::string_view u : Defs::UNIT_ORDER)
+            g.P().tiers[std::string(u)] = t;
+    }
     if (args_.has("honour")) {
         g.P().honour = std::max(0.0, real("honour", 0));
         g.add_honour(0);
     }
-    if (args_.has("gold")) set_gold(real("gold", 0));
+    if (has_seat && args_.has("keep")) {
+        g.S.at(seat).keep = std::clamp(num("keep", 1), 0, 10);
+        g._ensure_slots(seat);
+    }
+    if (has_seat && args_.has("med")) {
+        auto& slots = g.S.at(seat).slots;
+        const int at = num("medslot", 0);
+        if (at >= 0 && at < int(slots.size()))
+            slots[std::size_t(at)] = Plot{"medtent", std::clamp(num("med", 1), 0, 10)};
+        g._dirty_stock(seat);
+    }
+    if (has_seat && args_.has("wounded")) {
+        const int n = std::max(0, num("wounded", 0));
+        Units w;
+        if ((n + 1) / 2 > 0) w.add("spearman", (n + 1) / 2);
+        if (int(0.3 * n) > 0) w.add("archer", int(0.3 * n));
+        if (int(0.2 * n) > 0) w.add("knight", int(0.2 * n));
+        g.S.at(seat).wounded = w;
+    }
+    if (args_.has("gold")) set_gold(std::max(0.0, real("gold", 0)));
+    if (has_seat) {
+        Settlement& st = g.S.at(seat);
+        for (auto [key, field] : {std::pair<const char*, int*>{"walls", &st.walls},
+                                  {"towers", &st.towers},
+                                  {"moat", &st.moat},
+                                  {"pits", &st.pits},
+                                  {"oil", &st.oil}})
+            if (args_.has(key)) *field = std::clamp(num(key, 0), 0, 10);
+        if (args_.has("gar")) st.gar = unit_list(args_.get("gar"));
+    }
+    if (has_seat && args_.has("sdmg")) {
+        g._set_damage(seat, std::clamp(real("sdmg", 0), 0.0, 1.0));
+        if (args_.has("srep")) {
+            set_gold(5000);
+            set_local(seat, 2500);
+            std::printf("repair: %s\n", g.start_repair(seat).c_str());
+        }
+    }
     if (args_.has("wilds")) wilds_scene();
+    if (has_seat && args_.has("own")) own_nearest(seat);
     g._invalidate();
     g.pending_battles = Var::array();
     if (args_.has("paused")) g.paused = true;
@@ -145,15 +215,48 @@ void TestRunner::build_game() {
     });
 }
 
+void TestRunner::own_nearest(const std::string& seat) {
+    Game& g = main_->game();
+    const Point at = g.place_pos(seat);
+    std::vector<std::pair<double, std::string>> free;
+    for (const auto& [sid, s] : g.S)
+        if (s.owner == "free" && !s.ruin && !s.was_spot) {
+            const Point p = g.place_pos(sid);
+            free.emplace_back(std::hypot(p[0] - at[0], p[1] - at[1]), sid);
+        }
+    std::stable_sort(free.begin(), free.end());
+    const int n = std::max(0, num("own", 0));
+    for (int i = 0; i < n && i < int(free.size()); ++i)
+        g.S.at(free[std::size_t(i)].second).owner = g.me;
+    g._invalidate();
+    if (!args_.has("march") || int(free.size()) <= n) return;
+    g.S.at(seat).gar = Units{{"spearman", 80}};
+    const std::size_t t = std::min(std::size_t(n + 6), free.size() - 1);
+    const std::string aid = g.send_army(g.me, seat, free[t].second, Units{{"spearman", 40}}, false, "attack");
+    for (int i = 0, k = num("marchsec", 20); i < k; ++i)
+        g.advance(1.0);
+    std::printf("march: %s %s\n", aid.c_str(), g.A.contains(aid) ? "true" : "false");
+}
+
 void TestRunner::after_game_shown() {
     if (!main_ || !main_->gs()) return;
     Game& g = main_->game();
+    GameScreen* gs = main_->gs();
     std::string sel = args_.has("sel") ? args_.get("sel") : scene_sel_;
     if (sel == "seat") sel = g.P().seat;
     if (sel == "site") sel = first_site_of_region();
+    const double zoom = real("zoom", 1.8);
     if (!sel.empty()) {
-        main_->gs()->select_place(QString::fromStdString(sel));
-        main_->gs()->show_place(sel, args_.has("tab") ? args_.get("tab") : "town");
+        // Centred at the zoom asked for, not the closer one a click's selection would take.
+        if (gs->map) {
+            gs->map->center_on(sel, zoom);
+            gs->map->set_selected(sel);
+        }
+        gs->show_place(sel, args_.has("tab") ? args_.get("tab") : "town");
+    } else if (args_.has("zoom") && gs->map) {
+        std::string at = args_.has("center") ? args_.get("center") : scene_center_;
+        if (at.empty() || at == "seat") at = g.P().seat;
+        gs->map->center_on(at, zoom);
     }
     if (args_.has("dlg")) open_dialog(args_.get("dlg"), sel);
 }
@@ -216,6 +319,7 @@ void TestRunner::wilds_scene() {
         scene_sel_ = camp;
     else if (wsel == "find")
         scene_sel_ = find;
+    if (scene_sel_.empty() && !camp.empty()) scene_center_ = g.P().seat;
     std::printf("wilds: camp %s find %s\n", camp.c_str(), find.c_str());
 }
 
@@ -251,6 +355,13 @@ void TestRunner::open_dialog(const std::string& which, const std::string& sel) {
     };
     if (which == "welcome") {
         Dlg::welcome(gs);
+    } else if (which == "diplo") {
+        Dlg::diplomacy(gs, args_.get("fid"));
+    } else if (which == "guide") {
+        Dlg::guide(gs, args_.has("topic") ? args_.get("topic") : "start");
+    } else if (which == "castle") {
+        gs->open_castle(QString::fromStdString(seat));
+
     } else if (which == "kingdom") {
         Dlg::kingdom(gs);
     } else if (which == "chronicle") {

@@ -43,6 +43,8 @@ private:
     std::string first_site_of_region() const;
     // An outlaw camp near the player's towns and the find nearest the seat, for their views.
     void wilds_scene();
+    // The nearest free settlements become the player's; with `march`, an attack on one further off.
+    void own_nearest(const std::string& seat);
     void run_offline();
     void run_sim();
     // Plays on for secs seconds, printing the resident memory every `every` seconds, then quits.
@@ -54,7 +56,8 @@ private:
     QPointer<Main> main_;
     UserArgs args_;
     std::string mode_;
-    std::string scene_sel_; // what the wilds scene selects when `sel` is not given
+    std::string scene_sel_;    // what the wilds scene selects when `sel` is not given
+    std::string scene_center_; // where the wilds scene centres the map when nothing is selected
 };
 
 } // namespace zz

@@ -142,19 +142,64 @@ std::string Armies::send_army(const std::string& fid, const std::string& src, co
         asked.add(kind, count);
     }
     if (g.place_owner(src) != f || g.place_owner(src).empty()) return "";
+    // The way itself is not checked here: the windows and the gate refuse what the routes refuse,
+    // and the computer lords may send aid and moves across any land, or by sea.
+    return march(f, src, tgt, asked, by_sea, mode, static_cast<int>(workers));
+}
+
+std::string Armies::send_check(const std::string& fid, const std::string& src, const std::string& tgt,
+                               const std::string& mode, bool by_sea) const {
+    const Game& g = g_;
+    if (fid.empty() || g.place_owner(src) != fid) return "That cannot be done.";
     if (attack_mode(mode) || mode == "claim") {
-        const std::string route = g.attack_route(f, src, tgt);
-        if (route == "no" || (route == "sea" && !by_sea)) return "";
+        const std::string route = g.attack_route(fid, src, tgt);
+        if (route == "no" || (route == "sea" && !by_sea)) return NO_WAY;
     } else {
-        if (g.can_move(f, src, tgt) == "no") return "";
+        if (g.can_move(fid, src, tgt) == "no") return NO_WAY;
         // Online, soldiers sent to another human lord's place stand guard there within the limits of aid.
         const std::string o = g.place_owner(tgt);
-        if (g.multi && (mode == "aid" || mode == "move") && g.is_human(f) && o != f && g.is_human(o) &&
-            !g.aid_check(src, tgt).empty())
-            return "";
+        if (g.multi && (mode == "aid" || mode == "move") && g.is_human(fid) && fid == g.me && o != fid &&
+            g.is_human(o))
+            if (std::string why = g.aid_check(src, tgt); !why.empty()) return why;
     }
-    if (by_sea && !g.sea_reachable(src, tgt)) return "";
-    return march(f, src, tgt, asked, by_sea, mode, static_cast<int>(workers));
+    if (by_sea && !g.sea_reachable(src, tgt)) return NO_WAY;
+    return "";
+}
+
+Route Armies::way(const std::string& fid, const std::string& src, const std::string& tgt,
+                  const std::string& mode, bool by_sea) const {
+    const Game& g = g_;
+    Route r;
+    if (by_sea) {
+        r.pts = g._sea_pts(src, tgt);
+        r.sea = true;
+    } else if (land_march_mode(mode)) {
+        if (!g.region_path(fid, g.place_region(src), g.place_region(tgt)).empty()) {
+            r.pts = g._land_pts(fid, src, tgt);
+        } else {
+            r = g.any_route(src, tgt);
+            r.sea = r.sea && r.pts.size() >= 2;
+        }
+    }
+    if (r.pts.size() < 2) {
+        r.pts = {g.place_pos(src), g.place_pos(tgt)};
+        r.sea = false;
+    }
+    return r;
+}
+
+double Armies::speed_of(const std::string& fid, const Units& took) const {
+    const Game& g = g_;
+    double speed = took.empty() ? 1.1 * Defs::ARMY_SPEED : g.army_speed(took);
+    if (g.is_human(fid)) speed *= 1.0 + 0.03 * g._tech_of(fid, "roads");
+    return speed;
+}
+
+std::vector<double> Armies::legs_of(const std::string& fid, const std::string& src, const Route& r,
+                                    const Units& took) const {
+    const bool human = g_.is_human(fid);
+    const double slow = human && r.sea ? g_.sea_slow(src, Game::men(took)) : 1.0;
+    return Game::_legs(r.pts, speed_of(fid, took), r.sea, slow);
 }
 
 std::string Armies::march(const std::string& fid, const std::string& src, const std::string& tgt,
@@ -175,41 +220,21 @@ std::string Armies::march(const std::string& fid, const std::string& src, const 
     if (took.empty() && workers == 0) return "";
 
     // 5: the way.
-    bool sea = by_sea;
-    std::vector<Point> pts;
-    if (by_sea) {
-        pts = g._sea_pts(src, tgt);
-    } else if (land_march_mode(mode)) {
-        if (!g.region_path(fid, g.place_region(src), g.place_region(tgt)).empty()) {
-            pts = g._land_pts(fid, src, tgt);
-        } else {
-            Route r = g.any_route(src, tgt);
-            pts = std::move(r.pts);
-            sea = r.sea && pts.size() >= 2;
-        }
-    }
-    if (pts.size() < 2) {
-        pts = {g.place_pos(src), g.place_pos(tgt)};
-        sea = false;
-    }
+    Route way_there = way(fid, src, tgt, mode, by_sea);
+    const bool sea = way_there.sea;
 
     // 6.
     for (const auto& [kind, n] : took)
         gar.add(kind, -n);
 
-    // 7: speed.
+    // 7-8: speed and the record.
     const bool human = g.is_human(fid);
-    double speed = took.empty() ? 1.1 * Defs::ARMY_SPEED : g.army_speed(took);
-    if (human) speed *= 1.0 + 0.03 * g._tech_of(fid, "roads");
-    const double slow = human && sea ? g.sea_slow(src, Game::men(took)) : 1.0;
-
-    // 8.
     Army a;
     a.id = g._new_id("a");
     a.owner = fid;
     a.units = took;
-    a.legs = Game::_legs(pts, speed, sea, slow);
-    a.pts = std::move(pts);
+    a.legs = legs_of(fid, src, way_there, took);
+    a.pts = std::move(way_there.pts);
     a.mode = mode;
     a.sea = sea;
     a.from = src;
@@ -599,6 +624,10 @@ void Armies::arrive_as_aid(const Army& a) {
         Settlement& s2 = g.S.at(t);
         auto mine = s2.allies.find(f);
         SeeAs as(g, f);
+        if (!trimmed.empty())
+            g.add_log(fmt("%s can hold no more than %d allied soldiers: %d of yours turn back for home.",
+                          g.sname(t).c_str(), g.aid_max(), Game::men(trimmed)),
+                      "info");
         if (mine != s2.allies.end() && !mine->second.empty())
             g.add_log(fmt("Your %d soldiers have reached %s and stand guard with %s.",
                           Game::men(mine->second), g.sname(t).c_str(), g.who(o).c_str()),

@@ -16,6 +16,7 @@ namespace zz {
 
 class Game;
 struct BattleRecord;
+struct Route;
 
 class Armies {
 public:
@@ -41,6 +42,17 @@ public:
 
     std::string send_army(const std::string& fid, const std::string& src, const std::string& tgt,
                           const Var& units, bool by_sea, const std::string& mode, double workers);
+    // What the windows and the gate refuse that the order itself sends: a way the routes do not
+    // know, a voyage without a harbour, and online aid beyond its limits. "" when none.
+    std::string send_check(const std::string& fid, const std::string& src, const std::string& tgt,
+                           const std::string& mode, bool by_sea) const;
+    static constexpr const char* NO_WAY = "The army could not find a way there.";
+    // The way points an army sent by the order takes, and whether it sails; its legs for the men.
+    Route way(const std::string& fid, const std::string& src, const std::string& tgt, const std::string& mode,
+              bool by_sea) const;
+    std::vector<double> legs_of(const std::string& fid, const std::string& src, const Route& r,
+                                const Units& took) const;
+    double speed_of(const std::string& fid, const Units& took) const;
     std::string march(const std::string& fid, const std::string& src, const std::string& tgt,
                       const Units& units, bool by_sea, const std::string& mode, int workers);
     std::string recall_check(const std::string& aid) const;

@@ -345,8 +345,8 @@ void Carts::danger(const std::string& cid) {
         const double u1 = g.rng.randf_range(0.8, 1.2), u2 = g.rng.randf_range(0.8, 1.2);
         Cart& cc = g.C.find(cid).value();
         if (ep * u1 > rp * u2) {
-            const double share = std::clamp(
-                static_cast<double>(Game::men(robbers)) / std::max(Game::men(cc.escort), 1) * 0.6, 0.02, 0.6);
+            // The escort's losses weigh the robbers' strength against its own, not their heads.
+            const double share = std::clamp(rp / std::max(ep, 1.0) * 0.6, 0.02, 0.6);
             cc.escort = Game::_apply_losses(cc.escort, share);
             if (human) {
                 SeeAs as(g, fid);

@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/armies.h"
 #include "core/game.h"
 #include "core/orders.h"
 #include "sim/ai.h"
@@ -68,7 +69,13 @@ OrderDef custom(std::string_view name, unsigned flags, std::vector<ArgKind> args
                 Var (*run)(Game&, const Var&)) {
     return {name, (flags & W) != 0, (flags & L) != 0, std::move(args), run};
 }
+// The gate refuses a march whose way the routes do not know, which the order itself would send.
 Var run_send_army(Game& g, const Var& a) {
+    if (!g.armies
+             ->send_check(g.me, a[0].get<std::string>(), a[1].get<std::string>(), a[4].get<std::string>(),
+                          a[3].get<bool>())
+             .empty())
+        return Var(std::string());
     return g.send_army(g.me, a[0].get<std::string>(), a[1].get<std::string>(), a[2], a[3].get<bool>(),
                        a[4].get<std::string>());
 }

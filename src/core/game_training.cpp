@@ -8,6 +8,7 @@
 #include "core/defs_ranks.h"
 #include "core/defs_units.h"
 #include "core/game.h"
+#include "core/hire_check.h"
 
 namespace zz {
 
@@ -161,16 +162,26 @@ void Game::cancel_train(const std::string& sid, double idx) {
     region_changed.emit(sid);
 }
 
+std::string merc_check(const Game& g, const std::string& sid, std::string_view u) {
+    const Defs::UnitDef* d = Defs::unit(u);
+    const auto s = g.S.find(sid);
+    if (!d || !d->merc() || s == g.S.end()) return kCannot;
+    if (g.lvl(sid, "tavern") < d->bl) return "Needs an Inn level " + std::to_string(d->bl) + " here.";
+    // Only a human lord has a rank to count.
+    const std::string& owner = s->second.owner;
+    if (g.is_human(owner) && d->rank > g._pf(owner).rank) return "Requires a higher rank.";
+    return "";
+}
+
 std::string Game::hire_mercs(const std::string& sid, const std::string& u, double n) {
     if (_sent("hire_mercs", sid, u, n)) return _ans(std::string());
     if (!_acts_on(sid)) return kCannot;
     const Defs::UnitDef* d = Defs::unit(u);
     if (!d || !d->merc() || !valid_count(n, TRAIN_MAX)) return kCannot;
-    if (lvl(sid, "tavern") < d->bl) return "Needs an Inn level " + std::to_string(d->bl) + " here.";
-    // The acting faction, the owner, pays; only a human lord has a rank to count.
+    if (std::string why = merc_check(*this, sid, u); !why.empty()) return why;
+    // The acting faction, the owner, pays.
     const std::string owner = S.at(sid).owner;
     const bool human = is_human(owner);
-    if (human && d->rank > _pf(owner).rank) return "Requires a higher rank.";
     const int men = static_cast<int>(n);
     Goods cost;
     cost.gold() = d->cost.get("gold") * n;

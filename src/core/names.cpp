@@ -131,6 +131,21 @@ std::string house_for(std::string_view name, std::size_t limit) {
     return trimmed(cut_to("House of " + std::string(name), limit));
 }
 
+std::string in_text(std::string_view house, bool start) {
+    std::string_view rest = house;
+    bool the = false;
+    if (rest.starts_with("The ")) {
+        rest.remove_prefix(4);
+        the = true;
+    } else {
+        for (const std::string_view pre : {"Kingdom of", "Lordship of", "Mormaerdom of", "Jarldom of",
+                                           "Ostmen of", "Ui Neill", "Free Lords"})
+            the = the || rest.starts_with(pre);
+    }
+    if (!the) return std::string(house);
+    return (start ? "The " : "the ") + std::string(rest);
+}
+
 std::vector<std::string> random_arms(Rng& rng) {
     const auto pick = [&rng](const auto& list) { return std::string(list[rng.index(list.size())]); };
     const std::string a = pick(Defs::ARMS_COLOURS);

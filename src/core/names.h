@@ -23,6 +23,10 @@ std::string clean_text(std::string_view utf8);
 std::string or_default(std::string_view field, std::string_view def);
 // The house that follows a name: "House of <name>", cut to limit letters and trimmed.
 std::string house_for(std::string_view name, std::size_t limit);
+// A house's name as it stands in running text: "the Kingdom of Gwynedd", "the Regency Council" (from
+// "The Regency Council"), "the Ostmen of Dublin", but "House Bigod" and "Outlaws" as they are. At the
+// start of a sentence the article takes its capital.
+std::string in_text(std::string_view house, bool start = false);
 // New arms {field, division, second colour, charge, charge colour}: never the field colour as
 // second colour, nor a charge in the field colour on a divided shield.
 std::vector<std::string> random_arms(Rng& rng);

@@ -7,6 +7,7 @@
 
 #include "core/defs.h"
 #include "core/game.h"
+#include "core/names.h"
 
 namespace zz {
 
@@ -328,7 +329,7 @@ Var AI::declare_war(const std::string& fid) {
         return Var{{"ok", false}, {"text", "That cannot be done."}};
     const std::string before = g_.get_rel(g_.me, fid);
     if (before == "war") return Var{{"ok", false}, {"text", "Already at war."}};
-    const std::string name = it->second.name;
+    const std::string name = Names::in_text(it->second.name);
     const std::string pers = it->second.pers;
     if (before == "truce" || before == "alliance" || before == "vassal") {
         // The betrayed lord remembers it most; every other lord by how much an oath means to it.

@@ -5,6 +5,7 @@
 
 #include "core/defs.h"
 #include "core/game.h"
+#include "core/names.h"
 #include "sim/ai.h"
 
 namespace zz {
@@ -107,7 +108,8 @@ bool AI::_try_joint(const std::string& fid, const Plan& plan, const std::string&
         lord(id)->joint_cd = w().clock + 600.0;
         if (!_together(fid, r, mode, id, theirs.best, "attack", "ally")) return false;
         const std::string against = w().is_human(r.o) ? "you" : w().who(r.o);
-        g_.add_log(lord(fid)->name + " and " + lord(id)->name + " march together against " + against + ".",
+        g_.add_log(Names::in_text(lord(fid)->name, true) + " and " + Names::in_text(lord(id)->name) +
+                       " march together against " + against + ".",
                    "war", r.t);
         return true;
     }
@@ -143,11 +145,12 @@ void AI::_allies_march_too(const std::string& aid) {
         ord.at = w().clock + std::max(0.0, eta - mt);
         ord.until = ord.at + 120.0;
         _order(id, ord);
-        const std::string name = lord(id)->name;
+        const std::string name = Names::in_text(lord(id)->name);
         g_.add_log("Your ally " + name + " will march on " + w().place_name(plan.best.t) +
                        " as you march on " + w().place_name(t) + ".",
                    "good", plan.best.t);
-        if (!w().offline_mode) g_.toast.emit(name + " marches with you!", "good");
+        if (!w().offline_mode)
+            g_.toast.emit(Names::in_text(lord(id)->name, true) + " marches with you!", "good");
         return;
     }
 }

@@ -5,6 +5,7 @@
 
 #include "core/defs.h"
 #include "core/game.h"
+#include "core/names.h"
 #include "sim/ai.h"
 
 namespace zz {
@@ -81,7 +82,9 @@ void AI::_ally(const std::string& fid, const std::string& e) {
     g_.set_rel(fid, e, "alliance");
     add_aop(*lord(fid), e, 10.0);
     add_aop(*lord(e), fid, 10.0);
-    g_.add_news(lord(fid)->name + " and " + lord(e)->name + " have sworn an alliance.", "diplo");
+    g_.add_news(Names::in_text(lord(fid)->name, true) + " and " + Names::in_text(lord(e)->name) +
+                    " have sworn an alliance.",
+                "diplo");
 }
 
 void AI::_allies_join(const std::string& victim, const std::string& aggressor) {
@@ -95,8 +98,9 @@ void AI::_allies_join(const std::string& victim, const std::string& aggressor) {
         ++joined;
         g_.set_rel(ally, aggressor, "war");
         add_aop(*lord(ally), aggressor, -15.0);
-        g_.add_news(lord(ally)->name + " stands by its ally " + lord(victim)->name + " and declares war on " +
-                        lord(aggressor)->name + "!",
+        g_.add_news(Names::in_text(lord(ally)->name, true) + " stands by its ally " +
+                        Names::in_text(lord(victim)->name) + " and declares war on " +
+                        Names::in_text(lord(aggressor)->name) + "!",
                     "war");
     }
 }
@@ -114,8 +118,8 @@ bool AI::_buy_peace(const std::string& fid, const std::string& e, double my_p, d
     g_.set_rel(fid, e, "truce", Var{{"until", w().clock + 2400.0}});
     f = lord(fid);
     f->weary = 0.0;
-    g_.add_news(f->name + " has bought peace from " + lord(e)->name + " for " + std::to_string(amount) +
-                    " gold.",
+    g_.add_news(Names::in_text(f->name, true) + " has bought peace from " + Names::in_text(lord(e)->name) +
+                    " for " + std::to_string(amount) + " gold.",
                 "diplo");
     return true;
 }
@@ -160,7 +164,9 @@ void AI::_war_and_peace(const std::string& fid, const std::vector<std::string>& 
                     if (!plan.best.valid) continue;
                 }
                 g_.set_rel(fid, e, "war");
-                g_.add_news(lord(fid)->name + " has declared war on " + lord(e)->name + "!", "war");
+                g_.add_news(Names::in_text(lord(fid)->name, true) + " has declared war on " +
+                                Names::in_text(lord(e)->name) + "!",
+                            "war");
                 add_aop(*lord(fid), e, -20.0);
                 // Humans allied with e are asked for help by letter once offers are built.
                 _allies_join(e, fid);
@@ -181,13 +187,17 @@ void AI::_war_and_peace(const std::string& fid, const std::vector<std::string>& 
             if (badly || mercy) {
                 g_.set_rel(fid, e, "truce", Var{{"until", w().clock + 1800.0}});
                 lord(fid)->weary = 0.0;
-                g_.add_news(lord(fid)->name + " and " + lord(e)->name + " have made peace.", "diplo");
+                g_.add_news(Names::in_text(lord(fid)->name, true) + " and " + Names::in_text(lord(e)->name) +
+                                " have made peace.",
+                            "diplo");
             }
         } else if (rel == "truce" || rel == "alliance") {
             if (_consider_betrayal(fid, e, mine)) return;
             if (rel == "alliance" && aop < -5.0) {
                 g_.set_rel(fid, e, "peace");
-                g_.add_news(lord(fid)->name + " and " + lord(e)->name + " are allies no longer.", "diplo");
+                g_.add_news(Names::in_text(lord(fid)->name, true) + " and " + Names::in_text(lord(e)->name) +
+                                " are allies no longer.",
+                            "diplo");
             }
         }
     }

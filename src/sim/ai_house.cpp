@@ -6,6 +6,7 @@
 #include "core/defs.h"
 #include "core/defs_buildings.h"
 #include "core/game.h"
+#include "core/names.h"
 #include "sim/ai.h"
 
 namespace zz {
@@ -397,19 +398,21 @@ void AI::_hire(const std::string& fid, const std::vector<std::string>& mine) {
     const int n = std::clamp(static_cast<int>(std::floor((gold - 250.0) * 0.5 / 100.0)), 3, 16);
     const int swords = std::max(1, static_cast<int>(std::floor(0.65 * n)));
     const int bows = n - swords;
-    // Sellswords are hired at an Inn, as any lord's are.
-    std::string why;
-    {
-        ActFor act(g_, fid);
-        why = g_.hire_mercs(place, "sellsword", swords);
-        if (why.empty() && bows > 0) g_.hire_mercs(place, "merc_xbow", bows);
-    }
-    if (!why.empty()) return;
+    // A merchant lord's gold buys men at once, inn or none: they join the place's garrison.
+    const Defs::UnitDef* sd = Defs::unit("sellsword");
+    const Defs::UnitDef* xd = Defs::unit("merc_xbow");
+    if (!sd || !xd || !w().S.contains(place)) return;
+    Goods cost;
+    cost.gold() = swords * sd->cost.get("gold") + bows * xd->cost.get("gold");
+    if (!g_.pay(fid, cost)) return;
+    Units men{{"sellsword", swords}};
+    if (bows > 0) men.add("merc_xbow", bows);
+    g_._merge_into(place, men);
     lord(fid)->hire_cd = w().clock + 480.0;
     for (const auto& h : _humans_with(fid, "war")) {
         const std::string was = _see(h);
-        g_.add_log(lord(fid)->name + " has hired " + std::to_string(n) + " sellswords at " +
-                       w().sname(place) + ".",
+        g_.add_log(Names::in_text(lord(fid)->name, true) + " has hired " + std::to_string(n) +
+                       " sellswords at " + w().sname(place) + ".",
                    "war", place);
         g_.see_as(was);
     }

@@ -7,6 +7,7 @@
 
 #include "core/defs.h"
 #include "core/game.h"
+#include "core/names.h"
 #include "sim/ai.h"
 
 namespace zz {
@@ -241,7 +242,7 @@ std::string AI::answer_offer(const std::string& oid, bool accept) {
     const Var o = list[static_cast<std::size_t>(i)];
     const std::string fid = text_of(o, "from"), kind = text_of(o, "type");
     const Faction* f = lord(fid);
-    const std::string name = f ? f->name : fid;
+    const std::string name = f ? Names::in_text(f->name) : fid;
     const std::string h = w().me;
     const auto remove = [&] {
         const int at = find_letter(g.offers(), oid);
@@ -320,7 +321,9 @@ std::string AI::answer_offer(const std::string& oid, bool accept) {
                 _hrel_put(h, enemy);
                 g.add_mod(fid, "Answered our call", 18.0, 2.0);
                 g.add_mod(enemy, "Joined our enemies", -25.0, 4.0);
-                g.add_log("You declared war on " + lord(enemy)->name + " to aid " + name + ".", "war");
+                g.add_log("You declared war on " + Names::in_text(lord(enemy)->name) + " to aid " + name +
+                              ".",
+                          "war");
             }
         } else {
             g.add_mod(fid, "Ignored our call for help", -15.0, 3.0);

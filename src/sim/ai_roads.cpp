@@ -5,6 +5,7 @@
 
 #include "core/defs.h"
 #include "core/game.h"
+#include "core/names.h"
 #include "sim/ai.h"
 
 namespace zz {
@@ -301,8 +302,8 @@ bool AI::_caravan_human(const std::string& fid, const std::vector<std::string>& 
     const Units escort = _fraction(w().place_gar(pair[0]), 0.08);
     ActFor act(g_, fid);
     if (send_carts(pair[0], pair[1], load, escort, tribute ? "tribute" : "aid").empty() && !tribute)
-        g_.add_log(f->name + " is sending carts of " + Defs::res_str(load) + " to help you at " +
-                       w().place_name(pair[1]) + ".",
+        g_.add_log(Names::in_text(f->name, true) + " is sending carts of " + Defs::res_str(load) +
+                       " to help you at " + w().place_name(pair[1]) + ".",
                    "diplo", pair[1]);
     return true;
 }
@@ -428,8 +429,8 @@ void AI::_help_player(const std::vector<std::string>& given) {
         }
         if (helper.empty()) {
             if (!stayed.empty())
-                g_.add_log(lord(stayed)->name + ", your ally, sends no help to " + w().place_name(t) +
-                               " this time.",
+                g_.add_log(Names::in_text(lord(stayed)->name, true) + ", your ally, sends no help to " +
+                               w().place_name(t) + " this time.",
                            "info", t);
             continue;
         }
@@ -442,7 +443,7 @@ void AI::_help_player(const std::vector<std::string>& given) {
         }
         if (id.empty()) continue;
         g_.A.at(id).for_ = h;
-        const std::string name = lord(helper)->name;
+        const std::string name = Names::in_text(lord(helper)->name, true);
         g_.add_log(name + " sends " + std::to_string(party.total()) + " soldiers to help defend " +
                        w().place_name(t) + "!",
                    "good", t);

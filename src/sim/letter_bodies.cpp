@@ -61,20 +61,20 @@ constexpr std::string_view S[] = {
 
 namespace truce {
 constexpr std::string_view W[] = {
-    "There has been enough bloodshed between us. I propose a truce, that our people may rest.",
-    "Let us lay down our arms for a time and speak as neighbours again. I offer you a truce.",
-    "I would have peace on our borders. Will you agree to a truce between our houses?",
-    "Our quarrel has cost us both dearly. I propose a truce, to be honoured on both sides.",
+    "There has been enough ill will between us. I propose a truce, that our people may rest easy.",
+    "Let us set our quarrels aside for a time and speak as neighbours again. I offer you a truce.",
+    "I would have quiet on our borders. Will you agree to a truce between our houses?",
+    "Bad blood between us profits neither house. I propose a truce, to be honoured on both sides.",
 };
 constexpr std::string_view F[] = {
-    "My fields lie untilled while my men stand guard against you.",
-    "The widows of my villages have begged me to end this quarrel.",
+    "My people would sooner till their fields than watch the border.",
+    "The villages along our border have begged me for quiet.",
     "I have thought long on the troubles between us.",
-    "Neither of us has gained much from this strife.",
+    "Neither of us gains anything by mistrust.",
 };
 constexpr std::string_view S[] = {
     "I propose a truce between our houses, from this day.",
-    "Let us agree to a truce and put up our swords for a while.",
+    "Let us agree to a truce, and keep our swords sheathed a while.",
     "I offer a truce, and I will keep it if you keep it.",
     "Will you accept a truce? My heralds wait on your word.",
 };
@@ -193,10 +193,10 @@ constexpr std::string_view S[] = {
 
 namespace praise {
 constexpr std::string_view W[] = {
-    "Word of your victory at {place} has reached me, and I send my warmest congratulations.",
-    "I hear you routed {foe} at {place}. Well fought, and well done!",
-    "Your victory at {place} is the talk of my hall. Accept my congratulations.",
-    "They say the field at {place} was hard won, and all the more honour to you for it.",
+    "Word has come from {place} of your victory, and I send you my warmest congratulations.",
+    "I hear you routed {foe}, and the news from {place} has warmed my heart. Well fought, and well done!",
+    "The tidings from {place} are the talk of my hall. Accept my congratulations on your victory.",
+    "They say the fight was hard, and the news from {place} does you all the more honour for it.",
 };
 constexpr std::string_view F[] = {
     "My messengers came in last night full of news.",
@@ -205,10 +205,10 @@ constexpr std::string_view F[] = {
     "Good news travels fast, and this news travelled faster than most.",
 };
 constexpr std::string_view S[] = {
-    "I congratulate you on your victory at {place}.",
-    "Your triumph at {place} does you great honour.",
-    "You beat {foe} at {place}, and I raise my cup to you.",
-    "The victory at {place} will be sung of for years.",
+    "I congratulate you on the news from {place}.",
+    "The tidings from {place} do you great honour.",
+    "You beat {foe}, and when word came from {place} I raised my cup to you.",
+    "Your victory will be sung of for years, wherever the tale of {place} is told.",
 };
 } // namespace praise
 
@@ -235,10 +235,11 @@ constexpr std::string_view S[] = {
 
 namespace taunt {
 constexpr std::string_view W[] = {
-    "I hear you were soundly beaten at {place}. Perhaps you should leave war to those who understand it.",
-    "So your men ran at {place}? I have seen braver sheep.",
-    "The rout at {place} has given my whole hall a merry evening. I thank you for the entertainment.",
-    "They tell me you lost at {place}. I cannot say I am surprised.",
+    "I hear you were soundly beaten. After the news from {place}, perhaps you should leave war to those who "
+    "understand it.",
+    "So your men ran, if the tale from {place} is true? I have seen braver sheep.",
+    "The news from {place} has given my whole hall a merry evening. I thank you for the entertainment.",
+    "Word of your loss came from {place}, and I cannot say I am surprised.",
 };
 constexpr std::string_view F[] = {
     "News of your defeat has reached even my humble hall.",
@@ -247,10 +248,10 @@ constexpr std::string_view F[] = {
     "I had thought better of your soldiers, until now.",
 };
 constexpr std::string_view S[] = {
-    "Your rout at {place} was a pitiful thing to hear of.",
-    "They say you fled the field at {place} before the dust had settled.",
-    "I hear you lost at {place}; better luck next time, if there is one.",
-    "The rout at {place} shows what your army is worth.",
+    "The tale that came from {place} was a pitiful thing to hear.",
+    "They say your men fled from {place} before the dust had settled.",
+    "I have heard the news from {place}; better luck next time, if there is one.",
+    "The news from {place} shows what your army is worth.",
 };
 } // namespace taunt
 
@@ -513,20 +514,20 @@ constexpr std::string_view S[] = {
 
 namespace sorry {
 constexpr std::string_view W[] = {
-    "I was sorry to hear of your loss at {place}. If there is any help I can give, you have only to ask.",
+    "I was sorry to hear the news from {place}. If there is any help I can give, you have only to ask.",
     "The news from {place} grieved me. I stand ready to help you if you need it.",
 };
 constexpr std::string_view F[] = {
-    "Bad news has reached me from the field.",
+    "Bad news has reached me by a hard-riding messenger.",
     "I have been thinking of you since I heard.",
     "It is hard to write such a letter.",
     "Word of your misfortune came to me last night.",
 };
 constexpr std::string_view S[] = {
-    "I am sorry for your loss at {place}, and I offer you whatever help I can.",
-    "The defeat at {place} grieves me, so tell me how I may help.",
-    "I regret your loss at {place} and would gladly lend you aid.",
-    "If the loss at {place} has left you in need, my help is yours.",
+    "I grieve at the news from {place}, and I offer you whatever help I can.",
+    "The tidings from {place} grieve me, so tell me how I may help.",
+    "I heard the news from {place} with regret and would gladly lend you aid.",
+    "If you are left in need after the news from {place}, my help is yours.",
 };
 } // namespace sorry
 
@@ -1000,9 +1001,9 @@ constexpr std::string_view S[] = {
 
 namespace condolence {
 constexpr std::string_view W[] = {
-    "I was grieved to hear of the defeat at {place}. Take heart, for fortune turns.",
+    "I was grieved by the tidings of {place}. Take heart, for fortune turns.",
     "The news from {place} was bitter. My thoughts are with you and your people.",
-    "I am sorry for your losses at {place}. Many good men fell there, I hear.",
+    "Many good men fell, the news from {place} tells me, and I am sorry for every one of them.",
 };
 constexpr std::string_view F[] = {
     "I heard the news with a heavy heart.",
@@ -1011,10 +1012,10 @@ constexpr std::string_view F[] = {
     "My chaplain has said a Mass for your fallen.",
 };
 constexpr std::string_view S[] = {
-    "I share your grief for the defeat at {place}.",
-    "You have my sympathy for your loss at {place}.",
+    "I share your grief at the news from {place}.",
+    "You have my sympathy, for the tidings of {place} were hard.",
     "The fallen of {place} are in my prayers.",
-    "Take heart after {place}, for better days will come.",
+    "Take heart after the news from {place}, for better days will come.",
 };
 } // namespace condolence
 
@@ -1084,21 +1085,21 @@ constexpr std::string_view S[] = {
 
 namespace gloat {
 constexpr std::string_view W[] = {
-    "I have beaten {other}, and soundly. I thought you would like to know.",
-    "You will have heard that I crushed {other} in battle. They will not trouble me again.",
-    "{other} thought to test me, and they have learned their lesson.",
+    "My war with {other} goes just as I meant it to. I thought you would like to know.",
+    "You will have heard how {other} keeps behind its walls while my banners ride where they please.",
+    "{other} thought to test me, and they are learning their lesson.",
 };
 constexpr std::string_view F[] = {
     "My soldiers are singing in the streets.",
     "It has been a fine week for my banners.",
     "I have good news of the war.",
-    "My enemies have learned a hard lesson.",
+    "My enemies are learning a hard lesson.",
 };
 constexpr std::string_view S[] = {
-    "I have beaten {other} in the field.",
-    "{other} has been crushed by my army.",
-    "My host routed {other} and sent them running.",
-    "I have given {other} a beating they will not forget.",
+    "{other} has no answer to my army.",
+    "{other} dares not meet my host.",
+    "My host rides where it pleases in the lands of {other}.",
+    "{other} will soon be suing to me for peace.",
 };
 } // namespace gloat
 
@@ -1222,7 +1223,7 @@ constexpr std::string_view S[] = {
     "I told you {that}, and it was a lie.",
     "I own that I lied when I told you {that}.",
     "When I wrote {that}, I deceived you, and I am sorry.",
-    "I confess I told you {that} falsely, and I ask your pardon.",
+    "I confess that I deceived you when I told you {that}, and I ask your pardon.",
 };
 } // namespace caught
 

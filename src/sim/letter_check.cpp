@@ -5,6 +5,8 @@
 #include <cctype>
 #include <map>
 
+#include "core/defs.h"
+
 namespace zz::letter_check {
 
 namespace {
@@ -124,6 +126,93 @@ std::vector<std::string> problems(std::string_view table, Texts list, const Form
     }
     for (auto d : duplicates(list))
         out.push_back(tab + ": duplicate \"" + std::string(d) + "\"");
+    return out;
+}
+
+namespace {
+
+std::string lowered(std::string_view text) {
+    std::string s(text);
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool any_in(const std::string& low, std::initializer_list<std::string_view> words) {
+    return std::any_of(words.begin(), words.end(),
+                       [&](std::string_view w) { return low.find(w) != std::string::npos; });
+}
+
+// The defaults of the letters' data, and what they must never be read as.
+constexpr std::string_view MISREAD[] = {"at the field", "after the field", "so falsely",
+                                        "your enemy at the field"};
+// Words and turns of phrase of a later age than the letters'.
+constexpr std::string_view MODERN[] = {"stay safe", "account closed", "square now", "shilling",   "minute",
+                                       "okay",      "weekend",        "no problem", "stay strong"};
+// House names that need "the" in running text.
+constexpr std::string_view NEEDS_THE[] = {"Kingdom of", "Lordship of", "Mormaerdom of",  "Jarldom of",
+                                          "Ostmen of",  "Ui Neill",    "Regency Council"};
+// Kinds in which a lord asks for help because it is short, and the plenty they must not boast of.
+constexpr std::string_view NEED_KINDS[] = {"request", "beg", "plea", "help"};
+constexpr std::string_view PLENTY[] = {"barns are full", "full warehouse", "full to the rafters",
+                                       "stores are full", "storehouses are fuller"};
+
+} // namespace
+
+std::vector<std::string> composed_faults(std::string_view letter, std::string_view kind) {
+    std::vector<std::string> out;
+    const std::string low = lowered(letter);
+    if (letter.find_first_of("{}") != std::string_view::npos) out.push_back("a placeholder left over");
+    // Sentence starts: the first letter, and the first letter after a stop and a blank.
+    auto lower_at = [&](std::size_t i) {
+        return i < letter.size() && std::islower(static_cast<unsigned char>(letter[i])) != 0;
+    };
+    if (lower_at(0)) out.push_back("begins in lower case");
+    for (std::size_t i = 0; i + 2 < letter.size(); ++i) {
+        const char c = letter[i];
+        if ((c == '.' || c == '!' || c == '?') && letter[i + 1] == ' ' && lower_at(i + 2)) {
+            const std::size_t from = i >= 12 ? i - 12 : 0;
+            out.push_back("a sentence begins in lower case: \"" +
+                          std::string(letter.substr(from, i + 14 - from)) + "\"");
+        }
+    }
+    // "60 Gold": an amount, a blank, a goods name with its capital.
+    for (const auto good : Defs::RES) {
+        const std::string name(Defs::res_name(good));
+        for (std::size_t at = letter.find(" " + name); at != std::string_view::npos;
+             at = letter.find(" " + name, at + 1)) {
+            const std::size_t end = at + 1 + name.size();
+            const bool word_ends =
+                end >= letter.size() || std::isalpha(static_cast<unsigned char>(letter[end])) == 0;
+            if (at > 0 && std::isdigit(static_cast<unsigned char>(letter[at - 1])) != 0 && word_ends)
+                out.push_back("goods capitalised: \"" + name + "\"");
+        }
+    }
+    for (const auto m : MISREAD)
+        if (low.find(m) != std::string::npos) out.push_back("a default misread: \"" + std::string(m) + "\"");
+    for (const auto m : MODERN)
+        if (low.find(m) != std::string::npos) out.push_back("modern idiom: \"" + std::string(m) + "\"");
+    for (const auto h : NEEDS_THE)
+        for (std::size_t at = letter.find(h); at != std::string_view::npos; at = letter.find(h, at + 1)) {
+            const std::string_view before = letter.substr(at >= 4 ? at - 4 : 0, at >= 4 ? 4 : at);
+            if (before != "the " && before != "The ")
+                out.push_back("a house without its article: \"" + std::string(h) + "\"");
+        }
+    const auto is = [&](std::initializer_list<std::string_view> kinds) {
+        return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+    };
+    if (std::find(std::begin(NEED_KINDS), std::end(NEED_KINDS), kind) != std::end(NEED_KINDS))
+        for (const auto p : PLENTY)
+            if (low.find(p) != std::string::npos)
+                out.push_back("plenty in a letter of need: \"" + std::string(p) + "\"");
+    // A gloat is sent by a lord that is merely stronger than its enemy, so it claims no battle.
+    if (is({"gloat"}) && any_in(low, {"beaten", "crushed", "routed", "in battle", "in the field", "victory"}))
+        out.push_back("a gloat claims a battle");
+    // A truce is offered at war and at peace alike, so it speaks of no fighting.
+    if (is({"truce"}) &&
+        any_in(low, {"bloodshed", "lay down our arms", "put up our swords", "stand guard against you",
+                     "this strife", "our quarrel has cost", "widows"}))
+        out.push_back("a truce speaks of a war");
     return out;
 }
 

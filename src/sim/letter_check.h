@@ -68,4 +68,12 @@ struct Form {
 // an empty list is a fault too, and so are duplicates, blank texts, stray braces and bad spacing.
 std::vector<std::string> problems(std::string_view table, Texts list, const Form& form);
 
+// Faults of a letter or reply as the reader meets it once composed and filled, each a short line:
+// a sentence that begins in lower case (after ".", "!", "?" or an ellipsis, all of which end a part
+// of a letter), a goods word capitalised after its amount ("60 Gold"), a default that does not read
+// ("at the field"), a house name without its article ("war on Kingdom of Powys"), modern idiom, and a
+// placeholder or brace left over. For the kind of letter it also finds a body at odds with what
+// sends it: plenty claimed in a letter of need, a battle claimed by a gloat, a war by a truce.
+std::vector<std::string> composed_faults(std::string_view letter, std::string_view kind = {});
+
 } // namespace zz::letter_check

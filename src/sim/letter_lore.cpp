@@ -16,7 +16,7 @@ constexpr std::string_view JOKES[] = {
     "Why does the miller win every quarrel? He always has grounds.",
     "Why do blacksmiths make such poor witnesses? Every tale they tell is forged.",
     "Why is the cellar the merriest room in the castle? It is full of good spirits.",
-    "Why did the baker take the king's shilling? He meant to rise in the ranks.",
+    "Why did the baker go on crusade? He meant to rise in the world.",
     "Why will my steward never lend to a duck? It always hands him the bill.",
     "Why does the monk never doubt the chapel bell? It has always tolled him true.",
     "Why are my hens so proud? Every one of them lays claim to something.",

@@ -44,7 +44,7 @@ constexpr std::string_view SALUTE_AGGRESSIVE[] = {
     "To {player} at {pseat}, where my scouts tell me you sit snug.",
     "{pname}. You know who writes, and you know what I am.",
     "Hear me, {pname}.",
-    "{pname}, I will be short with you...",
+    "{pname}, I will be short with you.",
     "To whoever sits at {pseat} and thinks so well of {pself}.",
     "{me} writes. Attend.",
 };
@@ -55,7 +55,7 @@ constexpr std::string_view SALUTE_MERCHANT[] = {
     "Most excellent {player}, good day, good trade and good fortune to you!",
     "To {player}, warm regards, and a cask of my best, could I but fold it into this letter.",
     "Ah, {player}! Good day to you, and a better one to your purse.",
-    "Dearest {player}, I write with a full heart and, thank heaven, a full warehouse.",
+    "Dearest {player}, I write with a full heart and, thank heaven, a steady hand.",
     "Worthy {player}, greetings from a friend whose ledger keeps your name in the best column.",
     "My friend {player}, how do you fare? Well, I hope, and buying!",
     "{player}, greetings and good cheer to you and to every counting-house at {pseat}!",
@@ -66,7 +66,7 @@ constexpr std::string_view SALUTE_MERCHANT[] = {
 
 constexpr std::string_view SALUTE_CUNNING[] = {
     "My dear {player}, how pleasant to have a reason to write to you.",
-    "{player}, a quiet word, just between ourselves...",
+    "{player}, a quiet word, just between ourselves.",
     "Greetings, {player}. I hear a great deal, and so much of it concerns you.",
     "To the most interesting {player}, greeting.",
     "Dear {player}, I do hope this letter reaches you and no one else.",
@@ -105,7 +105,7 @@ constexpr std::string_view SALUTE_DEFENSIVE[] = {
     "Good {player}, I send greeting, having first looked twice over my shoulder.",
     "{player}, peace to you, and may no harm come near your walls.",
     "Worthy {player}, forgive my caution, but I greet you by letter and not in person.",
-    "To {player}, with greeting, and with my hope that the roads between us stay safe.",
+    "To {player}, with greeting, and with my hope that the roads between us are kept safe.",
     "{player}, I greet you, and I pray you greet me in the same spirit.",
 };
 
@@ -160,7 +160,7 @@ constexpr std::string_view OPENING_CHEERFUL[] = {
     "The children have made the hall ring with laughter all morning, and I cannot stop smiling.",
     "What a morning it has been at {seat}, all blue sky and birdsong!",
     "My mare has foaled, a fine filly with a white star, and I am as proud as if I had done it myself.",
-    "The harvest is in, the barns are full, and I find myself in a generous mood.",
+    "The harvest is in, the reapers have had their ale, and I find myself in a generous mood.",
     "I rode out at dawn through the orchards, and the world looked so fair that I sat down to write at once.",
     "The bells of {seat} rang for a wedding this morning, and I am merry still.",
     "My physician says I have never been in better health, and for once I believe him.",
@@ -210,7 +210,7 @@ constexpr std::string_view ASIDE_MERCHANT[] = {
     "My ledgers are the finest reading in the land, and I read them every night.",
     "Buy cheap, sell dear and never lend to a man who laughs too loudly: that is my whole creed!",
     "There is no quarrel in the world that a fair price cannot mend.",
-    "My warehouses at {seat} are full to the rafters, praise be to honest trade!",
+    "My counting-house at {seat} hums with honest trade, praise be!",
     "I have a bolt of Flemish cloth that would make a bishop weep, should you ever want one.",
     "A penny saved is a penny that can be lent out at interest, as my old master used to say.",
     "I weigh my friends as I weigh my wool: fairly, and often!",
@@ -365,7 +365,7 @@ constexpr std::string_view CLOSING_DEFENSIVE[] = {
     "Farewell, and watch the roads. {me}.",
     "Yours, if the roads allow, {me}.",
     "For {house}, ever watchful, {me}.",
-    "Stay safe, I beg you. {me}.",
+    "Keep well, and keep your gates barred. {me}.",
     "Written by candlelight behind locked doors, {me}.",
     "Mind the dark, {me}.",
 };

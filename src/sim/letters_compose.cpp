@@ -384,7 +384,11 @@ std::string Letters::_fill(const std::string& text, const std::string& fid, cons
             auto it = data.find(std::string(name));
             if (it == data.end() || !it->is_object() || (name == "goods" && it->empty()))
                 return std::string("goods");
-            return literal(Defs::res_str(Goods::from_var(*it)));
+            // Goods read in lower case inside a sentence: "60 gold, 40 stone".
+            std::string goods = Defs::res_str(Goods::from_var(*it));
+            for (char& c : goods)
+                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            return literal(goods);
         }
         if (name == "goodname") {
             auto it = data.find("goods");

@@ -191,7 +191,9 @@ bool Letters::pick_and_send(const std::string& fid) {
             in(pers, {"defensive", "honourable", "aggressive", "pious"}))
             add("border", 2.5, Var{{"region", spot}, {"amount", 40 + 20 * rank}});
         if (op >= 5.0 && pers != "aggressive") add("feast", 1.5);
-        if (op >= -5.0) add("tournament", 1.5, Var{{"amount", 120 + 40 * rank}});
+        // A lord holds a tournament only when it can pay the purse it offers.
+        if (const int prize = 120 + 40 * rank; op >= -5.0 && purse >= prize)
+            add("tournament", 1.5, Var{{"amount", prize}});
         if (op >= 18.0 && stage < 0.6) add("advice", 2);
         if (op < -25.0 && bold && lp > pp && in(pers, {"aggressive", "cunning", "defensive"}))
             add("threat", 3);

@@ -7,9 +7,11 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "core/data_dir.h"
 #include "core/defs.h"
 #include "core/game.h"
 #include "core/log.h"
+#include "core/names.h"
 #include "core/safe_parse.h"
 
 namespace zz {
@@ -113,11 +115,10 @@ std::filesystem::path resolve(const std::string& p) {
     if (file.is_absolute()) return file;
     std::error_code ec;
     if (!root().empty() && std::filesystem::exists(root() / file, ec)) return root() / file;
-    if (std::filesystem::exists(file, ec)) return file;
-#ifdef ZZ_SOURCE_DIR
-    if (std::filesystem::exists(std::filesystem::path(ZZ_SOURCE_DIR) / file, ec))
-        return std::filesystem::path(ZZ_SOURCE_DIR) / file;
-#endif
+    // Else the data folder as the game finds it, next to the program or in the source tree of a
+    // development build, wherever the program runs from.
+    const std::filesystem::path data = DataDir::find(DataDir::program_dir());
+    if (!data.empty() && std::filesystem::exists(data / file, ec)) return data / file;
     return root().empty() ? file : root() / file;
 }
 
@@ -440,7 +441,15 @@ std::string Phrases::_who(const Var& v, const Game& g) {
 }
 
 std::string Phrases::arg_text(std::string_view type, const Var& v, const Game& g) {
-    if (type == "player" || type == "lord" || type == "who") return _who(v, g);
+    if (type == "player" || type == "lord" || type == "who") {
+        // A computer lord's house takes its article in the sentence ("the Kingdom of Gwynedd"); the
+        // pickers list the names as they are.
+        const auto id = id_of(v);
+        if (id && !g.PX.contains(*id))
+            if (auto it = g.F.find(*id); it != g.F.end() && it->second.kind == "lord")
+                return Names::in_text(_who(v, g));
+        return _who(v, g);
+    }
     if (type == "n") {
         const auto d = amount_of(v);
         return d ? _num(static_cast<long long>(std::trunc(*d))) : "some";

@@ -262,7 +262,8 @@ void Dialogs::battle_prompt(GameScreen* gs, const Var& b) {
         Q_EMIT screen->request_battle(b);
     });
     lead->setObjectName("TakeCommand");
-    lead->setToolTip("Watch and lead the battle yourself. Earn more honour!");
+    lead->setToolTip("You cannot lead on the field yet: your captain fights this battle for you, as he "
+                     "would if you left it to him.");
     const Units& mine = attacking ? rec.aunits : rec.dunits;
     if (Game::men(mine) <= 0 && ctx.militia <= 0) {
         lead->setEnabled(false);

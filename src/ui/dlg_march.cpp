@@ -81,22 +81,11 @@ void refresh(Game& g, MarchState& st) {
         st.odds->setStyleSheet(QString("color: %1;").arg(col.name()));
     }
     if (st.eta) {
-        const double speed = n > 0 ? g.army_speed(army, st.sea) : Defs::ARMY_SPEED;
-        std::vector<Point> pts;
-        if (st.sea)
-            pts = g._sea_pts(st.from, st.to);
-        else if (st.hostile)
-            pts = {g.place_pos(st.from), g.place_pos(st.to)};
-        else
-            pts = g._land_pts(g.me, st.from, st.to);
-        const double slow = st.sea ? g.sea_slow(st.from, n) : 1.0;
+        // The same way and legs the order gives the army.
+        const Route way = g.armies->way(g.me, st.from, st.to, st.mode, st.sea);
         double t = 0.0;
-        for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
-            const double len = std::hypot(pts[i + 1][0] - pts[i][0], pts[i + 1][1] - pts[i][1]);
-            const bool at_sea = st.sea && i >= 1 && i <= 3;
-            const double v = at_sea ? Defs::SHIP_SPEED / std::max(slow, 1.0) : speed;
-            t += len / std::max(v, 1e-6);
-        }
+        for (const double leg : g.armies->legs_of(g.me, st.from, way, army))
+            t += leg;
         const double pace = g.pace > 0 ? g.pace : 1.0;
         st.eta->setText(QString("Arrives in about %1").arg(qs(Game::fmt_time(t / pace))));
     }
@@ -208,6 +197,8 @@ void Dialogs::march(GameScreen* gs, const std::string& from, const std::string& 
     }
     // 5.4 The online world's reason against this attack.
     if (st->hostile && g.multi) st->block = g._attack_block(g.me, to);
+    // The window refuses a way the routes do not know, as the gate does.
+    if (st->block.empty()) st->block = g.armies->send_check(g.me, from, to, st->mode, st->sea);
     if (!st->block.empty()) body->add(K::wrap_label(qs(st->block), 18, K::C_BAD, 560));
     // 5.5 The modes.
     const bool camp = g.wilds && g.wilds->is_camp(to);

@@ -189,7 +189,8 @@ QString MapWorld::relation_text(const Game& g, const std::string& owner) {
 
 QStringList MapWorld::place_tip(const Game& g, const std::string& id) {
     QStringList out;
-    if (g.wilds && g.wilds->is_find(id)) {
+    // Finds and outlaw camps speak for themselves: a camp is no site of richness and workers.
+    if (g.wilds && (g.wilds->is_find(id) || g.wilds->is_camp(id))) {
         for (const auto& line : g.wilds->tip(id))
             out << qs(line);
         return out;

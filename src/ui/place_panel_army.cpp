@@ -10,6 +10,7 @@
 
 #include "core/defs.h"
 #include "core/game.h"
+#include "core/hire_check.h"
 #include "ui/custom_draw.h"
 #include "ui/game_screen.h"
 #include "ui/icon_rect.h"
@@ -288,14 +289,8 @@ void PlacePanel::_unit_row(const std::string& sid, const std::string& u, QColor 
     const Defs::UnitDef* d = Defs::unit(u);
     if (!d) return;
     std::string why;
-    if (!merc) {
-        why = g.unit_check(sid, u);
-    } else if (g.lvl(sid, "tavern") < d->bl) {
-        why = fmt("Needs an Inn level %d", d->bl).toStdString();
-    } else if (d->rank > g.P().rank) {
-        why = fmt("Requires the rank of %s", std::string(Defs::rank_title(d->rank, g.P().female)).c_str())
-                  .toStdString();
-    }
+    // The orders' own checks, in their own words.
+    why = merc ? merc_check(g, sid, u) : g.unit_check(sid, u);
     const int t = g.tier_of(g.me, u);
     const QString each_text = merc ? QString()
                                    : fmt("%s each", Game::fmt_time(d->time / g.train_speed(sid, d->b) *

@@ -349,9 +349,84 @@ void PlacePanel::_site_mine(const std::string& oid) {
     live();
     _dyn.push_back(live);
 
-    // Sending workers and carts, the camp's works and giving the site up are orders still to come.
-    _add_text("Workers, carts and the camp's works cannot be ordered from here yet.", K::C_INK2, 15);
-    if (!home.empty() && g.S.contains(home)) _add_text(qs("Goods go to " + g.sname(home)), K::C_INK, 15);
+    // The deeds of workers and carts: their effect shows in the live lines, so only carts rebuild.
+    const bool has_home = !home.empty() && g.S.contains(home);
+    const QString home_name = has_home ? qs(g.sname(home)) : QString();
+    const QString kind_lower = qs(kd ? std::string(kd->name) : g.SITES.at(oid).kind).toLower();
+    zz::Box* deeds = K::hbox(4);
+    deeds->setObjectName("SiteDeeds");
+    deeds->add(K::label("Workers:", 15));
+    for (const int n : {5, 10}) {
+        KButton* b = K::small_button(fmt("+%d", n), [this, oid, n, kind_lower] {
+            const auto o = g_.O.find(oid);
+            if (o == g_.O.end()) return;
+            const std::string from = o->second.home;
+            if (from.empty() || !g_.S.contains(from)) return;
+            if (const std::string e = g_.send_workers(from, oid, n); !e.empty()) {
+                _toast_err(e);
+                return;
+            }
+            if (gs)
+                gs->show_toast(fmt("%d peasants walk from %s to the %s.", n, g_.sname(from).c_str(),
+                                   kind_lower.toUtf8().constData()),
+                               "info");
+        });
+        b->setObjectName(qs("Workers_" + std::to_string(n)));
+        b->setToolTip(fmt("Send peasants from %s to work here. More workers, more goods.",
+                          has_home ? home_name.toUtf8().constData() : "home"));
+        deeds->add(b);
+    }
+    KButton* fewer = K::small_button("-5", [this, oid] { g_.recall_workers(oid, 5); });
+    fewer->setObjectName("Workers_back");
+    deeds->add(fewer);
+    deeds->add(K::label("Carts:", 15));
+    KButton* less = K::small_button("-", [this, oid] {
+        const auto o = g_.O.find(oid);
+        if (o == g_.O.end()) return;
+        g_.site_set_carts(oid, o->second.carts - 1);
+        rebuild();
+    });
+    less->setObjectName("Carts_less");
+    deeds->add(less);
+    KButton* more = K::small_button("+", [this, oid] {
+        const auto o = g_.O.find(oid);
+        if (o == g_.O.end()) return;
+        const int before = o->second.carts;
+        g_.site_set_carts(oid, before + 1);
+        const auto after = g_.O.find(oid);
+        if (after != g_.O.end() && after->second.carts == before) {
+            const std::string h = after->second.home;
+            _toast_err(h.empty() || !g_.S.contains(h)
+                           ? std::string("No home town.")
+                           : "No free carts in " + g_.sname(h) + ". Build or upgrade its Market.");
+        }
+        rebuild();
+    });
+    more->setObjectName("Carts_more");
+    deeds->add(more);
+    deeds->box()->addStretch(1);
+    body->add(deeds);
+    if (has_home) {
+        zz::Box* goes = K::hbox(6);
+        goes->add(K::label("Goods go to " + home_name, 15), 1);
+        std::vector<std::string> reach;
+        for (const auto& sid : g.settlements_of(g.me))
+            if (g.site_in_reach(sid, oid)) reach.push_back(sid);
+        if (reach.size() > 1) {
+            KButton* change = K::small_button("Change", [this, oid, reach] {
+                const auto o = g_.O.find(oid);
+                if (o == g_.O.end()) return;
+                const auto at = std::find(reach.begin(), reach.end(), o->second.home);
+                const std::string next =
+                    at == reach.end() || at + 1 == reach.end() ? reach.front() : *(at + 1);
+                g_.site_set_home(oid, next);
+                rebuild();
+            });
+            change->setObjectName("ChangeHome");
+            goes->add(change);
+        }
+        body->add(goes);
+    }
 
     _heading("CAMP");
     zz::Box* camp = K::hbox(6);
@@ -364,8 +439,50 @@ void PlacePanel::_site_mine(const std::string& oid) {
     col->add(_text(fmt("Room for %d workers, stores %d, palisade +%d%% defence", Defs::camp_workers(st.lvl),
                        int(Defs::camp_store(st.lvl)), 12 * st.lvl),
                    K::C_INK2, 14));
+    zz::Box* cost_area = K::hbox(0);
+    cost_area->setObjectName("CostArea");
+    col->add(cost_area);
     camp->add(col, 1);
+    KButton* up = K::small_button("Upgrade", [this, oid] {
+        if (_rushed()) return;
+        if (const std::string e = g_.upgrade_site(oid); !e.empty())
+            _toast_err(e);
+        else
+            rebuild();
+    });
+    up->setObjectName("UpgradeCamp");
+    camp->add(up);
     body->add(camp);
+    const auto camp_live = [this, oid, cost_area, up] {
+        const Game& g = g_;
+        const auto o = g.O.find(oid);
+        if (o == g.O.end()) return;
+        const SiteState& s = o->second;
+        if (!s.cq.empty()) {
+            K::clear(cost_area);
+            cost_area->setProperty("sig", QVariant());
+            cost_area->add(K::label(fmt("Building... %s", Game::fmt_time(s.cq.front().t / _pace()).c_str()),
+                                    14, K::C_INK, "bold"));
+            up->setEnabled(false);
+            up->setText("Upgrade");
+            return;
+        }
+        if (s.lvl >= Defs::CAMP_MAX) {
+            _cost_into(cost_area, Goods{}, Goods{});
+            up->setEnabled(false);
+            up->setText("Max");
+            return;
+        }
+        const bool homed = !s.home.empty() && g.S.contains(s.home);
+        _cost_into(cost_area, homed ? Defs::camp_cost(s.lvl + 1).goods() : Goods{},
+                   homed ? _have(s.home) : Goods{});
+        const std::string why = g.site_upgrade_check(oid);
+        up->setText("Upgrade");
+        up->setEnabled(why.empty());
+        up->setToolTip(qs(why));
+    };
+    camp_live();
+    _dyn.push_back(camp_live);
 
     _heading("GUARDS");
     if (st.gar.empty())
@@ -407,6 +524,20 @@ void PlacePanel::_site_mine(const std::string& oid) {
         if (gs) gs->begin_pick(oid, "attack");
     }));
     body->add(row);
+    body->add(K::sep_line());
+    const QString site_name = qs(g.SITES.at(oid).name);
+    KButton* leave = K::button("Abandon this site", [this, oid, site_name] {
+        if (!actions.confirm) return;
+        actions.confirm(
+            QString("Abandon %1?").arg(site_name),
+            "Your workers and guards will walk home and the site will be free for anyone to claim.",
+            [this, oid] {
+                g_.abandon_site(oid);
+                rebuild();
+            });
+    });
+    leave->setObjectName("AbandonSite");
+    body->add(leave);
 }
 
 void PlacePanel::_site_free(const std::string& oid) {

@@ -270,7 +270,7 @@ void PlacePanel::_tab_town() {
                   K::C_INK2, 15);
     }
 
-    g_._ensure_slots(sid);
+    // The plots as the world holds them: building the view never writes to the world.
     const auto& slots = g_.S.at(sid).slots;
     int used = 0;
     for (const Plot& p : slots)

@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/data_dir.h"
 #include "app/main_scene.h"
 #include "app/map_reading.h"
 #include "core/clock.h"
+#include "core/data_dir.h"
 #include "core/game.h"
 #include "media/res.h"
 #include "three/battle3d.h"
@@ -196,6 +196,40 @@ TEST(MainNewGame, RaisingTheBannerFoundsTheRealmAndShowsTheGame) {
     Touch::reset();
 }
 
+// Until the battle can be led on the field, "Take Command!" has the captain fight it: no battle
+// counts as commanded and no battle scene opens.
+TEST(MainTakeCommand, TheCaptainFightsItAndNothingCountsAsCommanded) {
+    GameSetup setup;
+    setup.data_dir = std::filesystem::path(ZZ_FIXTURES) / "small";
+    setup.seed = 3;
+    Game game(setup);
+    ASSERT_EQ(game.new_game(Var{{"nosave", true}}), "");
+    Main m(game, UserArgs());
+    ASSERT_TRUE(m.start());
+    m.show_game();
+    const std::string seat = game.P().seat;
+    Var b = Var::object();
+    b["id"] = "tc";
+    b["region"] = "launceston";
+    b["att"] = game.me;
+    b["def"] = game.place_owner("launceston");
+    b["aunits"] = Var{{"spearman", 40}};
+    b["dunits"] = save_value(game.place_gar("launceston"));
+    b["from"] = seat;
+    b["kind"] = "army";
+    b["mode"] = "attack";
+    b["player_side"] = "att";
+    game.pending_battles.push_back(b);
+    Q_EMIT m.gs()->request_battle(b);
+    flush_deletes();
+    EXPECT_FALSE(m.battle());
+    EXPECT_TRUE(game.pending_battles.empty());
+    EXPECT_EQ(game.P().stats.commanded, 0);
+    ASSERT_FALSE(game.reports().empty());
+    EXPECT_FALSE(game.reports().back().commanded);
+    Touch::reset();
+}
+
 TEST_F(MainFixture, AReplayPausesTheWorldAndASecondIsIgnored) {
     Main m(game, UserArgs());
     m.start();
@@ -271,7 +305,11 @@ TEST(DataDir, FoundNextToTheProgramElseInTheSourceTree) {
     fs::create_directories(tmp / "bin");
     fs::create_directories(tmp / "inst" / "fonts");
     EXPECT_EQ(DataDir::find(tmp / "inst"), tmp / "inst");
-    EXPECT_EQ(DataDir::find(tmp / "bin"), fs::path(ZZ_SOURCE_DIR));
+    // A development build falls back to its source tree; any other build keeps to the folder given.
+    if (DataDir::source_tree().empty())
+        EXPECT_EQ(DataDir::find(tmp / "bin"), tmp / "bin") << "a build without the source-tree fallback";
+    else
+        EXPECT_EQ(DataDir::find(tmp / "bin"), fs::path(ZZ_SOURCE_DIR));
     fs::remove_all(tmp);
 }
 

@@ -1,5 +1,7 @@
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -36,4 +38,33 @@ TEST(MapIcons, PackagedSetIsComplete) {
     EXPECT_LT(MapIcons::base_size("town_00"), MapIcons::base_size("town_10"));
     EXPECT_LT(MapIcons::base_size("town_10"), MapIcons::base_size("town_19"));
     EXPECT_LT(MapIcons::base_size("site_iron_0"), MapIcons::base_size("site_iron_2"));
+}
+
+// What the map shows of each icon: nothing cut off by the edge of its square, and no two kinds with
+// the same picture (nor two so alike that a player cannot tell them apart).
+TEST(MapIcons, WholeAndEachItsOwn) {
+    constexpr int PX = 128;
+    std::vector<QImage> imgs;
+    for (const auto& n : MapIcons::names()) {
+        const QImage img = MapIcons::draw(n, PX).convertToFormat(QImage::Format_ARGB32);
+        int edge = 0;
+        for (int i = 0; i < PX; ++i)
+            for (const QPoint q : {QPoint(i, 0), QPoint(i, PX - 1), QPoint(0, i), QPoint(PX - 1, i)})
+                edge += qAlpha(img.pixel(q)) != 0 ? 1 : 0;
+        EXPECT_EQ(edge, 0) << n << " is cut off at the edge of its square";
+        imgs.push_back(img);
+    }
+    const auto& names = MapIcons::names();
+    for (std::size_t a = 0; a < imgs.size(); ++a)
+        for (std::size_t b = a + 1; b < imgs.size(); ++b) {
+            int differ = 0;
+            for (int y = 0; y < PX; ++y)
+                for (int x = 0; x < PX; ++x) {
+                    const QRgb u = imgs[a].pixel(x, y), v = imgs[b].pixel(x, y);
+                    const int d = std::abs(qRed(u) - qRed(v)) + std::abs(qGreen(u) - qGreen(v)) +
+                                  std::abs(qBlue(u) - qBlue(v)) + std::abs(qAlpha(u) - qAlpha(v));
+                    differ += d > 60 ? 1 : 0;
+                }
+            EXPECT_GT(differ, PX * PX / 100) << names[a] << " and " << names[b] << " look the same";
+        }
 }

@@ -10,6 +10,7 @@
 #include "battle/battle_record.h"
 #include "core/armies.h"
 #include "core/battles.h"
+#include "core/orders.h"
 #include "fixtures/fixture_map.h"
 #include "fixtures/recording_sounds.h"
 
@@ -93,13 +94,10 @@ TEST_F(Armies_, BadOrdersAreRefusedAndChangeNothing) {
         {"foreign source", "player", "launceston", "tavistock", ok, false, "attack", 0},
         {"another lord's order", "severn", "cornwall", "tavistock", ok, false, "attack", 0},
         {"unknown target", "player", "cornwall", "atlantis", ok, false, "attack", 0},
-        {"too far by land", "player", "cornwall", "wiltshire", ok, false, "attack", 0},
-        {"by sea with no harbour", "player", "cornwall", "tavistock", ok, true, "attack", 0},
         {"mode home", "player", "cornwall", "tavistock", ok, false, "home", 0},
         {"mode chase", "player", "cornwall", "tavistock", ok, false, "chase", 0},
         {"mode settle", "player", "cornwall", "tintagel", ok, false, "settle", 0},
         {"unknown mode", "player", "cornwall", "tavistock", ok, false, "pillage", 0},
-        {"move to an enemy", "player", "cornwall", "tavistock", ok, false, "move", 0},
         {"negative count", "player", "cornwall", "tavistock", Var{{"spearman", -5}}, false, "attack", 0},
         {"fractional count", "player", "cornwall", "tavistock", Var{{"spearman", 2.5}}, false, "attack", 0},
         {"huge count", "player", "cornwall", "tavistock", Var{{"spearman", 1e300}}, false, "attack", 0},
@@ -118,6 +116,63 @@ TEST_F(Armies_, BadOrdersAreRefusedAndChangeNothing) {
         EXPECT_EQ(gar(), before) << c.what;
     }
     EXPECT_TRUE(sounds.played.empty());
+}
+
+// The order sends what the routes do not know; the gate (the deed from outside) and the windows
+// refuse those ways.
+TEST_F(Armies_, TheOrderSendsWhatTheRoutesRefuseAndTheGateDoesNot) {
+    // marlborough lies beyond devon, which is not the player's; wight is an island.
+    g._change_owner("marlborough", "player", Units{});
+    g._change_owner("wight", "player", Units{});
+    g.set_rel("player", "severn", "peace");
+    const Var ok{{"spearman", 2}};
+    struct Case {
+        const char* what;
+        std::string tgt;
+        Var units;
+        bool sea;
+        std::string mode;
+        double workers;
+        std::size_t pts; // way points of the army sent
+        bool by_ship;
+    };
+    const Case cases[] = {
+        {"an attack too far by land", "wiltshire", ok, false, "attack", 0, 2, false},
+        {"an attack by sea with no harbour", "tavistock", ok, true, "attack", 0, 6, true},
+        {"a move on a free village", "tavistock", ok, false, "move", 0, 2, false},
+        {"a move to an own place across foreign land", "marlborough", ok, false, "move", 0, 3, false},
+        {"a move to an own island", "wight", ok, false, "move", 0, 6, true},
+        {"a move by sea to an own island", "wight", ok, true, "move", 0, 6, true},
+        {"a move on a lord at peace", "glamorgan", ok, false, "move", 0, 6, true},
+        {"aid to a lord at peace", "glamorgan", ok, false, "aid", 0, 6, true},
+        {"a move on a ruin", "tintagel", ok, false, "move", 0, 2, false},
+        {"workers alone to a foreign site", "dartmoor", Var::object(), false, "workers", 5, 2, false},
+    };
+    for (const Case& c : cases) {
+        const Units before = gar();
+        // The gate refuses the deed and nothing moves.
+        const OrderRun r = run_order(g, "send_army", Var::array({"cornwall", c.tgt, c.units, c.sea, c.mode}));
+        EXPECT_TRUE(r.ran) << c.what;
+        EXPECT_EQ(r.ret, Var(std::string())) << c.what;
+        EXPECT_TRUE(g.A.empty()) << c.what;
+        EXPECT_FALSE(g.armies->send_check("player", "cornwall", c.tgt, c.mode, c.sea).empty()) << c.what;
+        // The order itself sends them.
+        const std::string id = g.send_army("player", "cornwall", c.tgt, c.units, c.sea, c.mode, c.workers);
+        ASSERT_FALSE(id.empty()) << c.what;
+        const Army& a = g.A.at(id);
+        EXPECT_EQ(a.pts.size(), c.pts) << c.what;
+        EXPECT_EQ(a.sea, c.by_ship) << c.what;
+        EXPECT_EQ(a.legs.size() + 1, a.pts.size()) << c.what;
+        EXPECT_EQ(a.workers, int(c.workers)) << c.what;
+        EXPECT_EQ(Game::men(a.units), c.units.empty() ? 0 : 2) << c.what;
+        g.A.clear();
+        gar() = before;
+    }
+    // What the routes know passes the gate.
+    const OrderRun r = run_order(g, "send_army", Var::array({"cornwall", "launceston", ok, false, "attack"}));
+    ASSERT_TRUE(r.ret.is_string());
+    EXPECT_FALSE(r.ret.get<std::string>().empty());
+    EXPECT_EQ(g.A.size(), 1u);
 }
 
 TEST_F(Armies_, PathPositionEtaAndAtSea) {

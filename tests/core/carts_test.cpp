@@ -199,12 +199,14 @@ TEST_F(Carts_, RobbersTakeTheGoodsUnlessTheEscortDrivesThemOff) {
     }
     Cart c = placed("player", g.place_pos("devon"));
     c.goods.set("wood", 40);
-    c.escort = Units{{"knight", 60}};
+    // Ten knights drive off the seven robbers of the first years and lose a share by strength,
+    // not by heads: one man, not four.
+    c.escort = Units{{"knight", 10}};
     g.C.insert_or_assign(c.id, c);
     g._cart_danger(c.id);
     ASSERT_TRUE(g.C.contains(c.id));
     EXPECT_EQ(last_log(), "Outlaws attacked your carts near Devon - but your escort drove them off!");
-    EXPECT_LT(g.C.at(c.id).escort.get("knight"), 60);
+    EXPECT_EQ(g.C.at(c.id).escort.get("knight"), 9);
     // A returning convoy is never tested.
     g.C.at(c.id).escort.clear();
     g.C.at(c.id).back = true;

@@ -538,9 +538,21 @@ TEST_F(Lords, AlliancesAndTheLimitsOfAid) {
     const std::string back = home_army_of("h3");
     ASSERT_FALSE(back.empty());
     EXPECT_EQ(g.A.at(back).units.get("spearman"), 150);
+    const auto& told = g.PX.at("h3")->chronicle;
+    ASSERT_GE(told.size(), 2u);
+    EXPECT_EQ(told[told.size() - 2].text,
+              g.sname("devon") +
+                  " can hold no more than 600 allied soldiers: 150 of yours turn back for home.");
+    EXPECT_EQ(last_log("h3"),
+              "Your 50 soldiers have reached " + g.sname("devon") + " and stand guard with " + BRYN + ".");
     EXPECT_EQ(g.aid_check("wiltshire", "devon"),
               g.sname("devon") + " holds as many allied soldiers as it can (600).");
-    EXPECT_EQ(g.send_army("h3", "wiltshire", "devon", Var{{"spearman", 5}}, false, "aid"), "");
+    // The gate refuses more; the order itself would send them to be turned back on arrival.
+    const std::size_t armies = g.A.size();
+    EXPECT_EQ(
+        run_order(g, "send_army", Var::array({"wiltshire", "devon", Var{{"spearman", 5}}, false, "aid"})).ret,
+        Var(std::string()));
+    EXPECT_EQ(g.A.size(), armies);
     g.world.aid_max = 0;
     g.S.at("devon").allies.clear();
     EXPECT_EQ(g.aid_check("wiltshire", "devon"),
@@ -776,10 +788,14 @@ TEST_F(Lords, BadInputIsRefusedAndChangesNothing) {
         ASSERT_TRUE(r.ran) << d.name;
         EXPECT_TRUE(r.ret.is_string() && !r.ret.get<std::string>().empty()) << d.name << " " << r.ret;
     }
-    // Counts that are not whole, and guards sent without an alliance.
+    // Counts that are not whole; guards sent without an alliance, which the gate refuses.
     EXPECT_EQ(g.send_army("h1", "cornwall", "devon", Var{{"spearman", 2.5}}, false, "aid"), "");
-    EXPECT_EQ(g.send_army("h1", "cornwall", "devon", Var{{"spearman", 5}}, false, "aid"), "");
-    EXPECT_EQ(g.send_army("h1", "cornwall", "devon", Var{{"spearman", 5}}, false, "move"), "");
+    for (const char* mode : {"aid", "move"})
+        EXPECT_EQ(
+            run_order(g, "send_army", Var::array({"cornwall", "devon", Var{{"spearman", 5}}, false, mode}))
+                .ret,
+            Var(std::string()))
+            << mode;
     EXPECT_EQ(snapshot(), before);
 
     // The lord it faces may still answer.

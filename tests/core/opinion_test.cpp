@@ -411,8 +411,8 @@ TEST(DeclareWar, FromPeaceTruceAllianceAndWar) {
         for (const auto& e : g.chronicle())
             log.emplace_back(e.text, e.kind);
         std::vector<std::pair<std::string, std::string>> want_log;
-        if (c.betrayal) want_log.emplace_back("Edmund broke faith with Kingdom of Scots!", "bad");
-        want_log.emplace_back("You have declared war on Kingdom of Scots.", "war");
+        if (c.betrayal) want_log.emplace_back("Edmund broke faith with the Kingdom of Scots!", "bad");
+        want_log.emplace_back("You have declared war on the Kingdom of Scots.", "war");
         EXPECT_EQ(log, want_log) << c.before;
         EXPECT_EQ(part(w.parts("scots"), "At war with you"), -30.0);
 

@@ -53,7 +53,7 @@ TEST(AiDigest, FourHoursOnTheSmallMap) {
         clock.advance(1.0);
         g._resolve_pending_battles();
     }
-    EXPECT_EQ(digest(g), "28b0c978489caa45");
+    EXPECT_EQ(digest(g), "b1e7917dd667f89f");
     EXPECT_EQ(g._audit_caches(), std::vector<std::string>{});
 }
 
@@ -68,6 +68,6 @@ TEST(AiDigest, CatchUpOnTheFullMap) {
         g._resolve_pending_battles();
     }
     g.run_offline(3600.0);
-    EXPECT_EQ(digest(g), "d12d8a57ad54ea53");
+    EXPECT_EQ(digest(g), "0f92f300cae85bb6");
     EXPECT_EQ(g._audit_caches(), std::vector<std::string>{});
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/defs.h"
+#include "core/names.h"
 #include "fixtures/fixture_map.h"
 #include "sim/ai.h"
 
@@ -252,7 +253,7 @@ TEST_F(Offers, TradeAcceptedMovesTheGoodsBothWaysAndARemovedLetterHasExpired) {
     EXPECT_DOUBLE_EQ(g.offers().back()["exp"].get<double>(), g.clock + 600.0);
     const double wood = g.stock_of(town, "wood"), gold = g.F.at("player").res.gold();
     const double lord_wood = g.F.at(fid).res.get("wood");
-    EXPECT_EQ(g.ai->answer_offer(id, true), "Trade complete with " + g.F.at(fid).name + ".");
+    EXPECT_EQ(g.ai->answer_offer(id, true), "Trade complete with " + Names::in_text(g.F.at(fid).name) + ".");
     EXPECT_NEAR(g.stock_of(town, "wood"), wood - 20.0, 1e-9);
     EXPECT_NEAR(g.F.at("player").res.gold(), gold + 50.0, 1e-9);
     EXPECT_NEAR(g.F.at(fid).res.get("wood"), lord_wood + 20.0, 1e-9);

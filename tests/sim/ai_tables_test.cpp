@@ -123,3 +123,26 @@ TEST_F(AiWorldTables, TwoProngsArriveTogether) {
         if (army.owner == "regency" && army.from == a.src && army.target == a.t) marched = true;
     EXPECT_TRUE(marched);
 }
+
+TEST_F(AiWorldTables, AMerchantLordsSellswordsJoinTheGarrisonAtOnceWithoutAnInn) {
+    Faction& f = g.F.at("regency");
+    f.pers = "merchant";
+    Purse::of(f.res).gold() = 650;
+    g.set_rel("regency", "severn", "war");
+    const std::string at = f.capital;
+    ASSERT_FALSE(at.empty());
+    for (Plot& pl : g.S.at(at).slots)
+        if (pl.b == "tavern") pl = Plot{};
+    ASSERT_EQ(g.lvl(at, "tavern"), 0);
+    const Units before = g.S.at(at).gar;
+    g.ai->_hire("regency", g.settlements_of("regency"));
+    Units want = before;
+    want.add("sellsword", 1);
+    want.add("merc_xbow", 2);
+    EXPECT_EQ(g.S.at(at).gar, want);
+    EXPECT_DOUBLE_EQ(g.F.at("regency").res.gold(), 650 - 315);
+    EXPECT_DOUBLE_EQ(g.F.at("regency").hire_cd, g.clock + 480.0);
+    // Not again before the time is up.
+    g.ai->_hire("regency", g.settlements_of("regency"));
+    EXPECT_EQ(g.S.at(at).gar, want);
+}

@@ -81,6 +81,54 @@ TEST(LetterCheck, FindsPlaceholdersAndFaults) {
     EXPECT_EQ(lc::problems("T", lt::Texts(none).subspan(1), {}).size(), 1u);
 }
 
+// The faults that letters once showed, each found, and the sound forms of the same sentences passed.
+TEST(LetterCheck, ComposedLettersAreReadAsAPlayerReadsThem) {
+    struct Case {
+        std::string_view text, kind;
+        std::string_view fault; // a piece of the fault's line; empty for a letter without fault
+    };
+    const std::vector<Case> cases{
+        {"They say you fled the field at the field before the dust had settled.", "taunt", "at the field"},
+        {"I hear you routed your enemy at the field. Well done!", "praise", "at the field"},
+        {"I confess I told you something that was not so falsely.", "caught", "so falsely"},
+        {"I offer you 60 Gold for 40 Stone.", "trade", "goods capitalised"},
+        {"Just between ourselves... the Kingdom of Powys is weak.", "", "lower case"},
+        {"Good day. the winter is hard.", "", "lower case"},
+        {"you will regret it.", "", "lower case"},
+        {"Kingdom of Leinster has declared war on Ostmen of Dublin!", "", "article"},
+        {"Regency Council thanks you.", "", "article"},
+        {"Stay safe, I beg you.", "", "modern"},
+        {"Account closed.", "", "modern"},
+        {"We are square now.", "", "modern"},
+        {"Meet me in 5 minutes.", "", "modern"},
+        {"Why did the baker take the king's shilling?", "", "modern"},
+        {"The harvest is in, the barns are full. We have no food left, so send 60 food.", "request",
+         "plenty"},
+        {"I have beaten the Kingdom of Powys in the field.", "gloat", "battle"},
+        {"There has been enough bloodshed between us. I propose a truce.", "truce", "war"},
+        {"To {pname}, greeting.", "", "placeholder"},
+        // Sound forms.
+        {"They say your men fled from the field before the dust had settled.", "taunt", ""},
+        {"I offer you 60 gold for 40 stone. The Iron Bridge is mine.", "trade", ""},
+        {"Just between ourselves. The Kingdom of Powys is weak; the Ostmen of Dublin are weaker.", "", ""},
+        {"The Regency Council thanks you. P.S. House Bigod sends word.", "", ""},
+        {"My war with the Kingdom of Powys goes well.", "gloat", ""},
+        {"The harvest is in, the barns are full.", "harvest", ""},
+        {"Let us agree to a truce, and keep our swords sheathed a while.", "truce", ""},
+    };
+    for (const auto& c : cases) {
+        const auto found = lc::composed_faults(c.text, c.kind);
+        if (c.fault.empty()) {
+            EXPECT_CLEAN(found);
+            continue;
+        }
+        EXPECT_TRUE(std::any_of(found.begin(), found.end(),
+                                [&](const std::string& f) { return f.find(c.fault) != std::string::npos; }))
+            << c.text << "\n"
+            << joined(found);
+    }
+}
+
 TEST(LetterWords, TablesHaveEveryKeyAndCount) {
     for (auto p : lt::PERSONALITIES) {
         SCOPED_TRACE(std::string(p));

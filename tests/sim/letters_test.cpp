@@ -13,6 +13,7 @@
 #include "fixtures/fixture_map.h"
 #include "fixtures/recording_sounds.h"
 #include "sim/ai.h"
+#include "sim/letter_check.h"
 #include "sim/letter_reply_tables.h"
 #include "sim/letter_tables.h"
 #include "sim/letters.h"
@@ -429,7 +430,7 @@ TEST_F(World, FillingTakesTheDataThenPlainWordsAndNeverReadsNamesAsPlaceholders)
               "Some gold from another house, and goods for your castle.");
     EXPECT_EQ(
         L->_fill("I want {goods}, chiefly {goodname}.", fid, Var{{"goods", Var{{"iron", 20}, {"food", 5}}}}),
-        "I want 5 Food, 20 Iron, chiefly iron.");
+        "I want 5 food, 20 iron, chiefly iron.");
     // Lore that names a placeholder is filled by a later pass.
     EXPECT_EQ(L->_fill("Hear this: {joke}", fid,
                        Var{{"joke", "the friar of {other} lost his mule."}, {"other", "mercia"}}),
@@ -563,6 +564,76 @@ TEST_F(World, SampledLettersAndRepliesLeaveNothingUnfilled) {
         }
     }
     EXPECT_GT(n, 1000);
+}
+
+// Letters as the player reads them: every kind from every personality in every band, at war and at
+// peace, with the data's defaults and with a battle's own place, and replies to every key; none with
+// a default that reads wrong, capitalised goods, a lower-case sentence start, a house without its
+// article, modern idiom or a body at odds with what sends it.
+TEST_F(World, ComposedLettersReadRight) {
+    const std::vector<double> moods{-0.8, 0.0, 0.8};
+    const std::string town = g.S.begin()->second.seat;
+    std::vector<std::string> faults;
+    int n = 0;
+    for (const auto pers : lt::PERSONALITIES) {
+        const std::string fid = lord_of(pers);
+        for (const std::string rel : {"peace", "war"}) {
+            g.set_rel(g.me, fid, rel);
+            for (double m : moods) {
+                g.F.at(fid).mood = m;
+                for (const auto kind : lt::body_kinds())
+                    for (const Var& data :
+                         {Var::object(), Var{{"place", "the field"}, {"foe", "your enemy"}},
+                          Var{{"place", town}, {"goods", Var{{"iron", 20}, {"food", 5}}}}}) {
+                        const std::string text = L->write(fid, std::string(kind), data);
+                        ++n;
+                        for (const auto& f : letter_check::composed_faults(text, kind))
+                            faults.push_back(std::string(kind) + ": " + f + "\n    " + text);
+                    }
+                for (const auto& row : lr::REPLY())
+                    for (const bool pleased : {true, false}) {
+                        const std::string r = L->_reply(fid, std::string(row.key),
+                                                        Var{{"answer", "a candle"},
+                                                            {"advice", "Trust no ferryman."},
+                                                            {"fact", "The realm is quiet, for once."},
+                                                            {"about", "They are friends of mine."}},
+                                                        pleased);
+                        ++n;
+                        for (const auto& f : letter_check::composed_faults(r))
+                            faults.push_back(std::string(row.key) + ": " + f + "\n    " + r);
+                    }
+            }
+        }
+    }
+    EXPECT_GT(n, 5000);
+    std::string shown;
+    for (std::size_t i = 0; i < faults.size() && i < 40; ++i)
+        shown += faults[i] + "\n";
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first:\n" << shown;
+}
+
+// A lord offers a tournament's purse only when its treasury holds it.
+TEST_F(World, NoTournamentForAPurseTheLordCannotPay) {
+    const std::string fid = lord_of("honourable");
+    g.add_mod(fid, "Old friends", 20.0, 3.0); // well enough disposed to invite the player
+    std::map<std::string, int> kinds;
+    for (const double gold : {5000.0, 13.0}) {
+        int tournaments = 0;
+        for (int i = 0; i < 400; ++i) {
+            Purse::of(g.F.at(fid).res).gold() = gold;
+            L->pick_and_send(fid);
+            for (const auto& o : g.offers()) {
+                tournaments += o.value("type", "") == "tournament" ? 1 : 0;
+                ++kinds[o.value("type", "")];
+            }
+            g.offers().clear();
+        }
+        if (gold > 1000.0)
+            EXPECT_GT(tournaments, 0) << "a rich lord holds tournaments too";
+        else
+            EXPECT_EQ(tournaments, 0) << "a purse the lord does not have";
+    }
+    EXPECT_GT(kinds.size(), 3u);
 }
 
 // --- bad input -------------------------------------------------------------------------------------

@@ -287,7 +287,7 @@ TEST_F(Render, PlayersAndLordsOnline) {
     EXPECT_FALSE(Phrases::arg_ok("lord", "h2", g));
     EXPECT_EQ(Phrases::check("who", {"h3", "scots", "h2", "devon"}, g), "");
     EXPECT_EQ(Phrases::render("who", {"h3", "scots", "h2", "devon"}, g),
-              "Anna h3 of House Penrose and The King of Scots and Anna h2 of House Penrose hold Devon.");
+              "Anna h3 of House Penrose and the King of Scots and Anna h2 of House Penrose hold Devon.");
 
     // A human lord known only by faction record, as other lords appear on a player's machine.
     g.F["h9"].kind = "player";
@@ -399,4 +399,23 @@ TEST_F(Render, PickerChoices) {
     ASSERT_EQ(shires.size(), g.MAP.size());
     for (std::size_t i = 1; i < shires.size(); ++i)
         EXPECT_LT(shires[i - 1].label, shires[i].label);
+}
+
+// The packaged book is found as the game finds its data folder, whatever the working folder.
+TEST(PhraseBookFolder, FoundFromAnyWorkingFolder) {
+    namespace fs = std::filesystem;
+    const fs::path was = fs::current_path();
+    const fs::path away = fs::path(::testing::TempDir()) / ("zz_phrases_cwd_" + std::to_string(::getpid()));
+    fs::create_directories(away);
+    fs::current_path(away);
+    Phrases::path = std::string(Phrases::PATH);
+    Phrases::reload();
+    const int n = Phrases::count();
+    const std::string read = Phrases::path;
+    fs::current_path(was);
+    fs::remove_all(away);
+    Phrases::path = PACKAGED;
+    Phrases::reload();
+    EXPECT_GT(n, 0) << read;
+    EXPECT_EQ(fs::path(read).filename(), "phrases.json");
 }

@@ -152,6 +152,9 @@ TEST_F(BattleDialogs, ForEverShowsNoNoteAndTakeCommandHandsTheBattleOver) {
     });
     KButton* lead = button(prompt, "TakeCommand");
     ASSERT_TRUE(lead && lead->isEnabled());
+    // Until the battle can be led, the tooltip says the captain fights it.
+    EXPECT_TRUE(lead->toolTip().contains("your captain fights this battle for you"))
+        << lead->toolTip().toStdString();
     lead->click();
     lead->click();
     EXPECT_EQ(asks, 1);

@@ -142,3 +142,24 @@ TEST_F(MarchDialogs, AWindowFromAPlaceNotOursOpensNothing) {
     EXPECT_TRUE(gs->windows().empty());
     EXPECT_TRUE(toasts().contains("That cannot be done."));
 }
+
+// The time the window gives is the time of the legs the order gives the army, roads and all.
+TEST_F(MarchDialogs, TheArrivalTimeIsThatOfTheLegsTheOrderGives) {
+    game._change_owner("launceston", game.me, Units{});
+    game.P().tech["roads"] = 5;
+    Dlg::march(gs.get(), seat(), "launceston", "move");
+    QWidget* w = win("MarchWindow");
+    ASSERT_TRUE(w);
+    QString shown;
+    for (auto* l : w->findChildren<QLabel*>())
+        if (l->text().startsWith("Arrives in about ")) shown = l->text();
+    ASSERT_FALSE(shown.isEmpty());
+    button(w, "SendButton")->click();
+    ASSERT_EQ(game.A.size(), 1u);
+    const Army& a = game.A.begin()->second;
+    double t = 0.0;
+    for (const double leg : a.legs)
+        t += leg;
+    const double pace = game.pace > 0 ? game.pace : 1.0;
+    EXPECT_EQ(shown.toStdString(), "Arrives in about " + Game::fmt_time(t / pace));
+}

@@ -178,6 +178,21 @@ TEST_F(MapFixture, FindsAreMarkedFromZoomThreePointTwoAndClickSelectsThem) {
     EXPECT_TRUE(tip[2].startsWith("About "));
 }
 
+// An outlaw camp's tooltip is the wilds' own: where, how many, their hoard; no site richness.
+TEST_F(MapFixture, AnOutlawCampsTooltipIsTheWildsOwn) {
+    g.wilds->clear();
+    const Point at{g.place_pos("cornwall")[0] + 30, g.place_pos("cornwall")[1] + 10};
+    const std::string oid = g.wilds->spawn_camp(true, true, at);
+    ASSERT_FALSE(oid.empty());
+    std::vector<std::string> want = g.wilds->tip(oid);
+    const QStringList tip = MapWorld::place_tip(g, oid);
+    ASSERT_EQ(tip.size(), int(want.size()));
+    for (std::size_t i = 0; i < want.size(); ++i)
+        EXPECT_EQ(tip[int(i)].toStdString(), want[i]);
+    EXPECT_TRUE(tip.join("\n").contains("Outlaws: "));
+    EXPECT_FALSE(tip.join("\n").contains("Richness"));
+}
+
 TEST_F(MapFixture, LookTiersAreCachedForThreeSecondsUnlessAShireChanges) {
     const int first = view->place_tier("cornwall");
     g.S.at("cornwall").keep += 5;

@@ -205,3 +205,56 @@ TEST_F(PanelOrders, AForeignArmyCanBeInterceptedFromItsWindow) {
     EXPECT_FALSE(win("ArmyInfo"));
     EXPECT_TRUE(win("InterceptWindow"));
 }
+
+// An own site's deeds go through the site orders: workers, carts, the camp's upgrade, giving it up.
+TEST_F(PanelOrders, AnOwnSitesWorkersCartsWorksAndAbandonment) {
+    rich();
+    game._take_site("carn_brea", game.me, Units{{"spearman", 2}}, 0, seat());
+    ASSERT_EQ(game.O.at("carn_brea").home, seat());
+    show("carn_brea");
+    EXPECT_FALSE(ptexts().contains("cannot be ordered from here yet"));
+    EXPECT_TRUE(ptexts().contains(QString::fromStdString("Goods go to " + game.sname(seat()))));
+
+    // Workers walk from the home.
+    const auto armies = game.A.size();
+    ASSERT_TRUE(pbutton("Workers_5"));
+    pbutton("Workers_5")->click();
+    EXPECT_EQ(game.A.size(), armies + 1);
+    EXPECT_TRUE(toasts().join("|").contains(
+        QString::fromStdString("5 peasants walk from " + game.sname(seat()) + " to the ")));
+
+    // A cart more with no Market at home: the order changes nothing and the panel says where to build.
+    for (Plot& pl : game.S.at(seat()).slots)
+        if (pl.b == "market") pl = Plot{};
+    game._invalidate();
+    const int carts = game.O.at("carn_brea").carts;
+    show("carn_brea");
+    pbutton("Carts_more")->click();
+    EXPECT_EQ(game.O.at("carn_brea").carts, carts);
+    EXPECT_TRUE(toasts().join("|").contains(
+        QString::fromStdString("No free carts in " + game.sname(seat()) + ". Build or upgrade its Market.")));
+
+    // The upgrade button stands as the site's own check says.
+    KButton* up = pbutton("UpgradeCamp");
+    ASSERT_TRUE(up);
+    const std::string why = game.site_upgrade_check("carn_brea");
+    EXPECT_EQ(up->isEnabled(), why.empty());
+    EXPECT_EQ(up->toolTip().toStdString(), why);
+    if (why.empty()) {
+        const int lvl = game.O.at("carn_brea").lvl;
+        up->click();
+        EXPECT_TRUE(!game.O.at("carn_brea").cq.empty() || game.O.at("carn_brea").lvl > lvl);
+    }
+
+    // Giving it up asks first.
+    show("carn_brea");
+    pbutton("AbandonSite")->click();
+    flush();
+    KButton* yes = nullptr;
+    for (QWidget* w : gs->windows())
+        if (KButton* b = button(w, "Yes")) yes = b;
+    ASSERT_TRUE(yes);
+    EXPECT_EQ(game.place_owner("carn_brea"), game.me);
+    yes->click();
+    EXPECT_NE(game.place_owner("carn_brea"), game.me);
+}

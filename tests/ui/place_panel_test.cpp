@@ -262,6 +262,45 @@ TEST_F(PlacePanelTest, ARebuildAfterAChangeShowsWhatAFreshPanelShows) {
     }
 }
 
+// The mercenary rows refuse in the hiring order's own words, whatever stands in the way.
+TEST_F(PlacePanelTest, MercenaryRowsCarryTheHiringOrdersRefusal) {
+    rich();
+    struct Case {
+        int inn, rank;
+        const char* want; // the order's answer for crossbowmen
+    };
+    for (const Case& c : {Case{1, 1, "Needs an Inn level 2 here."}, Case{2, 0, "Requires a higher rank."}}) {
+        Settlement& s = game.S.at(seat());
+        for (Plot& pl : s.slots)
+            if (pl.b == "tavern") pl = Plot{};
+        for (Plot& pl : s.slots)
+            if (pl.free()) {
+                pl = Plot{"tavern", c.inn};
+                break;
+            }
+        game.P().rank = c.rank;
+        game._invalidate();
+        open("recruit");
+        QWidget* r = row("Unit_merc_xbow");
+        ASSERT_TRUE(r) << c.want;
+        const std::string said = game.hire_mercs(seat(), "merc_xbow", 5);
+        EXPECT_EQ(said, c.want);
+        EXPECT_EQ(find<QLabel>("Refusal", r)->text().toStdString(), said);
+        for (KButton* b : r->findChildren<KButton*>())
+            EXPECT_EQ(b->toolTip().toStdString(), said);
+    }
+}
+
+// Building the town view changes nothing in the world: a place short of plots stays short.
+TEST_F(PlacePanelTest, TheTownViewWritesNothingWhileItIsBuilt) {
+    Settlement& s = game.S.at(seat());
+    ASSERT_GT(s.slots.size(), 2u);
+    s.slots.resize(2);
+    open("town");
+    EXPECT_EQ(game.S.at(seat()).slots.size(), 2u);
+    EXPECT_TRUE(texts().contains("PLOTS  ("));
+}
+
 TEST_F(PlacePanelTest, RefusedOrdersStandAsDisabledButtonsWithTheCheckTextAndToastWhenForced) {
     open("recruit");
     // Some kind the seat cannot train: its buttons carry unit_check's words.

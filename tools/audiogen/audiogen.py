@@ -21,7 +21,7 @@ import numpy as np  # noqa: E402
 
 import music  # noqa: E402
 import sfx  # noqa: E402
-from dsp import SR, fade, normalise, rng_for, trim_tail, write_wav  # noqa: E402
+from dsp import SR, fade, level, rng_for, trim_tail, write_wav  # noqa: E402
 
 OGG_QUALITY = "3"
 # Effects longer than this go out as Ogg Vorbis (smaller); shorter ones as 16-bit WAV.
@@ -33,11 +33,12 @@ def take_name(name, take):
 
 
 def make_effect(name, take):
-    takes, peak_db, recipe = sfx.EFFECTS[name]
+    takes, level_db, recipe = sfx.EFFECTS[name]
     x = recipe(rng_for("sfx", name, take), take)
     x = x - np.mean(x)
     x = trim_tail(x, floor_db=-60.0, keep=0.03)
-    return normalise(fade(x, 0.0008, 0.01), peak_db)
+    # Levelled by loudness, not by peak: a click and a horn at their peaks are 15 dB apart to the ear.
+    return level(fade(x, 0.0008, 0.01), level_db)
 
 
 def serial_of(name):

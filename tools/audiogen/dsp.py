@@ -232,6 +232,29 @@ def normalise(x, peak_db):
     return x if p <= 0 else x * (10 ** (peak_db / 20.0) / p)
 
 
+def loudness_db(x, window=0.1):
+    """The level of a sound as the ear meets it: the RMS of its loudest `window` seconds, in dBFS."""
+    x = x.mean(axis=0) if x.ndim == 2 else x
+    n = max(1, int(window * SR))
+    c = np.concatenate([[0.0], np.cumsum(x * x)])
+    e = (c[n:] - c[:-n]) / n if len(x) > n else np.array([c[-1] / n])
+    return 10 * np.log10(np.max(e) + 1e-20)
+
+
+def level(x, level_db, ceiling_db=-1.0):
+    """Scaled to `level_db` by loudness_db; peaks over the ceiling are rounded off, not clipped."""
+    x = x * 10 ** ((level_db - loudness_db(x)) / 20.0)
+    c = 10 ** (ceiling_db / 20.0)
+    if np.max(np.abs(x)) > c:
+        # A soft knee from half the ceiling up: the body of the sound keeps its level.
+        k = 0.5 * c
+        a = np.abs(x)
+        over = a > k
+        a[over] = k + (c - k) * np.tanh((a[over] - k) / (c - k))
+        x = np.sign(x) * a
+    return x
+
+
 def trim_tail(x, floor_db=-66.0, keep=0.02):
     """Cut trailing near-silence, keeping a short fade."""
     a = np.max(np.abs(x), axis=0) if x.ndim == 2 else np.abs(x)

@@ -128,30 +128,65 @@ def music_title(rng):
     return master(s.loop(reverb_ir(rng, 3.0, 2.4, 1.2, predelay=0.025), 0.3))
 
 
-# --- music_map: a pastoral round in G mixolydian, three beats to the bar ----------
+# --- music_map: a pastoral suite in G mixolydian and E dorian, three beats to the bar --
+# Long enough (144 bars, four and a half minutes) that an hour on the map hears it a dozen times, not forty:
+# the round of the first part, an interlude in E, tunes of its own for fiddle and flute, and a return.
 
 MAP_CHORDS = [("G2", "M"), ("F2", "M"), ("C3", "M"), ("G2", "M"), ("E2", "m"), ("A2", "m"), ("F2", "M"),
               ("G2", "M")]
+MAP_CHORDS2 = [("E2", "m"), ("D2", "M"), ("C3", "M"), ("D2", "M"), ("E2", "m"), ("G2", "M"), ("A2", "m"),
+               ("D2", "M")]
 MAP_A = mel("D5 G5 A5  C6:1.5 A5:.5 F5  G5 E5 C5  D5:3  E5 G5 B5  A5:1.5 G5:.5 E5  F5 A5 C6:.5 A5:.5  G5:3")
 MAP_B = mel("B5 A5 G5  A5 F5 C5  E5:1.5 F5:.5 G5  D5:2 B4  E5 D5 B4  C5 E5 A5  G5 F5 D5  G5:3")
+MAP_C = mel("E5 G5 A5  B5:1.5 A5:.5 G5  F#5 E5 D5  E5:3  G5 A5 B5  D6:1.5 B5:.5 A5  G5 E5 F#5  D5:3")
+MAP_D = mel("B5:2 A5  G5:2 E5  D5 E5 G5  A5:3  B5 D6 B5  A5:1.5 G5:.5 E5  D5 B4 D5  E5:3")
+
+
+def low(notes):
+    return [(f / 2 if f else None, b) for f, b in notes]
 
 
 def music_map(rng):
-    s = Score(96, 3, 48, rng)
+    s = Score(96, 3, 144, rng)
     lu, h = lute(rng), harp(rng, decay=2.0, bright=0.45)
     fl = lambda f, d: ins.flute(f, d, rng, vel=1.0, vib=4.8)
+    fd = lambda f, d: ins.fiddle(f, d, rng, vel=0.8)
+    # The round: lute throughout, flute and harp taking the tunes in turn.
     for sec in range(6):
         arpeggiate(s, MAP_CHORDS, sec * 8, lu, [0, 2, 3, 1, 4, 2], 0.5, p=-0.3, gain=0.3)
     drone(s, rng, [ins.hz("G2"), ins.hz("D3")], 0, 48, gain=0.04, p=0.1)
     s.line(MAP_A, 8 * 3, fl, p=0.25, gain=0.28)
     s.line(MAP_B, 16 * 3, fl, p=0.25, gain=0.28)
-    s.line([(f / 2 if f else None, b) for f, b in MAP_A], 24 * 3, h, p=0.15, gain=0.34)
+    s.line(low(MAP_A), 24 * 3, h, p=0.15, gain=0.34)
     s.line(mel("r:3 G5:3 F5:3 E5:3 D5:3 B4:3 C5:3 D5:3"), 24 * 3, fl, p=0.35, gain=0.14)
     s.line(MAP_A, 32 * 3, fl, p=0.25, gain=0.28)
-    s.line([(f / 2 if f else None, b) for f, b in MAP_B], 40 * 3, h, p=0.15, gain=0.3)
+    s.line(low(MAP_B), 40 * 3, h, p=0.15, gain=0.3)
     s.line(mel("B4:6 C5:3 B4:3 G4:3 A4:3 A4:3 G4:3"), 40 * 3, fl, p=0.3, gain=0.12)
-    for bar in range(16, 48):  # a tabor on the down beat, lighter echoes
-        if bar >= 40 and bar % 2:
+    # The interlude in E: harp alone over a drone, then the fiddle's tune and the flute's.
+    arpeggiate(s, MAP_CHORDS2, 48, h, [0, 1, 2, 3, 2, 1], 0.5, p=-0.2, gain=0.3)
+    drone(s, rng, [ins.hz("E2"), ins.hz("B2")], 48, 48, gain=0.035, p=-0.1)
+    for sec in range(1, 6):
+        arpeggiate(s, MAP_CHORDS2, 48 + sec * 8, lu, [0, 2, 1, 3, 2, 4], 0.5, p=-0.3, gain=0.28)
+    s.line(MAP_C, 56 * 3, fd, p=0.2, gain=0.22, legato=0.95)
+    s.line(MAP_D, 64 * 3, fl, p=0.25, gain=0.28)
+    s.line(low(MAP_C), 72 * 3, h, p=0.15, gain=0.34)
+    s.line(mel("r:3 B5:3 A5:3 G5:3 F#5:3 E5:3 D5:3 E5:3"), 72 * 3, fl, p=0.35, gain=0.13)
+    s.line(MAP_C, 88 * 3, fl, p=0.25, gain=0.26)
+    s.line(low(MAP_D), 88 * 3, fd, p=-0.15, gain=0.14, legato=0.95)
+    # The return to G: the round again, its tunes passed between fiddle, harp and flute.
+    for sec in range(6):
+        arpeggiate(s, MAP_CHORDS, 96 + sec * 8, lu, [0, 2, 3, 1, 4, 2], 0.5, p=-0.3, gain=0.3)
+    drone(s, rng, [ins.hz("G2"), ins.hz("D3")], 96, 48, gain=0.04, p=0.1)
+    s.line(MAP_B, 96 * 3, fd, p=0.2, gain=0.22, legato=0.95)
+    s.line(MAP_A, 104 * 3, fd, p=0.2, gain=0.22, legato=0.95)
+    s.line(low(MAP_B), 112 * 3, h, p=0.15, gain=0.34)
+    s.line(MAP_A, 120 * 3, fl, p=0.25, gain=0.28)
+    s.line(low(MAP_A), 120 * 3, h, p=0.1, gain=0.2)
+    s.line(MAP_B, 128 * 3, fl, p=0.25, gain=0.26)
+    s.line(mel("B4:6 C5:3 B4:3 G4:3 A4:3 A4:3 G4:3"), 136 * 3, fl, p=0.3, gain=0.12)
+    for bar in list(range(16, 48)) + list(range(56, 80)) + list(range(88, 144)):
+        # A tabor on the down beat, lighter echoes; quiet in the interlude's first and fifth parts.
+        if (40 <= bar < 48 or bar >= 136) and bar % 2:
             continue
         s.add(ins.drum(rng, f0=120, dur=0.6, decay=0.15, slap=0.3, snare=0.2), bar * 3, 0.0, 0.16)
         s.add(ins.drum(rng, f0=170, dur=0.4, decay=0.08, slap=0.3), bar * 3 + 2, 0.0, 0.07)
@@ -186,13 +221,12 @@ def music_battle(rng):
     lu = lambda f, d: ins.pluck(f, 0.7, rng, bright=0.8, decay=0.35, pos=0.12, course=True)
     hn = lambda f, d: ins.brass(f, d, rng, bright=0.9, release=0.2, scoop=40)
     fd = lambda f, d: ins.fiddle(f, d, rng)
-    war_drums(s, rng, 0, 4, full=False)
-    war_drums(s, rng, 4, 32)
-    war_drums(s, rng, 36, 4, full=False)
-    for bar in range(36, 40):  # a roll into the loop
+    # The drums run whole through the seam: the roll at the end leads into full drums at the start.
+    war_drums(s, rng, 0, 40)
+    for bar in range(36, 40):  # a roll into the loop, rising to the weight of its first down beat
         for k in range(16):
             s.add(ins.drum(rng, f0=170, dur=0.3, decay=0.05, slap=0.4, snare=0.7), bar * 4 + k * 0.25, 0.3,
-                  0.08 + 0.12 * ((bar - 36) * 16 + k) / 64)
+                  0.1 + 0.25 * ((bar - 36) * 16 + k) / 64)
     drone(s, rng, [ins.hz("A1"), ins.hz("E2")], 0, 40, gain=0.07)
     ost = [0, 0, 2, 0, 1, 0, 3, 2]
     for sec, chords in ((4, BATTLE_CHORDS), (12, BATTLE_CHORDS), (20, BATTLE_CHORDS2), (28, BATTLE_CHORDS2)):

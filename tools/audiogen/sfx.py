@@ -366,18 +366,19 @@ def hit(rng, take):
 
 
 def clash(rng, take):
-    x = buf(1.0)
+    x = buf(0.6)
     if take in (3, 6):  # sword on a wooden shield
         place(x, ins.wood_knock(rng, f=rng.uniform(300, 420), decay=0.07, dur=0.5, hardness=1.2), 0)
-        place(x, 0.35 * ins.metal_ring(rng, f=rng.uniform(1800, 2500), decay=0.1, dur=0.5, partials=6), 0)
-    else:  # steel on steel
-        place(x, ins.metal_ring(rng, f=rng.uniform(1400, 2300), decay=rng.uniform(0.18, 0.35), dur=0.9,
-                                partials=10, spread=4.0), 0)
-        place(x, 0.5 * burst(rng, 0.08, 0.01, lo=2500, hi=10000), 0)
-    if take in (4, 8):  # a scrape as the blades part
-        place(x, 0.3 * whoosh(rng, 0.15, 5000, 3000, 4), n_of(0.03))
-    place(x, 0.3 * burst(rng, 0.1, 0.015, lo=100, hi=800), 0)
-    return wet(x, "field", 0.12)
+        place(x, 0.3 * ins.metal_ring(rng, f=rng.uniform(2600, 3400), decay=0.05, dur=0.3, partials=12), 0)
+    else:  # steel on steel: a hard crack, a dense cluster of high partials that dies at once, the edges grinding
+        place(x, 0.9 * burst(rng, 0.03, 0.004, lo=3000, hi=14000), 0)
+        place(x, 0.6 * ins.metal_ring(rng, f=rng.uniform(2700, 3500), decay=rng.uniform(0.04, 0.07), dur=0.3,
+                                      partials=28, spread=3.2), 0)
+        place(x, 0.45 * whoosh(rng, rng.uniform(0.07, 0.12), 9000, 5000, 3), n_of(0.004))
+    if take in (4, 8):  # a longer scrape as the blades part
+        place(x, 0.35 * whoosh(rng, 0.2, 7000, 3500, 4), n_of(0.03))
+    place(x, 0.3 * burst(rng, 0.08, 0.012, lo=120, hi=900), 0)  # the weight behind the blow
+    return wet(x, "field", 0.1)
 
 
 def gallop(rng, take):
@@ -486,36 +487,37 @@ def splash(rng, take):
     return wet(x, "field", 0.15)
 
 
-# name: (number of takes, peak level in dBFS, recipe)
+# name: (takes, level in dBFS as loudness_db of dsp.py measures it, recipe). Every level lies within
+# 6 dB of every other, the interface a little under the world, the loudest moments a little over.
 EFFECTS = {
-    "click": (3, -6, click),
-    "hover": (2, -10, hover),
-    "select": (2, -6, select),
-    "deny": (2, -5, deny),
-    "order": (3, -5, order),
-    "build": (3, -4, build),
-    "built": (2, -3, built),
-    "train": (3, -4, train),
-    "coins": (4, -5, coins),
-    "march": (3, -3, march),
-    "cart": (2, -5, cart),
-    "ram": (3, -2, ram),
-    "letter": (2, -4, letter),
-    "horn": (2, -3, horn),
-    "alarm": (2, -3, alarm),
-    "fanfare": (2, -2, fanfare),
-    "quest": (1, -3, quest),
-    "victory": (1, -1.5, victory),
-    "defeat": (1, -2, defeat),
-    "volley": (3, -3, volley),
-    "splash": (2, -4, splash),
-    "clash": (8, -3, clash),
-    "arrow": (6, -5, arrow),
-    "hit": (6, -4, hit),
-    "gallop": (3, -4, gallop),
-    "fire": (3, -4, fire),
-    "die": (6, -4, die),
-    "breach": (3, -1.5, breach),
-    "catapult": (3, -3, catapult),
-    "boom": (4, -2, boom),
+    "click": (3, -19, click),
+    "hover": (2, -19, hover),
+    "select": (2, -19, select),
+    "deny": (2, -18, deny),
+    "order": (3, -17, order),
+    "build": (3, -16, build),
+    "built": (2, -15, built),
+    "train": (3, -16, train),
+    "coins": (4, -16, coins),
+    "march": (3, -16, march),
+    "cart": (2, -17, cart),
+    "ram": (3, -15, ram),
+    "letter": (2, -16, letter),
+    "horn": (2, -15, horn),
+    "alarm": (2, -15, alarm),
+    "fanfare": (2, -14, fanfare),
+    "quest": (1, -15, quest),
+    "victory": (1, -14, victory),
+    "defeat": (1, -14, defeat),
+    "volley": (3, -15, volley),
+    "splash": (2, -16, splash),
+    "clash": (8, -15, clash),
+    "arrow": (6, -17, arrow),
+    "hit": (6, -16, hit),
+    "gallop": (3, -16, gallop),
+    "fire": (3, -17, fire),
+    "die": (6, -16, die),
+    "breach": (3, -14, breach),
+    "catapult": (3, -15, catapult),
+    "boom": (4, -14, boom),
 }

@@ -14,7 +14,8 @@ from scipy.sparse import coo_matrix
 from scipy.sparse.csgraph import dijkstra
 from shapely.geometry import LineString, MultiLineString, Point, Polygon, box
 from shapely.affinity import translate
-from shapely.ops import linemerge, unary_union
+from shapely.ops import linemerge, substring, unary_union
+from shapely.prepared import prep
 
 from shapes import MapError, _seed, polygons_of, project, project_latlon, wiggle
 
@@ -281,6 +282,11 @@ def labels(off):
     return out
 
 
+# How far past the outlines a road may run (banks a hair apart), and where a step between two
+# cells is probed for water.
+WATER_SLACK = 0.15
+WATER_PROBES = (1 / 6, 2 / 6, 3 / 6, 4 / 6, 5 / 6)
+
 # Cost factor of following a road already laid.
 ROAD_REUSE = 0.35
 TERRAIN_COST = {"mountains": 2.4, "hills": 1.45, "moor": 1.3, "marsh": 1.7, "forest": 1.15}
@@ -324,6 +330,17 @@ def roads(regions, geoms_off, nb, W, H, land_off):
     noise = (noise - noise.min()) / max(1e-9, noise.max() - noise.min())
     cost = cost * (0.6 + 1.0 * noise)
     land = np.isfinite(cost)
+    # Land as a road may cross it: the outlines and a hair over, for banks drawn a touch apart.
+    dry_shape = land_off.buffer(WATER_SLACK)
+    dry = prep(dry_shape)
+    coastal = np.zeros(owner.shape, dtype=bool)
+    for poly in polygons_of(land_off):
+        for ring in [poly.exterior] + list(poly.interiors):
+            L = ring.length
+            for k in range(int(L / 0.5) + 1):
+                q = ring.interpolate(k * 0.5)
+                cx, cy = int(q.x // cell), int(q.y // cell)
+                coastal[max(0, cy - 1):cy + 2, max(0, cx - 1):cx + 2] = True
     # Graph over land cells, 8 neighbours.
     node = np.full(owner.shape, -1, dtype=np.int64)
     node[land] = np.arange(land.sum())
@@ -340,9 +357,23 @@ def roads(regions, geoms_off, nb, W, H, land_off):
             ca = cost[0:ny - dy, 0:nx - dx]
             cb = cost[dy:ny, dx:nx]
         m = (a >= 0) & (b >= 0)
-        rows.append(a[m])
-        cols.append(b[m])
-        wts.append(L * cell * (ca[m] + cb[m]) / 2)
+        if dx < 0:
+            ya, xa = np.nonzero(m)
+            xa = xa - dx
+        else:
+            ya, xa = np.nonzero(m)
+        # A step between two land cells whose straight way crosses water (a river mouth, a haven,
+        # a firth narrower than a cell) is no road: only steps by cells on the coast are tested.
+        keep = np.ones(len(ya), dtype=bool)
+        near = coastal[ya, xa] | coastal[ya + dy, xa + dx]
+        for k in np.nonzero(near)[0]:
+            x0, y0 = (xa[k] + 0.5) * cell, (ya[k] + 0.5) * cell
+            x1, y1 = x0 + dx * cell, y0 + dy * cell
+            if not all(dry.contains(Point(x0 + (x1 - x0) * t, y0 + (y1 - y0) * t)) for t in WATER_PROBES):
+                keep[k] = False
+        rows.append(a[m][keep])
+        cols.append(b[m][keep])
+        wts.append((L * cell * (ca[m] + cb[m]) / 2)[keep])
     rows = np.concatenate(rows)
     cols = np.concatenate(cols)
     wts = np.concatenate(wts)
@@ -357,19 +388,25 @@ def roads(regions, geoms_off, nb, W, H, land_off):
         return ((cc + 0.5) * cell, (rr + 0.5) * cell)
 
     def node_at(xy):
+        """The nearest land cell whose spur from xy stays on land (else the nearest at all)."""
         c = int(xy[0] // cell)
         rr = int(xy[1] // cell)
         best = None
+        wet_best = None
         for rad in range(0, 6):
             for y in range(rr - rad, rr + rad + 1):
                 for x in range(c - rad, c + rad + 1):
                     if 0 <= x < nx and 0 <= y < ny and node[y, x] >= 0:
                         d = (x - c) ** 2 + (y - rr) ** 2
-                        if best is None or d < best[0]:
+                        cx, cy = (x + 0.5) * cell, (y + 0.5) * cell
+                        spur_dry = math.dist(xy, (cx, cy)) < 0.3 or dry.contains(LineString([xy, (cx, cy)]))
+                        if spur_dry and (best is None or d < best[0]):
                             best = (d, node[y, x])
+                        if wet_best is None or d < wet_best[0]:
+                            wet_best = (d, node[y, x])
             if best:
                 return best[1]
-        return -1
+        return wet_best[1] if wet_best else -1
 
     # Which pairs to join: neighbouring seats (all of them when close, else the spanning tree),
     # and each village to its seat.
@@ -469,6 +506,19 @@ def roads(regions, geoms_off, nb, W, H, land_off):
         if path:
             lay(path)
             ends.append((xy, src))
+    # A village whose way the coarse grid cannot find (a neck of land narrower than a cell, as at
+    # Howth) looks again on a fine grid around it, keeping to the land.
+    fine_ways = []
+    road_pts = np.array([xy_of(k) for k in np.nonzero(on_road)[0]])
+    for d0, i, _, xy in sorted(vills):
+        if not len(road_pts):
+            break
+        near = np.min(np.hypot(road_pts[:, 0] - xy[0], road_pts[:, 1] - xy[1]))
+        if near <= FINE_NEAR:
+            continue
+        way = _fine_way(xy, road_pts, dry)
+        if way:
+            fine_ways.append(way)
     stops = {k for _, k in ends}
     # Chains of used grid edges become polylines.
     adj = {}
@@ -512,11 +562,20 @@ def roads(regions, geoms_off, nb, W, H, land_off):
         for p, q in zip(coarse, coarse[1:]):
             wavy += wiggle(p, q, amp=0.07, min_len=5.0)[1:]
         line = LineString(_chaikin(wavy, 2))
-        if line.difference(land_shape).length > 0.01 * line.length + 0.5:
+        if line.difference(land_shape).length > 0.01 * line.length + 0.5 or not dry.contains(line):
             line = LineString(_chaikin(list(LineString(pts).simplify(1.0).coords), 2))
-        n = max(1, int(round(line.length / 5.0)))
-        samp = [line.interpolate(line.length * k / n) for k in range(n + 1)]
-        segs += [(p.x, p.y, q.x, q.y) for p, q in zip(samp, samp[1:])]
+        if not dry.contains(line):
+            line = LineString(pts)  # the grid's own way, which keeps to the land
+        segs += _dry_chords(line, dry)
+    # A fine way ends on a point of a road as drawn, so that it joins the road and ends nowhere.
+    verts = np.array([(q[0], q[1]) for q in segs] + [(q[2], q[3]) for q in segs])
+    for way in fine_ways:
+        end = way[-1]
+        k = int(np.argmin(np.hypot(verts[:, 0] - end[0], verts[:, 1] - end[1])))
+        joint = (float(verts[k, 0]), float(verts[k, 1]))
+        if math.dist(joint, end) > 0.05:
+            way = list(way) + [joint]
+        segs += _dry_chords(LineString(way), dry)
     # Short spurs from each place's exact position onto its grid cell.
     for xy, k in ends:
         c = xy_of(k)
@@ -532,6 +591,82 @@ def roads(regions, geoms_off, nb, W, H, land_off):
         seen_s.add(key)
         out.append(q)
     return out, owner
+
+
+def _dry_chords(line, dry):
+    """The line cut into segments of about 5 units; where a chord would cross water, the line's
+    own finer points stand instead."""
+    n = max(1, int(round(line.length / 5.0)))
+    ds = [line.length * k / n for k in range(n + 1)]
+    out = []
+    for a, b in zip(ds, ds[1:]):
+        p, q = line.interpolate(a), line.interpolate(b)
+        if dry.contains(LineString([p, q])):
+            out.append((p.x, p.y, q.x, q.y))
+            continue
+        pts = list(substring(line, a, b).coords)
+        out += [(u[0], u[1], v[0], v[1]) for u, v in zip(pts, pts[1:])]
+    return out
+
+
+# A village farther than this from every road looks for its way on the fine grid, cells of
+# FINE_CELL units within FINE_REACH of it.
+FINE_NEAR = 6.0
+FINE_CELL = 0.75
+FINE_REACH = 60.0
+
+
+def _fine_way(xy, road_pts, dry):
+    """The shortest way over land from xy to the nearest road point, on a fine grid; None when
+    none lies within reach (an island without roads)."""
+    x0, y0 = xy[0] - FINE_REACH, xy[1] - FINE_REACH
+    n = int(2 * FINE_REACH / FINE_CELL)
+    xs = x0 + (np.arange(n) + 0.5) * FINE_CELL
+    ys = y0 + (np.arange(n) + 0.5) * FINE_CELL
+    ok = np.zeros((n, n), dtype=bool)
+    for r in range(n):
+        for c in range(n):
+            ok[r, c] = dry.contains(Point(xs[c], ys[r]))
+    node = np.full((n, n), -1, dtype=np.int64)
+    node[ok] = np.arange(ok.sum())
+    rows, cols, wts = [], [], []
+    for dy, dx, L in ((0, 1, 1.0), (1, 0, 1.0), (1, 1, math.sqrt(2)), (1, -1, math.sqrt(2))):
+        for r in range(n - dy):
+            for c in range(max(0, -dx), min(n, n - dx)):
+                a, b = node[r, c], node[r + dy, c + dx]
+                if a >= 0 and b >= 0:
+                    rows.append(a)
+                    cols.append(b)
+                    wts.append(L * FINE_CELL)
+    nn = int(ok.sum())
+    if not nn or not rows:
+        return None
+    g = coo_matrix((wts + wts, (rows + cols, cols + rows)), shape=(nn, nn)).tocsr()
+    sc, sr = int((xy[0] - x0) // FINE_CELL), int((xy[1] - y0) // FINE_CELL)
+    if not (0 <= sr < n and 0 <= sc < n) or node[sr, sc] < 0:
+        return None
+    dist, pred = dijkstra(g, directed=False, indices=int(node[sr, sc]), return_predecessors=True)
+    best = None
+    for px, py in road_pts:
+        if abs(px - xy[0]) >= FINE_REACH or abs(py - xy[1]) >= FINE_REACH:
+            continue
+        c, r = int((px - x0) // FINE_CELL), int((py - y0) // FINE_CELL)
+        if 0 <= r < n and 0 <= c < n and node[r, c] >= 0 and np.isfinite(dist[node[r, c]]):
+            if best is None or dist[node[r, c]] < best[0]:
+                best = (dist[node[r, c]], int(node[r, c]), (px, py))
+    if best is None:
+        return None
+    cell_of = np.argwhere(ok)
+    path = [best[2]]
+    k = best[1]
+    while k >= 0:
+        rr, cc = cell_of[k]
+        path.append((xs[cc], ys[rr]))
+        k = pred[k]
+    path.append(tuple(xy))
+    path.reverse()
+    line = LineString(path).simplify(0.4)
+    return list(line.coords) if dry.contains(line) else path
 
 
 def _chaikin(pts, it):

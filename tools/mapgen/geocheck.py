@@ -24,7 +24,8 @@ ISLANDS = [
     ("Lismore", (56.515, -5.495), 150, None), ("Gigha", (55.680, -5.745), 120, None),
     ("Great Cumbrae", (55.772, -4.928), 80, None), ("Walney", (54.090, -3.250), 120, None),
     ("Lindisfarne", (55.677, -1.795), 80, None), ("Tory", (55.265, -8.225), 60, None),
-    ("Great Blasket", (52.095, -10.535), 80, None),
+    ("Great Blasket", (52.095, -10.535), 80, None), ("Inishbofin", (53.618, -10.205), 60, None),
+    ("Achill", (53.975, -10.050), 800, None), ("Valentia", (51.905, -10.360), 200, None),
 ]
 # Places whose position is checked against where they stand: id, (lat, lon), km allowed.
 PLACES = [("askeaton", (52.5996, -8.9736), 0.8)]
@@ -311,6 +312,56 @@ def road_faults(data):
     return out
 
 
+# No road runs over open water: a segment may leave the outlines by a hair (banks drawn a touch
+# apart) but not by more. The map marks no ferries, so no crossing is excused.
+ROAD_WET = 0.2  # map units of a segment off the land
+# Every village stands within this of a road (3 km), unless its land holds no road at all.
+VILLAGE_ROAD = 6.0
+
+
+def water_road_faults(data, land):
+    out = []
+    dry = land.union.buffer(0.3)
+    wet, km, sample = 0, 0.0, None
+    for s in data.get("roads", []):
+        ln = LineString([(s[0], s[1]), (s[2], s[3])])
+        w = ln.difference(dry).length
+        if w > ROAD_WET:
+            wet += 1
+            km += w / 2
+            sample = sample or (s[0], s[1])
+    if wet:
+        out.append("%d road segments cross open water (%.1f km in all; one at %s)" % (wet, km, sample))
+    lines = [LineString([(s[0], s[1]), (s[2], s[3])]) for s in data.get("roads", [])]
+    if not lines:
+        return out
+    tree = STRtree(lines)
+    far = []
+    for k, poly in enumerate(land.polys):
+        roads_here = [g for g in _query(tree, lines, poly) if g.intersects(poly)]
+        for r in data["regions"]:
+            if r["id"] != land.owner[k]:
+                continue
+            for v in r["villages"]:
+                p = Point(v["pos"])
+                if not poly.contains(p):
+                    continue
+                if not roads_here:
+                    continue
+                if min(g.distance(p) for g in roads_here) > VILLAGE_ROAD:
+                    far.append("%s (%s)" % (v["name"], r["id"]))
+    if far:
+        out.append("%d villages stand more than 3 km from a road: %s" % (len(far), ", ".join(far[:8])))
+    return out
+
+
+def _query(tree, geoms, area):
+    res = tree.query(area)
+    if len(res) and hasattr(res[0], "geom_type"):
+        return list(res)
+    return [geoms[int(k)] for k in res]
+
+
 def check_geography(data):
     off = map_offset(data)
     land = Land(data)
@@ -323,6 +374,7 @@ def check_geography(data):
     errs += place_faults(data, off)
     errs += site_faults(data)
     errs += road_faults(data)
+    errs += water_road_faults(data, land)
     return errs
 
 

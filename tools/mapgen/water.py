@@ -24,7 +24,16 @@ THAMES = [
     (51.5000, 0.5100, 2.2), (51.4980, 0.5600, 2.6), (51.5000, 0.6400, 3.6),
     (51.4950, 0.7200, 5.0), (51.4900, 0.8200, 7.0), (51.4850, 0.9500, 9.0),
 ]
-RIVERS = {"Thames": THAMES}
+# Sounds that part an island from the land, narrower than the cracks the sources are mended of
+# and so closed with them: (lat, lon, width in km), a little widened to read as water.
+ACHILL_SOUND = [
+    (53.985, -9.925, 0.6), (53.960, -9.923, 0.55), (53.945, -9.922, 0.55), (53.930, -9.924, 0.55),
+    (53.915, -9.927, 0.6),
+]
+PORTMAGEE_CHANNEL = [
+    (51.8805, -10.459, 0.7), (51.8850, -10.401, 0.55), (51.8918, -10.343, 0.55), (51.9030, -10.314, 0.6),
+]
+RIVERS = {"Thames": THAMES, "Achill Sound": ACHILL_SOUND, "Portmagee Channel": PORTMAGEE_CHANNEL}
 
 
 def river_shape(course):

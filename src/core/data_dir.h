@@ -13,6 +13,10 @@ public:
     // neither does.
     static std::filesystem::path find(const std::filesystem::path& exe_dir);
     static bool holds_data(const std::filesystem::path& dir);
+    // The folder of the running program; empty when it cannot be told.
+    static std::filesystem::path program_dir();
+    // The source tree a development build falls back to; empty in any other build.
+    static std::filesystem::path source_tree();
     // The folders the game reads at run time, as the build ships them.
     static const std::vector<std::string>& runtime_dirs();
     // Those of them that dir does not hold, as paths under dir.

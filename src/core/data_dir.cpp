@@ -1,4 +1,4 @@
-#include "app/data_dir.h"
+#include "core/data_dir.h"
 
 #include <system_error>
 
@@ -41,12 +41,24 @@ std::vector<std::filesystem::path> DataDir::missing(const std::filesystem::path&
     return out;
 }
 
+std::filesystem::path DataDir::source_tree() {
+#ifdef ZZ_SOURCE_DIR
+    return std::filesystem::path(ZZ_SOURCE_DIR);
+#else
+    return {};
+#endif
+}
+
+std::filesystem::path DataDir::program_dir() {
+    std::error_code ec;
+    const auto p = std::filesystem::canonical("/proc/self/exe", ec);
+    return ec ? std::filesystem::path() : p.parent_path();
+}
+
 std::filesystem::path DataDir::find(const std::filesystem::path& exe_dir) {
     if (!exe_dir.empty() && holds_data(exe_dir)) return exe_dir;
-#ifdef ZZ_SOURCE_DIR
-    const std::filesystem::path src(ZZ_SOURCE_DIR);
-    if (holds_data(src)) return src;
-#endif
+    const std::filesystem::path src = source_tree();
+    if (!src.empty() && holds_data(src)) return src;
     return exe_dir;
 }
 

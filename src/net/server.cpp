@@ -1,0 +1,527 @@
+#include "net/server.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QHostAddress>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <numeric>
+
+#include "core/defs.h"
+#include "core/game.h"
+#include "core/log.h"
+#include "core/pack_reader.h"
+#include "core/packed_file.h"
+#include "core/safe_parse.h"
+#include "net/ip_key.h"
+#include "net/stand_ins.h"
+#include "sim/phrase_book.h"
+
+namespace zz {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+double unix_now() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+std::string fmt(const char* f, auto... a) {
+    char buf[1024];
+    std::snprintf(buf, sizeof buf, f, a...);
+    return buf;
+}
+
+long long resident_mb() {
+    std::ifstream in("/proc/self/statm");
+    long long pages = 0, rss = 0;
+    in >> pages >> rss;
+    return rss * 4096 / (1024 * 1024);
+}
+
+double file_mtime_unix(const fs::path& p) {
+    std::error_code ec;
+    const auto t = fs::last_write_time(p, ec);
+    if (ec) return unix_now();
+    const auto sys = std::chrono::file_clock::to_sys(t);
+    return std::chrono::duration<double>(sys.time_since_epoch()).count();
+}
+
+} // namespace
+
+Server::Server(fs::path packaged, fs::path user_dir, QObject* parent)
+    : QObject(parent), packaged_(std::move(packaged)), user_dir_(std::move(user_dir)),
+      t0_(std::chrono::steady_clock::now()) {}
+
+Server::~Server() {
+    set_log_sink({});
+    for (auto& c : conns_)
+        if (c->ws) c->ws->abort();
+}
+
+std::int64_t Server::now_ms() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0_)
+        .count();
+}
+
+std::uint16_t Server::port() const {
+    return tcp_ ? tcp_->serverPort() : 0;
+}
+
+std::string Server::ip_key_of(const std::string& addr) {
+    return ip_key(addr);
+}
+
+int Server::start(const std::map<std::string, std::string>& args) {
+    // 1.
+    args_ = args;
+    const auto arg = [&](const char* k) { return args_.count(k) != 0; };
+    log_.set_quiet(arg("quiet"));
+    t0_ = std::chrono::steady_clock::now();
+    // 2 and 3: the frame is this object's timer; the server process has no window, sound or music.
+    // 4.
+    if (arg("cfg")) {
+        const std::string why = read_settings_file(args_.at("cfg"), cfg_);
+        if (why == "unreadable") {
+            std::printf("server: cannot read the settings file; using the defaults\n");
+            std::fflush(stdout);
+        } else if (!why.empty()) {
+            log_.line("ERROR", why);
+            return EXIT_LISTEN;
+        }
+    }
+    apply_server_args(args_, cfg_);
+    if (cfg_.data.empty()) cfg_.data = (user_dir_ / "server").string();
+    // 5.
+    log_.open(cfg_.logs);
+    set_log_sink([this](std::string_view kind, std::string_view text) {
+        std::string k(kind);
+        std::transform(k.begin(), k.end(), k.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+        log_.line(k, text);
+    });
+    // 6.
+    log_.line("START", fmt("St Corvellan's Zizuze world server, game %s, protocol %d, engine %s",
+                           std::string(Defs::VERSION).c_str(), Proto::PROTO, qVersion()));
+    // 7.
+    if (cfg_.internal.empty())
+        log_.line("WARN", "no [secrets] internal in the settings: the admin port will refuse everything");
+    // A listener that others can reach speaks only wss.
+    if (const std::string why = listen_refusal(cfg_); !why.empty()) {
+        log_.line("ERROR", why);
+        return EXIT_LISTEN;
+    }
+    // 9 comes before 8: the stand-ins work on the world.
+    Phrases::set_root(packaged_.string());
+    GameSetup setup;
+    setup.data_dir = packaged_;
+    g_ = std::make_unique<Game>(setup);
+    if (const int code = load_or_make_world(); code >= 0) return code;
+    // 8. Neither the gate nor the views are in this build yet.
+    gate_ = std::make_unique<StandInGate>(*g_);
+    views_ = std::make_unique<StandInViews>(*g_);
+    log_.line("WARN", arg("stand_ins")
+                          ? "running the stand-in gate and views, as the argument stand_ins asks"
+                          : "running the stand-in gate and views: the gate and the views are not "
+                            "in this build");
+    // 10 and 11. The account service's client is not in this build: sign-up stays as set, and no
+    // one logs in but through the stand-in accounts of a test run.
+    signup_open_ = cfg_.signup_open;
+    stand_in_accounts_ = arg("test_hooks");
+    if (stand_in_accounts_) {
+        log_.line("WARN", "test_hooks: any name logs in without a password (for tests only)");
+        if (arg("test_idle_ms"))
+            idle_ms_ = std::max<std::int64_t>(100, std::atoll(args_.at("test_idle_ms").c_str()));
+    } else
+        log_.line("WARN", "the account service's client is not in this build: no one can log in");
+    // 12. The stand-in views pass the world's news on as they happen.
+    g_->world_news.connect([this](const ChronEntry& e) {
+        if (!views_ || !views_->sends_news()) return;
+        const Var entry{{"t", e.t}, {"text", e.text}, {"kind", e.kind}, {"r", e.r}};
+        for (auto& c : conns_)
+            if (c->state == msg::LOGGED_IN && !c->closing) send(*c, Var{{"t", "news"}, {"e", entry}});
+    });
+    // 13.
+    if (!listen_players()) {
+        log_.line("ERROR", fmt("cannot listen on %s:%d (error %d)", cfg_.bind.c_str(), int(cfg_.port),
+                               tcp_ ? int(tcp_->serverError()) : -1));
+        return EXIT_LISTEN;
+    }
+    // 14. The administration port listens; until its commands are built it answers nothing.
+    admin_ = new QTcpServer(this);
+    if (!admin_->listen(QHostAddress::LocalHost, quint16(cfg_.admin_port))) {
+        log_.line("ERROR", fmt("cannot listen on the admin port 127.0.0.1:%d (error %d)",
+                               int(cfg_.admin_port), int(admin_->serverError())));
+        return EXIT_LISTEN;
+    }
+    connect(admin_, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket* s = admin_->nextPendingConnection()) {
+            s->close();
+            s->deleteLater();
+        }
+    });
+    // 15.
+    if (cfg_.deeds_port > 0) log_.line("ERROR", "the deeds port is not in this build: running without it");
+    // 16.
+    save_every_ = std::max(1.0, cfg_.save_minutes * 60.0);
+    if (arg("health_every"))
+        health_every_ = std::clamp(std::atof(args_.at("health_every").c_str()), 0.5, 3600.0);
+    if (arg("idle_first")) idle_first_ = std::atof(args_.at("idle_first").c_str());
+    since_health_ = health_every_;
+    // 17.
+    log_.line("LISTEN",
+              fmt("players on %s:%d, admin on 127.0.0.1:%d, accounts at 127.0.0.1:%d%s", cfg_.bind.c_str(),
+                  int(port()), int(admin_->serverPort()), int(cfg_.accounts_port),
+                  cfg_.domain.empty()
+                      ? ""
+                      : (" (behind the web server for " + ServerLog::outside(cfg_.domain) + ")").c_str()));
+    timer_ = new QTimer(this);
+    timer_->setTimerType(Qt::PreciseTimer);
+    connect(timer_, &QTimer::timeout, this, [this] { frame(); });
+    timer_->start(1000 / FPS);
+    return -1;
+}
+
+bool Server::listen_players() {
+    const bool secure = !cfg_.cert.empty() && !cfg_.key.empty();
+    if (secure) {
+        auto* ssl = new QSslServer(this);
+        QFile cf(QString::fromStdString(cfg_.cert)), kf(QString::fromStdString(cfg_.key));
+        if (!cf.open(QIODevice::ReadOnly) || !kf.open(QIODevice::ReadOnly)) {
+            log_.line("ERROR", "cannot read the certificate or key named in [net]");
+            return false;
+        }
+        const auto chain = QSslCertificate::fromData(cf.readAll(), QSsl::Pem);
+        const QByteArray pem = kf.readAll();
+        QSslKey use(pem, QSsl::Rsa, QSsl::Pem);
+        if (use.isNull()) use = QSslKey(pem, QSsl::Ec, QSsl::Pem);
+        if (chain.isEmpty() || use.isNull()) {
+            log_.line("ERROR", "the certificate or key named in [net] is not a PEM certificate and key");
+            return false;
+        }
+        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+        conf.setLocalCertificateChain(chain);
+        conf.setPrivateKey(use);
+        conf.setPeerVerifyMode(QSslSocket::VerifyNone);
+        ssl->setSslConfiguration(conf);
+        ssl->setHandshakeTimeout(int(HANDSHAKE_MS));
+        tcp_ = ssl;
+    } else {
+        tcp_ = new QTcpServer(this);
+    }
+    tcp_->setListenBacklogSize(LISTEN_BACKLOG);
+    // Accepting waits for the frame: up to 50 a frame, as many as the backlog holds in between.
+    tcp_->setMaxPendingConnections(LISTEN_BACKLOG);
+    wss_ = new QWebSocketServer(QStringLiteral("zizuze"), QWebSocketServer::NonSecureMode, this);
+    wss_->setHandshakeTimeout(std::chrono::milliseconds(HANDSHAKE_MS));
+    wss_->setMaxPendingConnections(int(MAX_CONNS) + ACCEPT_PER_FRAME);
+    connect(wss_, &QWebSocketServer::newConnection, this, [this] { on_ws_open(); });
+    const QHostAddress addr = cfg_.bind == "localhost" ? QHostAddress(QHostAddress::LocalHost)
+                                                       : QHostAddress(QString::fromStdString(cfg_.bind));
+    if (addr.isNull()) return false;
+    return tcp_->listen(addr, quint16(cfg_.port));
+}
+
+int Server::load_or_make_world() {
+    Game& g = *g_;
+    // 1.
+    const fs::path folder = fs::path(cfg_.data) / "world";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    world_file_ = folder / "world.dat";
+    // 2.
+    bool any = false, loaded = false;
+    fs::path from;
+    for (const fs::path& p : {world_file_, fs::path(world_file_.string() + ".bak")}) {
+        if (!fs::exists(p, ec)) continue;
+        any = true;
+        const auto t = std::chrono::steady_clock::now();
+        if (g.world_load(p)) {
+            const auto ms =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t);
+            last_save_unix_ = file_mtime_unix(p);
+            log_.line("WORLD", fmt("loaded %s in %d ms: %d humans, clock %.0f", p.filename().c_str(),
+                                   int(ms.count()), int(g.PX.size()), g.clock));
+            loaded = true;
+            from = p;
+            break;
+        }
+        log_.line("ERROR", fmt("the world file %s could not be read", p.filename().c_str()));
+    }
+    // 3.
+    if (!loaded && any) {
+        log_.line("ERROR",
+                  "there is a world file but it cannot be read; not starting (move it away to begin a new "
+                  "world)");
+        return EXIT_WORLD;
+    }
+    // 4.
+    if (!loaded) {
+        const auto t = std::chrono::steady_clock::now();
+        Var opts{{"name", cfg_.name},
+                 {"max_humans", std::max<long long>(1, cfg_.max_accounts)},
+                 {"pvp", cfg_.pvp},
+                 {"newcomer_peace", std::max(0.0, cfg_.newcomer_peace_hours * 3600.0)},
+                 {"war_notice", std::max(0.0, cfg_.war_notice_hours * 3600.0)},
+                 {"seat_shield", std::max(0.0, cfg_.seat_shield_hours * 3600.0)},
+                 {"idle_days", std::max<long long>(0, cfg_.idle_days)}};
+        if (cfg_.lords_cap_hours > 0) opts["lords_cap"] = cfg_.lords_cap_hours * 3600.0;
+        if (const std::string why = g.world_new(opts); !why.empty()) {
+            log_.line("ERROR", "a new world could not be made: " + why);
+            return EXIT_WORLD;
+        }
+        g.world.motd = cfg_.motd;
+        g.world.min_age = int(std::clamp<long long>(cfg_.min_age, 0, 21));
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t);
+        log_.line("WORLD", fmt("a new world \"%s\" made in %d ms", ServerLog::outside(cfg_.name).c_str(),
+                               int(ms.count())));
+        g.self_tick = false;
+        g.running = true;
+        save("new");
+    }
+    // 5.
+    if (const auto added = fill_world_defaults(from); !added.empty()) {
+        std::string keys;
+        for (const auto& k : added)
+            keys += (keys.empty() ? "" : ", ") + k;
+        log_.line("WORLD", "rules new to this world set to their defaults: " + keys);
+    }
+    // 6.
+    g.self_tick = false;
+    g.running = true;
+    g.see_as("");
+    // 7.
+    for (const auto& [h, l] : g.PX)
+        if (!l->P.account.empty()) lord_of_account_[l->P.account] = h;
+    return -1;
+}
+
+std::vector<std::string> Server::fill_world_defaults(const fs::path& loaded) {
+    // The world takes every setting its file lacks at the setting's default as it is read; which
+    // those were is told by the keys the file's world record holds.
+    Game& g = *g_;
+    std::vector<std::string> added;
+    if (loaded.empty()) return added;
+    const auto bytes = read_file(loaded, std::size_t(1) << 30);
+    const auto raw = bytes ? zstd_unpack(*bytes, std::size_t(768) << 20) : std::nullopt;
+    if (!raw) return added;
+    ParseLimits lim;
+    lim.max_total = std::size_t(1) << 30;
+    lim.max_items = std::size_t(1) << 26;
+    std::vector<TopEntry> top;
+    if (!check_msgpack(*raw, lim, nullptr, top)) return added;
+    const auto world =
+        std::find_if(top.begin(), top.end(), [](const TopEntry& e) { return e.key == "world"; });
+    std::vector<std::string> have;
+    if (world != top.end()) {
+        PackReader r(*raw, world->at);
+        const PackItem head = r.next();
+        for (std::size_t k = 0; head.kind == PackItem::Map && k < head.n && !r.bad(); ++k) {
+            have.emplace_back(r.key());
+            r.skip();
+        }
+    }
+    const auto lacks = [&](std::string_view key) {
+        if (std::find(have.begin(), have.end(), key) == have.end()) added.emplace_back(key);
+    };
+    for (const auto& d : WORLD_DEFAULTS)
+        lacks(d.key);
+    for (const char* k : {"notices", "crowned", "next_mail", "motd", "name", "next_h", "min_age"})
+        lacks(k);
+    // A world without its own idle days takes the setting's.
+    if (std::find(added.begin(), added.end(), "idle_days") != added.end())
+        g.world.idle_days = int(std::max<long long>(0, cfg_.idle_days));
+    return added;
+}
+
+void Server::tick_world(double dt) {
+    Game& g = *g_;
+    // 1.
+    g.self_tick = false;
+    g.running = true;
+    // 2.
+    g.advance(std::min(dt, MAX_DT) * g.pace);
+    // 3.
+    g._resolve_pending_battles();
+    // 4.
+    g.see_as("");
+    // 5.
+    since_changed_ += dt;
+    if (since_changed_ > 0.25) {
+        since_changed_ = 0;
+        g.changed.emit();
+        g.see_as("");
+    }
+}
+
+void Server::poll_net() {
+    accept();
+    poll_conns();
+}
+
+void Server::frame() {
+    const std::int64_t start = now_ms();
+    // 1.
+    const double gap = last_frame_ < 0 ? 1000.0 / FPS : double(start - last_frame_);
+    last_frame_ = start;
+    gaps_ms_.push_back(gap);
+    if (gaps_ms_.size() > 200) gaps_ms_.pop_front();
+    // 2.
+    if (stop_at_ >= 0) {
+        poll_conns();
+        if (start >= stop_at_) {
+            log_.line("STOP", "the server has stopped");
+            timer_->stop();
+            QCoreApplication::exit(0);
+        }
+        return;
+    }
+    const auto t = [] { return std::chrono::steady_clock::now(); };
+    const auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+    // 3.
+    const auto t1 = t();
+    tick_world(gap / 1000.0);
+    const auto t2 = t();
+    // 4 to 6: the account client and the deeds port are not in this build.
+    poll_net();
+    const auto t3 = t();
+    // 7.
+    views_pass();
+    const auto t4 = t();
+    // 8: the administration port only listens. 9.
+    timers(gap / 1000.0);
+    // 10.
+    avg_world_ = 0.99 * avg_world_ + 0.01 * ms(t1, t2);
+    avg_net_ = 0.99 * avg_net_ + 0.01 * ms(t2, t3);
+    avg_views_ = 0.99 * avg_views_ + 0.01 * ms(t3, t4);
+    const double work = ms(t1, t());
+    work_ms_.push_back(work);
+    if (work_ms_.size() > 200) work_ms_.pop_front();
+    worst_ms_ = std::max(worst_ms_, work);
+}
+
+void Server::timers(double dt) {
+    since_save_ += dt;
+    if (since_save_ >= save_every_) {
+        since_save_ = 0;
+        save("timer");
+    }
+    since_status_ += dt;
+    if (since_status_ >= STATUS_EVERY_S) {
+        since_status_ = 0;
+        status_line();
+    }
+    // The health question and idle retirement ask the account service, whose client is not in this
+    // build: their timers run and ask nothing.
+    since_health_ += dt;
+    if (since_health_ >= health_every_) since_health_ = 0;
+    since_idle_ += dt;
+    if (since_idle_ >= (idle_armed_first_ ? idle_first_ : IDLE_EVERY_S)) {
+        since_idle_ = 0;
+        idle_armed_first_ = false;
+    }
+}
+
+void Server::status_line() {
+    const double mean =
+        work_ms_.empty() ? 0.0
+                         : std::accumulate(work_ms_.begin(), work_ms_.end(), 0.0) / double(work_ms_.size());
+    const double gaps = std::accumulate(gaps_ms_.begin(), gaps_ms_.end(), 0.0);
+    const double fps = gaps > 0 ? 1000.0 * double(gaps_ms_.size()) / gaps : 0.0;
+    log_.line("STATUS",
+              fmt("humans %d online %d connections %d frame %.2f ms (worst %.1f) fps %.1f memory %lld MB "
+                  "in %lld B out %lld B accounts %s",
+                  int(g_->PX.size()), int(g_->humans_online().size()), int(conns_.size()), mean, worst_ms_,
+                  fps, resident_mb(), bytes_in_, bytes_out_, accounts_up_ ? "up" : "DOWN"));
+    worst_ms_ = 0.0;
+}
+
+bool Server::save(const std::string& reason) {
+    Game& g = *g_;
+    // 1.
+    g.running = true;
+    // 2.
+    const auto t = std::chrono::steady_clock::now();
+    const bool ok = g.world_save(world_file_);
+    // 3.
+    g.see_as("");
+    save_ms_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+    save_ok_ = ok;
+    // 4.
+    if (ok) {
+        last_save_unix_ = unix_now();
+        std::error_code ec;
+        const auto size = fs::file_size(world_file_, ec);
+        log_.line("SAVE", fmt("the world was saved in %d ms (%s, %d KB)", int(save_ms_), reason.c_str(),
+                              int((ec ? 0 : size) / 1024)));
+    } else {
+        log_.line("ERROR", fmt("the world could NOT be saved (%s): %s", reason.c_str(), SAVE_FAILED));
+    }
+    return ok;
+}
+
+bool Server::shutdown(const std::string& reason) {
+    // 1.
+    if (stop_at_ >= 0) return true;
+    // 2.
+    for (auto& c : conns_)
+        drop(*c, msg::KICK_SHUTDOWN);
+    // 3.
+    const bool ok = save("shutdown (" + reason + ")");
+    // 4.
+    stop_at_ = now_ms() + STOP_MS;
+    // 5.
+    return ok;
+}
+
+bool Server::retire(const std::string& h, const std::string& reason) {
+    Game& g = *g_;
+    // 1.
+    if (g.PX.find(h) == g.PX.end()) return false;
+    // 2.
+    for (auto& c : conns_)
+        if (c->human == h && c->entered) drop(*c, msg::KICK_RETIRED);
+    // 3.
+    g.retire_human(h);
+    // 4.
+    g.see_as("");
+    log_.line("RETIRE", fmt("human=%s (%s)", h.c_str(), reason.c_str()));
+    return true;
+}
+
+Var Server::status() const {
+    const double mean =
+        work_ms_.empty() ? 0.0
+                         : std::accumulate(work_ms_.begin(), work_ms_.end(), 0.0) / double(work_ms_.size());
+    return Var{{"humans", g_->PX.size()},
+               {"online", g_->humans_online().size()},
+               {"connections", conns_.size()},
+               {"frame_ms", mean},
+               {"worst_ms", worst_ms_},
+               {"last_save", last_save_unix_},
+               {"save_ms", save_ms_},
+               {"save_ok", save_ok_},
+               {"bytes_in", bytes_in_},
+               {"bytes_out", bytes_out_},
+               {"msgs_in", msgs_in_},
+               {"msgs_out", msgs_out_},
+               {"logins", logins_},
+               {"refusals", refusals_},
+               {"drops", drops_},
+               {"deeds", deeds_},
+               {"accounts", accounts_up_}};
+}
+
+} // namespace zz

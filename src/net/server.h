@@ -1,0 +1,235 @@
+#pragma once
+// The world server: one persistent online world for many human lords over WebSocket. It reads its
+// settings, opens its log, loads or makes the world, listens, and then does all its work in one
+// frame twenty times a second: the world's tick with its battles, the connections, the deeds and
+// views, and the timers that save the world.
+#include <QObject>
+#include <QPointer>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/var.h"
+#include "net/messages.h"
+#include "net/proto.h"
+#include "net/server_log.h"
+#include "net/server_parts.h"
+#include "net/server_settings.h"
+
+class QTcpServer;
+class QTcpSocket;
+class QWebSocket;
+class QWebSocketServer;
+class QTimer;
+
+namespace zz {
+
+class Game;
+
+// One player connection. Times are milliseconds of the server's monotonic clock.
+struct Conn {
+    struct In {
+        bool text = false;
+        QByteArray bytes;
+    };
+    long long id = 0;
+    QPointer<QTcpSocket> tcp;
+    QPointer<QWebSocket> ws;
+    std::string ip;
+    bool via_proxy = false;
+    std::int64_t born = 0;
+    std::int64_t last_in = 0;
+    std::int64_t deadline = 0;
+    int state = msg::HANDSHAKE;
+    bool alive = true;
+    bool closing = false;
+    std::int64_t close_at = 0;
+    int close_code = 0;
+    std::string os_name;
+    Var account; // null before log-in
+    std::string akey;
+    std::string token;
+    std::string human;
+    bool entered = false;
+    bool pictured = false;
+    bool view_soon = false;
+    long long sync_i = -1;
+    std::string dkey;
+    long long n_in = 0;
+    bool busy = false;
+    int tries = 0;
+    double mb = 60.0, cb = 20.0, lb = 20.0;
+    std::int64_t tb = 0;
+    std::int64_t full_since = 0;
+    std::int64_t view_t = 0;
+    long long bin = 0, bout = 0;
+    // Messages received and not yet read; more than the queue holds ends the connection.
+    std::deque<In> inbox;
+    bool overflow = false;
+    std::string peer; // address and port of the TCP peer, to find the WebSocket made on it
+};
+
+class Server : public QObject {
+public:
+    static constexpr int FPS = 20;
+    static constexpr double MAX_DT = 5.0;
+    static constexpr double STATUS_EVERY_S = 300.0;
+    static constexpr double HEALTH_EVERY_S = 60.0;
+    static constexpr double IDLE_FIRST_S = 60.0;
+    static constexpr double IDLE_EVERY_S = 86400.0;
+    static constexpr const char* SAVE_FAILED = "the new file could not be written or read back (is the disk "
+                                               "full?); world.dat and world.dat.bak are kept as they were";
+    static constexpr std::size_t MAX_CONNS = 1000;
+    static constexpr int MAX_PER_IP = 8;
+    static constexpr int ACCEPT_PER_FRAME = 50;
+    static constexpr std::int64_t HANDSHAKE_MS = 10000;
+    static constexpr std::int64_t HELLO_MS = 20000;
+    static constexpr std::int64_t LOGIN_MS = 20000;
+    static constexpr int LOGIN_TRIES = 6;
+    static constexpr int ASK_TRIES = 12;
+    static constexpr std::int64_t IDLE_MS = 90000;
+    static constexpr double MSG_RATE = 30.0, MSG_BURST = 60.0;
+    static constexpr double CMD_RATE = 10.0, CMD_BURST = 20.0;
+    static constexpr double LOOK_RATE = 10.0, LOOK_BURST = 20.0;
+    static constexpr std::int64_t WS_IN_BUF = 32768;
+    static constexpr std::size_t WS_IN_PACKETS = 64;
+    static constexpr std::int64_t OUT_CAP = 2 * 1024 * 1024;
+    static constexpr std::int64_t OUT_SLOW_MS = 30000;
+    static constexpr std::int64_t CLOSE_MS = 3000;
+    static constexpr std::int64_t KICK_MS = 400;
+    static constexpr std::size_t SHARED_FRAMES = 80;
+    static constexpr std::size_t MAX_ARGS = 16;
+    static constexpr std::int64_t VIEW_EVERY_MS = 250;
+    static constexpr int VIEW_FRAMES = 3;
+    static constexpr double VIEW_BUDGET_MS = 35.0;
+    static constexpr int LISTEN_BACKLOG = 4096;
+    static constexpr std::int64_t STOP_MS = 600;
+
+    // Exit statuses: a port that cannot listen (or a setting that forbids starting), and a world
+    // file that exists but cannot be read.
+    static constexpr int EXIT_LISTEN = 2;
+    static constexpr int EXIT_WORLD = 3;
+
+    // The packaged data folder (with data/regions.json) and the per-user data folder.
+    Server(std::filesystem::path packaged, std::filesystem::path user_dir, QObject* parent = nullptr);
+    ~Server() override;
+
+    // Runs the start sequence: -1 when the server runs on, else the exit status to end with.
+    int start(const std::map<std::string, std::string>& args);
+    // One frame; the frame timer calls it twenty times a second.
+    void frame();
+    bool save(const std::string& reason);
+    // Kicks everyone, saves and stops after 600 ms of polling; whether the save succeeded.
+    bool shutdown(const std::string& reason);
+    bool retire(const std::string& h, const std::string& reason);
+    Var status() const;
+
+    // What the frame work costs, for the benchmarks: the world's tick alone, the connections alone.
+    void tick_world(double dt);
+    void poll_net();
+
+    Game& game() { return *g_; }
+    const ServerSettings& settings() const { return cfg_; }
+    std::uint16_t port() const;
+    const std::vector<std::unique_ptr<Conn>>& conns() const { return conns_; }
+    double last_save_ms() const { return save_ms_; }
+    // The monotonic clock in milliseconds, from the server's start.
+    std::int64_t now_ms() const;
+    void log(std::string_view kind, std::string_view text) { log_.line(kind, text); }
+
+    static std::string ip_key_of(const std::string& addr);
+
+private:
+    // Start-up.
+    int load_or_make_world();
+    // The world settings the loaded file lacked, now at their defaults.
+    std::vector<std::string> fill_world_defaults(const std::filesystem::path& loaded);
+    bool listen_players();
+    // Connections.
+    void accept();
+    void poll_conns();
+    void poll_one(Conn& c, std::int64_t now);
+    void read(Conn& c);
+    void send(Conn& c, const Var& m);
+    void drop(Conn& c, const msg::Kick& k);
+    void drop(Conn& c, std::string_view why, std::string_view text);
+    void drop_log(Conn& c, const std::string& what, const msg::Kick& k);
+    bool count_try(Conn& c);
+    void leave(Conn& c, const std::string& reason);
+    void remove(Conn& c);
+    void refill(Conn& c, std::int64_t now);
+    void on_ws_open();
+    void move_key(Conn& c, const std::string& key);
+    // Messages.
+    void dispatch(Conn& c, const Var& m);
+    void on_hello(Conn& c, const Var& m);
+    void on_account_request(Conn& c, const std::string& t, const Var& m);
+    void on_cmd(Conn& c, const Var& m);
+    void on_look(Conn& c, const Var& m);
+    void enter(Conn& c);
+    Var hello_answer() const;
+    // Views.
+    void views_pass();
+    void send_view(Conn& c);
+    void first_picture();
+    // Timers.
+    void timers(double dt);
+    void status_line();
+
+    std::filesystem::path packaged_;
+    std::filesystem::path user_dir_;
+    std::map<std::string, std::string> args_;
+    ServerSettings cfg_;
+    ServerLog log_;
+    std::unique_ptr<Game> g_;
+    std::unique_ptr<ServerGate> gate_;
+    std::unique_ptr<ServerViews> views_;
+    bool stand_in_accounts_ = false;
+    std::int64_t idle_ms_ = IDLE_MS; // shorter only in a test run
+    std::filesystem::path world_file_;
+
+    QTcpServer* tcp_ = nullptr;
+    QTcpServer* admin_ = nullptr;
+    QWebSocketServer* wss_ = nullptr;
+    QTimer* timer_ = nullptr;
+    std::chrono::steady_clock::time_point t0_;
+    std::vector<std::unique_ptr<Conn>> conns_;
+    std::unordered_map<std::string, int> per_ip_;
+    std::unordered_map<std::string, Conn*> by_peer_;
+    std::unordered_map<std::string, std::string> lord_of_account_;
+    std::deque<std::pair<std::string, QByteArray>> shared_;
+    long long next_id_ = 1;
+
+    // Timers (frame seconds) and the stop.
+    double since_save_ = 0, since_status_ = 0, since_health_ = 0, since_idle_ = 0, since_changed_ = 0;
+    double save_every_ = 300.0, health_every_ = HEALTH_EVERY_S, idle_first_ = IDLE_FIRST_S;
+    bool idle_armed_first_ = true;
+    std::int64_t stop_at_ = -1;
+    std::int64_t last_frame_ = -1;
+    // Saves.
+    double last_save_unix_ = 0.0;
+    double save_ms_ = 0.0;
+    bool save_ok_ = true;
+    // Service state.
+    bool accounts_up_ = false;
+    bool signup_open_ = true;
+    bool mail_ok_ = false;
+    // Statistics.
+    std::deque<double> work_ms_, gaps_ms_;
+    double worst_ms_ = 0.0, avg_world_ = 0.0, avg_net_ = 0.0, avg_views_ = 0.0;
+    long long bytes_in_ = 0, bytes_out_ = 0, msgs_in_ = 0, msgs_out_ = 0, logins_ = 0, refusals_ = 0,
+              drops_ = 0, deeds_ = 0;
+    double deed_ms_total_ = 0.0, deed_ms_worst_ = 0.0;
+    // The view pass.
+    long long view_frames_ = 0;
+    std::size_t rr_ = 0;
+};
+
+} // namespace zz

@@ -1,0 +1,321 @@
+// The world server's messages: the dispatcher with its state gates, "hello", the requests of the
+// account service, deeds, looks and pings, and the view pass that paces every player's views.
+#include <QWebSocket>
+
+#include <chrono>
+
+#include "core/defs.h"
+#include "core/game.h"
+#include "net/server.h"
+
+namespace zz {
+
+namespace {
+
+Var refusal(std::string_view t, const msg::Refusal& r) {
+    return Var{{"t", t}, {"ok", false}, {"err", r.code}, {"msg", r.msg}};
+}
+
+} // namespace
+
+void Server::dispatch(Conn& c, const Var& m) {
+    const std::string& t = m["t"].get_ref<const std::string&>();
+    if (!msg::known_type(t)) {
+        drop_log(c, "an unknown message", msg::KICK_RUBBISH);
+        return;
+    }
+    if (c.state == msg::WAIT_HELLO) {
+        if (t != "hello") {
+            drop_log(c, "no hello first", msg::KICK_RUBBISH);
+            return;
+        }
+        on_hello(c, m);
+        return;
+    }
+    // Known messages in a state that does not take them are passed over without an answer.
+    if (t == "hello") return;
+    if (t == "ping") {
+        const auto i = Proto::int_of(Proto::field(m, "i"), 0, msg::NUM_MAX, 0);
+        send(c, Var{{"t", "pong"}, {"i", i}, {"clock", g_->clock}});
+        return;
+    }
+    if (t == "signup" || t == "login" || t == "resume" || t == "reset_ask" || t == "reset_do") {
+        if (c.state == msg::HELLO_DONE) on_account_request(c, t, m);
+        return;
+    }
+    if (c.state != msg::LOGGED_IN) return;
+    if (t == "cmd") {
+        on_cmd(c, m);
+    } else if (t == "look") {
+        if (c.entered) on_look(c, m);
+    } else if (t == "logout") {
+        log_.line("LOGOUT", "acct=" + ServerLog::outside(c.akey) + " conn " + std::to_string(c.id));
+        drop(c, msg::KICK_LOGOUT);
+    } else if (t == "password" || t == "delete_account" || t == "email_set") {
+        on_account_request(c, t, m);
+    }
+    // "lord": making a lord is not in this build; the stand-in accounts seat one at log-in.
+}
+
+void Server::on_hello(Conn& c, const Var& m) {
+    // 1.
+    const auto proto = Proto::int_of(Proto::field(m, "proto"), 0, msg::PROTO_MAX, -1);
+    const std::string os = Proto::str_of(Proto::field(m, "os"), msg::OS_MAX);
+    // 2.
+    if (proto != Proto::PROTO) {
+        std::string game = Proto::str_of(Proto::field(m, "game"), 1 << 20);
+        if (game.size() > 24) game.resize(24);
+        log_.line("REFUSED", "conn " + std::to_string(c.id) + ": protocol " + std::to_string(proto) +
+                                 " (game " + ServerLog::outside(game) + ")");
+        ++refusals_;
+        drop(c, proto < Proto::PROTO ? msg::KICK_UPDATE_GAME : msg::KICK_UPDATE_WORLD);
+        return;
+    }
+    // 3.
+    c.os_name = os;
+    c.state = msg::HELLO_DONE;
+    c.deadline = now_ms() + LOGIN_MS;
+    send(c, hello_answer());
+}
+
+Var Server::hello_answer() const {
+    const Game& g = *g_;
+    int humans = 0;
+    for (const auto& [h, l] : g.PX)
+        if (!l->P.seat.empty()) ++humans;
+    const std::string& chat = g.world.chat;
+    return Var{{"t", "hello"},
+               {"proto", Proto::PROTO},
+               {"game", std::string(Defs::VERSION)},
+               {"world", g.world.name},
+               {"signup_open", signup_open_},
+               {"humans", humans},
+               {"max", g.world.max_humans > 0 ? g.world.max_humans : 2000},
+               {"motd", g.world.motd},
+               {"chat", chat == "allies" || chat == "off" ? chat : std::string("all")},
+               {"min_age", std::clamp(g.world.min_age, 0, 21)},
+               {"mail", mail_ok_},
+               {"sync", true},
+               {"deeds", false}};
+}
+
+void Server::on_account_request(Conn& c, const std::string& t, const Var& m) {
+    const bool auth = t == "signup" || t == "login" || t == "resume";
+    if (!stand_in_accounts_ || t != "login") {
+        // No account service answers in this build: what its client says when the service is away.
+        if (auth) {
+            ++refusals_;
+            log_.line("REFUSED", "conn " + std::to_string(c.id) + " " + t + ": server");
+            send(c, refusal("auth", msg::ERR_SERVICE_DOWN));
+            if (!count_try(c)) c.deadline = now_ms() + LOGIN_MS;
+        } else if (t == "reset_ask" || t == "reset_do") {
+            Var r = refusal("reset", msg::ERR_SERVICE_DOWN);
+            r["step"] = t == "reset_ask" ? "ask" : "do";
+            send(c, r);
+            c.deadline = now_ms() + LOGIN_MS;
+        } else {
+            Var r = refusal("account", msg::ERR_SERVICE_DOWN);
+            if (t == "email_set") r["what"] = "email";
+            send(c, r);
+        }
+        return;
+    }
+    // The stand-in accounts of a test run: a name is its own account, and a new account is seated
+    // with a lord of its own at once.
+    const std::string name = Proto::str_of(Proto::field(m, "name"), msg::NAME_LEN);
+    const std::string pass = Proto::str_of(Proto::field(m, "pass"), msg::PASS_MAX);
+    if (name.empty() || pass.empty()) {
+        ++refusals_;
+        log_.line("REFUSED", "conn " + std::to_string(c.id) + " login: bad_login");
+        send(c, refusal("auth", msg::AUTH_BAD_LOGIN));
+        if (!count_try(c)) c.deadline = now_ms() + LOGIN_MS;
+        return;
+    }
+    Game& g = *g_;
+    std::string& h = lord_of_account_[name];
+    if (h.empty() || g.PX.find(h) == g.PX.end()) {
+        for (std::size_t k = 0; k < Defs::ONLINE_NAMES_M.size() * Defs::ONLINE_HOUSES.size() && h.empty();
+             ++k) {
+            const std::string n(Defs::ONLINE_NAMES_M[k % Defs::ONLINE_NAMES_M.size()]);
+            const std::string hs(Defs::ONLINE_HOUSES[k / Defs::ONLINE_NAMES_M.size()]);
+            if (g.name_taken(n, hs)) continue;
+            h = g.join_human(Var{{"name", n}, {"house", hs}});
+            if (h.empty()) break;
+        }
+        g.see_as("");
+        if (h.empty()) {
+            lord_of_account_.erase(name);
+            send(c, refusal("auth", msg::AUTH_FULL));
+            if (!count_try(c)) c.deadline = now_ms() + LOGIN_MS;
+            return;
+        }
+        {
+            SeeAs as(g, h);
+            g.P().account = name;
+        }
+        log_.line("LORD", "acct=" + ServerLog::outside(name) + " human=" + h);
+    }
+    for (auto& o : conns_)
+        if (o.get() != &c && o->akey == name && !o->closing) {
+            log_.line("TAKEOVER", "acct=" + ServerLog::outside(name) + " conn " + std::to_string(o->id) +
+                                      " replaced by conn " + std::to_string(c.id));
+            drop(*o, msg::KICK_TAKEOVER);
+        }
+    c.state = msg::LOGGED_IN;
+    c.deadline = 0;
+    c.account = name;
+    c.akey = name;
+    c.token = "stand-in";
+    c.human = h;
+    c.tries = 0;
+    ++logins_;
+    log_.line("LOGIN", "acct=" + ServerLog::outside(name) + " human=" + h + " conn " + std::to_string(c.id) +
+                           " by login" + (c.os_name.empty() ? "" : " os=" + ServerLog::outside(c.os_name)));
+    send(c, Var{{"t", "auth"},
+                {"ok", true},
+                {"token", c.token},
+                {"account", name},
+                {"name", name},
+                {"human", h},
+                {"dk", ""}});
+    enter(c);
+}
+
+void Server::enter(Conn& c) {
+    Game& g = *g_;
+    if (c.human.empty() || g.PX.find(c.human) == g.PX.end()) return;
+    c.entered = true;
+    g.human_online(c.human);
+    g.see_as("");
+    log_.line("ENTER",
+              "acct=" + ServerLog::outside(c.akey) + " human=" + c.human + " conn " + std::to_string(c.id));
+}
+
+void Server::on_cmd(Conn& c, const Var& m) {
+    // 1.
+    const auto i = Proto::int_of(Proto::field(m, "i"), 0, msg::NUM_MAX, -1);
+    const std::string f = Proto::str_of(Proto::field(m, "f"), msg::DEED_NAME_MAX);
+    const Var& a0 = Proto::field(m, "a");
+    const Var a = a0.is_null() ? Var::array() : a0;
+    const auto res = [&](long long n, bool ok, const Var& ret, std::string_view err, std::string_view code) {
+        send(c, Var{{"t", "res"}, {"i", n}, {"ok", ok}, {"ret", ret}, {"err", err}, {"code", code}});
+    };
+    // 2.
+    if (i < 0 || f.empty() || !a.is_array() || a.size() > MAX_ARGS) {
+        res(i < 0 ? 0 : i, false, nullptr, msg::RES_BAD.msg, msg::RES_BAD.code);
+        return;
+    }
+    // 3.
+    if (c.human.empty() || !c.entered) {
+        res(i, false, nullptr, msg::RES_NO_LORD.msg, msg::RES_NO_LORD.code);
+        return;
+    }
+    // 4.
+    refill(c, now_ms());
+    c.cb -= 1.0;
+    if (c.cb < 0) {
+        c.cb = std::max(c.cb, -1.0);
+        res(i, false, nullptr, msg::RES_RATE.msg, msg::RES_RATE.code);
+        return;
+    }
+    // 5.
+    ++deeds_;
+    const auto t = std::chrono::steady_clock::now();
+    Var ans = gate_->run(c.human, f, a);
+    g_->see_as("");
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+    deed_ms_total_ += ms;
+    deed_ms_worst_ = std::max(deed_ms_worst_, ms);
+    // 6.
+    if (!ans.is_object())
+        ans = Var{{"ok", false}, {"err", msg::RES_ERROR.msg}, {"code", msg::RES_ERROR.code}};
+    // 7.
+    c.view_soon = true;
+    c.sync_i = i;
+    // 8.
+    const bool ok = ans.value("ok", false) == true;
+    const Var ret = ans.contains("ret") ? ans["ret"] : Var();
+    const Var err = ans.contains("err") && ans["err"].is_string() ? ans["err"] : Var("");
+    std::string code = ans.contains("code") && ans["code"].is_string() ? ans["code"].get<std::string>() : "";
+    if (!ans.contains("code") || !ans["code"].is_string()) code = ok ? "" : "refused";
+    send(c, Var{{"t", "res"}, {"i", i}, {"ok", ok}, {"ret", ret}, {"err", err}, {"code", code}});
+}
+
+void Server::on_look(Conn& c, const Var& m) {
+    // 1 and 2.
+    const std::string id = Proto::str_of(Proto::field(m, "id"), msg::ID_MAX);
+    refill(c, now_ms());
+    c.lb -= 1.0;
+    // 3.
+    if (id.empty() || c.lb < 0) {
+        c.lb = std::max(c.lb, -1.0);
+        return;
+    }
+    // 4.
+    Var v = views_->look(c.human, id);
+    g_->see_as("");
+    if (v.is_object() && !v.empty()) send(c, v);
+}
+
+void Server::first_picture() {
+    for (auto& c : conns_) {
+        if (!c->entered || c->pictured || c->closing) continue;
+        c->pictured = true;
+        c->view_t = now_ms();
+        const Var list = views_->hello(c->human);
+        g_->see_as("");
+        if (list.is_array())
+            for (const auto& m : list)
+                if (m.is_object()) send(*c, m);
+        return;
+    }
+}
+
+void Server::send_view(Conn& c) {
+    if (!c.pictured) return;
+    c.view_t = now_ms();
+    const Var list = views_->tick(c.human);
+    g_->see_as("");
+    if (list.is_array())
+        for (const auto& m : list)
+            if (m.is_object()) send(c, m);
+}
+
+void Server::views_pass() {
+    const auto t0 = std::chrono::steady_clock::now();
+    const auto spent = [&] {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    };
+    // 1.
+    first_picture();
+    // 2.
+    if (conns_.empty()) return;
+    // 3.
+    if (++view_frames_ % VIEW_FRAMES != 0) return;
+    // 4.
+    if (views_->has_refresh()) {
+        views_->refresh();
+        g_->see_as("");
+    }
+    // 5 and 6.
+    const std::int64_t began = now_ms();
+    for (std::size_t k = 0; k < conns_.size(); ++k) {
+        Conn& c = *conns_[k];
+        if (!c.view_soon || !c.pictured || c.closing) continue;
+        c.view_soon = false;
+        send_view(c);
+        if (c.sync_i >= 0) {
+            send(c, Var{{"t", "sync"}, {"i", c.sync_i}});
+            c.sync_i = -1;
+        }
+    }
+    // 7.
+    const std::int64_t spacing = VIEW_EVERY_MS - VIEW_FRAMES * (1000 / FPS) / 2;
+    for (std::size_t steps = 0; steps < conns_.size() && spent() < VIEW_BUDGET_MS; ++steps) {
+        rr_ = (rr_ + 1) % conns_.size();
+        Conn& c = *conns_[rr_];
+        if (c.pictured && !c.closing && began - c.view_t >= spacing) send_view(c);
+    }
+}
+
+} // namespace zz

@@ -1,0 +1,36 @@
+#pragma once
+// What the world server needs of the deed gate and of the views, so that either can be the real
+// part or its small stand-in. Every call leaves the world's perspective as it found it. No Qt.
+#include <string>
+
+#include "core/var.h"
+
+namespace zz {
+
+class ServerGate {
+public:
+    virtual ~ServerGate() = default;
+    // Carries out a deed as the lord h: {"ok", "ret", "err", "code"}, or anything else when the
+    // gate gave no answer.
+    virtual Var run(const std::string& h, const std::string& f, const Var& args) = 0;
+};
+
+class ServerViews {
+public:
+    virtual ~ServerViews() = default;
+    // The messages of the lord's first picture.
+    virtual Var hello(const std::string& h) = 0;
+    // The messages that bring the lord's view up to date (often none).
+    virtual Var tick(const std::string& h) = 0;
+    // One view message of a place as the lord sees it, or an empty dictionary.
+    virtual Var look(const std::string& h, const std::string& id) = 0;
+    // Forget the lord's view state.
+    virtual void drop(const std::string& h) = 0;
+    // The shared public records brought up to date once for all players, when the views keep any.
+    virtual bool has_refresh() const { return false; }
+    virtual void refresh() {}
+    // Whether the world's news go to every logged-in game as "news" (only beside the stand-in).
+    virtual bool sends_news() const { return false; }
+};
+
+} // namespace zz

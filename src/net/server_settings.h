@@ -1,0 +1,59 @@
+#pragma once
+// The world server's settings: their defaults, the sectioned settings file ("world", "net",
+// "paths", "secrets") and the argument overrides. No Qt.
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace zz {
+
+struct ServerSettings {
+    // [world]
+    std::string name = "Albion";
+    long long max_accounts = 2000;
+    bool signup_open = true;
+    bool pvp = true;
+    double newcomer_peace_hours = 48.0;
+    double war_notice_hours = 12.0;
+    double seat_shield_hours = 8.0;
+    long long idle_days = 30;
+    double save_minutes = 5.0;
+    std::string motd;
+    double lords_cap_hours = -1.0;
+    long long min_age = 0;
+    // [net]
+    std::string bind = "127.0.0.1";
+    long long port = 8090;
+    long long admin_port = 8091;
+    long long accounts_port = 8092;
+    std::string domain;
+    long long deeds_port = 0;
+    // A listener on any address other than the loopback speaks only wss: these name the PEM
+    // certificate (chain) and its private key.
+    std::string cert;
+    std::string key;
+    // The one address from which a forwarded player address ("kvl_ip") is believed, when `domain`
+    // is set: the web server in front of this one.
+    std::string front_end = "127.0.0.1";
+    // [paths]
+    std::string data;
+    std::string logs;
+    // [secrets]
+    std::string internal;
+
+    // Sets a key from text, converted to the key's type; false for a key that is not a setting.
+    bool set(const std::string& key, const std::string& text);
+};
+
+// The settings file read over `s`. Returns "" when it was read, else why not: "unreadable" when
+// the file is missing or cannot be read, or a refusal to start (a file holding the secret that
+// others may read).
+std::string read_settings_file(const std::filesystem::path& path, ServerSettings& s);
+// The argument overrides: port, admin_port, accounts_port, deeds_port, data, logs, bind.
+void apply_server_args(const std::map<std::string, std::string>& args, ServerSettings& s);
+// Why the players' listener may not open as set ("" when it may): an address other than the
+// loopback needs a certificate and key.
+std::string listen_refusal(const ServerSettings& s);
+bool is_loopback_address(const std::string& addr);
+
+} // namespace zz
