@@ -10,6 +10,7 @@
 #include "art/icons.h"
 #include "core/game.h"
 #include "fixtures/fixture_map.h"
+#include "ui/dialogs.h"
 #include "ui/game_screen.h"
 #include "ui/kit.h"
 
@@ -50,6 +51,26 @@ void BM_TopBarRefresh(benchmark::State& st) {
     st.counters["refreshes"] = gs.refreshes;
 }
 BENCHMARK(BM_TopBarRefresh)->Unit(benchmark::kMicrosecond);
+
+// A window opened and drawn over the map while the lords' settlements change, as a running world
+// tells of many times a second once their realms have grown.
+void BM_OpenWindowWhileSettlementsChange(benchmark::State& st) {
+    Game& g = world();
+    GameScreen gs(g);
+    gs.resize(1920, 1080);
+    gs.show();
+    QCoreApplication::processEvents();
+    std::size_t i = 0;
+    for (auto _ : st) {
+        for (int k = 0; k < 4; ++k)
+            g.region_changed.emit(g.settlement_ids[i++ % g.settlement_ids.size()]);
+        Dlg::settings(&gs);
+        benchmark::DoNotOptimize(gs.grab());
+        gs.close_all_modals();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+BENCHMARK(BM_OpenWindowWhileSettlementsChange)->Unit(benchmark::kMillisecond);
 
 void BM_DrawIconSet(benchmark::State& st) {
     QImage img(48, 48, QImage::Format_ARGB32_Premultiplied);

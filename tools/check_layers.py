@@ -31,6 +31,24 @@ QT_FREE = WORLD
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 QT_HEADER = re.compile(r"^(Qt\w*(/|$)|Q[A-Z]\w*$|Q[A-Z]\w*\.h$|q\w+\.h$)")
+# The 3D layer takes plain data and callbacks and knows no widget or window: its screens live in
+# ui. Widget headers are those of the QtWidgets and QtOpenGLWidgets modules.
+WIDGET_MODULES = ("QtWidgets", "QtOpenGLWidgets")
+NO_WIDGETS = {"three"}
+
+
+def widget_names():
+    names = set()
+    for base in ("/usr/include/x86_64-linux-gnu/qt6", "/usr/include/aarch64-linux-gnu/qt6", "/usr/include/qt6"):
+        for module in WIDGET_MODULES:
+            folder = os.path.join(base, module)
+            if os.path.isdir(folder):
+                names.update(n for n in os.listdir(folder) if n.startswith("Q") and "." not in n)
+    # Without the headers at hand, the common ones.
+    return names or {"QWidget", "QApplication", "QPushButton", "QLabel", "QOpenGLWidget", "QMainWindow", "QDialog"}
+
+
+WIDGETS = widget_names()
 SOURCES = (".h", ".hpp", ".cpp", ".cc", ".inl")
 
 
@@ -77,6 +95,9 @@ def judge(layer, kind, target):
     if kind == "<":
         if layer in QT_FREE and QT_HEADER.match(target):
             return f"{layer} is free of Qt"
+        module = target.split("/", 1)[0]
+        if layer in NO_WIDGETS and (module in WIDGET_MODULES or target in WIDGETS):
+            return f"{layer} knows no widget: 3D screens belong in ui"
         return None
     head = target.split("/", 1)[0]
     if "/" not in target or head not in LAYERS or head == layer:

@@ -21,7 +21,7 @@
 #include "core/game.h"
 #include "core/offline_run.h"
 #include "media/audio.h"
-#include "three/battle3d.h"
+#include "ui/battle3d.h"
 #include "ui/dialogs.h"
 #include "ui/game_screen.h"
 #include "ui/kit.h"
@@ -275,8 +275,9 @@ void Main::_show_end_info() {
     *holder = w.root;
     w.body->add(K::wrap_label(QString("%1 while you were away.").arg(QString::fromStdString(text("why"))), 20,
                               K::C_BAD, 540));
-    w.body->add(K::wrap_label(QString("At its height your realm held %1 shires. Score: %2")
+    w.body->add(K::wrap_label(QString("At its height your realm held %1 %2. Score: %3")
                                   .arg(num("max_regions"))
+                                  .arg(num("max_regions") == 1 ? "shire" : "shires")
                                   .arg(num("score")),
                               19, K::C_INK, 540));
     w.footer->add(K::accent_button("Begin Again", close));

@@ -13,7 +13,7 @@
 #include "app/user_args.h"
 #include "core/signal.h"
 #include "core/var.h"
-#include "three/battle3d.h"
+#include "ui/battle3d.h"
 #include "ui/game_screen.h"
 
 namespace zz {

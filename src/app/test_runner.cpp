@@ -23,6 +23,7 @@
 #include "core/game.h"
 #include "core/site_state.h"
 #include "sim/wilds.h"
+#include "three/stage_demo.h"
 #include "ui/dialogs.h"
 #include "ui/game_screen.h"
 #include "ui/kit.h"
@@ -110,6 +111,15 @@ void TestRunner::run(Main* m, const UserArgs& a) {
         run_offline();
     } else if (mode_ == "sim") {
         run_sim();
+    } else if (mode_ == "stage") {
+        // The 3D kit's countryside, shot offscreen by day or evening at the asked detail.
+        std::string why;
+        const QImage img = StageDemo::shoot(num("detail", 2), args_.has("evening"),
+                                            QSize(num("w", 1280), num("h", 720)), &why, args_.has("close"));
+        std::printf("stage: %s\n", why.c_str());
+        if (!img.isNull() && img.save(QString::fromStdString(out), "PNG"))
+            std::printf("shot: %s\n", out.c_str());
+        quit();
     }
 }
 

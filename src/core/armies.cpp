@@ -387,10 +387,11 @@ void Armies::alert_incoming(const std::string& aid) {
                                           : "march on";
     const std::string who = g.who(a.owner), place = g.place_name(a.target);
     const int n = Game::men(a.units);
-    g.toast.emit(fmt("%s %s %s with %d men! (%s)", who.c_str(), verb, place.c_str(), n,
+    const std::string men = counted(n, "man", "men");
+    g.toast.emit(fmt("%s %s %s with %s! (%s)", who.c_str(), verb, place.c_str(), men.c_str(),
                      Game::fmt_time(g.army_eta(aid)).c_str()),
                  "bad");
-    g.add_log(fmt("%s %s %s with %d men!", who.c_str(), verb, place.c_str(), n), "war", a.target);
+    g.add_log(fmt("%s %s %s with %s!", who.c_str(), verb, place.c_str(), men.c_str()), "war", a.target);
 }
 
 double Armies::army_eta(const std::string& aid) const {
@@ -629,8 +630,10 @@ void Armies::arrive_as_aid(const Army& a) {
                           g.sname(t).c_str(), g.aid_max(), Game::men(trimmed)),
                       "info");
         if (mine != s2.allies.end() && !mine->second.empty())
-            g.add_log(fmt("Your %d soldiers have reached %s and stand guard with %s.",
-                          Game::men(mine->second), g.sname(t).c_str(), g.who(o).c_str()),
+            g.add_log(fmt(Game::men(mine->second) == 1 ? "Your %s has reached %s and stands guard with %s."
+                                                       : "Your %s have reached %s and stand guard with %s.",
+                          counted(Game::men(mine->second), "soldier", "soldiers").c_str(), g.sname(t).c_str(),
+                          g.who(o).c_str()),
                       "good", t);
         else if (mine != s2.allies.end())
             s2.allies.erase(mine);
@@ -643,7 +646,9 @@ void Armies::arrive_as_aid(const Army& a) {
         SeeAs as(g, o);
         const auto fac = g.F.find(f);
         const std::string name = fac == g.F.end() ? g.who(f) : fac->second.name;
-        g.add_log(fmt("%d soldiers of %s have arrived to help defend %s!", Game::men(a.units), name.c_str(),
+        g.add_log(fmt(Game::men(a.units) == 1 ? "%s of %s has arrived to help defend %s!"
+                                              : "%s of %s have arrived to help defend %s!",
+                      counted(Game::men(a.units), "soldier", "soldiers").c_str(), name.c_str(),
                       g.sname(t).c_str()),
                   "good", t);
         if (!g.offline_mode)

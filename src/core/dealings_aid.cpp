@@ -349,7 +349,8 @@ void Dealings::allies_fell(const std::string& sid) {
         aid_note(lord, sid);
         if (n > 0) {
             g._log_for(lord,
-                       fmt("%s has fallen, and the %d soldiers you sent to help there are lost.", name, n),
+                       fmt("%s has fallen, and the %s you sent to help there %s lost.", name,
+                           counted(n, "soldier", "soldiers"), n == 1 ? "is" : "are"),
                        "bad", sid);
             g._toast_for(lord, fmt("%s has fallen - your soldiers there are lost.", name), "bad");
         }
@@ -431,8 +432,8 @@ void Dealings::tell_allies(const std::string& aid) {
     for (std::size_t i = static_cast<std::size_t>(std::max(a.seg, 0)); i < a.legs.size(); ++i)
         left += a.legs[i];
     const int men = a.units.total();
-    const std::string text = fmt("Your ally %s is under attack! %s marches on %s%s with %d men.", g.who(h),
-                                 g.who(by), g.place_name(a.target), whence, men);
+    const std::string text = fmt("Your ally %s is under attack! %s marches on %s%s with %s.", g.who(h),
+                                 g.who(by), g.place_name(a.target), whence, counted(men, "man", "men"));
     SeeAs as(g, h);
     for (const auto& ally : allies) {
         if (ally == by) continue;

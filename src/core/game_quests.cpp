@@ -5,6 +5,7 @@
 
 #include "core/defs.h"
 #include "core/game.h"
+#include "core/text_fmt.h"
 
 namespace zz {
 
@@ -106,7 +107,7 @@ void Game::_check_quest() {
     add_honour(q->honour);
     Profile& p = P();
     p.quest_idx = std::max(p.quest_idx, 0) + 1;
-    add_log("Quest complete: " + std::string(q->title) + ". Reward: " + Defs::res_str(q->rew), "good");
+    add_log("Quest complete: " + ended(std::string(q->title)) + " Reward: " + Defs::res_str(q->rew), "good");
     if (offline_mode) {
         if (auto news = offline_report.find("news"); news != offline_report.end() && news->is_array())
             news->push_back("Quest complete: " + std::string(q->title));

@@ -262,7 +262,7 @@ bool Game::save_game() {
                    {"house", P().house},
                    {"rank", P().rank},
                    {"female", P().female},
-                   {"regions", settlements_of(me).size()},
+                   {"regions", regions_of(me).size()},
                    {"last_seen", *P().last_seen},
                    {"crowned", P().crowned},
                    {"arms", P().arms}};
@@ -411,13 +411,15 @@ Var profile_of_save(const SaveView& d) {
     return Var::object();
 }
 
-// The summary of a save read whole: its profile, and the settlements the player holds.
-Var summary_of_save(const SaveView& d) {
+// The summary of a save read whole: its profile, and the shires the player holds (the main
+// seats held standing), as the title's line and the hall count them.
+Var summary_of_save(const Game& g, const SaveView& d) {
     SavedSettlements s;
     std::int64_t held = 0;
     if (scan_settlements(d, s))
         for (const auto& [sid, e] : s)
-            held += e.held;
+            if (const auto it = g.SET.find(std::string(sid)); e.held && it != g.SET.end())
+                held += it->second.main ? 1 : 0;
     return summary_fields(profile_of_save(d), held);
 }
 
@@ -460,7 +462,7 @@ Var Game::peek_save() {
             return offer(summary_fields(profile_of_save(*d), 1), n);
         _need_map();
         if (!fits_map(*this, *d)) continue;
-        return summary_of_save(*d);
+        return summary_of_save(*this, *d);
     }
     if (!any) return Var::object();
     // A save stands, but neither it nor its backup can be read: "Continue" is still offered, and

@@ -7,6 +7,7 @@
 #include "core/defs_buildings.h"
 #include "core/defs_units.h"
 #include "core/game.h"
+#include "core/text_fmt.h"
 
 namespace zz {
 
@@ -125,11 +126,12 @@ void Game::_heal_tick(const std::string& sid, double dt) {
     if (s.wounded.empty()) {
         const int total = s.healed_n;
         s.clear_healing();
-        add_log("The wounded at " + sname(sid) + " are fit to fight again: " + std::to_string(total) +
-                    " men healed.",
+        add_log("The wounded at " + sname(sid) + " are fit to fight again: " + counted(total, "man", "men") +
+                    " healed.",
                 "good", sid);
         if (!offline_mode) {
-            toast.emit(std::to_string(total) + " wounded men are fit to fight again at " + sname(sid),
+            toast.emit(counted(total, "wounded man is", "wounded men are") + " fit to fight again at " +
+                           sname(sid),
                        "good");
             play("train", -5.0);
         }
@@ -252,10 +254,10 @@ void Game::_lay_wounded(const std::string& sid, const Army& a) {
     _add_wounded(sid, *a.wounded);
     SeeAs as(*this, a.owner);
     const int n = men(*a.wounded);
-    add_log(std::to_string(n) + " wounded men are carried into " + sname(sid) +
-                (lvl(sid, "medtent") > 0
-                     ? "."
-                     : " - there is no Medical Tent there, so they will mend only slowly."),
+    add_log(counted(n, "wounded man is", "wounded men are") + " carried into " + sname(sid) +
+                (lvl(sid, "medtent") > 0 ? "."
+                 : n == 1                ? " - there is no Medical Tent there, so he will mend only slowly."
+                          : " - there is no Medical Tent there, so they will mend only slowly."),
             "info", sid);
 }
 

@@ -110,8 +110,10 @@ std::string Outcomes::report_tally(const BattleReport& rep) const {
     const int a_lost = std::max(0, a_n - rep.aleft.total()), d_lost = std::max(0, d_n - rep.dleft.total());
     const bool att = rep.side != "def";
     char buf[160];
-    std::snprintf(buf, sizeof buf, "Your %d men lost %d;  their %d men lost %d.", att ? a_n : d_n,
-                  att ? a_lost : d_lost, att ? d_n : a_n, att ? d_lost : a_lost);
+    const int mine = att ? a_n : d_n, theirs = att ? d_n : a_n;
+    std::snprintf(buf, sizeof buf, "Your %d %s lost %d;  their %d %s lost %d.", mine,
+                  mine == 1 ? "man" : "men", att ? a_lost : d_lost, theirs, theirs == 1 ? "man" : "men",
+                  att ? d_lost : a_lost);
     return buf;
 }
 

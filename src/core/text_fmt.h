@@ -24,4 +24,16 @@ template <class... T> std::string fmt(const char* f, const T&... a) {
     return s;
 }
 
+// A count with its noun in the number it takes: "1 soldier", "3 soldiers", "0 soldiers".
+inline std::string counted(long long n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// A text ended by the mark given, unless it ends in a mark of its own already: "Timber!" stays
+// "Timber!" where "Strong Walls" becomes "Strong Walls.".
+inline std::string ended(std::string s, char mark = '.') {
+    if (s.empty() || (s.back() != '!' && s.back() != '?' && s.back() != '.')) s += mark;
+    return s;
+}
+
 } // namespace zz

@@ -10,6 +10,7 @@
 
 #include "core/defs.h"
 #include "core/game.h"
+#include "core/text_fmt.h"
 #include "ui/dialogs.h"
 #include "ui/dlg_util.h"
 #include "ui/game_screen.h"
@@ -73,7 +74,11 @@ void Dialogs::offline_report(GameScreen* gs, const Var& rep) {
     const int built = whole(num(rep, "built")), trained = whole(num(rep, "trained")),
               healed = whole(num(rep, "healed"));
     if (built > 0 || trained > 0 || healed > 0) {
-        QString t = QString("%1 buildings finished, %2 soldiers trained").arg(built).arg(trained);
+        QString t = QString("%1 %2 finished, %3 %4 trained")
+                        .arg(built)
+                        .arg(built == 1 ? "building" : "buildings")
+                        .arg(trained)
+                        .arg(trained == 1 ? "soldier" : "soldiers");
         if (healed > 0) t += QString(", %1 wounded healed").arg(healed);
         w.body->add(K::label(t + ".", 17));
     }
@@ -167,8 +172,9 @@ void Dialogs::quest_done(GameScreen* gs, const Var& q) {
     if (!gs) return;
     K::play("quest");
     const Goods rew = Goods::from_var(sub(q, "rew"));
-    gs->show_toast(
-        QString("Quest complete: %1!  Reward: %2").arg(qs(str(q, "title")), qs(Defs::res_str(rew))), "good");
+    gs->show_toast(QString("Quest complete: %1  Reward: %2")
+                       .arg(qs(ended(str(q, "title"), '!')), qs(Defs::res_str(rew))),
+                   "good");
 }
 
 void Dialogs::event(GameScreen* gs, const Var& e) {
@@ -311,12 +317,13 @@ void Dialogs::game_over(GameScreen* gs, const Var& info) {
                                    .arg(qs(str(info, "name")), qs(Game::fmt_time(num(info, "reign")))),
                                17, K::C_INK, 420));
     // 4.
-    col->add(
-        K::wrap_label(QString("At its height your realm held %1 shires. You conquered %2 and won %3 battles.")
-                          .arg(whole(num(info, "max_regions")))
-                          .arg(whole(num(info, "conquered")))
-                          .arg(whole(num(info, "won"))),
-                      17, K::C_INK, 420));
+    col->add(K::wrap_label(QString("At its height your realm held %1 %2. You conquered %3 and won %4 %5.")
+                               .arg(whole(num(info, "max_regions")))
+                               .arg(whole(num(info, "max_regions")) == 1 ? "shire" : "shires")
+                               .arg(whole(num(info, "conquered")))
+                               .arg(whole(num(info, "won")))
+                               .arg(whole(num(info, "won")) == 1 ? "battle" : "battles"),
+                           17, K::C_INK, 420));
     col->add(K::wrap_label(
         QString("Your name is written in the Hall of Kings. Score: %1").arg(whole(num(info, "score"))), 17,
         K::C_INK, 420));

@@ -225,14 +225,15 @@ void Dialogs::kingdom(GameScreen* gs) {
         place_btn(oid);
         const Defs::SiteKindDef* k = Defs::site_kind(info->second.kind);
         cell(1, k ? qs(k->name) : qs(info->second.kind));
-        cell(2, QString("%1 workers").arg(int(std::floor(o->second.workers))));
+        const int workers = int(std::floor(o->second.workers));
+        cell(2, QString(workers == 1 ? "%1 worker" : "%1 workers").arg(workers));
         cell(3, "-");
         cell(4, QString::number(Game::men(o->second.gar)));
         double stored = 0;
         for (std::size_t i = 0; i < Goods::N; ++i)
             stored += o->second.store[i];
         cell(5, QString("%1 stored").arg(int(std::floor(stored))));
-        cell(6, QString("%1 carts").arg(o->second.carts));
+        cell(6, QString(o->second.carts == 1 ? "%1 cart" : "%1 carts").arg(o->second.carts));
         cell(7, "-");
         ++row;
     }
@@ -468,7 +469,11 @@ void Dialogs::army_info(GameScreen* gs, const std::string& aid) {
     }
     // 3.
     if (a.workers > 0)
-        w.body->add(dlg::icon_line("worker", QString("%1 peasants travel with them.").arg(a.workers), 16));
+        w.body->add(dlg::icon_line(
+            "worker",
+            QString(a.workers == 1 ? "%1 peasant travels with them." : "%1 peasants travel with them.")
+                .arg(a.workers),
+            16));
     // 4.
     w.body->add(
         _army_strip(g, a.units, qcol(g.faction_color(a.owner)), qcol(g.faction_color2(a.owner)), a.owner));

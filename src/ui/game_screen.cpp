@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -37,6 +40,8 @@ QString qs(std::string_view s) {
 }
 
 const char* CLOSING = "zz_closing";
+// On a notice's root: the count of presses when it was shown.
+const char* NOTICE_SEQ = "zz_notice_seq";
 
 bool closing(const QObject* w) {
     return w->property(CLOSING).toBool();
@@ -54,6 +59,15 @@ GameScreen::GameScreen(Game& game, QWidget* parent) : QWidget(parent), game_(gam
     setFocusPolicy(Qt::StrongFocus);
     if (parent) setGeometry(parent->rect());
     _viewer = game_.me;
+    static QElapsedTimer since_start = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    now_ms = [] { return static_cast<long long>(since_start.elapsed()); };
+    left_held = [] { return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0; };
+    // Every press and release of the application, to keep notices from landing under a click.
+    qApp->installEventFilter(this);
 
     // 1. The map fills the screen.
     map = make_map ? make_map(*this, game_, this) : nullptr;
@@ -92,26 +106,27 @@ GameScreen::GameScreen(Game& game, QWidget* parent) : QWidget(parent), game_(gam
     listen(game_.sites_changed, [this] { _on_sites_changed(); });
     listen(game_.region_changed, [this](const std::string&) { _check_stale(); });
     listen(game_.rank_up, [this](int idx) {
-        if (_mine()) Dlg::rank_up(this, idx);
+        if (_mine()) _notice([this, idx] { Dlg::rank_up(this, idx); });
     });
     listen(game_.quest_done, [this](const Var& q) {
         if (_mine()) Dlg::quest_done(this, q);
     });
     listen(game_.event_popup, [this](const Var& e) {
-        if (_mine()) Dlg::event(this, e);
+        if (_mine()) _notice([this, e] { Dlg::event(this, e); });
     });
     listen(game_.daily_tribute, [this](const Var& info) {
-        if (_mine()) Dlg::daily(this, info);
+        if (_mine()) _notice([this, info] { Dlg::daily(this, info); });
     });
     listen(game_.crowned_signal, [this] {
-        if (_mine()) Dlg::coronation(this);
+        if (_mine()) _notice([this] { Dlg::coronation(this); });
     });
     listen(game_.game_over, [this](const Var& info) {
-        if (_mine()) Dlg::game_over(this, info);
+        if (_mine()) _notice([this, info] { Dlg::game_over(this, info); });
     });
     if (game_.wilds) {
         listen(game_.wilds->changed, [this] { _on_wilds_changed(); });
-        listen(game_.wilds->demand_made, [this](const Var& d) { Dlg::camp_demand(this, d); });
+        listen(game_.wilds->demand_made,
+               [this](const Var& d) { _notice([this, d] { Dlg::camp_demand(this, d); }); });
     }
 
     _layout();
@@ -138,6 +153,7 @@ void GameScreen::resizeEvent(QResizeEvent* e) {
 }
 
 void GameScreen::_layout() {
+    _fit_top();
     const int w = width(), h = height();
     map->widget()->setGeometry(rect());
     if (town_view) town_view->setGeometry(rect());
@@ -169,6 +185,8 @@ void GameScreen::_layout() {
 
 void GameScreen::open_modal(QWidget* root, bool closable) {
     if (!root) return;
+    // A window over the map hides what the pointer was over on it.
+    if (map) map->hide_tooltip();
     root->setProperty("closable", closable);
     root->setParent(modal_layer);
     root->setGeometry(modal_layer->rect());
@@ -200,6 +218,26 @@ std::vector<QWidget*> GameScreen::windows() const {
 }
 
 bool GameScreen::eventFilter(QObject* o, QEvent* e) {
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TouchBegin:
+        ++press_seq_;
+        last_touch_ms_ = now_ms();
+        break;
+    case QEvent::MouseButtonRelease:
+    case QEvent::TouchEnd: {
+        last_touch_ms_ = now_ms();
+        // A release over a notice whose press came before the notice was shown is no click of it.
+        for (auto* w = qobject_cast<QWidget*>(o); w; w = w->parentWidget())
+            if (const QVariant seen = w->property(NOTICE_SEQ);
+                seen.isValid() && w->parentWidget() == modal_layer)
+                if (seen.toLongLong() == press_seq_) return true;
+        break;
+    }
+    default:
+        break;
+    }
     if (o == modal_layer && (e->type() == QEvent::ChildRemoved || e->type() == QEvent::ChildAdded))
         QTimer::singleShot(0, this, [self = QPointer<GameScreen>(this)] {
             if (self) self->_update_modal_mask();
@@ -396,9 +434,35 @@ void GameScreen::keyPressEvent(QKeyEvent* e) {
     e->accept();
 }
 
+// --- notices ------------------------------------------------------------------------------------
+
+bool GameScreen::_notice_calm() const {
+    return !left_held() && now_ms() - last_touch_ms_ >= NOTICE_CALM_MS;
+}
+
+void GameScreen::_notice(std::function<void()> open) {
+    if (!open) return;
+    held_notices_.push_back(std::move(open));
+    _open_held_notices();
+}
+
+void GameScreen::_open_held_notices() {
+    if (held_notices_.empty() || !_notice_calm()) return;
+    auto list = std::move(held_notices_);
+    held_notices_.clear();
+    for (auto& open : list) {
+        const std::vector<QWidget*> before = windows();
+        open();
+        for (QWidget* w : windows())
+            if (std::find(before.begin(), before.end(), w) == before.end())
+                w->setProperty(NOTICE_SEQ, press_seq_);
+    }
+}
+
 // --- every frame ----------------------------------------------------------------------------------
 
 void GameScreen::_frame(double dt) {
+    _open_held_notices();
     _refresh_threats();
     place_panel->_frame(dt);
 }

@@ -109,6 +109,10 @@ public:
     int refreshes = 0; // how often the bar was filled (for tests and the benchmark)
     void _refresh();
     void _refresh_letters();
+    // The bar's own scale against the kit's: below 1 when the bar, made whole, is wider than the
+    // screen, so it is made again smaller as a whole rather than crushing its controls.
+    double top_scale = 1.0;
+    void _fit_top();
 
     // --- quest and threat panels, ticker -------------------------------------------------------
     KPanel* quest_panel = nullptr;
@@ -136,6 +140,16 @@ public:
     // Every frame, whether the screen is visible or not.
     void _frame(double dt);
 
+    // --- notices ------------------------------------------------------------------------------
+    // A notice the world raises on its own opens only once the pointer is up and a little after
+    // the last press or release, so it never lands under a click meant for what was there; a
+    // release whose press came before a notice was shown does not reach its buttons.
+    static constexpr long long NOTICE_CALM_MS = 300;
+    void _notice(std::function<void()> open);
+    int notices_waiting() const { return int(held_notices_.size()); }
+    std::function<long long()> now_ms;
+    std::function<bool()> left_held;
+
 Q_SIGNALS:
     void request_battle(const zz::Var& b);
     void request_replay(const zz::Var& b);
@@ -157,6 +171,8 @@ private:
     void _layout();
     void _update_modal_mask();
     void _stale_pass();
+    void _open_held_notices();
+    bool _notice_calm() const;
     template <class Sig, class Fn> void listen(Sig& sig, Fn fn);
 
     Game& game_;
@@ -165,6 +181,9 @@ private:
     std::function<void(const std::string&)> _say_cb;
     std::map<std::string, bool> _castle_hid;
     std::string town_sid_;
+    std::vector<std::function<void()>> held_notices_;
+    long long press_seq_ = 0;                  // presses seen anywhere in the application
+    long long last_touch_ms_ = -1'000'000'000; // the last press or release anywhere
 };
 
 } // namespace zz

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QBoxLayout>
 #include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -155,7 +156,10 @@ void GameScreen::_build_top() {
         nums->add(res_rate[g]);
         c->add(nums);
         chip->inner()->add(c);
-        chip->setMinimumWidth(K::u(92));
+        // At least 92 wide, and never narrower than its figures: a fixed minimum width would let
+        // the bar squeeze the chip below what it shows.
+        const QMargins m = chip->layout()->contentsMargins();
+        static_cast<QBoxLayout*>(chip->layout())->addStrut(std::max(0, K::u(92) - m.left() - m.right()));
         res_chip[g] = chip;
         row->add(chip);
     }
@@ -202,6 +206,41 @@ void GameScreen::_build_top() {
     btns->add(_top_btn("info", "The Lord's Handbook (H): how everything works, and your first steps",
                        [this] { Dlg::guide(this, "start"); }));
     row->add(btns);
+}
+
+void GameScreen::_fit_top() {
+    const int w = width();
+    if (w <= 0 || !top) return;
+    // The bar's least width is nearly proportional to its scale. Its figures change as the realm
+    // does, so the bar is fitted with room to spare, and grows back only once it has plenty.
+    for (int pass = 0; pass < 4; ++pass) {
+        // Measured with the style's padding, which a control takes only once polished.
+        top->ensurePolished();
+        const int need = top->minimumSizeHint().width();
+        if (need <= 0) return;
+        double want = top_scale;
+        if (need > w)
+            want = top_scale * w / need * 0.95;
+        else if (top_scale < 1.0 && need < 0.88 * w)
+            want = std::min(1.0, top_scale * w / need * 0.95);
+        else
+            return;
+        // A window too narrow for any bar (a thumbnail) keeps one still legible.
+        want = std::max(want, 0.3);
+        if (std::abs(want - top_scale) < 0.002) return;
+        const double kit = K::scale();
+        top_scale = want;
+        KPanel* old = top;
+        K::set_scale(kit * top_scale);
+        _build_top();
+        K::set_scale(kit);
+        top->stackUnder(old);
+        old->hide();
+        old->deleteLater();
+        top->show();
+        _refresh();
+        _refresh_letters();
+    }
 }
 
 void GameScreen::_refresh() {
@@ -253,13 +292,16 @@ void GameScreen::_refresh() {
     const Profile& P = game_.P();
     const QString name_line = QString("%1 %2").arg(qs(game_.player_title()), qs(P.name));
     const int shires = int(game_.regions_of(me).size());
-    const QString sub = QString("%1  -  %2 shire%3, %4 towns, %5 sites  -  %6 soldiers")
+    // "towns" and "sites" are worded in the plural for any number.
+    const int men = game_.faction_men(me);
+    const QString sub = QString("%1  -  %2 shire%3, %4 towns, %5 sites  -  %6 soldier%7")
                             .arg(qs(P.house))
                             .arg(shires)
                             .arg(shires == 1 ? "" : "s")
                             .arg(towns.size())
                             .arg(game_.sites_of(me).size())
-                            .arg(game_.faction_men(me));
+                            .arg(men)
+                            .arg(men == 1 ? "" : "s");
     static_cast<ElidedLabel*>(name_label)->set_full(name_line);
     static_cast<ElidedLabel*>(sub_label)->set_full(sub);
     set_tip(name_box, name_line + "\n" + sub);

@@ -272,6 +272,11 @@ KButton* UIKit::accent_button(const QString& text, Callback cb, int min_w, QColo
         }
     }
     const bool image = pick && ui_tex(pick);
+    // The button's own boxes would hide the theme's disabled look: a refused accent button must
+    // not look like one that can be pressed, so it takes the theme's disabled box in its own size.
+    const StyleBox off = ui_tex("btn_wood") ? btn_sb("btn_wood_disabled", 18, 8)
+                                            : sb(QColor("#5b5249"), QColor("#7a7064"), 2, 6, 0, 14);
+    b->set_box(KButton::DISABLED, off);
     if (image) {
         const std::string n = pick;
         b->set_box(KButton::NORMAL, btn_sb(n, 18, 8));

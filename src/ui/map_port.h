@@ -49,6 +49,8 @@ public:
     virtual void set_pick_targets(const std::vector<std::string>& targets) = 0;
     // The land layer is drawn anew on the next frame.
     virtual void mark_land_dirty() = 0;
+    // Takes the tooltip away until the pointer moves over the map again.
+    virtual void hide_tooltip() = 0;
 
     std::function<void(const std::string&)> on_place_selected;
     std::function<void(const Var&)> on_target_picked; // {"from", "to", "mode"}

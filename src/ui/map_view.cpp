@@ -72,10 +72,15 @@ MapView::MapView(Game& g, QWidget* parent) : QOpenGLWidget(parent), g_(g) {
         trees_.add(Game::_cell(g.map_trees[i]), int(i));
 
     land_sig_ = land_signature();
+    // A settlement's own changes (its queues, people, stores) leave the land as it is: drawn afresh
+    // for each of them, the land took most of every frame once the lords' realms had grown.
     links_.emplace_back(g.region_changed, [this](const std::string&) {
         world_stale_ = true;
-        _land_dirty = true;
-        land_sig_ = land_signature();
+        const std::uint64_t sig = land_signature();
+        if (sig != land_sig_) {
+            land_sig_ = sig;
+            _land_dirty = true;
+        }
         tier_.clear();
     });
     // Armies come and go all the time; the land is drawn afresh only when one took a region.
@@ -162,6 +167,8 @@ void MapView::sync_size() {
 void MapView::apply_camera() {
     sync_size();
     if (cam.apply()) on_zoom_changed();
+    // What stood under the pointer has moved away from it.
+    hide_tooltip();
     update();
 }
 
@@ -319,6 +326,14 @@ bool MapView::touch_hold(QPointF p) {
     });
     update();
     return true;
+}
+
+void MapView::hide_tooltip() {
+    if (hovered_place.empty() && hovered_army.empty() && hovered.empty()) return;
+    hovered_place.clear();
+    hovered_army.clear();
+    hovered.clear();
+    update();
 }
 
 void MapView::drop_hold() {
@@ -481,6 +496,12 @@ void MapView::keyPressEvent(QKeyEvent* e) {
 void MapView::keyReleaseEvent(QKeyEvent* e) {
     if (!e->isAutoRepeat()) keys_.erase(e->key());
     QOpenGLWidget::keyReleaseEvent(e);
+}
+
+void MapView::leaveEvent(QEvent* e) {
+    hide_tooltip();
+    update();
+    QOpenGLWidget::leaveEvent(e);
 }
 
 void MapView::focusOutEvent(QFocusEvent* e) {

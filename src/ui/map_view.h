@@ -73,6 +73,8 @@ public:
     bool touch_hold(QPointF p);
     // A click at a screen point, as a left press and release there without moving.
     void click_at(QPointF p);
+    // Forgets what the pointer was over, so no tooltip stands until it moves over the map again.
+    void hide_tooltip();
 
     // --- places ---
     std::string icon_key(const std::string& id);
@@ -152,6 +154,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void leaveEvent(QEvent* e) override;
     bool event(QEvent* e) override;
 
 private:

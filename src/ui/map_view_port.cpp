@@ -156,6 +156,11 @@ void MapFlatPort::mark_land_dirty() {
     update();
 }
 
+void MapFlatPort::hide_tooltip() {
+    view_->hide_tooltip();
+    update();
+}
+
 void MapFlatPort::paintEvent(QPaintEvent*) {
     QPainter p(this);
     view_->paint_flat(p);
@@ -177,6 +182,7 @@ bool MapFlatPort::event(QEvent* e) {
     case QEvent::TouchUpdate:
     case QEvent::TouchEnd:
     case QEvent::NativeGesture:
+    case QEvent::Leave:
         // The hidden map handles the pointer in the same coordinates (it has this control's size).
         QCoreApplication::sendEvent(view_.get(), e);
         e->accept();

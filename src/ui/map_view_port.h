@@ -45,6 +45,7 @@ public:
     void cancel_pick() override { MapView::cancel_pick(); }
     void set_pick_targets(const std::vector<std::string>& targets) override;
     void mark_land_dirty() override;
+    void hide_tooltip() override { MapView::hide_tooltip(); }
 };
 
 class MapFlatPort final : public QWidget, public MapPort {
@@ -68,6 +69,7 @@ public:
     void cancel_pick() override;
     void set_pick_targets(const std::vector<std::string>& targets) override;
     void mark_land_dirty() override;
+    void hide_tooltip() override;
 
 protected:
     void paintEvent(QPaintEvent* e) override;

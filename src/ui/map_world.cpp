@@ -205,9 +205,12 @@ QStringList MapWorld::place_tip(const Game& g, const std::string& id) {
         out << (owner.empty() ? QString("Unclaimed - send workers to claim it!") : relation_text(g, owner));
         auto o = g.O.find(id);
         if (owner == g.me && o != g.O.end()) {
-            out << QString("%1 workers   %2 guards")
-                       .arg(int(o->second.workers))
-                       .arg(Game::men(o->second.gar));
+            const int workers = int(o->second.workers), guards = Game::men(o->second.gar);
+            out << QString("%1 %2   %3 %4")
+                       .arg(workers)
+                       .arg(workers == 1 ? "worker" : "workers")
+                       .arg(guards)
+                       .arg(guards == 1 ? "guard" : "guards");
             const auto res = Defs::res_name(g.site_res(id));
             out << QString("Stored: %1 / %2 %3")
                        .arg(int(site_store_total(g, id)))
@@ -236,7 +239,8 @@ QStringList MapWorld::place_tip(const Game& g, const std::string& id) {
     if (const std::string rn = g.real_name(id); !rn.empty()) out << QString("Stands at %1").arg(qs(rn));
     out << relation_text(g, s.owner);
     if (s.owner == g.me)
-        out << QString("%1 soldiers   %2 people   %3% happy")
+        out << QString(Game::men(s.gar) == 1 ? "%1 soldier   %2 people   %3% happy"
+                                             : "%1 soldiers   %2 people   %3% happy")
                    .arg(Game::men(s.gar))
                    .arg(int(s.pop))
                    .arg(int(s.hap));
@@ -280,8 +284,9 @@ QStringList MapWorld::army_tip(const Game& g, const std::string& aid) {
         else if (a.mode == "aid")
             words = "coming to help at";
         out << QString("%1 %2").arg(words, qs(g.place_name(a.target)));
-        out << QString("%1 men - arrives in %2")
-                   .arg(Game::men(a.units))
+        const int men = Game::men(a.units);
+        out << QString(men == 1 ? "%1 man - arrives in %2" : "%1 men - arrives in %2")
+                   .arg(men)
                    .arg(qs(Game::fmt_time(g.army_eta(aid))));
     }
     out << army_hint(mine && a.mode != "home");

@@ -219,13 +219,6 @@ void PlacePanel::_tab_recruit() {
         "town grows!",
         K::C_INK2, 15);
     const QColor c1 = qc(g.faction_color(g.me)), c2 = qc(g.faction_color2(g.me));
-    const auto& tq = g.S.at(sid).tq;
-    if (!tq.empty()) {
-        QString sig = QString("train|%1|%2|%3").arg(qs(sid), c1.name(), c2.name());
-        for (const TrainOrder& e : tq)
-            sig += fmt("|%s:%d", e.u.c_str(), g.tier_of(g.me, e.u));
-        _part(sig, [&] { _train_queue(sid, c1, c2); });
-    }
     for (const std::string& u : g.available_units(sid))
         _unit_row(sid, u, c1, c2, false);
     if (g.lvl(sid, "tavern") > 0) {
@@ -234,6 +227,15 @@ void PlacePanel::_tab_recruit() {
         _unit_row(sid, "merc_xbow", c1, c2, true);
     } else {
         _add_text("Build an Inn here to hire mercenaries in an emergency.", K::C_INK2, 15);
+    }
+    // The queue stands under every row it can grow from: a box that came and went above them
+    // would move the very button being clicked again.
+    const auto& tq = g.S.at(sid).tq;
+    if (!tq.empty()) {
+        QString sig = QString("train|%1|%2|%3").arg(qs(sid), c1.name(), c2.name());
+        for (const TrainOrder& e : tq)
+            sig += fmt("|%s:%d", e.u.c_str(), g.tier_of(g.me, e.u));
+        _part(sig, [&] { _train_queue(sid, c1, c2); });
     }
 }
 

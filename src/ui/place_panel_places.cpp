@@ -160,7 +160,10 @@ void PlacePanel::_intel_box(const std::string& id) {
     }
     body->add(grid_w);
     if (r.allies && !r.allies->empty())
-        _add_text(fmt("+ %d soldiers sent by friends", Game::men(*r.allies)), K::C_BAD, 15);
+        _add_text(
+            fmt(Game::men(*r.allies) == 1 ? "+ %d soldier sent by friends" : "+ %d soldiers sent by friends",
+                Game::men(*r.allies)),
+            K::C_BAD, 15);
     if (g.S.contains(id)) {
         const double dmg = g.wall_damage(id);
         if (dmg > 0.05)
@@ -171,7 +174,7 @@ void PlacePanel::_intel_box(const std::string& id) {
     if (r.pop) _add_text(fmt("About %d people live there.", *r.pop), K::C_INK, 15);
     if (r.workers && !(g.wilds && g.wilds->is_camp(id)))
         _add_text(
-            fmt("%d workers, camp: %s", *r.workers,
+            fmt(*r.workers == 1 ? "%d worker, camp: %s" : "%d workers, camp: %s", *r.workers,
                 std::string(Defs::CAMP_LV[std::size_t(std::clamp(r.lvl.value_or(0), 0, Defs::CAMP_MAX))])
                     .c_str()),
             K::C_INK, 15);
@@ -343,7 +346,9 @@ void PlacePanel::_site_mine(const std::string& oid) {
         gauge->setValue(
             int(std::lround(std::clamp(cap > 0 ? total / cap : 0.0, 0.0, 1.0) * gauge->maximum())));
         const double haul = g.site_haul_rate(oid);
-        cl->setText(fmt("%d carts (%d on the road) haul ~%.0f a minute", s.carts, s.out, haul));
+        cl->setText(fmt(s.carts == 1 ? "%d cart (%d on the road) hauls ~%.0f a minute"
+                                     : "%d carts (%d on the road) haul ~%.0f a minute",
+                        s.carts, s.out, haul));
         set_col(cl, haul < 0.9 * rate ? K::C_BAD : K::C_GOOD);
     };
     live();

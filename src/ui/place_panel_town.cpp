@@ -2,6 +2,7 @@
 // building queue, the defences, the wall repair, the plots and the people's policies.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include <QLabel>
 #include <QPainter>
@@ -245,7 +246,6 @@ void PlacePanel::_goods_strip(const std::string& sid) {
 
 void PlacePanel::_tab_town() {
     const std::string sid = pid;
-    _queue_box(sid);
     _heading("DEFENCES");
     _repair_box(sid);
     for (const char* k : {"keep", "walls", "towers"})
@@ -311,6 +311,8 @@ void PlacePanel::_tab_town() {
     _policy_row(
         sid, "work", "Work", work,
         {"Rest days: -20% goods, +10 happiness", "Normal hours", "Long hours: +25% goods, -12 happiness"});
+    // Last, so that the builders' box coming and going never moves a button above it.
+    _queue_box(sid);
 }
 
 void PlacePanel::_queue_box(const std::string& sid) {
@@ -506,8 +508,18 @@ void PlacePanel::_repair_box(const std::string& sid) {
     if (g.S.at(sid).rep) {
         QProgressBar* bar = K::progress(0, 1, 8);
         QLabel* line = K::label("", 15, K::C_INK, "bold");
-        box->inner()->add(bar);
-        box->inner()->add(line);
+        zz::Box* work = K::vbox(0);
+        work->add(bar);
+        work->add(line);
+        work->box()->addStretch(1);
+        // As tall as the order it took the place of, so the rows under the box stay where the
+        // click on "Repair the Walls" left them.
+        const std::unique_ptr<KButton> order(K::accent_button("Repair the Walls", {}, 0, K::C_GREEN));
+        const std::unique_ptr<QLabel> takes(K::label("Takes", 14, K::C_INK2));
+        order->ensurePolished();
+        takes->ensurePolished();
+        work->setMinimumHeight(order->sizeHint().height() + takes->sizeHint().height());
+        box->inner()->add(work);
         const auto live = [this, sid, bar, line, title] {
             const Game& g = g_;
             const auto s = g.S.find(sid);

@@ -63,7 +63,7 @@ void PlacePanel::_tab_trade() {
                 g_.site_set_carts(oid, n - 1);
                 rebuild();
             }));
-            row->add(K::label(fmt("%d carts", n), 15, K::C_INK, "bold"));
+            row->add(K::label(fmt(n == 1 ? "%d cart" : "%d carts", n), 15, K::C_INK, "bold"));
             row->add(K::small_button("+", [this, oid, n] {
                 g_.site_set_carts(oid, n + 1);
                 rebuild();

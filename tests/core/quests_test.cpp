@@ -191,7 +191,7 @@ TEST_F(Quests, CompletedAndRewardedOnce) {
     EXPECT_DOUBLE_EQ(g.P().honour, honour + 10);
     EXPECT_EQ(g.P().quest_idx, index_of("q_wood") + 1);
     EXPECT_EQ(done, std::vector<std::string>{"q_wood"});
-    EXPECT_EQ(lines("Quest complete: Timber!. Reward: "), 1);
+    EXPECT_EQ(lines("Quest complete: Timber! Reward: "), 1) << "no stop after the title's own mark";
     EXPECT_EQ(g.current_quest(), &Defs::QUESTS[index_of("q_happy")]);
     // The next is not met: nothing more is given.
     g.S.at(seat()).hap = 10;

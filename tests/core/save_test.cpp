@@ -331,8 +331,9 @@ TEST_F(Save, TheSummary) {
     EXPECT_EQ(none.peek_save(), Var::object());
 
     auto g = saved_world(Var{{"name", "Edith"}, {"female", true}, {"house", "House Wessex"}});
-    // A seat and two villages of one region count three.
-    for (const char* sid : {"launceston", "st_ives"})
+    // A seat and two villages of one region and another region's seat are two shires, as the
+    // title's line and the hall count them.
+    for (const char* sid : {"launceston", "st_ives", "devon"})
         g->_change_owner(sid, "player", Units{{"levy", 1}});
     g->P().rank = 2;
     ASSERT_TRUE(g->save_game());
@@ -341,7 +342,7 @@ TEST_F(Save, TheSummary) {
     EXPECT_EQ(p["house"], "House Wessex");
     EXPECT_EQ(p["rank"], 2);
     EXPECT_EQ(p["female"], true);
-    EXPECT_EQ(p["regions"], 3);
+    EXPECT_EQ(p["regions"], 2);
     EXPECT_EQ(p["last_seen"], clk.unix_time());
     EXPECT_EQ(p["crowned"], false);
     EXPECT_EQ(p["arms"], save_value(g->P().arms));
@@ -355,7 +356,7 @@ TEST_F(Save, TheSummary) {
         const Var d = g->peek_save();
         ASSERT_TRUE(d.contains("name")) << bad << " " << d.dump();
         EXPECT_EQ(d["name"], "Edith") << bad;
-        EXPECT_EQ(d["regions"], 3) << bad;
+        EXPECT_EQ(d["regions"], 2) << bad;
         EXPECT_EQ(d["rank"], 2) << bad;
     }
     // A newer game's summary beside a save this game cannot read marks the save as newer.

@@ -80,10 +80,10 @@ TEST_F(Wounded, OneManHealsWithoutTentAndTheKeysGo) {
     EXPECT_EQ(s().gar.get("spearman"), gar0 + 1);
     EXPECT_EQ(g.P().stats.healed, healed0 + 1);
     EXPECT_EQ(g.chronicle().back().text,
-              "The wounded at " + g.sname("cornwall") + " are fit to fight again: 1 men healed.");
+              "The wounded at " + g.sname("cornwall") + " are fit to fight again: 1 man healed.");
     EXPECT_EQ(g.chronicle().back().kind, "good");
     ASSERT_EQ(toasts.size(), 1u);
-    EXPECT_EQ(toasts[0], "1 wounded men are fit to fight again at " + g.sname("cornwall"));
+    EXPECT_EQ(toasts[0], "1 wounded man is fit to fight again at " + g.sname("cornwall"));
     ASSERT_EQ(sounds.played.size(), 1u);
     EXPECT_EQ(sounds.played[0], (std::pair<std::string, double>{"train", -5.0}));
     // The last man's change is told at once, whatever the throttle says.

@@ -53,7 +53,7 @@ TEST(AiDigest, FourHoursOnTheSmallMap) {
         clock.advance(1.0);
         g._resolve_pending_battles();
     }
-    EXPECT_EQ(digest(g), "b1e7917dd667f89f");
+    EXPECT_EQ(digest(g), "6413eddd73b5f34f");
     EXPECT_EQ(g._audit_caches(), std::vector<std::string>{});
 }
 

@@ -1,5 +1,7 @@
 // The notices: the report of time away, events that must be answered, the daily tribute, a new
 // title, the end of the game and the welcome.
+#include <QMouseEvent>
+
 #include "dialogs_fixture.h"
 
 using namespace zz;
@@ -75,6 +77,58 @@ TEST_F(NoticeDialogs, AnEventMustBeAnsweredAndItsLastAnswerIsAlwaysOpen) {
     EXPECT_FALSE(win("EventWindow"));
 }
 
+// An event the world raises while the player is clicking waits until the button is up and a
+// moment has passed, so it never takes a click meant for what was under the pointer; and a press
+// made before it was shown is no click of its buttons.
+TEST_F(NoticeDialogs, AnEventWaitsForTheClickToEndAndIgnoresAPressFromBeforeIt) {
+    long long now = 50000;
+    bool held = false;
+    gs->now_ms = [&] { return now; };
+    gs->left_held = [&] { return held; };
+    const auto mouse = [&](QWidget* w, QEvent::Type t) {
+        const QPointF at(w->width() / 2.0, w->height() / 2.0);
+        const Qt::MouseButtons down = t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+        QMouseEvent e(t, at, w->mapToGlobal(at), Qt::LeftButton, down, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    Var e = Var::object();
+    e["title"] = "A Travelling Fair";
+    e["text"] = "Merchants ask leave to hold a fair.";
+    e["region"] = seat();
+    e["choices"] = Var::array({{{"t", "Welcome them"}, {"res", Var::object()}}, {{"t", "Send them away"}}});
+    game.current_event() = e;
+
+    // Pressed on the map: the event waits for the release, and for 300 ms after it.
+    mouse(gs->map->widget(), QEvent::MouseButtonPress);
+    held = true;
+    game.event_popup.emit(e);
+    gs->_frame(0.016);
+    EXPECT_FALSE(win("EventWindow"));
+    EXPECT_EQ(gs->notices_waiting(), 1);
+    now += 1000;
+    gs->_frame(0.016);
+    EXPECT_FALSE(win("EventWindow")) << "the button is still held";
+    held = false;
+    mouse(gs->map->widget(), QEvent::MouseButtonRelease);
+    now += GameScreen::NOTICE_CALM_MS - 1;
+    gs->_frame(0.016);
+    EXPECT_FALSE(win("EventWindow")) << "just after the release";
+    now += 1;
+    gs->_frame(0.016);
+    QWidget* w = win("EventWindow");
+    ASSERT_TRUE(w);
+    EXPECT_EQ(gs->notices_waiting(), 0);
+
+    // A click begun on it after it was shown is its own.
+    KButton* b = button(w, "Choice_1");
+    ASSERT_TRUE(b);
+    int answered = 0;
+    QObject::connect(b, &QPushButton::clicked, [&] { ++answered; });
+    mouse(b, QEvent::MouseButtonPress);
+    mouse(b, QEvent::MouseButtonRelease);
+    EXPECT_EQ(answered, 1);
+}
+
 TEST_F(NoticeDialogs, TributeRankAndWelcome) {
     Var info = Var::object();
     info["day"] = 10;
@@ -121,4 +175,14 @@ TEST_F(NoticeDialogs, TheEndOfTheGameClosesEveryWindowFirst) {
     button(w, "Begin Again")->click();
     button(w, "Begin Again")->click();
     EXPECT_EQ(asked, 1);
+}
+
+TEST_F(NoticeDialogs, AFinishedQuestIsToldWithOneMarkAfterItsTitle) {
+    for (const auto& [title, want] : std::vector<std::pair<const char*, const char*>>{
+             {"Timber!", "Quest complete: Timber!  Reward: 60 Gold"},
+             {"Strong Walls", "Quest complete: Strong Walls!  Reward: 60 Gold"}}) {
+        Dlg::quest_done(gs.get(), Var{{"title", title}, {"rew", {{"gold", 60}}}});
+        ASSERT_FALSE(toasts().isEmpty());
+        EXPECT_EQ(toasts().back().toStdString(), want);
+    }
 }

@@ -228,3 +228,41 @@ TEST_F(GameScreenTest, TinyAndHugeWindowsKeepTheLayoutSane) {
     EXPECT_NEAR(Touch::layout_scale(QSize(1280, 720)), 2.0 / 3.0, 1e-12);
     EXPECT_NEAR(Touch::layout_scale(QSize(1024, 600)), 1024.0 / 1920.0, 1e-12) << "the narrower side sets it";
 }
+
+// Every interface size keeps every control of the top bar whole, at every window size from 1024 by
+// 600 up: a bar that would be wider than the window is made smaller as a whole.
+TEST_F(GameScreenTest, TheTopBarKeepsEveryControlWholeAtEveryInterfaceSize) {
+    const double kit = K::scale();
+    for (const auto& [name, ui] : Touch::UI_SIZES) {
+        if (!(ui > 0)) continue;
+        for (QSize s : {QSize(1024, 600), QSize(1280, 720), QSize(1920, 1080)}) {
+            game.settings["ui_scale"] = ui;
+            K::set_scale(Touch::layout_scale(s));
+            // A new scale builds the screen anew, as the entry scene does.
+            gs = std::make_unique<GameScreen>(game);
+            gs->resize(s);
+            gs->show();
+            flush();
+            const std::string at =
+                std::string(name) + " at " + std::to_string(s.width()) + "x" + std::to_string(s.height());
+            const QRect bar = gs->top->geometry();
+            EXPECT_LE(bar.right(), gs->rect().right()) << at;
+            std::vector<QRect> buttons;
+            for (KButton* b : gs->top->findChildren<KButton*>()) {
+                if (!b->isVisibleTo(gs->top)) continue;
+                const QRect r(b->mapTo(gs.get(), QPoint(0, 0)), b->size());
+                EXPECT_TRUE(gs->rect().contains(r)) << at << ": a button leaves the screen";
+                EXPECT_GE(b->width(), b->minimumWidth()) << at;
+                EXPECT_EQ(b->width(), b->height()) << at << ": an icon button is square";
+                for (const QRect& o : buttons)
+                    EXPECT_FALSE(o.intersects(r)) << at << ": two buttons overlap";
+                buttons.push_back(r);
+            }
+            EXPECT_EQ(buttons.size(), 6u) << at;
+            for (const auto& [good, chip] : gs->res_chip)
+                EXPECT_GE(chip->width(), chip->minimumSizeHint().width()) << at << " " << good;
+        }
+    }
+    game.settings.erase("ui_scale");
+    K::set_scale(kit);
+}

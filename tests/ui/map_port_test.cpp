@@ -7,6 +7,7 @@
 
 #include "core/game.h"
 #include "fixtures/fixture_map.h"
+#include "ui/dialogs.h"
 #include "ui/game_screen.h"
 #include "ui/kit.h"
 #include "ui/map_view_port.h"
@@ -52,6 +53,12 @@ struct MapPortTest : ::testing::Test {
         ADD_FAILURE() << id << " is not drawn";
         return {};
     }
+    void hover(QPointF at) {
+        QWidget* w = gs->map->widget();
+        QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &move);
+    }
     void click(QPointF at, Qt::MouseButton b = Qt::LeftButton) {
         QWidget* w = gs->map->widget();
         QMouseEvent down(QEvent::MouseButtonPress, at, w->mapToGlobal(at), b, b, Qt::NoModifier);
@@ -95,4 +102,37 @@ TEST_F(MapPortTest, PicksOnTheMapEndInTheScreensHandlers) {
     click(QPointF(600, 300), Qt::RightButton);
     EXPECT_EQ(said, (std::vector<std::string>{"devon", ""}));
     EXPECT_FALSE(gs->map->picking());
+}
+
+// The map's tooltip stands only while the pointer rests on the map over what it tells of: it goes
+// when the pointer leaves the map, when a window opens over it and when the view moves.
+TEST_F(MapPortTest, TheTooltipGoesWhenThePointerLeavesAWindowOpensOrTheViewMoves) {
+    gs->map->center_on("devon", 4.0);
+    const auto tip_over_devon = [&] {
+        hover(marker("devon"));
+        ASSERT_EQ(view->hovered_place, "devon") << "the pointer rests on Exeter";
+    };
+    const auto gone = [&](const char* why) {
+        EXPECT_EQ(view->hovered_place, "") << why;
+        EXPECT_EQ(view->hovered_army, "") << why;
+        EXPECT_EQ(view->hovered, "") << why;
+    };
+
+    tip_over_devon();
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(gs->map->widget(), &leave);
+    gone("the pointer left the map");
+
+    tip_over_devon();
+    Dlg::settings(gs.get());
+    gone("a window opened over the map");
+    gs->close_all_modals();
+
+    tip_over_devon();
+    gs->map->zoom_at(1.25);
+    gone("the view was zoomed");
+
+    tip_over_devon();
+    gs->map->center_on("cornwall", 4.0);
+    gone("the view moved");
 }

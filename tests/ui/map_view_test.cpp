@@ -227,6 +227,20 @@ TEST_F(MapFixture, RedrawsOnlyWhenSomethingMoves) {
     EXPECT_TRUE(view->frame_due());
 }
 
+// The land (fills, borders, roads) is drawn afresh only when a shire's owner or colours change:
+// the many changes of settlements that keep their owner (queues, people, stores) leave it be, or
+// the lords' growing realms make every frame, and every window opening over the map, slow.
+TEST_F(MapFixture, TheLandIsDrawnAfreshOnlyWhenAShiresOwnerChanges) {
+    view->render_image();
+    ASSERT_FALSE(view->_land_dirty);
+    for (const char* sid : {"cornwall", "devon", "launceston"})
+        g.region_changed.emit(sid);
+    EXPECT_FALSE(view->_land_dirty) << "settlements changed, every owner as it was";
+    g._change_owner("devon", g.me, Units{{"spearman", 3}});
+    g.region_changed.emit("devon");
+    EXPECT_TRUE(view->_land_dirty) << "Exeter is the player's now";
+}
+
 TEST_F(MapFixture, FlatPictureShowsSeaTheTintAndTheLabel) {
     view->center_on(QPointF(150, 130), 3.0);
     const QImage img = view->render_image();
@@ -290,6 +304,7 @@ TEST_F(MapFixture, ArmyChangesRedrawTheLandOnlyWhenAnOwnerChanged) {
     view->_land_dirty = false;
     g.army_changed.emit();
     EXPECT_FALSE(view->_land_dirty);
+    g.S.find("cornwall").value().owner = g.me;
     g.region_changed.emit("cornwall");
     EXPECT_TRUE(view->_land_dirty);
 }

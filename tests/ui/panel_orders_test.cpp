@@ -1,5 +1,10 @@
 // The place panel's and the threat panel's order buttons: each opens its window or gives its
 // order, and when it cannot it stands disabled with the reason.
+#include <cstdlib>
+
+#include <QImage>
+#include <QPixmap>
+
 #include "dialogs_fixture.h"
 #include "ui/map_port.h"
 #include "ui/place_panel.h"
@@ -81,6 +86,33 @@ TEST_F(PanelOrders, ClaimAndFoundOpenTheirWindowsOrSayWhyNot) {
               "You need a town with at least 22 people in this shire or next to it.");
 }
 
+// Once workers set out to claim a site, its view says no town can claim it, beside a claim button
+// that is disabled and looks it: not in the green of a button that can be pressed.
+TEST_F(PanelOrders, AClaimUnderWayLeavesTheClaimButtonDisabledAndGrey) {
+    rich();
+    show("haldon");
+    KButton* claim = pbutton("Claim");
+    ASSERT_TRUE(claim && claim->isEnabled());
+    const auto middle_left = [](KButton* b) {
+        const QImage img = b->grab().toImage();
+        return QColor(img.pixel(img.width() / 8, img.height() / 2));
+    };
+    const QColor live = middle_left(claim);
+    ASSERT_EQ(game.claim_site(seat(), "haldon", 5, Var::object()), "");
+    show("haldon");
+    claim = pbutton("Claim");
+    ASSERT_TRUE(claim);
+    EXPECT_TRUE(ptexts().contains("None of your towns is close enough."));
+    EXPECT_FALSE(claim->isEnabled());
+    const QColor off = middle_left(claim);
+    const auto far = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    EXPECT_LT(far(live, K::C_GREEN), 60) << live.name().toStdString();
+    EXPECT_GT(far(off, K::C_GREEN), 60)
+        << "a disabled claim button is not green: " << off.name().toStdString();
+}
+
 TEST_F(PanelOrders, TheCartsTabSendsGoodsOnceThereIsASecondTown) {
     show(seat(), "trade");
     EXPECT_TRUE(ptexts().contains("Carts: 1 free of 1  (each carries 60)"));
@@ -151,10 +183,21 @@ TEST_F(PanelOrders, DamagedWallsAreRepairedWhenTheCostIsThere) {
     rich();
     panel()->_refresh();
     ASSERT_TRUE(go->isEnabled());
+    // The rows under the box stay where they stood when the masons set to work.
+    const auto keep_at = [&] {
+        flush();
+        panel()->body->layout()->activate();
+        KButton* up = nullptr;
+        for (QWidget* row : panel()->body->findChildren<QWidget*>("Row_keep"))
+            if (row->isVisibleTo(panel())) up = row->findChild<KButton*>("BuildButton");
+        return up ? up->mapTo(gs.get(), QPoint(0, 0)) : QPoint(-1, -1);
+    };
+    const QPoint before = keep_at();
     go->click();
     EXPECT_TRUE(game.S.at(seat()).rep);
     EXPECT_TRUE(ptexts().contains("Masons at work - done in"));
     EXPECT_FALSE(pbutton("RepairWalls"));
+    EXPECT_EQ(keep_at(), before);
 }
 
 TEST_F(PanelOrders, ThreatRowsPayRaidersAndAppeaseRebels) {

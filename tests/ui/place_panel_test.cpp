@@ -208,6 +208,9 @@ TEST_F(PlacePanelTest, ANewPlayerBuildsHurriesTrainsResearchesAndSellsThroughThe
 }
 
 TEST_F(PlacePanelTest, ARebuildAfterAChangeShowsWhatAFreshPanelShows) {
+    // The world moves only by the changes below, never by the screen's frame clock between the two
+    // views being compared (on a loaded machine a frame can bring a raid between them).
+    game.paused = true;
     const auto view = [&](PlacePanel* panel) {
         QStringList out;
         describe(panel->body->layout(), panel, out);
@@ -490,4 +493,63 @@ TEST_F(PlacePanelTest, EffectAndStrengthLines) {
     }
     EXPECT_EQ(PlacePanel::stat_line("levy", 1), "Atk 4  Arm 0  HP 34");
     EXPECT_EQ(PlacePanel::stat_line("levy", 3), "Atk 5  Arm 0  HP 38");
+}
+
+// A player who clicks a button and clicks again on the same spot gives the same order again: what
+// the first click starts (a training or a building) never pushes the rows under the pointer.
+TEST_F(PlacePanelTest, ASecondClickOnTheSameSpotGivesTheSameOrder) {
+    rich();
+    gs->resize(1280, 720);
+    // The button under a point of the screen, with the row it stands in.
+    const auto under = [&](QPoint at) -> std::pair<KButton*, QString> {
+        flush();
+        p->body->layout()->activate();
+        QWidget* w = gs->childAt(at);
+        auto* b = qobject_cast<KButton*>(w);
+        QString row_name;
+        for (QWidget* up = w; up && up != p; up = up->parentWidget())
+            if (up->objectName().startsWith("Unit_") || up->objectName().startsWith("Row_"))
+                row_name = up->objectName();
+        return {b, row_name + "/" + (b ? b->objectName() : QString("-"))};
+    };
+    const auto spot = [&](QWidget* w) { return w->mapTo(gs.get(), w->rect().center()); };
+
+    open("recruit");
+    KButton* ten = find("Train_10", row("Unit_spearman"));
+    ASSERT_TRUE(ten && ten->isEnabled());
+    const QPoint at = spot(ten);
+    for (int click = 0; click < 2; ++click) {
+        later();
+        const auto [b, what] = under(at);
+        ASSERT_TRUE(b) << "click " << click;
+        EXPECT_EQ(what.toStdString(), "Unit_spearman/Train_10") << "click " << click;
+        b->click();
+    }
+    const auto& tq = game.S.at(seat()).tq;
+    ASSERT_EQ(tq.size(), 2u);
+    for (const TrainOrder& e : tq)
+        EXPECT_EQ(e.u, "spearman");
+    EXPECT_TRUE(find<QWidget>("TrainQueue")) << "the queue is shown, under the rows";
+
+    // The town tab: the builders' box the first upgrade brings pushes no row down.
+    game.P().rank = Profile::RANK_MAX;
+    for (int i = 0; i < 10; ++i)
+        rich();
+    later();
+    find("Tab_town")->click();
+    KButton* up = find("BuildButton", row("Row_keep"));
+    ASSERT_TRUE(up && up->isEnabled()) << (up ? up->toolTip().toStdString() : "no button");
+    const QPoint at2 = spot(up);
+    for (int click = 0; click < 2; ++click) {
+        later();
+        const auto [b, what] = under(at2);
+        ASSERT_TRUE(b) << "click " << click;
+        EXPECT_EQ(what.toStdString(), "Row_keep/BuildButton") << "click " << click;
+        b->click();
+    }
+    const auto& bq = game.S.at(seat()).bq;
+    ASSERT_EQ(bq.size(), 2u);
+    EXPECT_EQ(bq[0].b, "keep");
+    EXPECT_EQ(bq[1].b, "keep");
+    EXPECT_TRUE(find<QWidget>("BuildQueue"));
 }

@@ -1,4 +1,4 @@
-#include "three/battle3d.h"
+#include "ui/battle3d.h"
 
 #include <QPainter>
 #include <QPushButton>

@@ -1,0 +1,12 @@
+// Figures: for now a plain instanced transform; the rig's motion by part id comes with the figures.
+out vec3 v_wp;
+out vec3 v_n;
+out vec4 v_col;
+void main() {
+    mat4 m = u_model * instance_matrix();
+    vec4 wp = m * vec4(a_pos, 1.0);
+    v_wp = wp.xyz;
+    v_n = normal_to_world(m, a_nrm);
+    v_col = a_col * i_col;
+    gl_Position = u_proj * u_view * wp;
+}

@@ -1,0 +1,92 @@
+// The parametric town surface: one of twelve modes drawn from two colours, a third colour (or
+// switches in its channels), a pattern scale, roughness and grime. Texture coordinates are metres.
+uniform int mode;
+uniform vec4 col_a, col_b, col_c;
+uniform float scale = 1.0;
+uniform float rough = 0.9;
+uniform float dirt = 1.0;
+in vec3 v_wp;
+in vec3 v_n;
+in vec2 v_uv;
+in vec4 v_col;
+
+// A hash without sines (cheap on every GL), from the fractions of scaled coordinates.
+float hash(vec2 p) {
+    vec3 p3 = fract(vec3(p.xyx) * 0.1031);
+    p3 += dot(p3, p3.yzx + 33.33);
+    return fract((p3.x + p3.y) * p3.z);
+}
+float vnoise(vec2 p) {
+    vec2 i = floor(p), f = fract(p);
+    f = f * f * (3.0 - 2.0 * f);
+    return mix(mix(hash(i), hash(i + vec2(1, 0)), f.x), mix(hash(i + vec2(0, 1)), hash(i + vec2(1, 1)), f.x), f.y);
+}
+
+vec3 surface(vec2 uv, vec3 n) {
+    vec3 a = col_a.rgb, b = col_b.rgb, c = col_c.rgb;
+    float s = max(scale, 0.05);
+    vec2 q = uv / s;
+    if (mode == 0) { // stone blocks in courses, mortar between
+        float row = floor(q.y / 0.42);
+        vec2 cell = vec2(floor(q.x / 0.7 + 0.5 * mod(row, 2.0)), row);
+        vec2 f = vec2(fract(q.x / 0.7 + 0.5 * mod(row, 2.0)), fract(q.y / 0.42));
+        float mortar = step(f.x, 0.06) + step(f.y, 0.1);
+        vec3 block = mix(a, b, hash(cell) * 0.8) * (0.9 + 0.2 * vnoise(q * 6.0));
+        return mix(block, mix(b, c, 0.5) * 0.8, clamp(mortar, 0.0, 1.0) * 0.8);
+    }
+    if (mode == 1) { // plaster, blotched
+        return a * (0.92 + 0.1 * vnoise(q * 3.0)) - c * 0.04 * vnoise(q * 11.0);
+    }
+    if (mode == 2) { // thatch and straw: streaks down the slope
+        float st = vnoise(vec2(q.x * 18.0, q.y * 1.5));
+        return mix(b, a, 0.35 + 0.65 * st) * (0.85 + 0.15 * vnoise(q * 5.0));
+    }
+    if (mode == 3 || mode == 6) { // tiles and slate: rows of overlapping pieces
+        float h = mode == 3 ? 0.28 : 0.22;
+        float row = floor(q.y / h);
+        float fx = fract(q.x / (mode == 3 ? 0.24 : 0.32) + 0.5 * mod(row, 2.0));
+        float fy = fract(q.y / h);
+        vec3 t = mix(a, b, hash(vec2(floor(q.x / 0.24 + 0.5 * mod(row, 2.0)), row)) * 0.7);
+        return t * (0.7 + 0.3 * (1.0 - fy)) * (0.85 + 0.15 * step(0.08, fx));
+    }
+    if (mode == 4) { // timber: grain along u, dark joints
+        float g = vnoise(vec2(q.x * 1.5, q.y * 22.0));
+        float plank = fract(q.y / 0.24);
+        vec3 w = mix(b, a, g);
+        return mix(w, c, step(plank, 0.05) * 0.6);
+    }
+    if (mode == 7) { // earth: grass and soil in patches
+        float k = vnoise(q * 0.6) * 0.7 + vnoise(q * 3.0) * 0.3;
+        return mix(a, b, smoothstep(0.35, 0.7, k));
+    }
+    if (mode == 8) { // crops on soil: rows of crop over furrows
+        float rows = fract(q.x / 0.62);
+        float crop = smoothstep(0.25, 0.4, rows) * (1.0 - smoothstep(0.6, 0.75, rows));
+        vec3 soil = b * (0.85 + 0.2 * vnoise(q * 4.0));
+        if (c.g > 0.5) return mix(mix(b, a, 0.55), a * (0.9 + 0.2 * vnoise(q * 9.0)), crop); // standing wheat
+        return mix(soil, a, crop * (1.0 - c.r * 0.15));
+    }
+    if (mode == 9) { // foliage and heather
+        float k = vnoise(v_wp.xz * 1.3 + v_wp.y) * 0.6 + vnoise(v_wp.xz * 5.0) * 0.4;
+        return mix(b, a, clamp(k * (0.6 + 0.5 * n.y), 0.0, 1.0));
+    }
+    if (mode == 10) { // rock, coal and ore
+        float k = vnoise(q * 2.0) * 0.6 + vnoise(q * 8.0) * 0.4;
+        return mix(b, a, k);
+    }
+    if (mode == 11) { // cloth, striped or plain
+        if (c.r > 0.5) return mix(a, b, step(0.5, fract(q.x / 0.5)));
+        return a;
+    }
+    return a; // plain
+}
+
+void main() {
+    vec3 n = normalize(gl_FrontFacing ? v_n : -v_n);
+    vec3 col = surface(v_uv, n) * v_col.rgb;
+    // Grime near the ground and in the hollows.
+    float g = dirt * (1.0 - smoothstep(0.0, 1.4, v_wp.y)) * 0.35;
+    vec3 grime = (mode == 1 || mode == 4) ? col_c.rgb : col * 0.5;
+    col = mix(col, grime, g);
+    frag = vec4(fogged(shade(col, n, v_wp, rough), v_wp), 1.0);
+}

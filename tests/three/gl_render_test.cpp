@@ -1,0 +1,263 @@
+// The renderer's pictures on a real GL 3.3 context (run under xvfb-run with QT_QPA_PLATFORM=xcb;
+// skipped on platforms without proper GL): sky, fog, shadows, instanced colours, the front-face
+// rule, the packaged shaders and the plain fallback of a failed one.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <QGuiApplication>
+#include <unistd.h>
+
+#include "media/res.h"
+#include "three/geo.h"
+#include "three/gl/renderer.h"
+#include "three/stage.h"
+
+using namespace zz;
+
+namespace {
+
+constexpr QSize SIZE(320, 240);
+
+bool have_gl() {
+    return QGuiApplication::platformName() == "xcb";
+}
+
+gl::MatPtr plain(QColor c, bool unshaded = false) {
+    auto m = std::make_shared<gl::Material>();
+    m->albedo = gl::linear(c);
+    m->unshaded = unshaded;
+    return m;
+}
+
+gl::MeshPtr box_mesh(QVector3D size, gl::MatPtr m, QVector3D at = {}) {
+    Geo g;
+    g.box("k", at, size, "", true);
+    return g.commit({{"k", m}});
+}
+
+// A flat grey world seen from above, with no fog unless asked.
+struct Scene {
+    gl::World w;
+    gl::View v;
+    Scene() {
+        w.env.exposure = 1.0f;
+        w.env.white = 8.0f;
+        v.world = &w;
+        v.size = SIZE;
+        v.cam.look_at({0, 40, 0.01f}, {0, 0, 0});
+    }
+    QPoint px(QVector3D p) const {
+        const QMatrix4x4 vp = v.cam.proj(float(SIZE.width()) / SIZE.height()) * v.cam.view();
+        const QVector3D n = vp.map(p);
+        return QPoint(int((n.x() + 1) / 2 * SIZE.width()), int((1 - n.y()) / 2 * SIZE.height()));
+    }
+};
+
+int lum(QColor c) {
+    return c.red() + c.green() + c.blue();
+}
+
+} // namespace
+
+TEST(Gl3d, WithoutAContextTheViewIsAPlainFill) {
+    gl::Renderer r; // no context current: a warning, then nothing drawn
+    gl::World w;
+    Stage::environment(w);
+    gl::View v;
+    v.world = &w;
+    v.size = QSize(16, 8);
+    r.render(v);
+    EXPECT_FALSE(r.ok());
+    const QImage img = r.read(v);
+    ASSERT_EQ(img.size(), QSize(16, 8));
+    EXPECT_GT(img.pixelColor(3, 3).blue(), 150);
+}
+
+TEST(Gl3d, SkyRunsFromHorizonToTopAndFogVeilsTheFar) {
+    if (!have_gl()) GTEST_SKIP() << "needs GL on xcb";
+    auto r = gl::Renderer::offscreen();
+    ASSERT_TRUE(r->ok());
+    Scene s;
+    Stage::environment(s.w);
+    s.w.lights.clear();
+    s.w.env.fog_density = 0.004f;
+    s.v.cam.look_at({0, 2, 0}, {0, 14, -100});
+    s.v.cam.far_z = 3000;
+    const gl::MatPtr white = plain(Qt::white, true);
+    s.w.root.add("near")->mesh = box_mesh({4, 4, 4}, white, {-2.2f, 1.5f, -20});
+    s.w.root.add("far")->mesh = box_mesh({120, 120, 60}, white, {80, 0, -900});
+    s.v.shown = false;
+    r->render(s.v);
+    EXPECT_EQ(s.v.draw_calls, 0); // a hidden view is not drawn
+    s.v.shown = true;
+    r->render(s.v);
+    const QImage img = r->read(s.v);
+    const QColor top = img.pixelColor(160, 2), low = img.pixelColor(5, 150);
+    EXPECT_GT(top.blue() - top.red(), low.blue() - low.red());
+    const QColor near = img.pixelColor(s.px({-2.2f, 3.5f, -20})), far = img.pixelColor(s.px({80, 60, -900}));
+    EXPECT_GT(lum(near), 600);
+    EXPECT_LT(lum(far), lum(near) - 60);
+}
+
+TEST(Gl3d, TheSunCastsAShadowAwayFromItself) {
+    if (!have_gl()) GTEST_SKIP() << "needs GL on xcb";
+    auto r = gl::Renderer::offscreen();
+    ASSERT_TRUE(r->ok());
+    Scene s;
+    gl::Light sun;
+    sun.dir = QVector3D(-0.6f, -1, 0).normalized(); // shines toward -x: shadows fall there
+    sun.energy = 1.5f;
+    sun.shadows = true;
+    sun.shadow_distance = 100;
+    s.w.lights.push_back(sun);
+    s.w.root.add("ground")->mesh = box_mesh({60, 0.1f, 60}, plain(QColor(150, 150, 150)), {0, -0.1f, 0});
+    s.w.root.add("tower")->mesh = box_mesh({2, 8, 2}, plain(QColor(150, 150, 150)));
+    s.v.ease_by_detail(2);
+    r->render(s.v);
+    const QImage img = r->read(s.v);
+    const int shade = lum(img.pixelColor(s.px({-5, 0, 0}))), lit = lum(img.pixelColor(s.px({5, 0, 0})));
+    EXPECT_LT(shade, lit - 60) << shade << " " << lit;
+    EXPECT_GT(s.v.shadow_draws, 0);
+    // A still frame keeps its shadow maps; a moved caster draws them again.
+    r->render(s.v);
+    EXPECT_EQ(s.v.shadow_draws, 0);
+    EXPECT_EQ(r->read(s.v), img);
+    s.w.root.find("tower")->xf.translate(14, 0, 0);
+    r->render(s.v);
+    EXPECT_GT(s.v.shadow_draws, 0);
+    EXPECT_NEAR(lum(r->read(s.v).pixelColor(s.px({-5, 0, 0}))), lit, 12);
+    s.w.root.find("tower")->xf = QMatrix4x4();
+    // Low detail keeps one plain shadow map; a view without splits lights both sides alike.
+    s.v.ease_by_detail(0);
+    r->render(s.v);
+    const QImage low = r->read(s.v);
+    EXPECT_LT(lum(low.pixelColor(s.px({-5, 0, 0}))), lum(low.pixelColor(s.px({5, 0, 0}))) - 60);
+    s.v.shadow_splits = 0;
+    r->render(s.v);
+    const QImage flat = r->read(s.v);
+    EXPECT_NEAR(lum(flat.pixelColor(s.px({-5, 0, 0}))), lum(flat.pixelColor(s.px({5, 0, 0}))), 12);
+}
+
+TEST(Gl3d, InstancesTakeTheirOwnColourAndCount) {
+    if (!have_gl()) GTEST_SKIP() << "needs GL on xcb";
+    auto r = gl::Renderer::offscreen();
+    ASSERT_TRUE(r->ok());
+    Scene s;
+    auto mm = std::make_shared<gl::MultiMesh>();
+    mm->mesh = box_mesh({3, 1, 3}, plain(Qt::white, true));
+    for (float x : {-6.0f, 6.0f}) {
+        gl::Instance in;
+        QMatrix4x4 m;
+        m.translate(x, 0, 0);
+        in.xf = gl::Xf34::from(m);
+        in.color = x < 0 ? QVector4D(1, 0, 0, 1) : QVector4D(0, 1, 0, 1);
+        mm->instances.push_back(in);
+    }
+    gl::Node* n = s.w.root.add("batch");
+    n->multi = mm;
+    r->render(s.v);
+    QImage img = r->read(s.v);
+    const QColor a = img.pixelColor(s.px({-6, 1, 0})), b = img.pixelColor(s.px({6, 1, 0}));
+    EXPECT_GT(a.red(), a.green() + 80);
+    EXPECT_GT(b.green(), b.red() + 60);
+    mm->visible = 1;
+    r->render(s.v);
+    img = r->read(s.v);
+    const QColor a1 = img.pixelColor(s.px({-6, 1, 0})), b1 = img.pixelColor(s.px({6, 1, 0}));
+    EXPECT_GT(a1.red(), a1.green() + 80);
+    EXPECT_LT(b1.green(), b1.red() + 30); // the second is not drawn
+}
+
+// Corners clockwise as the camera sees them face it; the other way round they are culled.
+TEST(Gl3d, OneFrontFaceRuleForEveryMesh) {
+    if (!have_gl()) GTEST_SKIP() << "needs GL on xcb";
+    auto r = gl::Renderer::offscreen();
+    ASSERT_TRUE(r->ok());
+    Scene s;
+    s.v.cam.look_at({0, 0, 10}, {0, 0, 0});
+    auto tri = [](bool clockwise) {
+        gl::Surface sf;
+        // Seen from +z: (-2,-2) -> (0,2) -> (2,-2) runs clockwise.
+        sf.pos = clockwise ? std::vector<float>{-2, -2, 0, 0, 2, 0, 2, -2, 0}
+                           : std::vector<float>{-2, -2, 0, 2, -2, 0, 0, 2, 0};
+        sf.nrm = {0, 0, 1, 0, 0, 1, 0, 0, 1};
+        sf.mat = plain(Qt::yellow, true);
+        auto m = std::make_shared<gl::Mesh>();
+        m->surfaces.push_back(sf);
+        return m;
+    };
+    gl::Node* n = s.w.root.add("tri");
+    n->mesh = tri(true);
+    r->render(s.v);
+    EXPECT_GT(r->read(s.v).pixelColor(160, 125).red(), 200);
+    n->mesh = tri(false);
+    r->render(s.v);
+    EXPECT_LT(r->read(s.v).pixelColor(160, 125).red(), 200);
+    // The mesh builder's box faces the camera on every side it shows.
+    n->mesh = box_mesh({3, 3, 3}, plain(Qt::yellow, true), {0, -1.5f, 0});
+    s.v.cam.look_at({6, 5, 7}, {0, 0, 0});
+    r->render(s.v);
+    EXPECT_GT(r->read(s.v).pixelColor(160, 120).red(), 200);
+}
+
+TEST(Gl3d, PackagedShadersBuildAndABrokenOneFallsBackToPlain) {
+    if (!have_gl()) GTEST_SKIP() << "needs GL on xcb";
+    auto r = gl::Renderer::offscreen();
+    ASSERT_TRUE(r->ok());
+    for (const char* s : {"town3d", "water3d", "ground3d", "tuft", "figure"})
+        EXPECT_TRUE(r->shader_ok(s)) << s;
+    const std::string was = Res::root();
+    const auto dir = std::filesystem::temp_directory_path() / ("zz_gl3d_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir / "shaders");
+    std::ofstream(dir / "shaders/bad.vert") << "void main() { this is not glsl }\n";
+    std::ofstream(dir / "shaders/bad.frag") << "void main() { frag = vec4(0.0); }\n";
+    Res::set_root(dir.string());
+    Scene s;
+    s.w.lights.push_back(gl::Light{});
+    for (const char* name : {"bad", "missing"}) {
+        auto m = std::make_shared<gl::Material>();
+        m->shader = name;
+        m->fallback = gl::linear(QColor(220, 40, 40));
+        s.w.root.children.clear();
+        s.w.root.add("box")->mesh = box_mesh({8, 1, 8}, m);
+        r->render(s.v);
+        const QColor c = r->read(s.v).pixelColor(160, 120);
+        EXPECT_GT(c.red(), 100) << name;
+        EXPECT_GT(c.red(), c.green() + 50) << name;
+    }
+    EXPECT_FALSE(r->shader_ok("bad"));
+    Res::set_root(was);
+    std::filesystem::remove_all(dir);
+}
+
+// After a lost context everything is built again from the scene's own data; lines draw too.
+TEST(Gl3d, DrawsAgainAfterTheGlObjectsAreLostAndDrawsLines) {
+    if (!have_gl()) GTEST_SKIP() << "needs GL on xcb";
+    auto r = gl::Renderer::offscreen();
+    ASSERT_TRUE(r->ok());
+    Scene s;
+    s.w.root.add("box")->mesh = box_mesh({6, 1, 6}, plain(QColor(40, 60, 220), true));
+    gl::Surface line;
+    line.prim = gl::Surface::Prim::Lines;
+    line.pos = {-15, 0.5f, 8, 15, 0.5f, 8};
+    line.nrm = {0, 1, 0, 0, 1, 0};
+    line.mat = plain(Qt::white, true);
+    auto lm = std::make_shared<gl::Mesh>();
+    lm->surfaces.push_back(line);
+    s.w.root.add("line")->mesh = lm;
+    r->render(s.v);
+    const QImage a = r->read(s.v);
+    r->release();
+    r->render(s.v);
+    const QImage b = r->read(s.v);
+    EXPECT_TRUE(r->ok());
+    EXPECT_EQ(a, b);
+    EXPECT_GT(a.pixelColor(160, 120).blue(), 150);
+    const QPoint on = s.px({0, 0.5f, 8});
+    int bright = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+        bright = std::max(bright, lum(a.pixelColor(on + QPoint(0, dy))));
+    EXPECT_GT(bright, 600);
+}
