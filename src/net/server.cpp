@@ -24,6 +24,7 @@
 #include "core/pack_reader.h"
 #include "core/packed_file.h"
 #include "core/safe_parse.h"
+#include "net/gate.h"
 #include "net/ip_key.h"
 #include "net/stand_ins.h"
 #include "sim/phrase_book.h"
@@ -128,13 +129,14 @@ int Server::start(const std::map<std::string, std::string>& args) {
     setup.data_dir = packaged_;
     g_ = std::make_unique<Game>(setup);
     if (const int code = load_or_make_world(); code >= 0) return code;
-    // 8. Neither the gate nor the views are in this build yet.
-    gate_ = std::make_unique<StandInGate>(*g_);
+    // 8. The views are not in this build yet; the gate is, unless a test run asks for the stand-in.
+    if (arg("stand_ins"))
+        gate_ = std::make_unique<StandInGate>(*g_);
+    else
+        gate_ = std::make_unique<Gate>(*g_);
     views_ = std::make_unique<StandInViews>(*g_);
-    log_.line("WARN", arg("stand_ins")
-                          ? "running the stand-in gate and views, as the argument stand_ins asks"
-                          : "running the stand-in gate and views: the gate and the views are not "
-                            "in this build");
+    log_.line("WARN", arg("stand_ins") ? "running the stand-in gate and views, as the argument stand_ins asks"
+                                       : "running the stand-in views: the views are not in this build");
     // 10 and 11. The account service's client is not in this build: sign-up stays as set, and no
     // one logs in but through the stand-in accounts of a test run.
     signup_open_ = cfg_.signup_open;

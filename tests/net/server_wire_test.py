@@ -149,7 +149,7 @@ async def first_run(srv):
     check(me["h"] == a["human"] and me["tax"] == 1 and len(me["places"]) >= 1, "the first picture follows")
     await ws.send(frame({"t": "cmd", "i": 1, "f": "set_tax", "a": [2]}))
     r = await until(ws, lambda m: m["t"] == "res")
-    check(r == {"t": "res", "i": 1, "ok": True, "ret": 2, "err": "", "code": ""}, f"the deed is done: {r}")
+    check(r == {"t": "res", "i": 1, "ok": True, "ret": None, "err": "", "code": ""}, f"the deed is done: {r}")
     v = await until(ws, lambda m: m["t"] == "v")
     check(v["tax"] == 2, "its view follows")
     s = await until(ws, lambda m: m["t"] == "sync")
