@@ -62,6 +62,22 @@ static void BM_AiTickOnline2000Humans(benchmark::State& st) {
 }
 BENCHMARK(BM_AiTickOnline2000Humans)->Unit(benchmark::kMicrosecond)->Iterations(100);
 
+// The online world's whole tick, one game second with 2,000 human lords: everything the world
+// server's clock runs, the lords' thinking among it.
+static void BM_OnlineWorldTick2000Lords(benchmark::State& st) {
+    Game g(bench_setup());
+    if (!fixture::fill_online_world(g, 2000)) {
+        st.SkipWithError("the online world could not be made");
+        return;
+    }
+    for (int i = 0; i < 60; ++i)
+        g.advance(1.0);
+    for (auto _ : st)
+        g.advance(1.0);
+    st.counters["humans"] = static_cast<double>(g.online.size());
+}
+BENCHMARK(BM_OnlineWorldTick2000Lords)->Unit(benchmark::kMillisecond)->Iterations(100);
+
 static void BM_WeekCatchUpWithLords(benchmark::State& st) {
     for (auto _ : st) {
         st.PauseTiming();

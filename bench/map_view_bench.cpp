@@ -1,5 +1,6 @@
 // The world map on the packaged map: building the terrain texture, one overlay pass with 2,000
-// armies and 500 carts, picking, and whole frames at 1280 x 720 (shaded under xcb, else flat).
+// armies and 500 carts, picking, whole frames at 1280 x 720 (shaded under xcb, else flat), and
+// the whole game screen's frame around it.
 // Run the frames under xvfb-run -a with QT_QPA_PLATFORM=xcb for the shaded figures.
 #include <algorithm>
 #include <chrono>
@@ -13,6 +14,7 @@
 #include "art/map_terrain.h"
 #include "fixtures/fixture_map.h"
 #include "media/res.h"
+#include "ui/game_screen.h"
 #include "ui/kit.h"
 #include "ui/map_view.h"
 #include "ui/map_world.h"
@@ -184,6 +186,33 @@ void BM_FrameQuiet(benchmark::State& st) {
     st.SetLabel(xcb && view.gl_shading() ? "shaded" : "flat");
 }
 BENCHMARK(BM_FrameQuiet)->Arg(3)->Arg(30)->Unit(benchmark::kMillisecond);
+
+// The whole game screen at 1280 x 720 with the map's 2,000 armies and 500 carts, as a player's
+// frame runs: the world's frame, the screen's, the map's step, and the whole window drawn into a
+// picture (the map through GL, shaded under xcb, read back with it). The world's own changes
+// from frame to frame are its own (its armies march), as they are in play.
+void BM_GameScreenFrame(benchmark::State& st) {
+    Game& g = world();
+    add_travellers(g);
+    K::bind(&g);
+    g.running = true;
+    GameScreen gs(g);
+    gs.resize(1280, 720);
+    gs.show();
+    QCoreApplication::processEvents();
+    benchmark::DoNotOptimize(gs.grab()); // sets GL up: not part of the steady frames
+    for (auto _ : st) {
+        g.process(1.0 / 60);
+        if (!g.pending_battles.empty()) g._resolve_pending_battles(); // the player's, decided at once
+        gs._frame(1.0 / 60);
+        if (auto* view = dynamic_cast<MapView*>(gs.map)) view->step(1.0 / 60);
+        benchmark::DoNotOptimize(gs.grab());
+    }
+    const auto* view = dynamic_cast<MapView*>(gs.map);
+    st.SetLabel(view && view->gl_shading() ? "shaded" : "flat");
+    st.counters["armies"] = double(g.A.size());
+}
+BENCHMARK(BM_GameScreenFrame)->Unit(benchmark::kMillisecond);
 
 // The quiet map while it pans two pixels a frame: every layer is drawn afresh each time.
 void BM_FramePan(benchmark::State& st) {

@@ -15,6 +15,7 @@
 #include "core/data_dir.h"
 #include "core/defs.h"
 #include "core/game.h"
+#include "core/log.h"
 #include "media/audio.h"
 #include "media/res.h"
 #include "sim/phrase_book.h"
@@ -37,6 +38,10 @@ int main(int argc, char** argv) {
     if (args.has("server")) return zz::run_server(argc, argv);
 
     const std::filesystem::path data = zz::DataDir::find(exe_dir(argv[0]));
+    // A runtime folder missing next to the program is named at start; the game then goes on
+    // with what it has (a flat map without shaders/, the drawn fonts and icons, no sound).
+    for (const auto& gone : zz::DataDir::missing(data))
+        zz::log_line("data", gone.string() + " is missing: the game runs without the files it holds");
     zz::Res::set_root(data.string());
     zz::Phrases::set_root(data.string());
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 
 #include <QApplication>
 #include <QComboBox>
@@ -215,7 +216,9 @@ void TestRunner::build_game() {
     if (has_seat && args_.has("own")) own_nearest(seat);
     g._invalidate();
     g.pending_battles = Var::array();
+    if (args_.has("paused")) g.paused = true;
     main_->show_game();
+    if (args_.has("soak")) soak(num("soak", 600), num("every", 60));
     QPointer<TestRunner> self(this);
     QTimer::singleShot(16, this, [self] {
         if (self) self->after_game_shown();
@@ -557,6 +560,35 @@ std::string TestRunner::summary() const {
     line += "armies " + std::to_string(g.A.size()) + " carts " + std::to_string(g.C.size()) + " offers " +
             std::to_string(g.offers().size());
     return line;
+}
+
+void TestRunner::soak(int secs, int every) {
+    // The game plays on as a player would leave it; its resident memory is printed every `every`
+    // seconds of play (at 0 too) and the run ends after `secs`.
+    every = std::max(1, every);
+    const auto rss_kb = [] {
+        FILE* f = std::fopen("/proc/self/status", "r");
+        long kb = -1;
+        if (!f) return kb;
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) break;
+        std::fclose(f);
+        return kb;
+    };
+    auto* timer = new QTimer(this);
+    auto played = std::make_shared<int>(0);
+    const auto report = [rss_kb, played] {
+        std::printf("rss %d %ld\n", *played, rss_kb());
+        std::fflush(stdout);
+    };
+    report();
+    connect(timer, &QTimer::timeout, this, [this, played, report, secs, every] {
+        *played += every;
+        report();
+        if (*played >= secs) quit();
+    });
+    timer->start(every * 1000);
 }
 
 void TestRunner::frame() {

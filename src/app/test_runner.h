@@ -47,6 +47,8 @@ private:
     void own_nearest(const std::string& seat);
     void run_offline();
     void run_sim();
+    // Plays on for secs seconds, printing the resident memory every `every` seconds, then quits.
+    void soak(int secs, int every);
     void shoot();
     void print_probes() const;
     void quit();

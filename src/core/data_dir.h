@@ -1,7 +1,9 @@
 #pragma once
-// Where the packaged data (data/, art/, fonts/, audio/) lies: next to the program in an
-// installed build, else in the source tree of a development build.
+// Where the packaged data (data/, art/, fonts/, audio/, shaders/, licences/) lies: next to the
+// program in an installed build, else in the source tree of a development build.
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace zz {
 
@@ -15,6 +17,10 @@ public:
     static std::filesystem::path program_dir();
     // The source tree a development build falls back to; empty in any other build.
     static std::filesystem::path source_tree();
+    // The folders the game reads at run time, as the build ships them.
+    static const std::vector<std::string>& runtime_dirs();
+    // Those of them that dir does not hold, as paths under dir.
+    static std::vector<std::filesystem::path> missing(const std::filesystem::path& dir);
 };
 
 } // namespace zz

@@ -219,25 +219,54 @@ void Game::_queues(double dt, const std::vector<std::string>* only) {
     } else {
         // Only settlements with work, in the order of a walk over every faction's settlements
         // (faction order, then each faction's own list), so completions come in the same order.
+        // Runs every frame: the owner is looked up once for a run of settlements of one lord (S
+        // holds them in map order, where neighbours mostly share one), each is sought in its
+        // lord's list from where the last one was found (the lists mostly keep that order too),
+        // and the list of jobs keeps its storage from frame to frame.
         struct Job {
             std::ptrdiff_t faction, at;
             std::string sid;
         };
-        std::vector<Job> jobs;
+        static thread_local std::vector<Job> kept;
+        std::vector<Job> jobs = std::move(kept); // a signal's handler running the queues gets its own
+        std::size_t n = 0;
+        const std::string* owner = nullptr;
+        std::ptrdiff_t faction = -1;
+        const std::vector<std::string>* list = nullptr;
+        std::size_t hint = 0;
         for (const auto& [sid, st] : S) {
             if (st.ruin || !has_work(st)) continue;
-            const auto f = F.find(st.owner);
-            if (f == F.end() || f->second.kind == "free") continue;
-            const auto& list = settlements_of(st.owner);
-            const auto at = std::find(list.begin(), list.end(), sid);
-            if (at == list.end()) continue;
-            jobs.push_back({f - F.begin(), at - list.begin(), sid});
+            if (!owner || st.owner != *owner) {
+                owner = &st.owner;
+                const auto f = F.find(st.owner);
+                const bool skip = f == F.end() || f->second.kind == "free";
+                faction = skip ? -1 : f - F.begin();
+                list = skip ? nullptr : &settlements_of(st.owner);
+                hint = 0;
+            }
+            if (!list) continue;
+            const auto& l = *list;
+            std::size_t at = l.size();
+            for (std::size_t i = hint; i < l.size() && at == l.size(); ++i)
+                if (l[i] == sid) at = i;
+            for (std::size_t i = 0; i < hint && i < l.size() && at == l.size(); ++i)
+                if (l[i] == sid) at = i;
+            if (at == l.size()) continue;
+            hint = at + 1;
+            if (n == jobs.size()) jobs.emplace_back();
+            Job& j = jobs[n++];
+            j.faction = faction;
+            j.at = std::ptrdiff_t(at);
+            j.sid = sid;
         }
-        std::sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) {
+        const auto by_walk = [](const Job& a, const Job& b) {
             return std::tie(a.faction, a.at) < std::tie(b.faction, b.at);
-        });
-        for (const auto& j : jobs)
-            work_one(*this, j.sid, dt, entry);
+        };
+        const auto end = jobs.begin() + std::ptrdiff_t(n);
+        if (!std::is_sorted(jobs.begin(), end, by_walk)) std::sort(jobs.begin(), end, by_walk);
+        for (std::size_t i = 0; i < n; ++i)
+            work_one(*this, jobs[i].sid, dt, entry);
+        kept = std::move(jobs);
     }
 }
 

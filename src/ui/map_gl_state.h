@@ -1,6 +1,7 @@
 #pragma once
 // The world map's GL resources: the sea, land and road programs, the noise and terrain textures,
 // the land and road buffers, and the framebuffer of the still layers. Private to the map's own files.
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -11,6 +12,9 @@
 #include "ui/map_view.h"
 
 namespace zz {
+
+// The map's programs, each read from shaders/<name>.vert and .frag in this order.
+inline constexpr std::array<const char*, 5> MAP_SHADERS{"sea", "land", "road", "image", "route"};
 
 // A texture with the size and the cache's serial it was last uploaded at.
 struct MapView::GlTex {
@@ -27,6 +31,7 @@ struct MapView::GlState {
     std::vector<float> image_verts; // the pictures' triangles, reused
     std::vector<QRect> image_runs;  // runs of a sparse picture's tiles that hold anything
     int land_verts = 0, road_idx = 0;
+    int foreign_verts = 0; // the first land_verts are the foreign coasts', faded at the edges
     // The painter's shore and line caches and the overlay as textures.
     GlTex shore, lines, overlay, overlay_top;
     QMetaObject::Connection lost;

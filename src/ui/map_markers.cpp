@@ -486,6 +486,7 @@ void MapView::draw_place(QPainter& p, const std::string& id, QPointF at,
         p.drawEllipse(c, 7, 7);
         ring_at(p, c, 7, QColor("#2a1c0e"), 1.5);
         p.setPen(QPen(QColor("#2a1c0e"), 1.8));
+        spinning_ = true;
         const double frac = std::fmod(_t / 2, 1.0);
         p.drawArc(QRectF(c - QPointF(4.5, 4.5), QSizeF(9, 9)), 90 * 16, -int(frac * 360 * 16));
     }
@@ -521,6 +522,7 @@ void MapView::draw_place(QPainter& p, const std::string& id, QPointF at,
 
 void MapView::own_flag(QPainter& p, QPointF base, double h, const QColor& c1, const QColor& c2) {
     // The pennant waves by 3.6 t + 0.07 x: one picture per step of that phase.
+    waving_ = true;
     const int step = phase_step(3.6 * _t + 0.07 * base.x());
     const double hq = half_px(h);
     MapSprites::Key k;
@@ -552,6 +554,8 @@ void MapView::draw_overlay(QPainter& p, QSize size, QPainter* above) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     _markers.clear();
+    spinning_ = waving_ = false;
+    bool scouts = false;
     const double zoom = cam.zoom;
     const double pulse = 0.5 + 0.5 * std::sin(4 * _t);
     const QRectF view(-60, -60, size.width() + 120, size.height() + 120);
@@ -674,8 +678,19 @@ void MapView::draw_overlay(QPainter& p, QSize size, QPainter* above) {
         if (!view.contains(at)) continue;
         sprites_.flush();
         MapArt::scout(p, at, std::clamp(14 * std::pow(zoom, 0.4), 11.0, 20.0), look_of(s.owner).c1, _t);
+        scouts = true;
     }
     draw_armies(p, above ? *above : p, above != nullptr);
+    // What of this pass moves with map time, for step() to know when the next frame is due.
+    bool fast = is_place || pick.active() || !threats.empty() || spinning_ || scouts ||
+                !scratch_.carts.empty() || !scratch_.tokens.empty() ||
+                (g_.wilds && !selected.empty() && g_.wilds->is_find(selected));
+    for (const auto& l : scratch_.lines)
+        fast = fast || !l.pts_.empty();
+    motion_ = fast ? Motion::fast : waving_ ? Motion::slow : Motion::none;
+    painted_t_ = _t;
+    painted_clock_.start();
+    world_stale_ = false;
     QPainter& top = above ? *above : p;
     {
         MapSprites::Key k;

@@ -75,6 +75,7 @@ MapView::MapView(Game& g, QWidget* parent) : QOpenGLWidget(parent), g_(g) {
     // A settlement's own changes (its queues, people, stores) leave the land as it is: drawn afresh
     // for each of them, the land took most of every frame once the lords' realms had grown.
     links_.emplace_back(g.region_changed, [this](const std::string&) {
+        world_stale_ = true;
         const std::uint64_t sig = land_signature();
         if (sig != land_sig_) {
             land_sig_ = sig;
@@ -84,11 +85,14 @@ MapView::MapView(Game& g, QWidget* parent) : QOpenGLWidget(parent), g_(g) {
     });
     // Armies come and go all the time; the land is drawn afresh only when one took a region.
     links_.emplace_back(g.army_changed, [this] {
+        world_stale_ = true;
         const std::uint64_t sig = land_signature();
         if (sig == land_sig_) return;
         land_sig_ = sig;
         _land_dirty = true;
     });
+    // The world's own pulse while its clock runs: a place's look may have changed.
+    links_.emplace_back(g.changed, [this] { world_stale_ = true; });
 
     cam.zoom = MapZoom::HOME_ZOOM;
     const std::string seat = g.P().seat.empty() ? "london" : g.P().seat;
@@ -378,7 +382,8 @@ double MapView::find_px(const std::string& id) const {
 // --- frames --------------------------------------------------------------------------------------
 
 void MapView::step(double dt) {
-    _t += dt;
+    // While the game is paused the world stands still on the map too.
+    if (!g_.paused) _t += dt;
     if (!(host ? host : static_cast<QWidget*>(this))->isVisible()) return;
     QWidget* focus = QApplication::focusWidget();
     const bool typing = focus && focus != this && focus->inherits("QLineEdit");
@@ -393,14 +398,37 @@ void MapView::step(double dt) {
             apply_camera();
         }
     }
-    update();
+    // A hosted map is drawn by its host, which asks frame_due() itself.
+    if (!host && frame_due()) update();
+}
+
+bool MapView::frame_due() const {
+    if (painted_t_ < 0 || _t < painted_t_) return true;
+    // A layer stretched by a wheel turn is drawn afresh once the zoom has rested.
+    const auto stretched = [this](const LayerCache& c) { return c.valid && c.zoom != cam.zoom; };
+    if ((stretched(shore_cache_) || stretched(lines_cache_)) && zoom_moved_.elapsed() > 150) return true;
+    // The world's changes (an order given while paused too) are shown ten times a second.
+    if (world_stale_ && painted_clock_.elapsed() >= 100) return true;
+    const double since = _t - painted_t_;
+    if (since <= 0) return false; // map time stands still: nothing moves
+    if (motion_ == Motion::fast) return true;
+    // Waving flags step about ten times a second, as do the shaded sea's ripples from close in.
+    const bool ripples = gl_ok_ && MapZoom::detail_fade(cam.zoom) > 0.01;
+    if ((motion_ == Motion::slow || ripples) && since >= 0.1) return true;
+    // The shaded sea's slow drift of the far view.
+    return gl_ok_ && since >= 1.5;
 }
 
 // --- input ---------------------------------------------------------------------------------------
 
 void MapView::update_hover(QPointF p) {
+    const std::string place_was = hovered_place, army_was = hovered_army;
     hovered_place = place_at(p);
     hovered_army = hovered_place.empty() ? army_at(p) : "";
+    // A tooltip follows the pointer: the frame is drawn again when one shows, hides or moves.
+    if (hovered_place != place_was || hovered_army != army_was || !hovered_place.empty() ||
+        !hovered_army.empty() || (cam.zoom < 1.3 && !hovered.empty()))
+        update();
     std::string region;
     if (hovered_place.empty()) {
         const QPointF w = cam.to_world(p);

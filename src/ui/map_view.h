@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QLineF>
 #include <QOpenGLFunctions_3_3_Core>
+#include <QOpenGLTextureBlitter>
 #include <QOpenGLWidget>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -88,8 +89,12 @@ public:
     std::string cart_at(QPointF p) const;
 
     // --- frames ---
-    // One frame of map time: the clock, held keys, dirty layers; then a repaint is asked for.
+    // One frame of map time: the clock (still while the game is paused), held keys; then a
+    // repaint is asked for when one is due.
     void step(double dt);
+    // Whether the picture may have changed since the last pass: something of it moves with map
+    // time, the world changed, or a stretched layer waits to be drawn at its rested zoom.
+    bool frame_due() const;
     // Draws the whole map with the painter (the path used without GL) into an image of the
     // control's size; the overlay pass runs too, so the markers are those of the image.
     QImage render_image();
@@ -256,13 +261,19 @@ private:
     void gl_draw_routes();
     // How the framebuffer of the still layers is brought up to date: kept, shifted with a pan
     // (only the strips it uncovers drawn), or drawn anew (zoom, size, land or sea time).
-    enum class BgUpdate { keep, shift, full };
+    // `sea`: only the sea moved; it is drawn anew where no shire's land covers it (the stencil
+    // the last full draw left), with what lies over it there.
+    enum class BgUpdate { keep, shift, sea, full };
     BgUpdate bg_update() const;
-    void draw_background();
+    void draw_background(bool sea_only = false);
     void shift_background();
     void draw_still_layers(double sea_t);
     // Fixed state for the map's own GL draws, cut to gl_clip_ when it is set.
     void gl_begin_draw();
+    // The flat map in the GL control: drawn by the raster painter into one picture, shown by
+    // Qt's own texture blitter; false when the blitter cannot be made.
+    bool paint_flat_gl();
+    void flat_release();
 
     const Game& g_;
     std::unique_ptr<MapLayers> layers_;
@@ -374,9 +385,25 @@ private:
     std::unordered_map<std::string, FactionLook> looks_;
     QRectF clip_;
     QPolygonF way_scratch_;
+    // What the last overlay pass drew that moves with map time: nothing, only what steps a few
+    // times a second (waving flags and banners), or what moves every frame (armies, carts,
+    // scouts, routes, pulses); with the map time it was drawn at.
+    enum class Motion { none, slow, fast };
+    Motion motion_ = Motion::none;
+    bool spinning_ = false, waving_ = false; // a busy queue's spinner, a flag drawn this pass
+    double painted_t_ = -1;
+    bool world_stale_ = true;     // the world reported a change since the last pass
+    QElapsedTimer painted_clock_; // real time since the last pass
     std::unique_ptr<GlState> gl_;
+    // The flat map's picture, its texture and the blitter that shows it (without GL shading).
+    QImage flat_img_;
+    unsigned flat_tex_ = 0;
+    std::unique_ptr<QOpenGLTextureBlitter> flat_blit_;
+    bool flat_blit_failed_ = false;
+    QMetaObject::Connection flat_lost_;
     bool gl_ok_ = false;
-    QRect gl_clip_; // in the framebuffer's pixels, GL's way up; empty: no cut
+    QRect gl_clip_;            // in the framebuffer's pixels, GL's way up; empty: no cut
+    bool gl_sea_only_ = false; // the draws keep off the shires' land (stencil 1)
     bool gl_tried_ = false;
 };
 

@@ -7,9 +7,11 @@
 #include <QByteArray>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
 #include <QOpenGLPaintDevice>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLTexture>
+#include <QOpenGLTextureBlitter>
 #include <QPainter>
 
 #include "art/map_noise.h"
@@ -31,12 +33,16 @@ namespace {
 // pan redraws them only after it has moved that far.
 constexpr double CACHE_MARGIN = 0.25;
 
-std::string shader_text(const std::string& name) {
+std::string shader_root() {
     std::string root = Res::root();
 #ifdef ZZ_SOURCE_DIR
     if (root.empty()) root = ZZ_SOURCE_DIR; // the source tree, in a development build
 #endif
-    std::ifstream in(root + "/shaders/" + name, std::ios::binary);
+    return root;
+}
+
+std::string shader_text(const std::string& name) {
+    std::ifstream in(shader_root() + "/shaders/" + name, std::ios::binary);
     if (!in) return "";
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
@@ -45,7 +51,7 @@ std::unique_ptr<QOpenGLShaderProgram> program(const std::string& base, std::stri
     auto p = std::make_unique<QOpenGLShaderProgram>();
     const std::string vs = shader_text(base + ".vert"), fs = shader_text(base + ".frag");
     if (vs.empty() || fs.empty()) {
-        why = "shaders/" + base + " is missing";
+        why = shader_root() + "/shaders/" + base + (vs.empty() ? ".vert" : ".frag") + " is missing";
         return nullptr;
     }
     if (!p->addShaderFromSourceCode(QOpenGLShader::Vertex, vs.c_str()) ||
@@ -60,11 +66,85 @@ std::unique_ptr<QOpenGLShaderProgram> program(const std::string& base, std::stri
 
 MapView::~MapView() {
     links_.clear();
-    if (gl_) {
+    if (gl_ || flat_blit_) {
         makeCurrent();
         gl_release();
+        flat_release();
         doneCurrent();
     }
+}
+
+void MapView::flat_release() {
+    disconnect(flat_lost_);
+    if (QOpenGLContext* ctx = QOpenGLContext::currentContext()) {
+        if (flat_tex_) ctx->functions()->glDeleteTextures(1, &flat_tex_);
+        if (flat_blit_) flat_blit_->destroy();
+    }
+    flat_tex_ = 0;
+    flat_blit_.reset();
+}
+
+bool MapView::paint_flat_gl() {
+    QOpenGLContext* ctx = context();
+    if (!ctx || flat_blit_failed_) return false;
+    if (!flat_blit_) {
+        flat_blit_ = std::make_unique<QOpenGLTextureBlitter>();
+        if (!flat_blit_->create()) {
+            flat_blit_.reset();
+            flat_blit_failed_ = true;
+            return false;
+        }
+        flat_lost_ = connect(ctx, &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+            makeCurrent();
+            flat_release();
+            doneCurrent();
+        });
+    }
+    // The painter's GL engine would keep a texture of every picture it was handed (and the
+    // driver its own state for each), growing frame by frame: the frame is drawn by the raster
+    // painter instead and goes to one texture of our own.
+    const qreal dpr = devicePixelRatioF();
+    const QSize dev(int(width() * dpr), int(height() * dpr));
+    if (flat_img_.size() != dev) {
+        flat_img_ = QImage(dev, QImage::Format_ARGB32_Premultiplied);
+        flat_img_.setDevicePixelRatio(dpr);
+    }
+    {
+        QPainter p(&flat_img_);
+        paint_cpu(p, true);
+    }
+    QOpenGLFunctions* f = ctx->functions();
+    const bool fresh = flat_tex_ == 0;
+    if (fresh) f->glGenTextures(1, &flat_tex_);
+    f->glBindTexture(GL_TEXTURE_2D, flat_tex_);
+    if (fresh) {
+        f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    f->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    if (ctx->isOpenGLES()) {
+        // ES takes no B, G, R, A order as standard: the picture goes over as R, G, B, A.
+        const QImage rgba = flat_img_.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+        f->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, dev.width(), dev.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                        rgba.constBits());
+    } else {
+        // 32-bit premultiplied pixels are B, G, R, A in memory on a little-endian machine.
+        f->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, dev.width(), dev.height(), 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                        flat_img_.constBits());
+    }
+    f->glViewport(0, 0, dev.width(), dev.height());
+    f->glDisable(GL_BLEND);
+    f->glDisable(GL_SCISSOR_TEST);
+    f->glDisable(GL_DEPTH_TEST);
+    flat_blit_->bind();
+    const QRect all(QPoint(0, 0), dev);
+    flat_blit_->blit(flat_tex_, QOpenGLTextureBlitter::targetTransform(all, all),
+                     QOpenGLTextureBlitter::OriginTopLeft);
+    flat_blit_->release();
+    f->glBindTexture(GL_TEXTURE_2D, 0);
+    return true;
 }
 
 void MapView::initializeGL() {
@@ -85,11 +165,11 @@ bool MapView::gl_init() {
     }
     gl_ = std::make_unique<GlState>();
     std::string why;
-    gl_->sea = program("sea", why);
-    if (gl_->sea) gl_->land = program("land", why);
-    if (gl_->land) gl_->road = program("road", why);
-    if (gl_->road) gl_->image = program("image", why);
-    if (gl_->image) gl_->route = program("route", why);
+    std::unique_ptr<QOpenGLShaderProgram>* progs[] = {&gl_->sea, &gl_->land, &gl_->road, &gl_->image,
+                                                      &gl_->route};
+    static_assert(std::size(progs) == MAP_SHADERS.size());
+    for (std::size_t i = 0; i < MAP_SHADERS.size(); ++i)
+        if (!(*progs[i] = program(MAP_SHADERS[i], why))) break;
     if (!gl_->route) {
         log_line("map", why + ": the map is drawn flat");
         gl_.reset();
@@ -184,6 +264,7 @@ void MapView::gl_release() {
 
 void MapView::gl_upload_land() {
     std::vector<float> data;
+    int foreign_floats = 0;
     for (const auto& f : g_.map_foreign) {
         if (!f.is_object() || !f.contains("verts") || !f.contains("idx")) continue;
         const Var& v = f["verts"];
@@ -197,6 +278,7 @@ void MapView::gl_upload_land() {
                         {float(p.x()), float(p.y()), 0xcf / 255.f, 0xc7 / 255.f, 0xae / 255.f, fade});
         }
     }
+    foreign_floats = int(data.size());
     for (const auto& rid : g_.region_ids) {
         const Region& r = g_.MAP.at(rid);
         const QColor c = MapWorld::region_fill(g_, rid);
@@ -216,13 +298,20 @@ void MapView::gl_upload_land() {
                           reinterpret_cast<void*>(2 * sizeof(float)));
     glBindVertexArray(0);
     gl_->land_verts = int(data.size() / 6);
+    gl_->foreign_verts = foreign_floats / 6;
 }
 
 void MapView::gl_begin_draw() {
     glViewport(0, 0, GLsizei(width() * devicePixelRatioF()), GLsizei(height() * devicePixelRatioF()));
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
-    glDisable(GL_STENCIL_TEST);
+    if (gl_sea_only_) {
+        glEnable(GL_STENCIL_TEST);
+        glStencilMask(0);
+        glStencilFunc(GL_EQUAL, 0, 0xff);
+    } else {
+        glDisable(GL_STENCIL_TEST);
+    }
     if (gl_clip_.isEmpty()) {
         glDisable(GL_SCISSOR_TEST);
     } else {
@@ -275,7 +364,19 @@ void MapView::gl_draw_land() {
     l.setUniformValue("zoom", float(cam.zoom));
     l.setUniformValue("view_size", view);
     glBindVertexArray(gl_->vao_land);
-    glDrawArrays(GL_TRIANGLES, 0, gl_->land_verts);
+    // The foreign coasts fade into the sea; the shires' land is opaque and marks the stencil, so
+    // that the sea's next steps are drawn only around it.
+    glDrawArrays(GL_TRIANGLES, 0, gl_->foreign_verts);
+    if (!gl_sea_only_) {
+        glEnable(GL_STENCIL_TEST);
+        glStencilMask(0xff);
+        glStencilFunc(GL_ALWAYS, 1, 0xff);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+        glDrawArrays(GL_TRIANGLES, gl_->foreign_verts, gl_->land_verts - gl_->foreign_verts);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        glStencilMask(0);
+        glDisable(GL_STENCIL_TEST);
+    }
     l.release();
     if (cam.zoom >= MapZoom::Z_ROADS && gl_->road_idx > 0) {
         auto& r = *gl_->road;
@@ -524,7 +625,8 @@ MapView::BgUpdate MapView::bg_update() const {
     // so that the pan draws only the strips it uncovers; they catch up once it rests.
     const bool panning = s.panned_t >= 0 && _t >= s.panned_t && _t - s.panned_t < 0.25;
     const double every = MapZoom::detail_fade(cam.zoom) > 0.01 && !panning ? 0.1 : 1.5;
-    if (_t < s.bg_t || _t - s.bg_t >= every) return BgUpdate::full;
+    if (_t < s.bg_t || _t - s.bg_t >= every)
+        return s.bg_offset == cam.offset ? BgUpdate::sea : BgUpdate::full;
     if (s.bg_offset == cam.offset) return BgUpdate::keep;
     // A pan by whole pixels moves what is drawn as it stands; any other is drawn anew.
     const QPointF d = (cam.offset - s.bg_offset) * dpr;
@@ -534,7 +636,7 @@ MapView::BgUpdate MapView::bg_update() const {
                                                                                             : BgUpdate::full;
 }
 
-void MapView::draw_background() {
+void MapView::draw_background(bool sea_only) {
     GlState& s = *gl_;
     const qreal dpr = devicePixelRatioF();
     const QSize dev(int(width() * dpr), int(height() * dpr));
@@ -542,7 +644,11 @@ void MapView::draw_background() {
         s.bg =
             std::make_unique<QOpenGLFramebufferObject>(dev, QOpenGLFramebufferObject::CombinedDepthStencil);
     s.bg->bind();
+    gl_sea_only_ = sea_only;
     draw_still_layers(_t);
+    gl_sea_only_ = false;
+    glDisable(GL_STENCIL_TEST);
+    glStencilMask(0xff);
     glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
     s.bg_zoom = cam.zoom;
     s.bg_offset = cam.offset;
@@ -550,6 +656,14 @@ void MapView::draw_background() {
 }
 
 void MapView::draw_still_layers(double sea_t) {
+    if (!gl_sea_only_) {
+        // Within the cut, when there is one: the stencil starts with no land marked.
+        gl_begin_draw();
+        glStencilMask(0xff);
+        glClearStencil(0);
+        glClear(GL_STENCIL_BUFFER_BIT);
+        glStencilMask(0);
+    }
     gl_draw_sea(sea_t);
     gl_draw_cache(shore_cache_, gl_->shore);
     gl_draw_land();
@@ -572,8 +686,8 @@ void MapView::shift_background() {
     glDisable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, s.bg->handle());
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.spare->handle());
-    glBlitFramebuffer(sx0, sy0, sx1, sy1, sx0 + dx, sy0 - dy, sx1 + dx, sy1 - dy, GL_COLOR_BUFFER_BIT,
-                      GL_NEAREST);
+    glBlitFramebuffer(sx0, sy0, sx1, sy1, sx0 + dx, sy0 - dy, sx1 + dx, sy1 - dy,
+                      GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
     std::swap(s.bg, s.spare);
     s.bg->bind();
     // Only the strips the pan uncovered are drawn, with the sea at the time of the rest.
@@ -589,6 +703,7 @@ void MapView::shift_background() {
     }
     gl_clip_ = QRect();
     glDisable(GL_SCISSOR_TEST);
+    glStencilMask(0xff);
     glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
     s.bg_offset = cam.offset;
     s.panned_t = _t;
@@ -597,6 +712,7 @@ void MapView::shift_background() {
 void MapView::paintGL() {
     if (!gl_tried_) initializeGL();
     if (!gl_ok_) {
+        if (paint_flat_gl()) return;
         QPainter p(this);
         paint_cpu(p, true);
         return;
@@ -606,6 +722,9 @@ void MapView::paintGL() {
     switch (bg_update()) {
     case BgUpdate::full:
         draw_background();
+        break;
+    case BgUpdate::sea:
+        draw_background(true);
         break;
     case BgUpdate::shift:
         shift_background();

@@ -103,7 +103,7 @@ MapFlatPort::MapFlatPort(Game& g, QWidget* parent) : QWidget(parent), view_(std:
     frame_ = new QTimer(this);
     frame_->setInterval(33);
     connect(frame_, &QTimer::timeout, this, [this] {
-        if (isVisible()) update();
+        if (isVisible() && view_->frame_due()) update();
     });
     frame_->start();
 }

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -308,6 +310,21 @@ TEST(DataDir, FoundNextToTheProgramElseInTheSourceTree) {
         EXPECT_EQ(DataDir::find(tmp / "bin"), tmp / "bin") << "a build without the source-tree fallback";
     else
         EXPECT_EQ(DataDir::find(tmp / "bin"), fs::path(ZZ_SOURCE_DIR));
+    fs::remove_all(tmp);
+}
+
+// Every runtime folder the build ships is in the source tree; one missing from a folder is named.
+TEST(DataDir, MissingRuntimeFoldersAreNamed) {
+    namespace fs = std::filesystem;
+    const auto& dirs = DataDir::runtime_dirs();
+    for (const char* want : {"data", "art", "fonts", "audio", "shaders", "licences"})
+        EXPECT_NE(std::find(dirs.begin(), dirs.end(), want), dirs.end()) << want;
+    EXPECT_TRUE(DataDir::missing(ZZ_SOURCE_DIR).empty());
+    const fs::path tmp = fs::temp_directory_path() / ("zz_runtime_dirs_test_" + std::to_string(::getpid()));
+    fs::remove_all(tmp);
+    for (const auto& d : dirs)
+        if (d != "shaders") fs::create_directories(tmp / d);
+    EXPECT_EQ(DataDir::missing(tmp), std::vector<fs::path>{tmp / "shaders"});
     fs::remove_all(tmp);
 }
 

@@ -11,6 +11,7 @@
 #include "core/game.h"
 #include "fixtures/fixture_map.h"
 #include "media/res.h"
+#include "ui/map_gl_state.h"
 #include "ui/map_view.h"
 #include "ui/map_world.h"
 
@@ -37,6 +38,15 @@ TEST(MapGl, ShadedIslesShowSeaAndThePlayersTint) {
     EXPECT_NEAR(in.red(), fill.red(), 30);
     EXPECT_NEAR(in.green(), fill.green(), 30);
     EXPECT_NEAR(in.blue(), fill.blue(), 30);
+}
+
+// Every program the shaded map builds has both its files among the shipped shaders.
+TEST(MapShaders, EachProgramsFilesAreShipped) {
+    for (const char* name : MAP_SHADERS)
+        for (const char* ext : {".vert", ".frag"})
+            EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(ZZ_SOURCE_DIR) / "shaders" /
+                                                         (std::string(name) + ext)))
+                << name << ext;
 }
 
 TEST(MapGl, MissingShadersFallBackToTheFlatMap) {
@@ -95,6 +105,42 @@ TEST(MapGl, PannedFrameMatchesAFreshOne) {
             if (most > 3) ++off;
         }
     // Rounding may move a land edge's pixel or two; nothing more.
+    EXPECT_LT(off, a.width() * a.height() / 2000);
+}
+
+// The sea's next step is drawn only where no shire covers it: the picture must come out as a
+// view drawn afresh at that map time would show it, and the sea must have moved.
+TEST(MapGl, SeaStepMatchesAFreshFrame) {
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs GL on xcb";
+    Game g(fixture::full_map_setup());
+    ASSERT_EQ(g.new_game(Var{{"nosave", true}, {"start", "cornwall"}}), "");
+    MapView stepped(g);
+    stepped.resize(640, 400);
+    stepped.show();
+    stepped.center_on(QPointF(800, 1900), 9.0);
+    const QImage before = stepped.grabFramebuffer();
+    ASSERT_TRUE(stepped.gl_shading());
+    stepped._t = 0.35;
+    const QImage a = stepped.grabFramebuffer();
+    MapView fresh(g);
+    fresh.resize(640, 400);
+    fresh.show();
+    fresh.cam.zoom = stepped.cam.zoom;
+    fresh.cam.offset = stepped.cam.offset;
+    fresh._t = stepped._t;
+    const QImage b = fresh.grabFramebuffer();
+    ASSERT_EQ(a.size(), b.size());
+    int off = 0, moved = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const auto gap = [](QRgb p, QRgb q) {
+                return std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                 std::abs(qBlue(p) - qBlue(q))});
+            };
+            if (gap(a.pixel(x, y), b.pixel(x, y)) > 3) ++off;
+            if (gap(a.pixel(x, y), before.pixel(x, y)) > 0) ++moved;
+        }
+    EXPECT_GT(moved, a.width() * a.height() / 100);
     EXPECT_LT(off, a.width() * a.height() / 2000);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QThread>
 
 #include "fixtures/fixture_map.h"
 #include "sim/wilds.h"
@@ -203,6 +204,27 @@ TEST_F(MapFixture, LookTiersAreCachedForThreeSecondsUnlessAShireChanges) {
     const int second = view->place_tier("cornwall");
     g.region_changed.emit("cornwall");
     EXPECT_GT(view->place_tier("cornwall"), second);
+}
+
+// The map is drawn again only when something of it may have changed: nothing while the game is
+// paused, the world's changes ten times a second, a pulsing selection every frame.
+TEST_F(MapFixture, RedrawsOnlyWhenSomethingMoves) {
+    view->center_on(QPointF(150, 130), 3.0);
+    g.paused = true;
+    view->render_image();
+    view->step(0.5);
+    EXPECT_FALSE(view->frame_due());
+    g.army_changed.emit();
+    EXPECT_FALSE(view->frame_due()); // not before a tenth of a second has passed
+    QThread::msleep(120);
+    EXPECT_TRUE(view->frame_due());
+    view->render_image();
+    EXPECT_FALSE(view->frame_due());
+    g.paused = false;
+    view->set_selected("cornwall");
+    view->render_image();
+    view->step(1.0 / 60);
+    EXPECT_TRUE(view->frame_due());
 }
 
 // The land (fills, borders, roads) is drawn afresh only when a shire's owner or colours change:
