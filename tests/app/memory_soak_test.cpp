@@ -1,5 +1,6 @@
-// The game left running on its game screen for ten minutes (ZZ_SOAK_S seconds when set), on the
-// shaded map and on the flat one (the program's folder without its shaders, as a build that
+// The game left running on its game screen for four minutes (ZZ_SOAK_S seconds when set, at least
+// two; ZZ_SOAK_S=600 gives the ten-minute run, longer than the test run allows), on the shaded map
+// and on the flat one (the program's folder without its shaders, as a build that
 // lacked them): its resident memory stays within a tenth of what it was after the first minute.
 #include <cstdlib>
 #include <filesystem>
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 int soak_seconds() {
     const char* s = std::getenv("ZZ_SOAK_S");
     const int n = s ? std::atoi(s) : 0;
-    return n >= 120 ? n : 600;
+    return n >= 120 ? n : 240;
 }
 
 // The resident memory (kB) the run printed at each minute, in order; empty when it did not run.
