@@ -7,21 +7,9 @@
 #include "core/game.h"
 #include "core/names.h"
 #include "sim/ai.h"
+#include "sim/lord_regard.h"
 
 namespace zz {
-
-namespace {
-
-double aop_of(const Faction& f, const std::string& other) {
-    auto it = f.aop.find(other);
-    return it == f.aop.end() ? 0.0 : it->second;
-}
-
-void add_aop(Faction& f, const std::string& other, double d) {
-    f.aop[other] = std::clamp(aop_of(f, other) + d, -100.0, 100.0);
-}
-
-} // namespace
 
 int AI::buy_peace_amount(double gold) {
     const double a = std::clamp(gold * 0.3, 100.0, 700.0);

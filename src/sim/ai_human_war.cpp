@@ -6,20 +6,13 @@
 
 #include "core/defs.h"
 #include "core/game.h"
+#include "core/names.h"
 #include "sim/ai.h"
+#include "sim/lord_regard.h"
 
 namespace zz {
 
 namespace {
-
-double aop_of(const Faction& f, const std::string& other) {
-    auto it = f.aop.find(other);
-    return it == f.aop.end() ? 0.0 : it->second;
-}
-
-void add_aop(Faction& f, const std::string& other, double d) {
-    f.aop[other] = std::clamp(aop_of(f, other) + d, -100.0, 100.0);
-}
 
 std::string text_of(const Var& o, const char* key) {
     auto it = o.find(key);
@@ -83,7 +76,7 @@ bool AI::_war_and_peace_human(const std::string& fid, const std::vector<std::str
 void AI::declare_war_on_player(const std::string& fid) {
     Faction* f = lord(fid);
     if (!f || w().me.empty()) return;
-    const std::string name = f->name;
+    const std::string name = Names::in_text(f->name, true);
     if (f->pers == "honourable") {
         LordView& v = g_.lv(fid);
         v.warn_t = std::max(v.warn_t, w().clock + 300.0);
@@ -112,7 +105,9 @@ void AI::_war_on_player(const std::string& fid, const std::string& line, const V
         if (id == fid || !alive_lord(id) || w().get_rel(h, id) != "alliance") continue;
         if (!(w().opinion(id) > 40.0) || w().get_rel(id, fid) == "war") continue;
         g_.set_rel(id, fid, "war");
-        g_.add_log("Your ally " + lord(id)->name + " joins the war against " + lord(fid)->name + "!", "good");
+        g_.add_log("Your ally " + Names::in_text(lord(id)->name) + " joins the war against " +
+                       Names::in_text(lord(fid)->name) + "!",
+                   "good");
     }
     // 5.
     _league(fid);
@@ -133,7 +128,7 @@ void AI::_league(const std::string& fid) {
         if (s == "war") {
             if (w().get_rel(id, fid) != "war") continue;
             g_.set_rel(id, fid, "truce", Var{{"until", w().clock + 3600.0}});
-            g_.add_log(lord(id)->name + " and " + lord(fid)->name +
+            g_.add_log(Names::in_text(lord(id)->name, true) + " and " + Names::in_text(lord(fid)->name) +
                            " have put aside their quarrel to stand against you.",
                        "war");
         } else if (s == "peace") {
@@ -145,7 +140,7 @@ void AI::_league(const std::string& fid) {
             _hrel_put(h, id);
             g_.lv(id).weary = 0.0;
             _make_offer(id, "war", Var::object());
-            g_.add_log(lord(id)->name + " has joined the league against you!", "war");
+            g_.add_log(Names::in_text(lord(id)->name, true) + " has joined the league against you!", "war");
         }
     }
 }
@@ -184,7 +179,7 @@ void AI::_grand_league(const std::string& fid, double pl_p) {
     _make_offer(fid, "war", Var::object());
     std::string names;
     for (const auto& m : members)
-        names += (names.empty() ? "" : ", ") + lord(m)->name;
+        names += (names.empty() ? "" : ", ") + Names::in_text(lord(m)->name);
     g_.add_log("A league of lords has risen against your growing power: " + names + "!", "war");
 }
 
@@ -324,7 +319,7 @@ void AI::_vassal_check(const std::string& fid) {
         if (!(w().opinion(fid) < -30.0) || !roll(0.1)) continue;
         g_.set_rel(h, fid, "war");
         _hrel_put(h, fid);
-        g_.add_log("Your vassal " + lord(fid)->name + " has rebelled against you!", "bad");
+        g_.add_log("Your vassal " + Names::in_text(lord(fid)->name) + " has rebelled against you!", "bad");
     }
 }
 

@@ -7,19 +7,11 @@
 #include "core/game.h"
 #include "core/names.h"
 #include "sim/ai.h"
+#include "sim/lord_regard.h"
 
 namespace zz {
 
 namespace {
-
-double aop_of(const Faction& f, const std::string& other) {
-    auto it = f.aop.find(other);
-    return it == f.aop.end() ? 0.0 : it->second;
-}
-
-void add_aop(Faction& f, const std::string& other, double d) {
-    f.aop[other] = std::clamp(aop_of(f, other) + d, -100.0, 100.0);
-}
 
 std::vector<Point> positions(const Game& g, const std::vector<std::string>& ids) {
     std::vector<Point> out;

@@ -11,6 +11,7 @@
 
 #include "core/defs.h"
 #include "core/game.h"
+#include "core/names.h"
 #include "fixtures/fixture_map.h"
 #include "sim/ai.h"
 #include "sim/letters.h"
@@ -74,7 +75,8 @@ TEST_F(AgainstHuman, WarByNatureOpinionAndStrengthAfterTheGrace) {
     g.P().age = Game::PLAYER_GRACE + 1.0;
     EXPECT_TRUE(ai->_war_and_peace_human("mercia", mine("mercia")));
     EXPECT_EQ(g.get_rel("player", "mercia"), "war");
-    EXPECT_EQ(g.chronicle().back().text, g.F.at("mercia").name + " has declared war on you!");
+    EXPECT_EQ(g.chronicle().back().text,
+              Names::in_text(g.F.at("mercia").name, true) + " has declared war on you!");
     EXPECT_EQ(letters_of("mercia", "war"), 1);
     // A lord that does not border the player never moves.
     opinion("regency", -90);
@@ -86,7 +88,7 @@ TEST_F(AgainstHuman, AnHonourableLordGivesFiveMinutesWarning) {
     ai->declare_war_on_player("ridings");
     EXPECT_EQ(g.F.at("ridings").warn_t, g.clock + 300.0);
     EXPECT_EQ(g.chronicle().back().text,
-              g.F.at("ridings").name +
+              Names::in_text(g.F.at("ridings").name, true) +
                   " has declared war on you - and, as an honourable lord, gives you five "
                   "minutes' fair warning before his armies march.");
     EXPECT_EQ(g.chronicle().back().kind, "war");
@@ -176,8 +178,8 @@ TEST_F(AgainstHuman, LeaguesFormOnlyWhenStrongEnoughAndNoMoreThanFour) {
     EXPECT_EQ(at_war, 4);
     EXPECT_EQ(g.get_rel("player", "orkney"), "peace");
     EXPECT_EQ(g.get_rel("mercia", "northumbria"), "truce");
-    EXPECT_NE(g.chronicle().back().text.find(
-                  "A league of lords has risen against your growing power: " + g.F.at("mercia").name + ", "),
+    EXPECT_NE(g.chronicle().back().text.find("A league of lords has risen against your growing power: " +
+                                             Names::in_text(g.F.at("mercia").name) + ", "),
               std::string::npos);
     EXPECT_EQ(letters_of("mercia", "war"), 1);
     EXPECT_EQ(letters_of("northumbria", "war"), 0);
@@ -207,7 +209,7 @@ TEST_F(AgainstHuman, ANewWarRalliesTheLeagueAndMakesOldFoesFriends) {
         joined = g.get_rel("player", "scots") == "war";
     }
     EXPECT_TRUE(joined);
-    EXPECT_TRUE(logged(g.F.at("scots").name + " has joined the league against you!"));
+    EXPECT_TRUE(logged(Names::in_text(g.F.at("scots").name, true) + " has joined the league against you!"));
 }
 
 TEST_F(AgainstHuman, BetrayalChanceByNatureAndEra) {
@@ -313,7 +315,7 @@ TEST_F(AgainstHuman, AVassalThatHatesItsLiegeRebels) {
         ai->_vassal_check("moray");
     EXPECT_EQ(g.get_rel("player", "moray"), "war");
     EXPECT_EQ(g.chronicle().back().text,
-              "Your vassal " + g.F.at("moray").name + " has rebelled against you!");
+              "Your vassal " + Names::in_text(g.F.at("moray").name) + " has rebelled against you!");
     EXPECT_EQ(letters_of("moray", "war"), 0);
 }
 
