@@ -334,7 +334,12 @@ const std::vector<MapLayers::NamePlace>& MapLayers::name_layout(double zoom) con
                 name_h_[std::size_t(size)] = fm.ascent() + fm.descent();
             }
             const double w = name_w_[i][std::size_t(size)] / zoom, h = name_h_[std::size_t(size)] / zoom;
-            for (const QPointF& a : anchors) {
+            // Each place is tried as it stands, then nudged a little along and across, which
+            // lets a name clear a neighbour's or a narrow neck of its shire.
+            const QPointF nudges[] = {{0, 0},       {-w / 4, 0}, {w / 4, 0},  {0, -h},   {0, h},
+                                      {-w / 4, -h}, {w / 4, -h}, {-w / 4, h}, {w / 4, h}};
+            for (std::size_t k = 0; k < anchors.size() * std::size(nudges) && !placed; ++k) {
+                const QPointF a = anchors[k / std::size(nudges)] + nudges[k % std::size(nudges)];
                 const QRectF box(a.x() - w / 2, a.y() - h / 2, w, h);
                 if (!sh.area.contains(box)) continue;
                 const bool clear = std::none_of(name_layout_.begin(), name_layout_.end(),
@@ -342,7 +347,6 @@ const std::vector<MapLayers::NamePlace>& MapLayers::name_layout(double zoom) con
                 if (!clear) continue;
                 name_layout_.push_back({i, box, size});
                 placed = true;
-                break;
             }
         }
     }
