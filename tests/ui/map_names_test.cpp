@@ -34,10 +34,17 @@ TEST(MapNames, NamesStayInTheirShiresAndNeverCollide) {
                 EXPECT_FALSE(names[a].box.intersects(names[b].box))
                     << id << " and " << g.region_ids[names[b].region];
         }
+        auto named = [&](const char* id) {
+            return std::any_of(names.begin(), names.end(),
+                               [&](const MapLayers::NamePlace& n) { return n.region == index_of(g, id); });
+        };
+        // Neighbours that once overlapped: at 0.8 both still named, the smaller one shrunk to fit.
+        if (zoom >= 0.8) {
+            EXPECT_TRUE(named("derbyshire"));
+            EXPECT_TRUE(named("hallamshire"));
+        }
         if (zoom >= 2.6) {
-            const std::size_t wight = index_of(g, "wight");
-            EXPECT_TRUE(std::any_of(names.begin(), names.end(),
-                                    [&](const MapLayers::NamePlace& n) { return n.region == wight; }));
+            EXPECT_TRUE(named("wight"));
         }
     }
 }
