@@ -269,6 +269,90 @@ void MapLayers::draw_hl(QPainter& p, double zoom, const std::string& hovered,
     }
 }
 
+namespace {
+
+// The area a shape's rings enclose, islands added.
+double ring_area(const std::vector<QPolygonF>& rings) {
+    double a = 0;
+    for (const auto& r : rings) {
+        double s = 0;
+        for (int k = 0; k + 1 < r.size(); ++k)
+            s += r[k].x() * r[k + 1].y() - r[k + 1].x() * r[k].y();
+        a += std::abs(s) / 2;
+    }
+    return a;
+}
+
+} // namespace
+
+const std::vector<MapLayers::NamePlace>& MapLayers::name_layout(double zoom) const {
+    if (zoom == name_zoom_) return name_layout_;
+    name_zoom_ = zoom;
+    name_layout_.clear();
+    if (zoom <= 0) return name_layout_;
+    constexpr int MAX_SIZE = 26, MIN_SIZE = 9;
+    const int full = int(std::clamp(11 + 4 * zoom, 12.0, double(MAX_SIZE)));
+    const std::size_t n = g_.region_ids.size();
+    name_w_.resize(n);
+    name_h_.resize(MAX_SIZE + 1, 0.0);
+    // Larger shires choose first, so that a small shire's name gives way to its neighbour's.
+    std::vector<std::pair<double, std::size_t>> order;
+    std::vector<const RegionShape*> shape(n, nullptr);
+    for (std::size_t i = 0; i < n; ++i) {
+        shape[i] = region(g_.region_ids[i]);
+        if (shape[i]) order.emplace_back(-ring_area(shape[i]->rings), i);
+    }
+    std::sort(order.begin(), order.end());
+    // The seat marker's height on screen, as the markers draw it.
+    const double s = std::clamp(21 * std::pow(zoom, 0.7), 10.0, 60.0);
+    for (const auto& [neg_area, i] : order) {
+        const Region& r = g_.MAP.at(g_.region_ids[i]);
+        const RegionShape& sh = *shape[i];
+        name_w_[i].resize(MAX_SIZE + 1, 0.0);
+        const QPointF lp(r.label_pos[0], r.label_pos[1]), sp(r.seat_pos[0], r.seat_pos[1]);
+        // Where the name's centre may stand, best first: above the seat when the label point is
+        // next to it (so the name does not sit on the seat's marker), the label point, and, for a
+        // label point off the shire's land (an island's name drawn on the mainland's shore), the
+        // middle of the shire's largest ring or its seat.
+        std::vector<QPointF> anchors;
+        const bool near_seat = std::hypot(lp.x() - sp.x(), lp.y() - sp.y()) * zoom < 40;
+        if (near_seat) anchors.push_back(sp - QPointF(0, (1.55 * s - 0.5 * full) / zoom));
+        anchors.push_back(lp);
+        if (!sh.area.contains(lp)) {
+            const QPolygonF* big = nullptr;
+            for (const auto& ring : sh.rings)
+                if (!big || ring_area({ring}) > ring_area({*big})) big = &ring;
+            if (big) anchors.push_back(big->boundingRect().center());
+            anchors.push_back(sp);
+        }
+        bool placed = false;
+        for (int size = full; size >= MIN_SIZE && !placed; --size) {
+            if (name_w_[i][std::size_t(size)] <= 0 || name_h_[std::size_t(size)] <= 0) {
+                const QFontMetricsF fm(K::font_px("head", size));
+                name_w_[i][std::size_t(size)] =
+                    fm.horizontalAdvance(QString::fromStdString(r.name).toUpper());
+                name_h_[std::size_t(size)] = fm.ascent() + fm.descent();
+            }
+            const double w = name_w_[i][std::size_t(size)] / zoom, h = name_h_[std::size_t(size)] / zoom;
+            // Each place is tried as it stands, then nudged a little along and across, which
+            // lets a name clear a neighbour's or a narrow neck of its shire.
+            const QPointF nudges[] = {{0, 0},       {-w / 4, 0}, {w / 4, 0},  {0, -h},   {0, h},
+                                      {-w / 4, -h}, {w / 4, -h}, {-w / 4, h}, {w / 4, h}};
+            for (std::size_t k = 0; k < anchors.size() * std::size(nudges) && !placed; ++k) {
+                const QPointF a = anchors[k / std::size(nudges)] + nudges[k % std::size(nudges)];
+                const QRectF box(a.x() - w / 2, a.y() - h / 2, w, h);
+                if (!sh.area.contains(box)) continue;
+                const bool clear = std::none_of(name_layout_.begin(), name_layout_.end(),
+                                                [&](const NamePlace& o) { return o.box.intersects(box); });
+                if (!clear) continue;
+                name_layout_.push_back({i, box, size});
+                placed = true;
+            }
+        }
+    }
+    return name_layout_;
+}
+
 void MapLayers::draw_names(QPainter& p, const MapCamera& cam, MapSprites& sprites) const {
     const double zoom = cam.zoom;
     const qreal dpr = MapSprites::dpr_of(p);
@@ -328,39 +412,19 @@ void MapLayers::draw_names(QPainter& p, const MapCamera& cam, MapSprites& sprite
         }
         return;
     }
-    const int size = int(std::clamp(11 + 4 * zoom, 12.0, 26.0));
     const double la = std::clamp(1 - (zoom - 4) / 6, 0.25, 1.0);
-    const QFont font = K::font_px("head", size);
-    if (!(font == shire_font_)) {
-        shire_names_.clear();
-        shire_font_ = font;
-    }
-    shire_names_.resize(g_.region_ids.size());
-    std::optional<QFontMetricsF> fm;
     const QRectF view(-60, -60, cam.size.width() + 120, cam.size.height() + 120);
-    const double s = std::clamp(21 * std::pow(zoom, 0.7), 10.0, 60.0);
+    const double pad = 4.0 / 2 + 2; // the outlined picture's margin around its text
     // The names fade as one: drawn at full strength and laid on at the fade's opacity.
     p.save();
     p.setOpacity(la);
-    for (std::size_t i = 0; i < g_.region_ids.size(); ++i) {
-        const std::string& rid = g_.region_ids[i];
-        const Region& r = g_.MAP.at(rid);
-        const QPointF lp = cam.to_screen(r.label_pos);
-        if (!view.contains(lp)) continue;
-        const QPointF sp = cam.to_screen(r.seat_pos);
-        NameText& name = shire_names_[i];
-        if (name.w < 0 || name.name != r.name) {
-            if (!fm) fm.emplace(font);
-            name.name = r.name;
-            name.text = QString::fromStdString(r.name).toUpper();
-            name.w = fm->horizontalAdvance(name.text);
-        }
-        const QString& text = name.text;
-        const double w = name.w;
-        QPointF at = lp + QPointF(-w / 2, 0.35 * size);
-        if (std::hypot(lp.x() - sp.x(), lp.y() - sp.y()) < 40) at = sp + QPointF(-w / 2, -1.55 * s);
+    for (const NamePlace& n : name_layout(zoom)) {
+        const QPointF at = cam.to_screen(n.box.topLeft());
+        if (!view.contains(at)) continue;
+        const std::string& rid = g_.region_ids[n.region];
         const bool mine = g_.owner_of(rid) == g_.me;
-        outlined(text, at, "head", size, rgba(0.96, 0.92, 0.8, 0.45), 4,
+        outlined(QString::fromStdString(g_.MAP.at(rid).name).toUpper(), at - QPointF(pad, pad), "head",
+                 n.size, rgba(0.96, 0.92, 0.8, 0.45), 4,
                  mine ? rgba(0.45, 0.06, 0.04, 0.8) : rgba(0.18, 0.11, 0.05, 0.62));
     }
     p.restore();

@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QRectF>
 
 #include "ui/map_camera.h"
 
@@ -69,6 +70,18 @@ public:
     void draw_names(QPainter& p, const MapCamera& cam, MapSprites& sprites) const;
 
     const std::vector<RegionShape>& regions() const { return regions_; }
+
+    // A shire's name as laid out at one zoom: the region's index in region_ids, the text's box in
+    // map units and its font size in pixels.
+    struct NamePlace {
+        std::size_t region = 0;
+        QRectF box;
+        int size = 12;
+    };
+    // The shire names at a zoom (shown from 0.62): larger shires first, each name inside its own
+    // shire and clear of the names already placed, shrunk until it is, or left out. Kept until
+    // the zoom changes.
+    const std::vector<NamePlace>& name_layout(double zoom) const;
     const RegionShape* region(const std::string& id) const;
 
 private:
@@ -79,17 +92,16 @@ private:
     std::vector<Foreign> foreign_;
     std::vector<Label> labels_;
     std::vector<QLineF> roads_;
-    // The names as drawn and their widths in the font they were measured in (measuring a text
-    // shapes it, too slow for every name every frame): the shires' by their order in region_ids,
-    // each with the name it was made from; the countries' by their list.
-    struct NameText {
-        std::string name;
-        QString text;
-        double w = -1; // -1: not measured yet
-    };
-    mutable QFont shire_font_, country_font_;
-    mutable std::vector<NameText> shire_names_;
+    // The country names' widths in the font they were measured in (measuring a text shapes it,
+    // too slow for every name every frame), by their list.
+    mutable QFont country_font_;
     mutable std::vector<double> country_w_;
+    // The shire names' widths by region index and font size (0: not measured yet), the line
+    // heights by font size, and the last layout with the zoom it was made for.
+    mutable std::vector<std::vector<double>> name_w_;
+    mutable std::vector<double> name_h_;
+    mutable std::vector<NamePlace> name_layout_;
+    mutable double name_zoom_ = -1;
 };
 
 } // namespace zz
