@@ -214,6 +214,25 @@ void BM_GameScreenFrame(benchmark::State& st) {
 }
 BENCHMARK(BM_GameScreenFrame)->Unit(benchmark::kMillisecond);
 
+// "Raise My Banner!"'s share that is the map's: the game screen's world map made and its first
+// frame drawn at 1280 x 720 (every still layer drawn from nothing), on a new world.
+void BM_FirstMapFrame(benchmark::State& st) {
+    Game g(fixture::full_map_setup(5));
+    g.new_game(Var{{"nosave", true}, {"start", "cornwall"}});
+    const bool xcb = QGuiApplication::platformName() == "xcb";
+    bool shaded = false;
+    for (auto _ : st) {
+        MapView view(g);
+        view.resize(1280, 720);
+        view.show();
+        view.center_on(QPointF(g.map_bounds.w / 2, g.map_bounds.h / 2), 0.3);
+        benchmark::DoNotOptimize(xcb ? view.grabFramebuffer() : view.render_image());
+        shaded = xcb && view.gl_shading();
+    }
+    st.SetLabel(shaded ? "shaded" : "flat");
+}
+BENCHMARK(BM_FirstMapFrame)->Unit(benchmark::kMillisecond);
+
 // The quiet map while it pans two pixels a frame: every layer is drawn afresh each time.
 void BM_FramePan(benchmark::State& st) {
     Game g(fixture::full_map_setup(5));

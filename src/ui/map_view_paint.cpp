@@ -3,6 +3,7 @@
 // when GL is below 3.3 or a shader fails.
 #include <cmath>
 #include <fstream>
+#include <future>
 
 #include <QByteArray>
 #include <QOpenGLContext>
@@ -345,8 +346,7 @@ void MapView::gl_draw_land() {
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     if (_land_dirty) {
         _land_dirty = false;
-        gl_upload_land();
-        lines_cache_.valid = false;
+        gl_upload_land(); // the lines were drawn anew for it by draw_background
     }
     const QVector2D off(cam.offset);
     const QVector2D view{float(width()), float(height())};
@@ -643,6 +643,18 @@ void MapView::draw_background(bool sea_only) {
     if (!s.bg || s.bg->size() != dev)
         s.bg =
             std::make_unique<QOpenGLFramebufferObject>(dev, QOpenGLFramebufferObject::CombinedDepthStencil);
+    if (!sea_only) {
+        // The surf and the lines are two painter's pictures, each redrawn when the camera has
+        // left it (on the first frame, both): the surf's strokes (pens only, no texts) are drawn
+        // by a helper thread while this one draws the lines, each into its own picture, so that
+        // they cost the longer of the two rather than both. Changed land (its owners' borders)
+        // has its lines drawn anew.
+        if (_land_dirty) lines_cache_.valid = false;
+        std::future<void> shore =
+            std::async(std::launch::async, [this] { refresh_cache(shore_cache_, false); });
+        refresh_cache(lines_cache_, false);
+        shore.get();
+    }
     s.bg->bind();
     gl_sea_only_ = sea_only;
     draw_still_layers(_t);
