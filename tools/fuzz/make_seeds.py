@@ -102,8 +102,8 @@ class GateSeed:
             return bytes([11, self.words.index(v)])
         if isinstance(v, list):
             return bytes([10, len(v)]) + b"".join(self.arg(x) for x in v)
-        if isinstance(v, dict):
-            return bytes([8, len(v)]) + b"".join(bytes([self.words.index(k)]) + self.arg(x) for k, x in v.items())
+        if isinstance(v, dict):  # each value before its key, as the harness reads them
+            return bytes([8, len(v)]) + b"".join(self.arg(x) + bytes([self.words.index(k)]) for k, x in v.items())
         raise TypeError(v)
 
     def deed(self, name, args, sender=0):
@@ -229,14 +229,14 @@ def main():
          ("buy_goods", ["cornwall", "stone", 4]), ("cancel_build", ["cornwall", 0]), ("demolish", ["devon", 0], 1))
     gate("seed_castle", ("castle_place", ["cornwall", 5, "walls"]), ("castle_post", ["cornwall", "archer", 5, 3]),
          ("castle_unpost", ["cornwall", 5]), ("def_set", ["cornwall", "spearman", "walls", 10]),
-         ("castle_erase", ["cornwall", 5]), ("def_reset", ["cornwall"]), ("castle_reset", ["plymouth"]))
+         ("castle_erase", ["cornwall", 5]), ("def_reset", ["cornwall"]), ("castle_reset", ["plymouth", True]))
     gate("seed_armies", ("send_army", ["cornwall", "devon", {"spearman": 20, "archer": 5}, False, "attack"]),
          ("send_army", ["devon", "cornwall", {"spearman": 10}, False, "move"], 1), ("intercept", ["cornwall", "", {"spearman": 5}]),
          ("recall_army", [""]), ("pay_danegeld", ["cornwall"]), ("appease_rebels", ["plymouth"]))
     gate("seed_sites", ("claim_site", ["cornwall", "carn_brea", 5, {"spearman": 5}]),
          ("send_workers", ["cornwall", "carn_brea", 3]), ("upgrade_site", ["carn_brea"]),
          ("site_set_carts", ["carn_brea", 2]), ("site_set_home", ["carn_brea", "plymouth"]),
-         ("send_carts", ["cornwall", "plymouth", {"food": 10}, {}]), ("gather", ["cornwall", "dartmoor"]),
+         ("send_carts", ["cornwall", "plymouth", {"food": 10}, {}]), ("gather", ["cornwall", "dartmoor", 2, {}]),
          ("send_scout", ["cornwall", "dartmoor"]), ("recall_workers", ["carn_brea", 2]), ("abandon_site", ["carn_brea"]))
     gate("seed_diplomacy", ("gift", ["mercia", {"gold": 10}]), ("propose_truce", ["mercia"]),
          ("propose_alliance", ["danes"]), ("demand_tribute", ["mercia"]), ("declare_war", ["danes"]),
@@ -244,8 +244,8 @@ def main():
     gate("seed_humans", ("declare_war_on", ["h2"]), ("offer_peace_to", ["h1"], 1), ("answer_peace", [0, True]),
          ("offer_alliance_to", ["h2"]), ("answer_alliance", [1, False], 1), ("end_alliance", ["h2"]),
          ("send_message", ["h2", "tier", ["cornwall", 3]]), ("mute_player", ["h1", True], 1))
-    gate("seed_own", ("move_home", ["plymouth"]), ("promote", []), ("read_messages", []), ("set_no_letters", [True]),
-         ("report_seen", [0]), ("choose_event", [0, 1]), ("noop", []), ("pause", [True]), ("set_pace", [2]),
+    gate("seed_own", ("move_home", ["devon"]), ("promote", []), ("read_messages", []), ("set_no_letters", [True]),
+         ("report_seen", [0]), ("choose_event", [0]), ("noop", []), ("pause", [True]), ("set_pace", [2]),
          ("save_game", ["free"]), ("world_save", []), ("add_honour", [5]))
     # Bad shapes: wrong counts, a real for a whole number, NaN, infinity, strings over 64, counts
     # past 100,000, another lord's town, a sender who is none, and a name that is no deed.
