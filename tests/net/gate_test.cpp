@@ -3,8 +3,12 @@
 // and good deeds doing exactly what the order does when given straight.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <random>
@@ -423,6 +427,26 @@ TEST(GateFuzz, RandomDeedsLeaveTheWorldInOrder) {
     }
     EXPECT_EQ(g->me, "");
     EXPECT_TRUE(g->_audit_caches().empty());
+}
+
+// The kept inputs of the gate's fuzzer (its seeds and what it found), each on a fresh world as the
+// fuzzer first meets it: every deed answered, the world left in order.
+TEST(GateFuzz, KeptInputsReplay) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(fs::path(ZZ_FIXTURES) / "fuzz" / "gate"))
+        if (e.is_regular_file()) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_FALSE(files.empty());
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.filename().string());
+        std::ifstream in(f, std::ios::binary);
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+        auto g = fuzz::gate_world();
+        EXPECT_EQ(fuzz::gate_deeds(*g, bytes.data(), bytes.size()), 0);
+        EXPECT_EQ(g->me, "");
+        EXPECT_TRUE(g->_audit_caches().empty());
+    }
 }
 
 } // namespace

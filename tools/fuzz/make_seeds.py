@@ -3,6 +3,7 @@
 files, and one reproducer for each fault the harnesses found, so the tests replay them. Inputs the
 fuzzers find later are added beside them by hand (named after the fault)."""
 import json
+import re
 import os
 import struct
 import sys
@@ -58,6 +59,62 @@ def settlement_ids(m):
         for key in ("villages", "spots"):
             ids += [v["id"] for v in r.get(key, [])]
     return ids
+
+
+def deed_table():
+    """The deed names in the table's order, and the words the gate harness picks from: its bytes
+    name both by index (tests/fixtures/fuzz/gate)."""
+    with open(os.path.join(ROOT, "src", "core", "game_orders.cpp")) as f:
+        src = f.read()
+    body = src[src.index("const std::vector<OrderDef>& table()"):]
+    names = re.findall(r'(?:built<[^>]*>|custom|named)\("([a-z_]+)"', body[:body.index("};")])
+    with open(os.path.join(ROOT, "fuzz", "gate_target.h")) as f:
+        head = f.read()
+    words = head[head.index("WORDS[] = {"):]
+    words = re.findall(r'"([^"]*)"', words[:words.index("};")])
+    return names, words
+
+
+class GateSeed:
+    """Bytes of the gate harness: each deed is its index in the table, the count of its arguments,
+    the arguments, then the sender (0 h1, 1 h2, 2 a lord who is none, 3 nobody)."""
+
+    def __init__(self, names, words):
+        self.names, self.words, self.out = names, words, bytearray()
+
+    def arg(self, v):
+        if isinstance(v, bytes):  # a shape of its own, as the harness reads it
+            return v
+        if v is None:
+            return bytes([7])
+        if isinstance(v, bool):
+            return bytes([5, int(v)])
+        if isinstance(v, int):
+            if -8 <= v < 248:
+                return bytes([0, v + 8])
+            shift = max(0, v.bit_length() - 8)
+            return bytes([1, v >> shift, shift])
+        if isinstance(v, float):
+            if v != v:
+                return bytes([3])
+            return bytes([2, int(v * 4) + 64])
+        if isinstance(v, str):
+            return bytes([11, self.words.index(v)])
+        if isinstance(v, list):
+            return bytes([10, len(v)]) + b"".join(self.arg(x) for x in v)
+        if isinstance(v, dict):  # each value before its key, as the harness reads them
+            return bytes([8, len(v)]) + b"".join(self.arg(x) + bytes([self.words.index(k)]) for k, x in v.items())
+        raise TypeError(v)
+
+    def deed(self, name, args, sender=0):
+        self.out += bytes([self.names.index(name), len(args)]) + b"".join(self.arg(a) for a in args)
+        self.out += bytes([sender])
+        return self
+
+
+LONG = bytes([6, 65])   # a string over 64 characters
+INF = bytes([4, 1])     # an infinite number
+HUGE = bytes([4, 0])    # -1e300
 
 
 def main():
@@ -157,6 +214,51 @@ def main():
     put("wav", "seed_sizes_past_end", wav)
     with open(os.path.join(ROOT, "audio", "alarm.ogg"), "rb") as f:
         put("ogg", "seed_head", f.read(4096))
+
+    # Deeds through the gate: good ones of every family, then bad shapes of each.
+    names, words = deed_table()
+
+    def gate(name, *deeds):
+        sd = GateSeed(names, words)
+        for d in deeds:
+            sd.deed(*d)
+        put("gate", name, bytes(sd.out))
+
+    gate("seed_settlements", ("start_build", ["cornwall", "slot", 0, "farm"]), ("set_tax", [3]),
+         ("train", ["cornwall", "spearman", 5]), ("sell_goods", ["plymouth", "food", 10]),
+         ("buy_goods", ["cornwall", "stone", 4]), ("cancel_build", ["cornwall", 0]), ("demolish", ["devon", 0], 1))
+    gate("seed_castle", ("castle_place", ["cornwall", 5, "walls"]), ("castle_post", ["cornwall", "archer", 5, 3]),
+         ("castle_unpost", ["cornwall", 5]), ("def_set", ["cornwall", "spearman", "walls", 10]),
+         ("castle_erase", ["cornwall", 5]), ("def_reset", ["cornwall"]), ("castle_reset", ["plymouth", True]))
+    gate("seed_armies", ("send_army", ["cornwall", "devon", {"spearman": 20, "archer": 5}, False, "attack"]),
+         ("send_army", ["devon", "cornwall", {"spearman": 10}, False, "move"], 1), ("intercept", ["cornwall", "", {"spearman": 5}]),
+         ("recall_army", [""]), ("pay_danegeld", ["cornwall"]), ("appease_rebels", ["plymouth"]))
+    gate("seed_sites", ("claim_site", ["cornwall", "carn_brea", 5, {"spearman": 5}]),
+         ("send_workers", ["cornwall", "carn_brea", 3]), ("upgrade_site", ["carn_brea"]),
+         ("site_set_carts", ["carn_brea", 2]), ("site_set_home", ["carn_brea", "plymouth"]),
+         ("send_carts", ["cornwall", "plymouth", {"food": 10}, {}]), ("gather", ["cornwall", "dartmoor", 2, {}]),
+         ("send_scout", ["cornwall", "dartmoor"]), ("recall_workers", ["carn_brea", 2]), ("abandon_site", ["carn_brea"]))
+    gate("seed_diplomacy", ("gift", ["mercia", {"gold": 10}]), ("propose_truce", ["mercia"]),
+         ("propose_alliance", ["danes"]), ("demand_tribute", ["mercia"]), ("declare_war", ["danes"]),
+         ("write_letter", ["mercia", "free"]), ("dismiss_letter", [0]), ("pay_demand", []), ("refuse_demand", []))
+    gate("seed_humans", ("declare_war_on", ["h2"]), ("offer_peace_to", ["h1"], 1), ("answer_peace", [0, True]),
+         ("offer_alliance_to", ["h2"]), ("answer_alliance", [1, False], 1), ("end_alliance", ["h2"]),
+         ("send_message", ["h2", "tier", ["cornwall", 3]]), ("mute_player", ["h1", True], 1))
+    gate("seed_own", ("move_home", ["devon"]), ("promote", []), ("read_messages", []), ("set_no_letters", [True]),
+         ("report_seen", [0]), ("choose_event", [0]), ("noop", []), ("pause", [True]), ("set_pace", [2]),
+         ("save_game", ["free"]), ("world_save", []), ("add_honour", [5]))
+    # Bad shapes: wrong counts, a real for a whole number, NaN, infinity, strings over 64, counts
+    # past 100,000, another lord's town, a sender who is none, and a name that is no deed.
+    gate("seed_bad_shapes", ("train", ["cornwall", "spearman"]), ("train", ["cornwall", "spearman", 2.5]),
+         ("train", ["cornwall", "spearman", float("nan")]), ("sell_goods", ["cornwall", "food", INF]),
+         ("buy_goods", ["cornwall", "food", HUGE]), ("start_build", [LONG, "slot", 0, "farm"]),
+         ("hire_mercs", ["cornwall", "knight", 200000]), ("train", ["devon", "spearman", 5]),
+         ("send_army", ["cornwall", "devon", {"spearman": 200000}, False, "attack"]),
+         ("send_army", ["cornwall", "devon", [1, 2], None, "attack"]), ("set_tax", [-5]),
+         ("castle_place", ["cornwall", -1, "walls"]), ("send_message", ["h2", LONG, [LONG]]),
+         ("declare_war_on", ["h1"]), ("gift", ["mercia", {"gold": -8}]), ("train", ["cornwall", "spearman", 5], 2),
+         ("train", ["cornwall", "spearman", 5], 3), ("answer_peace", [1 << 45, True]))
+    put("gate", "seed_unknown_name", bytes([255, 1, 11, 0, 0, 255, 0, 1]))
     return 0
 
 
