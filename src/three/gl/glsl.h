@@ -109,9 +109,9 @@ vec3 shade(vec3 albedo, vec3 n, vec3 wp, float rough) {
     float sh = ndl > 0.0 ? sun_shadow(wp, n) : 1.0;
     vec3 v = normalize(u_cam_pos - wp);
     vec3 h = normalize(l + v);
-    float spec = rough < 0.9 ? pow(max(dot(n, h), 0.0), mix(90.0, 6.0, rough)) * (1.0 - rough) * 0.5 : 0.0;
+    float glint = rough < 0.9 ? pow(max(dot(n, h), 0.0), mix(90.0, 6.0, rough)) * (1.0 - rough) * 0.5 : 0.0;
     vec3 lightc = ambient(n) + u_sun_col * ndl * sh + u_fill_col * max(dot(n, -u_fill_dir), 0.0);
-    return albedo * lightc + u_sun_col * spec * sh * ndl;
+    return albedo * lightc + u_sun_col * glint * sh * ndl;
 }
 
 // sRGB to linear by a polynomial fit (the shaders' own colour constants and sRGB parameters).
