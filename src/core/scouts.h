@@ -27,11 +27,11 @@ public:
     double chance(const std::string& tgt, double lv) const;
     void arrive(const std::string& id);
     Var intel(const std::string& id) const;
+    // The report a scout of level lv brings home from a place.
+    IntelReport report(const std::string& tgt, int lv) const;
 
 private:
     void turn_back(const std::string& id);
-    // The report a scout of level lv brings home from a place.
-    IntelReport report(const std::string& tgt, int lv) const;
 
     Game& g_;
     std::vector<std::string> ids_, done_; // scratch lists of the tick

@@ -6,6 +6,7 @@
 
 #include "core/defs.h"
 #include "core/game.h"
+#include "core/scouts.h"
 #include "sim/letter_reply_tables.h"
 #include "sim/letter_tables.h"
 #include "sim/letters.h"
@@ -383,20 +384,8 @@ Var Letters::_secret(const std::string& fid, const std::string& other) {
     }
     // 4.
     const Settlement& s = g_.S.at(town);
-    IntelReport r;
-    r.t = g_.clock;
-    r.gar = g_.place_gar(town);
-    r.owner = s.owner;
-    r.allies = g_.allied_units(town);
-    r.walls = s.walls;
-    r.keep = s.keep;
-    r.towers = s.towers;
-    std::vector<SeenPlot> slots;
-    for (const auto& p : s.slots)
-        if (!p.free()) slots.push_back(SeenPlot{p.b, p.l});
-    r.slots = std::move(slots);
-    r.pop = static_cast<int>(std::floor(std::max(s.pop, 0.0)));
-    r.res = Goods{};
+    // The truth is what a scout who counts men and walls but not stores would bring home.
+    IntelReport r = g_.scouts->report(town, 0);
     g_.P().intel.insert_or_assign(town, std::move(r));
     g_.intel_received.emit(town);
     const std::string seat = s.seat.empty() ? g_.sname(town) : s.seat;
