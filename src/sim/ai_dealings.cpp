@@ -237,7 +237,8 @@ Var AI::demand_tribute(const std::string& fid) {
         g.pay(fid, gold);
         g.gain(h, gold);
         g.add_mod(fid, "Forced to pay tribute", -18.0, 3.0);
-        g.add_log(Names::in_text(lord(fid)->name, true) + " paid you " + fmt_int(amount) + " gold in tribute.",
+        g.add_log(Names::in_text(lord(fid)->name, true) + " paid you " + fmt_int(amount) +
+                      " gold in tribute.",
                   "diplo");
         g.changed.emit();
         return result(true, "Very well... take your " + fmt_int(amount) + " gold.");
@@ -286,6 +287,7 @@ bool AI::can_annex(const std::string& fid) const {
 Var AI::annex(const std::string& fid) {
     if (g_._sent("annex", fid)) return g_._ans(result(true, ""));
     Game& g = g_;
+    if (!alive_lord(fid)) return result(false, CANNOT);
     // 1.
     if (!can_annex(fid)) return result(false, "They are not ready to be absorbed into your realm.");
     const std::string h = w().me;
@@ -314,7 +316,8 @@ Var AI::annex(const std::string& fid) {
     g.drop_letters_of(fid);
     // 5.
     g.add_honour(80.0);
-    g.add_log(Names::in_text(name, true) + " has peacefully joined your realm. All their lands are now yours!",
+    g.add_log(Names::in_text(name, true) +
+                  " has peacefully joined your realm. All their lands are now yours!",
               "good");
     g.changed.emit();
     return result(true, "Our house is yours.");

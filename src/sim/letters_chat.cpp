@@ -18,10 +18,10 @@ namespace lt = letter_tables;
 namespace {
 
 constexpr std::array<Letters::ChatKind, 22> CHAT_KINDS{{
-    {"gossip", 2.0},  {"harvest", 1.0}, {"weather", 1.0}, {"wedding", 0.5}, {"birth", 0.5},   {"wager", 1.0},
-    {"joke", 1.3},    {"riddle", 1.2},  {"boast", 1.0},   {"present", 0.6}, {"opinion", 1.0}, {"hunt", 1.0},
-    {"dare", 0.8},    {"alms", 0.7},    {"fair", 0.8},    {"rumour", 0.7},  {"lost", 0.5},    {"tale", 0.9},
-    {"omen", 0.6},    {"question", 0.8}, {"news", 0.8},   {"advice", 0.5},
+    {"gossip", 2.0}, {"harvest", 1.0},  {"weather", 1.0}, {"wedding", 0.5}, {"birth", 0.5},   {"wager", 1.0},
+    {"joke", 1.3},   {"riddle", 1.2},   {"boast", 1.0},   {"present", 0.6}, {"opinion", 1.0}, {"hunt", 1.0},
+    {"dare", 0.8},   {"alms", 0.7},     {"fair", 0.8},    {"rumour", 0.7},  {"lost", 0.5},    {"tale", 0.9},
+    {"omen", 0.6},   {"question", 0.8}, {"news", 0.8},    {"advice", 0.5},
 }};
 
 struct Likes {
@@ -31,7 +31,9 @@ struct Likes {
 
 constexpr std::array<Likes, 6> CHAT_LIKES_ROWS{{
     {"honourable", {"riddle", "hunt", "tale", "question", "alms"}, {"gossip", "rumour", "wager"}},
-    {"aggressive", {"boast", "dare", "wager", "hunt"}, {"alms", "tale", "omen", "weather", "harvest", "joke"}},
+    {"aggressive",
+     {"boast", "dare", "wager", "hunt"},
+     {"alms", "tale", "omen", "weather", "harvest", "joke"}},
     {"merchant", {"fair", "wager", "gossip", "joke", "boast"}, {"omen", "dare"}},
     {"cunning", {"gossip", "opinion", "riddle", "rumour", "present"}, {"alms", "harvest"}},
     {"pious", {"alms", "tale", "omen", "riddle", "harvest"}, {"wager", "boast", "dare", "gossip"}},
@@ -96,7 +98,8 @@ bool Letters::chat(const std::string& fid) {
     if (const Var& list = g.offers(); list.is_array())
         for (const Var& o : list) {
             if (!o.is_object() || o.value("from", Var()) != fid) continue;
-            if (auto t = o.find("type"); t != o.end() && t->is_string()) held.push_back(t->get<std::string>());
+            if (auto t = o.find("type"); t != o.end() && t->is_string())
+                held.push_back(t->get<std::string>());
         }
     // 2.
     const std::string_view pers = _pers(fid);
