@@ -58,8 +58,9 @@ static void BM_Gift(benchmark::State& st) {
 BENCHMARK(BM_Gift)->Unit(benchmark::kMicrosecond);
 
 static void BM_ProposeTrade(benchmark::State& st) {
-    run_deal(st, "propose_trade",
-             Var::array({lord_of(world(), "honourable"), Var{{"gold", 1}}, Var{{"food", 400}, {"iron", 50}}}));
+    run_deal(
+        st, "propose_trade",
+        Var::array({lord_of(world(), "honourable"), Var{{"gold", 1}}, Var{{"food", 400}, {"iron", 50}}}));
 }
 BENCHMARK(BM_ProposeTrade)->Unit(benchmark::kMicrosecond);
 
