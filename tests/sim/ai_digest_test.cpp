@@ -68,6 +68,6 @@ TEST(AiDigest, CatchUpOnTheFullMap) {
         g._resolve_pending_battles();
     }
     g.run_offline(3600.0);
-    EXPECT_EQ(digest(g), "ac04f4ed9e66ff04");
+    EXPECT_EQ(digest(g), "6c1bccf79d856820");
     EXPECT_EQ(g._audit_caches(), std::vector<std::string>{});
 }
