@@ -133,28 +133,28 @@ bool is_space_char(char32_t c) {
 }
 
 bool is_dropped(char32_t c) {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x200B && c <= 0x200F) || (c >= 0x2060 && c <= 0x2064) ||
-           c == 0xFEFF || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0xAD ||
-           c == 0x34F || c == 0x61C || c == 0x180E || (c >= 0xFE00 && c <= 0xFE0F) ||
-           (c >= 0xE0000 && c <= 0xE007F) || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF ||
-           c > 0x10FFFF;
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x200B && c <= 0x200F) ||
+           (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069) || c == 0xAD || c == 0x34F || c == 0x61C || c == 0x180E ||
+           (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0000 && c <= 0xE007F) || (c >= 0xD800 && c <= 0xDFFF) ||
+           c == 0xFFFE || c == 0xFFFF || c > 0x10FFFF;
 }
 
 // --- the look-alike table -------------------------------------------------------------------------
 
-constexpr std::string_view LOOK_FROM =
-    "авеёкмнорстухѕіїјԁһӏԛԝпгь"
-    "АВЕЁКМНОРСТУХЅІЇЈПГ"
-    "αβγεηικμνορτυχως"
-    "ΑΒΕΖΗΙΚΜΝΟΡΤΥΧ"
-    "àáâãäåçèéêëìíîïñòóôõöøùúûüýÿ"
-    "ÀÁÂÃÄÅÇÈÉÊËÌÍÎÏÑÒÓÔÕÖØÙÚÛÜÝ"
-    "āĀăĂąĄćĆčČďđēėęěĒĖĘĚğĞīĪįıİłŁńňōőŌŐřśšşŚŠŞţťūůűųŪŮŰźżž"
-    "ƒℓ"
-    "ᴀʙᴄᴅᴇꜰғɢʜɪᴊᴋʟᴍɴᴏᴘʀꜱᴛᴜᴠᴡʏᴢ";
+constexpr std::string_view LOOK_FROM = "авеёкмнорстухѕіїјԁһӏԛԝпгь"
+                                       "АВЕЁКМНОРСТУХЅІЇЈПГ"
+                                       "αβγεηικμνορτυχως"
+                                       "ΑΒΕΖΗΙΚΜΝΟΡΤΥΧ"
+                                       "àáâãäåçèéêëìíîïñòóôõöøùúûüýÿ"
+                                       "ÀÁÂÃÄÅÇÈÉÊËÌÍÎÏÑÒÓÔÕÖØÙÚÛÜÝ"
+                                       "āĀăĂąĄćĆčČďđēėęěĒĖĘĚğĞīĪįıİłŁńňōőŌŐřśšşŚŠŞţťūůűųŪŮŰźżž"
+                                       "ƒℓ"
+                                       "ᴀʙᴄᴅᴇꜰғɢʜɪᴊᴋʟᴍɴᴏᴘʀꜱᴛᴜᴠᴡʏᴢ";
 constexpr std::string_view LOOK_TO = "abeekmhopctyxsiijdhlqwnrb"
                                      "abeekmhopctyxsiijnr"
-                                     "abyeniku" "voptuxws"
+                                     "abyeniku"
+                                     "voptuxws"
                                      "abezhikmnoptyx"
                                      "aaaaaaceeeeiiiinoooooouuuuyy"
                                      "aaaaaaceeeeiiiinoooooouuuuy"
@@ -231,7 +231,8 @@ const Setup& setup() {
         const auto strong = Words::_dec(L::_STRONG), prefix = Words::_dec(L::_PREFIX),
                    suffix = Words::_dec(L::_SUFFIX), plain = Words::_dec(L::_PLAIN),
                    psuffix = Words::_dec(L::_PSUFFIX), embed = Words::_dec(L::_EMBED),
-                   exclw = Words::_dec(L::_EXCL), verbs = Words::_dec(L::_VERBS), selves = Words::_dec(L::_SELVES);
+                   exclw = Words::_dec(L::_EXCL), verbs = Words::_dec(L::_VERBS),
+                   selves = Words::_dec(L::_SELVES);
         auto exact = Words::_dec(L::_EXACT);
         for (const auto& v : verbs)
             for (const auto& o : selves)
@@ -283,8 +284,9 @@ const Setup& setup() {
             s.phr[p[0]].push_back(Phrase{p});
         }
         for (auto& [k, list] : s.phr)
-            std::stable_sort(list.begin(), list.end(),
-                             [](const Phrase& a, const Phrase& b) { return a.words.size() > b.words.size(); });
+            std::stable_sort(list.begin(), list.end(), [](const Phrase& a, const Phrase& b) {
+                return a.words.size() > b.words.size();
+            });
         // 7.
         for (const auto& w : split(Words::_NUMWORDS, ' '))
             s.numw.insert(w);
@@ -297,11 +299,12 @@ const Setup& setup() {
         const std::string at = R"((?:\s?@\s?|\s?[(\[{<]\s?at\s?[)\]}>]\s?|\sat\s))";
         const std::string label = R"([a-z0-9][a-z0-9_\-]*)";
         std::string tlds;
-        for (const char* t : {"co\\.uk", "com",  "net",    "org",  "uk",   "io",  "gg",   "tv",    "me",   "app",
-                              "xyz",     "info", "biz",    "ru",   "de",   "fr",  "eu",   "us",    "ca",   "au",
-                              "ly",      "to",   "cc",     "link", "live", "online", "site", "club", "dev", "shop",
-                              "ie",      "gov",  "edu",    "nz",   "es",   "nl",  "pl",   "jp",    "cn",   "kr",
-                              "ws",      "gl",   "tk",     "store", "tech", "games", "xxx"})
+        for (const char* t :
+             {"co\\.uk", "com",  "net", "org",   "uk",   "io",     "gg",   "tv",   "me",  "app",
+              "xyz",     "info", "biz", "ru",    "de",   "fr",     "eu",   "us",   "ca",  "au",
+              "ly",      "to",   "cc",  "link",  "live", "online", "site", "club", "dev", "shop",
+              "ie",      "gov",  "edu", "nz",    "es",   "nl",     "pl",   "jp",   "cn",  "kr",
+              "ws",      "gl",   "tk",  "store", "tech", "games",  "xxx"})
             tlds += (tlds.empty() ? "" : "|") + std::string(t);
         const std::string tld = "(?:" + tlds + ")";
         const std::string not_alnum_after = "(?:[^a-z0-9]|$)";
@@ -315,16 +318,16 @@ const Setup& setup() {
         add(R"((?i)([a-z0-9._%+\-]+)" + at + label + "(?:" + dot + label + "){0,6}" + dot + tld + ")" +
                 not_alnum_after,
             0, false, T_SPELLED_MAIL);
-        add(R"((?i)(?:^|^\.|[^a-z0-9_\-.]|[^a-z0-9_\-]\.)()" + label + "(?:" + dot + label + "){0,6}" + dot + tld +
-                R"((?:/\S*)?))" + not_alnum_after,
+        add(R"((?i)(?:^|^\.|[^a-z0-9_\-.]|[^a-z0-9_\-]\.)()" + label + "(?:" + dot + label + "){0,6}" + dot +
+                tld + R"((?:/\S*)?))" + not_alnum_after,
             0, true, T_DOT);
-        add(R"((?i)(?:^|[^0-9.])(\d{1,3}(?:)" + ipdot + R"(\d{1,3}){3}(?:\s?:\s?\d{1,5})?)(?:[^0-9]|$))", 0, true,
-            T_DIGIT_DOT);
-        add(R"((?i)(?:^|[^0-9a-z:])((?:[0-9a-f]{1,4})?(?::{1,2}[0-9a-f]{0,4}){2,7})(?:[^0-9a-z:]|$))", 1, true,
-            T_COLON);
+        add(R"((?i)(?:^|[^0-9.])(\d{1,3}(?:)" + ipdot + R"(\d{1,3}){3}(?:\s?:\s?\d{1,5})?)(?:[^0-9]|$))", 0,
+            true, T_DIGIT_DOT);
+        add(R"((?i)(?:^|[^0-9a-z:])((?:[0-9a-f]{1,4})?(?::{1,2}[0-9a-f]{0,4}){2,7})(?:[^0-9a-z:]|$))", 1,
+            true, T_COLON);
         add(R"((?:^|[^0-9])([+(]*\d(?:[\s.\-()/+]*\d){6,}\)?))", 2, true, T_DIGIT);
-        add(R"((?i)(?:^|[^a-z0-9])([a-pr-uwyz][a-hk-y]?\d[a-hjkps-uw\d]?\s?\d[abd-hjlnp-uw-z]{2})(?:[^a-z0-9]|$))", 0,
-            true, T_DIGIT);
+        add(R"((?i)(?:^|[^a-z0-9])([a-pr-uwyz][a-hk-y]?\d[a-hjkps-uw\d]?\s?\d[abd-hjlnp-uw-z]{2})(?:[^a-z0-9]|$))",
+            0, true, T_DIGIT);
         add(R"((?i)(?:^|[^a-z0-9_])(@[a-z_][a-z0-9_]*(?:\.[a-z0-9_]+)*))", 0, true, T_AT_SIGN);
         add(R"((?i)([a-z0-9_]+#\d{3,6})(?:[^0-9]|$))", 0, false, T_HASH);
         return s;
@@ -334,8 +337,7 @@ const Setup& setup() {
 
 // --- caches, each emptied whole past its bound ------------------------------------------------------
 
-template <class K, class V>
-void bound(std::unordered_map<K, V>& m, std::size_t max) {
+template <class K, class V> void bound(std::unordered_map<K, V>& m, std::size_t max) {
     if (m.size() > max) m.clear();
 }
 
@@ -384,7 +386,8 @@ int digit_value(char32_t c) {
 
 bool is_edge(char32_t c) {
     const int k = Words::_kind(c);
-    return k == Words::K_LET || k == Words::K_DIG || k == Words::K_MARK || c == '@' || c == '$' || c == 0x20AC;
+    return k == Words::K_LET || k == Words::K_DIG || k == Words::K_MARK || c == '@' || c == '$' ||
+           c == 0x20AC;
 }
 
 bool is_glue(char32_t c) {

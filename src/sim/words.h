@@ -26,7 +26,8 @@ public:
     static constexpr std::string_view _DIG_LEET = "oi_easgtbg";
     static constexpr std::string_view _NUMWORDS =
         "zero oh o nought nil one two three four five six seven eight nine double triple";
-    static constexpr std::string_view _DIGITWORDS = "zero nought nil one two three four five six seven eight nine";
+    static constexpr std::string_view _DIGITWORDS =
+        "zero nought nil one two three four five six seven eight nine";
 
     // Lower-case words never to be blanked as words.
     using Allow = std::unordered_set<std::string>;
