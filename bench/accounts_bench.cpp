@@ -45,11 +45,12 @@ Fixture& fixture() {
 
 void BM_ServiceSignup(benchmark::State& st) {
     auto& f = fixture();
-    long long n = 0;
+    static long long n = 0; // the benchmark runs this more than once on one database
     for (auto _ : st) {
-        const Var a = f.svc->handle("POST", "/v1/signup", SECRET,
-                                    Var{{"name", "Signer " + std::to_string(n++)}, {"password", "long enough"}, {"ip", "1"}});
-        if (a.value("ok", false) != true) st.SkipWithError("sign-up refused");
+        const Var a = f.svc->handle(
+            "POST", "/v1/signup", SECRET,
+            Var{{"name", "Signer " + std::to_string(n++)}, {"password", "long enough"}, {"ip", "1"}});
+        if (a.value("ok", false) != true) st.SkipWithError(("sign-up refused: " + a.dump()).c_str());
     }
     st.SetItemsProcessed(st.iterations());
 }
@@ -57,10 +58,11 @@ BENCHMARK(BM_ServiceSignup)->Unit(benchmark::kMillisecond);
 
 void BM_ServiceLogin(benchmark::State& st) {
     auto& f = fixture();
-    f.svc->handle("POST", "/v1/signup", SECRET, Var{{"name", "Logger"}, {"password", "long enough"}, {"ip", "1"}});
+    f.svc->handle("POST", "/v1/signup", SECRET,
+                  Var{{"name", "Logger"}, {"password", "long enough"}, {"ip", "1"}});
     for (auto _ : st) {
-        const Var a =
-            f.svc->handle("POST", "/v1/login", SECRET, Var{{"name", "Logger"}, {"password", "long enough"}, {"ip", "1"}});
+        const Var a = f.svc->handle("POST", "/v1/login", SECRET,
+                                    Var{{"name", "Logger"}, {"password", "long enough"}, {"ip", "1"}});
         if (a.value("ok", false) != true) st.SkipWithError("log-in refused");
     }
     st.SetItemsProcessed(st.iterations());
@@ -70,7 +72,8 @@ BENCHMARK(BM_ServiceLogin)->Unit(benchmark::kMillisecond);
 // A log-in from the world server's client, through HTTP on the loopback.
 void BM_ClientLoginOverLoopback(benchmark::State& st) {
     auto& f = fixture();
-    f.svc->handle("POST", "/v1/signup", SECRET, Var{{"name", "Caller"}, {"password", "long enough"}, {"ip", "1"}});
+    f.svc->handle("POST", "/v1/signup", SECRET,
+                  Var{{"name", "Caller"}, {"password", "long enough"}, {"ip", "1"}});
     Accounts acc;
     acc.setup(f.svc->port(), SECRET);
     for (auto _ : st) {
