@@ -532,6 +532,9 @@ Var Server::status() const {
                {"refusals", refusals_},
                {"drops", drops_},
                {"deeds", deeds_},
+               {"hellos", hello_n_},
+               {"hello_ms", hello_n_ ? hello_ms_total_ / double(hello_n_) : 0.0},
+               {"hello_worst_ms", hello_ms_worst_},
                {"accounts", accounts_up_}};
 }
 

@@ -246,6 +246,8 @@ private:
     long long bytes_in_ = 0, bytes_out_ = 0, msgs_in_ = 0, msgs_out_ = 0, logins_ = 0, refusals_ = 0,
               drops_ = 0, deeds_ = 0;
     double deed_ms_total_ = 0.0, deed_ms_worst_ = 0.0;
+    long long hello_n_ = 0; // first pictures given, and what they cost
+    double hello_ms_total_ = 0.0, hello_ms_worst_ = 0.0;
     // The view pass.
     long long view_frames_ = 0;
     std::size_t rr_ = 0;

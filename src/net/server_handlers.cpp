@@ -253,8 +253,14 @@ void Server::first_picture() {
         if (!c || !c->entered || c->pictured) continue;
         c->pictured = true;
         c->view_t = now_ms();
+        const auto t0 = std::chrono::steady_clock::now();
         const Var list = views_->hello(c->human);
         g_->see_as("");
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        ++hello_n_;
+        hello_ms_total_ += ms;
+        hello_ms_worst_ = std::max(hello_ms_worst_, ms);
         if (list.is_array())
             for (const auto& m : list)
                 if (m.is_object()) send(*c, m);
