@@ -406,6 +406,19 @@ Var AccountService::login(const Var& b) {
     Stmt q(db_, "SELECT id FROM accounts WHERE name_key = ?1");
     q.text(1, key);
     const long long id = q.row() ? q.col_num(0) : 0;
+    if (!id) {
+        // An unknown name costs the same hashing as a known one, so that the time of the answer
+        // does not tell which names exist.
+        if (dummy_.empty()) {
+            char h[crypto_pwhash_STRBYTES];
+            const std::string r = random_hex(16);
+            if (crypto_pwhash_str_alg(h, r.data(), r.size(), cfg_.ops, cfg_.mem_mb << 20,
+                                      crypto_pwhash_ALG_ARGON2ID13) == 0)
+                dummy_ = h;
+        }
+        [[maybe_unused]] const bool matched =
+            !dummy_.empty() && crypto_pwhash_str_verify(dummy_.c_str(), pass.data(), pass.size()) == 0;
+    }
     if (!id || pass.empty() || !check_password(id, pass)) {
         fail(pass_acct_, key);
         fail(pass_ip_, ip);

@@ -92,6 +92,7 @@ private:
     QTcpServer* tcp_ = nullptr;
     sqlite3* db_ = nullptr;
     std::unordered_map<QTcpSocket*, std::string> inbox_;
+    std::string dummy_; // a hash no password matches, checked for names that have no account
     std::unordered_map<std::string, Fails> pass_acct_, pass_ip_, code_acct_, code_ip_;
 };
 
