@@ -432,7 +432,7 @@ void Server::timers(double dt) {
         since_status_ = 0;
         status_line();
     }
-    // The health question; idle retirement is not in this build: its timer runs and asks nothing.
+    // The account service's health, and the lords of accounts idle too long.
     since_health_ += dt;
     if (since_health_ >= health_every_) {
         since_health_ = 0;
@@ -442,6 +442,7 @@ void Server::timers(double dt) {
     if (since_idle_ >= (idle_armed_first_ ? idle_first_ : IDLE_EVERY_S)) {
         since_idle_ = 0;
         idle_armed_first_ = false;
+        if (accounts_ && !stand_in_accounts_) retire_idle();
     }
 }
 

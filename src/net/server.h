@@ -186,6 +186,7 @@ private:
     void on_logout(Conn& c);
     void on_lord(Conn& c, const Var& m);
     void ask_health();
+    void retire_idle();
     void on_cmd(Conn& c, const Var& m);
     void on_look(Conn& c, const Var& m);
     void enter(Conn& c);
@@ -208,7 +209,6 @@ private:
     std::unique_ptr<ServerViews> views_;
     bool stand_in_accounts_ = false;
     std::unique_ptr<Accounts> accounts_;
-    bool health_known_ = false;
     // Connections that entered and wait for their first picture, in the order they entered.
     std::deque<long long> hello_q_;
     std::int64_t idle_ms_ = IDLE_MS; // shorter only in a test run

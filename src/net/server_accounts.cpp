@@ -531,16 +531,51 @@ void Server::on_lord(Conn& c, const Var& m) {
 
 void Server::ask_health() {
     accounts_->health([this](const Var& a) {
+        // 1.
         const bool up = a.value("ok", false) == true;
-        if (up != accounts_up_ || !health_known_)
-            log_.line(up ? "ACCOUNTS" : "ERROR",
-                      up ? "the account service answers" : "the account service does not answer");
-        health_known_ = true;
-        accounts_up_ = up;
+        // 2.
         if (up) {
-            signup_open_ = cfg_.signup_open && a.value("open", false) == true;
-            mail_ok_ = a.value("mail", false) == true;
+            if (a.contains("open") && a["open"].is_boolean()) signup_open_ = a["open"].get<bool>();
+            const bool mail = a.contains("mail") && a["mail"] == true;
+            if (mail != mail_ok_)
+                log_.line("ACCOUNTS",
+                          std::string("e-mail for forgotten passwords is ") + (mail ? "on" : "off"));
+            mail_ok_ = mail;
         }
+        // 3.
+        if (up != accounts_up_)
+            log_.line("ACCOUNTS",
+                      std::string("the account service is ") + (up ? "answering" : "NOT answering"));
+        accounts_up_ = up;
+    });
+}
+
+void Server::retire_idle() {
+    // 1. A world whose lords are never retired for being away asks nothing.
+    Game& g = *g_;
+    const long long days = g.world.idle_days > 0 ? g.world.idle_days : 0;
+    if (days <= 0) return;
+    accounts_->idle(days, [this, days](const Var& a) {
+        // 2.
+        if (a.value("ok", false) != true || !a.contains("humans") || !a["humans"].is_array()) {
+            log_.line("IDLE", "the account service did not answer the question of idle accounts");
+            return;
+        }
+        // 3.
+        Game& g = *g_;
+        const auto online = g.humans_online();
+        int retired = 0;
+        for (const auto& h : a["humans"]) {
+            if (!h.is_string()) continue;
+            const std::string id = h.get<std::string>();
+            const auto it = g.PX.find(id);
+            if (it == g.PX.end() || it->second->P.seat.empty()) continue;
+            if (std::find(online.begin(), online.end(), id) != online.end()) continue;
+            if (retire(id, "idle " + std::to_string(days) + " days")) ++retired;
+        }
+        // 4.
+        log_.line("IDLE", std::to_string(retired) + " idle lords retired (of " +
+                              std::to_string(a["humans"].size()) + " named)");
     });
 }
 

@@ -310,11 +310,12 @@ def main():
                            timeout=60)
         check(r.returncode == 2 and "[secrets] accounts" in r.stdout, "the world does not start without a secret")
         srv = Proc([SERVER, "--server", f"--cfg={cfg}", f"--data={folder}/data", f"--logs={folder}/logs",
-                    f"--port={port}", f"--admin_port={admin}", "--health_every=0.5"], " LISTEN ")
+                    f"--port={port}", f"--admin_port={admin}", "--health_every=0.5", "--idle_first=0.5"], " LISTEN ")
         try:
             service_checks(svc_port, folder)
             time.sleep(1.0)
-            check("the account service answers" in srv.log(), "the world hears the service's health")
+            check("ACCOUNTS the account service is answering" in srv.log(), "the world hears the service's health")
+            check("IDLE 0 idle lords retired (of 0 named)" in srv.log(), "the world asks after idle accounts")
             asyncio.run(world(port, mail, srv))
             check(SECRET not in srv.log() + svc.log(), "the secret is never logged")
         finally:
