@@ -177,6 +177,23 @@ def service_checks(port, folder):
     st, r = call(port, "POST", "/v1/signup", {"name": "Ivo", "password": "long enough", "ip": "6.6.6.6"})
     st, r = call(port, "POST", "/v1/login", {"name": "Ivo", "password": "long enough", "ip": "6.6.6.6"})
     check(r["ok"] is False and r["err"] == "rate", "guesses past the limit are refused rate for the address")
+    # Reset codes: five wrong guesses spend the code, so that even the right one is refused after.
+    st, t = call(port, "POST", "/v1/signup", {"name": "Jory", "password": "long enough", "ip": "7.7.7.1",
+                                              "email": "jory@example.org"})
+    st, r = call(port, "POST", "/v1/reset_ask", {"name": "Jory", "email": "JORY@example.org", "ip": "7.7.7.1"})
+    files = glob.glob(os.path.join(folder, "mail", "*.eml"))
+    code = re.search(r"code is (\d{6})", open(files[0]).read()).group(1) if files else "?"
+    check(r["ok"] and len(files) == 1, "a reset code is mailed to the drop")
+    for i in range(5):
+        wrong = f"{(int(code) + 1 + i) % 1000000:06d}"
+        call(port, "POST", "/v1/reset_do", {"name": "Jory", "code": wrong, "password": "brand new one", "ip": f"7.7.8.{i}"})
+    st, r = call(port, "POST", "/v1/reset_do", {"name": "Jory", "code": code, "password": "brand new one", "ip": "7.7.9.9"})
+    check(r["ok"] is False and r["err"] in ("rate", "bad_code"), "five wrong codes spend the code")
+    st, r = call(port, "POST", "/v1/reset_ask", {"name": "Jory", "email": "someone@else.org", "ip": "7.7.7.1"})
+    check(r["ok"] and len(glob.glob(os.path.join(folder, "mail", "*.eml"))) == 1,
+          "a wrong e-mail is answered alike, and no mail is written")
+    for f in glob.glob(os.path.join(folder, "mail", "*.eml")):
+        os.remove(f)
     st, r = call(port, "POST", "/v1/logout", {"token": a["token"]})
     st, r = call(port, "POST", "/v1/resume", {"token": a["token"], "ip": "1.2.3.4"})
     check(r["ok"] is False and r["err"] == "bad_token", "a token logged out no longer resumes")
@@ -227,7 +244,10 @@ async def world(port, mail_dir, srv):
     check(r["ok"] is False and r["err"] == "arms_taken", "the same arms are arms_taken")
     r = await ask(ws2, dict(good, name="Aldous", arms=ARMS[:4] + ["#b3121f"]), "lord")
     check(r["ok"] is True, "arms differing in one colour are accepted")
+    # A deletion the service accepts retires the lord even when the game has gone meanwhile.
+    await ws2.send(frame({"t": "delete_account", "pass": "long enough"}))
     await ws2.close()
+    bede = r["human"]
 
     # A second connection logs in to the first account: the first is taken over.
     ws3 = await fresh(port)
@@ -280,6 +300,7 @@ async def world(port, mail_dir, srv):
     check(k and k["why"] == "gone" and code == 1000, "and the game is closed with gone")
     await asyncio.sleep(0.3)
     check(f"RETIRE human={human} (account deleted)" in srv.log(), "the deleted account's lord retires")
+    check(f"RETIRE human={bede} (account deleted)" in srv.log(), "a deletion retires the lord of a game already gone")
     ws6 = await fresh(port)
     r = await ask(ws6, {"t": "login", "name": "Ada", "pass": "the newest one"}, "auth")
     check(r["ok"] is False and r["err"] == "bad_login", "the deleted account no longer logs in")
