@@ -40,7 +40,8 @@ void BM_WordsDigitsAndDots(benchmark::State& st) {
 BENCHMARK(BM_WordsDigitsAndDots)->Unit(benchmark::kMicrosecond);
 
 void BM_WordsLookAlikes(benchmark::State& st) {
-    run(st, repeat("\xd1\x81\xd0\xbe\xd1\x81k \xef\xbd\x86\xef\xbd\x95 \xe2\x80\x8b5h!t "));
+    run(st, repeat("\xd1\x81\xd0\xbe\xd1\x81k \xef\xbd\x86\xef\xbd\x95 \xe2\x80\x8b"
+                   "5h!t "));
 }
 BENCHMARK(BM_WordsLookAlikes)->Unit(benchmark::kMicrosecond);
 

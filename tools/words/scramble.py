@@ -7,6 +7,8 @@ then `scramble.py lists.txt`, and delete lists.txt."""
 import codecs
 import pathlib
 import re
+import shutil
+import subprocess
 import sys
 
 OUT = pathlib.Path(__file__).resolve().parents[2] / "src/sim/words_lists.h"
@@ -21,8 +23,9 @@ def rot(s):
 def dump():
     text = OUT.read_text()
     for name in NAMES:
-        m = re.search(r"%s = \"([^\"]*)\"" % re.escape(name), text)
-        print(f"{name}: {rot(m.group(1)) if m else ''}")
+        m = re.search(r"%s =([^;]*);" % re.escape(name), text)
+        words = "".join(re.findall(r'"([^"]*)"', m.group(1))) if m else ""
+        print(f"{name}: {rot(words)}")
 
 
 def write(path):
@@ -40,9 +43,19 @@ def write(path):
            "// The name filter's word lists, scrambled with ROT13 (written by tools/words/scramble.py).",
            "#include <string_view>", "", "namespace zz::words_lists {", ""]
     for name in NAMES:
-        out.append(f'inline constexpr std::string_view {name} = "{rot(lists[name])}";')
+        # Pieces of at most 80 characters, broken after a space, so that the lines stay short.
+        text, pieces = rot(lists[name]), []
+        while len(text) > 80:
+            cut = text.rfind(" ", 0, 80) + 1 or 80
+            pieces.append(text[:cut])
+            text = text[cut:]
+        pieces.append(text)
+        out.append(f"inline constexpr std::string_view {name} =")
+        out.append("\n".join(f'    "{p}"' for p in pieces) + ";")
     out += ["", "} // namespace zz::words_lists", ""]
     OUT.write_text("\n".join(out))
+    if shutil.which("clang-format"):
+        subprocess.run(["clang-format", "-i", str(OUT)], check=True)
 
 
 if __name__ == "__main__":
