@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/game.h"
+#include "fixtures/fixture_map.h"
 #include "sim/words.h"
 
 namespace zz {
@@ -165,6 +167,23 @@ TEST(Words, AllowedWordsAreKept) {
     const Words::Allow allow{"fuck"};
     EXPECT_EQ(Words::clean(std::string_view("fuck"), allow).text, "fuck");
     EXPECT_EQ(Words::clean(std::string_view("shit"), allow).text, "******");
+}
+
+// The world's own names are never blanked as words: its places, lords and the online lists.
+TEST(Words, AllowFromTheWorld) {
+    Game g(fixture::small_map_setup());
+    const Words::Allow allow = Words::allow_from(g);
+    EXPECT_TRUE(allow.count("ashby"));
+    EXPECT_TRUE(allow.count("alfred"));
+    ASSERT_FALSE(g.SET.empty());
+    const std::string& place = g.SET.begin()->second.name;
+    std::string first;
+    for (char c : place) {
+        if (!std::isalpha(static_cast<unsigned char>(c))) break;
+        first += char(std::tolower(static_cast<unsigned char>(c)));
+    }
+    ASSERT_FALSE(first.empty()) << place;
+    EXPECT_TRUE(allow.count(first)) << place;
 }
 
 TEST(Words, Pieces) {
