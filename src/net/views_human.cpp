@@ -480,14 +480,16 @@ Var Views::make_view(const std::string& h, HumanState& st, bool force) {
     // 9 and 10.
     if (const auto px = g_.PX.find(h); px != g_.PX.end())
         if (Var d = delta(px->second->chronicle, st.chron, CHRON_TAIL); !d.is_null()) {
-            d["t"] = "v";
-            d["k"] = "chron";
-            out.push_back(std::move(d));
+            Var m = msg("chron");
+            m["reset"] = d["reset"];
+            m["add"] = std::move(d["add"]);
+            out.push_back(std::move(m));
         }
     if (Var d = delta(g_.world_log, st.news, NEWS_TAIL); !d.is_null()) {
-        d["t"] = "v";
-        d["k"] = "news";
-        out.push_back(std::move(d));
+        Var m = msg("news");
+        m["reset"] = d["reset"];
+        m["add"] = std::move(d["add"]);
+        out.push_back(std::move(m));
     }
     // 11.
     if (slow || st.flag_dmg) {
