@@ -20,12 +20,13 @@ constexpr std::uint64_t view_hash_bytes(std::span<const std::uint8_t> b, std::ui
     return h;
 }
 
-// The hash of a value; null hashes as 0, the hash the views give a record that is gone.
-inline std::uint64_t view_hash(const Var& v) {
-    if (v.is_null()) return 0;
+// The hash of a value; null hashes as 0, the hash the views give a record that is gone. A hash
+// given as `h` is carried on, so that several values hash as one.
+inline std::uint64_t view_hash(const Var& v, std::uint64_t h = VIEW_HASH_SEED) {
+    if (v.is_null() && h == VIEW_HASH_SEED) return 0;
     PackWriter w;
     w.value(v);
-    return view_hash_bytes(w.bytes());
+    return view_hash_bytes(w.bytes(), h);
 }
 
 } // namespace zz

@@ -77,8 +77,8 @@ double Views::round_sig(double v) {
 int Views::men_shown(const std::string& key, int men, std::size_t at) const {
     const int shown = approx(men);
     const auto it = pub_.find(key);
-    if (it == pub_.end() || !it->is_array() || it->size() <= at) return shown;
-    const int old = (*it)[at].get<int>();
+    if (it == pub_.end() || !it->second.is_array() || it->second.size() <= at) return shown;
+    const int old = it->second[at].get<int>();
     if (shown == old) return old;
     if ((old == 0) != (men == 0)) return shown;
     if (std::abs(men - old) >= std::max(4, int(0.15 * old))) return shown;
@@ -173,7 +173,7 @@ void Views::put(const std::string& key, Var rec) {
     const auto it = ph_.find(key);
     if (it != ph_.end() && it->second == h && pub_.contains(key)) return;
     ph_[key] = h;
-    pub_[key] = std::move(rec);
+    pub_.insert_or_assign(key, std::move(rec));
     log_.emplace_back(++seq_, key);
 }
 
@@ -260,8 +260,12 @@ void Views::refresh(bool force) {
     if (force || !site_t_ || now - *site_t_ >= 5.0 || now < *site_t_) {
         site_t_ = now;
         sizes_.reset();
-        for (auto& [key, rec] : pub_.items())
-            if (key.rfind("o:", 0) == 0 && !rec.is_null() && !g_.O.contains(key.substr(2))) put(key, nullptr);
+        std::vector<std::string> gone;
+        for (const auto& [key, rec] : pub_)
+            if (key.rfind("o:", 0) == 0 && !rec.is_null() && !g_.O.contains(key.substr(2)))
+                gone.push_back(key);
+        for (const auto& key : gone)
+            put(key, nullptr);
     }
     // 11.
     std::vector<std::string> fids;
@@ -273,18 +277,42 @@ void Views::refresh(bool force) {
     // 12.
     if (g_.multi)
         for (const auto& hid : turn("h", g_.humans, HUM_CYCLE, dt, force))
-            if (g_.PX.contains(hid)) put("h:" + hid, rec_human(hid));
+            if (const auto px = g_.PX.find(hid); px != g_.PX.end()) {
+                // The record is built only when its fields moved.
+                const std::uint64_t q = hash_keys(px->second->P, HUMAN_PUB);
+                auto& old = hq_[hid];
+                if (q != old || force) {
+                    old = q;
+                    put("h:" + hid, rec_human(hid));
+                }
+            }
     // 13.
     if (force || !slow_t_ || now - *slow_t_ >= SLOW || now < *slow_t_) {
         slow_t_ = now;
-        Var w = Var::object();
-        const Var saved = g_.wilds ? g_.wilds->save_state() : Var::object();
-        for (const char* k : {"finds", "camps", "gone"})
-            w[k] = saved.contains(k) ? saved[k] : Var::object();
-        w["veins"] = save_value(g_.veins);
-        wild_h_ = view_hash(w);
-        wild_ = std::move(w);
-        world_h_ = view_hash(Var::array({save_value(g_.world), g_.humans}));
+        // The wilds and veins are hashed as written; the value sent is made only when they moved.
+        PackWriter wb(1 << 16);
+        if (g_.wilds) {
+            write_value(wb, g_.wilds->finds);
+            write_value(wb, g_.wilds->camps);
+            write_value(wb, g_.wilds->gone);
+        }
+        write_value(wb, g_.veins);
+        const std::uint64_t wh = view_hash_bytes(wb.bytes());
+        if (wh != wild_h_ || wild_.empty()) {
+            Var w = Var::object();
+            const Var saved = g_.wilds ? g_.wilds->save_state() : Var::object();
+            for (const char* k : {"finds", "camps", "gone"})
+                w[k] = saved.contains(k) ? saved[k] : Var::object();
+            w["veins"] = save_value(g_.veins);
+            wild_ = std::move(w);
+            wild_h_ = wh;
+        }
+        PackWriter ww(1 << 12);
+        write_value(ww, g_.world);
+        ww.array(g_.humans.size());
+        for (const auto& h : g_.humans)
+            ww.str(h);
+        world_h_ = view_hash_bytes(ww.bytes());
     }
     // 14.
     if (force || !roll_t_ || now - *roll_t_ >= ROLL_T || now < *roll_t_) {
@@ -305,13 +333,13 @@ const Var& Views::hello_batches() {
         return hcache_;
     Var msgs = Var::array();
     Var batch = Var::object(), people = Var::object();
-    for (const auto& [key, rec] : pub_.items()) {
+    for (const auto& [key, rec] : pub_) {
         if (rec.is_null()) continue;
         if (key.rfind("f:", 0) == 0 || key.rfind("h:", 0) == 0) {
-            people[key] = rec;
+            append_new_key(people, key, Var(rec));
             continue;
         }
-        batch[key] = rec;
+        append_new_key(batch, key, Var(rec));
         if (batch.size() >= HELLO_BATCH) {
             msgs.push_back(Var{{"t", "v"}, {"k", "pub"}, {"p", std::move(batch)}});
             batch = Var::object();

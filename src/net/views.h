@@ -79,7 +79,7 @@ public:
     Var rec_fac(const std::string& fid);
     Var rec_human(const std::string& hid) const;
     // The public table and its change log, for tests and the status.
-    const Var& pub() const { return pub_; }
+    const IdMap<Var>& pub() const { return pub_; }
     std::int64_t seq() const { return seq_; }
     std::size_t log_size() const { return log_.size(); }
     std::int64_t log_first() const { return log_.empty() ? seq_ + 1 : log_.front().first; }
@@ -137,7 +137,8 @@ private:
     Var make_view(const std::string& h, HumanState& st, bool force);
     void mov_part(const std::string& h, HumanState& st, bool force, Var& out);
     Var me_part(const std::string& h, HumanState& st, bool force, bool slow, bool fast_all);
-    Var rel_for(const std::string& h);
+    // The relations a lord may know that involve the lord; with rel_lords_ they make "rel".
+    Var rel_own(const std::string& h);
     Var world_for(const std::string& h) const;
     Var mine_in_their_post(const std::string& h, const Var& rel);
     void note_ally_offers(const std::string& r);
@@ -152,12 +153,12 @@ private:
     std::vector<Connection> conns_;
     bool hooked_ = false;
 
-    Var pub_ = Var::object();
+    IdMap<Var> pub_; // in the order in which keys were first put
     std::unordered_map<std::string, std::uint64_t> ph_;
     std::int64_t seq_ = 0;
     std::deque<std::pair<std::int64_t, std::string>> log_;
     std::unordered_set<std::string> dirty_;
-    std::unordered_map<std::string, std::uint64_t> qk_;
+    std::unordered_map<std::string, std::uint64_t> qk_, hq_;
     std::map<std::string, std::pair<std::size_t, double>> rot_;
     std::optional<std::array<std::size_t, 3>> sizes_;
     std::optional<long long> ref_frame_;
@@ -180,7 +181,12 @@ private:
 
     // Relations among the lords that are not human, collected once per clock value.
     Var rel_lords_ = Var::object();
+    std::uint64_t rel_lords_h_ = 0;
     std::optional<double> rel_t_;
+    std::vector<std::string> others_;
+    std::unordered_map<std::string, std::vector<std::string>> hrel_; // human to its keys with other humans
+    std::size_t hrel_n_ = 0;
+    std::optional<double> hrel_t_;
     std::unordered_map<std::string, std::set<std::string>> aoff_;
     bool aoff_built_ = false;
 

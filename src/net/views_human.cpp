@@ -160,29 +160,50 @@ Var Views::delta(const std::vector<ChronEntry>& log, std::optional<ChronEntry>& 
     return Var{{"reset", true}, {"add", std::move(add)}};
 }
 
-Var Views::rel_for(const std::string& h) {
+Var Views::rel_own(const std::string& h) {
     const double now = g_.clock;
+    // 1. The relations among the lords that are not human, once per clock value for everyone.
     if (!rel_t_ || *rel_t_ != now || rel_lords_.empty()) {
         rel_t_ = now;
+        others_.clear();
+        for (const auto& [fid, f] : g_.F)
+            if (!g_.is_human(fid)) others_.push_back(fid);
         rel_lords_ = Var::object();
+        for (std::size_t i = 0; i < others_.size(); ++i)
+            for (std::size_t j = i + 1; j < others_.size(); ++j) {
+                std::string key = Game::rel_key(others_[i], others_[j]);
+                if (const auto it = g_.rel.find(key); it != g_.rel.end())
+                    append_new_key(rel_lords_, std::move(key), save_value(it->second));
+            }
+        rel_lords_h_ = view_hash(rel_lords_);
+    }
+    // The pairs of human lords that have a relation, found again when the table grew or shrank.
+    if (g_.multi && (hrel_n_ != g_.rel.size() || due(hrel_t_, now, SLOW))) {
+        hrel_n_ = g_.rel.size();
+        hrel_t_ = now;
+        hrel_.clear();
         for (const auto& [key, r] : g_.rel) {
             const auto bar = key.find('|');
             if (bar == std::string::npos) continue;
             const std::string a = key.substr(0, bar), b = key.substr(bar + 1);
-            if (!g_.F.contains(a) || !g_.F.contains(b) || g_.is_human(a) || g_.is_human(b)) continue;
-            rel_lords_[key] = save_value(r);
+            if (!g_.PX.contains(a) || !g_.PX.contains(b)) continue;
+            hrel_[a].push_back(key);
+            hrel_[b].push_back(key);
         }
     }
-    Var out = rel_lords_;
-    const auto add = [&](const std::string& other) {
-        const std::string key = Game::rel_key(h, other);
-        if (const auto it = g_.rel.find(key); it != g_.rel.end()) out[key] = save_value(it->second);
-    };
-    for (const auto& [fid, f] : g_.F)
-        if (fid != h && !g_.is_human(fid)) add(fid);
+    // 2.
+    Var out = Var::object();
+    for (const auto& fid : others_) {
+        if (fid == h) continue;
+        std::string key = Game::rel_key(h, fid);
+        if (const auto it = g_.rel.find(key); it != g_.rel.end())
+            append_new_key(out, std::move(key), save_value(it->second));
+    }
     if (g_.multi)
-        for (const auto& other : g_.humans)
-            if (other != h) add(other);
+        if (const auto keys = hrel_.find(h); keys != hrel_.end())
+            for (const auto& key : keys->second)
+                if (const auto it = g_.rel.find(key); it != g_.rel.end())
+                    append_new_key(out, key, save_value(it->second));
     return out;
 }
 
@@ -254,10 +275,14 @@ Var Views::me_part(const std::string& h, HumanState& st, bool force, bool slow, 
     const Lordship& l = *px->second;
     const Profile& P = l.P;
     // "P": the profile without the parts that travel on their own; its timers only now and then.
-    const std::uint64_t ph =
-        hash_fields(P, [](std::string_view k) { return !one_of(k, P_APART) && !is_timer(k); });
-    const std::uint64_t th =
-        hash_fields(P, [](std::string_view k) { return !one_of(k, P_APART) && is_timer(k); });
+    static const auto split = [] {
+        std::pair<std::vector<std::string_view>, std::vector<std::string_view>> s;
+        for (const auto& f : Profile::fields())
+            if (!one_of(f.key, P_APART)) (is_timer(f.key) ? s.second : s.first).push_back(f.key);
+        return s;
+    }();
+    const std::uint64_t ph = hash_keys(P, split.first);
+    const std::uint64_t th = hash_keys(P, split.second);
     if (force || ph != st.P_h || (fast_all && th != st.age_h)) {
         st.P_h = ph;
         st.age_h = th;
@@ -267,12 +292,14 @@ Var Views::me_part(const std::string& h, HumanState& st, bool force, bool slow, 
         me["P"] = std::move(p);
     }
     // "lv": a modifier travels at once, any other change at the next full check.
-    const std::uint64_t lvh = hash_keys(P, {"lv"});
-    if (force || lvh != st.lv_h) {
-        std::uint64_t mh = VIEW_HASH_SEED;
-        for (const auto& [fid, v] : P.lv)
-            mh = mix(mh, std::int64_t(hash_keys(v, {"mods"})));
-        if (force || fast_all || mh != st.mods_h) {
+    // The modifiers are hashed in every view, the whole (large) entry only when it may be sent: the
+    // same as comparing both every time, since a change of the rest alone waits for the full check.
+    std::uint64_t mh = VIEW_HASH_SEED;
+    for (const auto& [fid, v] : P.lv)
+        mh = mix(mh, std::int64_t(hash_keys(v, {"mods"})));
+    if (force || fast_all || mh != st.mods_h) {
+        const std::uint64_t lvh = hash_keys(P, {"lv"});
+        if (force || lvh != st.lv_h) {
             st.lv_h = lvh;
             st.mods_h = mh;
             me["lv"] = save_value(P.lv);
@@ -440,24 +467,23 @@ Var Views::make_view(const std::string& h, HumanState& st, bool force) {
     // 6.
     Var pub = Var::object();
     const std::int64_t first = log_first();
+    std::unordered_set<std::string> skip{"f:" + h, "h:" + h};
+    for (const auto& sid : mine)
+        skip.insert("s:" + sid);
+    for (const auto& oid : sites)
+        skip.insert("o:" + oid);
+    for (const auto& [k, v] : lost.items())
+        skip.insert(k);
     if (st.seq < first - 1 && !force) {
-        pub = pub_;
+        for (const auto& [key, rec] : pub_)
+            if (!skip.contains(key)) append_new_key(pub, key, Var(rec));
     } else {
-        std::unordered_set<std::string> seen;
         for (auto it = log_.rbegin(); it != log_.rend() && it->first > st.seq; ++it)
-            if (seen.insert(it->second).second) pub[it->second] = pub_[it->second];
+            if (skip.insert(it->second).second) append_new_key(pub, it->second, Var(pub_.at(it->second)));
     }
     st.seq = seq_;
-    if (!pub.empty()) {
-        pub.erase("f:" + h);
-        pub.erase("h:" + h);
-        for (const auto& sid : mine)
-            pub.erase("s:" + sid);
-        for (const auto& oid : sites)
-            pub.erase("o:" + oid);
-    }
     for (auto& [k, v] : lost.items())
-        pub[k] = std::move(v);
+        append_new_key(pub, k, std::move(v));
     // 7.
     if (!pub.empty()) {
         Var m = msg("pub");
@@ -510,10 +536,15 @@ Var Views::make_view(const std::string& h, HumanState& st, bool force) {
     // 12.
     if (slow || st.flag_rel) {
         st.flag_rel = false;
-        Var rel = rel_for(h);
-        Var theirs = mine_in_their_post(h, rel);
-        if (const std::uint64_t rh = view_hash(rel); force || rh != st.rel_h) {
+        // The relations among the other lords are hashed once for everyone; only the lord's own are
+        // hashed here, and the whole set is copied only when it is sent.
+        Var own = rel_own(h);
+        Var theirs = mine_in_their_post(h, own);
+        if (const std::uint64_t rh = view_hash(own, rel_lords_h_); force || rh != st.rel_h) {
             st.rel_h = rh;
+            Var rel = rel_lords_;
+            for (auto& [k, r] : own.items())
+                append_new_key(rel, k, std::move(r));
             Var m = msg("rel");
             m["rel"] = std::move(rel);
             out.push_back(std::move(m));
@@ -633,7 +664,7 @@ Var Views::look(const std::string& h, const std::string& id) {
             out["own_s"] = save_value(s->second);
         } else {
             const auto p = pub_.find("s:" + id);
-            out["pub"] = p != pub_.end() ? *p : rec_set(id);
+            out["pub"] = p != pub_.end() ? p->second : rec_set(id);
         }
         return out;
     }
@@ -644,7 +675,7 @@ Var Views::look(const std::string& h, const std::string& id) {
             out["own_o"] = save_value(o->second);
         } else {
             const auto p = pub_.find("o:" + id);
-            out["pub"] = p != pub_.end() ? *p : rec_site(id);
+            out["pub"] = p != pub_.end() ? p->second : rec_site(id);
         }
         return out;
     }

@@ -140,7 +140,7 @@ TEST(ViewsRecords, HeadCountsAndFiguresAreRoundedForShow) {
     const auto shown_after = [&](const std::string& sid, int men) {
         w.g->S.at(sid).gar = men ? Units{{"spearman", men}} : Units{};
         v.put("s:" + sid, v.rec_set(sid));
-        return v.pub()["s:" + sid][7].get<int>();
+        return v.pub().at("s:" + sid)[7].get<int>();
     };
     struct Step {
         int men, shown;
