@@ -169,6 +169,11 @@ private:
     Var roll_ = Var::array();
     std::unordered_map<std::string, std::pair<double, double>> smithy_c_;
     Var hcache_;
+    // The changes since each sequence number asked for while the last number is `seq`.
+    struct Since {
+        std::int64_t seq = -1;
+        std::map<std::int64_t, Var> from;
+    } since_;
     long long hcache_n_ = 0;
     long long frames_ = 0; // refreshes asked for by the server, one per pass
 

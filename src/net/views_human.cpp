@@ -294,9 +294,13 @@ Var Views::me_part(const std::string& h, HumanState& st, bool force, bool slow, 
     // "lv": a modifier travels at once, any other change at the next full check.
     // The modifiers are hashed in every view, the whole (large) entry only when it may be sent: the
     // same as comparing both every time, since a change of the rest alone waits for the full check.
-    std::uint64_t mh = VIEW_HASH_SEED;
-    for (const auto& [fid, v] : P.lv)
-        mh = mix(mh, std::int64_t(hash_keys(v, {"mods"})));
+    PackWriter mw(4096);
+    const Field<LordView>* mods = view_field<LordView>("mods");
+    for (const auto& [fid, v] : P.lv) {
+        mw.str(fid);
+        write_field(mw, v, "mods", mods);
+    }
+    const std::uint64_t mh = view_hash_bytes(mw.bytes());
     if (force || fast_all || mh != st.mods_h) {
         const std::uint64_t lvh = hash_keys(P, {"lv"});
         if (force || lvh != st.lv_h) {
@@ -477,9 +481,20 @@ Var Views::make_view(const std::string& h, HumanState& st, bool force) {
     if (st.seq < first - 1 && !force) {
         for (const auto& [key, rec] : pub_)
             if (!skip.contains(key)) append_new_key(pub, key, Var(rec));
-    } else {
-        for (auto it = log_.rbegin(); it != log_.rend() && it->first > st.seq; ++it)
-            if (skip.insert(it->second).second) append_new_key(pub, it->second, Var(pub_.at(it->second)));
+    } else if (st.seq < seq_) {
+        // Players whose views were made in the same pass are as far behind as one another: the
+        // changes since their number are gathered once while nothing else changes.
+        if (since_.seq != seq_) since_ = {seq_, {}};
+        auto [at, fresh] = since_.from.try_emplace(st.seq);
+        if (fresh) {
+            Var& all = at->second;
+            all = Var::object();
+            std::unordered_set<std::string> seen;
+            for (auto it = log_.rbegin(); it != log_.rend() && it->first > st.seq; ++it)
+                if (seen.insert(it->second).second) append_new_key(all, it->second, Var(pub_.at(it->second)));
+        }
+        for (const auto& [key, rec] : at->second.items())
+            if (!skip.contains(key)) append_new_key(pub, key, Var(rec));
     }
     st.seq = seq_;
     for (auto& [k, v] : lost.items())
