@@ -190,7 +190,8 @@ async def first_run(srv):
         await ws.send(frame({"t": "cmd", "i": i, "f": "noop", "a": []}))
     answers = {}
     while len(answers) < 21:
-        m = await until(ws, lambda m: m["t"] == "res")
+        # A sanitizer build on a loaded machine may take seconds over a frame of the whole map's views.
+        m = await until(ws, lambda m: m["t"] == "res", 15.0)
         answers[m["i"]] = m["code"]
     check(all(answers[i] == "" for i in range(101, 121)) and answers[121] == "rate",
           f"the twenty-first deed at once is answered rate ({answers[121]})")
