@@ -155,10 +155,11 @@ void TestRunner::shoot_town() {
         if (args_.has(key)) *field = num(key, *field);
     if (args_.has("dmg")) st->dmg = real("dmg", 0);
     if (args_.has("rep")) st->rep = true;
-    static const char* kinds[] = {"house", "farm",   "market",  "church", "smithy",  "tavern",   "house",
-                                  "dairy", "stables", "barracks", "range", "medtent", "storehouse", "orchard",
-                                  "house", "woodcutter", "charcoal", "quarry", "mine", "workshop", "hunter",
-                                  "house", "harbour", "farm", "house"};
+    static const char* kinds[] = {"house",      "farm",     "market",     "church",  "smithy",
+                                  "tavern",     "house",    "dairy",      "stables", "barracks",
+                                  "range",      "medtent",  "storehouse", "orchard", "house",
+                                  "woodcutter", "charcoal", "quarry",     "mine",    "workshop",
+                                  "hunter",     "house",    "harbour",    "farm",    "house"};
     if (args_.has("plots")) {
         const int n = std::clamp(num("plots", 8), 1, TownBuilder::MAX_PLOTS);
         st->slots.resize(std::size_t(n));

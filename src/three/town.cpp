@@ -46,9 +46,9 @@ struct Key {
 
 } // namespace
 
-const std::array<QVector3D, 6> TownBuilder::MED_COTS{
-    QVector3D(-3.15f, 0, 3.8f), QVector3D(3.15f, 0, 3.8f), QVector3D(-4.05f, 0, 3.8f),
-    QVector3D(4.05f, 0, 3.8f),  QVector3D(-1.1f, 0, 4.2f), QVector3D(1.1f, 0, 4.2f)};
+const std::array<QVector3D, 6> TownBuilder::MED_COTS{QVector3D(-3.15f, 0, 3.8f), QVector3D(3.15f, 0, 3.8f),
+                                                     QVector3D(-4.05f, 0, 3.8f), QVector3D(4.05f, 0, 3.8f),
+                                                     QVector3D(-1.1f, 0, 4.2f),  QVector3D(1.1f, 0, 4.2f)};
 
 float TownBuilder::wall_h(int wl) {
     return WALL_H[std::size_t(std::clamp(wl, 0, 5))];
@@ -113,7 +113,8 @@ TownState TownState::clamped() const {
     return s;
 }
 
-std::uint64_t TownBuilder::look_key(const TownState& s0, const std::string& sid, bool town, const TownOpts& o) {
+std::uint64_t TownBuilder::look_key(const TownState& s0, const std::string& sid, bool town,
+                                    const TownOpts& o) {
     const TownState s = s0.clamped();
     Key k;
     k.text(sid);
@@ -145,8 +146,8 @@ gl::MeshPtr TownModel::buildings() const {
 
 std::vector<QVector3D> TownBuilder::town_plots(int n, bool big_keep) {
     std::vector<QVector3D> out;
-    const std::vector<float> cols = n <= 10 ? std::vector<float>{-9, 9, -21, 21}
-                                            : std::vector<float>{-9, 9, -21, 21, -33, 33};
+    const std::vector<float> cols =
+        n <= 10 ? std::vector<float>{-9, 9, -21, 21} : std::vector<float>{-9, 9, -21, 21, -33, 33};
     for (int r = 0; r < 20 && int(out.size()) < n; ++r)
         for (float x : cols) {
             if (int(out.size()) >= n) break;
@@ -239,7 +240,8 @@ void TownBuilder::_plot_building(Geo& g, const std::string& b, int l, std::uint3
         _harbour(g, t, s);
 }
 
-TownModel TownBuilder::build(const Game& g, const std::string& sid, const std::string& mode, const TownOpts& o) {
+TownModel TownBuilder::build(const Game& g, const std::string& sid, const std::string& mode,
+                             const TownOpts& o) {
     const std::optional<TownState> s = TownState::of(g, sid);
     if (!s) {
         TownModel m;

@@ -205,7 +205,8 @@ public:
     static void _rod(Geo& g, const std::string& key, QVector3D a, QVector3D b, float t = 0.035f);
 
     // --- keep, towers, walls, gatehouses ---------------------------------------------------
-    static void _round_tower(Geo& g, QVector3D c, float r, float h, bool roof, const std::string& key = "stone");
+    static void _round_tower(Geo& g, QVector3D c, float r, float h, bool roof,
+                             const std::string& key = "stone");
     static void _keep(Geo& g, int lvl, TownModel& res, QVector3D kp, bool curtain = true);
     static void _fence_ring(Geo& g, const QRectF& rect);
     static void _palisade_line(Geo& g, QVector3D a, QVector3D b, float h);

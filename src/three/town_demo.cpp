@@ -5,17 +5,18 @@
 
 #include "battle/siege_castle.h"
 #include "core/rng.h"
-#include "three/ground.h"
 #include "three/gl/renderer.h"
+#include "three/ground.h"
 #include "three/stage.h"
 
 namespace zz {
 
 TownState TownDemo::sample_city(int level, int keep, int walls) {
-    static const char* kinds[] = {"house",    "farm",     "orchard", "dairy",   "hunter",  "woodcutter", "quarry",
-                                  "mine",     "charcoal", "storehouse", "market", "church", "tavern",  "barracks",
-                                  "range",    "stables",  "workshop", "smithy", "medtent", "harbour", "house",
-                                  "house",    "house",    "farm",    "house"};
+    static const char* kinds[] = {"house",      "farm",     "orchard", "dairy",    "hunter",
+                                  "woodcutter", "quarry",   "mine",    "charcoal", "storehouse",
+                                  "market",     "church",   "tavern",  "barracks", "range",
+                                  "stables",    "workshop", "smithy",  "medtent",  "harbour",
+                                  "house",      "house",    "house",   "farm",     "house"};
     TownState s;
     s.owner = "demo";
     for (int i = 0; i < TownBuilder::MAX_PLOTS; ++i)
@@ -87,11 +88,13 @@ void TownDemo::build(const TownState& s, const std::string& sid, bool castle, in
     cam.fov_deg = 50;
     cam.far_z = 5000;
     if (view == 1)
-        cam.xf = Stage::cam_xf(castle ? QVector3D(0, 2, 10) : model.gate_pos + QVector3D(0, 2, -6), 0.5, -0.3, 42);
+        cam.xf =
+            Stage::cam_xf(castle ? QVector3D(0, 2, 10) : model.gate_pos + QVector3D(0, 2, -6), 0.5, -0.3, 42);
     else if (view == 2)
         cam.xf = Stage::cam_xf(model.keep_pos + QVector3D(0, 4, 0), 0.6, -0.35, 55);
     else if (view == 3)
-        cam.xf = Stage::cam_xf(castle ? QVector3D(0, 0, -5) : mid, 0.0, -1.45, castle ? 130 : span * 1.1 + 20);
+        cam.xf =
+            Stage::cam_xf(castle ? QVector3D(0, 0, -5) : mid, 0.0, -1.45, castle ? 130 : span * 1.1 + 20);
     else if (castle)
         cam.xf = Stage::cam_xf(QVector3D(0, 0, -8), 0.45, -0.55, 88);
     else
@@ -119,7 +122,8 @@ QImage TownDemo::shoot(const TownState& s, const std::string& sid, bool castle, 
         const gl::MeshPtr m = d.world.root.find("Buildings") ? d.world.root.find("Buildings")->mesh : nullptr;
         *why = "draws " + std::to_string(v.draw_calls) + ", plots " + std::to_string(d.model.plots.size()) +
                ", surfaces " + std::to_string(m ? m->surfaces.size() : 0) + ", triangles " +
-               std::to_string(m ? m->triangle_count() : 0) + ", towers " + std::to_string(d.model.towers.size());
+               std::to_string(m ? m->triangle_count() : 0) + ", towers " +
+               std::to_string(d.model.towers.size());
     }
     return r->read(v);
 }

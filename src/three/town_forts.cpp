@@ -112,7 +112,8 @@ void TownBuilder::_keep(Geo& g, int lvl, TownModel& res, QVector3D kp, bool curt
 }
 
 void TownBuilder::_fence_ring(Geo& g, const QRectF& rect) {
-    const float x0 = float(rect.left()), x1 = float(rect.right()), z0 = float(rect.top()), z1 = float(rect.bottom());
+    const float x0 = float(rect.left()), x1 = float(rect.right()), z0 = float(rect.top()),
+                z1 = float(rect.bottom());
     _fence(g, {x0, 0, z0}, {x1, 0, z0});
     _fence(g, {x0, 0, z0}, {x0, 0, z1});
     _fence(g, {x1, 0, z0}, {x1, 0, z1});
@@ -154,12 +155,14 @@ void TownBuilder::_wall_line(Geo& g, QVector3D a, QVector3D b, int wl) {
     const float h = WALL_H[std::size_t(wl)], t = WALL_T[std::size_t(wl)];
     const std::string key = wl <= 3 ? "stone" : "stone_l";
     g.wall(key, a, b, h, t, "stone_d");
-    g.crenels(key, a + out * (t / 2 - 0.3f) + V(0, h, 0), b + out * (t / 2 - 0.3f) + V(0, h, 0), 0.6f, 0.8f, 0.75f);
+    g.crenels(key, a + out * (t / 2 - 0.3f) + V(0, h, 0), b + out * (t / 2 - 0.3f) + V(0, h, 0), 0.6f, 0.8f,
+              0.75f);
     if (wl >= 3) {
         const int nb = int(L / 9);
         const float yaw = yaw_of(a, b);
         for (int k = 1; k < nb; ++k)
-            g.box_rot("stone_d", a + d * (L * float(k) / float(nb)) + out * (t / 2 + 0.35f), {1.0f, 0.75f * h, 0.7f}, yaw);
+            g.box_rot("stone_d", a + d * (L * float(k) / float(nb)) + out * (t / 2 + 0.35f),
+                      {1.0f, 0.75f * h, 0.7f}, yaw);
     }
     if (wl >= 5) {
         g.wall("stone_d", a + out * 7.0f, b + out * 7.0f, 3.0f, 1.4f);
@@ -185,14 +188,14 @@ void TownBuilder::_log_box(Geo& g, QVector3D c, float w, float d, float h) {
     for (int sgn : {-1, 1})
         for (int k = 0; k < nx; ++k)
             g.cylinder((k + sgn) % 3 == 0 ? "wood_d" : "wood",
-                       c + V(-w / 2 + (float(k) + 0.5f) * w / float(nx), 0, float(sgn) * (d / 2 - lr)), lr, lr, h,
-                       6, "-", false);
+                       c + V(-w / 2 + (float(k) + 0.5f) * w / float(nx), 0, float(sgn) * (d / 2 - lr)), lr,
+                       lr, h, 6, "-", false);
     const int nz = std::max(2, int(std::lround(d / 0.38f)));
     for (int sgn : {-1, 1})
         for (int k = 1; k <= nz - 2; ++k)
             g.cylinder((k + sgn) % 3 == 0 ? "wood_d" : "wood",
-                       c + V(float(sgn) * (w / 2 - lr), 0, -d / 2 + (float(k) + 0.5f) * d / float(nz)), lr, lr, h,
-                       6, "-", false);
+                       c + V(float(sgn) * (w / 2 - lr), 0, -d / 2 + (float(k) + 0.5f) * d / float(nz)), lr,
+                       lr, h, 6, "-", false);
     for (float y : {0.3f * h, 0.72f * h})
         g.box("wood_d", c + V(0, y, 0), {w + 0.1f, 0.2f, d + 0.1f}, "", true);
 }
@@ -278,7 +281,8 @@ void TownBuilder::_wood_tower(Geo& g, QVector3D p, bool roofed) {
     _log_box(g, p, 2.3f, 2.3f, U);
     for (float sx : {-1.0f, 1.0f})
         for (float sz : {-1.0f, 1.0f})
-            beam(g, "wood_d", p + V(sx * 1.1f, U - 1.0f, sz * 1.1f), p + V(sx * 1.5f, U + 0.05f, sz * 1.5f), 0.16f);
+            beam(g, "wood_d", p + V(sx * 1.1f, U - 1.0f, sz * 1.1f), p + V(sx * 1.5f, U + 0.05f, sz * 1.5f),
+                 0.16f);
     g.box("wood_d", p + V(0, U, 0), {3.0f, 0.2f, 3.0f}, "", true);
     g.box("wood", p + V(0, U + 0.2f, 0), {3.3f, 0.14f, 3.3f}, "wood_l");
     const float e = 1.52f, s = e - 0.26f;
@@ -327,7 +331,8 @@ void TownBuilder::_gatehouse(Geo& g, QVector3D c, int wl, const std::string& sta
     g.xf = prev;
 }
 
-void TownBuilder::rubble(Geo& g, QVector3D a, QVector3D b, float h, std::uint32_t seed, const std::string& key) {
+void TownBuilder::rubble(Geo& g, QVector3D a, QVector3D b, float h, std::uint32_t seed,
+                         const std::string& key) {
     Rng r(seed);
     const float L = (b - a).length();
     if (L < 0.05f) return;
@@ -364,7 +369,8 @@ std::vector<TownBuilder::Breach> TownBuilder::breaches(float L, double dmg, std:
     return out;
 }
 
-void TownBuilder::_wall_run(Geo& g, QVector3D a, QVector3D b, int wl, double dmg, std::uint32_t seed, bool rep) {
+void TownBuilder::_wall_run(Geo& g, QVector3D a, QVector3D b, int wl, double dmg, std::uint32_t seed,
+                            bool rep) {
     const float L = (b - a).length();
     const std::vector<Breach> br = breaches(L, dmg, seed);
     if (br.empty()) {

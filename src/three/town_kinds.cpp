@@ -68,13 +68,15 @@ void TownBuilder::_orchard(Geo& g, int t, int s, std::uint32_t seed) {
     for (int i = 0; i < cols; ++i)
         for (int j = 0; j < rows; ++j) {
             const float shift = float((seed + 3u * std::uint32_t(i) + std::uint32_t(j)) % 5) * 0.12f - 0.24f;
-            const V p(-3.2f + 6.4f * float(i) / float(cols - 1) + shift, 0, -3.0f + 6.0f * float(j) / float(rows - 1));
+            const V p(-3.2f + 6.4f * float(i) / float(cols - 1) + shift, 0,
+                      -3.0f + 6.0f * float(j) / float(rows - 1));
             if (i == 0 && j == rows - 1) lx = p.x();
             g.cylinder("wood_d", p, 0.14f, 0.1f, 1.2f, 6, "-");
             g.sphere("foliage", p + V(0, 1.8f, 0), {1.0f, 0.85f, 1.0f}, 8, 5);
             for (int k = 0; k < 4; ++k) {
                 const float a = 1.7f * float(k) + float(i + j);
-                g.sphere("apple", p + V(0.8f * std::cos(a), 1.6f + 0.3f * std::sin(2 * a), 0.8f * std::sin(a)),
+                g.sphere("apple",
+                         p + V(0.8f * std::cos(a), 1.6f + 0.3f * std::sin(2 * a), 0.8f * std::sin(a)),
                          {0.1f, 0.1f, 0.1f}, 5, 3);
             }
         }
@@ -129,8 +131,9 @@ void TownBuilder::_woodcutter(Geo& g, int t, int s) {
         const V base(1.6f + 1.6f * float(k % 2), 0, -0.6f + 1.6f * float(k / 2));
         for (int j = 0; j < 3; ++j)
             for (int m = 0; m < 3 - j; ++m)
-                cyl_axis(g, "wood_l", base + V(0.42f * (float(m) - float(2 - j) / 2), 0.21f + 0.36f * float(j), 0),
-                         0.2f, 1.6f, V(0, 0, 1), 7, "wood_d");
+                cyl_axis(g, "wood_l",
+                         base + V(0.42f * (float(m) - float(2 - j) / 2), 0.21f + 0.36f * float(j), 0), 0.2f,
+                         1.6f, V(0, 0, 1), 7, "wood_d");
     }
     for (int k = 0; k < t + 1; ++k)
         g.cylinder("wood", {-3.5f + 1.3f * float(k), 0, 3.0f}, 0.32f, 0.3f, 0.4f, 7, "wood_l");
@@ -177,7 +180,8 @@ void TownBuilder::_mine(Geo& g, int t, int s) {
     if (t >= 3) _house_body(g, {3.2f, 0, -2.8f}, 2.6f, 2.4f, 2.0f, "wood_d", "slate", 1.4f, false, false);
     if (s >= 1) {
         for (int k = 0; k < 5; ++k)
-            cyl_axis(g, "wood", {-4.1f + 0.36f * float(k % 3) + 0.18f * float(k / 3), 0.17f + 0.3f * float(k / 3), 3.1f},
+            cyl_axis(g, "wood",
+                     {-4.1f + 0.36f * float(k % 3) + 0.18f * float(k / 3), 0.17f + 0.3f * float(k / 3), 3.1f},
                      0.16f, 2.2f, V(0, 0, 1), 7, "wood_l");
         g.box("iron", {-0.5f, 1.72f, 1.78f}, {0.04f, 0.3f, 0.04f});
         g.box("glow", {-0.5f, 1.5f, 1.78f}, {0.2f, 0.24f, 0.2f});
@@ -264,7 +268,8 @@ void TownBuilder::_church(Geo& g, int t, int s) {
     g.gable_roof(t <= 1 ? "thatch" : "slate", {0, H, -0.6f}, W, L, 2.6f + 0.3f * ft, 0.3f, "stone_l");
     for (int k = 0; k < 3; ++k)
         for (float x : {-(W / 2 + 0.01f), W / 2 + 0.01f})
-            g.box("dark", {x, 0.35f * H, -0.6f - L / 2 + (float(k) + 0.5f) * L / 3}, {0.08f, 1.4f, 0.5f}, "-");
+            g.box("dark", {x, 0.35f * H, -0.6f - L / 2 + (float(k) + 0.5f) * L / 3}, {0.08f, 1.4f, 0.5f},
+                  "-");
     _door(g, {0, 0, -0.6f + L / 2}, 1.1f, 2.2f);
     if (t <= 1) {
         g.box("stone_l", {0, H + 1.6f, -0.6f + L / 2 - 0.3f}, {0.9f, 1.4f, 0.5f});
@@ -304,7 +309,8 @@ void TownBuilder::_inn(Geo& g, int t, int s) {
     g.box("wood_d", {2.4f, 0, 2.8f}, {1.8f, 0.42f, 0.3f});
     _barrel(g, {-3.6f, 0, 3.4f});
     _barrel(g, {-3.0f, 0, 3.8f});
-    if (t >= 3) _house_body(g, {3.4f, 0, -3.4f}, 2.6f, 2.4f, 2.4f, "plaster_y", "tiles_b", 1.6f, false, false);
+    if (t >= 3)
+        _house_body(g, {3.4f, 0, -3.4f}, 2.6f, 2.4f, 2.4f, "plaster_y", "tiles_b", 1.6f, false, false);
     if (s >= 1) {
         _trough(g, {0.2f, 0, 4.3f});
         for (float x : {-0.6f, 1.0f})
@@ -383,8 +389,8 @@ void TownBuilder::_stables(Geo& g, int t, int s, TownModel& res, const QMatrix4x
     _fence_rect(g, 8.6f, 4.0f, {0, 0, 2.4f}, false);
     g.box("hay", {3.4f, 0, -0.2f}, {1.0f, 0.8f, 0.8f});
     for (int k = 0; k < std::min(1 + t, 4); ++k)
-        add_static(res, TownBeasts::horse(coats[k]), xf, {-2.6f + 1.8f * float(k), 0, 2.2f + 0.5f * float(k % 2)},
-                   PI / 2 + 0.4f * float(k));
+        add_static(res, TownBeasts::horse(coats[k]), xf,
+                   {-2.6f + 1.8f * float(k), 0, 2.2f + 0.5f * float(k % 2)}, PI / 2 + 0.4f * float(k));
     if (s >= 1) _trough(g, {-3.3f, 0, 3.9f});
     if (s >= 2) {
         for (float x : {3.0f, 4.1f})
@@ -426,7 +432,8 @@ void TownBuilder::_workshop(Geo& g, int t, int s) {
     if (s >= 2) {
         _mantlet(g, {0.0f, 0, 4.7f});
         for (int k = 0; k < 4; ++k)
-            g.sphere("stone", {3.3f + 0.42f * float(k % 3) + 0.42f * float(k / 3), 0.2f + 0.34f * float(k / 3), 4.2f},
+            g.sphere("stone",
+                     {3.3f + 0.42f * float(k % 3) + 0.42f * float(k / 3), 0.2f + 0.34f * float(k / 3), 4.2f},
                      {0.21f, 0.21f, 0.21f}, 7, 4);
     }
 }

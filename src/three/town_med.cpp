@@ -26,7 +26,8 @@ void TownBuilder::_cot(Geo& g, QVector3D c) {
 void TownBuilder::_cauldron(Geo& g, QVector3D c) {
     for (int k = 0; k < 6; ++k) {
         const float a = TAU * float(k) / 6;
-        g.sphere("rock_d", c + V(0.45f * std::cos(a), 0.07f, 0.45f * std::sin(a)), {0.15f, 0.12f, 0.15f}, 6, 3);
+        g.sphere("rock_d", c + V(0.45f * std::cos(a), 0.07f, 0.45f * std::sin(a)), {0.15f, 0.12f, 0.15f}, 6,
+                 3);
     }
     g.cone("fire", c + V(0, 0.08f, 0), 0.14f, 0.3f, 6);
     const V apex = c + V(0, 1.35f, 0);
@@ -83,7 +84,8 @@ void TownBuilder::_tent(Geo& g, QVector3D c, float w, float d, float h, bool cro
     g.xf = prev;
     const QMatrix4x4 p2 = push_yaw(g, c, 0);
     // The door on the front gable (+z), a dark triangle just before it.
-    g.tri("dark", {-0.2f * w, 0, d / 2 + 0.012f}, {0.2f * w, 0, d / 2 + 0.012f}, {0, 0.6f * h, d / 2 + 0.012f});
+    g.tri("dark", {-0.2f * w, 0, d / 2 + 0.012f}, {0.2f * w, 0, d / 2 + 0.012f},
+          {0, 0.6f * h, d / 2 + 0.012f});
     for (float z : {-(d / 2 + 0.06f), d / 2 + 0.06f})
         g.box("wood_d", {0, 0, z}, {0.09f, h + 0.22f, 0.09f});
     const int n = std::max(2, int(d / 1.5f));

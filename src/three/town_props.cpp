@@ -36,7 +36,8 @@ void TownBuilder::_house(Geo& g, int t, int s, std::uint32_t seed) {
     if (s >= 2) _washing(g, {4.2f, 0, 0.5f}, {4.2f, 0, 3.7f}, seed);
     const float fs = float(s);
     if (t <= 1) {
-        _house_body(g, {0, 0, 0.5f}, 4.2f + 0.4f * fs, 3.6f, 2.2f + 0.12f * fs, wall, "thatch", 2.2f, s == 2, true);
+        _house_body(g, {0, 0, 0.5f}, 4.2f + 0.4f * fs, 3.6f, 2.2f + 0.12f * fs, wall, "thatch", 2.2f, s == 2,
+                    true);
         _barrel(g, {2.9f + 0.2f * fs, 0, 2.6f});
     } else if (t == 2) {
         _house_body(g, {-0.5f, 0, 0.5f}, 5.6f, 4.2f, 2.6f + 0.15f * fs, wall, "thatch_d", 2.6f, true, true);
@@ -92,7 +93,8 @@ void TownBuilder::_tree(Geo& g, QVector3D c, float h, int kind) {
     }
     g.cylinder("wood_d", c, 0.18f * h / 5, 0.1f * h / 5, 0.3f * h, 6, "-");
     for (int k = 0; k < 3; ++k)
-        g.cone("pine", c + V(0, h * (0.25f + 0.22f * float(k)), 0), h * (0.32f - 0.07f * float(k)), 0.42f * h, 8);
+        g.cone("pine", c + V(0, h * (0.25f + 0.22f * float(k)), 0), h * (0.32f - 0.07f * float(k)), 0.42f * h,
+               8);
 }
 
 void TownBuilder::_empty_plot(Geo& g, bool busy) {
@@ -293,7 +295,8 @@ void TownBuilder::_planks(Geo& g, QVector3D c, float yaw, int n) {
     for (float x : {-0.7f, 0.7f})
         g.box("wood_d", {x, 0, 0}, {0.16f, 0.14f, 1.0f});
     for (int k = 0; k < n; ++k)
-        g.box("wood_l", {float((7 * k) % 3 - 1) * 0.05f, 0.14f + 0.1f * float(k), float((5 * k) % 3 - 1) * 0.04f},
+        g.box("wood_l",
+              {float((7 * k) % 3 - 1) * 0.05f, 0.14f + 0.1f * float(k), float((5 * k) % 3 - 1) * 0.04f},
               {2.2f, 0.085f, k % 2 == 0 ? 0.86f : 0.76f});
     g.xf = prev;
 }

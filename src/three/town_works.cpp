@@ -21,7 +21,8 @@ float TownBuilder::moat_width(int lvl) {
 
 QVector3D TownBuilder::cell_pos(int i) {
     i = std::clamp(i, 0, Zizuze::N - 1);
-    return {(float(i % Zizuze::COLS) + 0.5f) * CELL - 75.0f, 0, (float(i / Zizuze::COLS) + 0.5f) * CELL - 37.5f};
+    return {(float(i % Zizuze::COLS) + 0.5f) * CELL - 75.0f, 0,
+            (float(i / Zizuze::COLS) + 0.5f) * CELL - 37.5f};
 }
 
 QVector3D TownBuilder::plane_pos(double x2, double y2) {
@@ -47,7 +48,8 @@ bool TownBuilder::ring_tower_ruined(int k, double dmg, std::uint32_t seed) {
 void TownBuilder::_town_walls(Geo& g, const QRectF& rect, int wl, int tw, TownModel& res, double dmg,
                               std::uint32_t seed, bool rep) {
     wl = std::clamp(wl, 1, 5);
-    const float x0 = float(rect.left()), x1 = float(rect.right()), z0 = float(rect.top()), z1 = float(rect.bottom());
+    const float x0 = float(rect.left()), x1 = float(rect.right()), z0 = float(rect.top()),
+                z1 = float(rect.bottom());
     const float h = WALL_H[std::size_t(wl)];
     const V fl(x0, 0, z1), fr(x1, 0, z1), br(x1, 0, z0), bl(x0, 0, z0);
     _wall_run(g, fl, {-4.6f, 0, z1}, wl, dmg, seed + 1, rep);
@@ -57,8 +59,17 @@ void TownBuilder::_town_walls(Geo& g, const QRectF& rect, int wl, int tw, TownMo
     _wall_run(g, bl, fl, wl, dmg, seed + 5, rep);
     _gatehouse(g, {0, 0, z1}, wl, dmg >= 0.6 ? "broken" : "", true);
     const float zm = (z0 + z1) / 2;
-    const V spots[] = {fl, fr, br, bl, V(x0, 0, zm), V(x1, 0, zm), V(x0 / 2, 0, z1), V(x1 / 2, 0, z1),
-                       V(0, 0, z0), V(x0 / 2, 0, z0), V(x1 / 2, 0, z0)};
+    const V spots[] = {fl,
+                       fr,
+                       br,
+                       bl,
+                       V(x0, 0, zm),
+                       V(x1, 0, zm),
+                       V(x0 / 2, 0, z1),
+                       V(x1 / 2, 0, z1),
+                       V(0, 0, z0),
+                       V(x0 / 2, 0, z0),
+                       V(x1 / 2, 0, z0)};
     const std::string ruin = wl >= 2 ? "stone_d" : "wood_d";
     for (int k = 0; k < std::min(std::max(tw, 0), 11); ++k) {
         const V p = spots[k];
@@ -218,7 +229,8 @@ void TownBuilder::castle_mesh(Geo& g, const SiegeCastle& cas, bool show_pits, bo
                 ++c2;
             const bool joins = (c > 0 && joint(kind(c - 1, r))) || (c2 + 1 < C && joint(kind(c2 + 1, r)));
             if (c2 > c || joins) {
-                _castle_wall(g, cell_pos(Zizuze::idx(c, r)) - V(hc, 0, 0), cell_pos(Zizuze::idx(c2, r)) + V(hc, 0, 0), wl);
+                _castle_wall(g, cell_pos(Zizuze::idx(c, r)) - V(hc, 0, 0),
+                             cell_pos(Zizuze::idx(c2, r)) + V(hc, 0, 0), wl);
                 for (int k = c; k <= c2; ++k)
                     along_row[std::size_t(Zizuze::idx(k, r))] = 1;
             }
@@ -236,7 +248,8 @@ void TownBuilder::castle_mesh(Geo& g, const SiegeCastle& cas, bool show_pits, bo
             const bool joins = (r > 0 && joint(kind(c, r - 1))) || (r2 + 1 < R && joint(kind(c, r2 + 1)));
             const bool lone = r == r2 && !along_row[std::size_t(Zizuze::idx(c, r))];
             if (r2 > r || joins || lone)
-                _castle_wall(g, cell_pos(Zizuze::idx(c, r)) - V(0, 0, hc), cell_pos(Zizuze::idx(c, r2)) + V(0, 0, hc), wl);
+                _castle_wall(g, cell_pos(Zizuze::idx(c, r)) - V(0, 0, hc),
+                             cell_pos(Zizuze::idx(c, r2)) + V(0, 0, hc), wl);
             r = r2 + 1;
         }
     for (const SiegeCastle::Tower& t : cas.towers) {
@@ -265,7 +278,8 @@ void TownBuilder::castle_mesh(Geo& g, const SiegeCastle& cas, bool show_pits, bo
     }
     for (int i = 0; i < Zizuze::N; ++i)
         if (cas.kind[std::size_t(i)] == Zizuze::RUBBLE)
-            rubble(g, cell_pos(i) - V(hc, 0, 0), cell_pos(i) + V(hc, 0, 0), h, std::uint32_t(31 * i + 7), ruin);
+            rubble(g, cell_pos(i) - V(hc, 0, 0), cell_pos(i) + V(hc, 0, 0), h, std::uint32_t(31 * i + 7),
+                   ruin);
     for (int r = 0; r < R; ++r)
         for (int c = 0; c < C;) {
             if (kind(c, r) != Zizuze::MOAT) {

@@ -45,7 +45,8 @@ void expect_xz(QVector3D p, float x, float z) {
 
 TEST(Town, PlotLayouts) {
     const auto t8 = TownBuilder::town_plots(8);
-    const float want8[8][2] = {{-21, 0}, {21, 0}, {-9, 12.5f}, {9, 12.5f}, {-21, 12.5f}, {21, 12.5f}, {-9, 25}, {9, 25}};
+    const float want8[8][2] = {{-21, 0},     {21, 0},     {-9, 12.5f}, {9, 12.5f},
+                               {-21, 12.5f}, {21, 12.5f}, {-9, 25},    {9, 25}};
     ASSERT_EQ(t8.size(), 8u);
     for (int i = 0; i < 8; ++i)
         expect_xz(t8[std::size_t(i)], want8[i][0], want8[i][1]);
@@ -257,7 +258,7 @@ TEST(Town, CastleGridIn3D) {
         int wl, kind;
         float h;
     };
-    const H hs[] = {{0, 1, 2.05f}, {1, 2, 5.95f}, {1, 3, 4.1f}, {5, 1, 7.2f},
+    const H hs[] = {{0, 1, 2.05f},  {1, 2, 5.95f}, {1, 3, 4.1f}, {5, 1, 7.2f},
                     {5, 2, 10.75f}, {5, 3, 10.2f}, {3, 7, 5.6f}, {2, 2, 8.15f}};
     for (const H& h : hs)
         EXPECT_NEAR(TownBuilder::stand_h(h.wl, h.kind), h.h, 1e-4) << h.wl << " " << h.kind;
