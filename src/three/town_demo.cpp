@@ -92,6 +92,10 @@ void TownDemo::build(const TownState& s, const std::string& sid, bool castle, in
             Stage::cam_xf(castle ? QVector3D(0, 2, 10) : model.gate_pos + QVector3D(0, 2, -6), 0.5, -0.3, 42);
     else if (view == 2)
         cam.xf = Stage::cam_xf(model.keep_pos + QVector3D(0, 4, 0), 0.6, -0.35, 55);
+    else if (view >= 4 && !model.plots.empty())
+        cam.xf = Stage::cam_xf(model.plots[std::min(std::size_t(view - 4), model.plots.size() - 1)].pos +
+                                   QVector3D(0, 1.5f, 0),
+                               0.5, -0.35, 17);
     else if (view == 3)
         cam.xf =
             Stage::cam_xf(castle ? QVector3D(0, 0, -5) : mid, 0.0, -1.45, castle ? 130 : span * 1.1 + 20);

@@ -17,7 +17,8 @@ struct TownDemo {
     TownModel model;
 
     // castle: the siege model inside the castle grid of the settlement's levels, with the wall
-    // damage breaking cells as in a siege. view: 0 the whole, 1 close on the gate, 2 the keep.
+    // damage breaking cells as in a siege. view: 0 the whole, 1 close on the gate, 2 the keep,
+    // 3 from above, 4 + k close on plot k.
     void build(const TownState& s, const std::string& sid, bool castle, int detail, int view = 0);
     // A full city: 25 plots of every kind at level 10, the highest keep, walls and works.
     static TownState sample_city(int level = 10, int keep = 5, int walls = 5);

@@ -141,12 +141,11 @@ void TownBuilder::_cart(Geo& g, QVector3D c, float yaw, const std::string& load)
     g.box("wood", {0, 0.5f, 0}, {1.0f, 0.1f, 1.7f}, "", true);
     for (float x : {-0.5f, 0.5f}) {
         g.box("wood_l", {x, 0.6f, 0}, {0.06f, 0.38f, 1.7f});
-        g.box("wood_d", {x * 0.9f, 0.52f, 0.8f}, {0.07f, 0.07f, 1.1f}, "", true);
+        g.box("wood_d", {x * 0.9f, 0.52f, 1.35f}, {0.07f, 0.07f, 1.1f}, "", true);
         _wheel(g, {x * 1.24f, 0.45f, -0.1f}, 0.45f);
     }
     g.box("wood_l", {0, 0.6f, -0.85f}, {1.0f, 0.38f, 0.06f});
-    // The prop stands under the shafts' ends, so that the cart rests level.
-    g.box("wood_d", {0, 0, 1.3f}, {0.08f, 0.52f, 0.08f});
+    g.box("wood_d", {0, 0, 1.8f}, {0.08f, 0.52f, 0.08f});
     if (!load.empty()) g.sphere(load, {0, 0.62f, -0.05f}, {0.46f, 0.42f, 0.78f}, 8, 5);
     g.xf = prev;
 }
