@@ -303,7 +303,7 @@ void TownBuilder::_inn(Geo& g, int t, int s) {
     _window(g, {-1.5f, 3.9f, 2.46f});
     _window(g, {1.5f, 3.9f, 2.46f});
     g.box("stone_d", {0.3f * w, 5.2f, -1.6f}, {0.8f, 3.2f, 0.8f});
-    g.box("wood_d", {-2.6f, 2.6f, 2.4f + 0.5f - 0.05f}, {0.08f, 0.08f, 1.0f}, "", true);
+    g.box("wood_d", {-2.6f, 2.6f, 2.4f}, {0.08f, 0.08f, 1.0f}, "", true);
     g.box("team", {-2.6f, 1.95f, 2.85f}, {0.06f, 0.8f, 0.7f}, "", true);
     g.box("wood", {2.4f, 0, 3.4f}, {1.8f, 0.75f, 0.7f});
     g.box("wood_d", {2.4f, 0, 2.8f}, {1.8f, 0.42f, 0.3f});
