@@ -23,6 +23,7 @@
 #include "core/game.h"
 #include "core/site_state.h"
 #include "sim/wilds.h"
+#include "three/figures_demo.h"
 #include "three/stage_demo.h"
 #include "ui/dialogs.h"
 #include "ui/game_screen.h"
@@ -117,6 +118,16 @@ void TestRunner::run(Main* m, const UserArgs& a) {
         const QImage img = StageDemo::shoot(num("detail", 2), args_.has("evening"),
                                             QSize(num("w", 1280), num("h", 720)), &why, args_.has("close"));
         std::printf("stage: %s\n", why.c_str());
+        if (!img.isNull() && img.save(QString::fromStdString(out), "PNG"))
+            std::printf("shot: %s\n", out.c_str());
+        quit();
+    } else if (mode_ == "figures") {
+        // Every unit kind at three tiers ("units", pages 0 to 2) or the figures at work ("action").
+        std::string why;
+        const std::string view = args_.has("view") ? args_.get("view") : "action";
+        const QImage img = FiguresDemo::shoot(view, num("page", 0), QSize(num("w", 1280), num("h", 720)),
+                                              real("t", 0.0), &why, args_.has("cam") ? args_.get("cam") : "");
+        std::printf("figures: %s\n", why.c_str());
         if (!img.isNull() && img.save(QString::fromStdString(out), "PNG"))
             std::printf("shot: %s\n", out.c_str());
         quit();
