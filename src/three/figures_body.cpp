@@ -233,8 +233,6 @@ void Figures::_trunk(const Look& L, bool rider, const std::string& body, FCol bc
     } else if (body == "gambeson" || body == "jack") {
         const bool halves = body == "jack" && flag(L, "halves");
         paint = halves ? _panels("halves", t2()) : _panels("quilt", bc);
-    } else if (body == "tunic" && panel_dev) {
-        paint = _panels(dev, dc);
     }
     at(16);
     StackOpt to;

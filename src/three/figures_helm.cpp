@@ -116,7 +116,7 @@ void Figures::_helm(const Look& L) {
         Ring o2 = outer, i2 = inner;
         o2.col = i2.col = shade(STRAW, 0.75f);
         stack({i2, o2}, 12, down);
-        tube({0, 1.728f, 0}, {0, 1.75f, 0}, 0.119f, 0.117f, DLEATHER, 12);
+        tube({0, 1.728f, 0}, {0, 1.75f, 0}, 0.124f, 0.122f, DLEATHER, 12);
     } else if (helm == "hood") {
         const FCol hc = paint_of(L, "helmc", spun(0.85f, 0.71f));
         ball({0, 1.655f, -0.03f}, {0.138f, 0.15f, 0.142f}, hc, 10, 6);
