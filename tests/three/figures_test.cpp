@@ -199,7 +199,9 @@ TEST(Figures, MeshCacheKeysTiersAndEviction) {
     EXPECT_EQ(Figures::unit_mesh("knight", 20), Figures::unit_mesh("knight", 15));
     EXPECT_EQ(Figures::unit_mesh("ram", 4), Figures::unit_mesh("ram", 6));
     EXPECT_TRUE(Figures::_cache().count("u_ram_4"));
-    EXPECT_EQ(Figures::unit_mesh("trebuchet", 15), Figures::_cache().at("u_trebuchet_13"));
+    const gl::MeshPtr treb = Figures::unit_mesh("trebuchet", 15);
+    ASSERT_TRUE(Figures::_cache().count("u_trebuchet_13"));
+    EXPECT_EQ(treb, Figures::_cache().at("u_trebuchet_13"));
     EXPECT_EQ(Figures::folk_mesh(12), Figures::folk_mesh(0));
     EXPECT_EQ(Figures::folk_mesh(-1), Figures::folk_mesh(11));
     EXPECT_EQ(Figures::folk_scale(8), 0.7f);
