@@ -178,8 +178,10 @@ void TestRunner::run(Main* m, const UserArgs& a) {
                 const bool big = d->look.is_engine();
                 const double scale = cell.height() * (big ? 0.4 : d->look.mounted ? 0.55 : 0.7);
                 const double facing = col == 9 ? -1.0 : 1.0;
-                Art::soldier(p, QPointF(cell.center().x() - 0.1 * facing * cell.width(), cell.bottom() - 10),
-                             scale, d->look, c1, c2, facing, st);
+                // A fallen figure lies on its back: the foot goes to the side it falls from.
+                const double fx = col >= 8 ? (col == 9 ? 0.2 : 0.8) : 0.45;
+                Art::soldier(p, QPointF(cell.x() + fx * cell.width(), cell.bottom() - 10), scale, d->look, c1,
+                             c2, facing, st);
             }
         }
         p.end();
