@@ -69,6 +69,12 @@ void main() {
     int part = int(a_uv2.x + 0.5);
     float piv = a_uv2.y, ja = a_uv.x, jb = a_uv.y;
     float walk = i_custom.x, sg = i_custom.y, fall = i_custom.z, dw = i_custom.w;
+    // A mesh drawn outside a batch (the settlement's cattle and horses) has all four at zero:
+    // it stands still.
+    if (i_custom == vec4(0.0)) {
+        walk = -1.0;
+        sg = -1.0;
+    }
     bool walking = walk >= 0.0;
     float reload = walk < -1.0 ? clamp(-1.0 - walk, 0.0, 1.0) : 0.0;
     bool swinging = sg >= 0.0;

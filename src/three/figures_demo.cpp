@@ -138,6 +138,12 @@ void FiguresDemo::build(const std::string& view, int page, double t) {
             b.add(Figures::horse_mesh(coats[k]), Figures::material(A1, A2, false, false),
                   {-9.0f + 2.0f * float(k), 0, -8.0f}, 1.3f, k == 2 ? QVector4D(0.3f, -1, 0, 0) : STAND);
         b.add(Figures::cow_mesh(), Figures::material(A1, A2, false, false), {2.5f, 0, -8.0f}, 1.0f, STAND);
+        // A horse as a stable shows it: a single mesh, outside any batch.
+        auto* stable = world.root.add("stable horse");
+        stable->mesh = Figures::horse_mesh("bay");
+        stable->mat = Figures::material(B1, B2, false, false);
+        stable->xf.translate(-11.0f, 0, -8.0f);
+        stable->xf.rotate(75.0f, 0, 1, 0);
         b.add(Figures::banner_mesh(), Figures::material(A1, A2, false, false), {5.5f, 0, -7.5f}, 0.4f, STAND);
         b.add(Figures::banner_mesh(), Figures::material(B1, B2, false, false), {8.0f, 0, -7.5f}, 0.4f, STAND);
         // The four engines, of both houses, at work.
