@@ -314,3 +314,40 @@ TEST(Gl3d, FiguresTakeTheirTeamColourAndFall) {
     EXPECT_GT(standing.first, 40);               // the mantle in team colour 1 at chest height
     EXPECT_LT(fallen.first, standing.first / 4); // lying on the ground, nothing at chest height
 }
+
+TEST(Gl3d, ABatchWhoseInstancesMoveIsDrawnWhereTheyNowStand) {
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs GL (xcb)";
+    auto r = gl::Renderer::offscreen();
+    ASSERT_TRUE(r->ok());
+    gl::World w;
+    Stage::environment(w);
+    auto* n = w.root.add("f");
+    n->multi = Figures::make_mm(Figures::unit_mesh("levy"), 1);
+    n->mat = Figures::unit_material("levy", QColor(0, 255, 0), QColor(0, 255, 0));
+    gl::View v;
+    v.world = &w;
+    v.size = QSize(400, 200);
+    v.cam.look_at({0, 1.0f, 7.0f}, {0, 1.0f, 0});
+    auto green_x = [&]() {
+        r->render(v);
+        const QImage img = r->read(v);
+        double sx = 0, k = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                if (c.green() > 120 && c.red() < 90 && c.blue() < 90) sx += x, ++k;
+            }
+        return k > 20 ? sx / k : -1.0;
+    };
+    // First out of sight, then in the middle of the picture.
+    QMatrix4x4 at;
+    at.translate(-40, 0, 0);
+    n->multi->instances[0].xf = gl::Xf34::from(at);
+    n->multi->touch();
+    EXPECT_EQ(green_x(), -1.0);
+    at.setToIdentity();
+    at.translate(2, 0, 0);
+    n->multi->instances[0].xf = gl::Xf34::from(at);
+    n->multi->touch();
+    EXPECT_GT(green_x(), 200.0); // not culled by the bounds of where it stood before
+}

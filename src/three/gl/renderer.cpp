@@ -728,7 +728,7 @@ struct Renderer::Impl {
                 if (tall && v.tall_thin < 1.0f) count = int(std::ceil(count * v.tall_thin - 1e-6f));
                 if (count <= 0) return;
                 gi = inst(n.multi);
-                if (n.aabb) {
+                if (n.aabb && (n.bounds_of < 0 || n.bounds_of == n.multi->serial)) {
                     lo = n.aabb->first;
                     hi = n.aabb->second;
                 } else {
@@ -742,6 +742,7 @@ struct Renderer::Impl {
                     lo = a - QVector3D(rad, rad, rad);
                     hi = b + QVector3D(rad, rad, rad);
                     n.aabb = std::make_pair(lo, hi);
+                    n.bounds_of = n.multi->serial;
                 }
             } else if (n.aabb) {
                 lo = n.aabb->first;
@@ -754,7 +755,8 @@ struct Renderer::Impl {
             for (size_t i = 0; i < g->surfs.size() && i < mp->surfaces.size(); ++i) {
                 const Surface& s = mp->surfaces[i];
                 Material* sm = n.mat ? n.mat.get() : s.mat ? s.mat.get() : &default_mat;
-                if (shadow_pass && (s.prim != Surface::Prim::Triangles || sm->blend != Material::Blend::Opaque))
+                if (shadow_pass &&
+                    (s.prim != Surface::Prim::Triangles || sm->blend != Material::Blend::Opaque))
                     continue;
                 DrawItem it{&n, w, &s, &g->surfs[i], sm};
                 it.inst_vbo = gi ? gi->vbo : 0;

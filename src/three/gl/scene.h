@@ -189,6 +189,9 @@ struct Node {
     EmitterPtr emitter;
     // Bounds for culling, in the node's own space; none = always drawn.
     std::optional<std::pair<QVector3D, QVector3D>> aabb;
+    // The batch serial that bounds worked out by the renderer belong to (-1: bounds set by the
+    // scene, kept as they are); a batch whose instances moved gets new bounds.
+    int bounds_of = -1;
     std::vector<std::unique_ptr<Node>> children;
 
     Node* add(std::unique_ptr<Node> n) {
