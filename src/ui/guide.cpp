@@ -274,16 +274,18 @@ void Guide::_p(Box* page, const QString& text) {
 
 void Guide::_b(Box* page, const QString& text, const std::string& icon) {
     Box* row = K::hbox(10);
+    QWidget* mark = nullptr;
     if (icon.empty()) {
         QLabel* dash = K::label("-", 18, K::C_RED, "bold");
         dash->setFixedWidth(K::u(22));
-        row->add(dash);
+        mark = dash;
     } else {
-        row->add(K::icon(icon, 22));
+        mark = K::icon(icon, 22);
     }
+    row->add(mark);
+    row->box()->setAlignment(mark, Qt::AlignTop);
     QLabel* l = K::wrap_label(text, 17, K::C_INK, WIDTH - 40);
     row->add(l, 1);
-    row->box()->setAlignment(Qt::AlignTop);
     page->add(row);
 }
 

@@ -21,6 +21,7 @@
 #include "core/game.h"
 #include "media/audio.h"
 #include "ui/credits.h"
+#include "ui/guide.h"
 #include "ui/kit.h"
 #include "ui/shield_rect.h"
 
@@ -336,6 +337,7 @@ void TitleScreen::_build_menu() {
     }
     menu_->add(menu_button("Play online", [this] { Q_EMIT play_online(); }));
     menu_->add(menu_button("Hall of Kings", [this] { open_hall(); }));
+    menu_->add(menu_button("Handbook", [this] { Guide::open(Guide::host_on(this, &game_), "start"); }));
     // Desktop builds only: a browser build has no Quit.
     menu_->add(menu_button("Quit", [this] { Q_EMIT quit_game(); }));
     menu_->adjustSize();
