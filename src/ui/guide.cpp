@@ -320,7 +320,7 @@ void Guide::_table(Box* page, const std::vector<Col>& cols, const std::vector<st
         l->setWordWrap(true);
         const int px = K::u(widths[std::size_t(c)]);
         l->setFixedWidth(px);
-        l->setMinimumHeight(l->heightForWidth(px));
+        l->setMinimumHeight(std::max(0, l->heightForWidth(px)));
         return l;
     };
     for (int c = 0; c < int(cols.size()); ++c) {
