@@ -616,9 +616,9 @@ void TestRunner::frame() {
 void TestRunner::print_probes() const {
     if (!main_) return;
     // Where named controls stand in the window, for checks of the screenshot.
-    for (const char* name : {"RaiseBanner", "TopBar", "QuestPanel", "Ticker", "TitleColumn", "PlacePanel",
-                             "PanelTabs", "Row_keep", "DialogPanel", "LordsList", "LordPage", "LettersList",
-                             "HandbookScroll"}) {
+    for (const char* name :
+         {"RaiseBanner", "TopBar", "QuestPanel", "Ticker", "TitleColumn", "PlacePanel", "PanelTabs",
+          "Row_keep", "DialogPanel", "LordsList", "LordPage", "LettersList", "HandbookScroll"}) {
         for (QWidget* w : main_->findChildren<QWidget*>(name)) {
             if (!w->isVisible()) continue;
             const QPoint at = w->mapTo(main_, QPoint(0, 0));

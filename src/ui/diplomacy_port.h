@@ -157,7 +157,8 @@ inline Can can_write(const Game&) {
     if (built("write_letter")) return {true, ""};
     return {false, std::string(NOT_YET)};
 }
-inline Said player_writes(Game& g, const std::string& fid, std::string_view tone, const std::string& about = "") {
+inline Said player_writes(Game& g, const std::string& fid, std::string_view tone,
+                          const std::string& about = "") {
     Var args = Var::array({fid, std::string(tone)});
     if (!about.empty()) args.push_back(about);
     return run(g, "write_letter", args);

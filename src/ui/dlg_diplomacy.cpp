@@ -133,9 +133,8 @@ std::vector<std::string> Dialogs::_lord_order(const Game& g) {
         if (!lord_of(g, fid)) continue;
         rows.push_back({fid, rank(g.get_rel(g.me, fid)), g.opinion(fid)});
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
-        return a.rel != b.rel ? a.rel < b.rel : a.op > b.op;
-    });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Row& a, const Row& b) { return a.rel != b.rel ? a.rel < b.rel : a.op > b.op; });
     std::vector<std::string> out;
     for (const Row& r : rows)
         out.push_back(r.id);
@@ -281,7 +280,8 @@ void letter_row(Box* page, Game& g, const std::string& fid, const Ctx& c) {
 void question_row(Box* page, Game& g, const std::string& fid, const Ctx& c) {
     Letters* lt = g.ai ? g.ai->letters.get() : nullptr;
     Box* row = K::hbox(8);
-    row->add(K::label(QString("Ask what %1 thinks of:").arg(qs(lt ? lt->he(fid) : "he")), 18, K::C_INK, "bold"));
+    row->add(
+        K::label(QString("Ask what %1 thinks of:").arg(qs(lt ? lt->he(fid) : "he")), 18, K::C_INK, "bold"));
     auto* pick = new QComboBox;
     pick->setObjectName("AskAbout");
     for (std::string_view id : Defs::LORD_IDS) {
@@ -300,8 +300,9 @@ void question_row(Box* page, Game& g, const std::string& fid, const Ctx& c) {
         say(diplo::player_writes(screen->game(), fid, "about", box->currentData().toString().toStdString()));
     });
     ask->setObjectName("Ask");
-    ask->setToolTip("He tells you how he stands with them and how they speak of you - and, if he is no friend "
-                    "of theirs, whether they have told you anything false.");
+    ask->setToolTip(
+        "He tells you how he stands with them and how they speak of you - and, if he is no friend "
+        "of theirs, whether they have told you anything false.");
     const diplo::Can can = diplo::can_write(g);
     if (pick->count() == 0) {
         ask->setEnabled(false);
@@ -326,9 +327,10 @@ QWidget* trade_panel(Game& g, const std::string& fid, const Ctx& c) {
     grid->setVerticalSpacing(K::u(4));
     const std::string town = g.trade_town();
     grid->addWidget(K::label("", 15), 0, 0);
-    grid->addWidget(K::label(QString("YOU GIVE (from %1)").arg(town.empty() ? QString("-") : qs(g.place_name(town))),
-                             15, K::C_RED, "bold"),
-                    0, 1);
+    grid->addWidget(
+        K::label(QString("YOU GIVE (from %1)").arg(town.empty() ? QString("-") : qs(g.place_name(town))), 15,
+                 K::C_RED, "bold"),
+        0, 1);
     grid->addWidget(K::label("YOU GET (they have)", 15, K::C_RED, "bold"), 0, 2);
     QLabel* verdict = K::label("Set up a deal.", 18, K::C_INK2, "bold");
     verdict->setObjectName("TradeVerdict");
@@ -388,7 +390,8 @@ QWidget* trade_panel(Game& g, const std::string& fid, const Ctx& c) {
                 const double have = good == "gold" ? g.total_res(g.me, "gold") : g.stock_of(town, good);
                 cell->add(K::label(QString("(%1)").arg(qlonglong(std::floor(have))), 15, K::C_INK2));
             } else if (side == 1) {
-                cell->add(K::label(QString("(%1)").arg(qlonglong(std::floor(f.res.get(good)))), 15, K::C_INK2));
+                cell->add(
+                    K::label(QString("(%1)").arg(qlonglong(std::floor(f.res.get(good)))), 15, K::C_INK2));
             }
             cell->box()->addStretch(1);
             grid->addWidget(cell, r, 1 + side);
@@ -446,7 +449,8 @@ void action_grid(Box* page, Game& g, const std::string& fid, const Ctx& c, QWidg
             *done = true;
             say(act(screen->game()));
         };
-        KButton* b = accent.isValid() ? K::accent_button(text, press, 0, accent) : K::button(text, press, 0, 17);
+        KButton* b =
+            accent.isValid() ? K::accent_button(text, press, 0, accent) : K::button(text, press, 0, 17);
         b->setObjectName(QString("Deal_%1").arg(text));
         b->setToolTip(tip);
         const diplo::Can can = diplo::can(g, order);
@@ -480,23 +484,25 @@ void action_grid(Box* page, Game& g, const std::string& fid, const Ctx& c, QWidg
         if (!afford) K::cant_pay_gold(b, gold, tip);
     }
     if (rel == "war")
-        deal("Offer Peace", "Ask for a truce to end the war.", true, "propose_truce",
-             [fid](Game& gm) { return diplo::propose_truce(gm, fid); }, K::C_BLUE);
+        deal(
+            "Offer Peace", "Ask for a truce to end the war.", true, "propose_truce",
+            [fid](Game& gm) { return diplo::propose_truce(gm, fid); }, K::C_BLUE);
     else
-        deal("Propose Truce", "Promise not to attack each other for a while.", rel == "peace", "propose_truce",
-             [fid](Game& gm) { return diplo::propose_truce(gm, fid); });
+        deal("Propose Truce", "Promise not to attack each other for a while.", rel == "peace",
+             "propose_truce", [fid](Game& gm) { return diplo::propose_truce(gm, fid); });
     deal("Propose Alliance", "Allies never attack you and help in your wars. They must like you.",
          rel != "alliance" && rel != "vassal" && rel != "war", "propose_alliance",
          [fid](Game& gm) { return diplo::propose_alliance(gm, fid); });
-    deal("Demand Tribute", "Demand gold. Only works if you are far stronger. They will hate it.", rel != "vassal",
-         "demand_tribute", [fid](Game& gm) { return diplo::demand_tribute(gm, fid); });
+    deal("Demand Tribute", "Demand gold. Only works if you are far stronger. They will hate it.",
+         rel != "vassal", "demand_tribute", [fid](Game& gm) { return diplo::demand_tribute(gm, fid); });
     deal("Demand They Kneel", "Make them your vassal. They pay you tribute. Needs overwhelming strength.",
          rel != "vassal", "demand_vassal", [fid](Game& gm) { return diplo::demand_vassal(gm, fid); });
     if (rel == "vassal") {
         const diplo::Can ok = diplo::can_annex(g, fid);
-        KButton* b = deal("Absorb Their Lands",
-                          "After a time as your vassal, a friendly lord can join your realm peacefully.", ok.ok,
-                          "annex", [fid](Game& gm) { return diplo::annex(gm, fid); }, K::C_GOOD);
+        KButton* b = deal(
+            "Absorb Their Lands",
+            "After a time as your vassal, a friendly lord can join your realm peacefully.", ok.ok, "annex",
+            [fid](Game& gm) { return diplo::annex(gm, fid); }, K::C_GOOD);
         if (!ok.ok && !ok.why.empty()) b->setToolTip(qs(ok.why));
     }
     if (rel != "war") {
@@ -547,7 +553,8 @@ void lord_page(Box* page, Game& g, const std::string& fid, const Ctx& c) {
     // 6. Temper.
     if (lt) {
         const double mood = lt->mood(fid);
-        const QString temper = lt->wild(fid)          ? "Unpredictable: his moods swing, and he may take anything the wrong way."
+        const QString temper = lt->wild(fid)
+                                   ? "Unpredictable: his moods swing, and he may take anything the wrong way."
                                : lt->temper(fid) >= 0.45 ? "Moody at times."
                                                          : "Steady: you know where you stand with him.";
         page->add(K::wrap_label(QString("Today %1.  %2").arg(qs(lt->mood_name(fid)), temper), 17,
@@ -579,8 +586,9 @@ void lord_page(Box* page, Game& g, const std::string& fid, const Ctx& c) {
     Box* orow = K::hbox(10);
     orow->add(K::label("Opinion of you:", 17, K::C_INK, "bold"));
     orow->add(meter(op));
-    QLabel* opl = K::label(QString("%1 (%2)").arg(qs(Game::mood_word(op))).arg(QString::asprintf("%+d", int(std::lround(op)))),
-                           17, opc, "bold");
+    QLabel* opl = K::label(
+        QString("%1 (%2)").arg(qs(Game::mood_word(op))).arg(QString::asprintf("%+d", int(std::lround(op)))),
+        17, opc, "bold");
     opl->setObjectName("Opinion");
     orow->add(opl);
     orow->box()->addStretch(1);
@@ -588,14 +596,16 @@ void lord_page(Box* page, Game& g, const std::string& fid, const Ctx& c) {
     for (const auto& [why, v] : g.opinion_parts(fid)) {
         const int n = int(std::lround(v));
         page->add(K::label(QString::asprintf("%+d   ", n) + qs(why), 15,
-                           v > 0 ? K::C_GOOD : v < 0 ? K::C_BAD : K::C_INK2));
+                           v > 0   ? K::C_GOOD
+                           : v < 0 ? K::C_BAD
+                                   : K::C_INK2));
     }
     page->add(K::sep_line());
     // 10. Lies and favours.
     if (lt) {
         if (const std::string lied = lt->lied_text(fid); !lied.empty())
-            page->add(K::wrap_label(qs(lied) + QString("  Weigh %1 words with care.").arg(qs(lt->his(fid))), 17,
-                                    K::C_BAD, PAGE_W - 60));
+            page->add(K::wrap_label(qs(lied) + QString("  Weigh %1 words with care.").arg(qs(lt->his(fid))),
+                                    17, K::C_BAD, PAGE_W - 60));
     }
     if (diplo::owes(g, fid) > 0)
         page->add(K::label("Owes you a favour - you can call it in by letter.", 17, K::C_GOOD, "bold"));
@@ -654,13 +664,16 @@ void lords_tab(Box* content, Game& g, const Ctx& c) {
     auto stp = c.st;
     Game* gp = &g;
     QPointer<GameScreen> screen = c.screen;
-    QObject::connect(search, &QLineEdit::textChanged, search, [stp, rows, nl, gp, screen, any_shown](const QString& q) {
-        if (!screen) return;
-        stp->search = q;
-        for (const auto& r : rows)
-            if (r) r->setVisible(Dialogs::_lord_matches(*gp, r->property("fid").toString().toStdString(), q));
-        if (nl) nl->setVisible(!any_shown());
-    });
+    QObject::connect(
+        search, &QLineEdit::textChanged, search, [stp, rows, nl, gp, screen, any_shown](const QString& q) {
+            if (!screen) return;
+            stp->search = q;
+            for (const auto& r : rows)
+                if (r)
+                    r->setVisible(
+                        Dialogs::_lord_matches(*gp, r->property("fid").toString().toStdString(), q));
+            if (nl) nl->setVisible(!any_shown());
+        });
     cols->add(left);
     // The chosen lord.
     Box* page = K::vbox(8);
@@ -679,7 +692,8 @@ QWidget* letter_card(Game& g, const Var& o, const Ctx& c) {
     Letters* lt = g.ai ? g.ai->letters.get() : nullptr;
     const std::string id = dlg::str(o, "id"), from = dlg::str(o, "from");
     const bool note = dlg::flag(o, "note"), sent = dlg::flag(o, "sent");
-    auto* card = note ? K::panel(QColor("#f6efdc"), K::C_GOLD, 2, 12, 0) : K::panel(K::C_PARCH2, K::C_WOOD3, 2, 12, 0);
+    auto* card =
+        note ? K::panel(QColor("#f6efdc"), K::C_GOLD, 2, 12, 0) : K::panel(K::C_PARCH2, K::C_WOOD3, 2, 12, 0);
     card->setObjectName("Letter");
     card->setProperty("letter", qs(id));
     Box* row = K::hbox(12);
@@ -689,18 +703,21 @@ QWidget* letter_card(Game& g, const Var& o, const Ctx& c) {
     row->box()->setAlignment(Qt::AlignTop);
     Box* col = K::vbox(4);
     const QString ruler = qs(f ? f->ruler : from), house = qs(f ? f->name : from);
-    QString headt = sent ? QString("Your answer to %1, %2").arg(ruler, house) : QString("%1, %2").arg(ruler, house);
+    QString headt =
+        sent ? QString("Your answer to %1, %2").arg(ruler, house) : QString("%1, %2").arg(ruler, house);
     if (note && !sent) headt += "  answers";
     Box* head = K::hbox(10);
     head->add(K::label(headt, 18, K::C_INK, "bold"));
     if (lt && f)
-        if (const std::string lied = lt->lied_text(from); !lied.empty()) head->add(K::label(qs(lied), 16, K::C_BAD, "bold"));
+        if (const std::string lied = lt->lied_text(from); !lied.empty())
+            head->add(K::label(qs(lied), 16, K::C_BAD, "bold"));
     head->box()->addStretch(1);
     col->add(head);
     if (note)
         if (const std::string you = dlg::str(o, "you"); !you.empty())
-            col->add(K::wrap_label(qs(you).startsWith("You wrote") ? qs(you) : QString("You chose: %1").arg(qs(you)), 16,
-                                   K::C_INK2, 1200));
+            col->add(K::wrap_label(qs(you).startsWith("You wrote") ? qs(you)
+                                                                   : QString("You chose: %1").arg(qs(you)),
+                                   16, K::C_INK2, 1200));
     const QString text = qs(dlg::str(o, "text"));
     QLabel* body = K::wrap_label(sent ? text : QString("\"%1\"").arg(text), 17, K::C_INK, 1200);
     body->setObjectName("LetterText");
@@ -732,7 +749,8 @@ QWidget* letter_card(Game& g, const Var& o, const Ctx& c) {
                 }
                 redraw(again);
             };
-            KButton* b = first ? K::accent_button(qs(ch.text), press, 0, K::C_GREEN) : K::button(qs(ch.text), press, 0, 17);
+            KButton* b = first ? K::accent_button(qs(ch.text), press, 0, K::C_GREEN)
+                               : K::button(qs(ch.text), press, 0, 17);
             first = false;
             b->setObjectName("Choice");
             b->setToolTip(qs(ch.tip));
@@ -748,7 +766,8 @@ QWidget* letter_card(Game& g, const Var& o, const Ctx& c) {
         if (o.contains("exp") && o["exp"].is_number()) {
             const double pace = g.pace > 0 ? g.pace : 1.0;
             const double left = std::max(0.0, o["exp"].get<double>() - g.clock) / pace;
-            btns->add(K::label(QString("waits %1 for an answer").arg(qs(Game::fmt_time(left))), 15, K::C_INK2));
+            btns->add(
+                K::label(QString("waits %1 for an answer").arg(qs(Game::fmt_time(left))), 15, K::C_INK2));
         }
     } else {
         KButton* b = K::button(
@@ -777,26 +796,29 @@ void letters_tab(Box* content, Game& g, const Ctx& c) {
     quiet->setObjectName("NoLetters");
     quiet->setFont(K::font_px("body", 17));
     quiet->setChecked(P.no_letters);
-    quiet->setToolTip("Their small talk, invitations, offers of trade and news are no longer brought to you.\nOffers "
-                      "of peace or a truce, declarations of war, threats, demands and warnings still are.\nA lord "
-                      "whose letter wanted an answer takes your silence ill.");
+    quiet->setToolTip(
+        "Their small talk, invitations, offers of trade and news are no longer brought to you.\nOffers "
+        "of peace or a truce, declarations of war, threats, demands and warnings still are.\nA lord "
+        "whose letter wanted an answer takes your silence ill.");
     QPointer<GameScreen> screen = c.screen;
     auto again = c.again;
     QObject::connect(quiet, &QCheckBox::toggled, quiet, [screen, again](bool on) {
         if (!screen) return;
         screen->game().set_no_letters(on);
-        screen->show_toast(on ? "The lords' letters will not be brought to you - only peace, war, threats and "
-                                "demands. They will think the less of you for your silence."
-                              : "The lords' letters will be brought to you again.",
-                           "info");
+        screen->show_toast(
+            on ? "The lords' letters will not be brought to you - only peace, war, threats and "
+                 "demands. They will think the less of you for your silence."
+               : "The lords' letters will be brought to you again.",
+            "info");
         QTimer::singleShot(0, [again] { redraw(again); });
     });
     list->add(quiet);
     if (P.no_letters)
-        list->add(K::wrap_label("You have asked not to be troubled with the lords' letters. Offers of peace or a "
-                                "truce, declarations of war, threats, demands and warnings still reach you. Each "
-                                "letter that wanted an answer and got none makes its lord think a little less of you.",
-                                16, K::C_INK2, 1300));
+        list->add(K::wrap_label(
+            "You have asked not to be troubled with the lords' letters. Offers of peace or a "
+            "truce, declarations of war, threats, demands and warnings still reach you. Each "
+            "letter that wanted an answer and got none makes its lord think a little less of you.",
+            16, K::C_INK2, 1300));
     const Var& offers = g.offers();
     int shown = 0;
     if (offers.is_array()) {
@@ -817,10 +839,11 @@ void letters_tab(Box* content, Game& g, const Ctx& c) {
     }
     if (shown == 0) {
         list->add(K::label("No letters await you.", 19, K::C_INK, "bold"));
-        list->add(K::wrap_label("The lords write when they have something to say: offers, demands, news, invitations "
-                                "and insults. You can also write to them first - pick a lord under \"Lords of the "
-                                "Realm\".",
-                                17, K::C_INK2, 1300));
+        list->add(K::wrap_label(
+            "The lords write when they have something to say: offers, demands, news, invitations "
+            "and insults. You can also write to them first - pick a lord under \"Lords of the "
+            "Realm\".",
+            17, K::C_INK2, 1300));
     }
     list->box()->addStretch(1);
     content->add(area(list, "LettersList", 0));
@@ -832,7 +855,8 @@ int letters_count(const Game& g) {
 
 } // namespace
 
-void Dialogs::diplomacy(GameScreen* gs, const std::string& fid, const std::string& tab, const std::string& letter) {
+void Dialogs::diplomacy(GameScreen* gs, const std::string& fid, const std::string& tab,
+                        const std::string& letter) {
     if (!gs) return;
     Game& g = gs->game();
     auto st = std::make_shared<DiploState>();
@@ -873,8 +897,8 @@ void Dialogs::diplomacy(GameScreen* gs, const std::string& fid, const std::strin
         K::clear(cp);
         Ctx c{screen, st, again};
         const auto tab_btn = [&](const QString& text, const std::string& id) {
+            // The tab shown redraws itself afresh when pressed again.
             KButton* b = K::button(text, [st, again, id] {
-                if (st->tab == id) return;
                 st->tab = id;
                 redraw(again);
             });

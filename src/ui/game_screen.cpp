@@ -103,7 +103,8 @@ GameScreen::GameScreen(Game& game, QWidget* parent) : QWidget(parent), game_(gam
         show_toast(qs(text), qs(kind));
         // A new letter's toast opens the letters on that letter when pressed.
         const Var& offers = game_.offers();
-        if (kind != "diplo" || text.rfind("A letter from ", 0) != 0 || !offers.is_array() || offers.empty()) return;
+        if (kind != "diplo" || text.rfind("A letter from ", 0) != 0 || !offers.is_array() || offers.empty())
+            return;
         const auto cards = toasts->findChildren<QWidget*>("Toast", Qt::FindDirectChildrenOnly);
         if (!cards.isEmpty() && offers.back().is_object())
             cards.back()->setProperty("letter", qs(offers.back().value("id", "")));
@@ -233,7 +234,8 @@ bool GameScreen::eventFilter(QObject* o, QEvent* e) {
         ++press_seq_;
         last_touch_ms_ = now_ms();
         if (e->type() == QEvent::MouseButtonPress && isVisible() && windows().empty())
-            if (const std::string letter = _letter_toast_at(static_cast<QMouseEvent*>(e)->globalPosition().toPoint());
+            if (const std::string letter =
+                    _letter_toast_at(static_cast<QMouseEvent*>(e)->globalPosition().toPoint());
                 !letter.empty()) {
                 _letter_press = press_seq_;
                 Dlg::diplomacy(this, "", "letters", letter);

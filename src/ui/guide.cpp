@@ -68,7 +68,8 @@ protected:
         const double tx = (width() - fm.horizontalAdvance("i")) / 2.0;
         const double ty = (height() + fm.ascent() - fm.descent()) / 2.0;
         path.addText(QPointF(tx, ty), f, "i");
-        p.setPen(QPen(QColor("#14264a"), std::max(2.0, width() * 0.09), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setPen(QPen(QColor("#14264a"), std::max(2.0, width() * 0.09), Qt::SolidLine, Qt::RoundCap,
+                      Qt::RoundJoin));
         p.setBrush(Qt::NoBrush);
         p.drawPath(path);
         p.setPen(Qt::NoPen);
@@ -197,7 +198,8 @@ void Guide::open(const GuideHost& host, const std::string& topic_in) {
         for (const Topic& t : TOPICS) {
             if (!listed(g, t.id)) continue;
             const std::string id(t.id);
-            KButton* b = K::button(qs(t.label).replace('&', "&&"), [go, id] { go(id); }, 0, 17);
+            KButton* b = K::button(
+                qs(t.label).replace('&', "&&"), [go, id] { go(id); }, 0, 17);
             b->setObjectName(QString("Topic_%1").arg(qs(id)));
             dlg::mark_choice(b, *topic == id);
             sp->add(b);
@@ -233,7 +235,8 @@ std::vector<Guide::Step> Guide::steps(const Game& g) {
     return {
         {"Enter your town and build or upgrade something.", s.built >= 1,
          "Click your castle, press Enter Town, then click an empty plot or a building."},
-        {"Train 10 soldiers.", s.trained >= 10, "Recruit tab of your town. Soldiers need food: keep your farms growing."},
+        {"Train 10 soldiers.", s.trained >= 10,
+         "Recruit tab of your town. Soldiers need food: keep your farms growing."},
         {"Claim a resource site near your castle.", !g.sites_of(g.me).empty(),
          "Click a forest, quarry or mine on the map, then Claim."},
         {"Send a scout to a village before you attack it.", s.scouts >= 1,
@@ -296,7 +299,8 @@ void Guide::_tip(Box* page, const QString& text) {
     page->add(panel);
 }
 
-void Guide::_table(Box* page, const std::vector<Col>& cols, const std::vector<std::vector<Cell>>& rows, int size) {
+void Guide::_table(Box* page, const std::vector<Col>& cols, const std::vector<std::vector<Cell>>& rows,
+                   int size) {
     auto* host = new QWidget;
     host->setObjectName("GuideTable");
     auto* grid = new QGridLayout(host);
@@ -374,9 +378,10 @@ void Guide::_page(Box* page, const std::string& topic, const Game* g,
 
 void Guide::_start(Box* page, const Game* g, const std::function<void(const std::string&)>& go) {
     _h(page, "First Steps");
-    _p(page, "You begin as a knight with one castle and the lands about it. The road runs from the villages "
-             "around you to a shire of your own, from one shire to many, and at last to the Crown of England. "
-             "These steps tick themselves off as you go.");
+    _p(page,
+       "You begin as a knight with one castle and the lands about it. The road runs from the villages "
+       "around you to a shire of your own, from one shire to many, and at last to the Crown of England. "
+       "These steps tick themselves off as you go.");
     std::vector<Step> list;
     if (g) list = steps(*g);
     const int done = int(std::count_if(list.begin(), list.end(), [](const Step& s) { return s.done; }));
@@ -401,8 +406,10 @@ void Guide::_start(Box* page, const Game* g, const std::function<void(const std:
         Box* row = K::hbox(12);
         row->add(K::icon(s.done ? "check" : next ? "star" : "quest", 30));
         Box* col = K::vbox(2);
-        col->add(K::label(QString("%1.  %2").arg(i + 1).arg(s.goal), 18, s.done ? K::C_INK2 : K::C_INK, "bold"));
-        QLabel* hint = K::wrap_label((s.done ? "Done!  " : "") + Touch::words(s.hint), 16, K::C_INK2, WIDTH - 80);
+        col->add(
+            K::label(QString("%1.  %2").arg(i + 1).arg(s.goal), 18, s.done ? K::C_INK2 : K::C_INK, "bold"));
+        QLabel* hint =
+            K::wrap_label((s.done ? "Done!  " : "") + Touch::words(s.hint), 16, K::C_INK2, WIDTH - 80);
         hint->setObjectName("StepHint");
         col->add(hint);
         row->add(col, 1);
@@ -412,10 +419,12 @@ void Guide::_start(Box* page, const Game* g, const std::function<void(const std:
     _tip(page, "The Quest box at the top left of the map always holds a small task with a reward. Follow it "
                "when you do not know what to do next.");
     Box* links = K::hbox(10);
-    for (const auto& [text, id] : {std::pair{"How towns work", "town"}, std::pair{"All the soldiers", "soldiers"},
-                                   std::pair{"How to fight", "battles"}, std::pair{"Dealing with lords", "lords"}}) {
+    for (const auto& [text, id] :
+         {std::pair{"How towns work", "town"}, std::pair{"All the soldiers", "soldiers"},
+          std::pair{"How to fight", "battles"}, std::pair{"Dealing with lords", "lords"}}) {
         const std::string t = id;
-        KButton* b = K::button(text, [go, t] { go(t); }, 0, 17);
+        KButton* b = K::button(
+            text, [go, t] { go(t); }, 0, 17);
         b->setObjectName(QString("Go_%1").arg(id));
         links->add(b);
     }
@@ -448,36 +457,43 @@ void Guide::_keys(Box* page) {
     _table(page, {{"Key", 260}, {"What it does", 820}}, rows, 17);
     _sub(page, "On a phone or tablet");
     _b(page, "A tap is a click. Drag with one finger to move the map or a town.");
-    _b(page, "Pinch to zoom. Twist two fingers to turn the view and slide them up or down to tilt it - in towns, "
-             "in the castle designer and in battles.");
+    _b(page,
+       "Pinch to zoom. Twist two fingers to turn the view and slide them up or down to tilt it - in towns, "
+       "in the castle designer and in battles.");
     _b(page, "Hold a finger still on a button to read its note.");
     _b(page, "Tap a place on the map twice to fly to it. While you choose where to send soldiers, the Cancel "
              "button gives up the choice.");
-    _b(page, "In battle, tap a company's card to pick it and tap the field to send it; None lets go of them all "
-             "and Add picks more than one.");
+    _b(page,
+       "In battle, tap a company's card to pick it and tap the field to send it; None lets go of them all "
+       "and Add picks more than one.");
     _b(page, "In the castle designer the Remove tool clears a square, and Look Around turns the view without "
              "building.");
     _b(page, "The buttons of the top bar stand for the keys, and the Back button stands for Esc.");
-    _b(page, "If the buttons are too small or too large, change Interface size in the settings; if the game runs "
-             "slowly, lower Detail.");
+    _b(page,
+       "If the buttons are too small or too large, change Interface size in the settings; if the game runs "
+       "slowly, lower Detail.");
 }
 
 void Guide::_credits(Box* page) {
     const QString version = QString::fromLatin1(Defs::VERSION.data(), int(Defs::VERSION.size()));
     _h(page, "Credits & Licences");
-    _p(page, QString("St Corvellan's Zizuze, version %1. Its rules, pictures, models, sounds and music were made "
-                     "for this game.")
-                 .arg(version));
+    _p(page,
+       QString("St Corvellan's Zizuze, version %1. Its rules, pictures, models, sounds and music were made "
+               "for this game.")
+           .arg(version));
     _sub(page, "New versions");
     _p(page, "The game keeps itself up to date when you let it.");
-    _b(page, "At start, when you are online, the game asks its own server whether a newer version is out. If "
-             "one is, the title screen shows it at the top right with the button Update Game; its window tells "
-             "what is new and offers Update Now. The game then starts again on the new version, keeping your "
-             "realm, your online lord and your settings.");
-    _b(page, "The Version button in the same corner tells which version you have, checks when you ask, and has a "
-             "switch to stop the game checking by itself.");
-    _b(page, "Should a new version fail to start, the one before it takes its place. Nothing about you is sent, "
-             "and a game played alone needs no network at all.");
+    _b(page,
+       "At start, when you are online, the game asks its own server whether a newer version is out. If "
+       "one is, the title screen shows it at the top right with the button Update Game; its window tells "
+       "what is new and offers Update Now. The game then starts again on the new version, keeping your "
+       "realm, your online lord and your settings.");
+    _b(page,
+       "The Version button in the same corner tells which version you have, checks when you ask, and has a "
+       "switch to stop the game checking by itself.");
+    _b(page,
+       "Should a new version fail to start, the one before it takes its place. Nothing about you is sent, "
+       "and a game played alone needs no network at all.");
     _sub(page, "Sounds and music");
     _p(page, qs(Credits::SOUNDS));
     _sub(page, "Fonts");
@@ -487,7 +503,8 @@ void Guide::_credits(Box* page) {
     for (std::string_view line : Credits::PLACES)
         _b(page, qs(line));
     _sub(page, "The engine");
-    _p(page, QString("This game uses %1, available under the following licence:").arg(qs(Credits::engine_name())));
+    _p(page,
+       QString("This game uses %1, available under the following licence:").arg(qs(Credits::engine_name())));
     {
         // The engine's own licence: the one its first module is under.
         std::string lic;
@@ -497,16 +514,17 @@ void Guide::_credits(Box* page) {
                 if (t.name == comps.front().parts.front().licence && !t.file.empty())
                     lic = Credits::read_text(std::filesystem::path(Res::root()) / std::string(t.file));
         if (lic.size() > 8000) lic = lic.substr(0, 8000) + " ...";
-        QLabel* l = K::wrap_label(qs(lic.empty() ? std::string("(The licence text is not packaged with this copy.)")
-                                                 : lic),
-                                  13, K::C_INK2, WIDTH);
+        QLabel* l = K::wrap_label(
+            qs(lic.empty() ? std::string("(The licence text is not packaged with this copy.)") : lic), 13,
+            K::C_INK2, WIDTH);
         l->setObjectName("EngineLicence");
         page->add(l);
     }
     _sub(page, "Every notice and licence");
-    _p(page, "The engine includes the work of many other projects, each with its own notice. All of them, every "
-             "licence text, the licences of the fonts and the list of the recordings behind the sounds can be "
-             "read here.");
+    _p(page,
+       "The engine includes the work of many other projects, each with its own notice. All of them, every "
+       "licence text, the licences of the fonts and the list of the recordings behind the sounds can be "
+       "read here.");
     QPointer<Box> pg(page);
     auto* show = K::button("Show them all (a long read)", {}, 0, 17);
     show->setObjectName("ShowAllLicences");

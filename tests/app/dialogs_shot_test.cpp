@@ -62,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(Windows, DialogShots,
 // areas inside the window.
 TEST(DialogShots, DiplomacyAndHandbookFitEveryScreen) {
     for (const char* size : {"1024x600", "2560x1440"})
-        for (const auto& [dlg, area] : {std::pair{"diplomacy", "LordPage"}, std::pair{"handbook", "HandbookScroll"}}) {
+        for (const auto& [dlg, area] :
+             {std::pair{"diplomacy", "LordPage"}, std::pair{"handbook", "HandbookScroll"}}) {
             const DialogShot s = shoot(dlg, size);
             ASSERT_FALSE(s.img.isNull()) << s.out.toStdString();
             ASSERT_TRUE(s.widgets.count("DialogPanel") && s.widgets.count(area)) << dlg << " " << size;

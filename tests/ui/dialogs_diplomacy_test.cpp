@@ -67,7 +67,9 @@ TEST_F(Diplomacy, LordsAreListedByRelationThenOpinionAndTheFirstIsChosen) {
     EXPECT_EQ(order[1], ids[2]);
     EXPECT_EQ(order[2], ids[1]);
     EXPECT_EQ(order[3], ids[0]);
-    const auto pos = [&](const std::string& id) { return std::find(order.begin(), order.end(), id) - order.begin(); };
+    const auto pos = [&](const std::string& id) {
+        return std::find(order.begin(), order.end(), id) - order.begin();
+    };
     EXPECT_LT(pos(ids[5]), pos(ids[4])) << "the better liked of two lords at peace comes first";
     std::vector<std::string> at_peace;
     for (const auto& id : order)
@@ -81,7 +83,8 @@ TEST_F(Diplomacy, LordsAreListedByRelationThenOpinionAndTheFirstIsChosen) {
     EXPECT_EQ(rows(), order);
     QLabel* head = label("LordHouse");
     ASSERT_TRUE(head);
-    EXPECT_EQ(head->text().toStdString(), game.F.at(ids[3]).name) << "the vassal, first of the list, is chosen";
+    EXPECT_EQ(head->text().toStdString(), game.F.at(ids[3]).name)
+        << "the vassal, first of the list, is chosen";
     // A window opened on a lord shows that lord, letters waiting or not.
     gs->close_all_modals();
     flush();
@@ -151,7 +154,9 @@ TEST_F(Diplomacy, EachDealingIsEnabledOrGivesItsReason) {
         {"a vassal",
          "vassal",
          1000,
-         {{"Deal_Demand Tribute", false}, {"Deal_Demand They Kneel", false}, {"Deal_Absorb Their Lands", true}},
+         {{"Deal_Demand Tribute", false},
+          {"Deal_Demand They Kneel", false},
+          {"Deal_Absorb Their Lands", true}},
          {}},
         {"under truce", "truce", 1000, {{"Deal_Propose Truce", false}}, {}},
     };
@@ -167,15 +172,15 @@ TEST_F(Diplomacy, EachDealingIsEnabledOrGivesItsReason) {
         for (const auto& [name, rule] : c.shown) {
             KButton* b = button(w, name);
             ASSERT_TRUE(b) << c.why << " " << name.toStdString();
-            const std::string order = name == "Deal_Trade..."             ? ""
-                                      : name == "Deal_Declare War"        ? "declare_war"
-                                      : name.startsWith("Deal_Gift")      ? "gift"
-                                      : name == "Deal_Offer Peace"        ? "propose_truce"
-                                      : name == "Deal_Propose Truce"      ? "propose_truce"
-                                      : name == "Deal_Propose Alliance"   ? "propose_alliance"
-                                      : name == "Deal_Demand Tribute"     ? "demand_tribute"
-                                      : name == "Deal_Demand They Kneel"  ? "demand_vassal"
-                                                                          : "annex";
+            const std::string order = name == "Deal_Trade..."            ? ""
+                                      : name == "Deal_Declare War"       ? "declare_war"
+                                      : name.startsWith("Deal_Gift")     ? "gift"
+                                      : name == "Deal_Offer Peace"       ? "propose_truce"
+                                      : name == "Deal_Propose Truce"     ? "propose_truce"
+                                      : name == "Deal_Propose Alliance"  ? "propose_alliance"
+                                      : name == "Deal_Demand Tribute"    ? "demand_tribute"
+                                      : name == "Deal_Demand They Kneel" ? "demand_vassal"
+                                                                         : "annex";
             const diplo::Can can = order.empty() ? diplo::Can{true, ""} : diplo::can(game, order);
             EXPECT_EQ(b->isEnabled(), rule && can.ok) << c.why << " " << name.toStdString();
             if (rule && !can.ok) {
@@ -200,7 +205,8 @@ TEST_F(Diplomacy, EachDealingIsEnabledOrGivesItsReason) {
     }
     // The tones: every one laid out, each disabled with its reason while letters cannot be written.
     for (const diplo::Tone& t : diplo::TONES) {
-        KButton* b = button(win("DiplomacyWindow"), QString("Tone_%1").arg(QString::fromLatin1(t.id.data(), t.id.size())));
+        KButton* b = button(win("DiplomacyWindow"),
+                            QString("Tone_%1").arg(QString::fromLatin1(t.id.data(), t.id.size())));
         ASSERT_TRUE(b) << t.id;
         const diplo::Can can = diplo::can_write(game);
         if (!can.ok) {
@@ -253,8 +259,9 @@ TEST_F(Diplomacy, LettersShowAndTheirToastOpensTheWindowOnThem) {
         if (t->property("letter").toString().toStdString() == id) toast = t;
     ASSERT_TRUE(toast) << "the new letter's toast knows its letter";
     const QPoint at = toast->mapToGlobal(toast->rect().center());
-    QMouseEvent press(QEvent::MouseButtonPress, toast->rect().center(), toast->mapToGlobal(toast->rect().center()),
-                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, toast->rect().center(),
+                      toast->mapToGlobal(toast->rect().center()), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(toast, &press);
     flush();
     (void)at;
@@ -319,7 +326,8 @@ TEST_F(Diplomacy, InfoButtonsOpenTheHandbookOnTheirTopic) {
     EXPECT_EQ(topic_open(), "battles");
     for (const Guide::Topic& t : Guide::TOPICS) {
         if (!Guide::listed(&game, t.id)) continue;
-        button(win("HandbookWindow"), QString("Topic_%1").arg(QString::fromLatin1(t.id.data(), t.id.size())))->click();
+        button(win("HandbookWindow"), QString("Topic_%1").arg(QString::fromLatin1(t.id.data(), t.id.size())))
+            ->click();
         flush();
         EXPECT_EQ(topic_open(), t.id);
         EXPECT_TRUE(win("HandbookWindow")->findChild<QLabel*>("PageTitle")) << t.id;
