@@ -133,15 +133,38 @@ inline Said declare_war(Game& g, const std::string& fid) {
     return said_of({true, r, ""});
 }
 
-// Whether a vassal may be absorbed now: the lords' own rule, once it is built.
-inline Can can_annex(const Game& g, const std::string&) {
-    return can(g, "annex");
+// The lords' own checks, read through the lords' object once it offers them.
+template <class Lords> bool lords_can_annex(const Lords& ai, const std::string& fid, bool& known) {
+    if constexpr (requires { ai.can_annex(fid); }) {
+        known = true;
+        return ai.can_annex(fid);
+    } else {
+        known = false;
+        return false;
+    }
+}
+template <class Lords>
+std::optional<double> lords_trade_eval(const Lords& ai, const std::string& fid, const Var& give, const Var& get) {
+    if constexpr (requires { ai.trade_eval(fid, give, get); })
+        return ai.trade_eval(fid, give, get);
+    else
+        return std::nullopt;
+}
+
+// Whether a vassal may be absorbed now, by the lords' own rule.
+inline Can can_annex(const Game& g, const std::string& fid) {
+    if (const Can open = can(g, "annex"); !open.ok) return open;
+    bool known = false;
+    if (g.ai && lords_can_annex(*g.ai, fid, known)) return {true, ""};
+    if (!known) return {false, std::string(NOT_YET)};
+    return {false, ""};
 }
 
 // How the lord would take a trade: 1.4 and more eager, below 0.8 unwilling; none while the lords'
 // judgement of trades is not built.
-inline std::optional<double> trade_eval(const Game&, const std::string&, const Var&, const Var&) {
-    return std::nullopt;
+inline std::optional<double> trade_eval(const Game& g, const std::string& fid, const Var& give, const Var& get) {
+    if (!g.ai) return std::nullopt;
+    return lords_trade_eval(*g.ai, fid, give, get);
 }
 
 // --- the player's letters -------------------------------------------------------------------------
