@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <memory>
 
 #include <QComboBox>
@@ -688,6 +689,8 @@ void lords_tab(Box* content, Game& g, const Ctx& c) {
 
 // --- the letters tab ---------------------------------------------------------------------------------
 
+QString waits_text(const Game& g, double exp);
+
 QWidget* letter_card(Game& g, const Var& o, const Ctx& c) {
     Letters* lt = g.ai ? g.ai->letters.get() : nullptr;
     const std::string id = dlg::str(o, "id"), from = dlg::str(o, "from");
@@ -741,6 +744,8 @@ QWidget* letter_card(Game& g, const Var& o, const Ctx& c) {
                 *done = true;
                 const std::string r = diplo::answer(screen->game(), id, cid);
                 if (!r.empty() && r[0] == '!') {
+                    // Refused: nothing was done, so the card may be answered again.
+                    *done = false;
                     screen->show_toast(qs(r.substr(1)), "bad");
                     K::play("deny");
                 } else if (!r.empty()) {
@@ -764,10 +769,10 @@ QWidget* letter_card(Game& g, const Var& o, const Ctx& c) {
             btns->add(b);
         }
         if (o.contains("exp") && o["exp"].is_number()) {
-            const double pace = g.pace > 0 ? g.pace : 1.0;
-            const double left = std::max(0.0, o["exp"].get<double>() - g.clock) / pace;
-            btns->add(
-                K::label(QString("waits %1 for an answer").arg(qs(Game::fmt_time(left))), 15, K::C_INK2));
+            QLabel* waits = K::label(waits_text(g, o["exp"].get<double>()), 15, K::C_INK2);
+            waits->setObjectName("Waits");
+            waits->setProperty("exp", o["exp"].get<double>());
+            btns->add(waits);
         }
     } else {
         KButton* b = K::button(
@@ -789,8 +794,29 @@ QWidget* letter_card(Game& g, const Var& o, const Ctx& c) {
     return card;
 }
 
-void letters_tab(Box* content, Game& g, const Ctx& c) {
-    Box* list = K::vbox(10);
+QString waits_text(const Game& g, double exp) {
+    const double pace = g.pace > 0 ? g.pace : 1.0;
+    return QString("waits %1 for an answer").arg(qs(Game::fmt_time(std::max(0.0, exp - g.clock) / pace)));
+}
+
+// What a letter's card shows, but for the time it waits: a card whose mark is unchanged is kept.
+QString letter_mark(Game& g, const Var& o) {
+    QString mark = qs(o.dump());
+    const std::string from = dlg::str(o, "from");
+    if (g.ai && g.ai->letters) mark += qs(g.ai->letters->lied_text(from));
+    const auto f = g.F.find(from);
+    mark += f != g.F.end() && f->second.alive ? "|alive" : "|gone";
+    if (dlg::flag(o, "needs_answer", false)) {
+        mark += QString("|%1").arg(g.total_res(g.me, "gold"));
+        for (const diplo::Choice& ch : diplo::choices(g, o))
+            mark += qs("|" + ch.id + "|" + ch.text + "|" + ch.tip) + (ch.ok ? "1" : "0");
+    }
+    return mark;
+}
+
+QWidget* letters_head(Game& g, const Ctx& c, bool none) {
+    Box* head = K::vbox(10);
+    head->setObjectName("LettersHead");
     const Profile& P = g.P();
     auto* quiet = new QCheckBox("Do not trouble me with the lords' letters");
     quiet->setObjectName("NoLetters");
@@ -812,40 +838,79 @@ void letters_tab(Box* content, Game& g, const Ctx& c) {
             "info");
         QTimer::singleShot(0, [again] { redraw(again); });
     });
-    list->add(quiet);
+    head->add(quiet);
     if (P.no_letters)
-        list->add(K::wrap_label(
+        head->add(K::wrap_label(
             "You have asked not to be troubled with the lords' letters. Offers of peace or a "
             "truce, declarations of war, threats, demands and warnings still reach you. Each "
             "letter that wanted an answer and got none makes its lord think a little less of you.",
             16, K::C_INK2, 1300));
+    if (none) {
+        head->add(K::label("No letters await you.", 19, K::C_INK, "bold"));
+        head->add(K::wrap_label(
+            "The lords write when they have something to say: offers, demands, news, invitations "
+            "and insults. You can also write to them first - pick a lord under \"Lords of the "
+            "Realm\".",
+            17, K::C_INK2, 1300));
+    }
+    return head;
+}
+
+// Fills the letters' column, keeping the cards of letters that have not changed: a redraw of the
+// tab after one letter is answered or put away makes only what differs.
+void fill_letters(Box* list, Game& g, const Ctx& c) {
+    std::vector<const Var*> order;
     const Var& offers = g.offers();
-    int shown = 0;
     if (offers.is_array()) {
         // The letter the window was opened on comes first, once; then the others, newest first.
         const std::string first = c.st->letter;
         c.st->letter.clear();
         if (!first.empty())
             for (const Var& o : offers)
-                if (o.is_object() && dlg::str(o, "id") == first) {
-                    list->add(letter_card(g, o, c));
-                    ++shown;
-                }
-        for (auto it = offers.rbegin(); it != offers.rend(); ++it) {
-            if (!it->is_object() || (!first.empty() && dlg::str(*it, "id") == first)) continue;
-            list->add(letter_card(g, *it, c));
-            ++shown;
+                if (o.is_object() && dlg::str(o, "id") == first) order.push_back(&o);
+        for (auto it = offers.rbegin(); it != offers.rend(); ++it)
+            if (it->is_object() && (first.empty() || dlg::str(*it, "id") != first)) order.push_back(&*it);
+    }
+    QBoxLayout* box = list->box();
+    std::map<QString, QWidget*> kept;
+    for (QWidget* w : list->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (w->objectName() == "LettersHead") {
+            box->removeWidget(w);
+            w->hide();
+            w->deleteLater();
+        } else if (w->objectName() == "Letter" && !w->isHidden()) {
+            box->removeWidget(w);
+            kept[w->property("letter").toString()] = w;
         }
     }
-    if (shown == 0) {
-        list->add(K::label("No letters await you.", 19, K::C_INK, "bold"));
-        list->add(K::wrap_label(
-            "The lords write when they have something to say: offers, demands, news, invitations "
-            "and insults. You can also write to them first - pick a lord under \"Lords of the "
-            "Realm\".",
-            17, K::C_INK2, 1300));
+    box->insertWidget(0, letters_head(g, c, order.empty()));
+    int at = 1;
+    for (const Var* o : order) {
+        const QString id = qs(dlg::str(*o, "id"));
+        const QString mark = letter_mark(g, *o);
+        QWidget* card = nullptr;
+        if (auto it = kept.find(id); it != kept.end() && it->second->property("mark").toString() == mark) {
+            card = it->second;
+            kept.erase(it);
+            if (auto* waits = card->findChild<QLabel*>("Waits"))
+                waits->setText(waits_text(g, waits->property("exp").toDouble()));
+        } else {
+            card = letter_card(g, *o, c);
+            card->setProperty("mark", mark);
+        }
+        box->insertWidget(at++, card);
     }
+    for (auto& [id, w] : kept) {
+        w->hide();
+        w->deleteLater();
+    }
+}
+
+void letters_tab(Box* content, Game& g, const Ctx& c) {
+    Box* list = K::vbox(10);
+    list->setObjectName("LettersBody");
     list->box()->addStretch(1);
+    fill_letters(list, g, c);
     content->add(area(list, "LettersList", 0));
 }
 
@@ -893,9 +958,11 @@ void Dialogs::diplomacy(GameScreen* gs, const std::string& fid, const std::strin
         if (st->drawn == st->tab)
             for (auto* sa : cp->findChildren<QScrollArea*>())
                 kept.push_back({sa->objectName(), sa->verticalScrollBar()->value()});
-        K::clear(tp);
-        K::clear(cp);
         Ctx c{screen, st, again};
+        auto* body =
+            st->tab == "letters" && st->drawn == "letters" ? cp->findChild<Box*>("LettersBody") : nullptr;
+        K::clear(tp);
+        if (!body) K::clear(cp);
         const auto tab_btn = [&](const QString& text, const std::string& id) {
             // The tab shown redraws itself afresh when pressed again.
             KButton* b = K::button(text, [st, again, id] {
@@ -911,7 +978,9 @@ void Dialogs::diplomacy(GameScreen* gs, const std::string& fid, const std::strin
         tab_btn(n > 0 ? QString("Letters (%1)").arg(n) : QString("Letters"), "letters");
         tp->box()->addStretch(1);
         tp->add(Guide::info_button(screen, "lords"));
-        if (st->tab == "letters")
+        if (body)
+            fill_letters(body, g, c);
+        else if (st->tab == "letters")
             letters_tab(cp, g, c);
         else
             lords_tab(cp, g, c);
