@@ -376,3 +376,34 @@ TEST_F(Diplomacy, TheTitleScreenOpensTheHandbookToo) {
     flush();
     EXPECT_FALSE(t.findChild<QWidget*>("HandbookWindow"));
 }
+
+TEST_F(Diplomacy, ALetterTakenAwayElsewhereLosesItsCardAndTheOthersStay) {
+    ASSERT_TRUE(game.ai && game.ai->letters);
+    for (const auto& id : lords()) {
+        if (game.offers().size() >= 3) break;
+        game.ai->letters->pick_and_send(id);
+    }
+    ASSERT_GE(game.offers().size(), 2u);
+    Dlg::diplomacy(gs.get(), "");
+    flush();
+    QWidget* w = win("DiplomacyWindow");
+    ASSERT_TRUE(w) << "letters waiting: the window opens on them";
+    const auto cards = [&] {
+        std::map<std::string, QWidget*> out;
+        for (auto* c : w->findChildren<QWidget*>("Letter"))
+            if (!c->isHidden()) out[c->property("letter").toString().toStdString()] = c;
+        return out;
+    };
+    const auto before = cards();
+    ASSERT_EQ(before.size(), game.offers().size());
+    const std::string gone = game.offers()[0].value("id", "");
+    game.offers().erase(0);
+    button(w, "Tab_letters")->click();
+    flush();
+    const auto after = cards();
+    EXPECT_FALSE(after.count(gone));
+    ASSERT_EQ(after.size(), before.size() - 1);
+    for (const auto& [id, card] : after)
+        EXPECT_EQ(card, before.at(id)) << "an unchanged letter keeps its card";
+    EXPECT_TRUE(button(w, "Tab_letters")->text().contains(QString::number(after.size())));
+}
