@@ -271,6 +271,10 @@ void TestRunner::after_game_shown() {
         gs->map->center_on(at, zoom);
     }
     if (args_.has("dlg")) open_dialog(args_.get("dlg"), sel);
+    // A button of the open windows pressed by its name, to shoot what it shows.
+    if (args_.has("press"))
+        if (auto* b = main_->gs()->findChild<KButton*>(QString::fromStdString(args_.get("press"))))
+            b->click();
 }
 
 std::string TestRunner::first_site_of_region() const {

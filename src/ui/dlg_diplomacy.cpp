@@ -468,7 +468,18 @@ void action_grid(Box* page, Game& g, const std::string& fid, const Ctx& c, QWidg
     KButton* tb = K::button(
         "Trade...",
         [tp] {
-            if (tp) tp->setVisible(!tp->isVisible());
+            if (!tp) return;
+            const bool show = tp->isHidden();
+            tp->setVisible(show);
+            // The panel opens below the grid: the page scrolls to it once it is laid out.
+            if (show)
+                QTimer::singleShot(60, tp, [tp] {
+                    for (QWidget* w = tp ? tp->parentWidget() : nullptr; w; w = w->parentWidget())
+                        if (auto* sa = qobject_cast<QScrollArea*>(w)) {
+                            sa->ensureWidgetVisible(tp, 0, 0);
+                            break;
+                        }
+                });
         },
         0, 17);
     tb->setObjectName("Deal_Trade...");
