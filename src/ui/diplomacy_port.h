@@ -144,7 +144,8 @@ template <class Lords> bool lords_can_annex(const Lords& ai, const std::string& 
     }
 }
 template <class Lords>
-std::optional<double> lords_trade_eval(const Lords& ai, const std::string& fid, const Var& give, const Var& get) {
+std::optional<double> lords_trade_eval(const Lords& ai, const std::string& fid, const Var& give,
+                                       const Var& get) {
     if constexpr (requires { ai.trade_eval(fid, give, get); })
         return ai.trade_eval(fid, give, get);
     else
@@ -162,7 +163,8 @@ inline Can can_annex(const Game& g, const std::string& fid) {
 
 // How the lord would take a trade: 1.4 and more eager, below 0.8 unwilling; none while the lords'
 // judgement of trades is not built.
-inline std::optional<double> trade_eval(const Game& g, const std::string& fid, const Var& give, const Var& get) {
+inline std::optional<double> trade_eval(const Game& g, const std::string& fid, const Var& give,
+                                        const Var& get) {
     if (!g.ai) return std::nullopt;
     return lords_trade_eval(*g.ai, fid, give, get);
 }
