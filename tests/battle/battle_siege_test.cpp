@@ -49,7 +49,9 @@ struct Recorder : BattleView {
     void _say(Battle&, std::string_view text, double) override { said.emplace_back(text); }
     void play_sound(std::string_view name, double, double) override { sounds.emplace_back(name); }
     void _refresh_cards(Battle&) override { ++cards; }
-    bool heard(std::string_view s) const { return std::find(sounds.begin(), sounds.end(), s) != sounds.end(); }
+    bool heard(std::string_view s) const {
+        return std::find(sounds.begin(), sounds.end(), s) != sounds.end();
+    }
     bool shown(std::string_view s) const { return std::find(said.begin(), said.end(), s) != said.end(); }
 };
 
@@ -74,8 +76,8 @@ TEST(BattleAbilities, CooldownsRefusalsAndWhoMayUseThem) {
         bool ok;
         double cooldown; // after the attempt
     } uses[] = {
-        {"rally", true, 40},   {"rally", false, 40}, {"fire", true, 35}, {"oil", false, 6},
-        {"volley", false, 0},  {"charge", false, 0}, {"", false, 0},
+        {"rally", true, 40},  {"rally", false, 40}, {"fire", true, 35}, {"oil", false, 6},
+        {"volley", false, 0}, {"charge", false, 0}, {"", false, 0},
     };
     for (const Use& u : uses) {
         view.sounds.clear();
@@ -178,7 +180,8 @@ TEST(BattleAbilities, TheComputerPoursOilOnFourOrMore) {
         for (Soldier& s : b.soldiers)
             if (s.side == 0) s.pos = {s.pos.x, 1300}; // far from every pot
         std::vector<int> near;
-        for (int i = 0; i < static_cast<int>(b.soldiers.size()) && static_cast<int>(near.size()) < c.near; ++i) {
+        for (int i = 0; i < static_cast<int>(b.soldiers.size()) && static_cast<int>(near.size()) < c.near;
+             ++i) {
             if (b.soldiers[i].side != 0) continue;
             b.soldiers[i].pos = spot + Vec2{10.0 * static_cast<double>(near.size()), 60};
             near.push_back(i);
@@ -197,7 +200,8 @@ TEST(BattleAbilities, TheComputerPoursOilOnFourOrMore) {
         for (std::size_t k = 0; k < near.size(); ++k) {
             const Soldier& s = b.soldiers[near[k]];
             // 55 x (1 + 0.4 x 2) = 99 with half the armour counted, 1.2 times in the moat.
-            const double d = std::max(0.25 * 99.0, 99.0 - 0.7 * s.armor * 0.5) * (b.in_moat(s.pos) ? 1.2 : 1.0);
+            const double d =
+                std::max(0.25 * 99.0, 99.0 - 0.7 * s.armor * 0.5) * (b.in_moat(s.pos) ? 1.2 : 1.0);
             EXPECT_NEAR(hp[k] - s.hp, c.pours ? d : 0.0, 1e-9);
         }
     }
