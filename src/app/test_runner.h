@@ -36,6 +36,8 @@ public:
 
 private:
     void build_game();
+    // The update corner and version window in one face, from an updater set up for the picture.
+    void show_update_face();
     void after_game_shown();
     // The value of `dlg`: a window opened on the game screen.
     void open_dialog(const std::string& which, const std::string& sel);
