@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
     // updates folder may take the place of the packaged data.
     const std::filesystem::path packaged = zz::DataDir::find(exe_dir(argv[0]));
     const std::filesystem::path data =
-        zz::Boot::start(packaged, std::filesystem::path(user.toStdString()) / zz::update::DIR, args.has("installed"))
+        zz::Boot::start(packaged, std::filesystem::path(user.toStdString()) / zz::update::DIR,
+                        args.has("installed"))
             .root;
     // A runtime folder missing next to the program is named at start; the game then goes on
     // with what it has (a flat map without shaders/, the drawn fonts and icons, no sound).
@@ -75,8 +76,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> given;
     for (int i = 1; i < argc; ++i)
         given.emplace_back(argv[i]);
-    zz::Updater updater(packaged, std::filesystem::path(user.toStdString()) / zz::update::DIR, zz::Boot::record(),
-                        given, &game);
+    zz::Updater updater(packaged, std::filesystem::path(user.toStdString()) / zz::update::DIR,
+                        zz::Boot::record(), given, &game);
     scene.set_updater(&updater);
     if (!scene.start()) return 1;
     scene.show();

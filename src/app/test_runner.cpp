@@ -140,17 +140,19 @@ void TestRunner::show_update_face() {
     up->test_shipped = true;
     up->test_no_quit = true;
     const std::string face = args_.has("face") ? args_.get("face") : "offer";
-    up->offer = Var{{"version", "1.9.3"},
-                    {"code", 10903},
-                    {"notes", Var::array({"The roads of the Welsh March are mended and carts go faster on them.",
-                                          "Sheriffs answer letters sooner.", "Fewer wolves in the Peak in winter."})},
-                    {"size", 48200000},
-                    {"file", "zizuze-1.9.3.pck"},
-                    {"sha256", ""},
-                    {"again", face == "again"}};
+    up->offer =
+        Var{{"version", "1.9.3"},
+            {"code", 10903},
+            {"notes", Var::array({"The roads of the Welsh March are mended and carts go faster on them.",
+                                  "Sheriffs answer letters sooner.", "Fewer wolves in the Peak in winter."})},
+            {"size", 48200000},
+            {"file", "zizuze-1.9.3.pck"},
+            {"sha256", ""},
+            {"again", face == "again"}};
     up->state = face == "again" || face == "back" ? "offer" : face;
     if (face == "failed") up->why = "The download stopped half way. Try again when the internet is steadier.";
-    if (face == "error") up->why = "The game's server did not answer. Is this device on the internet? Try again later.";
+    if (face == "error")
+        up->why = "The game's server did not answer. Is this device on the internet? Try again later.";
     if (face == "fetching") up->test_progress(19500000);
     if (face == "back" || args_.has("mounted")) {
         up->boot.mounted = "1.9.3";

@@ -55,7 +55,8 @@ private:
     QPointer<QWidget> pinned_;
 };
 
-Window open_window(QWidget* host, const QString& title, int width, const char* name, std::function<void()>& close) {
+Window open_window(QWidget* host, const QString& title, int width, const char* name,
+                   std::function<void()>& close) {
     auto holder = std::make_shared<QPointer<QWidget>>();
     close = [holder] {
         if (*holder) (*holder)->deleteLater();
@@ -78,7 +79,9 @@ QLabel* words(const QString& text, int size = 19, QColor col = K::C_INK) {
 }
 
 void add_notes(Box* body, const Var& offer) {
-    if (!offer.is_object() || !offer.contains("notes") || !offer["notes"].is_array() || offer["notes"].empty()) return;
+    if (!offer.is_object() || !offer.contains("notes") || !offer["notes"].is_array() ||
+        offer["notes"].empty())
+        return;
     body->add(K::label("What is new:", 19, K::C_INK, "bold"));
     for (const auto& n : offer["notes"])
         if (n.is_string()) body->add(words("-  " + qs(n.get<std::string>()), 18));
@@ -145,7 +148,8 @@ void fill_window(const Window& w, Updater* up, QProgressBar*& bar, QLabel*& coun
     QPointer<Updater> u = up;
     QWidget* host = w.root->parentWidget();
     QString head = QString("This game is version %1.").arg(qs(up->running()));
-    if (up->mounted()) head += QString(" It was installed as version %1 and updated here.").arg(qs(up->installed()));
+    if (up->mounted())
+        head += QString(" It was installed as version %1 and updated here.").arg(qs(up->installed()));
     w.body->add(words(head));
     w.body->add(K::sep_line());
     const std::string& st = up->state;
@@ -163,13 +167,15 @@ void fill_window(const Window& w, Updater* up, QProgressBar*& bar, QLabel*& coun
     } else if (st == "offer") {
         w.body->add(K::title(QString("Version %1 is here.").arg(offer_v(*up)), 26));
         add_notes(w.body, o);
-        w.body->add(words(QString("The update is %1. Your realm, your lord in the online world and your settings stay "
-                                  "just as they are.")
-                              .arg(qs(Updater::mb(update::num(o.value("size", Var(0))))))));
+        w.body->add(words(
+            QString("The update is %1. Your realm, your lord in the online world and your settings stay "
+                    "just as they are.")
+                .arg(qs(Updater::mb(update::num(o.value("size", Var(0))))))));
         if (o.value("again", false))
-            w.body->add(words("This version did not start properly on this device before. You may try it again: if "
-                              "it fails, the game goes back by itself.",
-                              19, K::C_BAD));
+            w.body->add(
+                words("This version did not start properly on this device before. You may try it again: if "
+                      "it fails, the game goes back by itself.",
+                      19, K::C_BAD));
         KButton* b = K::accent_button("Update Now", call(&Updater::fetch), 0, K::C_GREEN);
         b->setObjectName("UpdateNow");
         w.footer->add(b);
@@ -178,33 +184,38 @@ void fill_window(const Window& w, Updater* up, QProgressBar*& bar, QLabel*& coun
         bar = K::progress(up->progress(), 1.0, 14, K::C_GREEN);
         bar->setObjectName("UpdateProgress");
         w.body->add(bar);
-        count = K::label(QString("%1 of %2")
-                             .arg(qs(Updater::mb(up->got_bytes())), qs(Updater::mb(update::num(o.value("size", Var(0)))))),
-                         18);
+        count = K::label(
+            QString("%1 of %2")
+                .arg(qs(Updater::mb(up->got_bytes())), qs(Updater::mb(update::num(o.value("size", Var(0)))))),
+            18);
         count->setObjectName("UpdateCount");
         w.body->add(count);
-        w.body->add(words("You may close this window: the fetching goes on. Do not close the game until it is done."));
+        w.body->add(words(
+            "You may close this window: the fetching goes on. Do not close the game until it is done."));
         w.footer->add(K::button("Stop", call(&Updater::cancel)));
     } else if (st == "ready") {
         w.body->add(K::title(QString("Version %1 is fetched and checked.").arg(offer_v(*up)), 26));
         const bool self = Updater::self_restarts();
-        w.body->add(words(self ? "The game must start again to use it. If it does not come back by itself, open it "
-                                 "again."
-                               : "Close the game and open it again: it then starts as the new version."));
-        KButton* b = K::accent_button(self ? "Start the Game Again" : "Close the Game", call(&Updater::restart), 0,
-                                      K::C_GREEN);
+        w.body->add(
+            words(self ? "The game must start again to use it. If it does not come back by itself, open it "
+                         "again."
+                       : "Close the game and open it again: it then starts as the new version."));
+        KButton* b = K::accent_button(self ? "Start the Game Again" : "Close the Game",
+                                      call(&Updater::restart), 0, K::C_GREEN);
         b->setObjectName("RestartNow");
         w.footer->add(b);
     } else if (st == "failed") {
-        w.body->add(words(up->why.empty() ? "The new version could not be fetched." : qs(up->why), 19, K::C_BAD));
+        w.body->add(
+            words(up->why.empty() ? "The new version could not be fetched." : qs(up->why), 19, K::C_BAD));
         w.body->add(words("The game is as it was."));
         w.footer->add(K::button("Try Again", call(&Updater::fetch)));
     } else if (st == "full") {
         w.body->add(K::title(QString("Version %1 of the game is out.").arg(offer_v(*up)), 26));
         add_notes(w.body, o);
-        w.body->add(words("This one cannot come through the Update button: the whole game must be put on this device "
-                          "again. Ask the person who gave you the game for the new one. Your realm and your lord are "
-                          "kept."));
+        w.body->add(
+            words("This one cannot come through the Update button: the whole game must be put on this device "
+                  "again. Ask the person who gave you the game for the new one. Your realm and your lord are "
+                  "kept."));
     }
     w.body->add(K::sep_line());
     auto* box = new QCheckBox("Look for a new version whenever the game starts");
@@ -216,9 +227,10 @@ void fill_window(const Window& w, Updater* up, QProgressBar*& bar, QLabel*& coun
     });
     w.body->add(box);
     if (up->mounted()) {
-        KButton* back = K::small_button(QString("Go Back to Version %1 ...").arg(qs(up->installed())), [host, u] {
-            if (host && u) UpdateUI::confirm_back(host, u);
-        });
+        KButton* back =
+            K::small_button(QString("Go Back to Version %1 ...").arg(qs(up->installed())), [host, u] {
+                if (host && u) UpdateUI::confirm_back(host, u);
+            });
         back->setObjectName("GoBack");
         back->setToolTip("Removes the update from this device. The game starts again as it was installed.");
         w.body->add(back);
@@ -275,9 +287,9 @@ void UpdateUI::window(QWidget* host, Updater* up) {
         if (!u || u->state != "fetching" || !live->bar) return;
         live->bar->setValue(int(std::lround(u->progress() * live->bar->maximum())));
         if (live->count)
-            live->count->setText(
-                QString("%1 of %2")
-                    .arg(qs(Updater::mb(u->got_bytes())), qs(Updater::mb(update::num(u->offer.value("size", Var(0)))))));
+            live->count->setText(QString("%1 of %2")
+                                     .arg(qs(Updater::mb(u->got_bytes())),
+                                          qs(Updater::mb(update::num(u->offer.value("size", Var(0)))))));
     });
     tick->start();
     refill();
@@ -306,11 +318,13 @@ void UpdateUI::confirm_back(QWidget* host, Updater* up) {
     std::function<void()> close;
     const QString inst = qs(up->installed());
     Window w = open_window(host, QString("Go back to version %1?").arg(inst), 620, "UpdateBack", close);
-    w.body->add(words(QString("The update is removed from this device and the game starts again as version %1, as it "
-                              "was installed.")
-                          .arg(inst)));
-    w.body->add(words("A realm that was last played with the newer version is kept safe, but the older game cannot "
-                      "open it: it waits until the game is updated again."));
+    w.body->add(
+        words(QString("The update is removed from this device and the game starts again as version %1, as it "
+                      "was installed.")
+                  .arg(inst)));
+    w.body->add(
+        words("A realm that was last played with the newer version is kept safe, but the older game cannot "
+              "open it: it waits until the game is updated again."));
     w.footer->add(K::button("No", close));
     QPointer<Updater> u = up;
     QPointer<QWidget> h = host;

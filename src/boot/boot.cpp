@@ -31,7 +31,8 @@ bool Boot::started() {
 }
 
 bool Boot::in_fall_back(const std::string& n) {
-    return n == "failed" || n == "again" || n == "missing" || n == "damaged" || n == "broken" || n == "badsig";
+    return n == "failed" || n == "again" || n == "missing" || n == "damaged" || n == "broken" ||
+           n == "badsig";
 }
 
 void Boot::promote(const fs::path& dir) {
@@ -90,25 +91,29 @@ BootDecision Boot::decide(const fs::path& dir, const std::string& installed, con
         d.note = "stale";
         return d;
     }
-    const std::string m_engine = m.contains("engine") && m["engine"].is_string() ? m["engine"].get<std::string>() : "";
+    const std::string m_engine =
+        m.contains("engine") && m["engine"].is_string() ? m["engine"].get<std::string>() : "";
     if (m_engine != engine) {
         d.note = "engine";
         return d;
     }
-    const std::string min_inst =
-        m.contains("min_installed") && m["min_installed"].is_string() ? m["min_installed"].get<std::string>() : "0.0.0";
+    const std::string min_inst = m.contains("min_installed") && m["min_installed"].is_string()
+                                     ? m["min_installed"].get<std::string>()
+                                     : "0.0.0";
     if (code_of(installed) < code_of(min_inst)) {
         d.note = "needs_full";
         return d;
     }
     const Var e = pack_entry(m, plat);
-    if (!e.is_object() || !e.contains("file") || !e["file"].is_string() || !good_name(e["file"].get<std::string>())) {
+    if (!e.is_object() || !e.contains("file") || !e["file"].is_string() ||
+        !good_name(e["file"].get<std::string>())) {
         d.note = "noplatform";
         return d;
     }
     d.file = e["file"].get<std::string>();
     const Var st = read_state(dir);
-    if (st.contains("code") && num(st["code"]) == d.code && st.contains("tries") && num(st["tries"]) >= MAX_TRIES) {
+    if (st.contains("code") && num(st["code"]) == d.code && st.contains("tries") &&
+        num(st["tries"]) >= MAX_TRIES) {
         d.note = "failed";
         d.bad = true;
         return d;

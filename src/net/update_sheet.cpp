@@ -44,7 +44,8 @@ std::int64_t code_of(std::string_view v) {
     std::size_t start = 0;
     while (true) {
         const auto dot = v.find('.', start);
-        const auto part = v.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        const auto part =
+            v.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
         if (n >= 3 || part.empty() || part.size() > 2) return 0;
         std::int64_t x = 0;
         for (char c : part) {
@@ -382,7 +383,8 @@ bool unpack_into(const fs::path& pack, const fs::path& into, std::string* why) {
         if (size < 0) return fail(why, "a size is wrong");
         const bool dir = type == '5';
         if (dir && !name.empty() && name.back() == '/') name.pop_back();
-        if (!safe_member(name)) return fail(why, "the path \"" + name + "\" would lie outside the pack's folder");
+        if (!safe_member(name))
+            return fail(why, "the path \"" + name + "\" would lie outside the pack's folder");
         if (!dir && type != '0' && type != '\0') return fail(why, "\"" + name + "\" is not a plain file");
         if (++files > 100000) return fail(why, "too many files");
         const fs::path out = into / fs::path(name);

@@ -23,8 +23,9 @@ using namespace update;
 namespace {
 
 const char* NOT_REACHED = "The game's server could not be reached.";
-const char* NO_FILE = "The new version could not be fetched: the game's server does not have its file just now. "
-                      "Try again later.";
+const char* NO_FILE =
+    "The new version could not be fetched: the game's server does not have its file just now. "
+    "Try again later.";
 const char* NOT_PLACED = "The update could not be put in its place on this device. Nothing was changed.";
 
 std::string fill(const std::string& pattern, const std::string& a, const std::string& b = {}) {
@@ -63,8 +64,8 @@ void remove_pack(const fs::path& pack) {
 
 } // namespace
 
-Updater::Updater(fs::path packaged, fs::path dir_, BootRecord boot_, std::vector<std::string> args, Game* game,
-                 QObject* parent)
+Updater::Updater(fs::path packaged, fs::path dir_, BootRecord boot_, std::vector<std::string> args,
+                 Game* game, QObject* parent)
     : QObject(parent), boot(std::move(boot_)), dir(std::move(dir_)), packaged_(std::move(packaged)),
       args_(std::move(args)), game_(game), nam_(new QNetworkAccessManager(this)) {
     servers = read_servers();
@@ -247,7 +248,8 @@ void Updater::_on_sheet() {
     const std::string text = body_.toStdString();
     const Judgement j = judge(text);
     if (j.state == "bad") {
-        _next("The answer of the server was not signed by the maker of this game, so nothing was taken from it.");
+        _next("The answer of the server was not signed by the maker of this game, so nothing was taken from "
+              "it.");
         return;
     }
     _drop();
@@ -290,9 +292,11 @@ Updater::Judgement Updater::judge(const std::string& text) const {
     o["file"] = "";
     o["sha256"] = "";
     o["again"] = false;
-    const std::string eng = m.contains("engine") && m["engine"].is_string() ? m["engine"].get<std::string>() : "";
-    const std::string min_inst =
-        m.contains("min_installed") && m["min_installed"].is_string() ? m["min_installed"].get<std::string>() : "0.0.0";
+    const std::string eng =
+        m.contains("engine") && m["engine"].is_string() ? m["engine"].get<std::string>() : "";
+    const std::string min_inst = m.contains("min_installed") && m["min_installed"].is_string()
+                                     ? m["min_installed"].get<std::string>()
+                                     : "0.0.0";
     const bool fits = eng == engine() && code_of(installed()) >= code_of(min_inst);
     const Var e = pack_entry(m, platform());
     if (fits && e.is_object() && e.contains("file") && e["file"].is_string() &&
@@ -322,7 +326,11 @@ std::vector<std::string> Updater::clean_notes(const Var& v) {
         int chars = 0;
         for (std::size_t i = 0; i < s.size() && chars < NOTE_LEN; ++chars) {
             const auto c = static_cast<unsigned char>(s[i]);
-            const std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+            const std::size_t len = c < 0x80         ? 1
+                                    : (c >> 5) == 6  ? 2
+                                    : (c >> 4) == 14 ? 3
+                                    : (c >> 3) == 30 ? 4
+                                                     : 1;
             if (len == 1) {
                 t += (c < 32 || c == 127) ? ' ' : char(c);
                 ++i;
@@ -342,7 +350,8 @@ std::int64_t Updater::_fetched_code() const {
     const Sheet s = read_sheet_file(dir / "latest.json", key());
     if (!s.ok) return 0;
     const Var e = pack_entry(s.manifest, platform());
-    if (!e.is_object() || !e.contains("file") || !e["file"].is_string() || !good_name(e["file"].get<std::string>()))
+    if (!e.is_object() || !e.contains("file") || !e["file"].is_string() ||
+        !good_name(e["file"].get<std::string>()))
         return 0;
     std::error_code ec;
     if (!fs::is_regular_file(dir / e["file"].get<std::string>(), ec)) return 0;
@@ -353,7 +362,8 @@ std::string Updater::_pack_of(const fs::path& sheet) const {
     const Sheet s = read_sheet_file(sheet, key());
     if (!s.ok) return "";
     const Var e = pack_entry(s.manifest, platform());
-    if (!e.is_object() || !e.contains("file") || !e["file"].is_string() || !good_name(e["file"].get<std::string>()))
+    if (!e.is_object() || !e.contains("file") || !e["file"].is_string() ||
+        !good_name(e["file"].get<std::string>()))
         return "";
     return e["file"].get<std::string>();
 }
@@ -372,10 +382,11 @@ void Updater::fetch() {
         return;
     }
     const std::int64_t size = num(offer["size"]);
-    const std::int64_t free = test_free >= 0 ? test_free
-                                             : QStorageInfo(QString::fromStdString(dir.string())).bytesAvailable();
+    const std::int64_t free =
+        test_free >= 0 ? test_free : QStorageInfo(QString::fromStdString(dir.string())).bytesAvailable();
     if (free > 0 && free < 2 * size) {
-        _go("failed", fill("There is not enough room on this device: the update needs about %s free.", mb(2 * size)));
+        _go("failed",
+            fill("There is not enough room on this device: the update needs about %s free.", mb(2 * size)));
         return;
     }
     Var st = read_state();
@@ -479,14 +490,17 @@ void Updater::_on_pack() {
     }
     if (status != 200) {
         fs::remove(part, ec);
-        _go("failed", "The new version could not be fetched: the server did not send it all. Try again later.");
+        _go("failed",
+            "The new version could not be fetched: the server did not send it all. Try again later.");
         return;
     }
     const auto len = fs::file_size(part, ec);
-    if (ec || std::int64_t(len) != num(offer["size"]) || sha256_file(part) != offer["sha256"].get<std::string>()) {
+    if (ec || std::int64_t(len) != num(offer["size"]) ||
+        sha256_file(part) != offer["sha256"].get<std::string>()) {
         fs::remove(part, ec);
-        _go("failed", "The file that came was not the one the maker of the game signed, so it was thrown away. "
-                      "Nothing was changed. Try again later.");
+        _go("failed",
+            "The file that came was not the one the maker of the game signed, so it was thrown away. "
+            "Nothing was changed. Try again later.");
         return;
     }
     const fs::path pack = dir / file;
@@ -643,21 +657,24 @@ std::string Updater::boot_notice() {
     noticed_ = true;
     const std::string& n = boot.note;
     const std::string ver = boot.was.empty() ? "" : fill(" (version %s)", boot.was);
-    const std::string run =
-        mounted() ? fill("the version before it (%s)", boot.mounted) : fill("version %s, as it was installed", installed());
+    const std::string run = mounted() ? fill("the version before it (%s)", boot.mounted)
+                                      : fill("version %s, as it was installed", installed());
     if (n == "failed" || n == "unreadable")
-        return fill("The new version%s did not start properly on this device, so the game has gone back to %s. "
-                    "Nothing is lost. When a newer version comes, it is offered again.",
-                    ver, run);
+        return fill(
+            "The new version%s did not start properly on this device, so the game has gone back to %s. "
+            "Nothing is lost. When a newer version comes, it is offered again.",
+            ver, run);
     if (n == "damaged" || n == "missing" || n == "broken" || n == "badsig")
-        return fill("The update%s kept on this device was no longer whole, so it was put aside: the game is running "
-                    "%s. Nothing is lost. The update can be fetched again.",
-                    ver, run);
+        return fill(
+            "The update%s kept on this device was no longer whole, so it was put aside: the game is running "
+            "%s. Nothing is lost. The update can be fetched again.",
+            ver, run);
     if (n == "uncounted")
-        return fill("The update%s could not be used this time, because the game could not write to its own folder. "
-                    "Is this device full? Make some room, then start the game again. Until then the game is running "
-                    "%s. Nothing is lost.",
-                    ver, run);
+        return fill(
+            "The update%s could not be used this time, because the game could not write to its own folder. "
+            "Is this device full? Make some room, then start the game again. Until then the game is running "
+            "%s. Nothing is lost.",
+            ver, run);
     return "";
 }
 
@@ -676,7 +693,8 @@ std::string Updater::status_line() const {
     if (state == "full") return fill("Version %s is out, but it cannot come through this button.", v);
     if (state == "error" || state == "failed") return why;
     if (state == "fetching")
-        return fill("Fetching version %s ...  ", v) + std::to_string(int(std::floor(progress() * 100.0))) + "%";
+        return fill("Fetching version %s ...  ", v) + std::to_string(int(std::floor(progress() * 100.0))) +
+               "%";
     if (state == "ready") return fill("Version %s is fetched. The game must start again to use it.", v);
     return "";
 }

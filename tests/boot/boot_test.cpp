@@ -20,14 +20,24 @@ const std::string ENG = update::engine_version();
 
 // A tar holding one member of the given kind ("file", "link", "dir") under the given name.
 fs::path bad_tar(const fs::path& out, const std::string& member, const std::string& kind) {
-    const std::string py = "import tarfile,io\n"
-                           "t=tarfile.open('" + out.string() + "','w',format=tarfile.USTAR_FORMAT)\n"
-                           "i=tarfile.TarInfo('data/hello.txt');b=b'fine';i.size=len(b);t.addfile(i,io.BytesIO(b))\n"
-                           "i=tarfile.TarInfo('" + member + "')\n"
-                           "if '" + kind + "'=='link': i.type=tarfile.SYMTYPE; i.linkname='/etc'\n"
-                           "b=b'evil'\n"
-                           "if '" + kind + "'=='file': i.size=len(b)\n"
-                           "t.addfile(i,io.BytesIO(b) if '" + kind + "'=='file' else None)\nt.close()\n";
+    const std::string py =
+        "import tarfile,io\n"
+        "t=tarfile.open('" +
+        out.string() +
+        "','w',format=tarfile.USTAR_FORMAT)\n"
+        "i=tarfile.TarInfo('data/hello.txt');b=b'fine';i.size=len(b);t.addfile(i,io.BytesIO(b))\n"
+        "i=tarfile.TarInfo('" +
+        member +
+        "')\n"
+        "if '" +
+        kind +
+        "'=='link': i.type=tarfile.SYMTYPE; i.linkname='/etc'\n"
+        "b=b'evil'\n"
+        "if '" +
+        kind +
+        "'=='file': i.size=len(b)\n"
+        "t.addfile(i,io.BytesIO(b) if '" +
+        kind + "'=='file' else None)\nt.close()\n";
     spit(out.parent_path() / "mk.py", py);
     EXPECT_EQ(std::system(("/usr/bin/python3 '" + (out.parent_path() / "mk.py").string() + "'").c_str()), 0);
     return out;
@@ -49,8 +59,8 @@ TEST(Boot, SettlesEveryCase) {
     const std::vector<Case> cases = {
         {"nothing kept", [](UpdateBench&) {}, "", "", ""},
         {"good", [&](UpdateBench& b) { good(b, "1.9.3", "latest.json"); }, "", "1.9.3", "1.9.3", false, true},
-        {"only previous", [&](UpdateBench& b) { good(b, "1.9.3", "previous.json"); }, "", "1.9.3", "1.9.3", false,
-         true},
+        {"only previous", [&](UpdateBench& b) { good(b, "1.9.3", "previous.json"); }, "", "1.9.3", "1.9.3",
+         false, true},
         {"broken", [](UpdateBench& b) { spit(b.dir / "latest.json", "{\"format\":1,"); }, "broken", "", ""},
         {"badsig",
          [](UpdateBench& b) {
@@ -111,7 +121,8 @@ TEST(Boot, SettlesEveryCase) {
              fs::remove(b.dir / "p1.9.3.pck");
          },
          "broken", "", ""},
-        {"skipped", [&](UpdateBench& b) { good(b, "1.9.3", "latest.json"); }, "skipped", "1.9.3", "", true, true},
+        {"skipped", [&](UpdateBench& b) { good(b, "1.9.3", "latest.json"); }, "skipped", "1.9.3", "", true,
+         true},
         {"uncounted",
          [&](UpdateBench& b) {
              good(b, "1.9.3", "latest.json");
@@ -144,9 +155,13 @@ TEST(Boot, SettlesEveryCase) {
         }
         EXPECT_FALSE(fs::exists(b.root / "escaped.txt"));
         EXPECT_FALSE(fs::exists(b.root / "user" / "escaped.txt"));
-        if (c.note == "failed" || c.note == "unreadable") EXPECT_TRUE(update::in_bad(update::read_state(b.dir), 10904) ||
-                                                                      update::in_bad(update::read_state(b.dir), 10903));
-        if (c.note == "skipped") EXPECT_FALSE(fs::exists(b.dir / "state.json"));
+        if (c.note == "failed" || c.note == "unreadable") {
+            EXPECT_TRUE(update::in_bad(update::read_state(b.dir), 10904) ||
+                        update::in_bad(update::read_state(b.dir), 10903));
+        }
+        if (c.note == "skipped") {
+            EXPECT_FALSE(fs::exists(b.dir / "state.json"));
+        }
     }
 }
 
@@ -208,8 +223,9 @@ TEST(UpdateSheet, Signatures) {
     m[m.find("1.9.3")] = '2';
     v["manifest"] = [&] {
         std::string out(4 * ((m.size() + 2) / 3) + 1, '\0');
-        out.resize(std::size_t(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                               reinterpret_cast<const unsigned char*>(m.data()), int(m.size()))));
+        out.resize(
+            std::size_t(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                        reinterpret_cast<const unsigned char*>(m.data()), int(m.size()))));
         return out;
     }();
     EXPECT_EQ(update::read_sheet_text(v.dump(), ed.key()).note, "badsig");
@@ -234,7 +250,8 @@ TEST(UpdateSheet, ReadingRules) {
     EXPECT_EQ(update::num(Var("3")), 0);
     EXPECT_EQ(update::num(Var(1e19)), 0);
     // A wrapped base64 text is no sheet at all, signed or not.
-    EXPECT_EQ(update::read_sheet_text(R"({"format":1,"manifest":"QUJD\nREVG","sig":"QUJD"})", "k").note, "broken");
+    EXPECT_EQ(update::read_sheet_text(R"({"format":1,"manifest":"QUJD\nREVG","sig":"QUJD"})", "k").note,
+              "broken");
     EXPECT_EQ(update::read_sheet_text(std::string(65537, ' '), "k").note, "broken");
     // Nesting deep enough to hurt a recursive reader is refused, not followed.
     EXPECT_EQ(update::read_sheet_text(std::string(60000, '[') + std::string(60000, ']'), "k").note, "broken");
@@ -242,9 +259,11 @@ TEST(UpdateSheet, ReadingRules) {
 
 TEST(UpdateSheet, PackPathsStayInsideTheirFolder) {
     UpdateBench b("paths");
-    for (const auto& [member, kind] : std::vector<std::pair<std::string, std::string>>{
-             {"../escaped.txt", "file"}, {"data/../../escaped.txt", "file"}, {"/tmp/zz_escaped_abs.txt", "file"},
-             {"data/link", "link"}}) {
+    for (const auto& [member, kind] :
+         std::vector<std::pair<std::string, std::string>>{{"../escaped.txt", "file"},
+                                                          {"data/../../escaped.txt", "file"},
+                                                          {"/tmp/zz_escaped_abs.txt", "file"},
+                                                          {"data/link", "link"}}) {
         SCOPED_TRACE(member);
         const auto p = bad_tar(b.root / "t.pck", member, kind);
         std::string why;

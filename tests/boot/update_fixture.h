@@ -69,8 +69,10 @@ struct UpdateBench {
     std::string sheet(const fs::path& pack, const std::string& version, const std::string& engine,
                       const std::string& extra = "", const fs::path& key_pem = {}) const {
         const fs::path out = root / "made" / (version + ".json");
+        fs::create_directories(out.parent_path());
         const fs::path k = key_pem.empty() ? keys / "update_key.pem" : key_pem;
-        EXPECT_TRUE(tool("sheet " + q(k) + " " + q(pack) + " " + version + " " + engine + " " + q(out) + " " + extra));
+        EXPECT_TRUE(tool("sheet " + q(k) + " " + q(pack) + " " + version + " " + engine + " " + q(out) + " " +
+                         extra));
         return slurp(out);
     }
     // Puts a sheet and its pack into the updates folder under the given name.

@@ -67,8 +67,9 @@ public:
                     asked.push_back(path);
                     const auto it = routes.find(path);
                     const Route r = it == routes.end() ? Route{404, "no", -1} : it->second;
-                    QByteArray head = "HTTP/1.1 " + QByteArray::number(r.status) + " X\r\nContent-Length: " +
-                                      QByteArray::number(r.body.size()) + "\r\nConnection: close\r\n\r\n";
+                    QByteArray head = "HTTP/1.1 " + QByteArray::number(r.status) +
+                                      " X\r\nContent-Length: " + QByteArray::number(r.body.size()) +
+                                      "\r\nConnection: close\r\n\r\n";
                     s->write(head + (r.stall >= 0 ? r.body.left(r.stall) : r.body));
                     if (r.stall < 0) s->disconnectFromHost();
                 });
@@ -173,17 +174,20 @@ TEST(Updater, ChecksAcrossServers) {
     // A sheet that is not ours, then a server that is not there.
     TinyHttp forged;
     UpdateBench stranger("stranger");
-    forged.routes["/latest.json"] = {200, QByteArray::fromStdString(stranger.sheet(s.pack, "1.9.3", "1.9.2"))};
+    forged.routes["/latest.json"] = {200,
+                                     QByteArray::fromStdString(stranger.sheet(s.pack, "1.9.3", "1.9.2"))};
     auto f = s.updater({}, {forged.base()});
     f->check();
     ASSERT_TRUE(wait_for([&] { return Scene::settled(*f); }));
     EXPECT_EQ(f->state, "error");
-    EXPECT_EQ(f->why, "The answer of the server was not signed by the maker of this game, so nothing was taken "
-                      "from it.");
+    EXPECT_EQ(f->why,
+              "The answer of the server was not signed by the maker of this game, so nothing was taken "
+              "from it.");
     auto gone = s.updater({}, {forged.base(), "http://127.0.0.1:1"});
     gone->check();
     ASSERT_TRUE(wait_for([&] { return Scene::settled(*gone); }));
-    EXPECT_EQ(gone->why, "The game's server did not answer. Is this device on the internet? Try again later.");
+    EXPECT_EQ(gone->why,
+              "The game's server did not answer. Is this device on the internet? Try again later.");
     auto empty = s.updater();
     empty->servers.clear();
     empty->check();
@@ -200,8 +204,9 @@ TEST(Updater, AVersionForAnotherBuildIsFull) {
 }
 
 TEST(Updater, FetchesThatGoWrongLeaveTheGameAsItWas) {
-    const std::string unsigned_file = "The file that came was not the one the maker of the game signed, so it was "
-                                      "thrown away. Nothing was changed. Try again later.";
+    const std::string unsigned_file =
+        "The file that came was not the one the maker of the game signed, so it was "
+        "thrown away. Nothing was changed. Try again later.";
     struct Bad {
         std::string name;
         std::function<void(Scene&, Updater&)> set_up;
@@ -220,7 +225,8 @@ TEST(Updater, FetchesThatGoWrongLeaveTheGameAsItWas) {
         {"too long",
          [](Scene& s, Updater&) { s.http.routes["/" + s.pack.filename().string()].body.append(512, '\0'); },
          "The new version could not be fetched: the server did not send it all. Try again later."},
-        {"the pack is not there", [](Scene& s, Updater&) { s.http.routes.erase("/" + s.pack.filename().string()); },
+        {"the pack is not there",
+         [](Scene& s, Updater&) { s.http.routes.erase("/" + s.pack.filename().string()); },
          "The new version could not be fetched: the game's server does not have its file just now. Try again "
          "later."},
         {"stalled",
@@ -294,9 +300,10 @@ TEST(Updater, CancelAndTheRestOfItsRules) {
     r.note = "failed";
     r.was = "1.9.3";
     Updater told(s.b.packaged, s.b.dir, r, {});
-    EXPECT_EQ(told.boot_notice(), "The new version (version 1.9.3) did not start properly on this device, so the "
-                                  "game has gone back to version 1.9.2, as it was installed. Nothing is lost. When a "
-                                  "newer version comes, it is offered again.");
+    EXPECT_EQ(told.boot_notice(),
+              "The new version (version 1.9.3) did not start properly on this device, so the "
+              "game has gone back to version 1.9.2, as it was installed. Nothing is lost. When a "
+              "newer version comes, it is offered again.");
     EXPECT_EQ(told.boot_notice(), "");
 }
 
