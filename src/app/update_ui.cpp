@@ -137,7 +137,6 @@ void fill_corner(KPanel* panel, Updater* up) {
         b->setWindowOpacity(0.85);
         panel->inner()->add(b);
     }
-    if (auto* pin = panel->findChild<CornerPin*>(QString(), Qt::FindDirectChildrenOnly)) pin->place();
 }
 
 void fill_window(const Window& w, Updater* up, QProgressBar*& bar, QLabel*& count) {
