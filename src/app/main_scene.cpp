@@ -261,6 +261,14 @@ void Main::show_title() {
 void Main::_show_updates(TitleScreen* t) {
     if (!updater_ || !updater_->active()) return;
     UpdateUI::corner(t, updater_);
+    QPointer<Updater> u = updater_;
+    QPointer<TitleScreen> host = t;
+    t->show_newer = [u, host](const QString& title, const QString& text) {
+        if (!host) return;
+        UpdateUI::notice(host, title, text, "Update Game", [u, host] {
+            if (u && host) UpdateUI::window(host, u);
+        });
+    };
     const std::string notice = updater_->boot_notice();
     if (!notice.empty()) UpdateUI::notice(t, "The Update Was Put Aside", QString::fromStdString(notice));
     if (title_seen_) return;
