@@ -38,6 +38,8 @@ private:
     void build_game();
     // The update corner and version window in one face, from an updater set up for the picture.
     void show_update_face();
+    // The value `town`: a settlement's 3D model or castle, shot offscreen.
+    void shoot_town();
     void after_game_shown();
     // The value of `dlg`: a window opened on the game screen.
     void open_dialog(const std::string& which, const std::string& sel);
