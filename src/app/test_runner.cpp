@@ -250,578 +250,576 @@ void TestRunner::show_update_face() {
                          }()));
     else if (!args_.has("corner"))
         UpdateUI::window(main_->screen(), up);
-    void TestRunner::shoot_town() {
-        // A settlement's 3D model (with `castle`, its castle on the grid) from a new game's world,
-        // its levels, plots and damage set from the arguments, shot offscreen.
-        Game& g = main_->game();
-        Var opts = Var::object();
-        opts["name"] = "Corvellan";
-        opts["start"] = args_.has("start") ? args_.get("start") : "cornwall";
-        opts["nosave"] = true;
-        if (const std::string why = g.new_game(opts); !why.empty()) {
-            std::printf("new game: %s\n", why.c_str());
-            quit();
-            return;
-        }
-        const std::string sid = args_.has("sid") ? args_.get("sid") : g.P().seat;
-        std::optional<TownState> st = TownState::of(g, sid);
-        if (!st) {
-            std::printf("town: no settlement %s\n", sid.c_str());
-            quit();
-            return;
-        }
-        for (auto [key, field] : {std::pair<const char*, int*>{"keep", &st->keep},
-                                  {"walls", &st->walls},
-                                  {"towers", &st->towers},
-                                  {"moat", &st->moat},
-                                  {"pits", &st->pits},
-                                  {"oil", &st->oil}})
-            if (args_.has(key)) *field = num(key, *field);
-        if (args_.has("dmg")) st->dmg = real("dmg", 0);
-        if (args_.has("rep")) st->rep = true;
-        static const char* kinds[] = {"house",      "farm",     "market",     "church",  "smithy",
-                                      "tavern",     "house",    "dairy",      "stables", "barracks",
-                                      "range",      "medtent",  "storehouse", "orchard", "house",
-                                      "woodcutter", "charcoal", "quarry",     "mine",    "workshop",
-                                      "hunter",     "house",    "harbour",    "farm",    "house"};
-        if (args_.has("plots")) {
-            const int n = std::clamp(num("plots", 8), 1, TownBuilder::MAX_PLOTS);
-            st->slots.resize(std::size_t(n));
-            for (int i = 0; i < n; ++i)
-                if (st->slots[std::size_t(i)].b.empty()) st->slots[std::size_t(i)] = Plot{kinds[i], 1};
-        }
-        if (args_.has("level"))
-            for (Plot& p : st->slots)
-                if (!p.b.empty()) p.l = num("level", 1);
-        std::string why;
-        const QImage img = TownDemo::shoot(*st, sid, args_.has("castle"), num("detail", 1),
-                                           QSize(num("w", 1280), num("h", 720)), &why, num("view", 0));
-        std::printf("town %s: %s\n", sid.c_str(), why.c_str());
-        if (!img.isNull() && img.save(QString::fromStdString(out), "PNG"))
-            std::printf("shot: %s\n", out.c_str());
-        quit();
-    }
+}
 
-    void TestRunner::build_game() {
-        Game& g = main_->game();
-        Var opts = Var::object();
-        opts["name"] = args_.has("name") ? args_.get("name") : "Corvellan";
-        opts["start"] = args_.has("start") ? args_.get("start") : "cornwall";
-        opts["pace"] = real("pace", 1.0);
-        opts["nosave"] = true;
-        if (const std::string why = g.new_game(opts); !why.empty()) {
-            std::printf("new game: %s\n", why.c_str());
-            quit();
-            return;
+void TestRunner::shoot_town() {
+    // A settlement's 3D model (with `castle`, its castle on the grid) from a new game's world,
+    // its levels, plots and damage set from the arguments, shot offscreen.
+    Game& g = main_->game();
+    Var opts = Var::object();
+    opts["name"] = "Corvellan";
+    opts["start"] = args_.has("start") ? args_.get("start") : "cornwall";
+    opts["nosave"] = true;
+    if (const std::string why = g.new_game(opts); !why.empty()) {
+        std::printf("new game: %s\n", why.c_str());
+        quit();
+        return;
+    }
+    const std::string sid = args_.has("sid") ? args_.get("sid") : g.P().seat;
+    std::optional<TownState> st = TownState::of(g, sid);
+    if (!st) {
+        std::printf("town: no settlement %s\n", sid.c_str());
+        quit();
+        return;
+    }
+    for (auto [key, field] : {std::pair<const char*, int*>{"keep", &st->keep},
+                              {"walls", &st->walls},
+                              {"towers", &st->towers},
+                              {"moat", &st->moat},
+                              {"pits", &st->pits},
+                              {"oil", &st->oil}})
+        if (args_.has(key)) *field = num(key, *field);
+    if (args_.has("dmg")) st->dmg = real("dmg", 0);
+    if (args_.has("rep")) st->rep = true;
+    static const char* kinds[] = {"house",      "farm",     "market",     "church",  "smithy",
+                                  "tavern",     "house",    "dairy",      "stables", "barracks",
+                                  "range",      "medtent",  "storehouse", "orchard", "house",
+                                  "woodcutter", "charcoal", "quarry",     "mine",    "workshop",
+                                  "hunter",     "house",    "harbour",    "farm",    "house"};
+    if (args_.has("plots")) {
+        const int n = std::clamp(num("plots", 8), 1, TownBuilder::MAX_PLOTS);
+        st->slots.resize(std::size_t(n));
+        for (int i = 0; i < n; ++i)
+            if (st->slots[std::size_t(i)].b.empty()) st->slots[std::size_t(i)] = Plot{kinds[i], 1};
+    }
+    if (args_.has("level"))
+        for (Plot& p : st->slots)
+            if (!p.b.empty()) p.l = num("level", 1);
+    std::string why;
+    const QImage img = TownDemo::shoot(*st, sid, args_.has("castle"), num("detail", 1),
+                                       QSize(num("w", 1280), num("h", 720)), &why, num("view", 0));
+    std::printf("town %s: %s\n", sid.c_str(), why.c_str());
+    if (!img.isNull() && img.save(QString::fromStdString(out), "PNG")) std::printf("shot: %s\n", out.c_str());
+    quit();
+}
+
+void TestRunner::build_game() {
+    Game& g = main_->game();
+    Var opts = Var::object();
+    opts["name"] = args_.has("name") ? args_.get("name") : "Corvellan";
+    opts["start"] = args_.has("start") ? args_.get("start") : "cornwall";
+    opts["pace"] = real("pace", 1.0);
+    opts["nosave"] = true;
+    if (const std::string why = g.new_game(opts); !why.empty()) {
+        std::printf("new game: %s\n", why.c_str());
+        quit();
+        return;
+    }
+    for (int i = 0, n = num("sim", 0); i < n; ++i) {
+        g.advance(5.0);
+        g._resolve_pending_battles();
+    }
+    const std::string seat = g.P().seat;
+    // The amounts are set, lower as well as higher.
+    const auto set_gold = [&g](double want) {
+        Goods d;
+        d.gold() = want - g.total_res(g.me, "gold");
+        if (d.gold() > 0)
+            g.gain(g.me, d);
+        else if (d.gold() < 0)
+            g.pay(g.me, d * -1.0);
+    };
+    const auto set_local = [&g](const std::string& sid, double want) {
+        Goods up, down;
+        for (std::size_t i = 1; i < Goods::N; ++i) {
+            const double d = want - g.stock_of(sid, Defs::RES[i]);
+            (d > 0 ? up[i] : down[i]) = std::abs(d);
         }
-        for (int i = 0, n = num("sim", 0); i < n; ++i) {
+        g.gain_at(sid, up);
+        g.pay_at(sid, down);
+    };
+    const bool has_seat = g.S.contains(seat);
+    if (args_.has("rich")) {
+        set_gold(5000);
+        for (const auto& sid : g.settlements_of(g.me))
+            set_local(sid, 2500);
+    }
+    if (args_.has("rank")) g.P().rank = std::clamp(num("rank", 0), 0, Profile::RANK_MAX);
+    if (args_.has("ptier")) {
+        const int t = std::clamp(num("ptier", 1), 1, Defs::MAX_TIER);
+        for (std::string_view u : Defs::UNIT_ORDER)
+            g.P().tiers[std::string(u)] = t;
+    }
+    if (args_.has("honour")) {
+        g.P().honour = std::max(0.0, real("honour", 0));
+        g.add_honour(0);
+    }
+    if (has_seat && args_.has("keep")) {
+        g.S.at(seat).keep = std::clamp(num("keep", 1), 0, 10);
+        g._ensure_slots(seat);
+    }
+    if (has_seat && args_.has("med")) {
+        auto& slots = g.S.at(seat).slots;
+        const int at = num("medslot", 0);
+        if (at >= 0 && at < int(slots.size()))
+            slots[std::size_t(at)] = Plot{"medtent", std::clamp(num("med", 1), 0, 10)};
+        g._dirty_stock(seat);
+    }
+    if (has_seat && args_.has("wounded")) {
+        const int n = std::max(0, num("wounded", 0));
+        Units w;
+        if ((n + 1) / 2 > 0) w.add("spearman", (n + 1) / 2);
+        if (int(0.3 * n) > 0) w.add("archer", int(0.3 * n));
+        if (int(0.2 * n) > 0) w.add("knight", int(0.2 * n));
+        g.S.at(seat).wounded = w;
+    }
+    if (args_.has("gold")) set_gold(std::max(0.0, real("gold", 0)));
+    if (has_seat) {
+        Settlement& st = g.S.at(seat);
+        for (auto [key, field] : {std::pair<const char*, int*>{"walls", &st.walls},
+                                  {"towers", &st.towers},
+                                  {"moat", &st.moat},
+                                  {"pits", &st.pits},
+                                  {"oil", &st.oil}})
+            if (args_.has(key)) *field = std::clamp(num(key, 0), 0, 10);
+        if (args_.has("gar")) st.gar = unit_list(args_.get("gar"));
+    }
+    if (has_seat && args_.has("sdmg")) {
+        g._set_damage(seat, std::clamp(real("sdmg", 0), 0.0, 1.0));
+        if (args_.has("srep")) {
+            set_gold(5000);
+            set_local(seat, 2500);
+            std::printf("repair: %s\n", g.start_repair(seat).c_str());
+        }
+    }
+    if (args_.has("wilds")) wilds_scene();
+    if (has_seat && args_.has("own")) own_nearest(seat);
+    g._invalidate();
+    g.pending_battles = Var::array();
+    if (args_.has("paused")) g.paused = true;
+    main_->show_game();
+    if (args_.has("soak")) soak(num("soak", 600), num("every", 60));
+    QPointer<TestRunner> self(this);
+    QTimer::singleShot(16, this, [self] {
+        if (self) self->after_game_shown();
+    });
+}
+
+void TestRunner::own_nearest(const std::string& seat) {
+    Game& g = main_->game();
+    const Point at = g.place_pos(seat);
+    std::vector<std::pair<double, std::string>> free;
+    for (const auto& [sid, s] : g.S)
+        if (s.owner == "free" && !s.ruin && !s.was_spot) {
+            const Point p = g.place_pos(sid);
+            free.emplace_back(std::hypot(p[0] - at[0], p[1] - at[1]), sid);
+        }
+    std::stable_sort(free.begin(), free.end());
+    const int n = std::max(0, num("own", 0));
+    for (int i = 0; i < n && i < int(free.size()); ++i)
+        g.S.at(free[std::size_t(i)].second).owner = g.me;
+    g._invalidate();
+    if (!args_.has("march") || int(free.size()) <= n) return;
+    g.S.at(seat).gar = Units{{"spearman", 80}};
+    const std::size_t t = std::min(std::size_t(n + 6), free.size() - 1);
+    const std::string aid = g.send_army(g.me, seat, free[t].second, Units{{"spearman", 40}}, false, "attack");
+    for (int i = 0, k = num("marchsec", 20); i < k; ++i)
+        g.advance(1.0);
+    std::printf("march: %s %s\n", aid.c_str(), g.A.contains(aid) ? "true" : "false");
+}
+
+void TestRunner::after_game_shown() {
+    if (!main_ || !main_->gs()) return;
+    Game& g = main_->game();
+    GameScreen* gs = main_->gs();
+    std::string sel = args_.has("sel") ? args_.get("sel") : scene_sel_;
+    if (sel == "seat") sel = g.P().seat;
+    if (sel == "site") sel = first_site_of_region();
+    const double zoom = real("zoom", 1.8);
+    if (!sel.empty()) {
+        // Centred at the zoom asked for, not the closer one a click's selection would take.
+        if (gs->map) {
+            gs->map->center_on(sel, zoom);
+            gs->map->set_selected(sel);
+        }
+        gs->show_place(sel, args_.has("tab") ? args_.get("tab") : "town");
+    } else if (args_.has("zoom") && gs->map) {
+        std::string at = args_.has("center") ? args_.get("center") : scene_center_;
+        if (at.empty() || at == "seat") at = g.P().seat;
+        gs->map->center_on(at, zoom);
+    }
+    if (args_.has("dlg")) open_dialog(args_.get("dlg"), sel);
+}
+
+std::string TestRunner::first_site_of_region() const {
+    const Game& g = main_->game();
+    const auto it = g.SET.find(g.P().seat);
+    if (it == g.SET.end()) return "";
+    for (const auto& oid : g.site_ids)
+        if (g.SITES.at(oid).region == it->second.region) return oid;
+    return "";
+}
+
+void TestRunner::wilds_scene() {
+    Game& g = main_->game();
+    if (!g.wilds) return;
+    Wilds& w = *g.wilds;
+    // 1. A camp quietly made 26 to 36 map units from one of the player's towns.
+    std::string camp;
+    for (int i = 0; i < 20 && camp.empty(); ++i) {
+        const auto spot = w._spot_near_player(26.0, 36.0, Wilds::CAMP_CLEAR, 8.0, 3.0, 20.0);
+        if (spot) camp = w.spawn_camp(false, true, spot->first);
+    }
+    // 2. Its band and its hoard.
+    if (!camp.empty() && g.O.contains(camp)) {
+        const int band = std::clamp(num("band", 12), 0, 10000);
+        SiteState& o = g.O.find(camp).value();
+        o.gar = Units{};
+        if (band > 0) o.gar.add("brigand", band);
+        if (band / 2 > 0) o.gar.add("outlaw_archer", band / 2);
+        Wilds::_set_lvl(o);
+        o.store = Goods{};
+        o.store.gold() = 140;
+        o.store[1] = 90;
+        o.store[2] = 60;
+    }
+    // 3. The find nearest the seat within 60 map units, else a new one, else (the world holds
+    // as many finds as it may) the nearest anywhere.
+    const Point at = g.place_pos(g.P().seat);
+    const auto nearest = [&](double within) {
+        std::string out;
+        double best = 1e18;
+        for (const auto& fid : w.finds_near(at, within)) {
+            const Point p = w.find_pos(fid);
+            const double d = std::hypot(p[0] - at[0], p[1] - at[1]);
+            if (d < best) {
+                best = d;
+                out = fid;
+            }
+        }
+        return out;
+    };
+    std::string find = nearest(60.0);
+    for (int i = 0; i < 20 && find.empty(); ++i)
+        find = w.spawn_find(true, true);
+    if (find.empty()) find = nearest(1e6);
+    // 4.
+    const std::string wsel = args_.get("wsel");
+    if (wsel == "camp")
+        scene_sel_ = camp;
+    else if (wsel == "find")
+        scene_sel_ = find;
+    if (scene_sel_.empty() && !camp.empty()) scene_center_ = g.P().seat;
+    std::printf("wilds: camp %s find %s\n", camp.c_str(), find.c_str());
+}
+
+std::string TestRunner::second_of_region() const {
+    const Game& g = main_->game();
+    const std::string seat = g.P().seat;
+    const auto it = g.SET.find(seat);
+    if (it == g.SET.end()) return "";
+    for (const auto& sid : g.settlement_ids)
+        if (sid != seat && g.SET.at(sid).region == it->second.region && !g.is_ruin(sid)) return sid;
+    return "";
+}
+
+void TestRunner::open_dialog(const std::string& which, const std::string& sel) {
+    GameScreen* gs = main_->gs();
+    Game& g = main_->game();
+    const std::string seat = g.P().seat;
+    const std::string other = second_of_region();
+    // A made-up attack of the seat's garrison on the second settlement of its region, waiting.
+    const auto made_up_attack = [&]() {
+        Var b = Var::object();
+        b["id"] = "tp";
+        b["region"] = other;
+        b["att"] = g.me;
+        b["def"] = g.place_owner(other);
+        b["aunits"] = save_value(g.place_gar(seat));
+        b["dunits"] = save_value(g.place_gar(other));
+        b["from"] = seat;
+        b["kind"] = "army";
+        b["mode"] = "attack";
+        g.pending_battles.push_back(b);
+        return b;
+    };
+    if (which == "welcome") {
+        Dlg::welcome(gs);
+    } else if (which == "diplo") {
+        Dlg::diplomacy(gs, args_.get("fid"));
+    } else if (which == "guide") {
+        Dlg::guide(gs, args_.has("topic") ? args_.get("topic") : "start");
+    } else if (which == "castle") {
+        gs->open_castle(QString::fromStdString(seat));
+
+    } else if (which == "kingdom") {
+        Dlg::kingdom(gs);
+    } else if (which == "chronicle") {
+        Dlg::chronicle(gs);
+    } else if (which == "settings") {
+        Dlg::settings(gs);
+    } else if (which == "rank") {
+        Dlg::rank_up(gs, 2);
+    } else if (which == "build") {
+        Dlg::build_menu(gs, seat, 6);
+    } else if (which == "march") {
+        if (!other.empty()) Dlg::march(gs, seat, other, "attack");
+    } else if (which == "prompt") {
+        if (!other.empty()) {
+            made_up_attack();
+            gs->check_pending();
+        }
+    } else if (which == "result") {
+        // The prompt answered by the captain, through its own button.
+        if (!other.empty()) {
+            made_up_attack();
+            gs->check_pending();
+            if (auto* b = gs->findChild<KButton*>("CaptainDecides")) b->click();
+        }
+    } else if (which == "reports") {
+        for (int i = 0; i < 2; ++i) {
+            BattleRecord r;
+            r.id = "r" + std::to_string(i);
+            r.region = seat;
+            r.att = "danes";
+            r.def = g.me;
+            r.aunits = Units{{"spearman", i == 0 ? 40 : 70}, {"archer", 20}, {"ram", 1}};
+            r.dunits = g.place_gar(seat);
+            r.kind = "raid";
+            r.mode = "raid";
+            g.apply_battle(r, g.auto_battle(r), false);
+        }
+        Dlg::reports(gs);
+    } else if (which == "report") {
+        Var rep = Var::object();
+        rep["away"] = 50000;
+        rep["gained"] = {{"gold", 900},  {"food", -120}, {"wood", 600},
+                         {"stone", 200}, {"iron", 40},   {"coal", 12}};
+        rep["battles"] =
+            Var::array({{{"text", "The defenders of St Corvellan's Zizuze beat back the Danish Vikings!"},
+                         {"won", true}}});
+        rep["built"] = 3;
+        rep["trained"] = 40;
+        rep["news"] = Var::array({"The House of Mercia took Tamworth from the Free Lords."});
+        rep["lost"] = Var::array();
+        Dlg::offline_report(gs, rep);
+    } else if (which == "event") {
+        g._random_event();
+    } else if (which == "carts") {
+        // A second town of the player's and a Market at the seat, with goods to send.
+        if (!other.empty()) {
+            g._change_owner(other, g.me, Units{{"spearman", 4}});
+            Settlement& s = g.S.at(seat);
+            for (auto& p : s.slots)
+                if (p.b.empty()) {
+                    p = Plot{"market", 2};
+                    break;
+                }
+            Goods d;
+            for (std::size_t i = 1; i < Goods::N; ++i)
+                d[i] = 300;
+            g.gain_at(seat, d);
+            g._invalidate();
+            Dlg::send_carts(gs, seat);
+        }
+    } else if (which == "gather") {
+        if (g.wilds && g.wilds->is_find(sel)) Dlg::gather(gs, sel);
+    } else if (which == "demand") {
+        if (!g.wilds) return;
+        for (const auto& [oid, c] : g.wilds->camps) {
+            if (!g.wilds->camp_live(oid)) continue;
+            Var d = Var::object();
+            d["oid"] = oid;
+            d["town"] = seat;
+            d["gold"] = g.wilds->demand_cost(oid);
+            d["t"] = g.clock;
+            d["exp"] = g.clock + Wilds::DEMAND_WAIT;
+            g.wilds->set_demand(d);
+            Dlg::camp_demand(gs, d);
+            break;
+        }
+    } else if (which == "claim") {
+        for (const auto& oid : g.site_ids)
+            if (g.claim_check(seat, oid).empty()) {
+                Dlg::claim(gs, oid);
+                break;
+            }
+    } else if (which == "found") {
+        std::string ruin;
+        for (const auto& sid : g.settlement_ids)
+            if (g.is_ruin(sid) && g.found_check(seat, sid).empty()) {
+                ruin = sid;
+                break;
+            }
+        if (ruin.empty()) ruin = other;
+        if (!ruin.empty()) Dlg::_found_win(gs, seat, ruin);
+    } else if (which == "intercept") {
+        // A made-up column of the second town's owner marching on the seat.
+        if (!other.empty()) {
+            Army a;
+            a.id = g._new_id("a");
+            a.owner = g.place_owner(other);
+            a.units = Units{{"spearman", 30}, {"archer", 12}};
+            a.pts = {g.place_pos(other), g.place_pos(seat)};
+            a.legs = {300.0};
+            a.mode = "attack";
+            a.kind = "army";
+            a.target = seat;
+            a.from = other;
+            const std::string aid = a.id;
+            g.A.insert_or_assign(aid, std::move(a));
+            g.army_changed.emit();
+            Dlg::intercept(gs, aid);
+        }
+    }
+}
+
+void TestRunner::run_offline() {
+    Game& g = main_->game();
+    Var opts = Var::object();
+    opts["name"] = "Away";
+    opts["start"] = args_.has("start") ? args_.get("start") : "cornwall";
+    if (const std::string why = g.new_game(opts); !why.empty()) {
+        std::printf("new game: %s\n", why.c_str());
+        quit();
+        return;
+    }
+    g.save_game();
+    const double hours = real("hours", 24);
+    const auto t0 = std::chrono::steady_clock::now();
+    const Var rep = g.run_offline(hours * 3600.0);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    std::printf("offline %.1fh took %d ms\n", hours, int(ms));
+    const auto list = [&rep](const char* k) { return rep.contains(k) ? rep[k] : Var::array(); };
+    std::printf("battles: %d lost: %s taken: %s\n", int(list("battles").size()),
+                join_list(list("lost")).c_str(), join_list(list("taken")).c_str());
+    std::printf("player towns: %d men: %d\n", int(g.settlements_of(g.me).size()), g.faction_men(g.me));
+    std::printf("%s\n", summary().c_str());
+    quit();
+}
+
+void TestRunner::run_sim() {
+    Game& g = main_->game();
+    Var opts = Var::object();
+    opts["name"] = "Sim";
+    opts["start"] = args_.has("start") ? args_.get("start") : "cornwall";
+    opts["nosave"] = true;
+    if (const std::string why = g.new_game(opts); !why.empty()) {
+        std::printf("new game: %s\n", why.c_str());
+        quit();
+        return;
+    }
+    const int mins = num("mins", 120);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int m = 1; m <= mins; ++m) {
+        for (int i = 0; i < 12; ++i) {
             g.advance(5.0);
             g._resolve_pending_battles();
         }
-        const std::string seat = g.P().seat;
-        // The amounts are set, lower as well as higher.
-        const auto set_gold = [&g](double want) {
-            Goods d;
-            d.gold() = want - g.total_res(g.me, "gold");
-            if (d.gold() > 0)
-                g.gain(g.me, d);
-            else if (d.gold() < 0)
-                g.pay(g.me, d * -1.0);
-        };
-        const auto set_local = [&g](const std::string& sid, double want) {
-            Goods up, down;
-            for (std::size_t i = 1; i < Goods::N; ++i) {
-                const double d = want - g.stock_of(sid, Defs::RES[i]);
-                (d > 0 ? up[i] : down[i]) = std::abs(d);
-            }
-            g.gain_at(sid, up);
-            g.pay_at(sid, down);
-        };
-        const bool has_seat = g.S.contains(seat);
-        if (args_.has("rich")) {
-            set_gold(5000);
-            for (const auto& sid : g.settlements_of(g.me))
-                set_local(sid, 2500);
-        }
-        if (args_.has("rank")) g.P().rank = std::clamp(num("rank", 0), 0, Profile::RANK_MAX);
-        if (args_.has("ptier")) {
-            const int t = std::clamp(num("ptier", 1), 1, Defs::MAX_TIER);
-            for (std::string_view u : Defs::UNIT_ORDER)
-                g.P().tiers[std::string(u)] = t;
-        }
-        if (args_.has("honour")) {
-            g.P().honour = std::max(0.0, real("honour", 0));
-            g.add_honour(0);
-        }
-        if (has_seat && args_.has("keep")) {
-            g.S.at(seat).keep = std::clamp(num("keep", 1), 0, 10);
-            g._ensure_slots(seat);
-        }
-        if (has_seat && args_.has("med")) {
-            auto& slots = g.S.at(seat).slots;
-            const int at = num("medslot", 0);
-            if (at >= 0 && at < int(slots.size()))
-                slots[std::size_t(at)] = Plot{"medtent", std::clamp(num("med", 1), 0, 10)};
-            g._dirty_stock(seat);
-        }
-        if (has_seat && args_.has("wounded")) {
-            const int n = std::max(0, num("wounded", 0));
-            Units w;
-            if ((n + 1) / 2 > 0) w.add("spearman", (n + 1) / 2);
-            if (int(0.3 * n) > 0) w.add("archer", int(0.3 * n));
-            if (int(0.2 * n) > 0) w.add("knight", int(0.2 * n));
-            g.S.at(seat).wounded = w;
-        }
-        if (args_.has("gold")) set_gold(std::max(0.0, real("gold", 0)));
-        if (has_seat) {
-            Settlement& st = g.S.at(seat);
-            for (auto [key, field] : {std::pair<const char*, int*>{"walls", &st.walls},
-                                      {"towers", &st.towers},
-                                      {"moat", &st.moat},
-                                      {"pits", &st.pits},
-                                      {"oil", &st.oil}})
-                if (args_.has(key)) *field = std::clamp(num(key, 0), 0, 10);
-            if (args_.has("gar")) st.gar = unit_list(args_.get("gar"));
-        }
-        if (has_seat && args_.has("sdmg")) {
-            g._set_damage(seat, std::clamp(real("sdmg", 0), 0.0, 1.0));
-            if (args_.has("srep")) {
-                set_gold(5000);
-                set_local(seat, 2500);
-                std::printf("repair: %s\n", g.start_repair(seat).c_str());
-            }
-        }
-        if (args_.has("wilds")) wilds_scene();
-        if (has_seat && args_.has("own")) own_nearest(seat);
-        g._invalidate();
-        g.pending_battles = Var::array();
-        if (args_.has("paused")) g.paused = true;
-        main_->show_game();
-        if (args_.has("soak")) soak(num("soak", 600), num("every", 60));
-        QPointer<TestRunner> self(this);
-        QTimer::singleShot(16, this, [self] {
-            if (self) self->after_game_shown();
-        });
+        if (m % 30 == 0) std::printf("--- minute %d\n%s\n", m, summary().c_str());
     }
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    std::printf("sim %d min took %d ms\n", mins, int(ms));
+    quit();
+}
 
-    void TestRunner::own_nearest(const std::string& seat) {
-        Game& g = main_->game();
-        const Point at = g.place_pos(seat);
-        std::vector<std::pair<double, std::string>> free;
-        for (const auto& [sid, s] : g.S)
-            if (s.owner == "free" && !s.ruin && !s.was_spot) {
-                const Point p = g.place_pos(sid);
-                free.emplace_back(std::hypot(p[0] - at[0], p[1] - at[1]), sid);
-            }
-        std::stable_sort(free.begin(), free.end());
-        const int n = std::max(0, num("own", 0));
-        for (int i = 0; i < n && i < int(free.size()); ++i)
-            g.S.at(free[std::size_t(i)].second).owner = g.me;
-        g._invalidate();
-        if (!args_.has("march") || int(free.size()) <= n) return;
-        g.S.at(seat).gar = Units{{"spearman", 80}};
-        const std::size_t t = std::min(std::size_t(n + 6), free.size() - 1);
-        const std::string aid =
-            g.send_army(g.me, seat, free[t].second, Units{{"spearman", 40}}, false, "attack");
-        for (int i = 0, k = num("marchsec", 20); i < k; ++i)
-            g.advance(1.0);
-        std::printf("march: %s %s\n", aid.c_str(), g.A.contains(aid) ? "true" : "false");
-    }
+std::string TestRunner::summary() const {
+    if (!main_) return "";
+    Game& g = main_->game();
+    std::map<std::string, int> count;
+    for (const auto& [sid, s] : g.S)
+        ++count[s.ruin ? "(ruin)" : s.owner];
+    std::vector<std::pair<std::string, int>> rows(count.begin(), count.end());
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::string line;
+    for (const auto& [owner, n] : rows)
+        line += owner + ":" + std::to_string(n) + " ";
+    line += "armies " + std::to_string(g.A.size()) + " carts " + std::to_string(g.C.size()) + " offers " +
+            std::to_string(g.offers().size());
+    return line;
+}
 
-    void TestRunner::after_game_shown() {
-        if (!main_ || !main_->gs()) return;
-        Game& g = main_->game();
-        GameScreen* gs = main_->gs();
-        std::string sel = args_.has("sel") ? args_.get("sel") : scene_sel_;
-        if (sel == "seat") sel = g.P().seat;
-        if (sel == "site") sel = first_site_of_region();
-        const double zoom = real("zoom", 1.8);
-        if (!sel.empty()) {
-            // Centred at the zoom asked for, not the closer one a click's selection would take.
-            if (gs->map) {
-                gs->map->center_on(sel, zoom);
-                gs->map->set_selected(sel);
-            }
-            gs->show_place(sel, args_.has("tab") ? args_.get("tab") : "town");
-        } else if (args_.has("zoom") && gs->map) {
-            std::string at = args_.has("center") ? args_.get("center") : scene_center_;
-            if (at.empty() || at == "seat") at = g.P().seat;
-            gs->map->center_on(at, zoom);
-        }
-        if (args_.has("dlg")) open_dialog(args_.get("dlg"), sel);
-    }
-
-    std::string TestRunner::first_site_of_region() const {
-        const Game& g = main_->game();
-        const auto it = g.SET.find(g.P().seat);
-        if (it == g.SET.end()) return "";
-        for (const auto& oid : g.site_ids)
-            if (g.SITES.at(oid).region == it->second.region) return oid;
-        return "";
-    }
-
-    void TestRunner::wilds_scene() {
-        Game& g = main_->game();
-        if (!g.wilds) return;
-        Wilds& w = *g.wilds;
-        // 1. A camp quietly made 26 to 36 map units from one of the player's towns.
-        std::string camp;
-        for (int i = 0; i < 20 && camp.empty(); ++i) {
-            const auto spot = w._spot_near_player(26.0, 36.0, Wilds::CAMP_CLEAR, 8.0, 3.0, 20.0);
-            if (spot) camp = w.spawn_camp(false, true, spot->first);
-        }
-        // 2. Its band and its hoard.
-        if (!camp.empty() && g.O.contains(camp)) {
-            const int band = std::clamp(num("band", 12), 0, 10000);
-            SiteState& o = g.O.find(camp).value();
-            o.gar = Units{};
-            if (band > 0) o.gar.add("brigand", band);
-            if (band / 2 > 0) o.gar.add("outlaw_archer", band / 2);
-            Wilds::_set_lvl(o);
-            o.store = Goods{};
-            o.store.gold() = 140;
-            o.store[1] = 90;
-            o.store[2] = 60;
-        }
-        // 3. The find nearest the seat within 60 map units, else a new one, else (the world holds
-        // as many finds as it may) the nearest anywhere.
-        const Point at = g.place_pos(g.P().seat);
-        const auto nearest = [&](double within) {
-            std::string out;
-            double best = 1e18;
-            for (const auto& fid : w.finds_near(at, within)) {
-                const Point p = w.find_pos(fid);
-                const double d = std::hypot(p[0] - at[0], p[1] - at[1]);
-                if (d < best) {
-                    best = d;
-                    out = fid;
-                }
-            }
-            return out;
-        };
-        std::string find = nearest(60.0);
-        for (int i = 0; i < 20 && find.empty(); ++i)
-            find = w.spawn_find(true, true);
-        if (find.empty()) find = nearest(1e6);
-        // 4.
-        const std::string wsel = args_.get("wsel");
-        if (wsel == "camp")
-            scene_sel_ = camp;
-        else if (wsel == "find")
-            scene_sel_ = find;
-        if (scene_sel_.empty() && !camp.empty()) scene_center_ = g.P().seat;
-        std::printf("wilds: camp %s find %s\n", camp.c_str(), find.c_str());
-    }
-
-    std::string TestRunner::second_of_region() const {
-        const Game& g = main_->game();
-        const std::string seat = g.P().seat;
-        const auto it = g.SET.find(seat);
-        if (it == g.SET.end()) return "";
-        for (const auto& sid : g.settlement_ids)
-            if (sid != seat && g.SET.at(sid).region == it->second.region && !g.is_ruin(sid)) return sid;
-        return "";
-    }
-
-    void TestRunner::open_dialog(const std::string& which, const std::string& sel) {
-        GameScreen* gs = main_->gs();
-        Game& g = main_->game();
-        const std::string seat = g.P().seat;
-        const std::string other = second_of_region();
-        // A made-up attack of the seat's garrison on the second settlement of its region, waiting.
-        const auto made_up_attack = [&]() {
-            Var b = Var::object();
-            b["id"] = "tp";
-            b["region"] = other;
-            b["att"] = g.me;
-            b["def"] = g.place_owner(other);
-            b["aunits"] = save_value(g.place_gar(seat));
-            b["dunits"] = save_value(g.place_gar(other));
-            b["from"] = seat;
-            b["kind"] = "army";
-            b["mode"] = "attack";
-            g.pending_battles.push_back(b);
-            return b;
-        };
-        if (which == "welcome") {
-            Dlg::welcome(gs);
-        } else if (which == "diplo") {
-            Dlg::diplomacy(gs, args_.get("fid"));
-        } else if (which == "guide") {
-            Dlg::guide(gs, args_.has("topic") ? args_.get("topic") : "start");
-        } else if (which == "castle") {
-            gs->open_castle(QString::fromStdString(seat));
-
-        } else if (which == "kingdom") {
-            Dlg::kingdom(gs);
-        } else if (which == "chronicle") {
-            Dlg::chronicle(gs);
-        } else if (which == "settings") {
-            Dlg::settings(gs);
-        } else if (which == "rank") {
-            Dlg::rank_up(gs, 2);
-        } else if (which == "build") {
-            Dlg::build_menu(gs, seat, 6);
-        } else if (which == "march") {
-            if (!other.empty()) Dlg::march(gs, seat, other, "attack");
-        } else if (which == "prompt") {
-            if (!other.empty()) {
-                made_up_attack();
-                gs->check_pending();
-            }
-        } else if (which == "result") {
-            // The prompt answered by the captain, through its own button.
-            if (!other.empty()) {
-                made_up_attack();
-                gs->check_pending();
-                if (auto* b = gs->findChild<KButton*>("CaptainDecides")) b->click();
-            }
-        } else if (which == "reports") {
-            for (int i = 0; i < 2; ++i) {
-                BattleRecord r;
-                r.id = "r" + std::to_string(i);
-                r.region = seat;
-                r.att = "danes";
-                r.def = g.me;
-                r.aunits = Units{{"spearman", i == 0 ? 40 : 70}, {"archer", 20}, {"ram", 1}};
-                r.dunits = g.place_gar(seat);
-                r.kind = "raid";
-                r.mode = "raid";
-                g.apply_battle(r, g.auto_battle(r), false);
-            }
-            Dlg::reports(gs);
-        } else if (which == "report") {
-            Var rep = Var::object();
-            rep["away"] = 50000;
-            rep["gained"] = {{"gold", 900},  {"food", -120}, {"wood", 600},
-                             {"stone", 200}, {"iron", 40},   {"coal", 12}};
-            rep["battles"] =
-                Var::array({{{"text", "The defenders of St Corvellan's Zizuze beat back the Danish Vikings!"},
-                             {"won", true}}});
-            rep["built"] = 3;
-            rep["trained"] = 40;
-            rep["news"] = Var::array({"The House of Mercia took Tamworth from the Free Lords."});
-            rep["lost"] = Var::array();
-            Dlg::offline_report(gs, rep);
-        } else if (which == "event") {
-            g._random_event();
-        } else if (which == "carts") {
-            // A second town of the player's and a Market at the seat, with goods to send.
-            if (!other.empty()) {
-                g._change_owner(other, g.me, Units{{"spearman", 4}});
-                Settlement& s = g.S.at(seat);
-                for (auto& p : s.slots)
-                    if (p.b.empty()) {
-                        p = Plot{"market", 2};
-                        break;
-                    }
-                Goods d;
-                for (std::size_t i = 1; i < Goods::N; ++i)
-                    d[i] = 300;
-                g.gain_at(seat, d);
-                g._invalidate();
-                Dlg::send_carts(gs, seat);
-            }
-        } else if (which == "gather") {
-            if (g.wilds && g.wilds->is_find(sel)) Dlg::gather(gs, sel);
-        } else if (which == "demand") {
-            if (!g.wilds) return;
-            for (const auto& [oid, c] : g.wilds->camps) {
-                if (!g.wilds->camp_live(oid)) continue;
-                Var d = Var::object();
-                d["oid"] = oid;
-                d["town"] = seat;
-                d["gold"] = g.wilds->demand_cost(oid);
-                d["t"] = g.clock;
-                d["exp"] = g.clock + Wilds::DEMAND_WAIT;
-                g.wilds->set_demand(d);
-                Dlg::camp_demand(gs, d);
-                break;
-            }
-        } else if (which == "claim") {
-            for (const auto& oid : g.site_ids)
-                if (g.claim_check(seat, oid).empty()) {
-                    Dlg::claim(gs, oid);
-                    break;
-                }
-        } else if (which == "found") {
-            std::string ruin;
-            for (const auto& sid : g.settlement_ids)
-                if (g.is_ruin(sid) && g.found_check(seat, sid).empty()) {
-                    ruin = sid;
-                    break;
-                }
-            if (ruin.empty()) ruin = other;
-            if (!ruin.empty()) Dlg::_found_win(gs, seat, ruin);
-        } else if (which == "intercept") {
-            // A made-up column of the second town's owner marching on the seat.
-            if (!other.empty()) {
-                Army a;
-                a.id = g._new_id("a");
-                a.owner = g.place_owner(other);
-                a.units = Units{{"spearman", 30}, {"archer", 12}};
-                a.pts = {g.place_pos(other), g.place_pos(seat)};
-                a.legs = {300.0};
-                a.mode = "attack";
-                a.kind = "army";
-                a.target = seat;
-                a.from = other;
-                const std::string aid = a.id;
-                g.A.insert_or_assign(aid, std::move(a));
-                g.army_changed.emit();
-                Dlg::intercept(gs, aid);
-            }
-        }
-    }
-
-    void TestRunner::run_offline() {
-        Game& g = main_->game();
-        Var opts = Var::object();
-        opts["name"] = "Away";
-        opts["start"] = args_.has("start") ? args_.get("start") : "cornwall";
-        if (const std::string why = g.new_game(opts); !why.empty()) {
-            std::printf("new game: %s\n", why.c_str());
-            quit();
-            return;
-        }
-        g.save_game();
-        const double hours = real("hours", 24);
-        const auto t0 = std::chrono::steady_clock::now();
-        const Var rep = g.run_offline(hours * 3600.0);
-        const auto ms =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
-                .count();
-        std::printf("offline %.1fh took %d ms\n", hours, int(ms));
-        const auto list = [&rep](const char* k) { return rep.contains(k) ? rep[k] : Var::array(); };
-        std::printf("battles: %d lost: %s taken: %s\n", int(list("battles").size()),
-                    join_list(list("lost")).c_str(), join_list(list("taken")).c_str());
-        std::printf("player towns: %d men: %d\n", int(g.settlements_of(g.me).size()), g.faction_men(g.me));
-        std::printf("%s\n", summary().c_str());
-        quit();
-    }
-
-    void TestRunner::run_sim() {
-        Game& g = main_->game();
-        Var opts = Var::object();
-        opts["name"] = "Sim";
-        opts["start"] = args_.has("start") ? args_.get("start") : "cornwall";
-        opts["nosave"] = true;
-        if (const std::string why = g.new_game(opts); !why.empty()) {
-            std::printf("new game: %s\n", why.c_str());
-            quit();
-            return;
-        }
-        const int mins = num("mins", 120);
-        const auto t0 = std::chrono::steady_clock::now();
-        for (int m = 1; m <= mins; ++m) {
-            for (int i = 0; i < 12; ++i) {
-                g.advance(5.0);
-                g._resolve_pending_battles();
-            }
-            if (m % 30 == 0) std::printf("--- minute %d\n%s\n", m, summary().c_str());
-        }
-        const auto ms =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
-                .count();
-        std::printf("sim %d min took %d ms\n", mins, int(ms));
-        quit();
-    }
-
-    std::string TestRunner::summary() const {
-        if (!main_) return "";
-        Game& g = main_->game();
-        std::map<std::string, int> count;
-        for (const auto& [sid, s] : g.S)
-            ++count[s.ruin ? "(ruin)" : s.owner];
-        std::vector<std::pair<std::string, int>> rows(count.begin(), count.end());
-        std::stable_sort(rows.begin(), rows.end(),
-                         [](const auto& a, const auto& b) { return a.second > b.second; });
-        std::string line;
-        for (const auto& [owner, n] : rows)
-            line += owner + ":" + std::to_string(n) + " ";
-        line += "armies " + std::to_string(g.A.size()) + " carts " + std::to_string(g.C.size()) + " offers " +
-                std::to_string(g.offers().size());
-        return line;
-    }
-
-    void TestRunner::soak(int secs, int every) {
-        // The game plays on as a player would leave it; its resident memory is printed every `every`
-        // seconds of play (at 0 too) and the run ends after `secs`.
-        every = std::max(1, every);
-        const auto rss_kb = [] {
-            FILE* f = std::fopen("/proc/self/status", "r");
-            long kb = -1;
-            if (!f) return kb;
-            char line[256];
-            while (std::fgets(line, sizeof line, f))
-                if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) break;
-            std::fclose(f);
-            return kb;
-        };
-        auto* timer = new QTimer(this);
-        auto played = std::make_shared<int>(0);
-        const auto report = [rss_kb, played] {
-            std::printf("rss %d %ld\n", *played, rss_kb());
-            std::fflush(stdout);
-        };
+void TestRunner::soak(int secs, int every) {
+    // The game plays on as a player would leave it; its resident memory is printed every `every`
+    // seconds of play (at 0 too) and the run ends after `secs`.
+    every = std::max(1, every);
+    const auto rss_kb = [] {
+        FILE* f = std::fopen("/proc/self/status", "r");
+        long kb = -1;
+        if (!f) return kb;
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) break;
+        std::fclose(f);
+        return kb;
+    };
+    auto* timer = new QTimer(this);
+    auto played = std::make_shared<int>(0);
+    const auto report = [rss_kb, played] {
+        std::printf("rss %d %ld\n", *played, rss_kb());
+        std::fflush(stdout);
+    };
+    report();
+    connect(timer, &QTimer::timeout, this, [this, played, report, secs, every] {
+        *played += every;
         report();
-        connect(timer, &QTimer::timeout, this, [this, played, report, secs, every] {
-            *played += every;
-            report();
-            if (*played >= secs) quit();
-        });
-        timer->start(every * 1000);
-    }
+        if (*played >= secs) quit();
+    });
+    timer->start(every * 1000);
+}
 
-    void TestRunner::frame() {
-        ++frames;
-        if (done || shot_at < 0 || frames != shot_at) return;
-        done = true;
-        shoot();
-        quit();
-    }
+void TestRunner::frame() {
+    ++frames;
+    if (done || shot_at < 0 || frames != shot_at) return;
+    done = true;
+    shoot();
+    quit();
+}
 
-    void TestRunner::print_probes() const {
-        if (!main_) return;
-        // Where named controls stand in the window, for checks of the screenshot.
-        for (const char* name : {"RaiseBanner", "TopBar", "QuestPanel", "Ticker", "TitleColumn", "PlacePanel",
-                                 "PanelTabs", "Row_keep", "DialogPanel"}) {
-            for (QWidget* w : main_->findChildren<QWidget*>(name)) {
-                if (!w->isVisible()) continue;
-                const QPoint at = w->mapTo(main_, QPoint(0, 0));
-                std::printf("widget %s %d %d %d %d\n", name, at.x(), at.y(), w->width(), w->height());
-                break;
-            }
+void TestRunner::print_probes() const {
+    if (!main_) return;
+    // Where named controls stand in the window, for checks of the screenshot.
+    for (const char* name : {"RaiseBanner", "TopBar", "QuestPanel", "Ticker", "TitleColumn", "PlacePanel",
+                             "PanelTabs", "Row_keep", "DialogPanel"}) {
+        for (QWidget* w : main_->findChildren<QWidget*>(name)) {
+            if (!w->isVisible()) continue;
+            const QPoint at = w->mapTo(main_, QPoint(0, 0));
+            std::printf("widget %s %d %d %d %d\n", name, at.x(), at.y(), w->width(), w->height());
+            break;
         }
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (!w->isVisible() || (w->windowFlags() & Qt::WindowType_Mask) != Qt::Popup) continue;
-            const QPoint at = w->mapToGlobal(QPoint(0, 0)) - main_->mapToGlobal(QPoint(0, 0));
-            std::printf("popup %d %d %d %d\n", at.x(), at.y(), w->width(), w->height());
-        }
-        std::printf("window %d %d scale %.3f\n", main_->width(), main_->height(), K::scale());
     }
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || (w->windowFlags() & Qt::WindowType_Mask) != Qt::Popup) continue;
+        const QPoint at = w->mapToGlobal(QPoint(0, 0)) - main_->mapToGlobal(QPoint(0, 0));
+        std::printf("popup %d %d %d %d\n", at.x(), at.y(), w->width(), w->height());
+    }
+    std::printf("window %d %d scale %.3f\n", main_->width(), main_->height(), K::scale());
+}
 
-    void TestRunner::shoot() {
-        if (!main_) return;
-        if (QGuiApplication::platformName() == "minimal") return; // a headless display draws nothing
-        print_probes();
-        // The screen's own pixels, so that popups (separate windows) show as the player sees them.
-        QScreen* screen = main_->QWidget::screen();
-        const QPoint at = main_->mapToGlobal(QPoint(0, 0));
-        QPixmap shot;
-        if (screen) shot = screen->grabWindow(0, at.x(), at.y(), main_->width(), main_->height());
-        if (shot.isNull() || shot.size() != main_->size() * main_->devicePixelRatioF()) shot = main_->grab();
-        if (shot.save(QString::fromStdString(out), "PNG"))
-            std::printf("saved %s\n", out.c_str());
-        else
-            std::printf("could not save %s\n", out.c_str());
-        std::fflush(stdout);
-    }
+void TestRunner::shoot() {
+    if (!main_) return;
+    if (QGuiApplication::platformName() == "minimal") return; // a headless display draws nothing
+    print_probes();
+    // The screen's own pixels, so that popups (separate windows) show as the player sees them.
+    QScreen* screen = main_->QWidget::screen();
+    const QPoint at = main_->mapToGlobal(QPoint(0, 0));
+    QPixmap shot;
+    if (screen) shot = screen->grabWindow(0, at.x(), at.y(), main_->width(), main_->height());
+    if (shot.isNull() || shot.size() != main_->size() * main_->devicePixelRatioF()) shot = main_->grab();
+    if (shot.save(QString::fromStdString(out), "PNG"))
+        std::printf("saved %s\n", out.c_str());
+    else
+        std::printf("could not save %s\n", out.c_str());
+    std::fflush(stdout);
+}
 
-    void TestRunner::quit() {
-        done = true;
-        std::fflush(stdout);
-        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-    }
+void TestRunner::quit() {
+    done = true;
+    std::fflush(stdout);
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+}
 
 } // namespace zz
