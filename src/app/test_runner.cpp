@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -19,11 +20,13 @@
 #include <QWindow>
 
 #include "app/main_scene.h"
+#include "app/update_ui.h"
 #include "art/unit_art.h"
 #include "battle/battle_record.h"
 #include "core/defs.h"
 #include "core/game.h"
 #include "core/site_state.h"
+#include "net/updater.h"
 #include "sim/ai.h"
 #include "sim/letters.h"
 #include "sim/wilds.h"
@@ -113,6 +116,8 @@ void TestRunner::run(Main* m, const UserArgs& a) {
         }
     } else if (mode_ == "game") {
         build_game();
+    } else if (mode_ == "update") {
+        show_update_face();
     } else if (mode_ == "offline") {
         run_offline();
     } else if (mode_ == "sim") {
@@ -203,6 +208,50 @@ void TestRunner::run(Main* m, const UserArgs& a) {
             std::printf("shot: %s\n", out.c_str());
         quit();
     }
+}
+
+void TestRunner::show_update_face() {
+    Updater* up = main_->updater();
+    if (!up) {
+        std::printf("update: no updater\n");
+        quit();
+        return;
+    }
+    // A folder of its own, so the picture touches no real update.
+    up->dir = std::filesystem::temp_directory_path() / "zz_update_face";
+    up->test_shipped = true;
+    up->test_no_quit = true;
+    const std::string face = args_.has("face") ? args_.get("face") : "offer";
+    up->offer =
+        Var{{"version", "1.9.3"},
+            {"code", 10903},
+            {"notes", Var::array({"The roads of the Welsh March are mended and carts go faster on them.",
+                                  "Sheriffs answer letters sooner.", "Fewer wolves in the Peak in winter."})},
+            {"size", 48200000},
+            {"file", "zizuze-1.9.3.pck"},
+            {"sha256", ""},
+            {"again", face == "again"}};
+    up->state = face == "again" || face == "back" ? "offer" : face;
+    if (face == "failed") up->why = "The download stopped half way. Try again when the internet is steadier.";
+    if (face == "error")
+        up->why = "The game's server did not answer. Is this device on the internet? Try again later.";
+    if (face == "fetching") up->test_progress(19500000);
+    if (face == "back" || args_.has("mounted")) {
+        up->boot.mounted = "1.9.3";
+        up->boot.installed = "1.9.2";
+    }
+    main_->show_title();
+    if (face == "back")
+        UpdateUI::confirm_back(main_->screen(), up);
+    else if (face == "notice")
+        UpdateUI::notice(main_->screen(), "The Update Was Put Aside", QString::fromStdString([&] {
+                             up->boot.note = "damaged";
+                             up->boot.was = "1.9.3";
+                             up->boot.mounted.clear();
+                             return up->boot_notice();
+                         }()));
+    else if (!args_.has("corner"))
+        UpdateUI::window(main_->screen(), up);
 }
 
 void TestRunner::shoot_town() {

@@ -36,6 +36,8 @@ public:
 
 private:
     void build_game();
+    // The update corner and version window in one face, from an updater set up for the picture.
+    void show_update_face();
     // The value `town`: a settlement's 3D model or castle, shot offscreen.
     void shoot_town();
     void after_game_shown();

@@ -362,13 +362,17 @@ void TitleScreen::confirm_new_realm() {
 }
 
 void TitleScreen::newer_notice() {
-    std::function<void()> close;
-    Window w = closable("A Realm from a Newer Version", 620, close);
     const QString text =
         QString("This realm was last played with a newer version of the game (%1). This is version "
                 "%2, which cannot open it - but the realm is kept safe, just as it was.")
             .arg(qs(summary_ ? summary_->newer : std::string("a newer one")),
                  QString::fromLatin1(Defs::VERSION.data(), int(Defs::VERSION.size())));
+    if (show_newer) {
+        show_newer("A Realm from a Newer Version", text);
+        return;
+    }
+    std::function<void()> close;
+    Window w = closable("A Realm from a Newer Version", 620, close);
     w.body->add(K::wrap_label(text, 19, K::C_INK, 560));
     w.footer->add(K::button("Close", close));
     w.root->setProperty("window", "NewerNotice");
