@@ -374,6 +374,7 @@ void TestRunner::build_game() {
         if (int(0.3 * n) > 0) w.add("archer", int(0.3 * n));
         if (int(0.2 * n) > 0) w.add("knight", int(0.2 * n));
         g.S.at(seat).wounded = w;
+        g._mark_busy(seat);
     }
     if (args_.has("gold")) set_gold(std::max(0.0, real("gold", 0)));
     if (has_seat) {
