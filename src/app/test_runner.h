@@ -39,6 +39,7 @@ private:
     // The value `town`: a settlement's 3D model or castle, shot offscreen.
     void shoot_town();
     void after_game_shown();
+    void enter_views();
     // The value of `dlg`: a window opened on the game screen.
     void open_dialog(const std::string& which, const std::string& sel);
     std::string second_of_region() const;
