@@ -24,6 +24,7 @@
 #include "three/ground.h"
 #include "three/stage.h"
 #include "ui/game_screen.h"
+#include "ui/gl_port.h"
 #include "ui/kit.h"
 #include "ui/touch.h"
 #include "ui/town_life.h"
@@ -101,7 +102,7 @@ const std::vector<CastleView::Tool>& CastleView::tools() {
     return t;
 }
 
-CastleView::CastleView(Game& g, QWidget* parent) : QOpenGLWidget(parent), g_(g) {
+CastleView::CastleView(Game& g, QWidget* parent) : QWidget(parent), g_(g) {
     setObjectName("CastleView");
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
@@ -113,19 +114,21 @@ CastleView::CastleView(Game& g, QWidget* parent) : QOpenGLWidget(parent), g_(g) 
     clock_.start();
     connect(&frame_, &QTimer::timeout, this, [this] {
         step(std::clamp(clock_.restart() / 1000.0, 0.0, 0.1));
-        if (isVisible()) update();
+        if (port_ && isVisible()) port_->update();
     });
     frame_.start(16);
-}
-
-CastleView::~CastleView() {
-    if (r_) {
-        makeCurrent();
-        r_->forget(view_);
-        r_.reset();
-        doneCurrent();
+    if (GlPort::usable()) {
+        port_ = new GlPort(this);
+        port_->lower();
+        port_->setup = [this](gl::View& v) {
+            v.world = &world_;
+            v.cam = camera();
+            v.ease_by_detail(Touch::detail());
+        };
     }
 }
+
+CastleView::~CastleView() = default;
 
 void CastleView::open(const std::string& id) {
     sid = id;
@@ -420,6 +423,8 @@ void CastleView::_build_hud() {
 
 void CastleView::_layout_hud() {
     if (!top_) return;
+    for (QWidget* w : {top_, chips_, left_, tool_list_, troop_list_, bottom_, right_})
+        if (w->layout()) w->layout()->activate();
     const int w = width(), h = height();
     top_->adjustSize();
     top_->setGeometry(0, K::u(12), w, top_->sizeHint().height());
@@ -485,6 +490,7 @@ void CastleView::_refresh_hud() {
         auto* l = K::label(QString("%1  %2 / %3").arg(name).arg(u).arg(a), 18, c);
         l->setStyleSheet("background: rgba(30,22,14,0.7); border-radius: 6px; padding: 3px 10px;");
         cl->addWidget(l);
+        l->show();
         (void)icon;
     }
     // Tools.
@@ -502,6 +508,7 @@ void CastleView::_refresh_hud() {
         b->setToolTip(Touch::words(t.hint));
         b->setProperty("tool", qs(id));
         tl->addWidget(b);
+        b->show();
     }
     for (std::size_t k = 0; k < amount_btns_.size(); ++k) {
         const int n = k == 0 ? 1 : k == 1 ? 3 : 8;
@@ -535,6 +542,7 @@ void CastleView::_refresh_hud() {
                           .arg(mine[std::string(u)])
                           .arg(n));
         ul->addWidget(b);
+        b->show();
     }
     if (!any)
         ul->addWidget(K::wrap_label("No soldiers here yet. Train some at the Barracks and the Archery Range.",
@@ -795,16 +803,17 @@ void CastleView::keyPressEvent(QKeyEvent* e) {
              k == Qt::Key_A || k == Qt::Key_D || k == Qt::Key_W || k == Qt::Key_S)
         keys_.insert(k);
     else
-        QOpenGLWidget::keyPressEvent(e);
+        QWidget::keyPressEvent(e);
 }
 
 void CastleView::keyReleaseEvent(QKeyEvent* e) {
     if (!e->isAutoRepeat()) keys_.remove(e->key());
-    QOpenGLWidget::keyReleaseEvent(e);
+    QWidget::keyReleaseEvent(e);
 }
 
 void CastleView::resizeEvent(QResizeEvent* e) {
-    QOpenGLWidget::resizeEvent(e);
+    QWidget::resizeEvent(e);
+    if (port_) port_->setGeometry(rect());
     _layout_hud();
 }
 
@@ -859,26 +868,10 @@ bool CastleView::event(QEvent* e) {
         e->accept();
         return true;
     }
-    return QOpenGLWidget::event(e);
+    return QWidget::event(e);
 }
 
 // --- drawing --------------------------------------------------------------------------------
-
-void CastleView::initializeGL() {
-    r_ = std::make_unique<gl::Renderer>();
-    r_->init();
-}
-
-void CastleView::paintGL() {
-    if (!r_) return;
-    const qreal dpr = devicePixelRatioF();
-    view_.world = &world_;
-    view_.cam = camera();
-    view_.size = QSize(int(width() * dpr), int(height() * dpr));
-    view_.ease_by_detail(Touch::detail());
-    r_->render(view_);
-    r_->blit(view_, defaultFramebufferObject(), view_.size);
-}
 
 QImage CastleView::shoot(QSize sz, std::string* why) {
     auto r = gl::Renderer::offscreen();

@@ -11,9 +11,9 @@
 #include <string>
 
 #include <QElapsedTimer>
-#include <QOpenGLWidget>
 #include <QSet>
 #include <QTimer>
+#include <QWidget>
 
 #include "core/game_signals.h"
 #include "three/gl/scene.h"
@@ -33,7 +33,9 @@ namespace gl {
 class Renderer;
 }
 
-class CastleView : public QOpenGLWidget {
+class GlPort;
+
+class CastleView : public QWidget {
     Q_OBJECT
 public:
     struct Tool {
@@ -82,8 +84,6 @@ Q_SIGNALS:
     void closed();
 
 protected:
-    void initializeGL() override;
-    void paintGL() override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
@@ -113,8 +113,7 @@ private:
     gl::Node* cursor_ = nullptr;
     GroundMap gmap_;
     std::vector<TownModel::PlotRec> plots_;
-    std::unique_ptr<gl::Renderer> r_;
-    gl::View view_;
+    GlPort* port_ = nullptr;
     QTimer frame_;
     QElapsedTimer clock_;
     Connection region_;

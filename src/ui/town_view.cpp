@@ -19,6 +19,7 @@
 #include "three/ground.h"
 #include "three/noise.h"
 #include "three/stage.h"
+#include "ui/gl_port.h"
 #include "ui/kit.h"
 #include "ui/touch.h"
 #include "ui/town_life.h"
@@ -91,7 +92,7 @@ gl::MeshPtr ring_mesh() {
 
 } // namespace
 
-TownView::TownView(Game& g, QWidget* parent, bool cine) : QOpenGLWidget(parent), cinematic(cine), g_(g) {
+TownView::TownView(Game& g, QWidget* parent, bool cine) : QWidget(parent), cinematic(cine), g_(g) {
     setObjectName("TownView");
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
@@ -121,19 +122,26 @@ TownView::TownView(Game& g, QWidget* parent, bool cine) : QOpenGLWidget(parent),
     connect(&frame_, &QTimer::timeout, this, [this] {
         const double dt = std::clamp(clock_.restart() / 1000.0, 0.0, 0.1);
         step(dt);
-        if (isVisible()) update();
+        if (port_ && isVisible()) port_->update();
     });
     frame_.start(16);
-}
-
-TownView::~TownView() {
-    if (r_) {
-        makeCurrent();
-        r_->forget(view_);
-        r_.reset();
-        doneCurrent();
+    if (GlPort::usable()) {
+        port_ = new GlPort(this);
+        port_->lower();
+        port_->setup = [this](gl::View& v) {
+            v.world = &world_;
+            v.cam = camera();
+            v.ease_by_detail(Touch::detail());
+        };
     }
 }
+
+void TownView::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    if (port_) port_->setGeometry(rect());
+}
+
+TownView::~TownView() = default;
 
 std::uint32_t TownView::seed() const {
     return TownBuilder::seed_of(sid);
@@ -627,7 +635,7 @@ void TownView::wheelEvent(QWheelEvent* e) {
 }
 
 void TownView::keyPressEvent(QKeyEvent* e) {
-    if (cinematic) return QOpenGLWidget::keyPressEvent(e);
+    if (cinematic) return QWidget::keyPressEvent(e);
     const int k = e->key();
     if (k == Qt::Key_Q)
         _want_yaw += PI / 4;
@@ -637,17 +645,17 @@ void TownView::keyPressEvent(QKeyEvent* e) {
              k == Qt::Key_A || k == Qt::Key_D || k == Qt::Key_W || k == Qt::Key_S)
         keys_.insert(k);
     else
-        return QOpenGLWidget::keyPressEvent(e);
+        return QWidget::keyPressEvent(e);
 }
 
 void TownView::keyReleaseEvent(QKeyEvent* e) {
     if (!e->isAutoRepeat()) keys_.remove(e->key());
-    QOpenGLWidget::keyReleaseEvent(e);
+    QWidget::keyReleaseEvent(e);
 }
 
 void TownView::leaveEvent(QEvent* e) {
     keys_.clear();
-    QOpenGLWidget::leaveEvent(e);
+    QWidget::leaveEvent(e);
 }
 
 bool TownView::event(QEvent* e) {
@@ -685,29 +693,10 @@ bool TownView::event(QEvent* e) {
         e->accept();
         return true;
     }
-    return QOpenGLWidget::event(e);
+    return QWidget::event(e);
 }
 
 // --- drawing --------------------------------------------------------------------------------
-
-void TownView::initializeGL() {
-    r_ = std::make_unique<gl::Renderer>();
-    r_->init();
-}
-
-void TownView::resizeGL(int, int) {}
-
-void TownView::paintGL() {
-    if (!r_) return;
-    const qreal dpr = devicePixelRatioF();
-    view_.world = &world_;
-    view_.cam = camera();
-    view_.size = QSize(int(width() * dpr), int(height() * dpr));
-    view_.ease_by_detail(Touch::detail());
-    view_.msaa = std::min(view_.msaa, 4);
-    r_->render(view_);
-    r_->blit(view_, defaultFramebufferObject(), view_.size);
-}
 
 QImage TownView::shoot(QSize sz, std::string* why) {
     auto r = gl::Renderer::offscreen();

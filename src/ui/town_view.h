@@ -13,9 +13,9 @@
 #include <vector>
 
 #include <QElapsedTimer>
-#include <QOpenGLWidget>
 #include <QSet>
 #include <QTimer>
+#include <QWidget>
 
 #include "core/game_signals.h"
 #include "core/rng.h"
@@ -33,7 +33,9 @@ namespace gl {
 class Renderer;
 }
 
-class TownView : public QOpenGLWidget {
+class GlPort;
+
+class TownView : public QWidget {
     Q_OBJECT
 public:
     explicit TownView(Game& g, QWidget* parent = nullptr, bool cinematic = false);
@@ -129,9 +131,7 @@ Q_SIGNALS:
     void plot_clicked(const QString& sid, const QString& key, int idx);
 
 protected:
-    void initializeGL() override;
-    void paintGL() override;
-    void resizeGL(int w, int h) override;
+    void resizeEvent(QResizeEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
@@ -162,8 +162,7 @@ private:
     gl::Node* ground_node_ = nullptr;
     gl::Node* ring_ = nullptr;
     GroundMap gmap_;
-    std::unique_ptr<gl::Renderer> r_;
-    gl::View view_;
+    GlPort* port_ = nullptr;
     QLabel* tip_ = nullptr;
     QTimer frame_;
     QElapsedTimer clock_;

@@ -62,7 +62,7 @@ TEST_F(TownViewTest, PicksThePlotTheKeepAndNothingInTheSky) {
     const auto keep = v._pick(on_screen(v, v.town.keep_pos));
     ASSERT_TRUE(keep);
     EXPECT_EQ(keep->key, "keep");
-    EXPECT_EQ(v.tip_text(*keep).right(19), "- click to upgrade");
+    EXPECT_TRUE(v.tip_text(*keep).endsWith(" - click to upgrade")) << v.tip_text(*keep).toStdString();
     // Looking level at the horizon finds nothing.
     v.cam_pitch = 0.2;
     EXPECT_FALSE(v._pick(QPointF(640, 100)));
@@ -165,13 +165,14 @@ TEST(TownLifeTest, FiguresSpreadOverTheKindsInProportion) {
     EXPECT_EQ(TownLife::per_figure(10), 2);
     EXPECT_EQ(TownLife::per_figure(700), 10);
     EXPECT_EQ(TownLife::per_figure(5000), 12);
-    const auto posts = TownLife::post(Units{{"spearman", 30}, {"archer", 10}}, 5, 4);
-    ASSERT_EQ(posts.size(), 4u);
+    // Eight spearmen's figures and two archers' on five spots: one archer among them.
+    const auto posts = TownLife::post(Units{{"spearman", 40}, {"archer", 10}}, 5, 5);
+    ASSERT_EQ(posts.size(), 5u);
     int archers = 0;
     for (const auto& p : posts)
         archers += p.kind == "archer";
     EXPECT_EQ(archers, 1);
-    EXPECT_EQ(posts.back().spot, 3);
+    EXPECT_EQ(posts.back().spot, 4);
     EXPECT_EQ(CastleView::per_figure(170), 1);
     EXPECT_EQ(CastleView::per_figure(171), 2);
     EXPECT_EQ(CastleView::per_figure(340), 2);
