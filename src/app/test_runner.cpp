@@ -89,6 +89,14 @@ void TestRunner::run(Main* m, const UserArgs& a) {
     out = args_.has("out") ? args_.get("out") : "/tmp/shot.png";
     mode_ = args_.get("test");
     if (mode_ == "title") {
+        if (args_.has("world")) {
+            // A realm in memory, so that the title shows its seat in 3D behind the menu.
+            Var opts = Var::object();
+            opts["name"] = "Corvellan";
+            opts["start"] = args_.has("start") ? args_.get("start") : "cornwall";
+            opts["nosave"] = true;
+            m->game().new_game(opts);
+        }
         m->show_title();
     } else if (mode_ == "newgame") {
         m->show_new();

@@ -363,6 +363,7 @@ void CastleView::_build_hud() {
 
     left_ = new QWidget(this);
     left_->setObjectName("CastleTools");
+    left_->setAttribute(Qt::WA_StyledBackground, true);
     left_->setStyleSheet("#CastleTools { background: rgba(30,22,14,0.72); border-radius: 8px; }");
     auto* lv = new QVBoxLayout(left_);
     lv->addWidget(K::label("BUILD", 20, K::C_PARCH));
@@ -396,7 +397,9 @@ void CastleView::_build_hud() {
     warn_->setAlignment(Qt::AlignCenter);
     bv->addWidget(hint);
     bv->addWidget(warn_);
-    bottom_->setStyleSheet("background: rgba(20,14,8,0.6); border-radius: 8px;");
+    bottom_->setObjectName("CastleHints");
+    bottom_->setAttribute(Qt::WA_StyledBackground, true);
+    bottom_->setStyleSheet("#CastleHints { background: rgba(20,14,8,0.6); border-radius: 8px; }");
 
     right_ = new QWidget(this);
     auto* rv = new QVBoxLayout(right_);
