@@ -28,6 +28,7 @@
 #include "net/gate.h"
 #include "net/ip_key.h"
 #include "net/stand_ins.h"
+#include "net/views.h"
 #include "sim/phrase_book.h"
 
 namespace zz {
@@ -130,14 +131,15 @@ int Server::start(const std::map<std::string, std::string>& args) {
     setup.data_dir = packaged_;
     g_ = std::make_unique<Game>(setup);
     if (const int code = load_or_make_world(); code >= 0) return code;
-    // 8. The views are not in this build yet; the gate is, unless a test run asks for the stand-in.
-    if (arg("stand_ins"))
+    // 8. The real gate and views, unless a test run asks for the stand-ins.
+    if (arg("stand_ins")) {
         gate_ = std::make_unique<StandInGate>(*g_);
-    else
+        views_ = std::make_unique<StandInViews>(*g_);
+        log_.line("WARN", "running the stand-in gate and views, as the argument stand_ins asks");
+    } else {
         gate_ = std::make_unique<Gate>(*g_);
-    views_ = std::make_unique<StandInViews>(*g_);
-    log_.line("WARN", arg("stand_ins") ? "running the stand-in gate and views, as the argument stand_ins asks"
-                                       : "running the stand-in views: the views are not in this build");
+        views_ = std::make_unique<Views>(*g_);
+    }
     // 10 and 11. The account service's client; sign-up follows the setting and the service.
     signup_open_ = cfg_.signup_open;
     stand_in_accounts_ = arg("test_hooks");

@@ -251,6 +251,7 @@ private:
     // The view pass.
     long long view_frames_ = 0;
     std::size_t rr_ = 0;
+    std::size_t owe_rr_ = 0; // where the views owed after deeds go on in the next pass
 };
 
 } // namespace zz

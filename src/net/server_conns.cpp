@@ -351,6 +351,7 @@ void Server::remove(Conn& c) {
     if (it != conns_.end()) {
         const std::size_t at = std::size_t(it - conns_.begin());
         if (rr_ > at && rr_ > 0) --rr_;
+        if (owe_rr_ > at && owe_rr_ > 0) --owe_rr_;
         conns_.erase(it);
     }
 }

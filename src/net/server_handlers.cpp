@@ -294,11 +294,20 @@ void Server::views_pass() {
         views_->refresh();
         g_->see_as("");
     }
-    // 5 and 6.
+    // 5 and 6. The views owed after deeds come first, but within the budget too: a thousand players
+    // each doing deeds would otherwise spend the whole frame here. Those left over keep their mark
+    // and are served first in the next pass, from where this one stopped, so none waits long.
     const std::int64_t began = now_ms();
-    for (std::size_t k = 0; k < conns_.size(); ++k) {
-        Conn& c = *conns_[k];
+    const std::size_t n = conns_.size();
+    owe_rr_ %= n;
+    for (std::size_t k = 0, served = 0; k < n; ++k) {
+        Conn& c = *conns_[(owe_rr_ + k) % n];
         if (!c.view_soon || !c.pictured || c.closing) continue;
+        if (served > 0 && spent() >= VIEW_BUDGET_MS) {
+            owe_rr_ = (owe_rr_ + k) % n;
+            break;
+        }
+        ++served;
         c.view_soon = false;
         send_view(c);
         if (c.sync_i >= 0) {

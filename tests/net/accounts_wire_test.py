@@ -229,8 +229,8 @@ async def world(port, mail_dir, srv):
     r = await ask(ws, dict(good, region="devon"), "lord")
     check(r["ok"] is True and r["human"].startswith("h") and r["seat"], "the lord is made")
     human = r["human"]
-    me = await until(ws, lambda m: m["t"] == "v" and m["k"] == "me")
-    check(me["h"] == human, "the first picture follows the new lord")
+    begin = await until(ws, lambda m: m["t"] == "v" and m["k"] == "begin")
+    check(begin["h"] == human, "the first picture follows the new lord")
     r = await ask(ws, good, "lord")
     check(r["ok"] is False and r["err"] == "has_lord", "a second lord is refused has_lord")
 

@@ -123,6 +123,18 @@ async def login(ws, name):
     return await until(ws, lambda m: m["t"] == "auth")
 
 
+async def picture(ws):
+    """The messages of a first picture, "begin" to "ready"."""
+    out = [await until(ws, lambda m: m["t"] == "v" and m["k"] == "begin")]
+    while out[-1]["k"] != "ready":
+        out.append(await until(ws, lambda m: m["t"] == "v"))
+    return out
+
+
+def first_of(msgs, kind):
+    return next(m for m in msgs if m["k"] == kind)
+
+
 async def first_run(srv):
     # Hello and its answer.
     ws = await connect(srv)
@@ -145,13 +157,16 @@ async def first_run(srv):
     ws = await connect(srv)
     a = await login(ws, "ada")
     check(a["ok"] is True and a["human"].startswith("h") and len(a["dk"]) == 0, "a log-in is answered")
-    me = await until(ws, lambda m: m["t"] == "v" and m["k"] == "me")
-    check(me["h"] == a["human"] and me["tax"] == 1 and len(me["places"]) >= 1, "the first picture follows")
+    pic = await picture(ws)
+    begin, me, own = pic[0], first_of(pic, "me"), first_of(pic, "own")
+    check(begin["k"] == "begin" and begin["h"] == a["human"] and pic[-1]["k"] == "ready"
+          and me["P"]["tax"] == 1 and len(own["s"]) >= 1, "the first picture follows")
+    seat = me["P"]["seat"]
     await ws.send(frame({"t": "cmd", "i": 1, "f": "set_tax", "a": [2]}))
     r = await until(ws, lambda m: m["t"] == "res")
     check(r == {"t": "res", "i": 1, "ok": True, "ret": None, "err": "", "code": ""}, f"the deed is done: {r}")
-    v = await until(ws, lambda m: m["t"] == "v")
-    check(v["tax"] == 2, "its view follows")
+    v = await until(ws, lambda m: m["t"] == "v" and m["k"] == "me" and "P" in m)
+    check(v["P"]["tax"] == 2, "its view follows")
     s = await until(ws, lambda m: m["t"] == "sync")
     check(s["i"] == 1, "and then its sync")
     for cmd, code in [({"i": 2, "f": "set_tax", "a": [3.0]}, "bad_args"),
@@ -164,15 +179,19 @@ async def first_run(srv):
         check(r["ok"] is False and r["code"] == code and r["i"] == max(cmd["i"], 0), f"deed {cmd} is {code}")
 
     # A look at the lord's seat, and the deed allowance: twenty at once, and the twenty-first waits.
-    await ws.send(frame({"t": "look", "id": me["seat"]}))
+    await ws.send(frame({"t": "look", "id": seat}))
     lk = await until(ws, lambda m: m["t"] == "v" and m["k"] == "look")
-    check(lk["id"] == me["seat"] and lk["owner"] == a["human"], "a look at the seat is answered")
+    check(lk["id"] == seat and lk["own_s"]["owner"] == a["human"], "a look at the seat is answered whole")
+    await ws.send(frame({"t": "look", "id": "nowhere"}))
+    lk = await until(ws, lambda m: m["t"] == "v" and m["k"] == "look")
+    check(lk == {"t": "v", "k": "look", "id": "nowhere", "none": True}, "a look at nothing says so")
     await asyncio.sleep(2.1)  # the allowance fills up again
     for i in range(101, 122):
         await ws.send(frame({"t": "cmd", "i": i, "f": "noop", "a": []}))
     answers = {}
     while len(answers) < 21:
-        m = await until(ws, lambda m: m["t"] == "res")
+        # A sanitizer build on a loaded machine may take seconds over a frame of the whole map's views.
+        m = await until(ws, lambda m: m["t"] == "res", 15.0)
         answers[m["i"]] = m["code"]
     check(all(answers[i] == "" for i in range(101, 121)) and answers[121] == "rate",
           f"the twenty-first deed at once is answered rate ({answers[121]})")
@@ -284,8 +303,8 @@ async def second_run(srv):
           "a setting the world file lacked is named in the log")
     ws = await connect(srv)
     a = await login(ws, "ada")
-    me = await until(ws, lambda m: m["t"] == "v" and m["k"] == "me")
-    check(a["ok"] is True and me["tax"] == 2, "the lord comes back with the tax set before the stop")
+    me = first_of(await picture(ws), "me")
+    check(a["ok"] is True and me["P"]["tax"] == 2, "the lord comes back with the tax set before the stop")
     await ws.close()
 
     # Behind a web server: its forwarded address counts, and no one else's is believed.

@@ -1,0 +1,169 @@
+// The views of an online world of 2,000 human lords on the whole map, 1,000 of them connected and
+// pictured: one view pass as the server runs it every third frame (the shared refresh, then the
+// regular views of every player due, 175 ms apart), a first picture, and the bytes each player is
+// sent per second at rest.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "core/game.h"
+#include "fixtures/fixture_map.h"
+#include "fixtures/online_world.h"
+#include "net/proto.h"
+#include "net/views.h"
+
+using namespace zz;
+
+namespace {
+
+constexpr int LORDS = 2000;
+constexpr std::size_t CONNS = 1000;
+constexpr double PASS_S = 0.15; // three frames of 50 ms
+constexpr double BUDGET_MS = 35.0;
+
+struct Bench {
+    std::unique_ptr<Game> g;
+    std::unique_ptr<Views> v;
+    std::vector<std::string> players;
+    Bench() {
+        g = std::make_unique<Game>(fixture::full_map_setup());
+        if (!fixture::fill_online_world(*g, LORDS)) std::abort();
+        g->self_tick = false;
+        g->running = true;
+        g->see_as("");
+        // The lords with a castle, then lords who left, up to the connections: lords still in the world.
+        for (const auto& h : g->humans_online())
+            if (players.size() < CONNS) players.push_back(h);
+        for (const auto& h : g->humans)
+            if (players.size() < CONNS && std::find(players.begin(), players.end(), h) == players.end())
+                players.push_back(h);
+        v = std::make_unique<Views>(*g);
+        // Players come in over five seconds of game time, as they do, not all in one frame.
+        for (const auto& h : players) {
+            g->clock += 5.0 / double(CONNS);
+            v->hello(h);
+            g->see_as("");
+        }
+        last.assign(players.size(), 0);
+    }
+    // One pass as the server makes it: the shared refresh, then the regular views, round-robin from
+    // where the last pass stopped, of the players whose last view is at least 175 ms old (two passes
+    // of 150 ms), while the pass has spent less than its budget of 35 ms. The bytes sent.
+    std::size_t pass(bool encode) {
+        const auto t0 = std::chrono::steady_clock::now();
+        ++pass_no;
+        v->refresh();
+        g->see_as("");
+        std::size_t bytes = 0;
+        for (std::size_t k = 0; k < players.size() && ms_since(t0) < BUDGET_MS; ++k) {
+            rr = (rr + 1) % players.size();
+            if (pass_no - last[rr] < 2) continue;
+            last[rr] = pass_no;
+            ++served;
+            const Var msgs = v->tick(players[rr]);
+            g->see_as("");
+            if (encode)
+                for (const auto& m : msgs)
+                    bytes += Proto::encode(m, true).size();
+        }
+        return bytes;
+    }
+    std::vector<long long> last;
+    long long pass_no = 0, served = 0;
+    std::size_t rr = 0;
+    static double ms_since(std::chrono::steady_clock::time_point t) {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+    }
+};
+
+Bench& bench() {
+    static Bench* b = new Bench();
+    return *b;
+}
+
+double ms_since(std::chrono::steady_clock::time_point t) {
+    return Bench::ms_since(t);
+}
+
+} // namespace
+
+// A view pass while the world runs: the world advances by a pass's time between passes (not timed).
+// Reported: the mean, the 99th percentile and the worst pass.
+static void BM_ViewPass(benchmark::State& st) {
+    Bench& b = bench();
+    std::vector<double> ms;
+    const long long served = b.served, passes = b.pass_no;
+    for (auto _ : st) {
+        st.PauseTiming();
+        b.g->advance(PASS_S * b.g->pace);
+        b.g->_resolve_pending_battles();
+        b.g->see_as("");
+        st.ResumeTiming();
+        const auto t = std::chrono::steady_clock::now();
+        b.pass(false);
+        ms.push_back(ms_since(t));
+    }
+    std::sort(ms.begin(), ms.end());
+    st.counters["players"] = double(b.players.size());
+    // Regular views each player had per second of passes (at most one every two passes: 3.3).
+    st.counters["views_per_player_s"] =
+        double(b.served - served) / double(b.players.size()) / (double(b.pass_no - passes) * PASS_S);
+    st.counters["p50_ms"] = ms[ms.size() / 2];
+    st.counters["p90_ms"] = ms[ms.size() * 9 / 10];
+    st.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    st.counters["worst_ms"] = ms.back();
+}
+BENCHMARK(BM_ViewPass)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// A first picture for a lord entering: made afresh (the batches rebuilt), and within the ten seconds
+// in which one set of batches is reused.
+static void BM_FirstPicture(benchmark::State& st) {
+    Bench& b = bench();
+    const bool fresh = st.range(0) != 0;
+    const std::string h = b.players.front();
+    std::size_t bytes = 0;
+    for (auto _ : st) {
+        if (fresh) {
+            // The batches are made again; the shared refresh that the pass makes anyway is not counted.
+            st.PauseTiming();
+            b.g->clock += Views::HELLO_CACHE + 1.0;
+            b.v->refresh();
+            st.ResumeTiming();
+        }
+        const Var msgs = b.v->hello(h);
+        b.g->see_as("");
+        if (bytes == 0) {
+            st.PauseTiming();
+            for (const auto& m : msgs)
+                bytes += Proto::encode(m, true).size();
+            st.ResumeTiming();
+        }
+    }
+    st.counters["KB"] = double(bytes) / 1024.0;
+}
+BENCHMARK(BM_FirstPicture)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The bytes of the regular views per player per second of game time, at rest (the world's clock
+// moves, nothing else happens) and while the world runs.
+static void BM_ViewBytes(benchmark::State& st) {
+    Bench& b = bench();
+    const bool running = st.range(0) != 0;
+    std::size_t bytes = 0;
+    double secs = 0.0;
+    for (auto _ : st) {
+        if (running)
+            b.g->advance(PASS_S * b.g->pace);
+        else
+            b.g->clock += PASS_S;
+        b.g->see_as("");
+        secs += PASS_S;
+        bytes += b.pass(true);
+    }
+    st.counters["B_per_player_s"] = double(bytes) / double(b.players.size()) / secs;
+}
+BENCHMARK(BM_ViewBytes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(140);
+
+BENCHMARK_MAIN();

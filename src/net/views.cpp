@@ -1,0 +1,505 @@
+// The shared half of the views: the public table and its change log, the sweeps that keep it up to
+// date, the slow state of the world, the first-picture batches, and the index of the movers with
+// the rule of what each lord sees of them.
+#include "net/views.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "core/defs_units.h"
+#include "core/game.h"
+#include "core/geometry.h"
+#include "net/view_fields.h"
+#include "net/view_hash.h"
+#include "sim/wilds.h"
+
+namespace zz {
+
+namespace {
+
+constexpr std::array<std::string_view, 15> ARMY_PUB{"id",   "owner",   "units", "pts", "legs",
+                                                    "seg",  "t",       "mode",  "sea", "target",
+                                                    "kind", "workers", "chase", "pos", "chase_t"};
+constexpr std::array<std::string_view, 20> CART_PUB{
+    "id",     "owner", "from", "to",  "goods", "n",     "pts",  "legs",  "seg",  "t",
+    "escort", "back",  "kind", "sea", "find",  "phase", "what", "where", "fpos", "recall"};
+constexpr std::array<std::string_view, 9> SCOUT_PUB{"id",  "owner", "to",   "pts", "legs",
+                                                    "seg", "t",     "back", "sea"};
+constexpr std::array<std::string_view, 16> MOVER_HASHED{
+    "pts",    "legs",  "mode",    "target", "units",  "sea", "back",    "goods",
+    "escort", "chase", "workers", "phase",  "recall", "to",  "wounded", "loot"};
+constexpr std::array<std::string_view, 13> FAC_COPY{"id", "kind", "name",  "ruler",   "pers",   "cult",  "c1",
+                                                    "c2", "arms", "alive", "capital", "dead_t", "temper"};
+constexpr std::array<std::string_view, 10> HUMAN_PUB{
+    "name", "house", "female", "arms", "seat", "seat_region", "rank", "retired", "peace_until", "shield_t"};
+constexpr std::array<std::string_view, 3> HOSTILE_MODES{"attack", "raid", "raze"};
+
+std::int64_t cell_key(int cx, int cy) {
+    return (std::int64_t(cx) << 32) ^ std::int64_t(std::uint32_t(cy));
+}
+int cell_of(double v) {
+    return int(std::floor(v / Views::CELL));
+}
+
+template <class T, std::size_t N> Var public_form(const T& rec, const std::array<std::string_view, N>& keys) {
+    Var r = Var::object();
+    for (const auto k : keys)
+        if (const Field<T>* f = view_field<T>(k)) f->save(rec, r, k);
+    return r;
+}
+
+struct Timer {
+    std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
+    std::int64_t& into;
+    explicit Timer(std::int64_t& to) : into(to) {}
+    ~Timer() {
+        into += std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0)
+                    .count();
+    }
+};
+
+} // namespace
+
+int Views::approx(int n) {
+    if (n <= 15) return n;
+    return (n + 5) / 10 * 10;
+}
+
+double Views::round_sig(double v) {
+    const double a = std::fabs(v);
+    const double step = a < 1000.0 ? 10.0 : a < 10000.0 ? 100.0 : 500.0;
+    return std::floor(v / step + 0.5) * step;
+}
+
+// --- public records ----------------------------------------------------------------------------
+
+int Views::men_shown(const std::string& key, int men, std::size_t at) const {
+    const int shown = approx(men);
+    const auto it = pub_.find(key);
+    if (it == pub_.end() || !it->second.is_array() || it->second.size() <= at) return shown;
+    const int old = it->second[at].get<int>();
+    if (shown == old) return old;
+    if ((old == 0) != (men == 0)) return shown;
+    if (std::abs(men - old) >= std::max(4, int(0.15 * old))) return shown;
+    return old;
+}
+
+Var Views::rec_set(const std::string& sid) const {
+    const auto it = g_.S.find(sid);
+    if (it == g_.S.end()) return nullptr;
+    const Settlement& s = it->second;
+    std::vector<std::uint8_t> lv;
+    lv.reserve(s.slots.size());
+    for (const auto& p : s.slots)
+        lv.push_back(p.free() ? 0 : std::uint8_t(std::clamp(p.l, 0, 255)));
+    std::string tier = s.tier;
+    if (tier.empty())
+        if (const auto si = g_.SET.find(sid); si != g_.SET.end()) tier = si->second.tier;
+    return Var::array({s.owner, s.keep, s.walls, s.towers, s.moat, s.pits, s.oil,
+                       men_shown("s:" + sid, Game::men(s.gar), 7), Var::binary(std::move(lv)), s.ruin,
+                       s.was_spot, s.seat, s.found_t, tier});
+}
+
+Var Views::rec_site(const std::string& oid) const {
+    const auto it = g_.O.find(oid);
+    if (it == g_.O.end() || !g_.SITES.contains(oid)) return nullptr;
+    const SiteState& o = it->second;
+    Var extra = Var::object();
+    // A vein's gold is written only once it is found; other sites never hold any.
+    if (o.spent) extra["spent"] = *o.spent;
+    if (o.left != 0.0) extra["left"] = o.left;
+    if (o.total != 0.0) extra["total"] = o.total;
+    if (g_.wilds && g_.wilds->is_camp(oid)) {
+        extra["store"] = save_value(o.store);
+        extra["paid_t"] = o.paid_t;
+    }
+    return Var::array({o.owner, o.lvl, men_shown("o:" + oid, Game::men(o.gar), 2), std::move(extra)});
+}
+
+double Views::power_of(const std::string& fid) {
+    Units all;
+    for (const auto& sid : g_.settlements_of(fid))
+        if (const auto s = g_.S.find(sid); s != g_.S.end()) all.add(s->second.gar);
+    for (const auto& oid : g_.sites_of(fid))
+        if (const auto o = g_.O.find(oid); o != g_.O.end()) all.add(o->second.gar);
+    if (const auto m = mown_.find(fid); m != mown_.end())
+        for (const auto& id : m->second)
+            if (const auto a = g_.A.find(id); a != g_.A.end()) all.add(a->second.units);
+    double bonus = 0.0;
+    const double now = g_.clock;
+    if (const auto c = g_._smithy.find(fid); c != g_._smithy.end()) {
+        bonus = c->second;
+    } else if (const auto mine = smithy_c_.find(fid);
+               mine != smithy_c_.end() && now - mine->second.second <= 60.0 && mine->second.second <= now) {
+        bonus = mine->second.first;
+    } else {
+        bonus = g_.smithy_bonus(fid);
+        smithy_c_[fid] = {bonus, now};
+    }
+    double p = 0.0;
+    for (const auto& [kind, n] : all) {
+        const auto* d = Defs::unit(kind);
+        if (!d) continue;
+        p += n * d->power * (1.0 + 0.07 * (g_.tier_of(fid, kind) - 1));
+    }
+    return p * (1.0 + bonus);
+}
+
+Var Views::rec_fac(const std::string& fid) {
+    const auto it = g_.F.find(fid);
+    if (it == g_.F.end()) return nullptr;
+    const Faction& f = it->second;
+    Var r = public_form(f, FAC_COPY);
+    r["mood"] = std::floor(f.mood / 0.05 + 0.5) * 0.05;
+    r["power"] = round_sig(power_of(fid));
+    if (f.kind == "lord") {
+        Var res = save_value(f.res);
+        for (auto& [k, v] : res.items())
+            if (v.is_number()) v = round_sig(v.get<double>());
+        r["res"] = std::move(res);
+    }
+    return r;
+}
+
+Var Views::rec_human(const std::string& hid) const {
+    const auto it = g_.PX.find(hid);
+    if (it == g_.PX.end()) return nullptr;
+    return public_form(it->second->P, HUMAN_PUB);
+}
+
+void Views::put(const std::string& key, Var rec) {
+    const std::uint64_t h = view_hash(rec);
+    const auto it = ph_.find(key);
+    if (it != ph_.end() && it->second == h && pub_.contains(key)) return;
+    ph_[key] = h;
+    pub_.insert_or_assign(key, std::move(rec));
+    log_.emplace_back(++seq_, key);
+}
+
+std::uint64_t Views::quick_hash(const std::string& sid) const {
+    const Settlement& s = g_.S.at(sid);
+    return hash_keys(s, {"owner", "gar", "slots", "keep", "walls", "towers", "ruin", "seat", "found_t"});
+}
+
+std::vector<std::string> Views::turn(const std::string& name, const std::vector<std::string>& items,
+                                     double cycle, double dt, bool force) {
+    if (items.empty()) return {};
+    auto& [at, carry] = rot_[name];
+    if (force) {
+        at = 0;
+        carry = 0.0;
+        return items;
+    }
+    const double want = carry + double(items.size()) * dt / std::max(cycle, 0.01);
+    const std::size_t k = std::min(items.size(), std::size_t(want));
+    carry = want - double(k);
+    if (k == 0) return {};
+    std::vector<std::string> out;
+    out.reserve(k);
+    at %= items.size();
+    for (std::size_t i = 0; i < k; ++i)
+        out.push_back(items[(at + i) % items.size()]);
+    at = (at + k) % items.size();
+    return out;
+}
+
+void Views::refresh(bool force) {
+    const double now = g_.clock;
+    // 1 and 2.
+    if (!force && ref_frame_ && *ref_frame_ == frames_ && ref_clock_ && *ref_clock_ == now) return;
+    Timer timer(cost_us);
+    const double dt = ref_clock_ ? std::clamp(now - *ref_clock_, 0.0, 2.0) : 0.0;
+    ref_frame_ = frames_;
+    ref_clock_ = now;
+    // 3.
+    if (!hooked_) hook();
+    // 4.
+    index_movers(force);
+    // 5.
+    std::vector<std::string> sids;
+    sids.reserve(g_.S.size());
+    for (const auto& [sid, s] : g_.S)
+        sids.push_back(sid);
+    if (pub_.empty())
+        for (const auto& sid : sids)
+            put("s:" + sid, rec_set(sid));
+    // 6.
+    for (const auto& sid : dirty_)
+        if (g_.S.contains(sid)) put("s:" + sid, rec_set(sid));
+    dirty_.clear();
+    // 7.
+    std::vector<std::string> oids;
+    oids.reserve(g_.O.size());
+    for (const auto& [oid, o] : g_.O)
+        oids.push_back(oid);
+    const std::array<std::size_t, 3> sizes{g_.SITES.size(), g_.F.size(), g_.PX.size()};
+    if (!sizes_ || *sizes_ != sizes) {
+        sizes_ = sizes;
+        for (const auto& [oid, info] : g_.SITES)
+            if (!pub_.contains("o:" + oid)) put("o:" + oid, rec_site(oid));
+        for (const auto& [fid, f] : g_.F)
+            if (!pub_.contains("f:" + fid)) put("f:" + fid, rec_fac(fid));
+        if (g_.multi)
+            for (const auto& [hid, l] : g_.PX)
+                if (!pub_.contains("h:" + hid)) put("h:" + hid, rec_human(hid));
+    }
+    // 8.
+    for (const auto& sid : turn("s", sids, SWEEP_CYCLE, dt, force)) {
+        const std::uint64_t q = quick_hash(sid);
+        auto& old = qk_[sid];
+        if (q != old || force) {
+            old = q;
+            put("s:" + sid, rec_set(sid));
+        }
+    }
+    // 9.
+    for (const auto& oid : turn("o", oids, SITE_CYCLE, dt, force))
+        put("o:" + oid, rec_site(oid));
+    // 10.
+    if (force || !site_t_ || now - *site_t_ >= 5.0 || now < *site_t_) {
+        site_t_ = now;
+        sizes_.reset();
+        std::vector<std::string> gone;
+        for (const auto& [key, rec] : pub_)
+            if (key.rfind("o:", 0) == 0 && !rec.is_null() && !g_.O.contains(key.substr(2)))
+                gone.push_back(key);
+        for (const auto& key : gone)
+            put(key, nullptr);
+    }
+    // 11.
+    std::vector<std::string> fids;
+    fids.reserve(g_.F.size());
+    for (const auto& [fid, f] : g_.F)
+        fids.push_back(fid);
+    for (const auto& fid : turn("f", fids, FAC_T, dt, force))
+        if (g_.F.contains(fid)) put("f:" + fid, rec_fac(fid));
+    // 12.
+    if (g_.multi)
+        for (const auto& hid : turn("h", g_.humans, HUM_CYCLE, dt, force))
+            if (const auto px = g_.PX.find(hid); px != g_.PX.end()) {
+                // The record is built only when its fields moved.
+                const std::uint64_t q = hash_keys(px->second->P, HUMAN_PUB);
+                auto& old = hq_[hid];
+                if (q != old || force) {
+                    old = q;
+                    put("h:" + hid, rec_human(hid));
+                }
+            }
+    // 13.
+    if (force || !slow_t_ || now - *slow_t_ >= SLOW || now < *slow_t_) {
+        slow_t_ = now;
+        // The wilds and veins are hashed as written; the value sent is made only when they moved.
+        PackWriter wb(1 << 16);
+        if (g_.wilds) {
+            write_value(wb, g_.wilds->finds);
+            write_value(wb, g_.wilds->camps);
+            write_value(wb, g_.wilds->gone);
+        }
+        write_value(wb, g_.veins);
+        const std::uint64_t wh = view_hash_bytes(wb.bytes());
+        if (wh != wild_h_ || wild_.empty()) {
+            Var w = Var::object();
+            const Var saved = g_.wilds ? g_.wilds->save_state() : Var::object();
+            for (const char* k : {"finds", "camps", "gone"})
+                w[k] = saved.contains(k) ? saved[k] : Var::object();
+            w["veins"] = save_value(g_.veins);
+            wild_ = std::move(w);
+            wild_h_ = wh;
+        }
+        PackWriter ww(1 << 12);
+        write_value(ww, g_.world);
+        ww.array(g_.humans.size());
+        for (const auto& h : g_.humans)
+            ww.str(h);
+        world_h_ = view_hash_bytes(ww.bytes());
+    }
+    // 14.
+    if (force || !roll_t_ || now - *roll_t_ >= ROLL_T || now < *roll_t_) {
+        roll_t_ = now;
+        roll_ = Var::array();
+        for (const auto& row : g_.roll_of_honour(20))
+            roll_.push_back(save_value(row));
+    }
+    // 15.
+    if (log_.size() > LOG_MAX) log_.erase(log_.begin(), log_.end() - std::ptrdiff_t(LOG_MAX / 2));
+}
+
+const Var& Views::hello_batches() {
+    const double now = g_.clock;
+    const std::int64_t first = log_first();
+    if (hcache_.is_object() && now - hcache_["t"].get<double>() < HELLO_CACHE &&
+        hcache_["t"].get<double>() <= now && hcache_["seq"].get<std::int64_t>() >= first - 1)
+        return hcache_;
+    Var msgs = Var::array();
+    Var batch = Var::object(), people = Var::object();
+    for (const auto& [key, rec] : pub_) {
+        if (rec.is_null()) continue;
+        if (key.rfind("f:", 0) == 0 || key.rfind("h:", 0) == 0) {
+            append_new_key(people, key, Var(rec));
+            continue;
+        }
+        append_new_key(batch, key, Var(rec));
+        if (batch.size() >= HELLO_BATCH) {
+            msgs.push_back(Var{{"t", "v"}, {"k", "pub"}, {"p", std::move(batch)}});
+            batch = Var::object();
+        }
+    }
+    if (!batch.empty()) msgs.push_back(Var{{"t", "v"}, {"k", "pub"}, {"p", std::move(batch)}});
+    msgs.push_back(Var{{"t", "v"}, {"k", "pub"}, {"p", std::move(people)}});
+    ++hcache_n_;
+    for (std::size_t i = 0; i < msgs.size(); ++i)
+        msgs[i]["c"] = "hello" + std::to_string(hcache_n_) + "." + std::to_string(i);
+    hcache_ = Var{{"seq", seq_}, {"t", now}, {"msgs", std::move(msgs)}};
+    return hcache_;
+}
+
+// --- movers --------------------------------------------------------------------------------------
+
+bool Views::is_mover(const std::string& id) const {
+    return g_.A.contains(id) || g_.C.contains(id) || g_.SC.contains(id);
+}
+
+void Views::place(const std::string& id, const std::string& owner, const Point& p) {
+    pos_[id] = p;
+    mown_[owner].push_back(id);
+    grid_[cell_key(cell_of(p[0]), cell_of(p[1]))].push_back(id);
+}
+
+void Views::concern(const std::string& fid, const std::string& id) {
+    if (!fid.empty()) at_[fid].push_back(id);
+}
+
+void Views::index_movers(bool force) {
+    mh_.clear();
+    const double now = g_.clock;
+    const bool rebuild = force || !mov_t_ || now - *mov_t_ >= MOVER_T || now < *mov_t_;
+    if (rebuild) {
+        mov_t_ = now;
+        pos_.clear();
+        grid_.clear();
+        mown_.clear();
+        at_.clear();
+    }
+    for (const auto& [id, a] : g_.A) {
+        if (!rebuild && pos_.contains(id)) continue;
+        place(id, a.owner, g_.army_pos(id));
+        if (!a.target.empty()) concern(g_.place_owner(a.target), id);
+        if (a.chase) {
+            if (const auto ca = g_.A.find(*a.chase); ca != g_.A.end())
+                concern(ca->second.owner, id);
+            else if (const auto cc = g_.C.find(*a.chase); cc != g_.C.end())
+                concern(cc->second.owner, id);
+        }
+    }
+    for (const auto& [id, c] : g_.C) {
+        if (!rebuild && pos_.contains(id)) continue;
+        place(id, c.owner, g_.cart_pos(id));
+        if (!c.to.empty()) concern(g_.place_owner(c.to), id);
+    }
+    for (const auto& [id, s] : g_.SC) {
+        if (!rebuild && pos_.contains(id)) continue;
+        place(id, s.owner, g_.scout_pos(id));
+    }
+}
+
+std::vector<Views::Eye> Views::eyes(const std::string& h) const {
+    std::vector<Eye> out;
+    for (const auto& sid : g_.settlements_of(h))
+        if (const auto si = g_.SET.find(sid); si != g_.SET.end())
+            out.push_back({si->second.pos, g_.vision_of(sid)});
+    for (const auto& oid : g_.sites_of(h))
+        if (const auto si = g_.SITES.find(oid); si != g_.SITES.end())
+            out.push_back({si->second.pos, SITE_SIGHT});
+    if (const auto m = mown_.find(h); m != mown_.end())
+        for (const auto& id : m->second) {
+            const auto p = pos_.find(id);
+            if (p == pos_.end()) continue;
+            out.push_back({p->second, g_.C.contains(id) ? CART_SIGHT : GameRules::VISION});
+        }
+    return out;
+}
+
+std::set<std::string> Views::visible(const std::string& h) {
+    std::set<std::string> vis;
+    // 1.
+    for (const auto* list : {&mown_, &at_})
+        if (const auto it = list->find(h); it != list->end())
+            vis.insert(it->second.begin(), it->second.end());
+    // 2.
+    if (g_.multi)
+        if (const auto px = g_.PX.find(h); px != g_.PX.end() && !px->second->P.allies.empty())
+            for (const auto& ally : g_._allies_of(h)) {
+                const auto it = at_.find(ally);
+                if (it == at_.end()) continue;
+                for (const auto& id : it->second) {
+                    const auto a = g_.A.find(id);
+                    if (a == g_.A.end()) continue;
+                    const Army& army = a->second;
+                    if (army.owner == ally || army.owner == h) continue;
+                    if (std::find(HOSTILE_MODES.begin(), HOSTILE_MODES.end(), army.mode) ==
+                        HOSTILE_MODES.end())
+                        continue;
+                    if (g_.place_owner(army.target) == ally) vis.insert(id);
+                }
+            }
+    // 3.
+    for (const Eye& e : eyes(h)) {
+        const int x0 = cell_of(e.p[0] - e.r), x1 = cell_of(e.p[0] + e.r);
+        const int y0 = cell_of(e.p[1] - e.r), y1 = cell_of(e.p[1] + e.r);
+        for (int cx = x0; cx <= x1; ++cx)
+            for (int cy = y0; cy <= y1; ++cy) {
+                const auto cell = grid_.find(cell_key(cx, cy));
+                if (cell == grid_.end()) continue;
+                for (const auto& id : cell->second) {
+                    if (vis.contains(id)) continue;
+                    const auto p = pos_.find(id);
+                    if (p != pos_.end() && geo::dist(p->second, e.p) <= e.r) vis.insert(id);
+                }
+            }
+    }
+    // 4.
+    std::erase_if(vis, [&](const std::string& id) { return !is_mover(id); });
+    return vis;
+}
+
+Var Views::mover_rec(const std::string& h, const std::string& id) const {
+    if (const auto a = g_.A.find(id); a != g_.A.end()) {
+        if (a->second.owner == h) return Var{{"w", "a"}, {"r", save_value(a->second)}};
+        Var r = public_form(a->second, ARMY_PUB);
+        r["from"] = "";
+        r["loot"] = Var::object();
+        r["for"] = "";
+        return Var{{"w", "a"}, {"r", std::move(r)}};
+    }
+    if (const auto c = g_.C.find(id); c != g_.C.end()) {
+        if (c->second.owner == h) return Var{{"w", "c"}, {"r", save_value(c->second)}};
+        Var r = public_form(c->second, CART_PUB);
+        r["danger_t"] = 0.0;
+        r["got"] = Var::object();
+        return Var{{"w", "c"}, {"r", std::move(r)}};
+    }
+    if (const auto s = g_.SC.find(id); s != g_.SC.end()) {
+        if (s->second.owner == h) return Var{{"w", "sc"}, {"r", save_value(s->second)}};
+        Var r = public_form(s->second, SCOUT_PUB);
+        r["from"] = "";
+        r["lvl"] = 0;
+        return Var{{"w", "sc"}, {"r", std::move(r)}};
+    }
+    return nullptr;
+}
+
+std::uint64_t Views::mover_hash(const std::string& id) {
+    if (const auto it = mh_.find(id); it != mh_.end()) return it->second;
+    std::uint64_t h = 0;
+    if (const auto a = g_.A.find(id); a != g_.A.end())
+        h = hash_keys(a->second, MOVER_HASHED);
+    else if (const auto c = g_.C.find(id); c != g_.C.end())
+        h = hash_keys(c->second, MOVER_HASHED);
+    else if (const auto s = g_.SC.find(id); s != g_.SC.end())
+        h = hash_keys(s->second, MOVER_HASHED);
+    mh_[id] = h;
+    return h;
+}
+
+} // namespace zz

@@ -1,0 +1,201 @@
+#pragma once
+// What each human lord of the online world may see, as view messages: one shared table of public
+// records (settlements, sites, factions, human lords) with a numbered change log, the movers each
+// lord sees, and per lord a view state remembering what that lord's game has been sent, from which
+// come the first picture, each later view (only what changed), a look at one place and the queue
+// of the world's signals raised for that lord. Reads the world and never changes it. No Qt.
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "core/game_signals.h"
+#include "core/ids.h"
+#include "core/lordship.h"
+#include "core/var.h"
+#include "net/server_parts.h"
+
+namespace zz {
+
+class Game;
+
+class Views : public ServerViews {
+public:
+    // Shared sweeps and passes, game seconds.
+    static constexpr double SWEEP_CYCLE = 2.0;
+    static constexpr double SITE_CYCLE = 1.0;
+    static constexpr double FAC_T = 10.0;
+    static constexpr double HUM_CYCLE = 2.0;
+    static constexpr double SLOW = 5.0;
+    static constexpr double ROLL_T = 300.0;
+    static constexpr std::size_t LOG_MAX = 30000;
+    static constexpr double HELLO_CACHE = 10.0;
+    static constexpr std::size_t HELLO_BATCH = 1000;
+    // Movers.
+    static constexpr double CELL = 80.0;
+    static constexpr double MOVER_T = 0.5;
+    static constexpr double POS_T = 10.0;
+    static constexpr double SITE_SIGHT = 45.0;
+    static constexpr double CART_SIGHT = 45.0;
+    // Each lord's view.
+    static constexpr double FAST_ALL = 5.0;
+    static constexpr std::size_t CHRON_TAIL = 150;
+    static constexpr std::size_t NEWS_TAIL = 60;
+    static constexpr std::size_t SIG_MAX = 60;
+    static constexpr std::size_t DELTA_LOOK = 400;
+    static constexpr std::size_t LOOK_ID_MAX = 64;
+
+    explicit Views(Game& g);
+    ~Views() override;
+
+    // --- the server's calls ------------------------------------------------------------------
+    Var hello(const std::string& h) override;
+    Var tick(const std::string& h) override { return tick(h, false); }
+    Var tick(const std::string& h, bool force);
+    Var look(const std::string& h, const std::string& id) override;
+    void drop(const std::string& h) override;
+    bool has_refresh() const override { return true; }
+    void refresh() override {
+        ++frames_;
+        refresh(false);
+    }
+    void refresh(bool force);
+
+    // --- public records ---------------------------------------------------------------------------
+    // A head count as others see it: unchanged up to 15, else to the nearest 10, halves upward.
+    static int approx(int n);
+    // Power and goods as others see them: to 10 below 1,000, 100 below 10,000, else 500.
+    static double round_sig(double v);
+    Var rec_set(const std::string& sid) const;
+    Var rec_site(const std::string& oid) const;
+    Var rec_fac(const std::string& fid);
+    Var rec_human(const std::string& hid) const;
+    // The public table and its change log, for tests and the status.
+    const IdMap<Var>& pub() const { return pub_; }
+    std::int64_t seq() const { return seq_; }
+    std::size_t log_size() const { return log_.size(); }
+    std::int64_t log_first() const { return log_.empty() ? seq_ + 1 : log_.front().first; }
+    // Enters one record; a record equal to the one held changes nothing.
+    void put(const std::string& key, Var rec);
+    // The cached first-picture batches {"seq", "t", "msgs"}.
+    const Var& hello_batches();
+
+    // --- movers ----------------------------------------------------------------------------------
+    std::set<std::string> visible(const std::string& h);
+    // {"w", "r"}: the whole record for the lord's own mover, else its public form.
+    Var mover_rec(const std::string& h, const std::string& id) const;
+    struct Eye {
+        Point p{};
+        double r = 0.0;
+    };
+    std::vector<Eye> eyes(const std::string& h) const;
+
+    bool has_state(const std::string& h) const { return hs_.count(h) != 0; }
+    // Microseconds spent in refresh, hello and tick.
+    std::int64_t cost_us = 0;
+
+private:
+    // What one lord's game has been sent.
+    struct HumanState {
+        std::int64_t seq = 0;
+        std::unordered_map<std::string, std::uint64_t> own, ownf, osite, ositef, mov;
+        double pos_t = 0.0, fast_t = 0.0;
+        std::optional<double> slow_t, roll_t;
+        std::string look;
+        std::vector<Var> sig;
+        std::uint64_t P_h = 0, age_h = 0, lv_h = 0, mods_h = 0, hmail_h = 0, msgs_h = 0, intel_h = 0,
+                      rep_h = 0;
+        std::uint64_t F_h = 0, Fnr_h = 0, off_h = 0, ev_h = 0, dem_h = 0, dmg_h = 0, rel_h = 0, mp_h = 0;
+        std::uint64_t wild_h = 0, world_h = 0;
+        std::optional<ChronEntry> chron, news;
+        bool flag_rep = true, flag_intel = true, flag_dmg = false, flag_rel = false;
+    };
+    using Hashes = std::unordered_map<std::string, std::uint64_t>;
+
+    // Shared state.
+    void hook();
+    void index_movers(bool force);
+    void place(const std::string& id, const std::string& owner, const Point& p);
+    void concern(const std::string& fid, const std::string& id);
+    std::vector<std::string> turn(const std::string& name, const std::vector<std::string>& items,
+                                  double cycle, double dt, bool force);
+    int men_shown(const std::string& key, int men, std::size_t at) const;
+    double power_of(const std::string& fid);
+    std::uint64_t quick_hash(const std::string& sid) const;
+    std::uint64_t mover_hash(const std::string& id);
+    bool is_mover(const std::string& id) const;
+
+    // Each lord's view.
+    Var make_view(const std::string& h, HumanState& st, bool force);
+    void mov_part(const std::string& h, HumanState& st, bool force, Var& out);
+    Var me_part(const std::string& h, HumanState& st, bool force, bool slow, bool fast_all);
+    // The relations a lord may know that involve the lord; with rel_lords_ they make "rel".
+    Var rel_own(const std::string& h);
+    Var world_for(const std::string& h) const;
+    Var mine_in_their_post(const std::string& h, const Var& rel);
+    void note_ally_offers(const std::string& r);
+    void queue_sig(const std::string& name, Var args);
+    HumanState* current();
+    static Var delta(const std::vector<ChronEntry>& log, std::optional<ChronEntry>& last, std::size_t tail);
+    std::uint64_t own_slow_hash(const std::string& sid) const;
+    Var fast_rec(const std::string& sid) const;
+    std::uint64_t site_slow_hash(const std::string& oid) const;
+
+    Game& g_;
+    std::vector<Connection> conns_;
+    bool hooked_ = false;
+
+    IdMap<Var> pub_; // in the order in which keys were first put
+    std::unordered_map<std::string, std::uint64_t> ph_;
+    std::int64_t seq_ = 0;
+    std::deque<std::pair<std::int64_t, std::string>> log_;
+    std::unordered_set<std::string> dirty_;
+    std::unordered_map<std::string, std::uint64_t> qk_, hq_;
+    std::map<std::string, std::pair<std::size_t, double>> rot_;
+    std::optional<std::array<std::size_t, 3>> sizes_;
+    std::optional<long long> ref_frame_;
+    std::optional<double> ref_clock_;
+    std::optional<double> site_t_, slow_t_, roll_t_;
+    Var wild_ = Var::object();
+    std::uint64_t wild_h_ = 0, world_h_ = 0;
+    Var roll_ = Var::array();
+    std::unordered_map<std::string, std::pair<double, double>> smithy_c_;
+    Var hcache_;
+    // The changes since each sequence number asked for while the last number is `seq`.
+    struct Since {
+        std::int64_t seq = -1;
+        std::map<std::int64_t, Var> from;
+    } since_;
+    long long hcache_n_ = 0;
+    long long frames_ = 0; // refreshes asked for by the server, one per pass
+
+    // Movers.
+    std::unordered_map<std::string, Point> pos_;
+    std::unordered_map<std::int64_t, std::vector<std::string>> grid_;
+    std::unordered_map<std::string, std::vector<std::string>> mown_, at_;
+    std::optional<double> mov_t_;
+    Hashes mh_;
+
+    // Relations among the lords that are not human, collected once per clock value.
+    Var rel_lords_ = Var::object();
+    std::uint64_t rel_lords_h_ = 0;
+    std::optional<double> rel_t_;
+    std::vector<std::string> others_;
+    std::unordered_map<std::string, std::vector<std::string>> hrel_; // human to its keys with other humans
+    std::size_t hrel_n_ = 0;
+    std::optional<double> hrel_t_;
+    std::unordered_map<std::string, std::set<std::string>> aoff_;
+    bool aoff_built_ = false;
+
+    std::map<std::string, std::unique_ptr<HumanState>> hs_;
+};
+
+} // namespace zz

@@ -1,0 +1,709 @@
+// Each lord's half of the views: the view state, the first picture, each later view made of the
+// parts whose hashes moved since they were last sent, a look at one place or mover, and the
+// world's signals queued for the lord they concern.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "core/game.h"
+#include "net/view_fields.h"
+#include "net/view_hash.h"
+#include "net/views.h"
+#include "sim/wilds.h"
+
+namespace zz {
+
+namespace {
+
+constexpr std::array<std::string_view, 11> FAST_KEYS{"res", "pop", "hap",          "bq",       "tq",   "rq",
+                                                     "rep", "dmg", "broken_carts", "revolt_t", "hit_t"};
+constexpr std::array<std::string_view, 4> P_TIMERS{"age", "last_seen", "lt_beat", "w_near_seen"};
+constexpr std::array<std::string_view, 2> P_SHOWN_T{"shield_t", "pretender_t"};
+constexpr std::array<std::string_view, 6> P_APART{"reports", "intel", "lv", "hmail", "msgs", "msg_times"};
+
+template <std::size_t N> bool one_of(std::string_view k, const std::array<std::string_view, N>& a) {
+    return std::find(a.begin(), a.end(), k) != a.end();
+}
+bool ends_with(std::string_view s, std::string_view end) {
+    return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
+}
+bool is_timer(std::string_view k) {
+    return one_of(k, P_TIMERS) || (ends_with(k, "_t") && !one_of(k, P_SHOWN_T)) || ends_with(k, "_cd");
+}
+
+std::uint64_t mix(std::uint64_t h, std::int64_t n) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(&n);
+    return view_hash_bytes(std::span<const std::uint8_t>(p, sizeof n), h);
+}
+
+Var msg(std::string_view k) {
+    return Var{{"t", "v"}, {"k", k}};
+}
+
+bool due(const std::optional<double>& last, double now, double every) {
+    return !last || now - *last >= every || now < *last;
+}
+
+} // namespace
+
+Views::Views(Game& g) : g_(g) {}
+
+Views::~Views() = default;
+
+Views::HumanState* Views::current() {
+    if (g_.me.empty()) return nullptr;
+    const auto it = hs_.find(g_.me);
+    return it == hs_.end() ? nullptr : it->second.get();
+}
+
+void Views::queue_sig(const std::string& name, Var args) {
+    HumanState* st = current();
+    if (!st || st->sig.size() >= SIG_MAX) return;
+    Var m = msg("sig");
+    m["n"] = name;
+    m["a"] = std::move(args);
+    st->sig.push_back(std::move(m));
+}
+
+void Views::hook() {
+    hooked_ = true;
+    Game& g = g_;
+    conns_.emplace_back(g.region_changed, [this](const std::string& sid) { dirty_.insert(sid); });
+    conns_.emplace_back(g.report_added, [this] {
+        if (HumanState* st = current()) st->flag_rep = true;
+    });
+    conns_.emplace_back(g.intel_received, [this](const std::string& sid) {
+        if (HumanState* st = current()) st->flag_intel = true;
+        queue_sig("intel_received", Var::array({sid}));
+    });
+    conns_.emplace_back(g.offers_changed, [this] {
+        for (auto& [h, st] : hs_)
+            st->flag_rel = true;
+    });
+    conns_.emplace_back(g.hmail_changed, [this] {
+        if (!g_.me.empty() && aoff_built_) note_ally_offers(g_.me);
+        for (auto& [h, st] : hs_)
+            st->flag_rel = true;
+        queue_sig("hmail_changed", Var::array());
+    });
+    conns_.emplace_back(g.toast, [this](const std::string& text, const std::string& kind) {
+        queue_sig("toast", Var::array({text, kind}));
+    });
+    conns_.emplace_back(g.rank_up, [this](int idx) { queue_sig("rank_up", Var::array({idx})); });
+    conns_.emplace_back(g.quest_done, [this](const Var& q) { queue_sig("quest_done", Var::array({q})); });
+    conns_.emplace_back(g.event_popup, [this](const Var& e) { queue_sig("event_popup", Var::array({e})); });
+    conns_.emplace_back(g.daily_tribute,
+                        [this](const Var& i) { queue_sig("daily_tribute", Var::array({i})); });
+    conns_.emplace_back(g.game_over, [this](const Var& i) { queue_sig("game_over", Var::array({i})); });
+    conns_.emplace_back(g.rank_ready, [this] { queue_sig("rank_ready", Var::array()); });
+    conns_.emplace_back(g.crowned_signal, [this] { queue_sig("crowned_signal", Var::array()); });
+    conns_.emplace_back(g.msgs_changed, [this] { queue_sig("msgs_changed", Var::array()); });
+    if (g.wilds)
+        conns_.emplace_back(g.wilds->demand_made,
+                            [this](const Var& d) { queue_sig("w:demand_made", Var::array({d})); });
+}
+
+// --- the parts of a view ---------------------------------------------------------------------------
+
+std::uint64_t Views::own_slow_hash(const std::string& sid) const {
+    const Settlement& s = g_.S.at(sid);
+    std::uint64_t h =
+        hash_keys(s, {"owner", "gar", "allies", "keep", "walls", "towers", "moat", "pits", "oil", "dplan",
+                      "castle", "slots", "rations", "work", "seat", "ruin", "conq"});
+    h = mix(h, std::int64_t(s.bq.size()));
+    h = mix(h, std::int64_t(s.tq.size()));
+    return mix(h, std::int64_t(s.rq.size()));
+}
+
+Var Views::fast_rec(const std::string& sid) const {
+    const Settlement& s = g_.S.at(sid);
+    Var r = Var::object();
+    for (const auto k : FAST_KEYS) {
+        const Field<Settlement>* f = view_field<Settlement>(k);
+        if (f) f->save(s, r, k);
+        if (!r.contains(k)) r[std::string(k)] = nullptr;
+    }
+    return r;
+}
+
+std::uint64_t Views::site_slow_hash(const std::string& oid) const {
+    const SiteState& o = g_.O.at(oid);
+    std::uint64_t h = hash_keys(o, {"owner", "gar", "lvl", "home", "carts", "out"});
+    h = mix(h, std::int64_t(o.cq.size()));
+    return mix(h, std::int64_t(std::floor(o.workers)));
+}
+
+Var Views::delta(const std::vector<ChronEntry>& log, std::optional<ChronEntry>& last, std::size_t tail) {
+    // 1.
+    if (log.empty()) {
+        if (!last) return nullptr;
+        last.reset();
+        return Var{{"reset", true}, {"add", Var::array()}};
+    }
+    // 2 and 3.
+    if (last && log.back() == *last) return nullptr;
+    Var add = Var::array();
+    if (last) {
+        const std::size_t n = log.size();
+        for (std::size_t k = 1; k <= std::min(n, DELTA_LOOK); ++k)
+            if (log[n - k] == *last) {
+                for (std::size_t i = n - k + 1; i < n; ++i)
+                    add.push_back(save_value(log[i]));
+                last = log.back();
+                return Var{{"reset", false}, {"add", std::move(add)}};
+            }
+    }
+    // 4.
+    for (std::size_t i = log.size() > tail ? log.size() - tail : 0; i < log.size(); ++i)
+        add.push_back(save_value(log[i]));
+    last = log.back();
+    return Var{{"reset", true}, {"add", std::move(add)}};
+}
+
+Var Views::rel_own(const std::string& h) {
+    const double now = g_.clock;
+    // 1. The relations among the lords that are not human, once per clock value for everyone.
+    if (!rel_t_ || *rel_t_ != now || rel_lords_.empty()) {
+        rel_t_ = now;
+        others_.clear();
+        for (const auto& [fid, f] : g_.F)
+            if (!g_.is_human(fid)) others_.push_back(fid);
+        rel_lords_ = Var::object();
+        for (std::size_t i = 0; i < others_.size(); ++i)
+            for (std::size_t j = i + 1; j < others_.size(); ++j) {
+                std::string key = Game::rel_key(others_[i], others_[j]);
+                if (const auto it = g_.rel.find(key); it != g_.rel.end())
+                    append_new_key(rel_lords_, std::move(key), save_value(it->second));
+            }
+        rel_lords_h_ = view_hash(rel_lords_);
+    }
+    // The pairs of human lords that have a relation, found again when the table grew or shrank.
+    if (g_.multi && (hrel_n_ != g_.rel.size() || due(hrel_t_, now, SLOW))) {
+        hrel_n_ = g_.rel.size();
+        hrel_t_ = now;
+        hrel_.clear();
+        for (const auto& [key, r] : g_.rel) {
+            const auto bar = key.find('|');
+            if (bar == std::string::npos) continue;
+            const std::string a = key.substr(0, bar), b = key.substr(bar + 1);
+            if (!g_.PX.contains(a) || !g_.PX.contains(b)) continue;
+            hrel_[a].push_back(key);
+            hrel_[b].push_back(key);
+        }
+    }
+    // 2.
+    Var out = Var::object();
+    for (const auto& fid : others_) {
+        if (fid == h) continue;
+        std::string key = Game::rel_key(h, fid);
+        if (const auto it = g_.rel.find(key); it != g_.rel.end())
+            append_new_key(out, std::move(key), save_value(it->second));
+    }
+    if (g_.multi)
+        if (const auto keys = hrel_.find(h); keys != hrel_.end())
+            for (const auto& key : keys->second)
+                if (const auto it = g_.rel.find(key); it != g_.rel.end())
+                    append_new_key(out, key, save_value(it->second));
+    return out;
+}
+
+Var Views::world_for(const std::string& h) const {
+    Var w = save_value(g_.world);
+    Var kept = Var::array();
+    for (const auto& n : w["notices"])
+        if (n.is_array() && n.size() >= 2 && (n[0] == h || n[1] == h)) kept.push_back(n);
+    w["notices"] = std::move(kept);
+    w.erase("roll");
+    return w;
+}
+
+void Views::note_ally_offers(const std::string& r) {
+    const auto it = g_.PX.find(r);
+    if (it == g_.PX.end()) return;
+    for (const auto& m : it->second->P.hmail)
+        if (m.k == "ally_offer" && m.open && !m.from.empty()) aoff_[m.from].insert(r);
+}
+
+Var Views::mine_in_their_post(const std::string& h, const Var& rel) {
+    Var out = Var::object();
+    if (!g_.multi) return out;
+    // 1.
+    for (const auto& [key, r] : rel.items()) {
+        const std::string s = r.is_object() ? r.value("s", "") : "";
+        if (s != "war" && s != "notice") continue;
+        const auto bar = key.find('|');
+        if (bar == std::string::npos || key.find('|', bar + 1) != std::string::npos) continue;
+        const std::string a = key.substr(0, bar), b = key.substr(bar + 1);
+        const std::string other = a == h ? b : a;
+        if (other == h || (a != h && b != h)) continue;
+        const auto px = g_.PX.find(other);
+        if (px == g_.PX.end()) continue;
+        Var list = Var::array();
+        for (const auto& m : px->second->P.hmail)
+            if (m.from == h) list.push_back(save_value(m));
+        if (!list.empty()) out[other] = std::move(list);
+    }
+    // 2.
+    if (!aoff_built_) {
+        aoff_built_ = true;
+        for (const auto& [r, l] : g_.PX)
+            note_ally_offers(r);
+    }
+    if (const auto it = aoff_.find(h); it != aoff_.end()) {
+        auto& holders = it->second;
+        for (auto r = holders.begin(); r != holders.end();) {
+            Var list = Var::array();
+            if (const auto px = g_.PX.find(*r); px != g_.PX.end())
+                for (const auto& m : px->second->P.hmail)
+                    if (m.from == h && m.k == "ally_offer" && m.open) list.push_back(save_value(m));
+            if (list.empty()) {
+                r = holders.erase(r);
+                continue;
+            }
+            if (!out.contains(*r)) out[*r] = std::move(list);
+            ++r;
+        }
+        if (holders.empty()) aoff_.erase(it);
+    }
+    return out;
+}
+
+Var Views::me_part(const std::string& h, HumanState& st, bool force, bool slow, bool fast_all) {
+    Var me = msg("me");
+    const auto px = g_.PX.find(h);
+    if (px == g_.PX.end()) return nullptr;
+    const Lordship& l = *px->second;
+    const Profile& P = l.P;
+    // "P": the profile without the parts that travel on their own; its timers only now and then.
+    static const auto split = [] {
+        std::pair<std::vector<std::string_view>, std::vector<std::string_view>> s;
+        for (const auto& f : Profile::fields())
+            if (!one_of(f.key, P_APART)) (is_timer(f.key) ? s.second : s.first).push_back(f.key);
+        return s;
+    }();
+    const std::uint64_t ph = hash_keys(P, split.first);
+    const std::uint64_t th = hash_keys(P, split.second);
+    if (force || ph != st.P_h || (fast_all && th != st.age_h)) {
+        st.P_h = ph;
+        st.age_h = th;
+        Var p = Var::object();
+        for (const auto& f : Profile::fields())
+            if (!one_of(f.key, P_APART)) f.save(P, p, f.key);
+        me["P"] = std::move(p);
+    }
+    // "lv": a modifier travels at once, any other change at the next full check.
+    // The modifiers are hashed in every view, the whole (large) entry only when it may be sent: the
+    // same as comparing both every time, since a change of the rest alone waits for the full check.
+    PackWriter mw(4096);
+    const Field<LordView>* mods = view_field<LordView>("mods");
+    for (const auto& [fid, v] : P.lv) {
+        mw.str(fid);
+        write_field(mw, v, "mods", mods);
+    }
+    const std::uint64_t mh = view_hash_bytes(mw.bytes());
+    if (force || fast_all || mh != st.mods_h) {
+        const std::uint64_t lvh = hash_keys(P, {"lv"});
+        if (force || lvh != st.lv_h) {
+            st.lv_h = lvh;
+            st.mods_h = mh;
+            me["lv"] = save_value(P.lv);
+        }
+    }
+    const auto whole = [&](const char* key, std::uint64_t& last, bool look) {
+        if (!look) return;
+        const std::uint64_t hh = hash_keys(P, {std::string_view(key)});
+        if (force || hh != last) {
+            last = hh;
+            const Field<Profile>* f = view_field<Profile>(key);
+            if (f) f->save(P, me, key);
+        }
+    };
+    whole("hmail", st.hmail_h, true);
+    whole("msgs", st.msgs_h, true);
+    const bool intel = force || slow || st.flag_intel;
+    if (st.flag_intel) st.flag_dmg = true;
+    st.flag_intel = false;
+    whole("intel", st.intel_h, intel);
+    const bool rep = force || slow || st.flag_rep;
+    st.flag_rep = false;
+    whole("reports", st.rep_h, rep);
+    if (const auto f = g_.F.find(h); f != g_.F.end()) {
+        const std::uint64_t fh = hash_fields(f->second, [](std::string_view) { return true; });
+        if (force || fh != st.F_h) {
+            st.F_h = fh;
+            const std::uint64_t nr = hash_fields(f->second, [](std::string_view k) { return k != "res"; });
+            if (force || nr != st.Fnr_h) {
+                st.Fnr_h = nr;
+                me["F"] = save_value(f->second);
+            } else {
+                me["Fres"] = save_value(f->second.res);
+            }
+        }
+    }
+    if (const std::uint64_t oh = view_hash(l.offers); force || oh != st.off_h) {
+        st.off_h = oh;
+        me["offers"] = l.offers;
+    }
+    if (const std::uint64_t eh = view_hash(l.event); force || eh != st.ev_h) {
+        st.ev_h = eh;
+        me["event"] = l.event;
+    }
+    Var dem = g_.wilds ? g_.wilds->demand_of(h) : Var::object();
+    if (!dem.is_object()) dem = Var::object();
+    if (const std::uint64_t dh = view_hash(dem); force || dh != st.dem_h) {
+        st.dem_h = dh;
+        me["demand"] = std::move(dem);
+    }
+    return me.size() > 2 ? me : Var(nullptr);
+}
+
+void Views::mov_part(const std::string& h, HumanState& st, bool force, Var& out) {
+    const std::set<std::string> vis = visible(h);
+    Var m = Var::object(), gone = Var::array(), pos = Var::object();
+    for (const auto& id : vis) {
+        const std::uint64_t mh = mover_hash(id);
+        const auto it = st.mov.find(id);
+        if (force || it == st.mov.end() || it->second != mh) {
+            st.mov[id] = mh;
+            m[id] = mover_rec(h, id);
+        }
+    }
+    for (auto it = st.mov.begin(); it != st.mov.end();) {
+        if (vis.contains(it->first)) {
+            ++it;
+            continue;
+        }
+        gone.push_back(it->first);
+        it = st.mov.erase(it);
+    }
+    const double now = g_.clock;
+    const bool full = now - st.pos_t >= POS_T || now < st.pos_t;
+    if (full) st.pos_t = now;
+    for (const auto& [id, hh] : st.mov) {
+        if (m.contains(id)) continue;
+        const auto put_pos = [&](int seg, double t, const std::optional<Point>& p) {
+            if (!full && !p) return;
+            pos[id] = Var::array({seg, t, p ? save_value(*p) : Var(nullptr)});
+        };
+        if (const auto a = g_.A.find(id); a != g_.A.end())
+            put_pos(a->second.seg, a->second.t, a->second.pos);
+        else if (const auto c = g_.C.find(id); c != g_.C.end())
+            put_pos(c->second.seg, c->second.t, std::nullopt);
+        else if (const auto s = g_.SC.find(id); s != g_.SC.end())
+            put_pos(s->second.seg, s->second.t, std::nullopt);
+    }
+    if (m.empty() && gone.empty() && pos.empty()) return;
+    Var v = msg("mov");
+    v["m"] = std::move(m);
+    v["gone"] = std::move(gone);
+    v["pos"] = std::move(pos);
+    out.push_back(std::move(v));
+}
+
+Var Views::make_view(const std::string& h, HumanState& st, bool force) {
+    Var out = Var::array();
+    const double now = g_.clock;
+    // 1.
+    out.push_back(Var{{"t", "v"}, {"k", "clock"}, {"c", now}});
+    // 2.
+    const bool slow = force || due(st.slow_t, now, SLOW);
+    if (slow) st.slow_t = now;
+    const bool fast_all = force || now - st.fast_t >= FAST_ALL || now < st.fast_t;
+    if (fast_all) st.fast_t = now;
+    Var own_s = Var::object(), own_o = Var::object(), fast = Var::object(), lost = Var::object();
+    // 3.
+    const auto& mine = g_.settlements_of(h);
+    for (const auto& sid : mine) {
+        const std::uint64_t sh = own_slow_hash(sid);
+        const auto it = st.own.find(sid);
+        if (force || it == st.own.end() || it->second != sh) {
+            st.own[sid] = sh;
+            st.ownf[sid] = view_hash(fast_rec(sid));
+            own_s[sid] = save_value(g_.S.at(sid));
+        } else if (fast_all || st.look == sid) {
+            Var fr = fast_rec(sid);
+            const std::uint64_t fh = view_hash(fr);
+            if (fh != st.ownf[sid]) {
+                st.ownf[sid] = fh;
+                fast[sid] = std::move(fr);
+            }
+        }
+    }
+    // 4.
+    const auto& sites = g_.sites_of(h);
+    for (const auto& oid : sites) {
+        const auto o = g_.O.find(oid);
+        if (o == g_.O.end()) continue;
+        const std::uint64_t sh = site_slow_hash(oid);
+        const auto it = st.osite.find(oid);
+        bool send = force || it == st.osite.end() || it->second != sh;
+        std::uint64_t wh = 0;
+        if (!send && (fast_all || st.look == oid)) {
+            wh = hash_fields(o->second, [](std::string_view) { return true; });
+            send = wh != st.ositef[oid];
+        }
+        if (send) {
+            if (wh == 0) wh = hash_fields(o->second, [](std::string_view) { return true; });
+            st.osite[oid] = sh;
+            st.ositef[oid] = wh;
+            own_o[oid] = save_value(o->second);
+        }
+    }
+    // 5.
+    for (auto it = st.own.begin(); it != st.own.end();) {
+        if (std::find(mine.begin(), mine.end(), it->first) != mine.end()) {
+            ++it;
+            continue;
+        }
+        if (g_.S.contains(it->first)) lost["s:" + it->first] = rec_set(it->first);
+        st.ownf.erase(it->first);
+        it = st.own.erase(it);
+    }
+    for (auto it = st.osite.begin(); it != st.osite.end();) {
+        if (std::find(sites.begin(), sites.end(), it->first) != sites.end()) {
+            ++it;
+            continue;
+        }
+        lost["o:" + it->first] = rec_site(it->first);
+        st.ositef.erase(it->first);
+        it = st.osite.erase(it);
+    }
+    // 6.
+    Var pub = Var::object();
+    const std::int64_t first = log_first();
+    std::unordered_set<std::string> skip{"f:" + h, "h:" + h};
+    for (const auto& sid : mine)
+        skip.insert("s:" + sid);
+    for (const auto& oid : sites)
+        skip.insert("o:" + oid);
+    for (const auto& [k, v] : lost.items())
+        skip.insert(k);
+    if (st.seq < first - 1 && !force) {
+        for (const auto& [key, rec] : pub_)
+            if (!skip.contains(key)) append_new_key(pub, key, Var(rec));
+    } else if (st.seq < seq_) {
+        // Players whose views were made in the same pass are as far behind as one another: the
+        // changes since their number are gathered once while nothing else changes.
+        if (since_.seq != seq_) since_ = {seq_, {}};
+        auto [at, fresh] = since_.from.try_emplace(st.seq);
+        if (fresh) {
+            Var& all = at->second;
+            all = Var::object();
+            std::unordered_set<std::string> seen;
+            for (auto it = log_.rbegin(); it != log_.rend() && it->first > st.seq; ++it)
+                if (seen.insert(it->second).second) append_new_key(all, it->second, Var(pub_.at(it->second)));
+        }
+        for (const auto& [key, rec] : at->second.items())
+            if (!skip.contains(key)) append_new_key(pub, key, Var(rec));
+    }
+    st.seq = seq_;
+    for (auto& [k, v] : lost.items())
+        append_new_key(pub, k, std::move(v));
+    // 7.
+    if (!pub.empty()) {
+        Var m = msg("pub");
+        m["p"] = std::move(pub);
+        out.push_back(std::move(m));
+    }
+    if (!own_s.empty() || !own_o.empty()) {
+        Var m = msg("own");
+        m["s"] = std::move(own_s);
+        m["o"] = std::move(own_o);
+        out.push_back(std::move(m));
+    }
+    if (!fast.empty()) {
+        Var m = msg("fast");
+        m["s"] = std::move(fast);
+        out.push_back(std::move(m));
+    }
+    // 8.
+    if (Var me = me_part(h, st, force, slow, fast_all); !me.is_null()) out.push_back(std::move(me));
+    // 9 and 10.
+    if (const auto px = g_.PX.find(h); px != g_.PX.end())
+        if (Var d = delta(px->second->chronicle, st.chron, CHRON_TAIL); !d.is_null()) {
+            Var m = msg("chron");
+            m["reset"] = d["reset"];
+            m["add"] = std::move(d["add"]);
+            out.push_back(std::move(m));
+        }
+    if (Var d = delta(g_.world_log, st.news, NEWS_TAIL); !d.is_null()) {
+        Var m = msg("news");
+        m["reset"] = d["reset"];
+        m["add"] = std::move(d["add"]);
+        out.push_back(std::move(m));
+    }
+    // 11.
+    if (slow || st.flag_dmg) {
+        st.flag_dmg = false;
+        Var d = Var::object();
+        if (const auto px = g_.PX.find(h); px != g_.PX.end())
+            for (const auto& [id, rep] : px->second->P.intel)
+                if (const auto s = g_.S.find(id);
+                    s != g_.S.end() && s->second.owner != h && s->second.dmg > 0)
+                    d[id] = s->second.dmg;
+        if (const std::uint64_t dh = view_hash(d); force || dh != st.dmg_h) {
+            st.dmg_h = dh;
+            Var m = msg("dmg");
+            m["d"] = std::move(d);
+            out.push_back(std::move(m));
+        }
+    }
+    // 12.
+    if (slow || st.flag_rel) {
+        st.flag_rel = false;
+        // The relations among the other lords are hashed once for everyone; only the lord's own are
+        // hashed here, and the whole set is copied only when it is sent.
+        Var own = rel_own(h);
+        Var theirs = mine_in_their_post(h, own);
+        if (const std::uint64_t rh = view_hash(own, rel_lords_h_); force || rh != st.rel_h) {
+            st.rel_h = rh;
+            Var rel = rel_lords_;
+            for (auto& [k, r] : own.items())
+                append_new_key(rel, k, std::move(r));
+            Var m = msg("rel");
+            m["rel"] = std::move(rel);
+            out.push_back(std::move(m));
+        }
+        if (const std::uint64_t th = view_hash(theirs); force || th != st.mp_h) {
+            st.mp_h = th;
+            Var m = msg("theirs");
+            m["m"] = std::move(theirs);
+            out.push_back(std::move(m));
+        }
+    }
+    // 13.
+    if (slow) {
+        if (force || wild_h_ != st.wild_h) {
+            st.wild_h = wild_h_;
+            Var m = msg("wild");
+            m["w"] = wild_;
+            out.push_back(std::move(m));
+        }
+        if (force || world_h_ != st.world_h) {
+            st.world_h = world_h_;
+            Var m = msg("world");
+            m["world"] = world_for(h);
+            m["humans"] = g_.humans;
+            out.push_back(std::move(m));
+        }
+    }
+    // 14.
+    if (!roll_.empty() && (force || !st.roll_t || *st.roll_t != *roll_t_)) {
+        st.roll_t = roll_t_;
+        Var m = msg("roll");
+        m["roll"] = roll_;
+        out.push_back(std::move(m));
+    }
+    // 15.
+    mov_part(h, st, force, out);
+    // 16.
+    for (auto& s : st.sig)
+        out.push_back(std::move(s));
+    st.sig.clear();
+    return out;
+}
+
+// --- the server's calls ----------------------------------------------------------------------------
+
+Var Views::hello(const std::string& h) {
+    refresh(false);
+    std::int64_t spent = 0;
+    Var out = Var::array();
+    {
+        struct Cost {
+            std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
+            std::int64_t& to;
+            ~Cost() {
+                to += std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                            t0)
+                          .count();
+            }
+        } cost{std::chrono::steady_clock::now(), spent};
+        const Var& batches = hello_batches();
+        auto st = std::make_unique<HumanState>();
+        st->seq = batches["seq"].get<std::int64_t>();
+        st->pos_t = st->fast_t = g_.clock;
+        HumanState& s = *st;
+        hs_[h] = std::move(st);
+        Var begin = msg("begin");
+        begin["h"] = h;
+        begin["clock"] = g_.clock;
+        begin["pace"] = g_.pace;
+        begin["world"] = world_for(h);
+        begin["humans"] = g_.humans;
+        begin["next_id"] = g_.next_id;
+        out.push_back(std::move(begin));
+        for (const auto& m : batches["msgs"])
+            out.push_back(m);
+        for (auto& m : make_view(h, s, true))
+            out.push_back(std::move(m));
+        out.push_back(msg("ready"));
+    }
+    cost_us += spent;
+    return out;
+}
+
+Var Views::tick(const std::string& h, bool force) {
+    const auto it = hs_.find(h);
+    if (it == hs_.end()) return Var::array();
+    if (force) {
+        for (const auto& [sid, s] : g_.S)
+            dirty_.insert(sid);
+        refresh(true);
+    } else {
+        refresh(false);
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    Var out = make_view(h, *it->second, force);
+    cost_us +=
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+    return out;
+}
+
+Var Views::look(const std::string& h, const std::string& id) {
+    Var out = msg("look");
+    const auto it = hs_.find(h);
+    if (it == hs_.end() || id.size() > LOOK_ID_MAX) {
+        out["id"] = "";
+        out["none"] = true;
+        return out;
+    }
+    refresh(false);
+    HumanState& st = *it->second;
+    out["id"] = id;
+    if (const auto s = g_.S.find(id); s != g_.S.end() && g_.SET.contains(id)) {
+        st.look = id;
+        if (s->second.owner == h && !s->second.ruin) {
+            st.own[id] = own_slow_hash(id);
+            st.ownf[id] = view_hash(fast_rec(id));
+            out["own_s"] = save_value(s->second);
+        } else {
+            const auto p = pub_.find("s:" + id);
+            out["pub"] = p != pub_.end() ? p->second : rec_set(id);
+        }
+        return out;
+    }
+    if (const auto o = g_.O.find(id); o != g_.O.end() && g_.SITES.contains(id)) {
+        st.look = id;
+        const bool camp = g_.wilds && g_.wilds->is_camp(id);
+        if (o->second.owner == h && !camp) {
+            out["own_o"] = save_value(o->second);
+        } else {
+            const auto p = pub_.find("o:" + id);
+            out["pub"] = p != pub_.end() ? p->second : rec_site(id);
+        }
+        return out;
+    }
+    if (is_mover(id) && visible(h).contains(id)) {
+        out["mov"] = mover_rec(h, id);
+        return out;
+    }
+    out["none"] = true;
+    return out;
+}
+
+void Views::drop(const std::string& h) {
+    hs_.erase(h);
+}
+
+} // namespace zz
