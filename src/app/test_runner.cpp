@@ -391,7 +391,17 @@ void TestRunner::own_nearest(const std::string& seat) {
 }
 
 void TestRunner::after_game_shown() {
-    if (!main_ || !main_->gs()) return;
+    if (!main_) return;
+    if (!main_->gs()) {
+        // The game screen may come a few frames later (after the loading screen).
+        if (++gs_waits_ < 200) {
+            QPointer<TestRunner> self(this);
+            QTimer::singleShot(25, this, [self] {
+                if (self) self->after_game_shown();
+            });
+        }
+        return;
+    }
     Game& g = main_->game();
     GameScreen* gs = main_->gs();
     std::string sel = args_.has("sel") ? args_.get("sel") : scene_sel_;

@@ -19,6 +19,7 @@
 #include "core/defs_units.h"
 #include "core/game.h"
 #include "core/rng.h"
+#include "three/figures.h"
 #include "three/geo.h"
 #include "three/gl/renderer.h"
 #include "three/ground.h"
@@ -27,7 +28,6 @@
 #include "ui/gl_port.h"
 #include "ui/kit.h"
 #include "ui/touch.h"
-#include "ui/town_life.h"
 #include "ui/widgets.h"
 
 namespace zz {
@@ -329,15 +329,16 @@ void CastleView::_troops(const SiegeCastle& cas) {
         }
         if (spots.empty()) continue;
         gl::Node* n = troop_node_->add("Troops " + std::string(u));
-        auto mm = std::make_shared<gl::MultiMesh>();
-        mm->mesh = TownLife::stand_in();
-        mm->custom_data = true;
+        const std::string kind(u);
+        const auto st = TownState::of(g_, sid);
+        auto mm = Figures::make_mm(Figures::unit_mesh(kind, g_.tier_of(g_.S.at(sid).owner, kind)), 0);
+        n->mat = Figures::unit_material(kind, st ? st->c1 : QColor(128, 128, 128),
+                                        st ? st->c2 : QColor(204, 204, 204));
         for (const QVector3D& p : spots) {
             gl::Instance in;
             QMatrix4x4 m;
             m.translate(p);
             in.xf = gl::Xf34::from(m);
-            in.color = TownLife::unit_color(std::string(u));
             in.custom = QVector4D(-1, -1, 0, 0);
             mm->instances.push_back(in);
         }

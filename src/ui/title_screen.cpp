@@ -22,10 +22,10 @@
 #include "media/audio.h"
 #include "ui/credits.h"
 #include "ui/gl_port.h"
-#include "ui/touch.h"
-#include "ui/town_view.h"
 #include "ui/kit.h"
 #include "ui/shield_rect.h"
+#include "ui/touch.h"
+#include "ui/town_view.h"
 
 namespace zz {
 

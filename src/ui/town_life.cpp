@@ -8,6 +8,7 @@
 
 #include "core/defs_units.h"
 #include "core/game.h"
+#include "three/figures.h"
 #include "three/geo.h"
 #include "three/town.h"
 #include "ui/touch.h"
@@ -81,47 +82,32 @@ std::string best_unit(const Units& u, std::initializer_list<std::string_view> cl
     return best;
 }
 
-gl::MultiPtr add_batch(gl::Node& parent, const std::string& name, int n, const QVector4D& color) {
+// A batch of n figures of one mesh and material, all standing still at first.
+gl::MultiPtr add_batch(gl::Node& parent, const std::string& name, int n, const gl::MeshPtr& mesh,
+                       const gl::MatPtr& mat) {
     gl::Node* node = parent.add(name);
-    auto mm = std::make_shared<gl::MultiMesh>();
-    mm->mesh = TownLife::stand_in();
-    mm->custom_data = true;
-    mm->instances.resize(std::size_t(n));
-    for (gl::Instance& in : mm->instances) {
-        in.color = color;
-        in.custom = QVector4D(-1, -1, 0, 0);
-    }
+    auto mm = Figures::make_mm(mesh, n);
     node->multi = mm;
+    node->mat = mat;
     node->folk = true;
     return mm;
 }
 
+std::pair<QColor, QColor> colours(const TownView& v) {
+    const auto st = TownState::of(v.game(), v.sid);
+    return st ? std::make_pair(st->c1, st->c2) : std::make_pair(QColor(128, 128, 128), QColor(204, 204, 204));
+}
+
+// A unit's figure at its owner's drilled tier, in the owner's colours.
+gl::MultiPtr add_units(TownView& v, const std::string& name, const std::string& kind, int n) {
+    const auto [c1, c2] = colours(v);
+    const auto it = v.game().S.find(v.sid);
+    const int tier = it == v.game().S.end() ? 1 : v.game().tier_of(it->second.owner, kind);
+    return add_batch(v.squad_node(), name, n, Figures::unit_mesh(kind, tier),
+                     Figures::unit_material(kind, c1, c2));
+}
+
 } // namespace
-
-gl::MeshPtr TownLife::stand_in() {
-    static gl::MeshPtr m = [] {
-        Geo g;
-        g.cylinder("body", {0, 0, 0}, 0.26f, 0.2f, 1.15f, 8);
-        g.sphere("body", {0, 1.38f, 0}, {0.16f, 0.19f, 0.16f}, 8, 5);
-        g.box("body", {0, 1.0f, 0.17f}, {0.3f, 0.12f, 0.1f});
-        auto mat = std::make_shared<gl::Material>();
-        mat->albedo = QVector4D(1, 1, 1, 1);
-        return g.commit({{"body", mat}});
-    }();
-    return m;
-}
-
-QVector4D TownLife::look_color(int look) {
-    static const char* c[LOOKS] = {"#7a5a3a", "#6b7a3a", "#8a6a4a", "#4a5a32", "#9a4a3a", "#c0b090",
-                                   "#3a3a3a", "#6a2a5a", "#b08a5a", "#4a4038", "#d0c0a0", "#6a6a72"};
-    return gl::linear(QColor(c[std::clamp(look, 0, LOOKS - 1)]));
-}
-
-QVector4D TownLife::unit_color(const std::string& kind) {
-    if (is_cls(kind, {"rng"})) return gl::linear(QColor("#4f6a3a"));
-    if (is_cls(kind, {"cav"})) return gl::linear(QColor("#6a5a8a"));
-    return gl::linear(QColor("#9a9aa8"));
-}
 
 // --- townsfolk ------------------------------------------------------------------------------
 
@@ -136,8 +122,10 @@ int TownLife::folk_target(const TownView& v) {
 void TownLife::make_folk_meshes(TownView& v) {
     v.folk_node().children.clear();
     v.folk_mm.clear();
+    const auto [c1, c2] = colours(v);
     for (int k = 0; k < LOOKS; ++k) {
-        auto mm = add_batch(v.folk_node(), "Folk" + std::to_string(k), FOLK_CAP, look_color(k));
+        auto mm = add_batch(v.folk_node(), "Folk" + std::to_string(k), FOLK_CAP, Figures::folk_mesh(k),
+                            Figures::folk_material(k, c1, c2));
         mm->visible = 0;
         v.folk_mm.push_back(mm);
     }
@@ -405,7 +393,7 @@ struct Spot {
 void add_squad(TownView& v, const std::string& kind, const std::string& station,
                const std::vector<Spot>& spots, const std::string& anim) {
     if (spots.empty()) return;
-    auto mm = add_batch(v.squad_node(), "Squad " + kind, int(spots.size()), TownLife::unit_color(kind));
+    auto mm = add_units(v, "Squad " + kind, kind, int(spots.size()));
     for (std::size_t i = 0; i < spots.size(); ++i) {
         mm->instances[i].xf = gl::Xf34::from(stand_xf(spots[i].p, spots[i].yaw));
         v.shown.push_back({kind, station, spots[i].p});
@@ -557,14 +545,20 @@ int TownLife::lay_wounded(TownView& v) {
         const Defs::UnitDef* d = Defs::unit(kind0);
         const std::string kind = d && d->look.mounted ? "man_at_arms" : kind0;
         const std::size_t take = std::min(cots.size() - next, std::size_t(n));
-        auto mm = add_batch(v.squad_node(), "Wounded " + kind, int(take), unit_color(kind));
+        // Only the instances the figure shader lays on their backs are used, head to the pillow.
+        std::vector<int> idx;
+        for (int i = 0; idx.size() < take; ++i)
+            if (Figures::falls_backward(i)) idx.push_back(i);
+        auto mm = add_units(v, "Wounded " + kind, kind, idx.back() + 1);
+        for (gl::Instance& in : mm->instances) {
+            QMatrix4x4 m;
+            m.translate(0, -80, 0);
+            in.xf = gl::Xf34::from(m);
+        }
         for (std::size_t i = 0; i < take; ++i) {
-            // The stand-in figure lies down by its own transform: on its back along the cot.
-            QMatrix4x4 m = stand_xf(cots[next + i].p, cots[next + i].yaw);
-            m.rotate(-90, 1, 0, 0);
-            m.translate(0, -0.7f, 0);
-            mm->instances[i].xf = gl::Xf34::from(m);
-            mm->instances[i].custom = QVector4D(-1, -1, 1, 0);
+            gl::Instance& in = mm->instances[std::size_t(idx[i])];
+            in.xf = gl::Xf34::from(stand_xf(cots[next + i].p, cots[next + i].yaw));
+            in.custom = QVector4D(-1, -1, 1, 0);
         }
         next += take;
         v.wounded_shown += int(take);

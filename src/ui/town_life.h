@@ -2,9 +2,8 @@
 // The life of the town screen: townsfolk who walk the streets and alleys to the plots they work
 // at, the garrison standing in squads on the walls, gatehouse, towers and yard, drilling and
 // shooting, and the wounded lying on the cots of the medical tents.
-//
-// The figures are drawn by stand_in(), a plain body and head tinted per look or unit kind, until
-// the figure catalogue's rigged people take its place.
+// The figures are the catalogue's people and soldiers, moved by the figure shader through each
+// instance's custom data: walking, working, drilling, shooting or lying.
 #include <string>
 #include <vector>
 
@@ -21,12 +20,6 @@ struct TownLife {
     static constexpr int FOLK_CAP = 30;
     static constexpr int FOLK_MAX = 220;
     static constexpr int LOOKS = 12;
-
-    // The figure drawn for a townsperson's look or a unit kind (lying or not is the shader's
-    // business); one cached mesh.
-    static gl::MeshPtr stand_in();
-    static QVector4D look_color(int look);
-    static QVector4D unit_color(const std::string& kind);
 
     static int folk_target(const TownView& v);
     static void make_folk_meshes(TownView& v);
