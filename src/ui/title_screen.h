@@ -119,6 +119,8 @@ private:
     void _build_menu();
     void place_column();
     double now() const;
+    void _backdrop_3d();
+    QWidget* town_ = nullptr; // the 3D backdrop, when shown
 
     Game& game_;
     std::optional<SaveSummary> summary_;
