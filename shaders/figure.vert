@@ -1,12 +1,269 @@
-// Figures: for now a plain instanced transform; the rig's motion by part id comes with the figures.
+// Figures: every vertex moves by the piece it belongs to. The mesh carries the part id and pivot
+// height (uv2) and the joint pair (uv); the instance carries the walk phase (or the reload), the
+// swing phase, the fall or flinch, and the draw or climb (i_custom); the material says how the
+// weapon is wielded. Nothing is posed on the processor.
+uniform float mounted, style, guard, gait, grip;
 out vec3 v_wp;
 out vec3 v_n;
 out vec4 v_col;
+flat out float v_var;
+
+const float SHX = 0.24, UPPER = 0.28, FORE = 0.27;
+
+struct Xf {
+    mat3 r;
+    vec3 t;
+};
+Xf xf_id() { return Xf(mat3(1.0), vec3(0.0)); }
+Xf xf_about(mat3 r, vec3 c) { return Xf(r, c - r * c); }
+Xf xf_then(Xf a, Xf b) { return Xf(b.r * a.r, b.r * a.t + b.t); } // a first, then b
+mat3 rotx(float a) { float c = cos(a), s = sin(a); return mat3(1, 0, 0, 0, c, s, 0, -s, c); }
+mat3 roty(float a) { float c = cos(a), s = sin(a); return mat3(c, 0, -s, 0, 1, 0, s, 0, c); }
+mat3 rotz(float a) { float c = cos(a), s = sin(a); return mat3(c, s, 0, -s, c, 0, 0, 0, 1); }
+
+// The shortest turn taking unit vector f onto unit vector t.
+mat3 swing_m(vec3 f, vec3 t) {
+    float cs = dot(f, t);
+    if (cs < -0.9995) return mat3(1, 0, 0, 0, -1, 0, 0, 0, -1);
+    vec3 k = cross(f, t);
+    mat3 kx = mat3(0.0, k.z, -k.y, -k.z, 0.0, k.x, k.y, -k.x, 0.0);
+    return cs * mat3(1.0) + kx + outerProduct(k, k) / (1.0 + cs);
+}
+
+// An arm reaching for hand offset h from its shoulder S, the elbow turned by sw from its lowest
+// place, the held item pointing along d: the maps of its upper arm, forearm and item.
+struct Arm {
+    Xf up, fo, it;
+    vec3 hand;
+};
+Arm reach(vec3 S, vec3 h, float sw, vec3 d) {
+    float ln = max(length(h), 0.0001);
+    vec3 dir = h / ln;
+    float dist = clamp(ln, 0.1, UPPER + FORE - 0.006);
+    vec3 H = S + dir * dist;
+    float a = (UPPER * UPPER - FORE * FORE + dist * dist) / (2.0 * dist);
+    float r = sqrt(max(UPPER * UPPER - a * a, 0.0));
+    vec3 dn = vec3(0.0, -1.0, 0.0) + dir * dir.y;
+    dn = length(dn) > 0.05 ? normalize(dn) : vec3(0.0, 0.0, -1.0);
+    vec3 E = S + dir * a + (dn * cos(sw) + cross(dir, dn) * sin(sw)) * r;
+    mat3 mu = swing_m(vec3(0.0, -1.0, 0.0), normalize(E - S));
+    mat3 mf = swing_m(vec3(0.0, -1.0, 0.0), normalize(H - E));
+    mat3 mi = swing_m(vec3(0.0, 1.0, 0.0), normalize(d));
+    Arm o;
+    o.up = Xf(mu, S - mu * S);
+    vec3 eo = S - vec3(0.0, UPPER, 0.0), wo = S - vec3(0.0, UPPER + FORE, 0.0);
+    o.fo = Xf(mf, E - mf * eo);
+    o.it = Xf(mi, H - mi * wo);
+    o.hand = H;
+    return o;
+}
+
+// A blow's angle: from ready up to the top of the back swing, down to the blow at half, and back.
+float blow(float g, float ready, float top, float hit) {
+    if (g < 0.35) return mix(ready, top, smoothstep(0.0, 0.35, g));
+    if (g < 0.5) return mix(top, hit, (g - 0.35) / 0.15);
+    return mix(hit, ready, smoothstep(0.5, 1.0, g));
+}
+
 void main() {
+    int part = int(a_uv2.x + 0.5);
+    float piv = a_uv2.y, ja = a_uv.x, jb = a_uv.y;
+    float walk = i_custom.x, sg = i_custom.y, fall = i_custom.z, dw = i_custom.w;
+    // A mesh drawn outside a batch (the settlement's cattle and horses) has all four at zero:
+    // it stands still.
+    if (i_custom == vec4(0.0)) {
+        walk = -1.0;
+        sg = -1.0;
+    }
+    bool walking = walk >= 0.0;
+    float reload = walk < -1.0 ? clamp(-1.0 - walk, 0.0, 1.0) : 0.0;
+    bool swinging = sg >= 0.0;
+    bool climbing = dw > 1.5;
+    float draw = climbing ? 0.0 : clamp(dw, 0.0, 1.0);
+    int st = int(style + 0.5);
+    float ph = 6.2831853 * walk;
+    float cl = 6.2831853 * (walking ? walk : fract(u_time * 0.7));
+    v_var = fract(sin(float(gl_InstanceID) * 12.9898 + 4.1) * 43758.5453);
+
+    Xf x = xf_id();
+    float amp = gait > 0.5 ? 0.5 : 0.4, arm_amp = gait > 0.5 ? 0.2 : 0.34;
+
+    if (mounted > 1.5) {
+        // Siege engines: the throwing arm and the ram's beam.
+        if (part == 12) {
+            bool treb = piv > 2.0;
+            float cocked = treb ? -2.45 : -1.1, loosed = treb ? 0.0 : 0.15, over = treb ? 0.6 : 0.15;
+            float a = cocked;
+            if (reload > 0.0)
+                a = mix(cocked, loosed, reload);
+            else if (swinging)
+                a = sg < 0.5 ? mix(cocked, over, pow(smoothstep(0.0, 0.5, sg), 2.0)) : mix(over, loosed, smoothstep(0.5, 1.0, sg));
+            x = xf_about(rotx(a), vec3(0.0, piv, 0.0));
+        } else if (part == 13 && swinging) {
+            float a = sg < 0.3 ? mix(0.0, 0.2, smoothstep(0.0, 0.3, sg))
+                    : sg < 0.5 ? mix(0.2, -0.25, (sg - 0.3) / 0.2) : mix(-0.25, 0.0, smoothstep(0.5, 1.0, sg));
+            x = xf_about(rotx(a), vec3(0.0, 2.7, 0.0));
+        }
+    } else if (part == 5 || part == 6 || part == 20 || part == 21) {
+        // Horse and cow legs: diagonal pairs in step, lower legs folding as they come forward.
+        float side = a_pos.x > 0.0 ? 0.0 : 3.14159;
+        float off = (part == 5 || part == 20) ? side : side + 3.14159;
+        float sw = walking ? sin(ph + off) : 0.0;
+        float fold = walking ? max(0.0, cos(ph + off)) : 0.0;
+        bool front = part == 5 || part == 20;
+        vec3 hip = vec3(0.0, piv, jb);
+        Xf upper = xf_about(rotx((front ? -0.42 : 0.38) * sw), hip);
+        if (part == 20 || part == 21) {
+            Xf knee = xf_about(rotx((front ? 0.9 : -0.7) * fold), vec3(0.0, ja, front ? 0.5 : -0.62));
+            x = xf_then(knee, upper);
+        } else {
+            x = upper;
+        }
+    } else if (part == 22) {
+        x = xf_about(rotx(walking ? 0.06 * sin(2.0 * ph) : 0.03 * sin(u_time * 0.9 + v_var * 6.0)), vec3(0.0, piv, jb));
+    } else if (part == 23) {
+        x = xf_about(rotz(0.16 * sin(u_time * 1.7 + v_var * 6.28)) * rotx(0.1), vec3(0.0, piv, jb));
+    } else if (part == 11) {
+        // Banner cloth: a ripple running out from the pole.
+        float f = clamp((-a_pos.z - 0.15) / 1.15, 0.0, 1.0);
+        float w = sin(u_time * 3.0 - f * 5.0 + v_var * 6.28) * 0.09 * f;
+        x = Xf(mat3(1.0), vec3(w, 0.0, 0.0));
+    } else if (part == 1 || part == 2 || part == 14 || part == 15) {
+        float s = (part == 1 || part == 14) ? -1.0 : 1.0; // left leg forward on the upswing
+        float th = 0.0, bend = 0.0;
+        if (climbing) {
+            float c2 = sin(cl + (s < 0.0 ? 0.0 : 3.14159));
+            th = -0.75 - 0.45 * c2;
+            bend = 1.1 + 0.35 * c2;
+        } else if (walking && mounted < 0.5) {
+            th = s * amp * sin(ph);
+            bend = 0.85 * max(0.0, -s * cos(ph));
+        }
+        if (part == 1 || part == 2) {
+            x = xf_about(rotx(th * ja), vec3(0.0, piv, 0.0));
+        } else {
+            Xf knee = xf_about(rotx(bend * jb), vec3(0.0, ja, 0.0));
+            x = xf_then(knee, xf_about(rotx(th * jb), vec3(0.0, piv, 0.0)));
+        }
+    } else if (part == 3 || part == 4 || part == 18 || part == 19 || (part >= 24 && part <= 27) || part == 29) {
+        bool left = part == 3 || part == 18 || part == 25 || part == 26 || part == 27 || part == 29;
+        vec3 Sr = vec3(-SHX, ja, 0.0), Sl = vec3(SHX, ja, 0.0);
+        // The right hand's pose.
+        bool rp = false;
+        vec3 hr = vec3(0.0, -0.55, 0.0), dr = vec3(0.0, 1.0, 0.0);
+        float swr = -0.5;
+        if (climbing) {
+            rp = true;
+            hr = vec3(0.08, 0.18 + 0.16 * sin(cl), 0.3);
+        } else if (st == 4 && reload > 0.0) {
+            rp = true;
+            hr = vec3(0.12, -0.38, 0.22);
+            dr = normalize(vec3(0.0, -1.0, 0.35));
+        } else if (st == 4 && (draw > 0.0 || swinging)) {
+            rp = true;
+            hr = vec3(0.16, -0.08, 0.24);
+            dr = vec3(0.0, 0.0, 1.0);
+            swr = -0.9;
+        } else if (swinging && st == 1) {
+            rp = true;
+            hr = vec3(0.1, -0.3, 0.0 + 0.26 * sin(3.14159 * sg));
+            dr = normalize(vec3(0.0, 0.07, 1.0));
+            swr = -0.4;
+        } else if (swinging && st == 7) {
+            rp = true;
+            hr = vec3(0.06, -0.38, 0.08 + 0.12 * sin(3.14159 * sg));
+            dr = normalize(vec3(0.04, 0.03, 1.0));
+        } else if (swinging && st != 3) {
+            rp = true;
+            float phi = st == 2 ? blow(sg, 1.3, 2.5, -0.2) : st == 5 ? blow(sg, 1.4, 2.7, 0.4) : blow(sg, 1.2, 2.4, -0.4);
+            float rad = st == 2 ? 0.36 : 0.44, lead = st == 2 ? 0.4 : 0.55;
+            hr = vec3(st == 2 ? 0.16 : 0.05, 0.0, 0.0) + rad * vec3(0.0, sin(phi - lead), cos(phi - lead));
+            dr = st == 5 ? vec3(0.0, sin(phi - 1.3), cos(phi - 1.3)) : vec3(0.0, sin(phi), cos(phi));
+            swr = -0.7;
+        }
+        // The left hand's pose: a bow held out, a second grip on the haft, a raised shield.
+        bool lp = false;
+        vec3 hl = vec3(0.0, -0.55, 0.0), dl = vec3(0.0, 1.0, 0.0);
+        float swl = 0.5, pull = 0.0;
+        Arm ar = reach(Sr, hr, swr, dr);
+        if (climbing) {
+            lp = true;
+            hl = vec3(-0.08, 0.18 + 0.16 * sin(cl + 3.14159), 0.3);
+        } else if (st == 3 && draw > 0.0) {
+            lp = true;
+            hl = vec3(-0.05, 0.04, 0.54);
+            dl = normalize(vec3(0.12, 1.0, 0.0));
+            swl = 1.2;
+            pull = 0.52 * draw;
+        } else if (rp && (st == 1 || st == 2 || st == 4)) {
+            lp = true;
+            float along = st == 4 ? (reload > 0.0 ? 0.2 : 0.3) : grip;
+            hl = ar.hand + dr * along - Sl;
+            swl = 0.7;
+        } else if (guard > 0.5 && (swinging || fall < 0.0)) {
+            lp = true;
+            hl = vec3(-0.08, -0.3, 0.3);
+            swl = 0.8;
+        }
+        Arm al = reach(Sl, hl, swl, dl);
+        if (st == 3 && draw > 0.0 && !climbing) {
+            // The drawing hand holds the nock, pulled back along the bow's own frame.
+            vec3 wo = Sl - vec3(0.0, UPPER + FORE, 0.0);
+            vec3 nock = al.it.r * (wo + vec3(0.0, 0.03, -0.15 - pull)) + al.it.t;
+            rp = true;
+            hr = nock - Sr + vec3(0.0, 0.03, 0.0);
+            ar = reach(Sr, hr, -1.2, vec3(0.0, 1.0, 0.0));
+        }
+        Arm a = left ? al : ar;
+        bool posed = left ? lp : rp;
+        if (posed) {
+            if (part == 3 || part == 4)
+                x = a.up;
+            else if (part == 18 || part == 19 || part == 29)
+                x = a.fo;
+            else {
+                x = a.it;
+                if (part == 26 || part == 27) x = xf_then(Xf(mat3(1.0), vec3(0.0, 0.0, -pull)), a.it);
+            }
+        } else if (walking && mounted < 0.5) {
+            float s = left ? 1.0 : -1.0;
+            float k = (!left && (st == 1 || st == 7)) ? 0.3 : 1.0;
+            x = xf_about(rotx(s * arm_amp * k * sin(ph)), vec3(0.0, ja, 0.0));
+            if (part == 18 || part == 19 || part >= 24)
+                x = xf_then(xf_about(rotx(-0.25 * k * max(0.0, s * sin(ph))), vec3(0.0, ja - UPPER, 0.0)), x);
+        }
+    }
+
+    // A flinch leans the upper body back.
+    bool upper = part == 3 || part == 4 || (part >= 16 && part <= 19) || part >= 24;
+    if (fall < 0.0 && upper && mounted < 1.5) x = xf_then(x, xf_about(rotx(0.35 * fall), vec3(0.0, piv, 0.0)));
+
+    // Walking bob, and the horse's rise and fall under its rider.
+    if (walking && mounted < 0.5 && !climbing) x = xf_then(x, Xf(mat3(1.0), vec3(0.0, -0.03 * abs(sin(ph)), 0.0)));
+    if (walking && mounted > 0.5 && mounted < 1.5) x = xf_then(x, Xf(mat3(1.0), vec3(0.0, 0.035 * sin(2.0 * ph), 0.0)));
+    if (walking && mounted > 1.5) x = xf_then(x, Xf(mat3(1.0), vec3(0.0, 0.012 * sin(4.0 * ph), 0.0)));
+
+    // The fall, by the instance's place in its batch.
+    if (fall > 0.0) {
+        float h = fract(0.618034 * float(gl_InstanceID) + 0.137);
+        float e = fall * fall;
+        if (mounted > 1.5) {
+            x = xf_then(x, Xf(rotz(0.12 * e), vec3(0.0, -0.12 * e, 0.0)));
+        } else if (mounted > 0.5) {
+            float s = h > 0.5 ? 1.0 : -1.0; // toward -x or +x
+            x = xf_then(x, Xf(rotz(s * 1.5708 * e), vec3(s * 0.45 * e, 0.3 * e, 0.0)));
+        } else {
+            float s = h > 0.35 ? -1.0 : 1.0; // backward or forward
+            x = xf_then(x, Xf(rotx(s * 1.5708 * e), vec3(0.0, 0.15 * e, -s * 0.2 * e)));
+        }
+    }
+
+    vec3 p = x.r * a_pos + x.t;
+    vec3 n = x.r * a_nrm;
     mat4 m = u_model * instance_matrix();
-    vec4 wp = m * vec4(a_pos, 1.0);
+    vec4 wp = m * vec4(p, 1.0);
     v_wp = wp.xyz;
-    v_n = normal_to_world(m, a_nrm);
-    v_col = a_col * i_col;
+    v_n = normal_to_world(m, n);
+    v_col = a_col;
     gl_Position = u_proj * u_view * wp;
 }

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
@@ -18,11 +19,13 @@
 #include <QWindow>
 
 #include "app/main_scene.h"
+#include "art/unit_art.h"
 #include "battle/battle_record.h"
 #include "core/defs.h"
 #include "core/game.h"
 #include "core/site_state.h"
 #include "sim/wilds.h"
+#include "three/figures_demo.h"
 #include "three/stage_demo.h"
 #include "three/town_demo.h"
 #include "ui/dialogs.h"
@@ -123,6 +126,80 @@ void TestRunner::run(Main* m, const UserArgs& a) {
         quit();
     } else if (mode_ == "town") {
         shoot_town();
+    } else if (mode_ == "portraits") {
+        // A sheet of the painted unit figures, twelve kinds a page: the portrait card in two houses'
+        // colours, then walking, attacking, drawing or reloading or charging, hit, falling and
+        // fallen facing left.
+        const int page = std::clamp(num("page", 0), 0, 2);
+        const int cw = 150, ch = 150, cols = 10;
+        QImage img(cw * cols, ch * 12, QImage::Format_ARGB32);
+        img.fill(QColor("#e9dfc4"));
+        QPainter p(&img);
+        for (int row = 0; row < 12; ++row) {
+            const std::size_t k = std::size_t(page * 12 + row);
+            if (k >= Defs::UNIT_ORDER.size()) break;
+            const std::string_view u = Defs::UNIT_ORDER[k];
+            const Defs::UnitDef* d = Defs::unit(u);
+            for (int col = 0; col < cols; ++col) {
+                const QRectF cell(col * cw + 4, row * ch + 4, cw - 8, ch - 8);
+                const bool b = col % 2 == 1;
+                const QColor c1 = b ? QColor("#1f4e9c") : QColor("#a3201c"),
+                             c2 = b ? QColor("#f1efe6") : QColor("#e8c23a");
+                p.fillRect(cell, QColor::fromRgbF(0.83f, 0.77f, 0.62f, 0.6f));
+                if (col < 2) {
+                    Art::portrait(p, u, cell, c1, c2);
+                    continue;
+                }
+                ArtState st;
+                st.seed = int(k) * 7;
+                switch (col) {
+                case 2:
+                    st.moving = true, st.walk = 0.2;
+                    break;
+                case 3:
+                    st.atk = 0.35;
+                    break;
+                case 4:
+                    st.atk = 0.5;
+                    break;
+                case 5:
+                    st.atk = 0.8;
+                    break;
+                case 6:
+                    st.draw = 1.0, st.reload = 0.5, st.charge = true, st.moving = true, st.walk = 0.6;
+                    break;
+                case 7:
+                    st.hit = 1.0;
+                    break;
+                case 8:
+                    st.dead = 0.5;
+                    break;
+                default:
+                    st.dead = 1.0, st.alpha = 0.7;
+                    break;
+                }
+                const bool big = d->look.is_engine();
+                const double scale = cell.height() * (big ? 0.4 : d->look.mounted ? 0.55 : 0.7);
+                const double facing = col == 9 ? -1.0 : 1.0;
+                // A fallen figure lies on its back: the foot goes to the side it falls from.
+                const double fx = col >= 8 ? (col == 9 ? 0.2 : 0.8) : 0.45;
+                Art::soldier(p, QPointF(cell.x() + fx * cell.width(), cell.bottom() - 10), scale, d->look, c1,
+                             c2, facing, st);
+            }
+        }
+        p.end();
+        if (img.save(QString::fromStdString(out), "PNG")) std::printf("shot: %s\n", out.c_str());
+        quit();
+    } else if (mode_ == "figures") {
+        // Every unit kind at three tiers ("units", pages 0 to 2) or the figures at work ("action").
+        std::string why;
+        const std::string view = args_.has("view") ? args_.get("view") : "action";
+        const QImage img = FiguresDemo::shoot(view, num("page", 0), QSize(num("w", 1280), num("h", 720)),
+                                              real("t", 0.0), &why, args_.has("cam") ? args_.get("cam") : "");
+        std::printf("figures: %s\n", why.c_str());
+        if (!img.isNull() && img.save(QString::fromStdString(out), "PNG"))
+            std::printf("shot: %s\n", out.c_str());
+        quit();
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 
+#include "art/unit_art.h"
 #include "core/defs.h"
 #include "core/game.h"
 #include "ui/custom_draw.h"
@@ -596,12 +597,14 @@ QWidget* UIKit::unit_portrait(const std::string& u, QSize sz, QColor c1, QColor 
         mask = IconRect::texture_for(name + "_m");
     }
     if (!pic || !mask) {
-        // Stand-in for the painted unit figure until the figure painter exists: the card's
-        // background and outline.
+        // No packaged picture: the unit painted in code, standing on a parchment card.
         auto* d = new CustomDraw(
-            [](QPainter& p, QSize s) {
+            [u, c1, c2](QPainter& p, QSize s) {
                 p.setClipRect(QRect(QPoint(0, 0), s));
                 p.fillRect(QRect(QPoint(0, 0), s), QColor::fromRgbF(0.83f, 0.77f, 0.62f, 0.6f));
+                Art::portrait(p, u, QRectF(0, 0, s.width(), s.height()), c1, c2);
+                p.setRenderHint(QPainter::Antialiasing, false);
+                p.setBrush(Qt::NoBrush);
                 p.setPen(QPen(QColor::fromRgbF(0.3f, 0.2f, 0.1f, 0.6f), 1));
                 p.drawRect(QRectF(0.5, 0.5, s.width() - 1, s.height() - 1));
             },

@@ -13,8 +13,8 @@
 #include <QVBoxLayout>
 #include <QValidator>
 
-#include "art/banner_man.h"
 #include "art/scenery.h"
+#include "art/unit_art.h"
 #include "core/defs.h"
 #include "core/game.h"
 #include "core/names.h"
@@ -407,7 +407,13 @@ QWidget* NewGameScreen::build_left() {
         auto* d = K::custom(
             [this, u](QPainter& p, QSize s) {
                 const auto [c1, c2] = banner_colours(opts_.arms);
-                BannerMan::paint(p, QSizeF(s), u, c1, c2);
+                p.setClipRect(QRect(QPoint(0, 0), s));
+                p.fillRect(QRect(QPoint(0, 0), s), QColor::fromRgbF(0.83f, 0.77f, 0.62f, 0.6f));
+                Art::portrait(p, u, QRectF(0, 0, s.width(), s.height()), c1, c2);
+                p.setRenderHint(QPainter::Antialiasing, false);
+                p.setBrush(Qt::NoBrush);
+                p.setPen(QPen(QColor::fromRgbF(0.3f, 0.2f, 0.1f, 0.6f), 1));
+                p.drawRect(QRectF(0.5, 0.5, s.width() - 1, s.height() - 1));
             },
             QSize(92, 118));
         d->setFixedSize(K::u(QSize(92, 118)));

@@ -624,6 +624,12 @@ struct Renderer::Impl {
             r.glBindTexture(GL_TEXTURE_2D, m.albedo_tex && !plain ? tex(m.albedo_tex) : white_tex);
             return p;
         }
+        set_params(*p, m);
+        return p;
+    }
+
+    void set_params(Prog& pr, const Material& m) {
+        Prog* p = &pr;
         int unit = 0;
         for (const auto& [name, val] : m.params) {
             const GLint l = loc(*p, name);
@@ -649,7 +655,18 @@ struct Renderer::Impl {
             }
         }
         r.glActiveTexture(GL_TEXTURE0);
-        return p;
+    }
+
+    // The shadow program of a shader material that moves its vertices: its own vertex shader
+    // with an empty fragment shader.
+    Prog* depth_of(const std::string& name) {
+        const std::string key = name + "#depth";
+        auto it = shader_progs.find(key);
+        if (it != shader_progs.end()) return &it->second;
+        const std::string vs = shader_source(name + ".vert");
+        Prog p;
+        if (!vs.empty()) p = build(std::string(glsl::VERT_HEAD) + vs, glsl::DEPTH_FRAG, "shaders/" + key);
+        return &shader_progs.emplace(key, std::move(p)).first->second;
     }
 
     void state_for(const Material& m) {
@@ -711,7 +728,7 @@ struct Renderer::Impl {
                 if (tall && v.tall_thin < 1.0f) count = int(std::ceil(count * v.tall_thin - 1e-6f));
                 if (count <= 0) return;
                 gi = inst(n.multi);
-                if (n.aabb) {
+                if (n.aabb && (n.bounds_of < 0 || n.bounds_of == n.multi->serial)) {
                     lo = n.aabb->first;
                     hi = n.aabb->second;
                 } else {
@@ -725,6 +742,7 @@ struct Renderer::Impl {
                     lo = a - QVector3D(rad, rad, rad);
                     hi = b + QVector3D(rad, rad, rad);
                     n.aabb = std::make_pair(lo, hi);
+                    n.bounds_of = n.multi->serial;
                 }
             } else if (n.aabb) {
                 lo = n.aabb->first;
@@ -736,10 +754,11 @@ struct Renderer::Impl {
             const QVector3D c = (wlo + whi) * 0.5f;
             for (size_t i = 0; i < g->surfs.size() && i < mp->surfaces.size(); ++i) {
                 const Surface& s = mp->surfaces[i];
-                if (shadow_pass && (s.prim != Surface::Prim::Triangles ||
-                                    (s.mat && s.mat->blend != Material::Blend::Opaque)))
+                Material* sm = n.mat ? n.mat.get() : s.mat ? s.mat.get() : &default_mat;
+                if (shadow_pass &&
+                    (s.prim != Surface::Prim::Triangles || sm->blend != Material::Blend::Opaque))
                     continue;
-                DrawItem it{&n, w, &s, &g->surfs[i], s.mat ? s.mat.get() : &default_mat};
+                DrawItem it{&n, w, &s, &g->surfs[i], sm};
                 it.inst_vbo = gi ? gi->vbo : 0;
                 it.inst_count = count;
                 it.dist = (c - cam_pos).length();
@@ -893,6 +912,21 @@ struct Renderer::Impl {
             set(depth_prog, "u_view", view);
             set(depth_prog, "u_proj", proj);
             for (const DrawItem& it : items) {
+                if (it.mat->own_shadow && !it.mat->shader.empty()) {
+                    Prog* dp = depth_of(it.mat->shader);
+                    if (dp->ok) {
+                        r.glUseProgram(dp->id);
+                        set(*dp, "u_view", view);
+                        set(*dp, "u_proj", proj);
+                        set(*dp, "u_time", float(world->time));
+                        set_params(*dp, *it.mat);
+                        draw_item(it, *dp);
+                        r.glUseProgram(depth_prog.id);
+                        ++v.shadow_draws;
+                        --*draws;
+                        continue;
+                    }
+                }
                 seti(depth_prog, "u_billboard", 0);
                 draw_item(it, depth_prog);
                 ++v.shadow_draws;

@@ -59,6 +59,9 @@ struct Material {
     // Empty for a standard material.
     std::string shader;
     std::map<std::string, Param> params;
+    // A shader material that moves its vertices: its shadow is cast through its own vertex
+    // shader, so that the shadow moves with it.
+    bool own_shadow = false;
     // What a shader material is drawn as when its program fails: a plain lit colour.
     QVector4D fallback{0.6f, 0.6f, 0.6f, 1.0f};
 
@@ -181,9 +184,14 @@ struct Node {
     bool folk = false; // a batch of people, which detail never thins (their count is capped instead)
     MeshPtr mesh;
     MultiPtr multi;
+    // Drawn with this material in place of each surface's own (a mesh shared by many sides).
+    MatPtr mat;
     EmitterPtr emitter;
     // Bounds for culling, in the node's own space; none = always drawn.
     std::optional<std::pair<QVector3D, QVector3D>> aabb;
+    // The batch serial that bounds worked out by the renderer belong to (-1: bounds set by the
+    // scene, kept as they are); a batch whose instances moved gets new bounds.
+    int bounds_of = -1;
     std::vector<std::unique_ptr<Node>> children;
 
     Node* add(std::unique_ptr<Node> n) {
