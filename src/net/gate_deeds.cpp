@@ -795,6 +795,22 @@ Var d_dismiss_letter(Gate& gt, const std::string&, const Var& a) {
     return by_void(gt, call(gt, "dismiss_letter", a));
 }
 
+// An answer to a letter: a refusal comes back marked with "!"; anything else is the deed done,
+// with the offer's message (often empty) as its answer.
+Var d_answer_letter(Gate& gt, const std::string&, const Var& a) {
+    ZZ_CHECK(gt._n_args(a, 2));
+    if (!gt._str(a[0])) return no("That letter has expired.");
+    if (!gt._str(a[1])) return no("That is not an answer to this letter.");
+    const Var r = call(gt, "answer_letter", a);
+    if (!r.is_string()) {
+        ++gt.crashed;
+        return no(WENT_WRONG);
+    }
+    const auto& s = r.get_ref<const std::string&>();
+    if (!s.empty() && s.front() == '!') return no(std::string_view(s).substr(1));
+    return yes(s);
+}
+
 // --- the human's dealings with the computer lords -----------------------------------------------
 
 constexpr double MOST_GOLD = 1e9; // most gold one gift may name
@@ -929,6 +945,7 @@ const std::unordered_map<std::string_view, DeedHandler>& handlers() {
         {"pay_demand", &d_pay_demand},
         {"refuse_demand", &d_refuse_demand},
         {"dismiss_letter", &d_dismiss_letter},
+        {"answer_letter", &d_answer_letter},
         {"gift", &d_gift},
         {"propose_truce", &d_propose_truce},
         {"propose_alliance", &d_propose_alliance},

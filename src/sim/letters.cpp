@@ -207,8 +207,6 @@ void Letters::_drop_orphans() {
     if (dropped) g_.offers_changed.emit();
 }
 
-void Letters::_expire(bool) {}
-void Letters::_dues(double, bool) {}
 
 // --- events ---------------------------------------------------------------------------------------
 
