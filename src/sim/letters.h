@@ -276,6 +276,22 @@ public:
     void _do(const std::string& fid, const Var& d);
     void _rider_back(const std::string& fid, const Var& d);
 
+    // --- letters the human writes -----------------------------------------------------------------
+    struct Tone {
+        std::string_view id, text, tip;
+    };
+    // The fourteen tones in the order of their buttons; "about" has no row.
+    static std::span<const Tone> TONES();
+    // The human writes to a lord: {"ok" (warmly taken), "done" (false only for a refusal), "text"
+    // (the reply, the refusal or the notice that the letter has gone), "later" (the reply comes
+    // later, if at all)}.
+    Var player_writes(const std::string& fid, const std::string& tone, const std::string& about = "");
+    int wager_stake() const;
+    static std::string _tone_label(std::string_view tone);
+    bool _recent_good(const std::string& fid, double within) const;
+    bool _has_grievance(const std::string& fid) const;
+    void _soften(const std::string& fid, double frac);
+
     // Overrides only a scripted test run sets.
     std::string force_reply;
     int force_lie = -1;
