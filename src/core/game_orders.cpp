@@ -110,7 +110,8 @@ Var run_answer_letter(Game& g, const Var& a) {
 // A letter the human writes to a lord: {"ok", "done", "text", "later"}.
 Var run_write_letter(Game& g, const Var& a) {
     if (!g.ai) return Var{{"ok", false}, {"done", false}, {"text", std::string(CANNOT)}};
-    return g.ai->letters->player_writes(a[0].get<std::string>(), a[1].get<std::string>(), a[2].get<std::string>());
+    return g.ai->letters->player_writes(a[0].get<std::string>(), a[1].get<std::string>(),
+                                        a[2].get<std::string>());
 }
 
 // The human's dealings with a computer lord, each answering {"ok", "text"}; an order given

@@ -32,10 +32,12 @@ constexpr std::array<Letters::Tone, 14> TONE_ROWS{{
      "A friendly lord may sweep the roads, and raiders will leave you alone for a while."},
     {"favour", "Call in a favour", "Only if he owes you one."},
     {"sorry", "Apologise", "Mends a quarrel, if there is one."},
-    {"threat", "Threaten him", "Works if you are strong enough to be believed. If not, he may laugh - or make war."},
+    {"threat", "Threaten him",
+     "Works if you are strong enough to be believed. If not, he may laugh - or make war."},
     {"accuse", "Call him a liar",
      "If he has lied to you, he may own it and pay. If he has not, he will be very angry."},
-    {"insult", "Insult", "It will feel good. He will remember it - and a hot-tempered lord may answer with war."},
+    {"insult", "Insult",
+     "It will feel good. He will remember it - and a hot-tempered lord may answer with war."},
 }};
 
 constexpr double GRUDGE_AGE = 7200.0;
@@ -95,16 +97,16 @@ Var Letters::player_writes(const std::string& fid, const std::string& tone, cons
     if (g_._sent("write_letter", fid, tone, about)) return g_._ans(refused("You cannot write that."));
     // 2.
     auto f = g_.F.find(fid);
-    const bool known_tone =
-        tone == "about" || std::any_of(TONE_ROWS.begin(), TONE_ROWS.end(), [&](const Tone& t) { return t.id == tone; });
+    const bool known_tone = tone == "about" || std::any_of(TONE_ROWS.begin(), TONE_ROWS.end(),
+                                                           [&](const Tone& t) { return t.id == tone; });
     if (g_.me.empty() || f == g_.F.end() || f->second.kind != "lord" || !f->second.alive || !known_tone)
         return refused("You cannot write that.");
     // 3. Each lord takes one letter every 150 game seconds; the wait is told in real time.
     const LordView& seen = _peek(fid);
     if (const double left = seen.wrote_t + 150.0 - g_.clock; left > 0.0) {
         const double pace = g_.pace > 0.0 ? g_.pace : 1.0;
-        return refused("Your last messenger has barely returned. Write again in " + Game::fmt_time(left / pace) +
-                       ".");
+        return refused("Your last messenger has barely returned. Write again in " +
+                       Game::fmt_time(left / pace) + ".");
     }
     // 4.
     const int stake = wager_stake();
@@ -253,11 +255,11 @@ Var Letters::player_writes(const std::string& fid, const std::string& tone, cons
         if (!open.empty()) {
             const std::int64_t id = open[g_.rng.index(open.size())];
             const double owns = pers == "honourable" || pers == "pious" ? 0.9
-                                : pers == "defensive"                  ? 0.6
-                                : pers == "merchant"                   ? 0.5
-                                : pers == "cunning"                    ? 0.3
-                                : pers == "aggressive"                 ? 0.25
-                                                                       : 0.4;
+                                : pers == "defensive"                   ? 0.6
+                                : pers == "merchant"                    ? 0.5
+                                : pers == "cunning"                     ? 0.3
+                                : pers == "aggressive"                  ? 0.25
+                                                                        : 0.4;
             if (g_.rng.chance(owns)) {
                 key = "write:accuse:pay";
                 warm = true;
