@@ -207,7 +207,6 @@ void Letters::_drop_orphans() {
     if (dropped) g_.offers_changed.emit();
 }
 
-
 // --- events ---------------------------------------------------------------------------------------
 
 void Letters::note_event(const std::string& kind, const Var& data) {
