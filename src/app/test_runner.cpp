@@ -32,9 +32,9 @@
 #include "core/site_state.h"
 #include "sim/wilds.h"
 #include "three/figures_demo.h"
-#include "ui/battle3d.h"
 #include "three/stage_demo.h"
 #include "three/town_demo.h"
+#include "ui/battle3d.h"
 #include "ui/dialogs.h"
 #include "ui/game_screen.h"
 #include "ui/kit.h"
@@ -246,25 +246,36 @@ void TestRunner::shoot_battle() {
     QElapsedTimer clock;
     clock.start();
     int frames = 0;
-    qint64 draw_ms = 0;
+    double draw_ms = 0, step_ms = 0, step_max = 0;
+    int steps = 0;
     while (next < times.size()) {
         if (bt->time + 1e-9 >= times[next] || bt->finished_done) {
-            QElapsedTimer d;
-            d.start();
-            scene->repaint();
-            draw_ms += d.elapsed();
-            ++frames;
+            // Three pictures in a row for the drawing time, then the shot.
+            for (int k = 0; k < 3; ++k) {
+                scene->render_image();
+                draw_ms += scene->last_draw_ms();
+                ++frames;
+            }
             const std::string file = base + "_" + std::to_string(int(times[next])) + ".png";
-            if (scene->grab().save(QString::fromStdString(file), "PNG")) std::printf("shot: %s\n", file.c_str());
+            if (scene->grab().save(QString::fromStdString(file), "PNG"))
+                std::printf("shot: %s\n", file.c_str());
             ++next;
             continue;
         }
+        QElapsedTimer st;
+        st.start();
         scene->step_frame(1.0 / 30.0);
+        const double ms = double(st.nsecsElapsed()) / 1e6;
+        step_ms += ms;
+        step_max = std::max(step_max, ms);
+        ++steps;
         QCoreApplication::processEvents();
     }
-    std::printf("battle: %s, %d figures in %zu pools, time %.1f, draws %d, %.1f ms a picture, %lld ms\n",
+    std::printf("battle: %s, %d figures in %zu pools, time %.1f, draws %d, %.1f ms a picture, frame "
+                "update %.2f ms (at most %.2f), %lld ms\n",
                 siege ? "siege" : "field", int(bt->soldiers.size()), scene->groups().size(), bt->time,
-                scene->draw_calls(), frames ? double(draw_ms) / frames : 0.0, (long long)clock.elapsed());
+                scene->draw_calls(), frames ? draw_ms / frames : 0.0, steps ? step_ms / steps : 0.0, step_max,
+                (long long)clock.elapsed());
     quit();
 }
 

@@ -77,12 +77,18 @@ QString lit_style(bool lit) {
 
 std::string_view order_suffix(SquadOrder o) {
     switch (o) {
-    case SquadOrder::Auto: return "";
-    case SquadOrder::Hold: return " - hold";
-    case SquadOrder::Charge: return " - charge";
-    case SquadOrder::Move: return " - move";
-    case SquadOrder::Attack: return " - attack";
-    case SquadOrder::Back: return " - back";
+    case SquadOrder::Auto:
+        return "";
+    case SquadOrder::Hold:
+        return " - hold";
+    case SquadOrder::Charge:
+        return " - charge";
+    case SquadOrder::Move:
+        return " - move";
+    case SquadOrder::Attack:
+        return " - attack";
+    case SquadOrder::Back:
+        return " - back";
     }
     return "";
 }
@@ -208,7 +214,8 @@ Vec2 Battle3D::to_world(QPointF sp) const {
 
 std::optional<QPointF> Battle3D::project(const QVector3D& p) const {
     const QSize sz = view_.size;
-    const QMatrix4x4 pv = view_.cam.proj(float(sz.width()) / float(std::max(1, sz.height()))) * view_.cam.view();
+    const QMatrix4x4 pv =
+        view_.cam.proj(float(sz.width()) / float(std::max(1, sz.height()))) * view_.cam.view();
     const QVector4D c = pv * QVector4D(p, 1.0f);
     if (c.w() <= 1e-5f) return std::nullopt;
     return QPointF((c.x() / c.w() + 1.0) * 0.5 * sz.width(), (1.0 - c.y() / c.w()) * 0.5 * sz.height());
@@ -256,7 +263,8 @@ void Battle3D::_update_yaw(Soldier& s, double dt) {
     } else if (s.moving) {
         const Vec2 d = s.pos - s.last;
         if (std::hypot(d.x, d.y) > 0.02) want = std::atan2(d.x, d.y);
-    } else if (s.target >= 0 && s.target < int(b.soldiers.size()) && b.soldiers[size_t(s.target)].standing()) {
+    } else if (s.target >= 0 && s.target < int(b.soldiers.size()) &&
+               b.soldiers[size_t(s.target)].standing()) {
         const Vec2 d = b.soldiers[size_t(s.target)].pos - s.pos;
         if (std::hypot(d.x, d.y) > 2.0) want = std::atan2(d.x, d.y);
     } else if (s.on_wall) {
@@ -345,8 +353,8 @@ void Battle3D::_finger_tap(QPointF sp) {
     const Vec2 wp = to_world(sp);
     _pick_r = 52;
     const int own = _nearest_soldier(bt_->player_side);
-    const bool picked =
-        own >= 0 && std::find(selected.begin(), selected.end(), bt_->soldiers[size_t(own)].squad) != selected.end();
+    const bool picked = own >= 0 && std::find(selected.begin(), selected.end(),
+                                              bt_->soldiers[size_t(own)].squad) != selected.end();
     if (own >= 0 && !(picked && !add_mode))
         _left_click(wp, add_mode);
     else if (!_sel_squads().empty())
@@ -383,7 +391,9 @@ void Battle3D::_order(std::string_view o) {
     if (qs.empty())
         for (size_t q = 0; q < bt_->squads.size(); ++q)
             if (bt_->squads[q].side == bt_->player_side) qs.push_back(int(q));
-    const SquadOrder so = o == "charge" ? SquadOrder::Charge : o == "hold" ? SquadOrder::Hold : SquadOrder::Back;
+    const SquadOrder so = o == "charge" ? SquadOrder::Charge
+                          : o == "hold" ? SquadOrder::Hold
+                                        : SquadOrder::Back;
     for (int q : qs) {
         Squad& sq = bt_->squads[size_t(q)];
         sq.order = so;
@@ -580,7 +590,8 @@ void Battle3D::_scene() {
         Rng r(std::uint64_t(text_hash(b.b.id) + 5));
         for (int k = 0; k < 7; ++k) {
             if (siege) {
-                const double jx = r.randf_range(-3, 3), jz = r.randf_range(-3, 5), h = r.randf_range(-0.4, 0.4);
+                const double jx = r.randf_range(-3, 3), jz = r.randf_range(-3, 5),
+                             h = r.randf_range(-0.4, 0.4);
                 _tent(g, QVector3D(float(-42 + 14 * k + jx), 0, float(54 + jz)), h, k % 3 == 0);
             } else {
                 const double jx = r.randf_range(-4, 4), h = r.randf_range(-0.4, 0.4) + PI / 2;
@@ -820,7 +831,8 @@ void Battle3D::_draw_figures(double dt) {
             QVector3D p = _fig_pos(s);
             if (s.state == ST_GONE) p.setY(-60);
             if (b.ended && s.side == b.winner && s.standing() && !s.moving && !s.is_engine())
-                p.setY(p.y() + float(std::abs(std::sin(5.5 * b.time + 1.3 * s.id)) * (gr.mounted ? 0.08 : 0.24)));
+                p.setY(p.y() +
+                       float(std::abs(std::sin(5.5 * b.time + 1.3 * s.id)) * (gr.mounted ? 0.08 : 0.24)));
             gl::Instance& in = ins[k];
             in.xf = yaw_xf(s.yaw, p);
             in.color = QVector4D(1, 1, 1, 1);
@@ -829,7 +841,8 @@ void Battle3D::_draw_figures(double dt) {
             const float c3 = s.state == ST_CLIMBING ? 2.0f : float(s.draw);
             in.custom = QVector4D(c0, float(s.atk), c2, c3);
             if (s.banner && s.standing())
-                banners[size_t(s.side)].push_back(yaw_xf(s.yaw, p + QVector3D(0, gr.mounted ? 0.8f : 0.0f, 0)));
+                banners[size_t(s.side)].push_back(
+                    yaw_xf(s.yaw, p + QVector3D(0, gr.mounted ? 0.8f : 0.0f, 0)));
         }
         gr.mm->touch();
     }
@@ -934,8 +947,12 @@ QImage Battle3D::render_image() {
         view_.ease_by_detail(1);
     }
     if (!r_->make_current()) return {};
+    QElapsedTimer t;
+    t.start();
     r_->render(view_);
-    return r_->read(view_);
+    QImage img = r_->read(view_);
+    last_ms_ = double(t.nsecsElapsed()) / 1e6;
+    return img;
 }
 
 // --- drawing and the display -------------------------------------------------------------------
@@ -948,7 +965,8 @@ void Battle3D::paintEvent(QPaintEvent*) {
         QFont f = font();
         f.setPixelSize(26);
         p.setFont(f);
-        p.drawText(rect().adjusted(0, 0, 0, -60), Qt::AlignCenter, "Battle reports cannot be watched again yet.");
+        p.drawText(rect().adjusted(0, 0, 0, -60), Qt::AlignCenter,
+                   "Battle reports cannot be watched again yet.");
         return;
     }
     set_view_size(size());
@@ -958,8 +976,14 @@ void Battle3D::paintEvent(QPaintEvent*) {
     else
         p.drawImage(rect(), img);
     // The top bar: names and the strength bar between them.
+    // The top bar, 560 to each side of the centre, narrowed between the corner panels on a
+    // small screen.
     const int cx = width() / 2;
-    const QRect bar(cx - 560, 10, 1120, 50);
+    int half = 560;
+    if (top_left_ && top_right_)
+        half = std::max(200, std::min({half, cx - top_left_->geometry().right() - 10,
+                                       top_right_->geometry().left() - cx - 10}));
+    const QRect bar(cx - half, 10, 2 * half, 50);
     p.fillRect(bar, QColor(26, 17, 9, 215));
     QFont hf = font();
     hf.setPixelSize(18);
@@ -1013,7 +1037,9 @@ void Battle3D::_layout_hud() {
     top_right_->move(width() - 14 - top_right_->width(), 14);
     bottom_->setGeometry(12, height() - 168, width() - 24, 158);
     msg_l_->setGeometry(width() / 2 - 800, 110, 1600, 70);
-    if (modal_) modal_->move(std::max(0, (width() - modal_->width()) / 2), std::max(0, (height() - modal_->height()) / 2));
+    if (modal_)
+        modal_->move(std::max(0, (width() - modal_->width()) / 2),
+                     std::max(0, (height() - modal_->height()) / 2));
 }
 
 void Battle3D::_build_hud() {
@@ -1027,7 +1053,8 @@ void Battle3D::_build_hud() {
     tl->setContentsMargins(10, 6, 10, 6);
     tl->setSpacing(4);
     timer_l_ = new QLabel("0:00", top_left_);
-    timer_l_->setStyleSheet("color:#f1d68a;font-size:20px;font-weight:bold;border:none;background:transparent;");
+    timer_l_->setStyleSheet(
+        "color:#f1d68a;font-size:20px;font-weight:bold;border:none;background:transparent;");
     timer_l_->setMinimumWidth(54);
     tl->addWidget(timer_l_);
     const std::pair<const char*, int> sp[] = {{"||", 0}, {"1x", 1}, {"2x", 2}, {"4x", 4}, {"Follow", -1}};
@@ -1143,8 +1170,9 @@ void Battle3D::_build_hud() {
     QString hint = "Click a soldier to pick his squad. Right-click to send them.";
     if (Touch::on()) {
         add_btn_ = hud_button("Add", 100, orders);
-        add_btn_->setToolTip("On: every soldier or card you tap joins the companies already picked.\nOff: a tap "
-                             "picks that company alone.");
+        add_btn_->setToolTip(
+            "On: every soldier or card you tap joins the companies already picked.\nOff: a tap "
+            "picks that company alone.");
         add_row({{hud_button("None", 60, orders),
                   [this] {
                       selected.clear();
@@ -1192,16 +1220,16 @@ void Battle3D::_build_cards() {
         btn->setFixedSize(112, 132);
         btn->setFocusPolicy(Qt::NoFocus);
         btn->setCursor(Qt::PointingHandCursor);
-        const QString uname = QString::fromStdString(std::string(sq.def ? sq.def->name : std::string_view("")));
+        const QString uname =
+            QString::fromStdString(std::string(sq.def ? sq.def->name : std::string_view("")));
         btn->setToolTip(QString("%1\nClick to pick this company; hold Shift to pick several.").arg(uname));
         auto* v = new QVBoxLayout(btn);
         v->setContentsMargins(5, 4, 5, 4);
         v->setSpacing(2);
         const size_t side = size_t(sq.side);
-        QWidget* por = K::unit_portrait(std::string(sq.u()), QSize(102, 72), qc(b.c1[side]), qc(b.c2[side]),
-                                        b.soldiers.empty() || sq.members.empty()
-                                            ? 1
-                                            : b.soldiers[size_t(sq.members.front())].tier);
+        QWidget* por = K::unit_portrait(
+            std::string(sq.u()), QSize(102, 72), qc(b.c1[side]), qc(b.c2[side]),
+            b.soldiers.empty() || sq.members.empty() ? 1 : b.soldiers[size_t(sq.members.front())].tier);
         por->setAttribute(Qt::WA_TransparentForMouseEvents);
         v->addWidget(por);
         QString name = uname;
@@ -1210,7 +1238,8 @@ void Battle3D::_build_cards() {
             name = QString("%1 - %2").arg(st, uname);
         }
         auto* nl = new QLabel(name, btn);
-        nl->setStyleSheet("color:#eadfc2;font-size:13px;font-weight:bold;background:transparent;border:none;");
+        nl->setStyleSheet(
+            "color:#eadfc2;font-size:13px;font-weight:bold;background:transparent;border:none;");
         nl->setAttribute(Qt::WA_TransparentForMouseEvents);
         v->addWidget(nl);
         auto* bar = new QProgressBar(btn);
@@ -1250,7 +1279,9 @@ void Battle3D::_refresh_cards() {
         const int look = (picked ? 1 : 0) + (alive == 0 ? 2 : 0);
         if (look != c.look) {
             c.look = look;
-            QString bg = alive == 0 ? "rgba(38,38,38,204)" : picked ? "rgba(89,31,20,242)" : "rgba(51,36,20,230)";
+            QString bg = alive == 0 ? "rgba(38,38,38,204)"
+                         : picked   ? "rgba(89,31,20,242)"
+                                    : "rgba(51,36,20,230)";
             QString border = picked ? "2px solid #f1d68a" : "1px solid #7f6629";
             c.btn->setStyleSheet(QString("QPushButton{background:%1;border:%2;border-radius:5px;}"
                                          "QPushButton:hover{border:2px solid #d4ab45;}")
@@ -1262,9 +1293,9 @@ void Battle3D::_refresh_cards() {
 void Battle3D::_refresh_speed() {
     if (!bt_) return;
     for (auto& [btn, v] : speed_btns_) {
-        const bool lit = v == 0    ? bt_->paused
-                         : v < 0   ? bt_->follow
-                                   : (!bt_->paused && std::abs(bt_->speed - v) < 1e-9);
+        const bool lit = v == 0  ? bt_->paused
+                         : v < 0 ? bt_->follow
+                                 : (!bt_->paused && std::abs(bt_->speed - v) < 1e-9);
         btn->setStyleSheet(lit_style(lit));
     }
 }
@@ -1284,7 +1315,8 @@ void Battle3D::_refresh_hud() {
     if (msg_l_) {
         const double op = msg_t_ <= 0 ? 0.0 : std::min(1.0, msg_t_ / 0.5);
         msg_l_->setVisible(op > 0.01);
-        msg_l_->setStyleSheet(QString("color:rgba(241,214,138,%1);background:transparent;").arg(int(op * 255)));
+        msg_l_->setStyleSheet(
+            QString("color:rgba(241,214,138,%1);background:transparent;").arg(int(op * 255)));
     }
     _refresh_speed();
 }
@@ -1321,7 +1353,8 @@ void Battle3D::mouseReleaseEvent(QMouseEvent* e) {
         }
     } else if (e->button() == Qt::RightButton || e->button() == Qt::MiddleButton) {
         rot_ = false;
-        if (e->button() == Qt::RightButton && !rot_moved_ && Stage::ground_hit(view_.cam, p, view_.size, 0.0)) {
+        if (e->button() == Qt::RightButton && !rot_moved_ &&
+            Stage::ground_hit(view_.cam, p, view_.size, 0.0)) {
             _click_sp = p;
             _right_click(to_world(p));
         }
@@ -1378,7 +1411,8 @@ void Battle3D::keyPressEvent(QKeyEvent* e) {
         }
         e->ignore();
         return;
-    default: break;
+    default:
+        break;
     }
     keys_.insert(e->key());
     e->accept();

@@ -6,8 +6,8 @@
 // host: a window opened over it pauses the fight until it closes.
 #include <array>
 #include <cstdint>
-#include <map>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -121,6 +121,7 @@ public:
     const std::vector<Group>& groups() const { return groups_; }
     int frames() const { return frame_n_; }
     int draw_calls() const { return view_.draw_calls; }
+    double last_draw_ms() const { return last_ms_; } // the last 3D picture, drawn and read back
     // Ends the battle by the captain's hand (a quick finish) or, as a last resort, without a
     // result; the finished signal fires at most once either way.
     void finish_now();
@@ -174,6 +175,7 @@ private:
     std::unique_ptr<gl::Renderer> r_;
     std::shared_ptr<GroundMap> keep_gmap_;
     bool gl_failed_ = false;
+    double last_ms_ = 0.0;
     QImage last_;
     std::vector<Group> groups_;
     std::array<gl::MultiPtr, 2> banner_mm_;

@@ -25,14 +25,17 @@ struct Scene : ::testing::Test {
         v->step_frame(1.0 / 30);
     }
     // Where a figure is seen on the screen.
-    QPointF seen(int si) const { return *v->project(v->_fig_pos(b->soldiers[size_t(si)]) + QVector3D(0, 1, 0)); }
+    QPointF seen(int si) const {
+        return *v->project(v->_fig_pos(b->soldiers[size_t(si)]) + QVector3D(0, 1, 0));
+    }
     int first(int side) const {
         for (size_t i = 0; i < b->soldiers.size(); ++i)
             if (b->soldiers[i].side == side && b->soldiers[i].standing() && !b->soldiers[i].is_engine())
                 return int(i);
         return -1;
     }
-    void click(Qt::MouseButton btn, QPointF at, QPointF release, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    void click(Qt::MouseButton btn, QPointF at, QPointF release,
+               Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QMouseEvent p(QEvent::MouseButtonPress, at, at, btn, btn, mods);
         QCoreApplication::sendEvent(v.get(), &p);
         QMouseEvent m(QEvent::MouseMove, release, release, Qt::NoButton, btn, mods);
