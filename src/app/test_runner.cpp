@@ -227,6 +227,7 @@ void TestRunner::shoot_battle() {
     scene->start(Var{{"id", siege ? "sample_siege" : "sample_field"}}, Battle3D::sample(siege), 11);
     Battle* bt = scene->model();
     bt->speed = real("speed", 1);
+    if (args_.has("detail")) scene->set_detail(num("detail", 1));
     bt->follow = args_.has("follow");
     if (args_.has("cam")) {
         double c[5] = {0, -0.72, 112, 0, 0};

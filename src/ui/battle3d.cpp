@@ -944,7 +944,7 @@ QImage Battle3D::render_image() {
             gl_failed_ = true;
             return {};
         }
-        view_.ease_by_detail(1);
+        view_.ease_by_detail(detail_);
     }
     if (!r_->make_current()) return {};
     QElapsedTimer t;

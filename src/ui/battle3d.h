@@ -121,6 +121,11 @@ public:
     const std::vector<Group>& groups() const { return groups_; }
     int frames() const { return frame_n_; }
     int draw_calls() const { return view_.draw_calls; }
+    // Graphics detail 0 to 2: antialiasing, sun shadows and the thinning of trees.
+    void set_detail(int d) {
+        detail_ = d;
+        view_.ease_by_detail(d);
+    }
     double last_draw_ms() const { return last_ms_; } // the last 3D picture, drawn and read back
     // Ends the battle by the captain's hand (a quick finish) or, as a last resort, without a
     // result; the finished signal fires at most once either way.
@@ -176,6 +181,7 @@ private:
     std::shared_ptr<GroundMap> keep_gmap_;
     bool gl_failed_ = false;
     double last_ms_ = 0.0;
+    int detail_ = 1;
     QImage last_;
     std::vector<Group> groups_;
     std::array<gl::MultiPtr, 2> banner_mm_;
