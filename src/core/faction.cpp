@@ -36,7 +36,8 @@ template <class C> static Fields<C> lord_view_fields() {
             field_in<C, &LordView::due>("due"),           field_in<C, &LordView::wronged_t>("wronged_t"),
             field_in<C, &LordView::lies>("lies"),         field_in<C, &LordView::fibs>("fibs"),
             field_in<C, &LordView::lied>("lied"),         field_in<C, &LordView::caught_t>("caught_t"),
-            field_in<C, &LordView::talk>("talk"),         field_in<C, &LordView::talk_t>("talk_t")};
+            field_in<C, &LordView::talk>("talk"),         field_in<C, &LordView::talk_t>("talk_t"),
+            field_in<C, &LordView::fam_t>("fam_t")};
 }
 
 const Fields<LordView>& LordView::fields() {

@@ -72,6 +72,7 @@ struct LordView {
     double caught_t = 0.0;       // clock of the last lie found out
     std::vector<TalkEntry> talk; // at most 8, oldest first
     double talk_t = 0.0;         // clock of the last exchange remembered
+    double fam_t = 0.0;          // clock before which no news of a wedding or a birth comes
 
     static const Fields<LordView>& fields();
 };

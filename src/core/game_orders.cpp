@@ -101,6 +101,21 @@ Var run_dismiss_letter(Game& g, const Var& a) {
     return Var();
 }
 
+// The human's dealings with a computer lord, each answering {"ok", "text"}; an order given
+// while no computer lords are in play does nothing.
+Var no_lords() {
+    return Var{{"ok", false}, {"text", std::string(CANNOT)}};
+}
+template <Var (AI::*M)(const std::string&)> Var run_dealing(Game& g, const Var& a) {
+    return g.ai ? ((*g.ai).*M)(a[0].get<std::string>()) : no_lords();
+}
+Var run_propose_trade(Game& g, const Var& a) {
+    return g.ai ? g.ai->propose_trade(a[0].get<std::string>(), a[1], a[2]) : no_lords();
+}
+Var run_gift(Game& g, const Var& a) {
+    return g.ai ? g.ai->gift(a[0].get<std::string>(), a[1].get<double>()) : no_lords();
+}
+
 OrderDef named(std::string_view name, unsigned flags) {
     return {name, (flags & W) != 0, (flags & L) != 0, {}, nullptr};
 }
@@ -159,15 +174,15 @@ const std::vector<OrderDef>& table() {
         built<&Game::recall>("recall_carts", W),
         built<&Game::pay_demand>("pay_demand", W),
         built<&Game::refuse_demand>("refuse_demand", W),
-        named("gift", W),
-        named("propose_truce", W),
-        named("propose_alliance", W),
-        named("propose_trade", W),
-        named("demand_tribute", W),
-        named("demand_vassal", W),
-        named("annex", W),
-        named("declare_war", W),
-        named("buy_allegiance", W),
+        custom("gift", W, {ArgKind::text, ArgKind::number}, &run_gift),
+        custom("propose_truce", W, {ArgKind::text}, &run_dealing<&AI::propose_truce>),
+        custom("propose_alliance", W, {ArgKind::text}, &run_dealing<&AI::propose_alliance>),
+        custom("propose_trade", W, {ArgKind::text, ArgKind::value, ArgKind::value}, &run_propose_trade),
+        custom("demand_tribute", W, {ArgKind::text}, &run_dealing<&AI::demand_tribute>),
+        custom("demand_vassal", W, {ArgKind::text}, &run_dealing<&AI::demand_vassal>),
+        custom("annex", W, {ArgKind::text}, &run_dealing<&AI::annex>),
+        custom("declare_war", W, {ArgKind::text}, &run_dealing<&AI::declare_war>),
+        custom("buy_allegiance", W, {ArgKind::text}, &run_dealing<&AI::buy_allegiance>),
         named("write_letter", W),
         named("answer_letter", W),
         built<&Game::declare_war_on>("declare_war_on", W),

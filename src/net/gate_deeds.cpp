@@ -4,6 +4,7 @@
 #include "net/gate_deeds.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <unordered_map>
@@ -794,6 +795,76 @@ Var d_dismiss_letter(Gate& gt, const std::string&, const Var& a) {
     return by_void(gt, call(gt, "dismiss_letter", a));
 }
 
+// --- the human's dealings with the computer lords -----------------------------------------------
+
+constexpr double MOST_GOLD = 1e9; // most gold one gift may name
+
+// A dealing's answer {"ok", "text"}, handed back whole: the lord's refusal is a deed done.
+Var by_deal(Gate& gt, const Var& r) {
+    if (!r.is_object() || !r.value("ok", Var()).is_boolean() || !r.value("text", Var()).is_string()) {
+        ++gt.crashed;
+        return no(WENT_WRONG);
+    }
+    return yes(r);
+}
+
+Var lord_deed(Gate& gt, const Var& a, std::string_view deed) {
+    ZZ_CHECK(gt._n_args(a, 1));
+    ZZ_CHECK(gt._lord(a[0]));
+    return by_deal(gt, call(gt, deed, a));
+}
+Var d_propose_truce(Gate& gt, const std::string&, const Var& a) {
+    return lord_deed(gt, a, "propose_truce");
+}
+Var d_propose_alliance(Gate& gt, const std::string&, const Var& a) {
+    return lord_deed(gt, a, "propose_alliance");
+}
+Var d_demand_tribute(Gate& gt, const std::string&, const Var& a) {
+    return lord_deed(gt, a, "demand_tribute");
+}
+Var d_demand_vassal(Gate& gt, const std::string&, const Var& a) {
+    return lord_deed(gt, a, "demand_vassal");
+}
+Var d_annex(Gate& gt, const std::string&, const Var& a) {
+    return lord_deed(gt, a, "annex");
+}
+Var d_declare_war(Gate& gt, const std::string&, const Var& a) {
+    return lord_deed(gt, a, "declare_war");
+}
+
+Var d_gift(Gate& gt, const std::string&, const Var& a) {
+    ZZ_CHECK(gt._n_args(a, 2));
+    ZZ_CHECK(gt._lord(a[0]));
+    if (!gt._num(a[1], 1.0, MOST_GOLD) || a[1].get<double>() != std::floor(a[1].get<double>()))
+        return no("Gold is given in whole coins.");
+    return by_deal(gt, call(gt, "gift", a));
+}
+
+// Goods of a trade: the six goods, each a whole amount.
+constexpr std::array<std::string_view, 6> ALL_GOODS{"gold", "food", "wood", "stone", "iron", "coal"};
+std::string trade_goods(Gate& gt, const Var& v) {
+    if (std::string why = gt._goods(v, ALL_GOODS, false, MOST_GOODS); !why.empty()) return why;
+    for (const auto& [k, n] : v.items())
+        if (n.get<double>() != std::floor(n.get<double>())) return "Goods are counted in whole amounts.";
+    return "";
+}
+
+Var d_propose_trade(Gate& gt, const std::string&, const Var& a) {
+    ZZ_CHECK(gt._n_args(a, 3));
+    ZZ_CHECK(gt._lord(a[0]));
+    ZZ_CHECK(trade_goods(gt, a[1]));
+    ZZ_CHECK(trade_goods(gt, a[2]));
+    return by_deal(gt, call(gt, "propose_trade", a));
+}
+
+Var d_buy_allegiance(Gate& gt, const std::string&, const Var& a) {
+    Game& g = GateDeeds::g(gt);
+    ZZ_CHECK(gt._n_args(a, 1));
+    if (!gt._str(a[0]) || g.S.find(str(a[0])) == g.S.end() || g.SET.find(str(a[0])) == g.SET.end())
+        return no("No such place.");
+    return by_deal(gt, call(gt, "buy_allegiance", a));
+}
+
 #undef ZZ_CHECK
 
 const std::unordered_map<std::string_view, DeedHandler>& handlers() {
@@ -858,6 +929,15 @@ const std::unordered_map<std::string_view, DeedHandler>& handlers() {
         {"pay_demand", &d_pay_demand},
         {"refuse_demand", &d_refuse_demand},
         {"dismiss_letter", &d_dismiss_letter},
+        {"gift", &d_gift},
+        {"propose_truce", &d_propose_truce},
+        {"propose_alliance", &d_propose_alliance},
+        {"propose_trade", &d_propose_trade},
+        {"demand_tribute", &d_demand_tribute},
+        {"demand_vassal", &d_demand_vassal},
+        {"annex", &d_annex},
+        {"declare_war", &d_declare_war},
+        {"buy_allegiance", &d_buy_allegiance},
     };
     return t;
 }

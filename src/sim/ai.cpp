@@ -320,37 +320,4 @@ void AI::reset_world_caches() {
     _border_t = -1.0;
 }
 
-// --- the human lord's declaration of war on a computer lord --------------------------------------
-
-Var AI::declare_war(const std::string& fid) {
-    if (g_._sent("declare_war", fid)) return g_._ans(Var{{"ok", true}, {"text", ""}});
-    auto it = g_.F.find(fid);
-    if (it == g_.F.end() || it->second.kind != "lord")
-        return Var{{"ok", false}, {"text", "That cannot be done."}};
-    const std::string before = g_.get_rel(g_.me, fid);
-    if (before == "war") return Var{{"ok", false}, {"text", "Already at war."}};
-    const std::string name = Names::in_text(it->second.name);
-    const std::string pers = it->second.pers;
-    if (before == "truce" || before == "alliance" || before == "vassal") {
-        // The betrayed lord remembers it most; every other lord by how much an oath means to it.
-        g_.add_mod(fid, "Betrayed us", -45.0, 2.0);
-        for (const auto id : Defs::LORD_IDS) {
-            const std::string other(id);
-            if (other == fid) continue;
-            auto o = g_.F.find(other);
-            if (o == g_.F.end() || !o->second.alive) continue;
-            const Defs::PersonalityDef* p = Defs::personality(o->second.pers);
-            if (!p) continue;
-            g_.add_mod(other, "Oath-breaker", -12.0 * p->trust, 2.0);
-        }
-        g_.add_log(g_.P().name + " broke faith with " + name + "!", "bad");
-    }
-    g_.set_rel(g_.me, fid, "war");
-    _hrel_put(g_.me, fid);
-    g_.add_mod(fid, "Declared war on us", -20.0, 3.0);
-    g_.add_log("You have declared war on " + name + ".", "war");
-    _league(fid);
-    return Var{{"ok", true}, {"text", Defs::war_line(pers, g_.P().name)}};
-}
-
 } // namespace zz

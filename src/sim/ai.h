@@ -267,6 +267,8 @@ public:
     bool _may_ally(const std::string& fid, const std::string& e);
     void _ally(const std::string& fid, const std::string& e);
     void _allies_join(const std::string& victim, const std::string& aggressor);
+    // Each human allied with the victim (online, each connected one) gets its "help" letter.
+    void _call_human_allies(const std::string& victim, const std::string& aggressor);
     bool _buy_peace(const std::string& fid, const std::string& e, double my_p, double ep);
     static int buy_peace_amount(double gold);
     static int peace_offer_amount(double gold);
@@ -305,8 +307,40 @@ public:
 
     void _diplo_tick(double dt);
     void _caravan_human_online(const std::string& fid);
-    // Stand-in until the human's own dealings are built.
+
+    // --- the human's own dealings with a computer lord ------------------------------------------
+    // Each order returns {"ok", "text"}: whether the lord agreed (or the order was carried out) and
+    // the sentence for the human. Arguments are checked first: a living lord, whole amounts of
+    // known goods, gold the human holds.
+    // What one unit of a good is worth to the lord, by how full its stores are.
+    double res_value(const std::string& fid, std::string_view k) const;
+    // The lord's score of a trade in which the human gives `give` and gets `get` (goods
+    // dictionaries); 1 or more is accepted. 0 for goods that are not whole amounts of known goods.
+    double trade_eval(const std::string& fid, const Var& give, const Var& get) const;
+    Var propose_trade(const std::string& fid, const Var& give, const Var& get);
+    Var gift(const std::string& fid, double gold);
+    Var propose_truce(const std::string& fid);
+    Var propose_alliance(const std::string& fid);
+    Var demand_tribute(const std::string& fid);
+    Var demand_vassal(const std::string& fid);
+    bool can_annex(const std::string& fid) const;
+    Var annex(const std::string& fid);
+    // "" when the free town can be bought now, else why not.
+    std::string can_buy_allegiance(const std::string& sid) const;
+    int buy_allegiance_cost(const std::string& sid) const;
+    Var buy_allegiance(const std::string& sid);
+    // The human broke faith with the lord: it and every other lord, fallen ones too, remember it.
     void _oath_broken(const std::string& fid);
+    // The human declares war on a computer lord.
+    Var declare_war(const std::string& fid);
+    // The need of a lord of that nature for a truce (before the war's reductions), an alliance
+    // (offline), tribute (the power factor) and vassalage.
+    static double truce_need(double aggr);
+    static double alliance_need(std::string_view pers);
+    static double tribute_factor(double aggr);
+    // The opinion a gift of gold brings: lord_gold is the lord's gold after the gift, gifts the sum
+    // of earlier boosts.
+    static double gift_boost(double gold, double lord_gold, double gifts, std::string_view pers);
 
     // --- offers to the human lord ---------------------------------------------------------------------
     // Lapsing of the older letters and the pacing of new ones, for the current human.
@@ -330,9 +364,6 @@ public:
     bool _raiders_listless(std::uint64_t builds, std::size_t size) const {
         return _no_raider_lists == std::pair{builds, size};
     }
-
-    // The current human lord declares war on a computer lord: {"ok", "text"}.
-    Var declare_war(const std::string& fid);
 
     // --- state of the scheduler (none of it is saved) ---------------------------------------------
     std::vector<std::pair<std::string, int>> _think_q;

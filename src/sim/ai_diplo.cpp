@@ -112,6 +112,16 @@ bool AI::_buy_peace(const std::string& fid, const std::string& e, double my_p, d
     return true;
 }
 
+void AI::_call_human_allies(const std::string& victim, const std::string& aggressor) {
+    // Online only the humans who are here to read it are asked.
+    for (const auto& h : _humans_with(victim, "alliance")) {
+        if (w().multi && !w().online.contains(h)) continue;
+        SeeAs as(g_, h);
+        if (w().me != h) continue;
+        _make_offer(victim, "help", Var{{"enemy", aggressor}});
+    }
+}
+
 void AI::_war_and_peace(const std::string& fid, const std::vector<std::string>& mine) {
     // 1. The humans first.
     for (const auto& h : _concerned(fid)) {
@@ -156,7 +166,7 @@ void AI::_war_and_peace(const std::string& fid, const std::vector<std::string>& 
                                 Names::in_text(lord(e)->name) + "!",
                             "war");
                 add_aop(*lord(fid), e, -20.0);
-                // Humans allied with e are asked for help by letter once offers are built.
+                _call_human_allies(e, fid);
                 _allies_join(e, fid);
                 if (pers == "cunning")
                     _launch(fid, plan.best.src, plan.best.t, plan.best.units, plan.best.sea, "attack");

@@ -60,7 +60,6 @@ void AI::_diplo_tick(double dt) {
     letters->tick(dt);
     _offers_tick(dt);
 }
-void AI::_oath_broken(const std::string&) {}
 void AI::_caravan_human_online(const std::string& fid) {
     _caravan_human(fid, w().settlements_of(fid));
 }

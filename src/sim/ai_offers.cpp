@@ -351,6 +351,9 @@ void AI::dismiss_letter(const std::string& oid) {
     Var& list = g_.offers();
     const int i = find_letter(list, oid);
     if (i < 0) return;
+    // A letter that waits for an answer is answered, not put away.
+    const Var& o = list[static_cast<std::size_t>(i)];
+    if (auto na = o.find("needs_answer"); na == o.end() || *na != false) return;
     list.erase(static_cast<std::size_t>(i));
     g_.offers_changed.emit();
 }

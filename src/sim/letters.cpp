@@ -209,7 +209,6 @@ void Letters::_drop_orphans() {
 
 void Letters::_expire(bool) {}
 void Letters::_dues(double, bool) {}
-void Letters::_chatter(double) {}
 
 // --- events ---------------------------------------------------------------------------------------
 

@@ -116,6 +116,24 @@ public:
     // not told of and that is not about itself; -1 for none.
     int _event(const std::string& fid, std::initializer_list<std::string_view> kinds) const;
 
+    // --- small talk -------------------------------------------------------------------------------
+    // The small-talk kinds with their base weights, in the order they are weighed.
+    struct ChatKind {
+        std::string_view kind;
+        double w;
+    };
+    static std::span<const ChatKind> CHAT_W();
+    // How a nature takes to a kind of small talk: 1.6 liked, 0.35 disliked, else 1.
+    static double chat_like(std::string_view pers, std::string_view kind);
+    // One beat of small talk; step is the game time since the last beat.
+    void _chatter(double step);
+    // The lord writes one small-talk letter to the current human; false when no kind fits.
+    bool chat(const std::string& fid);
+    // Whether the lord may write a letter of this kind now (never while at war with the human).
+    bool _chat_ok(const std::string& fid, const std::string& kind);
+    // Posts a small-talk letter of the kind with extra as its starting data: what `send` returns.
+    Var _send_chat(const std::string& fid, const std::string& kind, const Var& extra = Var::object());
+
     // --- composing --------------------------------------------------------------------------------
     // The whole letter of the lord for the kind and its data.
     std::string write(const std::string& fid, const std::string& kind, const Var& data);
@@ -228,11 +246,10 @@ private:
     void _beat(double step, bool away);
     // Letters that wait for an answer from a writer that is no longer a living lord.
     void _drop_orphans();
-    // Hooks the beat calls for the work of the later letter areas (expiry, deferred deeds and small
-    // talk); they do nothing yet.
+    // Hooks the beat calls for the work of the later letter areas (expiry and deferred deeds); they
+    // do nothing yet.
     void _expire(bool away);
     void _dues(double step, bool away);
-    void _chatter(double step);
     bool _living(const std::string& fid) const;
     bool _at_war_with_me(const std::string& fid) const;
     int _shires(const std::string& fid) const;

@@ -205,9 +205,8 @@ bool Letters::pick_and_send(const std::string& fid) {
             add("apology", 2.5);
         if (purse < 120.0 && op >= -5.0 && pers != "aggressive") add("beg", 3);
         if (!beaten.empty()) add("gloat", pers == "aggressive" ? 2.5 : 1.2, Var{{"other", beaten}});
-        // The times of the last small talk and of the human's last letter are not kept yet, so
-        // both read as 0.
-        if (view.met && op >= 5.0 && g.clock > 2400.0) add("silence", 1.5);
+        // The time of the human's last letter to the lord is not kept yet, so it reads as 0.
+        if (view.met && op >= 5.0 && g.clock - std::max(view.talk_t, 0.0) > 2400.0) add("silence", 1.5);
         if (rel == "peace" && op >= 20.0 && in(pers, {"honourable", "pious", "defensive"}))
             add("assurance", 1);
         else if (rel == "peace" && op < -12.0 && bold && in(pers, {"cunning", "aggressive"}) &&

@@ -403,10 +403,12 @@ TEST(DeclareWar, FromPeaceTruceAllianceAndWar) {
         if (c.betrayal) {
             EXPECT_EQ(w.mods("northumbria"), (std::vector<Mod>{{"Oath-breaker", -12 * 0.95, 2, 100}}));
             EXPECT_EQ(w.mods("gwynedd"), (std::vector<Mod>{{"Oath-breaker", -12 * 0.8, 2, 100}}));
+            // A fallen house hears of it too.
+            EXPECT_EQ(w.mods("moray"), (std::vector<Mod>{{"Oath-breaker", -12 * 0.5, 2, 100}}));
         } else {
             EXPECT_TRUE(w.mods("northumbria").empty());
+            EXPECT_TRUE(w.mods("moray").empty());
         }
-        EXPECT_TRUE(w.mods("moray").empty()); // fallen
         std::vector<std::pair<std::string, std::string>> log;
         for (const auto& e : g.chronicle())
             log.emplace_back(e.text, e.kind);

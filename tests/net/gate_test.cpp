@@ -124,19 +124,39 @@ TEST_F(GateTest, TheGatesOwnRefusalsComeBeforeAnyHandler) {
               (Var{{"ok", true}, {"ret", nullptr}, {"err", ""}, {"code", ""}}));
 }
 
-// Every deed allowed online has its handler, but for the dealings with the computer lords whose
-// orders the world does not offer yet; those are refused as not to be done online.
+// Every deed allowed online has its handler, but for the letters to and from the computer lords
+// whose orders the world does not offer yet; those are refused as not to be done online.
 TEST_F(GateTest, EveryOnlineDeedHasItsHandler) {
-    const std::set<std::string_view> waiting{
-        "gift",  "propose_truce", "propose_alliance", "propose_trade", "demand_tribute", "demand_vassal",
-        "annex", "declare_war",   "buy_allegiance",   "write_letter",  "answer_letter"};
+    const std::set<std::string_view> waiting{"write_letter", "answer_letter"};
     int online = 0;
     for (const auto& o : order_table()) {
         online += o.online;
         EXPECT_EQ(Gate::has_handler(o.name), o.online && !waiting.contains(o.name)) << o.name;
     }
     EXPECT_EQ(online, 71);
-    EXPECT_EQ(run("h1", "gift", Var::array({"mercia", 5}))["code"], "not_here");
+    EXPECT_EQ(run("h1", "answer_letter", Var::array({"l1", "yes"}))["code"], "not_here");
+}
+
+// A dealing with a computer lord runs as the sender and hands back the lord's answer whole, a
+// refusal of the lord's included.
+TEST_F(GateTest, ADealingAnswersWithTheLordsResult) {
+    Game& g = *w.g;
+    const double gold = g.F.at("h1").res.gold();
+    const Var ans = run("h1", "gift", Var::array({"mercia", 100}));
+    ASSERT_EQ(ans["ok"], true);
+    EXPECT_EQ(ans["ret"]["ok"], true);
+    EXPECT_EQ(ans["ret"]["text"].get<std::string>().find(g.F.at("mercia").ruler + " gladly accepts"), 0u);
+    EXPECT_EQ(g.F.at("h1").res.gold(), gold - 100.0);
+    EXPECT_GT(g.PX.at("h1")->P.lv.at("mercia").gifts, 0.0);
+    EXPECT_FALSE(g.PX.at("h2")->P.lv.contains("mercia"));
+    // Refused by the lord: the deed is done, its answer says no.
+    const Var war = run("h1", "declare_war", Var::array({"mercia"}));
+    ASSERT_EQ(war["ok"], true);
+    const Var again = run("h1", "declare_war", Var::array({"mercia"}));
+    EXPECT_EQ(again["ok"], true);
+    EXPECT_EQ(again["ret"], (Var{{"ok", false}, {"text", "Already at war."}}));
+    EXPECT_EQ(g.get_rel("h1", "mercia"), "war");
+    EXPECT_EQ(g.get_rel("h2", "mercia"), "peace");
 }
 
 TEST_F(GateTest, ValidatorsReadShapesStrictly) {
@@ -269,6 +289,21 @@ TEST_F(GateTest, BadShapesAreRefusedAndLeaveTheWorldAsItWas) {
         {"pay_demand", Var::array(), "Nobody is asking anything of you.", "refused"},
         {"refuse_demand", Var::array(), "Nobody is asking anything of you.", "refused"},
         {"recall_workers", Var::array({"carn_brea", 1}), "That site is not yours.", "refused"},
+        // The dealings with the computer lords: a lord of the table, whole gold and goods.
+        {"gift", Var::array({"free", 10}), "There is no such lord.", "refused"},
+        {"gift", Var::array({"h2", 10}), "There is no such lord.", "refused"},
+        {"gift", Var::array({"mercia", 2.5}), "Gold is given in whole coins.", "refused"},
+        {"gift", Var::array({"mercia", -8}), "Gold is given in whole coins.", "bad_args"},
+        {"gift", Var::array({"mercia", Var{{"gold", 10}}}), "Gold is given in whole coins.", "bad_args"},
+        {"propose_trade", Var::array({"mercia", Var{{"silver", 5}}, Var::object()}),
+         "The merchants do not know that.", "refused"},
+        {"propose_trade", Var::array({"mercia", Var{{"gold", 0}}, Var::object()}),
+         "Goods are counted in amounts above nothing.", "bad_args"},
+        {"propose_trade", Var::array({"mercia", Var::object(), Var{{"food", 1.5}}}),
+         "Goods are counted in whole amounts.", "refused"},
+        {"propose_truce", Var::array({"danes"}), "There is no such lord.", "refused"},
+        {"annex", Var::array({7}), "There is no such lord.", "bad_args"},
+        {"buy_allegiance", Var::array({"atlantis"}), "No such place.", "refused"},
     };
     const auto before = w.digest();
     for (const auto& c : cases) {

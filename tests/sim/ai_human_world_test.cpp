@@ -86,8 +86,14 @@ int lines_with(const HumanRun& r, const std::string& part) {
 } // namespace
 
 TEST(AiHumanWorld, EightHoursOfLordsAgainstThePlayer) {
-    const HumanRun run = eight_hours(4);
+    const HumanRun run = eight_hours(9);
     EXPECT_GT(run.news_kinds.count("news") ? run.news_kinds.at("news") : 0, 0);
+    // Small talk flows between the letters of state.
+    int talk = 0;
+    for (const auto& c : Letters::CHAT_W())
+        if (c.kind != "news" && c.kind != "advice" && run.news_kinds.count(std::string(c.kind)))
+            talk += run.news_kinds.at(std::string(c.kind));
+    EXPECT_GT(talk, 10);
     EXPECT_GT(run.lies, 0);
     EXPECT_GT(lines_with(run, "as an honourable lord, gives you five minutes' fair warning"), 0);
     EXPECT_GT(lines_with(run, "- and has broken faith with you: broke its truce with you and marched on"), 0);
@@ -96,5 +102,5 @@ TEST(AiHumanWorld, EightHoursOfLordsAgainstThePlayer) {
     // find lies out too, but a passive player's eight hours bring too few lies for every cause in
     // one run (their own tests show them).
     EXPECT_GT(run.found.count("deed") ? run.found.at("deed") : 0, 0);
-    EXPECT_EQ(eight_hours(4).chronicle, run.chronicle);
+    EXPECT_EQ(eight_hours(9).chronicle, run.chronicle);
 }

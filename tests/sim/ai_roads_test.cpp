@@ -269,10 +269,16 @@ TEST_F(Offers, TradeTheTownCannotPayStaysAndTributeThePlayerCannotPayStays) {
     ASSERT_FALSE(tid.empty());
     EXPECT_EQ(g.ai->answer_offer(tid, true), "You don't have enough gold.");
     EXPECT_EQ(g.offers().size(), 2u);
-    // Dismissed letters are gone; an unknown id changes nothing.
+    // A letter that waits for an answer is not put away; one that needs none is; an unknown id
+    // changes nothing.
     g.ai->dismiss_letter(id);
+    EXPECT_EQ(g.offers().size(), 2u);
+    const std::string wid = post(fid, "war", Var::object());
+    ASSERT_FALSE(wid.empty());
+    g.ai->dismiss_letter(wid);
     g.ai->dismiss_letter("o-none");
-    EXPECT_EQ(g.offers().size(), 1u);
+    EXPECT_EQ(g.offers().size(), 2u);
+    EXPECT_EQ(g.offers().back()["id"], tid);
 }
 
 TEST_F(Offers, ALapsedTributeCountsAsRefusedAndNoNewLetterWhileFourWait) {

@@ -238,8 +238,10 @@ def main():
          ("site_set_carts", ["carn_brea", 2]), ("site_set_home", ["carn_brea", "plymouth"]),
          ("send_carts", ["cornwall", "plymouth", {"food": 10}, {}]), ("gather", ["cornwall", "dartmoor", 2, {}]),
          ("send_scout", ["cornwall", "dartmoor"]), ("recall_workers", ["carn_brea", 2]), ("abandon_site", ["carn_brea"]))
-    gate("seed_diplomacy", ("gift", ["mercia", {"gold": 10}]), ("propose_truce", ["mercia"]),
+    gate("seed_diplomacy", ("gift", ["mercia", 10]), ("propose_truce", ["mercia"]),
          ("propose_alliance", ["danes"]), ("demand_tribute", ["mercia"]), ("declare_war", ["danes"]),
+         ("propose_trade", ["mercia", {"gold": 20}, {"food": 30}]), ("demand_vassal", ["mercia"]),
+         ("annex", ["mercia"]), ("buy_allegiance", ["devon"]),
          ("write_letter", ["mercia", "free"]), ("dismiss_letter", [0]), ("pay_demand", []), ("refuse_demand", []))
     gate("seed_humans", ("declare_war_on", ["h2"]), ("offer_peace_to", ["h1"], 1), ("answer_peace", [0, True]),
          ("offer_alliance_to", ["h2"]), ("answer_alliance", [1, False], 1), ("end_alliance", ["h2"]),
