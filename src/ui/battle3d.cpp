@@ -1127,9 +1127,13 @@ void Battle3D::_build_hud() {
     }
     for (size_t i = 0; i < abs.size(); ++i) {
         auto* btn = hud_button(abs[i].name, 140, abil);
-        // The model does not yet carry the abilities; the buttons stand disabled and say why.
-        btn->setEnabled(false);
-        btn->setToolTip(QString("%1\n(Not available in this battle yet.)").arg(abs[i].tip));
+        btn->setToolTip(abs[i].tip);
+        btn->setProperty("plain", QString(abs[i].name));
+        const std::string key = abs[i].key;
+        connect(btn, &QPushButton::clicked, this, [this, key] {
+            if (bt_ && !bt_->ended) bt_->_use_ability(key);
+            _refresh_hud();
+        });
         btn->setStyleSheet("QPushButton{background:#7d1d15;color:#eadfc2;border:1px solid #d4ab45;"
                            "border-radius:4px;font-size:16px;}QPushButton:disabled{background:#4a2a20;"
                            "color:#9a8a70;}");
@@ -1310,8 +1314,13 @@ void Battle3D::_refresh_hud() {
     if (!timer_l_) return;
     const int t = int(bt_->time);
     timer_l_->setText(QString::asprintf("%d:%02d", t / 60, t % 60));
-    for (auto& [btn, key] : ability_btns_)
-        btn->setEnabled(false);
+    for (auto& [btn, key] : ability_btns_) {
+        const auto it = bt_->cooldowns.find(key);
+        const double cd = it == bt_->cooldowns.end() ? 0.0 : it->second;
+        btn->setEnabled(cd <= 0.0 && !bt_->ended);
+        const QString plain = btn->property("plain").toString();
+        btn->setText(cd <= 0.0 || cd > 999.0 ? plain : QString("%1 %2s").arg(plain).arg(int(std::ceil(cd))));
+    }
     if (msg_l_) {
         const double op = msg_t_ <= 0 ? 0.0 : std::min(1.0, msg_t_ / 0.5);
         msg_l_->setVisible(op > 0.01);
