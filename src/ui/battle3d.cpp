@@ -991,10 +991,13 @@ void Battle3D::paintEvent(QPaintEvent*) {
     p.setFont(hf);
     p.setPen(K::C_PARCH);
     const QRect sb(cx - 180, 20, 360, 30);
-    p.drawText(QRect(bar.left() + 12, bar.top(), sb.left() - bar.left() - 24, bar.height()),
-               Qt::AlignVCenter | Qt::AlignLeft, QString::fromStdString(bt_->names[0]));
-    p.drawText(QRect(sb.right() + 12, bar.top(), bar.right() - sb.right() - 24, bar.height()),
-               Qt::AlignVCenter | Qt::AlignRight, QString::fromStdString(bt_->names[1]));
+    const QFontMetrics hm(hf);
+    const QRect ln(bar.left() + 12, bar.top(), sb.left() - bar.left() - 24, bar.height());
+    const QRect rn(sb.right() + 12, bar.top(), bar.right() - sb.right() - 24, bar.height());
+    p.drawText(ln, Qt::AlignVCenter | Qt::AlignLeft,
+               hm.elidedText(QString::fromStdString(bt_->names[0]), Qt::ElideRight, ln.width()));
+    p.drawText(rn, Qt::AlignVCenter | Qt::AlignRight,
+               hm.elidedText(QString::fromStdString(bt_->names[1]), Qt::ElideRight, rn.width()));
     p.fillRect(sb, QColor::fromRgbF(0.05f, 0.03f, 0.02f));
     const double A = bt_->_strength(0), D = bt_->_strength(1);
     const double f = A / std::max(A + D, 0.001);
