@@ -381,23 +381,35 @@ void Main::_continue() {
 
 void Main::_start_battle(const Var& b) {
     if (battle_) return;
-    // Until the battle can be led on the field, the captain fights it as he would have, and it
-    // earns nothing of a commanded battle; a battle no longer waiting is never fought twice.
+    // Only a battle still waiting is fought; one already decided is never fought twice.
     const std::string id =
         b.is_object() && b.contains("id") && b["id"].is_string() ? b["id"].get<std::string>() : "";
-    bool waiting = false;
-    if (game_.pending_battles.is_array())
-        for (const auto& e : game_.pending_battles)
-            if (e.is_object() && e.value("id", std::string()) == id) waiting = true;
-    if (id.empty() || !waiting) {
+    if (id.empty() || !_still_pending(id)) {
         if (gs_) gs_->check_pending();
         return;
     }
+    // The world stands still meanwhile: the record is still waiting.
     const BattleRecord rec = from_var<BattleRecord>(b);
-    const Var summary = game_.apply_battle(rec, game_.auto_battle(rec), false);
-    if (!gs_) return;
-    gs_->rebuild_panel();
-    Dlg::battle_result(gs_, summary);
+    const bool was_paused = game_.paused;
+    if (gs_) gs_->hide();
+    auto* scene = new Battle3D(this);
+    battle_ = scene;
+    scene->setGeometry(rect());
+    scene->raise();
+    scene->show();
+    scene->setFocus();
+    connect(scene, &Battle3D::finished, this,
+            [this, b, was_paused](const Var& res) { _after_battle(b, res, false, was_paused); });
+    _music("music_battle");
+    scene->start(b, battle_setup(game_, rec), std::uint64_t(std::hash<std::string>{}(id)) | 1u, &game_,
+                 [this, rec](Battle& bt) { hand_quick_finish_to(bt, game_, rec); });
+}
+
+bool Main::_still_pending(const std::string& id) const {
+    if (!game_.pending_battles.is_array()) return false;
+    for (const auto& e : game_.pending_battles)
+        if (e.is_object() && e.value("id", std::string()) == id) return true;
+    return false;
 }
 
 void Main::_start_replay(const Var& b) {
@@ -430,9 +442,12 @@ void Main::_after_battle(const Var& b, const Var& res, bool replay, bool was_pau
         game_.paused = was_paused;
         Dlg::reports(gs_);
         if (gs_) gs_->check_pending();
-    } else {
-        if (gs_) gs_->rebuild_panel();
-        Dlg::battle_result(gs_, summary);
+    } else if (gs_) {
+        gs_->rebuild_panel();
+        if (summary.is_object() && !summary.empty())
+            Dlg::battle_result(gs_, summary);
+        else
+            gs_->check_pending();
     }
 }
 
@@ -541,8 +556,11 @@ std::string Main::_new_game(const Var& opts) {
     return game_.new_game(opts);
 }
 Var Main::_apply_battle(const Var& b, const Var& res) {
-    // A battle left without a result stays waiting and is offered again.
+    // A battle left without a result stays waiting and is offered again; one no longer waiting
+    // (already applied) is never applied twice.
     if (!b.is_object() || !res.is_object() || res.empty()) return Var::object();
+    if (!b.contains("id") || !b["id"].is_string() || !_still_pending(b["id"].get<std::string>()))
+        return Var::object();
     return game_.apply_battle(from_var<BattleRecord>(b), from_var<BattleResult>(res), true);
 }
 void Main::_check_daily() {

@@ -84,7 +84,8 @@ private:
     void _save_game();                               // Game::save_game
     std::string _new_game(const Var& opts);          // Game::new_game: "" or why not
     Var _apply_battle(const Var& b, const Var& res); // Game::apply_battle
-    void _check_daily();                             // Game::check_daily
+    bool _still_pending(const std::string& id) const;
+    void _check_daily(); // Game::check_daily
 
     // The offline catch-up, resumed once a frame until it is over; then done(report).
     void _run_offline(double away, std::function<void(Var)> done);

@@ -1,5 +1,11 @@
 #include "app/test_runner.h"
 
+#include <QCoreApplication>
+
+#include <QElapsedTimer>
+
+#include <sstream>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -35,6 +41,7 @@
 #include "three/stage_demo.h"
 #include "three/town_demo.h"
 #include "ui/castle_view.h"
+#include "ui/battle3d.h"
 #include "ui/dialogs.h"
 #include "ui/game_screen.h"
 #include "ui/kit.h"
@@ -144,6 +151,8 @@ void TestRunner::run(Main* m, const UserArgs& a) {
         quit();
     } else if (mode_ == "town") {
         shoot_town();
+    } else if (mode_ == "battle") {
+        shoot_battle();
     } else if (mode_ == "portraits") {
         // A sheet of the painted unit figures, twelve kinds a page: the portrait card in two houses'
         // colours, then walking, attacking, drawing or reloading or charging, hit, falling and
@@ -263,6 +272,74 @@ void TestRunner::show_update_face() {
                          }()));
     else if (!args_.has("corner"))
         UpdateUI::window(main_->screen(), up);
+}
+
+void TestRunner::shoot_battle() {
+    // A fixed field battle (or with `siege` a siege) in the battle scene, run frame by frame at
+    // 1/30 s; at each battle time of `bshot` (seconds, comma separated) the 3D picture with the
+    // display is saved as <out>_<t>.png. `speed`, `cam` ("yaw,pitch,dist,x,z") and `follow`
+    // steer it as a player would.
+    const bool siege = args_.has("siege");
+    auto* scene = new Battle3D(main_);
+    scene->resize(num("w", 1280), num("h", 720));
+    const QSize sz(num("w", 1280), num("h", 720));
+    main_->resize(sz);
+    scene->setGeometry(QRect(QPoint(0, 0), sz));
+    scene->show();
+    scene->start(Var{{"id", siege ? "sample_siege" : "sample_field"}}, Battle3D::sample(siege), 11);
+    Battle* bt = scene->model();
+    bt->speed = real("speed", 1);
+    if (args_.has("detail")) scene->set_detail(num("detail", 1));
+    bt->follow = args_.has("follow");
+    if (args_.has("cam")) {
+        double c[5] = {0, -0.72, 112, 0, 0};
+        std::sscanf(args_.get("cam").c_str(), "%lf,%lf,%lf,%lf,%lf", c, c + 1, c + 2, c + 3, c + 4);
+        scene->cam_yaw = c[0];
+        scene->cam_pitch = c[1];
+        scene->cam_dist = c[2];
+        scene->cam_target = QVector3D(float(c[3]), 0, float(c[4]));
+    }
+    std::vector<double> times;
+    std::stringstream ss(args_.has("bshot") ? args_.get("bshot") : "0,20");
+    for (std::string t; std::getline(ss, t, ',');)
+        times.push_back(to_num(t, 0));
+    std::sort(times.begin(), times.end());
+    const std::string base = out.size() > 4 && out.ends_with(".png") ? out.substr(0, out.size() - 4) : out;
+    std::size_t next = 0;
+    QElapsedTimer clock;
+    clock.start();
+    int frames = 0;
+    double draw_ms = 0, step_ms = 0, step_max = 0;
+    int steps = 0;
+    while (next < times.size()) {
+        if (bt->time + 1e-9 >= times[next] || bt->finished_done) {
+            // Three pictures in a row for the drawing time, then the shot.
+            for (int k = 0; k < 3; ++k) {
+                scene->render_image();
+                draw_ms += scene->last_draw_ms();
+                ++frames;
+            }
+            const std::string file = base + "_" + std::to_string(int(times[next])) + ".png";
+            if (scene->grab().save(QString::fromStdString(file), "PNG"))
+                std::printf("shot: %s\n", file.c_str());
+            ++next;
+            continue;
+        }
+        QElapsedTimer st;
+        st.start();
+        scene->step_frame(1.0 / 30.0);
+        const double ms = double(st.nsecsElapsed()) / 1e6;
+        step_ms += ms;
+        step_max = std::max(step_max, ms);
+        ++steps;
+        QCoreApplication::processEvents();
+    }
+    std::printf("battle: %s, %d figures in %zu pools, time %.1f, draws %d, %.1f ms a picture, frame "
+                "update %.2f ms (at most %.2f), %lld ms\n",
+                siege ? "siege" : "field", int(bt->soldiers.size()), scene->groups().size(), bt->time,
+                scene->draw_calls(), frames ? draw_ms / frames : 0.0, steps ? step_ms / steps : 0.0, step_max,
+                (long long)clock.elapsed());
+    quit();
 }
 
 void TestRunner::shoot_town() {

@@ -40,6 +40,7 @@ private:
     void show_update_face();
     // The value `town`: a settlement's 3D model or castle, shot offscreen.
     void shoot_town();
+    void shoot_battle();
     void after_game_shown();
     void enter_views();
     int gs_waits_ = 0;

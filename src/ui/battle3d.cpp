@@ -1,39 +1,1477 @@
 #include "ui/battle3d.h"
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include "core/game.h"
+#include "core/hash.h"
+#include "core/rng.h"
+#include "three/figures.h"
+#include "three/geo.h"
+#include "three/gl/renderer.h"
+#include "three/ground.h"
+#include "three/ground_map.h"
+#include "three/mats.h"
+#include "three/stage.h"
+#include "three/town.h"
+#include "ui/kit.h"
+#include "ui/touch.h"
 
 namespace zz {
 
+namespace {
+
+constexpr double PI = std::numbers::pi;
+
+QColor qc(const Colour& c) {
+    return QColor::fromRgbF(float(std::clamp(c.r, 0.0, 1.0)), float(std::clamp(c.g, 0.0, 1.0)),
+                            float(std::clamp(c.b, 0.0, 1.0)));
+}
+
+// A transform turned by heading h about the vertical and placed at p, tilted about its own x axis
+// by `tilt` and scaled across by sx.
+gl::Xf34 yaw_xf(double h, QVector3D p, double sx = 1.0, double tilt = 0.0) {
+    QMatrix4x4 t;
+    t.translate(p);
+    t.rotate(float(h * 180.0 / PI), 0, 1, 0);
+    if (tilt != 0.0) t.rotate(float(tilt * 180.0 / PI), 1, 0, 0);
+    if (sx != 1.0) t.scale(float(sx), 1.0f, float(sx));
+    return gl::Xf34::from(t);
+}
+
+const QVector4D STAND(-1, -1, 0, 0);
+
+QString dark_panel() {
+    return "background: rgba(26,17,9,215); border: 1px solid #6b5127; border-radius: 6px;";
+}
+
+QPushButton* hud_button(const QString& text, int w, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setFixedSize(w, 34);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+QString lit_style(bool lit) {
+    return lit ? "QPushButton{background:#962219;color:#f1d68a;border:2px solid #f1d68a;border-radius:4px;"
+                 "font-weight:bold;}"
+               : "QPushButton{background:#3a2814;color:#eadfc2;border:1px solid #947732;border-radius:4px;}"
+                 "QPushButton:hover{background:#4a3520;}";
+}
+
+std::string_view order_suffix(SquadOrder o) {
+    switch (o) {
+    case SquadOrder::Auto:
+        return "";
+    case SquadOrder::Hold:
+        return " - hold";
+    case SquadOrder::Charge:
+        return " - charge";
+    case SquadOrder::Move:
+        return " - move";
+    case SquadOrder::Attack:
+        return " - attack";
+    case SquadOrder::Back:
+        return " - back";
+    }
+    return "";
+}
+
+double wrap_pi(double a) {
+    while (a > PI)
+        a -= 2 * PI;
+    while (a < -PI)
+        a += 2 * PI;
+    return a;
+}
+
+} // namespace
+
 Battle3D::Battle3D(QWidget* parent) : QWidget(parent) {
     setObjectName("Battle");
-    auto* b = new QPushButton("Leave the Field", this);
-    b->setFocusPolicy(Qt::NoFocus);
-    connect(b, &QPushButton::clicked, this, [this] {
-        if (done_) return;
-        done_ = true;
-        Q_EMIT finished(Var::object());
-    });
-    leave_ = b;
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(false);
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    view_.world = &w3_;
+    view_.size = QSize(1280, 720);
+    view_.cam.fov_deg = 40;
+    view_.cam.near_z = 0.4f;
+    view_.cam.far_z = 1200;
+}
+
+Battle3D::~Battle3D() {
+    if (r_ && r_->make_current()) r_->forget(view_);
 }
 
 void Battle3D::setup(const Var& b) {
+    // Stored reports cannot be fought again yet: the scene offers only a way back.
     b_ = b;
+    replay_ = true;
+    auto* btn = new QPushButton("Close the Report", this);
+    btn->setObjectName("CloseReport");
+    btn->setFocusPolicy(Qt::NoFocus);
+    btn->setToolTip("Stop watching and go back.");
+    connect(btn, &QPushButton::clicked, this, [this] { _emit_once(Var::object()); });
+    leave_ = btn;
+    btn->show();
+    update();
 }
 
-void Battle3D::resizeEvent(QResizeEvent*) {
-    const QSize s = leave_->sizeHint().expandedTo(QSize(260, 44));
-    leave_->setGeometry((width() - s.width()) / 2, height() / 2 + 40, s.width(), s.height());
+void Battle3D::start(const Var& record, const BattleSetup& s, std::uint64_t seed, const Game* g,
+                     const std::function<void(Battle&)>& prep) {
+    b_ = record;
+    game_ = g;
+    bt_ = std::make_unique<Battle>(this);
+    if (prep) prep(*bt_);
+    bt_->finished.connect([this](const BattleResult& r) { _on_result(r); });
+    bt_->setup(s, seed);
+    bt_->follow = false;
+    _build_hud();
+    _walls();
+    tick_ = new QTimer(this);
+    tick_->setTimerType(Qt::PreciseTimer);
+    connect(tick_, &QTimer::timeout, this, [this] {
+        const double d = clock_.isValid() ? double(clock_.restart()) / 1000.0 : 1.0 / 60.0;
+        if (!clock_.isValid()) clock_.start();
+        step_frame(std::min(d, 0.25));
+        update();
+    });
+    clock_.start();
+    tick_->start(16);
 }
+
+BattleSetup Battle3D::sample(bool siege) {
+    BattleSetup s;
+    s.id = siege ? "sample_siege" : "sample_field";
+    s.att = "player";
+    s.def = "lord_morcar";
+    s.region = "york";
+    s.names = {"House of St Corvellan", "Earl Morcar"};
+    s.c1 = {Colour{0.64, 0.13, 0.11}, Colour{0.12, 0.31, 0.61}};
+    s.c2 = {Colour{0.91, 0.76, 0.23}, Colour{0.95, 0.94, 0.9}};
+    if (siege) {
+        s.aunits = {{"spearman", 60}, {"archer", 40}, {"swordsman", 40}, {"ram", 1}};
+        s.dunits = {{"crossbow", 30}, {"levy", 40}, {"man_at_arms", 20}};
+        s.walls = 3;
+        s.castle = Zizuze::auto_layout({3, 4, 1, 0, 0, 2});
+        s.groups = Zizuze::auto_troops(*s.castle, s.dunits);
+    } else {
+        s.field = true;
+        s.aunits = {{"spearman", 60}, {"archer", 40}, {"knight", 20}, {"swordsman", 40}};
+        s.dunits = {{"levy", 60}, {"crossbow", 40}, {"hobelar", 20}, {"man_at_arms", 40}};
+    }
+    return s;
+}
+
+void Battle3D::_emit_once(const Var& res) {
+    if (done_) return;
+    done_ = true;
+    if (tick_) tick_->stop();
+    Q_EMIT finished(res);
+}
+
+void Battle3D::_on_result(const BattleResult& r) {
+    // Handed on after the model's own emit has returned, so the scene may go away safely.
+    const Var res = to_var(r);
+    QTimer::singleShot(0, this, [this, res] { _emit_once(res); });
+}
+
+void Battle3D::finish_now() {
+    if (done_) return;
+    if (bt_ && !bt_->finished_done) {
+        bt_->_skip();
+        if (bt_->result) {
+            _emit_once(to_var(*bt_->result));
+            return;
+        }
+    }
+    _emit_once(Var::object());
+}
+
+// --- mapping and picking ---------------------------------------------------------------------
+
+Vec2 Battle3D::to_world(QPointF sp) const {
+    const auto hit = Stage::ground_hit(view_.cam, sp, view_.size, 0.0);
+    if (!hit) return {-99999.0, -99999.0};
+    return from3(*hit);
+}
+
+std::optional<QPointF> Battle3D::project(const QVector3D& p) const {
+    const QSize sz = view_.size;
+    const QMatrix4x4 pv =
+        view_.cam.proj(float(sz.width()) / float(std::max(1, sz.height()))) * view_.cam.view();
+    const QVector4D c = pv * QVector4D(p, 1.0f);
+    if (c.w() <= 1e-5f) return std::nullopt;
+    return QPointF((c.x() / c.w() + 1.0) * 0.5 * sz.width(), (1.0 - c.y() / c.w()) * 0.5 * sz.height());
+}
+
+QVector3D Battle3D::_fig_pos(const Soldier& s) const {
+    const Battle& b = *bt_;
+    if (s.on_wall) {
+        const int kind = s.perch == "tower" ? 2 : s.perch == "gate" ? 3 : 0;
+        return to3(s.pos, TownBuilder::stand_h(b.walls_lvl, kind));
+    }
+    if (s.state == ST_CLIMBING && s.climb_cell >= 0) {
+        const double f = std::clamp(s.climb_t / std::max(s.climb_max, 0.01), 0.0, 1.0);
+        const QVector3D foot = _ladder_foot(s);
+        const QVector3D c = TownBuilder::cell_pos(s.climb_cell);
+        QVector3D d(c.x() - foot.x(), 0, c.z() - foot.z());
+        const float len = d.length();
+        const QVector3D top = len > 1e-4f ? c - d / len * float(wall_out) : c;
+        QVector3D p = foot + (top - foot) * float(f);
+        p.setY(float(f * walk_h));
+        return p;
+    }
+    if (b.sea && b._in_water(s.pos)) return to3(s.pos, -0.55);
+    if (b.siege && b.in_moat(s.pos)) return to3(s.pos, -0.5);
+    return to3(s.pos);
+}
+
+QVector3D Battle3D::_ladder_foot(const Soldier& s) const {
+    const QVector3D c = TownBuilder::cell_pos(std::max(0, s.climb_cell));
+    const QVector3D m = to3(s.pos);
+    const QVector3D o = m - c;
+    const float out = float(wall_out + 1.55);
+    if (std::abs(o.x()) > std::abs(o.z()))
+        return c + QVector3D(o.x() >= 0 ? out : -out, 0, std::clamp(o.z(), -0.8f, 0.8f));
+    return c + QVector3D(std::clamp(o.x(), -0.8f, 0.8f), 0, o.z() >= 0 ? out : -out);
+}
+
+void Battle3D::_update_yaw(Soldier& s, double dt) {
+    if (s.state == ST_DEAD || s.state == ST_GONE) return;
+    const Battle& b = *bt_;
+    double want = s.yaw;
+    if (s.state == ST_CLIMBING && s.climb_cell >= 0) {
+        const QVector3D v = TownBuilder::cell_pos(s.climb_cell) - _ladder_foot(s);
+        want = std::atan2(v.x(), v.z());
+    } else if (s.moving) {
+        const Vec2 d = s.pos - s.last;
+        if (std::hypot(d.x, d.y) > 0.02) want = std::atan2(d.x, d.y);
+    } else if (s.target >= 0 && s.target < int(b.soldiers.size()) &&
+               b.soldiers[size_t(s.target)].standing()) {
+        const Vec2 d = b.soldiers[size_t(s.target)].pos - s.pos;
+        if (std::hypot(d.x, d.y) > 2.0) want = std::atan2(d.x, d.y);
+    } else if (s.on_wall) {
+        want = 0.0;
+    }
+    s.last = s.pos;
+    s.yaw = wrap_pi(s.yaw + wrap_pi(want - s.yaw) * std::min(1.0, 9.0 * dt));
+}
+
+int Battle3D::_nearest_soldier(int side) const {
+    if (!bt_) return -1;
+    int best = -1;
+    double bd = _pick_r;
+    for (size_t i = 0; i < bt_->soldiers.size(); ++i) {
+        const Soldier& s = bt_->soldiers[i];
+        if (s.side != side || !s.standing()) continue;
+        const auto sp = project(_fig_pos(s) + QVector3D(0, 1, 0));
+        if (!sp) continue;
+        const double d = std::hypot(sp->x() - _click_sp.x(), sp->y() - _click_sp.y());
+        if (d < bd) {
+            bd = d;
+            best = int(i);
+        }
+    }
+    return best;
+}
+
+int Battle3D::_alive_in(const Squad& sq) const {
+    int n = 0;
+    for (int m : sq.members)
+        if (m >= 0 && m < int(bt_->soldiers.size()) && bt_->soldiers[size_t(m)].in_fight()) ++n;
+    return n;
+}
+
+std::vector<int> Battle3D::_sel_squads() const {
+    std::vector<int> out;
+    if (!bt_) return out;
+    for (int q : selected)
+        if (q >= 0 && q < int(bt_->squads.size()) && bt_->squads[size_t(q)].side == bt_->player_side &&
+            _alive_in(bt_->squads[size_t(q)]) > 0)
+            out.push_back(q);
+    return out;
+}
+
+void Battle3D::_left_click(Vec2, bool add) {
+    if (!bt_) return;
+    const int si = _nearest_soldier(bt_->player_side);
+    if (!add) selected.clear();
+    if (si >= 0) {
+        const int q = bt_->soldiers[size_t(si)].squad;
+        if (std::find(selected.begin(), selected.end(), q) == selected.end()) selected.push_back(q);
+        play_sound("select", 0, 0);
+    }
+    _refresh_cards();
+}
+
+void Battle3D::_right_click(Vec2 wp) {
+    if (!bt_) return;
+    const std::vector<int> sel = _sel_squads();
+    if (sel.empty()) return;
+    const int ei = _nearest_soldier(1 - bt_->player_side);
+    for (int q : sel) {
+        Squad& sq = bt_->squads[size_t(q)];
+        if (ei >= 0) {
+            sq.order = SquadOrder::Attack;
+            sq.tsq = bt_->soldiers[size_t(ei)].squad;
+        } else {
+            sq.order = SquadOrder::Move;
+            sq.goal = wp;
+            sq.tsq = -1;
+        }
+    }
+    BattleEffect e;
+    e.k = "ring";
+    e.p = wp;
+    e.d = 0.6;
+    e.c = ei >= 0 ? Colour{1.0, 0.3, 0.2} : Colour{0.4, 1.0, 0.4};
+    bt_->effects.push_back(e);
+    play_sound("order", 0, 0);
+    _refresh_cards();
+}
+
+void Battle3D::_finger_tap(QPointF sp) {
+    if (!bt_ || !Stage::ground_hit(view_.cam, sp, view_.size, 0.0)) return;
+    _click_sp = sp;
+    const Vec2 wp = to_world(sp);
+    _pick_r = 52;
+    const int own = _nearest_soldier(bt_->player_side);
+    const bool picked = own >= 0 && std::find(selected.begin(), selected.end(),
+                                              bt_->soldiers[size_t(own)].squad) != selected.end();
+    if (own >= 0 && !(picked && !add_mode))
+        _left_click(wp, add_mode);
+    else if (!_sel_squads().empty())
+        _right_click(wp);
+    else
+        _left_click(wp, add_mode);
+    _pick_r = 34;
+}
+
+void Battle3D::_card_pressed(int q, bool shift) {
+    if (shift || add_mode) {
+        auto it = std::find(selected.begin(), selected.end(), q);
+        if (it != selected.end())
+            selected.erase(it);
+        else
+            selected.push_back(q);
+    } else {
+        selected = {q};
+    }
+    play_sound("select", 0, 0);
+    _refresh_cards();
+}
+
+void Battle3D::_select_all() {
+    selected.clear();
+    for (size_t q = 0; q < bt_->squads.size(); ++q)
+        if (bt_->squads[q].side == bt_->player_side) selected.push_back(int(q));
+    _refresh_cards();
+}
+
+void Battle3D::_order(std::string_view o) {
+    if (!bt_) return;
+    std::vector<int> qs = _sel_squads();
+    if (qs.empty())
+        for (size_t q = 0; q < bt_->squads.size(); ++q)
+            if (bt_->squads[q].side == bt_->player_side) qs.push_back(int(q));
+    const SquadOrder so = o == "charge" ? SquadOrder::Charge
+                          : o == "hold" ? SquadOrder::Hold
+                                        : SquadOrder::Back;
+    for (int q : qs) {
+        Squad& sq = bt_->squads[size_t(q)];
+        sq.order = so;
+        sq.tsq = -1;
+        if (so == SquadOrder::Hold) {
+            Vec2 sum;
+            int n = 0;
+            for (int m : sq.members)
+                if (bt_->soldiers[size_t(m)].standing()) {
+                    sum = sum + bt_->soldiers[size_t(m)].pos;
+                    ++n;
+                }
+            sq.goal = n ? sum / double(n) : Vec2{};
+        }
+    }
+    if (so == SquadOrder::Charge) {
+        _say(*bt_, "CHARGE!", 1.2);
+        play_sound("horn", 0, 0);
+    } else {
+        play_sound("order", 0, 0);
+    }
+    _refresh_cards();
+}
+
+// --- the modal host --------------------------------------------------------------------------
+
+void Battle3D::open_modal(QWidget* root, bool) {
+    if (!root) return;
+    if (modal_) {
+        modal_->deleteLater();
+    } else {
+        modal_was_paused_ = bt_ && bt_->paused;
+    }
+    modal_ = root;
+    if (bt_) bt_->paused = true;
+    _refresh_speed();
+    root->setParent(this);
+    root->move(std::max(0, (width() - root->width()) / 2), std::max(0, (height() - root->height()) / 2));
+    root->show();
+    root->raise();
+}
+
+void Battle3D::close_modal(QWidget* root) {
+    if (!root) return;
+    const bool was = root == modal_.data();
+    root->deleteLater();
+    if (was) {
+        modal_ = nullptr;
+        if (bt_) bt_->paused = modal_was_paused_;
+        _refresh_speed();
+    }
+}
+
+// --- the view hooks --------------------------------------------------------------------------
+
+void Battle3D::_build_view(Battle& b) {
+    zc = b.siege ? b.wall_y : Battle::H * 0.55;
+    const int wl = std::clamp(b.walls_lvl, 0, 5);
+    if (wl <= 0) {
+        walk_h = 0;
+        wall_out = 1.4;
+    } else if (wl == 1) {
+        walk_h = TownBuilder::WALL_H[1] - 1.15;
+        wall_out = 0.75;
+    } else {
+        walk_h = TownBuilder::WALL_H[size_t(wl)];
+        wall_out = std::min<double>(TownBuilder::WALL_T[size_t(wl)], 2.4) * 0.5;
+    }
+    const bool evening = text_hash(b.b.id) % 4 == 0;
+    Stage::environment(w3_, evening);
+    _scene();
+    // Ladders and rings, resized as their counts change.
+    Geo g;
+    const float L = float(walk_h + 1.6);
+    for (float x : {-0.32f, 0.32f})
+        g.box("wood_d", {x, 0, 0}, {0.09f, L, 0.09f});
+    for (float y = 0.35f; y < L - 0.2f; y += 0.38f)
+        g.box("wood", {0, y, 0}, {0.64f, 0.05f, 0.06f});
+    ladder_mm_ = std::make_shared<gl::MultiMesh>();
+    ladder_mm_->mesh = g.commit({{"wood_d", Mats::get_mat("wood_d")}, {"wood", Mats::get_mat("wood")}});
+    auto* ln = w3_.root.add("ladders");
+    ln->multi = ladder_mm_;
+    ln->aabb = std::make_pair(QVector3D(-500, -20, -500), QVector3D(500, 100, 500));
+    Geo rg;
+    rg.cylinder("ring", {0, 0, 0}, 0.6f, 0.6f, 0.03f, 20);
+    auto ring_mat = std::make_shared<gl::Material>(*Mats::get_mat("gold"));
+    ring_mm_ = std::make_shared<gl::MultiMesh>();
+    ring_mm_->mesh = rg.commit({{"ring", ring_mat}});
+    auto* rn = w3_.root.add("rings");
+    rn->multi = ring_mm_;
+    rn->cast_shadow = false;
+    rn->aabb = ln->aabb;
+}
+
+void Battle3D::_tent(Geo& g, QVector3D p, double yaw, bool big) {
+    const QMatrix4x4 keep = g.xf;
+    QMatrix4x4 t;
+    t.translate(p);
+    t.rotate(float(yaw * 180.0 / PI), 0, 1, 0);
+    g.xf = t;
+    const float w = big ? 4.2f : 3.0f, d = big ? 5.0f : 3.4f, h = big ? 1.4f : 0.9f;
+    g.box("att_team", {0, 0, 0}, {w, h, d});
+    g.gable_roof("att_team", {0, h, 0}, w, d, big ? 1.6f : 1.2f, 0.15f);
+    g.box("wood_d", {0, 0, d * 0.5f + 0.3f}, {0.08f, h + 1.9f, 0.08f});
+    if (big) g.box("att_flag", {0.35f, h + 1.3f, d * 0.5f + 0.3f}, {0.7f, 0.45f, 0.02f});
+    g.xf = keep;
+}
+
+void Battle3D::_scene() {
+    Battle& b = *bt_;
+    const std::string P = b.b.region;
+    const std::uint32_t seed = text_hash(P) + 3;
+    const bool siege = b.siege, sea = b.sea;
+    const double water_z = (1320 - 150 - zc) * S3, water_x = (230 - 1200) * S3;
+    std::vector<std::array<double, 4>> roads;
+    if (siege)
+        roads = {{0, -19, 0, 160}, {-96, -50, 96, -50}};
+    else
+        roads = {{-170, 7, 170, -5}, {30, -60, 60, 80}};
+    auto gm = std::make_shared<GroundMap>();
+    if (siege && b.castle) {
+        Ground::CastleGrid cg;
+        cg.kind.assign(b.castle->kind.begin(), b.castle->kind.end());
+        *gm = Ground::castle_map(&cg, b.walls_lvl);
+    } else {
+        *gm = Ground::field_map(int(seed), !sea);
+    }
+    const Ground::Look look = Ground::region_look({"fertile"});
+    // The settlement or the camp.
+    QRectF keep_out;
+    TownState ts;
+    std::optional<TownState> have = game_ ? TownState::of(*game_, P) : std::nullopt;
+    if (have) ts = *have;
+    ts.c1 = qc(b.c1[1]);
+    ts.c2 = qc(b.c2[1]);
+    if (siege) {
+        TownOpts o;
+        o.castle = true;
+        o.no_walls = true;
+        TownModel m = TownBuilder::build(ts, P, "siege", o);
+        std::vector<Ground::Plot> plots;
+        for (const auto& p : m.plots)
+            plots.push_back({p.pos, p.yaw, p.b, p.l});
+        Ground::paint_plots(*gm, plots, {}, b.walls_lvl >= 2);
+        for (const auto& f : m.fx)
+            if (f.kind == "smoke") Stage::smoke(&w3_.root, f.pos, 8, false);
+        if (m.root) w3_.root.add(std::move(m.root));
+        keep_out = QRectF(-100, -120, 200, 120);
+    } else if (!b.b.field && have) {
+        TownOpts o;
+        o.no_walls = true;
+        TownModel m = TownBuilder::build(ts, P, "siege", o);
+        QMatrix4x4 xf;
+        xf.translate(56, 0, 0);
+        xf.rotate(-90, 0, 1, 0);
+        std::vector<Ground::Plot> plots;
+        for (const auto& p : m.plots)
+            plots.push_back({p.pos, p.yaw, p.b, p.l});
+        Ground::paint_plots(*gm, plots, xf, false);
+        gm->seg(GroundMap::EARTH, {66.6, -92}, {66.6, 92}, 1.7, 0.95, 1.4);
+        gm->oval(GroundMap::EARTH, {82, 0}, 6, 7, 0.9, 2.5);
+        gm->box(GroundMap::CLEAR, QRectF(81, -5, 10, 10), 1, 0.01);
+        if (m.root) {
+            m.root->xf = xf * m.root->xf;
+            w3_.root.add(std::move(m.root));
+        }
+        keep_out = QRectF(62, -100, 80, 200);
+    }
+    // The attackers' camp.
+    Geo g;
+    std::vector<QVector3D> fires;
+    if (sea) {
+        for (int k = 0; k < 3; ++k) {
+            QVector3D p;
+            double h;
+            if (siege) {
+                p = QVector3D(float(-30 + 26 * k), 0.1f, float(water_z + 14 + 7 * (k % 2)));
+                h = PI / 2 + 0.2 * (k - 1);
+            } else {
+                p = QVector3D(float(water_x - 14 - 6 * (k % 2)), 0.1f, float(-24 + 22 * k));
+                h = 0.15 * (k - 1);
+            }
+            QMatrix4x4 t;
+            t.translate(p);
+            t.rotate(float(h * 180 / PI), 0, 1, 0);
+            g.xf = t;
+            g.box("wood_d", {0, 0, 0}, {3.2f, 1.4f, 12});
+            g.box("wood", {0, 1.4f, -5}, {3.0f, 0.8f, 2.5f});
+            g.box("wood_d", {0, 1.4f, 0}, {0.25f, 9, 0.25f});
+            g.box("att_team", {0, 4.5f, 0.2f}, {5, 4, 0.08f});
+            g.xf = QMatrix4x4();
+        }
+    } else {
+        Rng r(std::uint64_t(text_hash(b.b.id) + 5));
+        for (int k = 0; k < 7; ++k) {
+            if (siege) {
+                const double jx = r.randf_range(-3, 3), jz = r.randf_range(-3, 5),
+                             h = r.randf_range(-0.4, 0.4);
+                _tent(g, QVector3D(float(-42 + 14 * k + jx), 0, float(54 + jz)), h, k % 3 == 0);
+            } else {
+                const double jx = r.randf_range(-4, 4), h = r.randf_range(-0.4, 0.4) + PI / 2;
+                _tent(g, QVector3D(float(-88 + jx), 0, float(-36 + 12 * k)), h, k % 3 == 0);
+            }
+        }
+        if (siege) {
+            fires = {{-6, 0, 50}, {22, 0, 57}};
+            gm->box(GroundMap::EARTH, QRectF(-52, 46, 104, 18), 0.62, 5);
+            gm->box(GroundMap::CLEAR, QRectF(-49, 48, 98, 14), 1, 0.01);
+            for (const QVector3D& f : fires) {
+                gm->oval(GroundMap::EARTH, {f.x(), f.z()}, 4, 4, 1, 2);
+                gm->oval(GroundMap::WET, {f.x(), f.z()}, 2, 2, 0.55, 1.2);
+            }
+            gm->oval(GroundMap::EARTH, {0, 27}, 46, 9, 0.5, 7);
+        } else {
+            fires = {{-82, 0, -8}};
+        }
+    }
+    for (const QVector3D& f : fires) {
+        g.cylinder("coal", f, 0.9f, 0.8f, 0.12f, 10);
+        Stage::fire(&w3_.root, f + QVector3D(0, 0.2f, 0), 0.8);
+    }
+    const QColor a1 = qc(b.c1[0]), a2 = qc(b.c2[0]), d1 = qc(b.c1[1]), d2 = qc(b.c2[1]);
+    if (!g.surfs.empty()) {
+        std::map<std::string, gl::MatPtr> mats;
+        for (const auto& [k, s] : g.surfs) {
+            (void)s;
+            if (k == "att_team")
+                mats[k] = Mats::cloth(a1, a2, true);
+            else if (k == "def_team")
+                mats[k] = Mats::cloth(d1, d2, true);
+            else if (k == "att_flag")
+                mats[k] = Mats::flag(a1, a2);
+            else
+                mats[k] = Mats::get_mat(k);
+        }
+        w3_.root.add("Camp")->mesh = g.commit(mats);
+    }
+    // Fields, roads and the ground.
+    if (!(siege && sea)) {
+        const double x0 = (!siege && sea) ? water_x + 16 : -74, x1 = siege ? 74 : 22;
+        const Ground::Plan plan = Ground::battle_fields(int(seed), x0, x1, siege);
+        Ground::paint_outskirts(*gm, plan);
+        Ground::build_outskirts(&w3_.root, plan, int(seed));
+    }
+    Ground::clear_roads(*gm, roads, 4.0);
+    auto params = Ground::shader_part(look);
+    std::vector<QVector4D> rl(10, QVector4D(0, 0, 0, 0));
+    for (size_t i = 0; i < roads.size(); ++i)
+        rl[i] = QVector4D(float(roads[i][0]), float(roads[i][1]), float(roads[i][2]), float(roads[i][3]));
+    params.push_back({"gmap", gm.get()});
+    params.push_back({"roads", gl::Param(rl)});
+    params.push_back({"road_count", gl::Param(int(roads.size()))});
+    params.push_back({"road_w", gl::Param(4.0f)});
+    params.push_back({"trample", gl::Param(siege ? 0.35f : 0.3f)});
+    if (sea) {
+        if (siege)
+            params.push_back({"shore_z", gl::Param(float(water_z - 4))});
+        else
+            params.push_back({"shore_x", gl::Param(float(water_x + 4))});
+    }
+    Stage::ground(w3_, 900, params);
+    if (sea) {
+        Geo wg;
+        if (siege)
+            wg.box("water", {0, 0.3f, float(water_z + 200)}, {900, 0.02f, 400});
+        else
+            wg.box("water", {float(water_x - 200), 0.3f, 0}, {400, 0.02f, 900});
+        w3_.root.add("Sea")->mesh = wg.commit({{"water", Mats::get_mat("water")}});
+    }
+    // Trees, rocks and dressing, clear of the field.
+    const GroundMap* gmp = gm.get();
+    const QRectF ko = keep_out.isNull() ? QRectF() : keep_out.adjusted(-6, -6, 6, 6);
+    auto refuse = [=](const QVector3D& p) {
+        const double x = p.x(), z = p.z();
+        if (gmp->at(GroundMap::CLEAR, {x, z}) > 0.5) return true;
+        if (std::abs(x) < 112 && z > -8 && z < 72) return true;
+        if (siege && std::abs(x) < 110 && z > -80) return true;
+        if (!siege && std::abs(x) < 100 && std::abs(z) < 44) return true;
+        if (!ko.isNull() && ko.contains(x, z)) return true;
+        if (siege && sea && z > water_z - 6) return true;
+        if (!siege && sea && x < water_x + 6) return true;
+        return false;
+    };
+    Stage::scatter(w3_, QRectF(-260, -200, 520, 380), 320, 50, refuse, seed);
+    GroundDressOpts o;
+    o.seed = int(seed);
+    o.gmap = gm.get();
+    o.look = look;
+    o.cell = 2.3;
+    o.big = 1.25;
+    o.keep_out = [=](const QVector3D& p) {
+        const double x = p.x(), z = p.z();
+        if (siege && std::abs(x) < 67.5 && z > -42 && z < 19.5) return true;
+        if (sea && (siege ? z > water_z - 5 : x < water_x + 5)) return true;
+        return false;
+    };
+    Ground::dress(&w3_.root, QRectF(-124, -90, 248, 176), o);
+    // The ground map must outlive the materials that read it.
+    keep_gmap_ = gm;
+}
+
+void Battle3D::_after_deploy(Battle& b) {
+    // One pool per side and unit kind, in the order the figures were made.
+    std::map<std::pair<int, std::string>, int> at;
+    for (size_t i = 0; i < b.soldiers.size(); ++i) {
+        Soldier& s = b.soldiers[i];
+        const auto key = std::make_pair(s.side, std::string(s.u()));
+        auto it = at.find(key);
+        if (it == at.end()) {
+            Group gr;
+            gr.side = s.side;
+            gr.u = key.second;
+            gr.mounted = Figures::flag(Figures::look_of(gr.u), "mounted");
+            gr.mm = Figures::make_mm(Figures::unit_mesh(gr.u, s.tier), 0);
+            it = at.emplace(key, int(groups_.size())).first;
+            groups_.push_back(std::move(gr));
+        }
+        Group& gr = groups_[size_t(it->second)];
+        s.gi = int(gr.list.size());
+        gr.list.push_back(int(i));
+        s.yaw = b.siege ? (s.side == 0 ? PI : 0.0) : (s.side == 0 ? PI / 2 : -PI / 2);
+        s.last = s.pos;
+    }
+    const std::pair<QVector3D, QVector3D> box{QVector3D(-400, -20, -400), QVector3D(400, 60, 400)};
+    for (Group& gr : groups_) {
+        gr.mm->instances.assign(gr.list.size(), gl::Instance{});
+        for (auto& in : gr.mm->instances)
+            in.custom = STAND;
+        auto* n = w3_.root.add("figures " + gr.u);
+        n->multi = gr.mm;
+        n->mat = Figures::unit_material(gr.u, qc(b.c1[size_t(gr.side)]), qc(b.c2[size_t(gr.side)]));
+        n->aabb = box;
+    }
+    for (int side = 0; side < 2; ++side) {
+        int n = 0;
+        for (const Soldier& s : b.soldiers)
+            if (s.side == side && s.banner) ++n;
+        banner_mm_[size_t(side)] = Figures::make_mm(Figures::banner_mesh(), std::max(1, n));
+        auto* nd = w3_.root.add("banners");
+        nd->multi = banner_mm_[size_t(side)];
+        nd->mat = Figures::material(qc(b.c1[size_t(side)]), qc(b.c2[size_t(side)]), false, false);
+        nd->aabb = box;
+    }
+    _fit_camera(b);
+}
+
+void Battle3D::_fit_camera(Battle& b) {
+    if (fitted_ || groups_.empty()) return;
+    fitted_ = true;
+    cam_yaw = 0;
+    if (b.siege) {
+        cam_target = {0, 0, 2};
+        cam_dist = 118;
+        cam_pitch = -0.78;
+    } else {
+        cam_target = {0, 0, 0};
+        cam_dist = 112;
+        cam_pitch = -0.72;
+    }
+    _apply_cam();
+}
+
+void Battle3D::_apply_cam() {
+    QVector3D t = cam_target;
+    t.setX(std::clamp(t.x(), float(-TX), float(TX)));
+    t.setZ(std::clamp(t.z(), float(TZ0), float(TZ1)));
+    t.setY(0);
+    cam_target = t;
+    QMatrix4x4 xf = Stage::cam_xf(cam_target, cam_yaw, cam_pitch, cam_dist);
+    if (bt_ && bt_->shake > 0) {
+        auto rnd = [this] {
+            shake_rng_ = shake_rng_ * 1664525u + 1013904223u;
+            return double(shake_rng_ >> 8) / double(1u << 24) * 2.0 - 1.0;
+        };
+        const float k = float(bt_->shake * 0.035);
+        QMatrix4x4 m;
+        m.translate(float(rnd()) * k, float(rnd()) * k, float(rnd()) * k);
+        xf = m * xf;
+    }
+    view_.cam.xf = xf;
+}
+
+void Battle3D::set_view_size(QSize s) {
+    view_.size = s.isEmpty() ? QSize(1280, 720) : s;
+}
+
+void Battle3D::_cam_update(Battle& b, double delta) {
+    if (b.follow && !pan_) {
+        const QVector3D c = to3(b._fight_centre());
+        cam_target += (c - cam_target) * float(std::min(1.0, 1.5 * delta));
+    }
+    b.shake = std::max(0.0, b.shake - 30.0 * delta);
+    auto held = [this](int a, int b2) { return keys_.contains(a) || keys_.contains(b2); };
+    const int across = int(held(Qt::Key_Right, Qt::Key_D)) - int(held(Qt::Key_Left, Qt::Key_A));
+    const int fwd = int(held(Qt::Key_Up, Qt::Key_W)) - int(held(Qt::Key_Down, Qt::Key_S));
+    if (across || fwd) {
+        const QVector3D back(float(std::sin(cam_yaw)), 0, float(std::cos(cam_yaw)));
+        const QVector3D right(float(std::cos(cam_yaw)), 0, float(-std::sin(cam_yaw)));
+        cam_target += (right * float(across) - back * float(fwd)) * float(cam_dist * 0.8 * delta);
+    }
+    if (keys_.contains(Qt::Key_Q)) cam_yaw += 1.3 * delta;
+    if (keys_.contains(Qt::Key_E)) cam_yaw -= 1.3 * delta;
+    _apply_cam();
+}
+
+void Battle3D::_render(Battle& b, double delta) {
+    const double dt = b.paused ? 0.0 : delta * b.speed;
+    _walls();
+    _draw_figures(dt);
+    _draw_rings();
+    w3_.advance(delta);
+}
+
+void Battle3D::_walls() {
+    if (!bt_ || !bt_->castle) return;
+    const std::string sig = std::to_string(bt_->castle->version);
+    if (sig == wall_sig_ && wall_node_) return;
+    wall_sig_ = sig;
+    Geo g;
+    TownBuilder::castle_mesh(g, *bt_->castle, true, bt_->pits_lvl > 0);
+    if (!wall_node_) wall_node_ = w3_.root.add("Castle");
+    wall_node_->mesh = TownBuilder::commit(g, qc(bt_->c1[1]), qc(bt_->c2[1]));
+    ++castle_builds;
+}
+
+void Battle3D::_draw_figures(double dt) {
+    Battle& b = *bt_;
+    std::array<std::vector<gl::Xf34>, 2> banners;
+    for (Group& gr : groups_) {
+        auto& ins = gr.mm->instances;
+        if (ins.size() != gr.list.size()) ins.resize(gr.list.size());
+        for (size_t k = 0; k < gr.list.size(); ++k) {
+            Soldier& s = b.soldiers[size_t(gr.list[k])];
+            _update_yaw(s, dt);
+            QVector3D p = _fig_pos(s);
+            if (s.state == ST_GONE) p.setY(-60);
+            if (b.ended && s.side == b.winner && s.standing() && !s.moving && !s.is_engine())
+                p.setY(p.y() +
+                       float(std::abs(std::sin(5.5 * b.time + 1.3 * s.id)) * (gr.mounted ? 0.08 : 0.24)));
+            gl::Instance& in = ins[k];
+            in.xf = yaw_xf(s.yaw, p);
+            in.color = QVector4D(1, 1, 1, 1);
+            const float c0 = (s.moving && s.standing()) ? float(s.walk) : float(-1.0 - s.reload);
+            const float c2 = s.state == ST_DEAD ? float(s.dead) : float(-s.hit);
+            const float c3 = s.state == ST_CLIMBING ? 2.0f : float(s.draw);
+            in.custom = QVector4D(c0, float(s.atk), c2, c3);
+            if (s.banner && s.standing())
+                banners[size_t(s.side)].push_back(
+                    yaw_xf(s.yaw, p + QVector3D(0, gr.mounted ? 0.8f : 0.0f, 0)));
+        }
+        gr.mm->touch();
+    }
+    for (int side = 0; side < 2; ++side) {
+        auto& mm = banner_mm_[size_t(side)];
+        if (!mm) continue;
+        for (size_t k = 0; k < mm->instances.size(); ++k) {
+            gl::Instance& in = mm->instances[k];
+            if (k < banners[size_t(side)].size()) {
+                in.xf = banners[size_t(side)][k];
+            } else {
+                QMatrix4x4 t;
+                t.translate(0, -60, 0);
+                in.xf = gl::Xf34::from(t);
+            }
+            in.custom = STAND;
+        }
+        mm->touch();
+    }
+}
+
+void Battle3D::_draw_rings() {
+    Battle& b = *bt_;
+    std::vector<gl::Instance> rings;
+    for (int q : selected) {
+        if (q < 0 || q >= int(b.squads.size())) continue;
+        for (int m : b.squads[size_t(q)].members) {
+            const Soldier& s = b.soldiers[size_t(m)];
+            if (!s.standing()) continue;
+            const double sc = s.cls == "cav" ? 1.7 : s.cls == "siege" ? 2.4 : 1.0;
+            gl::Instance in;
+            in.xf = yaw_xf(0, _fig_pos(s) + QVector3D(0, 0.06f, 0), sc);
+            in.color = QVector4D(1.0f, 0.86f, 0.3f, 0.9f);
+            rings.push_back(in);
+        }
+    }
+    for (const BattleEffect& e : b.effects) {
+        if (e.k != "ring") continue;
+        const double f = std::clamp(e.t / std::max(e.d, 1e-3), 0.0, 1.0);
+        gl::Instance in;
+        in.xf = yaw_xf(0, to3(e.p, 0.08), 1.5 + 4 * f);
+        in.color = QVector4D(float(e.c.r), float(e.c.g), float(e.c.b), float(1 - f));
+        rings.push_back(in);
+    }
+    if (ring_mm_) {
+        ring_mm_->instances = std::move(rings);
+        ring_mm_->touch();
+    }
+    if (ladder_mm_) {
+        std::vector<gl::Instance> lads;
+        const double lean = std::atan2(1.5, walk_h + 1.0);
+        for (const Soldier& s : b.soldiers) {
+            if (s.state != ST_CLIMBING || s.climb_cell < 0) continue;
+            const QVector3D foot = _ladder_foot(s);
+            const QVector3D v = TownBuilder::cell_pos(s.climb_cell) - foot;
+            gl::Instance in;
+            in.xf = yaw_xf(std::atan2(-v.x(), -v.z()), foot, 1.0, -lean);
+            lads.push_back(in);
+        }
+        if (lads.size() != ladder_mm_->instances.size() || !lads.empty()) {
+            ladder_mm_->instances = std::move(lads);
+            ladder_mm_->touch();
+        }
+    }
+}
+
+void Battle3D::_say(Battle&, std::string_view text, double seconds) {
+    if (!msg_l_) return;
+    msg_l_->setText(QString::fromUtf8(text.data(), int(text.size())));
+    msg_t_ = seconds;
+}
+
+void Battle3D::play_sound(std::string_view name, double db, double) {
+    if (!isVisible()) return;
+    K::play(name, db);
+}
+
+// --- the frame ---------------------------------------------------------------------------------
+
+void Battle3D::step_frame(double delta) {
+    if (!bt_ || done_) return;
+    ++frame_n_;
+    if (bt_->finished_done) {
+        _cam_update(*bt_, delta);
+        _render(*bt_, delta);
+    } else {
+        bt_->frame(delta);
+    }
+    msg_t_ -= delta;
+    _refresh_hud();
+    if (frame_n_ % 15 == 0) _refresh_cards();
+}
+
+QImage Battle3D::render_image() {
+    if (gl_failed_) return {};
+    if (!r_) {
+        r_ = gl::Renderer::offscreen();
+        if (!r_->ok()) {
+            gl_failed_ = true;
+            return {};
+        }
+        view_.ease_by_detail(detail_);
+    }
+    if (!r_->make_current()) return {};
+    QElapsedTimer t;
+    t.start();
+    r_->render(view_);
+    QImage img = r_->read(view_);
+    last_ms_ = double(t.nsecsElapsed()) / 1e6;
+    return img;
+}
+
+// --- drawing and the display -------------------------------------------------------------------
 
 void Battle3D::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), QColor("#1a1109"));
-    p.setPen(QColor("#eadfc2"));
-    QFont f = font();
-    f.setPixelSize(26);
-    p.setFont(f);
-    p.drawText(rect().adjusted(0, 0, 0, -60), Qt::AlignCenter, "The real-time battle is not built yet.");
+    if (!bt_) {
+        p.fillRect(rect(), QColor("#1a1109"));
+        p.setPen(QColor("#eadfc2"));
+        QFont f = font();
+        f.setPixelSize(26);
+        p.setFont(f);
+        p.drawText(rect().adjusted(0, 0, 0, -60), Qt::AlignCenter,
+                   "Battle reports cannot be watched again yet.");
+        return;
+    }
+    set_view_size(size());
+    const QImage img = render_image();
+    if (img.isNull())
+        p.fillRect(rect(), QColor("#5d7250"));
+    else
+        p.drawImage(rect(), img);
+    // The top bar: names and the strength bar between them.
+    // The top bar, 560 to each side of the centre, narrowed between the corner panels on a
+    // small screen.
+    const int cx = width() / 2;
+    int half = 560;
+    if (top_left_ && top_right_)
+        half = std::max(200, std::min({half, cx - top_left_->geometry().right() - 10,
+                                       top_right_->geometry().left() - cx - 10}));
+    const QRect bar(cx - half, 10, 2 * half, 50);
+    p.fillRect(bar, QColor(26, 17, 9, 215));
+    QFont hf = font();
+    hf.setPixelSize(18);
+    hf.setBold(true);
+    p.setFont(hf);
+    p.setPen(K::C_PARCH);
+    const QRect sb(cx - 180, 20, 360, 30);
+    const QFontMetrics hm(hf);
+    const QRect ln(bar.left() + 12, bar.top(), sb.left() - bar.left() - 24, bar.height());
+    const QRect rn(sb.right() + 12, bar.top(), bar.right() - sb.right() - 24, bar.height());
+    p.drawText(ln, Qt::AlignVCenter | Qt::AlignLeft,
+               hm.elidedText(QString::fromStdString(bt_->names[0]), Qt::ElideRight, ln.width()));
+    p.drawText(rn, Qt::AlignVCenter | Qt::AlignRight,
+               hm.elidedText(QString::fromStdString(bt_->names[1]), Qt::ElideRight, rn.width()));
+    p.fillRect(sb, QColor::fromRgbF(0.05f, 0.03f, 0.02f));
+    const double A = bt_->_strength(0), D = bt_->_strength(1);
+    const double f = A / std::max(A + D, 0.001);
+    const QRect in = sb.adjusted(2, 2, -2, -2);
+    const int split = in.left() + int(std::round(f * in.width()));
+    p.fillRect(QRect(in.left(), in.top(), split - in.left(), in.height()), qc(bt_->c1[0]));
+    p.fillRect(QRect(split, in.top(), in.right() - split + 1, in.height()), qc(bt_->c1[1]));
+    p.fillRect(QRect(split - 1, in.top(), 2, in.height()), Qt::white);
+    QFont nf = font();
+    nf.setPixelSize(17);
+    nf.setBold(true);
+    auto outlined = [&](const QString& t, QRect r, Qt::Alignment al) {
+        QPainterPath path;
+        const QFontMetrics fm(nf);
+        const int w = fm.horizontalAdvance(t);
+        const int x = al & Qt::AlignLeft ? r.left() + 6 : r.right() - 6 - w;
+        path.addText(x, r.center().y() + fm.ascent() / 2 - 1, nf, t);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.strokePath(path, QPen(Qt::black, 4));
+        p.fillPath(path, Qt::white);
+    };
+    outlined(QString::number(bt_->_men_left(0)), in, Qt::AlignLeft);
+    outlined(QString::number(bt_->_men_left(1)), in, Qt::AlignRight);
+}
+
+void Battle3D::resizeEvent(QResizeEvent*) {
+    set_view_size(size());
+    if (leave_ && replay_) {
+        const QSize s = leave_->sizeHint().expandedTo(QSize(260, 44));
+        leave_->setGeometry((width() - s.width()) / 2, height() / 2 + 40, s.width(), s.height());
+    }
+    _layout_hud();
+}
+
+void Battle3D::_layout_hud() {
+    if (!bottom_) return;
+    top_left_->adjustSize();
+    top_left_->move(14, 14);
+    top_right_->adjustSize();
+    top_right_->move(width() - 14 - top_right_->width(), 14);
+    bottom_->setGeometry(12, height() - 168, width() - 24, 158);
+    msg_l_->setGeometry(width() / 2 - 800, 110, 1600, 70);
+    if (modal_)
+        modal_->move(std::max(0, (width() - modal_->width()) / 2),
+                     std::max(0, (height() - modal_->height()) / 2));
+}
+
+void Battle3D::_build_hud() {
+    Battle& b = *bt_;
+    const bool i_attack = b.player_side == 0;
+    // Top left: the clock, the speeds and Follow.
+    top_left_ = new QWidget(this);
+    top_left_->setObjectName("BattleClock");
+    top_left_->setStyleSheet("#BattleClock{" + dark_panel() + "}");
+    auto* tl = new QHBoxLayout(top_left_);
+    tl->setContentsMargins(10, 6, 10, 6);
+    tl->setSpacing(4);
+    timer_l_ = new QLabel("0:00", top_left_);
+    timer_l_->setStyleSheet(
+        "color:#f1d68a;font-size:20px;font-weight:bold;border:none;background:transparent;");
+    timer_l_->setMinimumWidth(54);
+    tl->addWidget(timer_l_);
+    const std::pair<const char*, int> sp[] = {{"||", 0}, {"1x", 1}, {"2x", 2}, {"4x", 4}, {"Follow", -1}};
+    for (const auto& [t, v] : sp) {
+        auto* btn = hud_button(t, v < 0 ? 70 : 40, top_left_);
+        const int val = v;
+        if (val < 0) btn->setToolTip("Camera follows the fighting");
+        connect(btn, &QPushButton::clicked, this, [this, val] {
+            if (!bt_) return;
+            if (val == 0)
+                bt_->paused = !bt_->paused;
+            else if (val < 0)
+                bt_->follow = !bt_->follow;
+            else {
+                bt_->paused = false;
+                bt_->speed = val;
+            }
+            _refresh_speed();
+        });
+        speed_btns_.emplace_back(btn, val);
+        tl->addWidget(btn);
+    }
+    // Top right: the early ends.
+    top_right_ = new QWidget(this);
+    auto* tr = new QHBoxLayout(top_right_);
+    tr->setContentsMargins(0, 0, 0, 0);
+    tr->setSpacing(6);
+    auto* quick = hud_button("Finish Quickly", 120, top_right_);
+    quick->setObjectName("FinishQuickly");
+    quick->setToolTip("Let your captain finish the battle instantly.");
+    quick->setStyleSheet(lit_style(false));
+    connect(quick, &QPushButton::clicked, this, [this] {
+        if (bt_ && !bt_->ended) bt_->_skip();
+    });
+    tr->addWidget(quick);
+    if (i_attack) {
+        auto* ret = hud_button("Retreat!", 100, top_right_);
+        ret->setObjectName("Retreat");
+        ret->setToolTip("Pull your army back. Survivors return home.");
+        ret->setStyleSheet(lit_style(false));
+        connect(ret, &QPushButton::clicked, this, [this] {
+            if (bt_ && !bt_->ended) bt_->_retreat_all();
+        });
+        tr->addWidget(ret);
+    }
+    // The bottom panel: abilities, cards, orders.
+    bottom_ = new QWidget(this);
+    bottom_->setObjectName("BattleBottom");
+    bottom_->setStyleSheet("#BattleBottom{" + dark_panel() + "}");
+    auto* row = new QHBoxLayout(bottom_);
+    row->setContentsMargins(8, 8, 8, 8);
+    row->setSpacing(10);
+    auto* abil = new QWidget(bottom_);
+    auto* ag = new QGridLayout(abil);
+    ag->setContentsMargins(0, 0, 0, 0);
+    ag->setSpacing(4);
+    struct Ab {
+        const char* name;
+        const char* key;
+        const char* tip;
+    };
+    std::vector<Ab> abs = {{"Rally!", "rally", "Your men fight harder and will not flee (12s)."}};
+    if (i_attack)
+        abs.push_back({"Volley!", "volley", "Every bowman looses at once, with extra force."});
+    else
+        abs.push_back({"Fire Arrows", "fire", "Burning arrows rain on the enemy."});
+    if (!i_attack && b.siege) {
+        abs.push_back({"Boiling Oil", "oil", "Pour oil on enemies at the gate and walls!"});
+        abs.push_back({"Sally Out!", "sally", "Open the gate and charge out. The gate stays open!"});
+    }
+    for (size_t i = 0; i < abs.size(); ++i) {
+        auto* btn = hud_button(abs[i].name, 140, abil);
+        btn->setToolTip(abs[i].tip);
+        btn->setProperty("plain", QString(abs[i].name));
+        const std::string key = abs[i].key;
+        connect(btn, &QPushButton::clicked, this, [this, key] {
+            if (bt_ && !bt_->ended) bt_->_use_ability(key);
+            _refresh_hud();
+        });
+        btn->setStyleSheet("QPushButton{background:#7d1d15;color:#eadfc2;border:1px solid #d4ab45;"
+                           "border-radius:4px;font-size:16px;}QPushButton:disabled{background:#4a2a20;"
+                           "color:#9a8a70;}");
+        ag->addWidget(btn, int(i / 2), int(i % 2));
+        ability_btns_.emplace_back(btn, abs[i].key);
+    }
+    row->addWidget(abil);
+    cards_scroll_ = new QScrollArea(bottom_);
+    cards_scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    cards_scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    cards_scroll_->setFrameShape(QFrame::NoFrame);
+    cards_scroll_->setMinimumHeight(138);
+    cards_scroll_->setStyleSheet("background:transparent;");
+    cards_box_ = new QWidget();
+    cards_box_->setStyleSheet("background:transparent;");
+    cards_scroll_->setWidget(cards_box_);
+    cards_scroll_->setWidgetResizable(true);
+    row->addWidget(cards_scroll_, 1);
+    auto* orders = new QWidget(bottom_);
+    auto* ov = new QVBoxLayout(orders);
+    ov->setContentsMargins(0, 0, 0, 0);
+    ov->setSpacing(4);
+    auto add_row = [&](std::vector<std::pair<QPushButton*, std::function<void()>>> bs) {
+        auto* r = new QHBoxLayout();
+        r->setSpacing(4);
+        for (auto& [btn, fn] : bs) {
+            btn->setStyleSheet(lit_style(false));
+            connect(btn, &QPushButton::clicked, this, fn);
+            r->addWidget(btn);
+        }
+        r->addStretch();
+        ov->addLayout(r);
+    };
+    add_row({{hud_button("All", 60, orders), [this] { _select_all(); }},
+             {hud_button("Charge!", 90, orders), [this] { _order("charge"); }}});
+    add_row({{hud_button("Hold", 75, orders), [this] { _order("hold"); }},
+             {hud_button("Fall Back", 85, orders), [this] { _order("back"); }}});
+    QString hint = "Click a soldier to pick his squad. Right-click to send them.";
+    if (Touch::on()) {
+        add_btn_ = hud_button("Add", 100, orders);
+        add_btn_->setToolTip(
+            "On: every soldier or card you tap joins the companies already picked.\nOff: a tap "
+            "picks that company alone.");
+        add_row({{hud_button("None", 60, orders),
+                  [this] {
+                      selected.clear();
+                      _refresh_cards();
+                  }},
+                 {add_btn_, [this] {
+                      add_mode = !add_mode;
+                      _refresh_add();
+                  }}});
+        hint = "Tap a company, then tap where to send it.";
+    }
+    auto* hl = new QLabel(hint, orders);
+    hl->setWordWrap(true);
+    hl->setMaximumWidth(Touch::on() ? 164 : 220);
+    hl->setStyleSheet("color:#eadfc2;font-size:12px;background:transparent;border:none;");
+    ov->addWidget(hl);
+    row->addWidget(orders);
+    // The message line.
+    msg_l_ = new QLabel(this);
+    msg_l_->setAlignment(Qt::AlignCenter);
+    msg_l_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QFont mf = font();
+    mf.setPixelSize(44);
+    mf.setBold(true);
+    msg_l_->setFont(mf);
+    msg_l_->setStyleSheet("color:#f1d68a;background:transparent;");
+    for (QWidget* w : {top_left_, top_right_, bottom_, static_cast<QWidget*>(msg_l_)})
+        w->show();
+    _build_cards();
+    _refresh_speed();
+    _refresh_add();
+    _layout_hud();
+}
+
+void Battle3D::_build_cards() {
+    if (!cards_box_) return;
+    auto* lay = new QHBoxLayout(cards_box_);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(6);
+    const Battle& b = *bt_;
+    for (size_t q = 0; q < b.squads.size(); ++q) {
+        const Squad& sq = b.squads[q];
+        if (sq.side != b.player_side) continue;
+        auto* btn = new QPushButton(cards_box_);
+        btn->setFixedSize(112, 132);
+        btn->setFocusPolicy(Qt::NoFocus);
+        btn->setCursor(Qt::PointingHandCursor);
+        const QString uname =
+            QString::fromStdString(std::string(sq.def ? sq.def->name : std::string_view("")));
+        btn->setToolTip(QString("%1\nClick to pick this company; hold Shift to pick several.").arg(uname));
+        auto* v = new QVBoxLayout(btn);
+        v->setContentsMargins(5, 4, 5, 4);
+        v->setSpacing(2);
+        const size_t side = size_t(sq.side);
+        QWidget* por = K::unit_portrait(
+            std::string(sq.u()), QSize(102, 72), qc(b.c1[side]), qc(b.c2[side]),
+            b.soldiers.empty() || sq.members.empty() ? 1 : b.soldiers[size_t(sq.members.front())].tier);
+        por->setAttribute(Qt::WA_TransparentForMouseEvents);
+        v->addWidget(por);
+        QString name = uname;
+        if (b.siege && sq.side == 1 && sq.station != "ground") {
+            const QString st = sq.station == "wall" ? "Walls" : sq.station == "gate" ? "Gate" : "Towers";
+            name = QString("%1 - %2").arg(st, uname);
+        }
+        auto* nl = new QLabel(name, btn);
+        nl->setStyleSheet(
+            "color:#eadfc2;font-size:13px;font-weight:bold;background:transparent;border:none;");
+        nl->setAttribute(Qt::WA_TransparentForMouseEvents);
+        v->addWidget(nl);
+        auto* bar = new QProgressBar(btn);
+        bar->setFixedHeight(7);
+        bar->setTextVisible(false);
+        bar->setRange(0, 1000);
+        bar->setAttribute(Qt::WA_TransparentForMouseEvents);
+        v->addWidget(bar);
+        auto* cl = new QLabel(btn);
+        cl->setStyleSheet("color:#f1d68a;font-size:13px;background:transparent;border:none;");
+        cl->setAttribute(Qt::WA_TransparentForMouseEvents);
+        v->addWidget(cl);
+        const int qi = int(q);
+        connect(btn, &QPushButton::clicked, this,
+                [this, qi] { _card_pressed(qi, QApplication::keyboardModifiers() & Qt::ShiftModifier); });
+        card_refs_[qi] = Card{btn, cl, bar, -1};
+        lay->addWidget(btn);
+    }
+    lay->addStretch();
+    _refresh_cards();
+}
+
+void Battle3D::_refresh_cards() {
+    if (!bt_) return;
+    for (auto& [q, c] : card_refs_) {
+        const Squad& sq = bt_->squads[size_t(q)];
+        const int alive = _alive_in(sq);
+        const double share = double(alive) / std::max(1, sq.init);
+        const int men = int(std::lround(share * sq.men));
+        c.count->setText(QString::asprintf("%d men%s", men, std::string(order_suffix(sq.order)).c_str()));
+        c.bar->setValue(int(std::lround(std::clamp(share, 0.0, 1.0) * 1000)));
+        const char* fill = share > 0.6 ? "#4f9a3a" : share > 0.3 ? "#d4ab45" : "#b23a2a";
+        c.bar->setStyleSheet(QString("QProgressBar{background:#2a1c10;border:none;}QProgressBar::chunk{"
+                                     "background:%1;}")
+                                 .arg(fill));
+        const bool picked = std::find(selected.begin(), selected.end(), q) != selected.end();
+        const int look = (picked ? 1 : 0) + (alive == 0 ? 2 : 0);
+        if (look != c.look) {
+            c.look = look;
+            QString bg = alive == 0 ? "rgba(38,38,38,204)"
+                         : picked   ? "rgba(89,31,20,242)"
+                                    : "rgba(51,36,20,230)";
+            QString border = picked ? "2px solid #f1d68a" : "1px solid #7f6629";
+            c.btn->setStyleSheet(QString("QPushButton{background:%1;border:%2;border-radius:5px;}"
+                                         "QPushButton:hover{border:2px solid #d4ab45;}")
+                                     .arg(bg, border));
+        }
+    }
+}
+
+void Battle3D::_refresh_speed() {
+    if (!bt_) return;
+    for (auto& [btn, v] : speed_btns_) {
+        const bool lit = v == 0  ? bt_->paused
+                         : v < 0 ? bt_->follow
+                                 : (!bt_->paused && std::abs(bt_->speed - v) < 1e-9);
+        btn->setStyleSheet(lit_style(lit));
+    }
+}
+
+void Battle3D::_refresh_add() {
+    if (!add_btn_) return;
+    add_btn_->setText(add_mode ? "Add: on" : "Add");
+    add_btn_->setStyleSheet(lit_style(add_mode));
+}
+
+void Battle3D::_refresh_hud() {
+    if (!timer_l_) return;
+    const int t = int(bt_->time);
+    timer_l_->setText(QString::asprintf("%d:%02d", t / 60, t % 60));
+    for (auto& [btn, key] : ability_btns_) {
+        const auto it = bt_->cooldowns.find(key);
+        const double cd = it == bt_->cooldowns.end() ? 0.0 : it->second;
+        btn->setEnabled(cd <= 0.0 && !bt_->ended);
+        const QString plain = btn->property("plain").toString();
+        btn->setText(cd <= 0.0 || cd > 999.0 ? plain : QString("%1 %2s").arg(plain).arg(int(std::ceil(cd))));
+    }
+    if (msg_l_) {
+        const double op = msg_t_ <= 0 ? 0.0 : std::min(1.0, msg_t_ / 0.5);
+        msg_l_->setVisible(op > 0.01);
+        msg_l_->setStyleSheet(
+            QString("color:rgba(241,214,138,%1);background:transparent;").arg(int(op * 255)));
+    }
+    _refresh_speed();
+}
+
+// --- input -------------------------------------------------------------------------------------
+
+void Battle3D::mousePressEvent(QMouseEvent* e) {
+    if (!bt_ || e->source() != Qt::MouseEventNotSynthesized) return;
+    const QPointF p = e->position();
+    if (e->button() == Qt::LeftButton) {
+        pan_ = true;
+        press_pos_ = p;
+        const auto h = Stage::ground_hit(view_.cam, p, view_.size, 0.0);
+        pan_hit_ = h ? *h : cam_target;
+    } else if (e->button() == Qt::RightButton || e->button() == Qt::MiddleButton) {
+        rot_ = true;
+        rot_moved_ = false;
+        rot_right_ = e->button() == Qt::RightButton;
+        rot_from_ = p;
+        rot0_yaw_ = cam_yaw;
+        rot0_pitch_ = cam_pitch;
+    }
+}
+
+void Battle3D::mouseReleaseEvent(QMouseEvent* e) {
+    if (!bt_ || e->source() != Qt::MouseEventNotSynthesized) return;
+    const QPointF p = e->position();
+    if (e->button() == Qt::LeftButton) {
+        pan_ = false;
+        if (std::hypot(p.x() - press_pos_.x(), p.y() - press_pos_.y()) < 6.0 &&
+            Stage::ground_hit(view_.cam, p, view_.size, 0.0)) {
+            _click_sp = p;
+            _left_click(to_world(p), e->modifiers() & Qt::ShiftModifier);
+        }
+    } else if (e->button() == Qt::RightButton || e->button() == Qt::MiddleButton) {
+        rot_ = false;
+        if (e->button() == Qt::RightButton && !rot_moved_ &&
+            Stage::ground_hit(view_.cam, p, view_.size, 0.0)) {
+            _click_sp = p;
+            _right_click(to_world(p));
+        }
+    }
+}
+
+void Battle3D::mouseMoveEvent(QMouseEvent* e) {
+    if (!bt_ || e->source() != Qt::MouseEventNotSynthesized) return;
+    const QPointF p = e->position();
+    if (pan_ && std::hypot(p.x() - press_pos_.x(), p.y() - press_pos_.y()) > 4.0) {
+        if (bt_->follow) {
+            bt_->follow = false;
+            _refresh_speed();
+        }
+        if (const auto h = Stage::ground_hit(view_.cam, p, view_.size, 0.0)) {
+            cam_target += pan_hit_ - *h;
+            _apply_cam();
+        }
+    }
+    if (rot_ && std::hypot(p.x() - rot_from_.x(), p.y() - rot_from_.y()) > 5.0) {
+        rot_moved_ = true;
+        cam_yaw = rot0_yaw_ - 0.006 * (p.x() - rot_from_.x());
+        cam_pitch = std::clamp(rot0_pitch_ - 0.004 * (p.y() - rot_from_.y()), PITCH_MIN, PITCH_MAX);
+        _apply_cam();
+    }
+}
+
+void Battle3D::wheelEvent(QWheelEvent* e) {
+    if (!bt_) return;
+    const int d = e->angleDelta().y();
+    if (d > 0)
+        cam_dist = std::max(DIST_MIN, cam_dist * 0.88);
+    else if (d < 0)
+        cam_dist = std::min(DIST_MAX, cam_dist * 1.13);
+    _apply_cam();
+}
+
+void Battle3D::keyPressEvent(QKeyEvent* e) {
+    if (e->isAutoRepeat()) {
+        e->accept();
+        return;
+    }
+    switch (e->key()) {
+    case Qt::Key_H:
+    case Qt::Key_F1:
+        // The handbook opens here once the game has one; the key is taken either way.
+        e->accept();
+        return;
+    case Qt::Key_Escape:
+        if (modal_) {
+            close_modal(modal_);
+            e->accept();
+            return;
+        }
+        e->ignore();
+        return;
+    default:
+        break;
+    }
+    keys_.insert(e->key());
+    e->accept();
+}
+
+void Battle3D::keyReleaseEvent(QKeyEvent* e) {
+    if (!e->isAutoRepeat()) keys_.remove(e->key());
+}
+
+bool Battle3D::event(QEvent* e) {
+    const auto t = e->type();
+    if (bt_ && (t == QEvent::TouchBegin || t == QEvent::TouchUpdate || t == QEvent::TouchEnd ||
+                t == QEvent::TouchCancel)) {
+        for (const Fingers::Gesture& g : fingers_.feed(e)) {
+            if (g.k == "tap") {
+                _finger_tap(g.p);
+            } else if (g.k == "drag") {
+                if (g.first) {
+                    const auto h = Stage::ground_hit(view_.cam, g.from, view_.size, 0.0);
+                    pan_hit_ = h ? *h : cam_target;
+                    bt_->follow = false;
+                    _refresh_speed();
+                }
+                if (const auto h = Stage::ground_hit(view_.cam, g.p, view_.size, 0.0)) {
+                    cam_target += pan_hit_ - *h;
+                    _apply_cam();
+                }
+            } else if (g.k == "two" && (g.mode == "pinch" || g.mode == "twist")) {
+                bt_->follow = false;
+                _refresh_speed();
+                const auto before = Stage::ground_hit(view_.cam, g.c, view_.size, 0.0);
+                cam_dist = std::clamp(cam_dist / std::max(g.mzoom, 1e-3), DIST_MIN, DIST_MAX);
+                if (g.mode == "twist") cam_yaw += g.mturn;
+                _apply_cam();
+                const auto after = Stage::ground_hit(view_.cam, g.c, view_.size, 0.0);
+                if (before && after) cam_target += *before - *after;
+                _apply_cam();
+            } else if (g.k == "two" && g.mode == "slide") {
+                cam_yaw -= 0.006 * g.mpan.x();
+                cam_pitch = std::clamp(cam_pitch - 0.004 * g.mpan.y(), PITCH_MIN, PITCH_MAX);
+                _apply_cam();
+            }
+        }
+        e->accept();
+        return true;
+    }
+    return QWidget::event(e);
 }
 
 } // namespace zz

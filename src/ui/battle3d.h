@@ -1,32 +1,229 @@
 #pragma once
-// Battle3D: the real-time battle scene over the hidden game screen. Stands in until the battle
-// is built: it says so and lets the player leave, which ends the battle without a result.
+// Battle3D: the real-time battle scene over the hidden game screen. It owns the battle model and
+// is its view: a 3D world of its own (ground, town or camp, the castle in a siege, one instance
+// pool of figures per side and unit kind), an orbit camera moved by keys, mouse and fingers,
+// picking of squads on the screen, orders, and the battle display over it. It is also a modal
+// host: a window opened over it pauses the fight until it closes.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QSet>
 #include <QWidget>
 
+#include "battle/battle.h"
 #include "core/var.h"
+#include "three/gl/scene.h"
+#include "ui/gesture_tracker.h"
+
+class QLabel;
+class QPushButton;
+class QTimer;
+class QScrollArea;
+class QHBoxLayout;
+class QProgressBar;
 
 namespace zz {
 
-class Battle3D : public QWidget {
+class Game;
+class GroundMap;
+namespace gl {
+class Renderer;
+}
+
+class Battle3D : public QWidget, public BattleView {
     Q_OBJECT
 public:
+    static constexpr double S3 = 0.0625; // metres per battle unit
+    static constexpr double DIST_MIN = 18, DIST_MAX = 240, PITCH_MIN = -1.45, PITCH_MAX = -0.16;
+    static constexpr double TX = 120, TZ0 = -80, TZ1 = 90;
+
     explicit Battle3D(QWidget* parent = nullptr);
-    // A battle record, or a replay record marked "replay".
+    ~Battle3D() override;
+
+    // A replay record (marked "replay"): replays cannot be watched yet, so the scene only offers
+    // to leave, which ends it without a result.
     void setup(const Var& b);
+    // Sets up and starts a battle; `g` (may be null) gives the town of the place; `prep` runs on
+    // the model between its construction and its set-up (the world's quick finish).
+    void start(const Var& record, const BattleSetup& s, std::uint64_t seed, const Game* g = nullptr,
+               const std::function<void(Battle&)>& prep = {});
     const Var& record() const { return b_; }
+    // The fixed battles of the scripted run mode and the checks: a field battle, or a siege of a
+    // stone castle.
+    static BattleSetup sample(bool siege);
+    Battle* model() const { return bt_.get(); }
+
+    // --- the mapping between the battle plane and the 3D world ---
+    double zc = 726.0;
+    double walk_h = 0.0, wall_out = 1.4;
+    QVector3D to3(Vec2 p, double h = 0.0) const {
+        return {float((p.x - 1200.0) * S3), float(h), float((p.y - zc) * S3)};
+    }
+    Vec2 from3(const QVector3D& p) const { return {p.x() / S3 + 1200.0, p.z() / S3 + zc}; }
+    // The battle point under a screen point; (-99999, -99999) when the ray meets no ground.
+    Vec2 to_world(QPointF sp) const;
+    // The screen point of a 3D point; none behind the camera.
+    std::optional<QPointF> project(const QVector3D& p) const;
+    QVector3D _fig_pos(const Soldier& s) const;
+    QVector3D _ladder_foot(const Soldier& s) const;
+    void _update_yaw(Soldier& s, double dt);
+
+    // --- the camera ---
+    QVector3D cam_target;
+    double cam_yaw = 0.0, cam_pitch = -0.72, cam_dist = 112.0;
+    void _apply_cam();
+    void set_view_size(QSize s);
+    QSize view_size() const { return view_.size; }
+
+    // --- picking, selection and orders ---
+    QPointF _click_sp;
+    double _pick_r = 34.0;
+    std::vector<int> selected; // squad indices, in picking order
+    bool add_mode = false;
+    int _nearest_soldier(int side) const;
+    void _left_click(Vec2 wp, bool add);
+    void _right_click(Vec2 wp);
+    void _finger_tap(QPointF sp);
+    void _card_pressed(int squad, bool shift);
+    void _order(std::string_view o);
+    void _select_all();
+    std::vector<int> _sel_squads() const;
+    int _alive_in(const Squad& sq) const;
+
+    // --- the modal host ---
+    void open_modal(QWidget* root, bool closable = true);
+    void close_modal(QWidget* root);
+    QWidget* modal() const { return modal_; }
+
+    // --- upkeep ---
+    void _walls();
+    int castle_builds = 0; // how often the castle mesh was built
+    // One frame of real time: the fight, the camera, the figures and the display.
+    void step_frame(double delta);
+    // The 3D picture at the view's size, drawn now (null without OpenGL).
+    QImage render_image();
+    // Figure pools and their serials, for checks of the once-per-frame upload.
+    struct Group {
+        int side = 0;
+        std::string u;
+        bool mounted = false;
+        std::vector<int> list;
+        gl::MultiPtr mm;
+    };
+    const std::vector<Group>& groups() const { return groups_; }
+    int frames() const { return frame_n_; }
+    int draw_calls() const { return view_.draw_calls; }
+    // Graphics detail 0 to 2: antialiasing, sun shadows and the thinning of trees.
+    void set_detail(int d) {
+        detail_ = d;
+        view_.ease_by_detail(d);
+    }
+    double last_draw_ms() const { return last_ms_; } // the last 3D picture, drawn and read back
+    // Ends the battle by the captain's hand (a quick finish) or, as a last resort, without a
+    // result; the finished signal fires at most once either way.
+    void finish_now();
 
 Q_SIGNALS:
-    // Once, when the battle ends, is skipped or is closed.
+    // Once, when the battle ends, is skipped or is closed; an empty object leaves it waiting.
     void finished(const zz::Var& res);
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void wheelEvent(QWheelEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void keyReleaseEvent(QKeyEvent*) override;
+    bool event(QEvent*) override;
+
+    // The model's view hooks.
+    void _build_view(Battle&) override;
+    void _after_deploy(Battle&) override;
+    void _cam_update(Battle&, double delta) override;
+    void _render(Battle&, double delta) override;
+    void _fit_camera(Battle&) override;
+    void _say(Battle&, std::string_view text, double seconds) override;
+    void play_sound(std::string_view name, double db, double pitch_var) override;
 
 private:
+    void _scene();
+    void _tent(class Geo& g, QVector3D p, double yaw, bool big);
+    void _draw_figures(double dt);
+    void _draw_rings();
+    void _build_hud();
+    void _build_cards();
+    void _refresh_cards();
+    void _refresh_speed();
+    void _refresh_add();
+    void _refresh_hud();
+    void _layout_hud();
+    void _emit_once(const Var& res);
+    void _on_result(const BattleResult& r);
+
     Var b_;
     bool done_ = false;
-    QWidget* leave_;
+    bool replay_ = false;
+    std::unique_ptr<Battle> bt_;
+    const Game* game_ = nullptr;
+    gl::World w3_;
+    gl::View view_;
+    std::unique_ptr<gl::Renderer> r_;
+    std::shared_ptr<GroundMap> keep_gmap_;
+    bool gl_failed_ = false;
+    double last_ms_ = 0.0;
+    int detail_ = 1;
+    QImage last_;
+    std::vector<Group> groups_;
+    std::array<gl::MultiPtr, 2> banner_mm_;
+    gl::MultiPtr ring_mm_, ladder_mm_;
+    gl::Node* wall_node_ = nullptr;
+    std::string wall_sig_;
+    bool fitted_ = false;
+    int frame_n_ = 0;
+    std::uint32_t shake_rng_ = 7;
+
+    // Input state.
+    bool pan_ = false, rot_ = false, rot_moved_ = false, rot_right_ = false;
+    QPointF press_pos_, rot_from_;
+    QVector3D pan_hit_;
+    double rot0_yaw_ = 0, rot0_pitch_ = 0;
+    QSet<int> keys_;
+    Fingers fingers_;
+
+    // The display.
+    QWidget* leave_ = nullptr;
+    QWidget* top_left_ = nullptr;
+    QWidget* top_right_ = nullptr;
+    QWidget* bottom_ = nullptr;
+    QLabel* timer_l_ = nullptr;
+    QLabel* msg_l_ = nullptr;
+    double msg_t_ = 0.0;
+    std::vector<std::pair<QPushButton*, int>> speed_btns_;
+    std::vector<std::pair<QPushButton*, std::string>> ability_btns_;
+    QPushButton* add_btn_ = nullptr;
+    QScrollArea* cards_scroll_ = nullptr;
+    QWidget* cards_box_ = nullptr;
+    struct Card {
+        QPushButton* btn;
+        QLabel* count;
+        QProgressBar* bar;
+        int look = -1;
+    };
+    std::map<int, Card> card_refs_;
+    QPointer<QWidget> modal_;
+    bool modal_was_paused_ = false;
+    QTimer* tick_ = nullptr;
+    QElapsedTimer clock_;
 };
 
 } // namespace zz

@@ -263,8 +263,7 @@ void Dialogs::battle_prompt(GameScreen* gs, const Var& b) {
         Q_EMIT screen->request_battle(b);
     });
     lead->setObjectName("TakeCommand");
-    lead->setToolTip("You cannot lead on the field yet: your captain fights this battle for you, as he "
-                     "would if you left it to him.");
+    lead->setToolTip("Lead your army on the field yourself.");
     const Units& mine = attacking ? rec.aunits : rec.dunits;
     if (Game::men(mine) <= 0 && ctx.militia <= 0) {
         lead->setEnabled(false);

@@ -196,9 +196,30 @@ TEST(MainNewGame, RaisingTheBannerFoundsTheRealmAndShowsTheGame) {
     Touch::reset();
 }
 
-// Until the battle can be led on the field, "Take Command!" has the captain fight it: no battle
-// counts as commanded and no battle scene opens.
-TEST(MainTakeCommand, TheCaptainFightsItAndNothingCountsAsCommanded) {
+namespace {
+
+Var waiting_battle(Game& game, const std::string& id) {
+    Var b = Var::object();
+    b["id"] = id;
+    b["region"] = "launceston";
+    b["att"] = game.me;
+    b["def"] = game.place_owner("launceston");
+    b["aunits"] = Var{{"spearman", 40}};
+    b["dunits"] = save_value(game.place_gar("launceston"));
+    b["from"] = game.P().seat;
+    b["kind"] = "army";
+    b["mode"] = "attack";
+    b["player_side"] = "att";
+    game.pending_battles.push_back(b);
+    return b;
+}
+
+} // namespace
+
+// "Take Command!" opens the battle scene on the waiting battle; its result is applied once, as
+// commanded, and a second finish (or a stale record) changes nothing. A scene closed without a
+// result leaves the battle waiting.
+TEST(MainTakeCommand, TheSceneFightsItAndItsResultIsAppliedOnce) {
     GameSetup setup;
     setup.data_dir = std::filesystem::path(ZZ_FIXTURES) / "small";
     setup.seed = 3;
@@ -207,26 +228,41 @@ TEST(MainTakeCommand, TheCaptainFightsItAndNothingCountsAsCommanded) {
     Main m(game, UserArgs());
     ASSERT_TRUE(m.start());
     m.show_game();
-    const std::string seat = game.P().seat;
-    Var b = Var::object();
-    b["id"] = "tc";
-    b["region"] = "launceston";
-    b["att"] = game.me;
-    b["def"] = game.place_owner("launceston");
-    b["aunits"] = Var{{"spearman", 40}};
-    b["dunits"] = save_value(game.place_gar("launceston"));
-    b["from"] = seat;
-    b["kind"] = "army";
-    b["mode"] = "attack";
-    b["player_side"] = "att";
-    game.pending_battles.push_back(b);
-    Q_EMIT m.gs()->request_battle(b);
+
+    // Closed without a result: still waiting, and offered again.
+    Var left = waiting_battle(game, "left");
+    Q_EMIT m.gs()->request_battle(left);
+    QPointer<Battle3D> scene = m.battle();
+    ASSERT_TRUE(scene);
+    EXPECT_TRUE(m.gs()->isHidden());
+    Q_EMIT scene->finished(Var::object());
     flush_deletes();
-    EXPECT_FALSE(m.battle());
+    EXPECT_TRUE(scene.isNull());
+    EXPECT_FALSE(m.gs()->isHidden());
+    ASSERT_EQ(game.pending_battles.size(), 1u);
+    game.pending_battles = Var::array();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        for (auto* c : w->findChildren<QWidget*>("TakeCommand"))
+            c->window()->close();
+
+    Var b = waiting_battle(game, "tc");
+    Q_EMIT m.gs()->request_battle(b);
+    scene = m.battle();
+    ASSERT_TRUE(scene);
+    ASSERT_TRUE(scene->model());
+    const std::size_t reports = game.reports().size();
+    scene->finish_now();
     EXPECT_TRUE(game.pending_battles.empty());
-    EXPECT_EQ(game.P().stats.commanded, 0);
-    ASSERT_FALSE(game.reports().empty());
-    EXPECT_FALSE(game.reports().back().commanded);
+    EXPECT_EQ(game.P().stats.commanded, 1);
+    ASSERT_EQ(game.reports().size(), reports + 1);
+    EXPECT_TRUE(game.reports().back().commanded);
+    // A second finish (the scene not yet gone) finds nothing waiting and changes nothing.
+    ASSERT_TRUE(scene);
+    Q_EMIT scene->finished(Var{{"att_won", true}, {"aleft", Var::object()}, {"dleft", Var::object()}});
+    flush_deletes();
+    EXPECT_TRUE(scene.isNull());
+    EXPECT_EQ(game.reports().size(), reports + 1);
+    EXPECT_EQ(game.P().stats.commanded, 1);
     Touch::reset();
 }
 

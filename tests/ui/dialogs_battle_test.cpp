@@ -152,8 +152,8 @@ TEST_F(BattleDialogs, ForEverShowsNoNoteAndTakeCommandHandsTheBattleOver) {
     });
     KButton* lead = button(prompt, "TakeCommand");
     ASSERT_TRUE(lead && lead->isEnabled());
-    // Until the battle can be led, the tooltip says the captain fights it.
-    EXPECT_TRUE(lead->toolTip().contains("your captain fights this battle for you"))
+    // The battle is led on the field now.
+    EXPECT_TRUE(lead->toolTip().contains("Lead your army on the field"))
         << lead->toolTip().toStdString();
     lead->click();
     lead->click();

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+
+#include "ui/battle3d.h"
+
+using namespace zz;
+
+namespace {
+
+// The fixed field battle (or siege) in a scene of 1280 x 720, framed, one frame drawn.
+struct Scene : ::testing::Test {
+    std::unique_ptr<Battle3D> v;
+    Battle* b = nullptr;
+
+    void open(bool siege) {
+        v = std::make_unique<Battle3D>();
+        v->resize(1280, 720);
+        v->set_view_size(QSize(1280, 720));
+        v->start(Var{{"id", "t"}}, Battle3D::sample(siege), 5);
+        b = v->model();
+        ASSERT_TRUE(b);
+        b->paused = true; // figures stand where they were deployed
+        v->step_frame(1.0 / 30);
+    }
+    // Where a figure is seen on the screen.
+    QPointF seen(int si) const {
+        return *v->project(v->_fig_pos(b->soldiers[size_t(si)]) + QVector3D(0, 1, 0));
+    }
+    int first(int side) const {
+        for (size_t i = 0; i < b->soldiers.size(); ++i)
+            if (b->soldiers[i].side == side && b->soldiers[i].standing() && !b->soldiers[i].is_engine())
+                return int(i);
+        return -1;
+    }
+    void click(Qt::MouseButton btn, QPointF at, QPointF release,
+               Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QMouseEvent p(QEvent::MouseButtonPress, at, at, btn, btn, mods);
+        QCoreApplication::sendEvent(v.get(), &p);
+        QMouseEvent m(QEvent::MouseMove, release, release, Qt::NoButton, btn, mods);
+        QCoreApplication::sendEvent(v.get(), &m);
+        QMouseEvent r(QEvent::MouseButtonRelease, release, release, btn, Qt::NoButton, mods);
+        QCoreApplication::sendEvent(v.get(), &r);
+    }
+};
+
+} // namespace
+
+TEST_F(Scene, PlaneTo3DAndBackThroughTheScreen) {
+    open(false);
+    EXPECT_DOUBLE_EQ(v->zc, 726.0);
+    const QVector3D c = v->to3({1200, 726});
+    EXPECT_NEAR(c.length(), 0.0, 1e-6);
+    const QVector3D corner = v->to3({0, 0});
+    EXPECT_NEAR(corner.x(), -75.0, 1e-4);
+    EXPECT_NEAR(corner.z(), -45.375, 1e-4);
+    for (Vec2 p : {Vec2{1200, 726}, Vec2{400, 300}, Vec2{2000, 1100}}) {
+        const auto sp = v->project(v->to3(p));
+        ASSERT_TRUE(sp);
+        const Vec2 back = v->to_world(*sp);
+        EXPECT_NEAR(back.x, p.x, 1.5);
+        EXPECT_NEAR(back.y, p.y, 1.5);
+    }
+    // A ray above the horizon meets no ground.
+    v->cam_pitch = -0.16;
+    v->cam_dist = 18;
+    v->_apply_cam();
+    EXPECT_EQ(v->to_world({640, 0}).x, -99999.0);
+}
+
+TEST_F(Scene, PicksTheNearestOwnFigureOnTheScreen) {
+    open(false);
+    const int a = first(0);
+    ASSERT_GE(a, 0);
+    v->_click_sp = seen(a) + QPointF(10, 0);
+    const int got = v->_nearest_soldier(0);
+    ASSERT_GE(got, 0);
+    const QPointF g = seen(got);
+    EXPECT_LT(std::hypot(g.x() - v->_click_sp.x(), g.y() - v->_click_sp.y()), 11.0);
+    // Nothing within 34 px of an empty corner of the sky; a tap reaches 52.
+    v->_click_sp = QPointF(5, 5);
+    EXPECT_EQ(v->_nearest_soldier(0), -1);
+
+    // A click picks the squad of the figure under it; a press released 6 px away only drags.
+    v->_click_sp = seen(a) + QPointF(3, 0);
+    const int under = v->_nearest_soldier(0);
+    click(Qt::LeftButton, seen(a), seen(a) + QPointF(3, 0));
+    ASSERT_EQ(v->selected.size(), 1u);
+    EXPECT_EQ(v->selected[0], b->soldiers[size_t(under)].squad);
+    v->selected.clear();
+    click(Qt::LeftButton, seen(a), seen(a) + QPointF(6, 0));
+    EXPECT_TRUE(v->selected.empty());
+}
+
+TEST_F(Scene, OrdersAttackInReachElseMoveAndNoneMeansTheWholeSide) {
+    open(false);
+    const int a = first(0), e = first(1);
+    const int qa = b->soldiers[size_t(a)].squad, qe = b->soldiers[size_t(e)].squad;
+    // A right click with nothing picked gives no order and leaves no mark.
+    v->_click_sp = seen(e);
+    v->_right_click(v->to_world(seen(e)));
+    EXPECT_TRUE(b->effects.empty());
+
+    v->_click_sp = seen(a);
+    v->_left_click({}, false);
+    ASSERT_EQ(v->selected, std::vector<int>{qa});
+    v->_click_sp = seen(e);
+    v->_right_click(v->to_world(seen(e)));
+    EXPECT_EQ(b->squads[size_t(qa)].order, SquadOrder::Attack);
+    EXPECT_EQ(b->squads[size_t(qa)].tsq, qe);
+    ASSERT_EQ(b->effects.size(), 1u);
+    EXPECT_EQ(b->effects[0].k, "ring");
+
+    // Empty ground far from every enemy: a move to that point.
+    const QPointF empty(640, 700);
+    v->_click_sp = empty;
+    const Vec2 wp = v->to_world(empty);
+    v->_right_click(wp);
+    EXPECT_EQ(b->squads[size_t(qa)].order, SquadOrder::Move);
+    EXPECT_EQ(b->squads[size_t(qa)].tsq, -1);
+    EXPECT_NEAR(b->squads[size_t(qa)].goal.x, wp.x, 1e-9);
+
+    // Shift keeps the selection on empty ground; without it the click clears it.
+    v->_left_click(wp, true);
+    EXPECT_EQ(v->selected.size(), 1u);
+    v->_left_click(wp, false);
+    EXPECT_TRUE(v->selected.empty());
+
+    // With nothing picked a standing order goes to every squad of the side, and only to it.
+    v->_order("hold");
+    for (const Squad& sq : b->squads)
+        EXPECT_EQ(sq.order == SquadOrder::Hold, sq.side == b->player_side) << sq.id;
+}
+
+TEST_F(Scene, AWindowOverTheBattlePausesItUntilItCloses) {
+    open(false);
+    b->paused = false;
+    auto* w = new QWidget;
+    v->open_modal(w, true);
+    EXPECT_TRUE(b->paused);
+    EXPECT_EQ(v->modal(), w);
+    v->close_modal(w);
+    EXPECT_FALSE(b->paused);
+    EXPECT_EQ(v->modal(), nullptr);
+
+    // Opened while paused: still paused after; a second window keeps the first one's saved state.
+    b->paused = true;
+    auto* w1 = new QWidget;
+    v->open_modal(w1, true);
+    b->paused = false; // (the speed buttons are behind the window)
+    auto* w2 = new QWidget;
+    v->open_modal(w2, true);
+    v->close_modal(w2);
+    EXPECT_TRUE(b->paused);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(Scene, CastleMeshFollowsTheGridVersionAndEachPoolIsWrittenOncePerFrame) {
+    open(true);
+    ASSERT_TRUE(b->castle);
+    EXPECT_EQ(v->castle_builds, 1);
+    b->paused = false;
+    std::vector<int> serials;
+    for (const auto& g : v->groups())
+        serials.push_back(g.mm->serial);
+    v->step_frame(1.0 / 30);
+    v->step_frame(1.0 / 30);
+    for (size_t i = 0; i < v->groups().size(); ++i)
+        EXPECT_EQ(v->groups()[i].mm->serial, serials[i] + 2);
+    // Frames without a change of the grid rebuild nothing; a new version rebuilds once.
+    b->paused = true;
+    const int builds = v->castle_builds;
+    v->step_frame(1.0 / 30);
+    EXPECT_EQ(v->castle_builds, builds);
+    ++b->castle->version;
+    v->_walls();
+    v->_walls();
+    EXPECT_EQ(v->castle_builds, builds + 1);
+}
