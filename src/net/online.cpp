@@ -96,7 +96,7 @@ void Online::on_message(const Var& m) {
     if (waiting_) {
         // The awaited answer is taken at once; everything else waits for the next frame.
         if (text_of(m, "t") == "res" && m.contains("i") && m["i"].is_number_integer() &&
-            m["i"].get<long long>() == wait_i_ && queue_.empty()) {
+            m["i"].get<long long>() == wait_i_) {
             wait_answer_ = m;
             return;
         }
@@ -349,7 +349,7 @@ void Online::logout() {
 void Online::rules_done() {
     if (!resume_held_) return;
     resume_held_ = false;
-    if (client && client->is_open() && hello_seen_) {
+    if (client && client->is_open() && !world_info.empty()) {
         client->resume(token_);
         login_kind_ = "resume";
     } else {
@@ -421,8 +421,9 @@ void Online::request(const Var& req) {
         connect_anew();
         return;
     }
-    // 3.
-    if (client && client->is_open() && hello_seen_) {
+    // 3. The hello counts until a log-out empties it: a log-in given right after one waits for the
+    // connection that follows the kick.
+    if (client && client->is_open() && !world_info.empty()) {
         send_now(req);
         return;
     }

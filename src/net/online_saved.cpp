@@ -96,10 +96,11 @@ std::optional<std::string> open_sealed(const Bytes& key, const unsigned char* p,
     return out;
 }
 
-std::optional<Bytes> scrypt_key(const std::string& phrase, const unsigned char* salt) {
+std::optional<Bytes> scrypt_key(const std::string& phrase, const unsigned char* salt, int work) {
+    if (work < 8 || work > 20) return std::nullopt;
     Bytes key(32);
-    if (EVP_PBE_scrypt(phrase.data(), phrase.size(), salt, SALT, 1u << 14, 8, 1, 64u * 1024u * 1024u,
-                       key.data(), key.size()) != 1)
+    if (EVP_PBE_scrypt(phrase.data(), phrase.size(), salt, SALT, std::uint64_t(1) << work, 8, 1,
+                       256u * 1024u * 1024u, key.data(), key.size()) != 1)
         return std::nullopt;
     return key;
 }
@@ -167,8 +168,9 @@ std::optional<std::string> SecretToolKeyring::key() {
     return key_;
 }
 
-SavedLogin::SavedLogin(std::filesystem::path dir, std::string device_id, std::shared_ptr<Keyring> keyring)
-    : dir_(std::move(dir)), phrase_(pass_phrase(device_id)), keyring_(std::move(keyring)) {}
+SavedLogin::SavedLogin(std::filesystem::path dir, std::string device_id, std::shared_ptr<Keyring> keyring,
+                       int work)
+    : dir_(std::move(dir)), phrase_(pass_phrase(device_id)), keyring_(std::move(keyring)), work_(work) {}
 
 std::string SavedLogin::pass_phrase(const std::string& device_id) {
     std::string text(TITLE);
@@ -185,12 +187,12 @@ SavedEntry SavedLogin::load() const {
     std::ifstream f(path(), std::ios::binary);
     if (!f) return {};
     const std::string raw((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    if (raw.size() < MAGIC.size() + SALT + NONCE + GCM_TAG || raw.compare(0, MAGIC.size(), MAGIC) != 0)
-        return {};
+    const std::size_t head = MAGIC.size() + 1 + SALT;
+    if (raw.size() < head + NONCE + GCM_TAG || raw.compare(0, MAGIC.size(), MAGIC) != 0) return {};
     const auto* p = reinterpret_cast<const unsigned char*>(raw.data()) + MAGIC.size();
-    const auto key = scrypt_key(phrase_, p);
+    const auto key = scrypt_key(phrase_, p + 1, p[0]);
     if (!key) return {};
-    const auto plain = open_sealed(*key, p + SALT, raw.size() - MAGIC.size() - SALT);
+    const auto plain = open_sealed(*key, p + 1 + SALT, raw.size() - head);
     if (!plain) return {};
     SavedEntry e;
     std::istringstream in(*plain);
@@ -241,11 +243,12 @@ bool SavedLogin::save(const SavedEntry& e) const {
                               "\ntoken=" + escape(tok) + "\n";
     unsigned char salt[SALT];
     if (RAND_bytes(salt, SALT) != 1) return false;
-    const auto key = scrypt_key(phrase_, salt);
+    const auto key = scrypt_key(phrase_, salt, work_);
     if (!key) return false;
     const auto sealed = seal(*key, plain);
     if (!sealed) return false;
     std::string out(MAGIC);
+    out.push_back(static_cast<char>(work_));
     out.append(reinterpret_cast<const char*>(salt), SALT);
     out.append(reinterpret_cast<const char*>(sealed->data()), sealed->size());
 

@@ -39,8 +39,13 @@ class SavedLogin {
 public:
     static constexpr const char* FILE_NAME = "online.cfg";
 
+    // The work of deriving the file's key from the pass phrase, as a power of two (kept in the
+    // file, so any file reads back).
+    static constexpr int WORK = 14;
+
     // keyring may be null: the token is then kept under the pass phrase alone.
-    SavedLogin(std::filesystem::path dir, std::string device_id, std::shared_ptr<Keyring> keyring);
+    SavedLogin(std::filesystem::path dir, std::string device_id, std::shared_ptr<Keyring> keyring,
+               int work = WORK);
 
     // What the file holds; empty when it is missing, damaged or from another device.
     SavedEntry load() const;
@@ -61,6 +66,7 @@ private:
     std::filesystem::path dir_;
     std::string phrase_;
     std::shared_ptr<Keyring> keyring_;
+    int work_;
 };
 
 } // namespace zz
