@@ -155,6 +155,7 @@ void Mirror::begin(const std::string& who) {
     ocache_.clear();
     chron_.clear();
     others_.clear();
+    stale_.clear();
     g.self_tick = false;
     g.paused = true;
     g.offline_mode = false;
@@ -299,13 +300,18 @@ void Mirror::powers() {
 
 void Mirror::px() {
     Game& g = g_;
-    for (const auto& [id, o] : others_) {
+    // Only the lords whose records changed are built again: a view touches a few of thousands.
+    for (const auto& id : stale_) {
+        auto o = others_.find(id);
+        if (o == others_.end()) continue;
         auto l = std::make_unique<Lordship>();
-        l->P = o.P;
-        load_value(l->P.hmail, o.hmail);
+        l->P = o->second.P;
+        load_value(l->P.hmail, o->second.hmail);
         g.PX.insert_or_assign(id, std::move(l));
     }
-    g._reset_perspective(h);
+    const bool rebound = !stale_.empty();
+    stale_.clear();
+    if (rebound) g._reset_perspective(h);
 }
 
 void Mirror::own_settlement(const std::string& sid, const Var& rec) {
@@ -433,6 +439,7 @@ void Mirror::pub(const Var& p, bool& site_changed, bool& other_changed) {
             o.P.lv.clear();
             o.P.intel.clear();
             others_.insert_or_assign(id, std::move(o));
+            stale_.push_back(id);
             other_changed = true;
         } else if (pre == "f") {
             if (!r.is_object() || id == h) continue;
@@ -451,7 +458,7 @@ void Mirror::pub_msg(const Var& p) {
     if (!p.is_object()) return warn("public records that were not a dictionary were dropped");
     bool site_changed = false, other_changed = false;
     pub(p, site_changed, other_changed);
-    if (!others_.empty()) px();
+    px();
     if (!site_changed && !other_changed) return;
     g._invalidate();
     powers();
@@ -541,8 +548,10 @@ void Mirror::theirs(const Var& m) {
     const Var& lists = at(m, "m");
     for (auto it = others_.begin(); it != others_.end(); ++it) {
         const std::string& id = it->first;
-        it.value().hmail =
-            lists.is_object() && lists.contains(id) && lists[id].is_array() ? lists[id] : Var::array();
+        Var next = lists.is_object() && lists.contains(id) && lists[id].is_array() ? lists[id] : Var::array();
+        if (next == it->second.hmail) continue;
+        it.value().hmail = std::move(next);
+        stale_.push_back(id);
     }
     px();
 }

@@ -70,6 +70,7 @@ private:
         Var hmail = Var::array();
     };
     IdMap<Other> others_;
+    std::vector<std::string> stale_; // other lords whose entry of PX is to be built again
 };
 
 } // namespace zz
