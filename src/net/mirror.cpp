@@ -447,6 +447,18 @@ void Mirror::pub(const Var& p, bool& site_changed, bool& other_changed) {
             load_value(f, r);
             f.id = id;
             f.mods.clear();
+            // The computer lord's working memory is not shown: its timers stand at zero.
+            for (const char* k : {"gifts", "vassal_t", "weary", "ai_t", "atk_cd", "car_t", "spy_t"}) {
+                if (r.contains(k)) continue;
+                const std::string_view key(k);
+                if (key == "gifts") f.gifts = 0.0;
+                if (key == "vassal_t") f.vassal_t = 0.0;
+                if (key == "weary") f.weary = 0.0;
+                if (key == "ai_t") f.ai_t = 0.0;
+                if (key == "atk_cd") f.atk_cd = 0.0;
+                if (key == "car_t") f.car_t = 0.0;
+                if (key == "spy_t") f.spy_t = 0.0;
+            }
             g.F.insert_or_assign(id, std::move(f));
             other_changed = true;
         }
