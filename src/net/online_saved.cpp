@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QProcess>
+#include <QSysInfo>
 
 #include <array>
 #include <cstdio>
@@ -150,7 +151,11 @@ std::optional<std::string> SecretToolKeyring::key() {
         }
     }
     if (look.state() != QProcess::NotRunning) look.kill(), look.waitForFinished(WAIT_MS);
-    if (look.error() == QProcess::FailedToStart) return std::nullopt;
+    // Not there, or there but unable to reach a keyring (no session bus): no keyring. An empty
+    // answer without complaint means the keyring holds no key of ours yet.
+    if (look.error() == QProcess::FailedToStart || look.exitStatus() != QProcess::NormalExit ||
+        !look.readAllStandardError().trimmed().isEmpty())
+        return std::nullopt;
     // The tool runs but holds no key of ours yet: make one and store it.
     std::array<unsigned char, 32> fresh{};
     if (RAND_bytes(fresh.data(), static_cast<int>(fresh.size())) != 1) return std::nullopt;
@@ -166,6 +171,11 @@ std::optional<std::string> SecretToolKeyring::key() {
     }
     key_ = std::string(fresh.begin(), fresh.end());
     return key_;
+}
+
+std::shared_ptr<SavedLogin> SavedLogin::for_this_device(const std::filesystem::path& dir) {
+    return std::make_shared<SavedLogin>(dir, QSysInfo::machineUniqueId().toStdString(),
+                                        std::make_shared<SecretToolKeyring>());
 }
 
 SavedLogin::SavedLogin(std::filesystem::path dir, std::string device_id, std::shared_ptr<Keyring> keyring,

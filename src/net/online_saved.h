@@ -47,6 +47,9 @@ public:
     SavedLogin(std::filesystem::path dir, std::string device_id, std::shared_ptr<Keyring> keyring,
                int work = WORK);
 
+    // The saved log-in of this device's per-user data folder, with the desktop keyring.
+    static std::shared_ptr<SavedLogin> for_this_device(const std::filesystem::path& dir);
+
     // What the file holds; empty when it is missing, damaged or from another device.
     SavedEntry load() const;
     // Replaces the file with these three; false when it could not be written.

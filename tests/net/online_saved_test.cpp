@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -129,6 +130,46 @@ TEST_F(SavedDir, TheNodeForgetsTheTokenWhereItMust) {
         EXPECT_EQ(saved->load().address, "ws://albion:7000");
         o.leave();
     }
+}
+
+} // namespace
+} // namespace zz
+
+namespace zz {
+namespace {
+
+// The desktop keyring through its command-line tool: a stand-in tool on the PATH keeps the key in
+// a file, so the key is made once, stored, and found again by the next run of the game.
+TEST_F(SavedDir, TheKeyringToolMakesTheKeyOnceAndFindsItAgain) {
+    test::ensure_app();
+    const auto bin = dir / "bin";
+    std::filesystem::create_directories(bin);
+    {
+        std::ofstream f(bin / "secret-tool");
+        f << "#!/bin/sh\n"
+             "case \"$1\" in\n"
+             "  lookup) [ -f \"$ZZ_FAKE_SECRET\" ] || exit 1; cat \"$ZZ_FAKE_SECRET\"; exit 0;;\n"
+             "  store) cat > \"$ZZ_FAKE_SECRET\"; exit 0;;\n"
+             "esac\n"
+             "exit 2\n";
+    }
+    std::filesystem::permissions(bin / "secret-tool", std::filesystem::perms::owner_all);
+    const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (bin.string() + ":" + old_path).c_str(), 1);
+    ::setenv("ZZ_FAKE_SECRET", (dir / "secret").c_str(), 1);
+    auto first = std::make_shared<SecretToolKeyring>();
+    const auto k = first->key();
+    ASSERT_TRUE(k.has_value());
+    EXPECT_EQ(k->size(), 32u);
+    at("dev-1", first).save({"ws://albion:7000", "alys", "tok"});
+    auto again = std::make_shared<SecretToolKeyring>();
+    EXPECT_EQ(again->key(), k);
+    EXPECT_EQ(at("dev-1", again).load().token, "tok");
+    // Without the tool there is no keyring, and the answer comes at once.
+    ::setenv("PATH", (dir / "empty").c_str(), 1);
+    EXPECT_FALSE(SecretToolKeyring().key().has_value());
+    ::setenv("PATH", old_path.c_str(), 1);
+    ::unsetenv("ZZ_FAKE_SECRET");
 }
 
 } // namespace
