@@ -529,7 +529,7 @@ struct MapTables {
     IdMap<SiteInfo> SITES;
     std::vector<std::string> region_ids, settlement_ids, site_ids;
     Rect bounds;
-    Var borders, ripples, foreign, labels;
+    Var borders, ripples, foreign, labels, lakes = Var::array();
     std::vector<Point> roads, trees;
     std::vector<std::uint8_t> tree_kind;
     PlaceGrid place_grid;
@@ -568,6 +568,10 @@ public:
             return false;
         if (const auto r = top.opt("roads"); r && !roads(*r, t)) return false;
         if (const auto tr = top.opt("trees"); tr && !trees(*tr, t)) return false;
+        if (const auto lk = top.opt("lakes")) {
+            if (!lakes(*lk)) return false;
+            t.lakes = lk->to_var();
+        }
 
         t.borders = drawn[0]->to_var();
         t.ripples = drawn[1]->to_var();
@@ -811,6 +815,14 @@ private:
         });
     }
 
+    bool lakes(const J& list) {
+        return each_entry(list, "lakes", "lake", [&](Reader<J>& rd) {
+            std::string name;
+            if (!rd.text("name", name) || !need_points(rd, "poly")) return false;
+            return !rd.opt("isles") || need_lines(rd, "isles");
+        });
+    }
+
     bool labels(const J& list) {
         return each_entry(list, "labels", "label", [&](Reader<J>& rd) {
             Point p;
@@ -988,6 +1000,7 @@ bool WorldMap::_load_map(const std::filesystem::path& file) {
     map_ripples = std::move(t.ripples);
     map_foreign = std::move(t.foreign);
     map_labels = std::move(t.labels);
+    map_lakes = std::move(t.lakes);
     map_roads = std::move(t.roads);
     map_trees = std::move(t.trees);
     map_tree_kind = std::move(t.tree_kind);

@@ -23,6 +23,7 @@ struct WorldMap {
     Rect map_bounds;
     Var map_borders = Var::array(), map_ripples = Var::array(), map_foreign = Var::array(),
         map_labels = Var::array();
+    Var map_lakes = Var::array(); // inland water drawn over the shires' land: name, poly, isles
     std::vector<Point> map_roads; // segments as pairs of points
     std::vector<Point> map_trees;
     std::vector<std::uint8_t> map_tree_kind;

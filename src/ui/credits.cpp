@@ -30,6 +30,9 @@ const std::vector<std::string_view> Credits::PLACES{
     "Natural Earth (naturalearthdata.com), the public-domain map data: the coasts and the counties "
     "and unitary areas from which the shires were drawn, by merging some and splitting others. Made "
     "with Natural Earth. Free vector and raster map data @ naturalearthdata.com.",
+    "GSHHG, the Global Self-consistent, Hierarchical, High-resolution Geography Database (P. Wessel "
+    "and W. H. F. Smith, J. Geophys. Res. 101, 8741-8743, 1996), under the LGPL-3.0: the shores of "
+    "the great loughs, lochs and meres.",
     "The shires themselves, their seats, roads, harbours and the land around them were laid out by "
     "the game's own map tool from those two sources; the old borders are our reading of history, not "
     "a survey.",

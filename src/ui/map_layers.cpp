@@ -135,6 +135,18 @@ MapLayers::MapLayers(const Game& g) : g_(g) {
         }
         foreign_.push_back(std::move(out));
     }
+    for (const auto& l : g.map_lakes) {
+        if (!l.is_object() || !l.contains("poly")) continue;
+        Lake out;
+        out.area.setFillRule(Qt::OddEvenFill);
+        out.shores.push_back(poly_of(l["poly"], true));
+        if (l.contains("isles") && l["isles"].is_array())
+            for (const auto& ring : l["isles"])
+                out.shores.push_back(poly_of(ring, true));
+        for (const auto& ring : out.shores)
+            out.area.addPolygon(ring);
+        lakes_.push_back(std::move(out));
+    }
     for (const auto& l : g.map_labels) {
         if (!l.is_object() || !l.contains("pos")) continue;
         const QPolygonF pos = poly_of(Var::array({l["pos"]}));
@@ -159,9 +171,32 @@ void MapLayers::draw_land(QPainter& p) const {
         p.fillPath(f.area, fade_brush(g_.map_bounds, QColor("#cfc7ae"), 1.0, f.area.boundingRect()));
     for (const auto& r : regions_)
         p.fillPath(r.area, MapWorld::region_fill(g_, r.id));
+    // Lakes lie on the shires' land: their water and its shore are drawn over it. (The shaded map
+    // leaves them out of the land's triangles, so its sea shows there.)
+    for (const auto& l : lakes_) {
+        p.save();
+        p.setClipPath(l.area, Qt::IntersectClip);
+        p.fillPath(l.area, SEA);
+        draw_shore_of(p, [&](auto&& line) {
+            for (const auto& s : l.shores)
+                line(s);
+        });
+        p.restore();
+    }
 }
 
 void MapLayers::draw_shore(QPainter& p) const {
+    draw_shore_of(p, [&](auto&& line) {
+        for (const auto& r : regions_)
+            for (const auto& c : r.coasts)
+                line(c);
+        for (const auto& l : lakes_)
+            for (const auto& s : l.shores)
+                line(s);
+    });
+}
+
+template <class Each> void MapLayers::draw_shore_of(QPainter& p, Each&& each) const {
     struct Pass {
         double w;
         QColor c;
@@ -173,9 +208,7 @@ void MapLayers::draw_shore(QPainter& p) const {
     p.setBrush(Qt::NoBrush);
     for (const auto& pass : passes) {
         p.setPen(QPen(pass.c, pass.w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        for (const auto& r : regions_)
-            for (const auto& c : r.coasts)
-                p.drawPolyline(c);
+        each([&](const QPolygonF& line) { p.drawPolyline(line); });
     }
 }
 
@@ -214,6 +247,14 @@ void MapLayers::draw_lines(QPainter& p, double zoom) const {
             for (const auto& l : r.coasts)
                 p.drawPolyline(l);
         }
+    if (fade > 0.01) {
+        QColor c = LAKE_SHORE;
+        c.setAlphaF(float(fade));
+        p.setPen(QPen(c, 0.85, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        for (const auto& l : lakes_)
+            for (const auto& s : l.shores)
+                p.drawPolyline(s);
+    }
     const QColor me = MapWorld::qcolor(g_.faction_color(g_.me));
     for (const auto& b : borders_) {
         const std::string oa = g_.owner_of(b.a), ob = g_.owner_of(b.b);
@@ -238,6 +279,9 @@ void MapLayers::draw_lines(QPainter& p, double zoom) const {
     for (const auto& r : regions_)
         for (const auto& l : r.coasts)
             p.drawPolyline(l);
+    for (const auto& l : lakes_)
+        for (const auto& s : l.shores)
+            p.drawPolyline(s);
     p.setPen(rgba(0.12, 0.2, 0.22, 0.42));
     for (const auto& l : labels_) {
         p.save();

@@ -23,7 +23,8 @@ class MapSprites;
 
 class MapLayers {
 public:
-    static inline const QColor SEA{0x9c, 0xbd, 0xbb}; // the sea when it is not shaded
+    static inline const QColor SEA{0x9c, 0xbd, 0xbb};        // the sea when it is not shaded
+    static inline const QColor LAKE_SHORE{0x9e, 0x9e, 0x7a}; // reeds and mud at a lake's edge
 
     struct Border {
         std::string a, b;
@@ -37,6 +38,10 @@ public:
         QPolygonF ring;           // closed
         QPainterPath area;        // for the painter path
         std::vector<float> verts; // triangles as x, y pairs with their fade (x, y, fade)
+    };
+    struct Lake {
+        QPainterPath area;             // the water, its islands left out
+        std::vector<QPolygonF> shores; // closed: the lake's shore, then its islands'
     };
     struct Label {
         QPointF pos;
@@ -61,6 +66,8 @@ public:
     // The painter carries the camera transform (map units); zoom is the camera's.
     void draw_land(QPainter& p) const;
     void draw_shore(QPainter& p) const;
+    // The shore's passes over every line `each` gives (each(line) calls line(polygon)).
+    template <class Each> void draw_shore_of(QPainter& p, Each&& each) const;
     void draw_roads(QPainter& p, double zoom) const;
     void draw_lines(QPainter& p, double zoom) const;
     // Hovered region (only while no pick) and the selected place's region.
@@ -90,6 +97,7 @@ private:
     std::vector<Border> borders_;
     std::vector<Ripple> ripples_;
     std::vector<Foreign> foreign_;
+    std::vector<Lake> lakes_;
     std::vector<Label> labels_;
     std::vector<QLineF> roads_;
     // The country names' widths in the font they were measured in (measuring a text shapes it,

@@ -2,6 +2,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <map>
 #include <sstream>
 
 #include <unistd.h>
@@ -10,6 +11,7 @@
 
 #include "core/defs_houses.h"
 #include "core/game.h"
+#include "core/geometry.h"
 #include "core/log.h"
 #include "core/map_file.h"
 #include "core/safe_parse.h"
@@ -300,6 +302,19 @@ TEST(MapLoad, BrokenFilesAreRefusedWithOneClearLine) {
         {"border_of_no_region", [](Var& d) { d["borders"][1]["b"] = "kent"; }, "",
          "border 1: \"b\" names \"kent\""},
         {"tree_kind", [](Var& d) { d["trees"][5] = 300; }, "", "tree 1: must have a kind from 0 to 255"},
+        {"lake_without_shore",
+         [](Var& d) {
+             d["lakes"] = Var::array({Var{{"name", "Mere"}}});
+         },
+         "", "lake 0: missing \"poly\""},
+        {"lake_isles_not_rings",
+         [](Var& d) {
+             d["lakes"] = Var::array(
+                 {Var{{"name", "Mere"},
+                      {"poly", Var::array({Var::array({1, 1}), Var::array({2, 1}), Var::array({2, 2})})},
+                      {"isles", 3}}});
+         },
+         "", "lake 0: \"isles\" must be a list of point lists"},
         {"truncated", nullptr, good.substr(0, good.size() / 2), "not valid JSON"},
         {"not_an_object", nullptr, "[1, 2]", "the file: must hold one JSON object"},
         {"optional_key_of_wrong_type", [](Var& d) { region_of(d, "devon")["villages"][0]["size"] = 3; }, "",
@@ -423,6 +438,56 @@ TEST(MapLoad, PackagedMap) {
         EXPECT_EQ(g.region_at(r.seat_pos), rid) << rid;
     for (std::string_view rid : Defs::required_region_ids())
         EXPECT_TRUE(g.MAP.contains(std::string(rid))) << rid;
+}
+
+// The great lakes are water: each is on the map, and no place, site or road stands on it.
+TEST(MapLoad, PackagedMapLakesAreWater) {
+    const auto dir = std::filesystem::path(ZZ_SOURCE_DIR);
+    if (!std::filesystem::exists(dir / "data" / "regions.json")) GTEST_SKIP() << "no packaged map yet";
+    Game g(GameSetup{.data_dir = dir, .seed = 1});
+    ASSERT_TRUE(g.map_ok);
+    auto ring_of = [](const Var& pts) {
+        std::vector<Point> ring;
+        for (const auto& p : pts)
+            ring.push_back({p[0].get<double>(), p[1].get<double>()});
+        return ring;
+    };
+    struct Lake {
+        std::vector<Point> shore;
+        std::vector<std::vector<Point>> isles;
+    };
+    std::map<std::string, Lake> lakes;
+    for (const auto& l : g.map_lakes) {
+        Lake& lake = lakes[l["name"].get<std::string>()];
+        lake.shore = ring_of(l["poly"]);
+        if (l.contains("isles"))
+            for (const auto& i : l["isles"])
+                lake.isles.push_back(ring_of(i));
+    }
+    for (const char* name :
+         {"Lough Neagh", "Lower Lough Erne", "Upper Lough Erne", "Lough Corrib", "Lough Mask", "Lough Ree",
+          "Lough Derg", "Loch Lomond", "Loch Ness", "Loch Awe", "Loch Tay", "Windermere"})
+        EXPECT_TRUE(lakes.contains(name)) << name;
+    auto wet = [&](const Point& p) {
+        for (const auto& [name, lake] : lakes)
+            if (geo::in_polygon(p, lake.shore) &&
+                std::none_of(lake.isles.begin(), lake.isles.end(),
+                             [&](const auto& isle) { return geo::in_polygon(p, isle); }))
+                return name;
+        return std::string();
+    };
+    for (const auto& [sid, s] : g.SET)
+        EXPECT_EQ(wet(s.pos), "") << sid;
+    for (const auto& [oid, s] : g.SITES)
+        EXPECT_EQ(wet(s.pos), "") << oid;
+    int crossing = 0;
+    for (std::size_t k = 0; k + 1 < g.map_roads.size(); k += 2)
+        for (double t : {0.25, 0.5, 0.75}) {
+            const Point& a = g.map_roads[k];
+            const Point& b = g.map_roads[k + 1];
+            if (!wet({a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t}).empty()) ++crossing;
+        }
+    EXPECT_EQ(crossing, 0);
 }
 
 // A world made without its map (read elsewhere, as the game does at start-up) takes it in when a

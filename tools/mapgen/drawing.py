@@ -84,34 +84,49 @@ def borders_and_coasts(regions, geoms):
     return borders, nb, coasts
 
 
-def triangulate(geom, off, what):
+def _ring_of(coords, off):
     ox, oy = off
+    ring = []
+    for x, y in list(coords)[:-1]:
+        q = [round(x + ox, 1), round(y + oy, 1)]
+        if not ring or ring[-1] != q:
+            ring.append(q)
+    if len(ring) > 1 and ring[0] == ring[-1]:
+        ring.pop()
+    return ring
+
+
+def triangulate(geom, off, what, holes=None):
+    """The region's outlines and its triangles. The outlines are the region's own; the triangles
+    leave out the water of `holes` (lakes), so that the sea drawn under the land shows there."""
     verts = []
     idx = []
     polys = []
-    tri_area = 0.0
     for p in polygons_of(geom):
-        ring = []
-        for x, y in list(p.exterior.coords)[:-1]:
-            q = [round(x + ox, 1), round(y + oy, 1)]
-            if not ring or ring[-1] != q:
-                ring.append(q)
-        if len(ring) > 1 and ring[0] == ring[-1]:
-            ring.pop()
-        if len(ring) < 3:
+        ring = _ring_of(p.exterior.coords, off)
+        if len(ring) >= 3:
+            polys.append(ring)
+    area = sum(abs(Polygon(r).area) for r in polys)
+    dry = geom if holes is None or holes.is_empty else geom.difference(holes)
+    tri_area = 0.0
+    want = 0.0
+    for p in polygons_of(dry):
+        rings = [_ring_of(p.exterior.coords, off)] + [_ring_of(h.coords, off) for h in p.interiors]
+        rings = [r for r in rings if len(r) >= 3]
+        if not rings or len(rings[0]) < 3:
             continue
-        arr = np.array(ring, dtype=np.float64)
-        tris = earcut.triangulate_float64(arr, np.array([len(ring)], dtype=np.uint32))
+        want += abs(Polygon(rings[0], rings[1:]).area)
+        arr = np.array([q for r in rings for q in r], dtype=np.float64)
+        ends = np.cumsum([len(r) for r in rings]).astype(np.uint32)
+        tris = earcut.triangulate_float64(arr, ends)
         base = len(verts)
-        verts += ring
+        verts += [q for r in rings for q in r]
         idx += [int(t) + base for t in tris]
-        polys.append(ring)
         for k in range(0, len(tris), 3):
             a, b, c = arr[tris[k]], arr[tris[k + 1]], arr[tris[k + 2]]
             tri_area += abs((b[0] - a[0]) * (c[1] - a[1]) - (c[0] - a[0]) * (b[1] - a[1])) / 2
-    area = sum(abs(Polygon(r).area) for r in polys)
-    if area <= 0 or abs(tri_area - area) > 0.01 * area + 0.5:
-        raise MapError("triangulation of %s covers %.1f of %.1f square units" % (what, tri_area, area))
+    if area <= 0 or abs(tri_area - want) > 0.01 * want + 0.5:
+        raise MapError("triangulation of %s covers %.1f of %.1f square units" % (what, tri_area, want))
     return polys, verts, idx, area
 
 
@@ -313,10 +328,11 @@ def _raster(regions, geoms, W, H, cell):
     return owner.reshape(ny, nx), nx, ny
 
 
-def roads(regions, geoms_off, nb, W, H, land_off):
-    """Road segments [x0, y0, x1, y1] in final map units, routed over land on a cost grid."""
+def roads(regions, geoms_off, nb, W, H, land_off, lakes_off):
+    """Road segments [x0, y0, x1, y1] in final map units, routed over land on a cost grid and
+    never over a lake."""
     cell = ROAD_CELL
-    land_shape = land_off.buffer(0.8)
+    land_shape = land_off.buffer(0.8).difference(lakes_off)
     owner, nx, ny = _raster(regions, geoms_off, W, H, cell)
     cost = np.full(owner.shape, np.inf)
     for i, r in enumerate(regions):
@@ -324,6 +340,15 @@ def roads(regions, geoms_off, nb, W, H, land_off):
         for t in r["tags"]:
             c = max(c, TERRAIN_COST.get(t, 1.0))
         cost[owner == i] = c
+    # A cell whose middle is on a lake is water.
+    for lake in polygons_of(lakes_off):
+        minx, miny, maxx, maxy = lake.bounds
+        c0, c1 = max(0, int(minx // cell)), min(nx, int(maxx // cell) + 1)
+        r0, r1 = max(0, int(miny // cell)), min(ny, int(maxy // cell) + 1)
+        gx, gy = np.meshgrid((np.arange(c0, c1) + 0.5) * cell, (np.arange(r0, r1) + 0.5) * cell)
+        wet = MplPath(np.array(lake.exterior.coords)).contains_points(
+            np.column_stack([gx.ravel(), gy.ravel()])).reshape(gx.shape)
+        cost[r0:r1, c0:c1][wet] = np.inf
     # A smooth seeded noise on the cost makes the routes wander as old roads do instead of
     # running along the grid's straight lines.
     noise = gaussian_filter(np.random.RandomState(1066).rand(*cost.shape), 5.0)
@@ -331,10 +356,10 @@ def roads(regions, geoms_off, nb, W, H, land_off):
     cost = cost * (0.6 + 1.0 * noise)
     land = np.isfinite(cost)
     # Land as a road may cross it: the outlines and a hair over, for banks drawn a touch apart.
-    dry_shape = land_off.buffer(WATER_SLACK)
+    dry_shape = land_off.buffer(WATER_SLACK).difference(lakes_off.buffer(-WATER_SLACK))
     dry = prep(dry_shape)
     coastal = np.zeros(owner.shape, dtype=bool)
-    for poly in polygons_of(land_off):
+    for poly in polygons_of(land_off) + polygons_of(lakes_off):
         for ring in [poly.exterior] + list(poly.interiors):
             L = ring.length
             for k in range(int(L / 0.5) + 1):
@@ -698,11 +723,12 @@ GLYPH_OF_TAG = {"mountains": "mountain", "hills": "hill", "moor": "moor", "marsh
                 "forest": "tree", "fertile": "field"}
 
 
-def deco_and_trees(regions, geoms_off):
+def deco_and_trees(regions, geoms_off, lakes_off):
     """Terrain glyphs per region and the flat tree list. Tree kinds: 0 oak, 1 ash, 2 pine, 3 birch."""
     trees = []
     for i, r in enumerate(regions):
         g = geoms_off[i]
+        wet = g.intersection(lakes_off)
         rng = random.Random(_seed("deco", r["id"]))
         tags = r["tags"]
         kinds = [GLYPH_OF_TAG[t] for t in tags if t in GLYPH_OF_TAG]
@@ -716,6 +742,8 @@ def deco_and_trees(regions, geoms_off):
         inner = g.buffer(-4.0)
         if inner.is_empty:
             inner = g
+        if not wet.is_empty:
+            inner = inner.difference(wet.buffer(4.0))
         minx, miny, maxx, maxy = inner.bounds
         tries = 0
         while len(deco) < n and tries < n * 60:
@@ -740,6 +768,8 @@ def deco_and_trees(regions, geoms_off):
         northern = r["country"] == "SCT" or "mountains" in tags
         clusters = max(1, count // 9)
         inner2 = g.buffer(-1.5)
+        if not wet.is_empty:
+            inner2 = inner2.difference(wet.buffer(1.5))
         if inner2.is_empty:
             continue
         bx0, by0, bx1, by1 = inner2.bounds

@@ -27,6 +27,14 @@ ISLANDS = [
     ("Great Blasket", (52.095, -10.535), 80, None), ("Inishbofin", (53.618, -10.205), 60, None),
     ("Achill", (53.975, -10.050), 800, None), ("Valentia", (51.905, -10.360), 200, None),
 ]
+# Inland water that must be drawn as lakes: name and a point on its water (lat, lon).
+LAKE_WATER = [
+    ("Lough Neagh", (54.61, -6.43)), ("Lower Lough Erne", (54.47, -7.80)),
+    ("Upper Lough Erne", (54.22, -7.52)), ("Lough Corrib", (53.44, -9.22)),
+    ("Lough Mask", (53.61, -9.35)), ("Lough Ree", (53.52, -7.95)), ("Lough Derg", (52.92, -8.36)),
+    ("Loch Lomond", (56.10, -4.61)), ("Loch Ness", (57.26, -4.51)), ("Loch Awe", (56.29, -5.21)),
+    ("Loch Tay", (56.52, -4.14)), ("Windermere", (54.36, -2.94)),
+]
 # Places whose position is checked against where they stand: id, (lat, lon), km allowed.
 PLACES = [("askeaton", (52.5996, -8.9736), 0.8)]
 # Shortest stretch (map units) of a coast line with land on both sides that counts as a stray
@@ -157,6 +165,53 @@ def water_faults(data, land, off):
         if a in by_id and b in by_id[a]["neighbors"]:
             out.append("%s and %s border each other across the water" % (a, b))
     return out
+
+
+def lake_faults(data, off):
+    """The great lakes are there, on land, with no place, site, glyph, tree or road on their
+    water and no border drawn over it."""
+    out = []
+    lakes = {l["name"]: Polygon(l["poly"], l.get("isles", [])) for l in data.get("lakes", [])}
+    for name, ll in LAKE_WATER:
+        if name not in lakes:
+            out.append("the lake %s is missing" % name)
+        elif lakes[name].distance(Point(_to_map(ll, off))) > 3.0:
+            out.append("the lake %s does not hold its water at %.2f,%.2f" % (name, ll[0], ll[1]))
+    if not lakes:
+        return out
+    polys = list(lakes.values())
+    names = list(lakes.keys())
+    tree = STRtree(polys)
+
+    def wet(p, what):
+        for g in _query(tree, polys, Point(p)):
+            if g.contains(Point(p)):
+                out.append("%s stands in %s" % (what, names[polys.index(g)]))
+                return
+
+    for r in data["regions"]:
+        wet(r["seat_pos"], "the seat of %s" % r["id"])
+        for v in r["villages"] + r["spots"] + r.get("sites", []):
+            wet(v["pos"], v.get("name", v.get("id", "?")))
+        for d in r.get("deco", []):
+            wet(d[1:3], "a %s glyph of %s" % (d[0], r["id"]))
+    t = data.get("trees", [])
+    for k in range(0, len(t) - 2, 3):
+        wet((t[k], t[k + 1]), "a tree")
+    for s in data.get("roads", []):
+        ln = LineString([(s[0], s[1]), (s[2], s[3])])
+        for g in _query(tree, polys, ln):
+            if ln.intersection(g.buffer(-0.2)).length > 0.05:
+                out.append("a road crosses %s at %s" % (names[polys.index(g)], (s[0], s[1])))
+    for b in data.get("borders", []):
+        for l in b["lines"]:
+            if len(l) < 2:
+                continue
+            ln = LineString(l)
+            for g in _query(tree, polys, ln):
+                if ln.intersection(g.buffer(-0.2)).length > 0.3:
+                    out.append("the border of %s and %s runs over %s" % (b["a"], b["b"], names[polys.index(g)]))
+    return out[:40]
 
 
 def island_faults(data, land, off):
@@ -371,6 +426,7 @@ def check_geography(data):
     errs += harbour_faults(data, land)
     errs += water_faults(data, land, off)
     errs += island_faults(data, land, off)
+    errs += lake_faults(data, off)
     errs += place_faults(data, off)
     errs += site_faults(data)
     errs += road_faults(data)

@@ -25,6 +25,7 @@ from shapely.ops import polylabel, unary_union  # noqa: E402
 import check  # noqa: E402
 import drawing  # noqa: E402
 import geonames  # noqa: E402
+import lakes  # noqa: E402
 import places  # noqa: E402
 import shapes  # noqa: E402
 import table  # noqa: E402
@@ -80,6 +81,14 @@ def build(args):
     for i, r in enumerate(regions):
         places.place_region(r, geoms[i], gaz, pid, off, need.get(r["id"], 0))
 
+    # Lakes, with a round of land kept about every place that stands on a shore or an island.
+    dry_places = [(p["pos"][0] - off[0], p["pos"][1] - off[1]) for r in regions
+                  for p in r["out_villages"] + r["out_spots"] + r["out_sites"]]
+    dry_places += [r["seat_xy"] for r in regions]
+    lake_list = lakes.load(land, dry_places)
+    lake_union = unary_union([poly for _, poly in lake_list])
+    lakes_off = translate(lake_union, off[0], off[1])
+
     borders, nb, coasts = drawing.borders_and_coasts(regions, geoms)
     geoms_off = [translate(geoms[i], off[0], off[1]) for i in range(len(regions))]
     land_off = translate(land, off[0], off[1])
@@ -95,7 +104,7 @@ def build(args):
     out_regions = []
     for i, r in enumerate(regions):
         g = geoms[i]
-        polys, verts, idx, area = drawing.triangulate(g, off, r["id"])
+        polys, verts, idx, area = drawing.triangulate(g, off, r["id"], lake_union)
         coast_lines = [drawing.fmt_line(l, off) for l in coasts[i]]
         coast_len = sum(l.length for l in coasts[i])
         port = sea = None
@@ -128,10 +137,13 @@ def build(args):
             "sites": [_clean(v, ("id", "kind", "name", "pos", "rich")) for v in r["out_sites"]],
         }
         out_regions.append(reg)
-    trees = drawing.deco_and_trees(regions, geoms_off)
+    trees = drawing.deco_and_trees(regions, geoms_off, lakes_off)
     for reg, r in zip(out_regions, regions):
         reg["deco"] = r["deco"]
-    road_segs, _ = drawing.roads(regions, geoms_off, nb, W, H, land_off)
+    road_segs, _ = drawing.roads(regions, geoms_off, nb, W, H, land_off, lakes_off)
+    # Shires part on a lake's shore: no border is drawn over its water.
+    borders = [(i, j, [l for l in drawing.lines_of(unary_union(ls).difference(lake_union)) if l.length > 0.4])
+               for i, j, ls in borders]
     data = {
         "bounds": [0, 0, W, H],
         "regions": out_regions,
@@ -139,6 +151,7 @@ def build(args):
                      "lines": [drawing.fmt_line(l, off) for l in ls]} for i, j, ls in borders],
         "ripples": drawing.ripples(land_off, foreign_geom, frame, (0, 0)),
         "foreign": foreign,
+        "lakes": [lakes.record(name, poly, off, drawing._ring_of) for name, poly in lake_list],
         "labels": drawing.labels(off),
         "roads": road_segs,
         "trees": trees,

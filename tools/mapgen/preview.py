@@ -34,6 +34,10 @@ def _draw(ax, data, detail):
             polys.append(p)
             cols.append(COUNTRY_FILL[r["country"]])
     ax.add_collection(PolyCollection(polys, facecolors=cols, edgecolors="none"))
+    lakes = [l["poly"] for l in data.get("lakes", [])]
+    ax.add_collection(PolyCollection(lakes, facecolors="#9fc3cf", edgecolors="#1e2a30", linewidths=0.45))
+    isles = [i for l in data.get("lakes", []) for i in l.get("isles", [])]
+    ax.add_collection(PolyCollection(isles, facecolors="#d8cfa8", edgecolors="#1e2a30", linewidths=0.3))
     ax.add_collection(LineCollection([rp["pts"] for rp in data["ripples"]], colors="#35586a",
                                      linewidths=0.3, alpha=0.5))
     ax.add_collection(LineCollection([s[:2] and [s[:2], s[2:]] for s in data.get("roads", [])],
