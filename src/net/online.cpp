@@ -607,7 +607,8 @@ void Online::on_view(const Var& m) {
     const std::string k = text_of(m, "k");
     if (k == "begin") views_applied_ = true;
     mirror->apply(m);
-    if (k == "ready") {
+    // A "ready" the mirror could not take (no first picture began) enters nothing.
+    if (k == "ready" && mirror->ready) {
         g_.net = this;
         retry_n_ = 0;
         cancel_retry();

@@ -287,6 +287,11 @@ TEST(OnlineNode, EveryTransitionOfTheStateTable) {
              EXPECT_TRUE(n.g.multi);
              EXPECT_EQ(n.g.me, "h1");
          }},
+        {"a \"ready\" without a first picture", [](Node& n) { n.entering(); },
+         [](Node& n) {
+             n.w.feed(n.o, Var{{"t", "v"}, {"k", "ready"}});
+         },
+         "entering", [](Node& n) { EXPECT_EQ(n.g.net, nullptr); }},
         {"account removed", [](Node& n) { n.world(); },
          [](Node& n) {
              n.w.feed(n.o, Var{{"t", "account"}, {"ok", true}, {"gone", true}});
