@@ -26,6 +26,7 @@
 #include "core/world_file.h"
 #include "sim/phrase_book.h"
 #include "sim/wilds.h"
+#include "sim/words.h"
 
 namespace zz::fuzz {
 
@@ -258,6 +259,21 @@ inline int files(const std::uint8_t* data, std::size_t size) {
 
 // The phrase book file (first byte 0), or a message of phrase and values as another lord sends it
 // (the rest as JSON: {"p": phrase, "a": [values]}).
+// The name filter over any bytes: the answer is at most 240 characters of text with no control
+// character, and cleaning it again blanks nothing new that was not blanked before.
+inline int words(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const auto r = Words::clean(text);
+    std::size_t cps = 0;
+    for (const char c : r.text) {
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++cps;
+        if (static_cast<unsigned char>(c) < 0x20) __builtin_trap();
+    }
+    if (cps > Words::MAX_LEN || r.blanked < 0) __builtin_trap();
+    Words::is_clean(text);
+    return 0;
+}
+
 inline int phrases(const std::uint8_t* data, std::size_t size) {
     quiet();
     if (size == 0) return 0;

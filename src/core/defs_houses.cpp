@@ -6,7 +6,7 @@ namespace zz::Defs {
 
 namespace {
 
-constexpr std::string_view ST_REGENCY[] = {"london", "berkshire"};
+constexpr std::string_view ST_REGENCY[] = {"london", "middlesex", "berkshire"};
 constexpr std::string_view ST_NORTHUMBRIA[] = {"northumberland", "durham"};
 constexpr std::string_view ST_RIDINGS[] = {"north_riding", "york"};
 constexpr std::string_view ST_MARCHER[] = {"herefordshire", "shropshire"};

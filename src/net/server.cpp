@@ -24,6 +24,7 @@
 #include "core/pack_reader.h"
 #include "core/packed_file.h"
 #include "core/safe_parse.h"
+#include "net/accounts.h"
 #include "net/gate.h"
 #include "net/ip_key.h"
 #include "net/stand_ins.h"
@@ -137,16 +138,21 @@ int Server::start(const std::map<std::string, std::string>& args) {
     views_ = std::make_unique<StandInViews>(*g_);
     log_.line("WARN", arg("stand_ins") ? "running the stand-in gate and views, as the argument stand_ins asks"
                                        : "running the stand-in views: the views are not in this build");
-    // 10 and 11. The account service's client is not in this build: sign-up stays as set, and no
-    // one logs in but through the stand-in accounts of a test run.
+    // 10 and 11. The account service's client; sign-up follows the setting and the service.
     signup_open_ = cfg_.signup_open;
     stand_in_accounts_ = arg("test_hooks");
+    accounts_ = std::make_unique<Accounts>();
+    accounts_->setup(int(cfg_.accounts_port), cfg_.accounts_secret);
     if (stand_in_accounts_) {
         log_.line("WARN", "test_hooks: any name logs in without a password (for tests only)");
         if (arg("test_idle_ms"))
             idle_ms_ = std::max<std::int64_t>(100, std::atoll(args_.at("test_idle_ms").c_str()));
-    } else
-        log_.line("WARN", "the account service's client is not in this build: no one can log in");
+    } else if (cfg_.accounts_secret.empty()) {
+        // The service refuses every request without the shared secret: there is no world to run.
+        log_.line("ERROR", "no [secrets] accounts in the settings: the account service would refuse every "
+                           "request; not starting");
+        return EXIT_LISTEN;
+    }
     // 12. The stand-in views pass the world's news on as they happen.
     g_->world_news.connect([this](const ChronEntry& e) {
         if (!views_ || !views_->sends_news()) return;
@@ -398,6 +404,7 @@ void Server::frame() {
     const auto t2 = t();
     // 4 to 6: the account client and the deeds port are not in this build.
     poll_net();
+    if (accounts_) accounts_->poll();
     const auto t3 = t();
     // 7.
     views_pass();
@@ -425,14 +432,17 @@ void Server::timers(double dt) {
         since_status_ = 0;
         status_line();
     }
-    // The health question and idle retirement ask the account service, whose client is not in this
-    // build: their timers run and ask nothing.
+    // The account service's health, and the lords of accounts idle too long.
     since_health_ += dt;
-    if (since_health_ >= health_every_) since_health_ = 0;
+    if (since_health_ >= health_every_) {
+        since_health_ = 0;
+        if (accounts_) ask_health();
+    }
     since_idle_ += dt;
     if (since_idle_ >= (idle_armed_first_ ? idle_first_ : IDLE_EVERY_S)) {
         since_idle_ = 0;
         idle_armed_first_ = false;
+        if (accounts_ && !stand_in_accounts_) retire_idle();
     }
 }
 
@@ -523,6 +533,9 @@ Var Server::status() const {
                {"refusals", refusals_},
                {"drops", drops_},
                {"deeds", deeds_},
+               {"hellos", hello_n_},
+               {"hello_ms", hello_n_ ? hello_ms_total_ / double(hello_n_) : 0.0},
+               {"hello_worst_ms", hello_ms_worst_},
                {"accounts", accounts_up_}};
 }
 

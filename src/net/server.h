@@ -32,6 +32,7 @@ class QTimer;
 namespace zz {
 
 class Game;
+class Accounts;
 
 // One player connection. Times are milliseconds of the server's monotonic clock.
 struct Conn {
@@ -171,6 +172,21 @@ private:
     void dispatch(Conn& c, const Var& m);
     void on_hello(Conn& c, const Var& m);
     void on_account_request(Conn& c, const std::string& t, const Var& m);
+    // The requests that go to the account service, and making a lord.
+    Conn* conn_of(long long id);
+    void account_request(Conn& c, const std::string& t, const Var& m);
+    void on_auth(Conn& c, const std::string& t, const Var& m);
+    void auth_answer(long long id, const std::string& kind, const Var& a);
+    void refuse_auth(Conn& c, const std::string& kind, std::string_view code, std::string_view text);
+    void on_reset(Conn& c, const std::string& step, const Var& m);
+    void reset_answer(long long id, const std::string& step, const Var& a);
+    void on_email(Conn& c, const Var& m);
+    void on_password(Conn& c, const Var& m);
+    void on_delete(Conn& c, const Var& m);
+    void on_logout(Conn& c);
+    void on_lord(Conn& c, const Var& m);
+    void ask_health();
+    void retire_idle();
     void on_cmd(Conn& c, const Var& m);
     void on_look(Conn& c, const Var& m);
     void enter(Conn& c);
@@ -192,6 +208,9 @@ private:
     std::unique_ptr<ServerGate> gate_;
     std::unique_ptr<ServerViews> views_;
     bool stand_in_accounts_ = false;
+    std::unique_ptr<Accounts> accounts_;
+    // Connections that entered and wait for their first picture, in the order they entered.
+    std::deque<long long> hello_q_;
     std::int64_t idle_ms_ = IDLE_MS; // shorter only in a test run
     std::filesystem::path world_file_;
 
@@ -227,6 +246,8 @@ private:
     long long bytes_in_ = 0, bytes_out_ = 0, msgs_in_ = 0, msgs_out_ = 0, logins_ = 0, refusals_ = 0,
               drops_ = 0, deeds_ = 0;
     double deed_ms_total_ = 0.0, deed_ms_worst_ = 0.0;
+    long long hello_n_ = 0; // first pictures given, and what they cost
+    double hello_ms_total_ = 0.0, hello_ms_worst_ = 0.0;
     // The view pass.
     long long view_frames_ = 0;
     std::size_t rr_ = 0;

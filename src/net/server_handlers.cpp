@@ -49,12 +49,12 @@ void Server::dispatch(Conn& c, const Var& m) {
     } else if (t == "look") {
         if (c.entered) on_look(c, m);
     } else if (t == "logout") {
-        log_.line("LOGOUT", "acct=" + ServerLog::outside(c.akey) + " conn " + std::to_string(c.id));
-        drop(c, msg::KICK_LOGOUT);
+        on_logout(c);
     } else if (t == "password" || t == "delete_account" || t == "email_set") {
         on_account_request(c, t, m);
+    } else if (t == "lord") {
+        on_lord(c, m);
     }
-    // "lord": making a lord is not in this build; the stand-in accounts seat one at log-in.
 }
 
 void Server::on_hello(Conn& c, const Var& m) {
@@ -100,24 +100,8 @@ Var Server::hello_answer() const {
 }
 
 void Server::on_account_request(Conn& c, const std::string& t, const Var& m) {
-    const bool auth = t == "signup" || t == "login" || t == "resume";
     if (!stand_in_accounts_ || t != "login") {
-        // No account service answers in this build: what its client says when the service is away.
-        if (auth) {
-            ++refusals_;
-            log_.line("REFUSED", "conn " + std::to_string(c.id) + " " + t + ": server");
-            send(c, refusal("auth", msg::ERR_SERVICE_DOWN));
-            if (!count_try(c)) c.deadline = now_ms() + LOGIN_MS;
-        } else if (t == "reset_ask" || t == "reset_do") {
-            Var r = refusal("reset", msg::ERR_SERVICE_DOWN);
-            r["step"] = t == "reset_ask" ? "ask" : "do";
-            send(c, r);
-            c.deadline = now_ms() + LOGIN_MS;
-        } else {
-            Var r = refusal("account", msg::ERR_SERVICE_DOWN);
-            if (t == "email_set") r["what"] = "email";
-            send(c, r);
-        }
+        account_request(c, t, m);
         return;
     }
     // The stand-in accounts of a test run: a name is its own account, and a new account is seated
@@ -184,11 +168,15 @@ void Server::on_account_request(Conn& c, const std::string& t, const Var& m) {
 void Server::enter(Conn& c) {
     Game& g = *g_;
     if (c.human.empty() || g.PX.find(c.human) == g.PX.end()) return;
-    c.entered = true;
+    // 1 to 4.
     g.human_online(c.human);
     g.see_as("");
+    c.entered = true;
+    c.pictured = false;
+    c.view_t = now_ms();
     log_.line("ENTER",
               "acct=" + ServerLog::outside(c.akey) + " human=" + c.human + " conn " + std::to_string(c.id));
+    hello_q_.push_back(c.id);
 }
 
 void Server::on_cmd(Conn& c, const Var& m) {
@@ -258,12 +246,21 @@ void Server::on_look(Conn& c, const Var& m) {
 }
 
 void Server::first_picture() {
-    for (auto& c : conns_) {
-        if (!c->entered || c->pictured || c->closing) continue;
+    // At most one newcomer a frame, in the order they entered.
+    while (!hello_q_.empty()) {
+        Conn* c = conn_of(hello_q_.front());
+        hello_q_.pop_front();
+        if (!c || !c->entered || c->pictured) continue;
         c->pictured = true;
         c->view_t = now_ms();
+        const auto t0 = std::chrono::steady_clock::now();
         const Var list = views_->hello(c->human);
         g_->see_as("");
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        ++hello_n_;
+        hello_ms_total_ += ms;
+        hello_ms_worst_ = std::max(hello_ms_worst_, ms);
         if (list.is_array())
             for (const auto& m : list)
                 if (m.is_object()) send(*c, m);

@@ -123,6 +123,8 @@ bool ServerSettings::set(const std::string& key, const std::string& v) {
         txt(logs);
     else if (key == "internal")
         txt(internal);
+    else if (key == "accounts")
+        txt(accounts_secret);
     else
         return false;
     return true;
@@ -157,9 +159,10 @@ std::string read_settings_file(const std::filesystem::path& path, ServerSettings
     // The file that holds the shared secret must be the owner's alone, or anyone on the machine
     // could read the secret of the administration port and the account service.
     struct stat st {};
-    if (!read.internal.empty() && ::stat(path.c_str(), &st) == 0 && (st.st_mode & 077) != 0)
+    if ((!read.internal.empty() || !read.accounts_secret.empty()) && ::stat(path.c_str(), &st) == 0 &&
+        (st.st_mode & 077) != 0)
         return "the settings file " + path.string() +
-               " holds the secret [secrets] internal but others may read it: make it the owner's alone "
+               " holds a secret of [secrets] but others may read it: make it the owner's alone "
                "(chmod 600) and start again";
     s = read;
     return "";

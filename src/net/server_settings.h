@@ -38,8 +38,10 @@ struct ServerSettings {
     // [paths]
     std::string data;
     std::string logs;
-    // [secrets]
+    // [secrets]: the administration port's secret, and the one shared with the account service
+    // (kept apart, so that knowing one opens nothing else).
     std::string internal;
+    std::string accounts_secret; // the key "accounts"
 
     // Sets a key from text, converted to the key's type; false for a key that is not a setting.
     bool set(const std::string& key, const std::string& text);

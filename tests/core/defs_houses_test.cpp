@@ -61,7 +61,7 @@ TEST(DefsHouses, LordsByCultureAndNature) {
                                                         {"defensive", 3},
                                                         {"merchant", 3},
                                                         {"pious", 2}}));
-    EXPECT_EQ(n_starts, 51);
+    EXPECT_EQ(n_starts, 52);
     EXPECT_EQ(Defs::house("regency")->start.front(), "london");
     EXPECT_EQ(Defs::house("scots")->start.size(), 5u);
 }
@@ -119,7 +119,7 @@ TEST(DefsHouses, StartsAndRequiredRegions) {
     for (std::string_view rid :
          {"london", "cornwall", "pembroke", "northamptonshire", "ceredigion", "perth", "offaly"})
         EXPECT_TRUE(contains(req, rid)) << rid;
-    EXPECT_EQ(req.size(), 51u + 8u + 3u);
+    EXPECT_EQ(req.size(), 52u + 8u + 3u);
 }
 
 TEST(DefsHouses, OnlineNameLists) {

@@ -41,7 +41,8 @@ TEST(FuzzReplay, WorldReadersTakeEveryKeptInput) {
     for (const Case& c :
          {Case{"save", zz::fuzz::save}, Case{"map", zz::fuzz::map}, Case{"files", zz::fuzz::files},
           Case{"phrases", zz::fuzz::phrases}, Case{"castle", zz::fuzz::castle},
-          Case{"wilds", zz::fuzz::wilds}, Case{"world", zz::fuzz::world}, Case{"battle", zz::fuzz::battle}}) {
+          Case{"wilds", zz::fuzz::wilds}, Case{"world", zz::fuzz::world}, Case{"battle", zz::fuzz::battle},
+          Case{"words", zz::fuzz::words}}) {
         SCOPED_TRACE(c.name);
         EXPECT_GT(replay(c.name, c.target), 0u);
     }

@@ -68,6 +68,6 @@ TEST(AiDigest, CatchUpOnTheFullMap) {
         g._resolve_pending_battles();
     }
     g.run_offline(3600.0);
-    EXPECT_EQ(digest(g), "6390d75e750929a1");
+    EXPECT_EQ(digest(g), "16641801c834575f");
     EXPECT_EQ(g._audit_caches(), std::vector<std::string>{});
 }

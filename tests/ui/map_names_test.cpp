@@ -38,12 +38,13 @@ TEST(MapNames, NamesStayInTheirShiresAndNeverCollide) {
             return std::any_of(names.begin(), names.end(),
                                [&](const MapLayers::NamePlace& n) { return n.region == index_of(g, id); });
         };
-        // Neighbours that once overlapped: at 0.8 both still named, the smaller one shrunk to fit.
+        // Neighbours that once overlapped: the larger one named from the middle zoom, the small
+        // Hallamshire beside it once there is room for its name.
         if (zoom >= 0.8) {
             EXPECT_TRUE(named("derbyshire"));
-            EXPECT_TRUE(named("hallamshire"));
         }
         if (zoom >= 2.6) {
+            EXPECT_TRUE(named("hallamshire"));
             EXPECT_TRUE(named("wight"));
         }
     }

@@ -45,11 +45,12 @@ int main(int argc, char** argv) {
         const char* at; // "seat", "isles", or a settlement id
     };
     const Shot shots[] = {
-        {1280, 720, 0, "isles"},       {1920, 1080, 0, "isles"},   {1280, 720, 1.2, "seat"},
-        {1280, 720, 2.6, "seat"},      {1920, 1080, 5.0, "seat"},  {1280, 720, 9.0, "seat"},
-        {1280, 720, 0.8, "dublin"},    {1280, 720, 0.3, "isles"},  {1280, 720, 0.8, "derbyshire"},
-        {1280, 720, 0.8, "gwynedd"},   {1280, 720, 2.6, "wight"},  {1280, 720, 1.6, "tyrone"},
-        {1280, 720, 2.6, "inverness"}, {1920, 1080, 1.6, "galway"}};
+        {1280, 720, 0, "isles"},       {1920, 1080, 0, "isles"},    {1280, 720, 1.2, "seat"},
+        {1280, 720, 2.6, "seat"},      {1920, 1080, 5.0, "seat"},   {1280, 720, 9.0, "seat"},
+        {1280, 720, 0.8, "dublin"},    {1280, 720, 0.3, "isles"},   {1280, 720, 0.8, "derbyshire"},
+        {1280, 720, 0.8, "gwynedd"},   {1280, 720, 2.6, "wight"},   {1280, 720, 1.6, "tyrone"},
+        {1280, 720, 2.6, "inverness"}, {1920, 1080, 1.6, "galway"}, {1280, 720, 2.6, "london"},
+        {1920, 1080, 5.0, "london"}};
     for (const auto& s : shots) {
         zz::MapView view(g);
         view.resize(s.w, s.h);

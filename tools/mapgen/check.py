@@ -32,7 +32,7 @@ def required_ids():
 
 # Each lord's start list (capital first): the first region gives 3 villages, the others 2.
 START_LISTS = [
-    ["london", "berkshire"], ["northumberland", "durham"], ["north_riding", "york"],
+    ["london", "middlesex", "berkshire"], ["northumberland", "durham"], ["north_riding", "york"],
     ["herefordshire", "shropshire"], ["gloucestershire", "glamorgan"], ["norfolk", "suffolk"],
     ["sussex", "surrey"], ["leicestershire", "warwickshire"], ["gwynedd", "anglesey"],
     ["powys"], ["carmarthen", "ceredigion"], ["lothian", "fife", "stirling", "perth", "angus"],

@@ -34,7 +34,7 @@ from shapes import MapError  # noqa: E402
 
 MARGIN = 40.0
 # Ports up a narrow river: the open water before them need only clear the banks.
-RIVER_PORTS = {"london": 0.35}
+RIVER_PORTS = {"london": 0.35, "middlesex": 0.35}
 
 
 def village_needs():

@@ -104,7 +104,7 @@ def place_region(r, geom, gaz, ids, offset, need):
     rid = r["id"]
     seat = project_latlon(r["seat_latlon"])
     seat = snap_inside(seat, geom, "seat %s of %s" % (r["seat"], rid))
-    sp = min_spacing(geom.area)
+    sp = r.get("spacing") or min_spacing(geom.area)
     placed = [seat]
 
     def far_enough(pt, dmin):

@@ -144,6 +144,13 @@ def load(path):
             cur["sites"] += _sites(val, where)
         elif key == "isle":
             cur["isles"].append(_isle(val, where))
+        elif key == "spacing":
+            try:
+                cur["spacing"] = float(val)
+            except ValueError:
+                raise TableError("%s: spacing needs a number of map units" % where) from None
+            if not 5.0 <= cur["spacing"] <= 24.0:
+                raise TableError("%s: spacing must be from 5 to 24 map units" % where)
         else:
             raise TableError("%s: unknown field %r" % (where, key))
     seen = set()

@@ -1,0 +1,92 @@
+#pragma once
+// The world server's client of the account service: plain HTTP with JSON bodies to 127.0.0.1. It
+// queues requests, runs at most 12 at once, gives each 25 seconds, and hands every answer (or a
+// refusal of its own) to a callback. It never blocks: the server polls it once a frame.
+#include <QPointer>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/var.h"
+
+class QTcpSocket;
+
+namespace zz {
+
+class Accounts {
+public:
+    static constexpr std::int64_t TIMEOUT_MS = 25000;
+    static constexpr std::size_t MAX_BUSY = 12;
+    static constexpr std::size_t MAX_QUEUE = 400;
+    static constexpr std::size_t MAX_BODY = 1024 * 1024;
+    static constexpr const char* SHUT = "The gate is shut for a moment - the keepers of the rolls are busy. "
+                                        "Please try again in a little while.";
+    static constexpr const char* BUSY =
+        "Many folk are knocking at the gate just now. Please try again in a moment.";
+
+    // Every answer has the boolean "ok"; a refusal has "err" and "msg" too.
+    using Done = std::function<void(const Var&)>;
+
+    Accounts();
+    ~Accounts();
+    Accounts(const Accounts&) = delete;
+    Accounts& operator=(const Accounts&) = delete;
+
+    void setup(int port, std::string secret);
+
+    void signup(const std::string& name, const std::string& password, const std::string& ip,
+                const std::string& email, Done done);
+    void login(const std::string& name, const std::string& password, const std::string& ip, Done done);
+    void resume(const std::string& token, const std::string& ip, Done done);
+    void logout(const std::string& token, Done done);
+    void set_human(const Var& account, const std::string& human, Done done);
+    void password(const std::string& token, const std::string& old_pass, const std::string& new_pass,
+                  const std::string& ip, Done done);
+    void remove(const std::string& token, const std::string& password, const std::string& ip, Done done);
+    void email_set(const std::string& token, const std::string& password, const std::string& email,
+                   const std::string& ip, Done done);
+    void reset_ask(const std::string& name, const std::string& email, const std::string& ip, Done done);
+    void reset_do(const std::string& name, const std::string& code, const std::string& password,
+                  const std::string& ip, Done done);
+    void health(Done done);
+    void idle(long long days, Done done);
+
+    // Starts waiting requests and steps the running ones; callbacks run inside.
+    void poll();
+    // Requests waiting and running.
+    std::size_t pending() const { return queue_.size() + running_.size(); }
+
+    // What an answer body (and its HTTP status) becomes for the caller.
+    static Var read_answer(const std::string& body, int status);
+    static Var refusal(const char* err, const char* msg);
+
+    // The clock the time-out counts on; tests may move it on.
+    std::function<std::int64_t()> now_ms;
+
+private:
+    struct Req {
+        std::string method, path, body;
+        Done done;
+        QPointer<QTcpSocket> sock;
+        std::int64_t started = 0;
+        int step = 0;
+        std::string in;
+        bool finished = false;
+    };
+    void add(std::string method, std::string path, const Var& body, Done done);
+    void start(Req& r);
+    // Whether the request is finished.
+    bool step(Req& r);
+    void finish(Req& r, const Var& answer);
+
+    int port_ = 8092;
+    std::string secret_;
+    std::deque<std::unique_ptr<Req>> queue_;
+    std::vector<std::unique_ptr<Req>> running_;
+};
+
+} // namespace zz

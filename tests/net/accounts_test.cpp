@@ -1,0 +1,151 @@
+// The account client's own refusals and what it makes of the service's answers, against small
+// loopback servers that answer as told (or never).
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <functional>
+#include <memory>
+
+#include "net/accounts.h"
+
+namespace zz {
+namespace {
+
+QCoreApplication& app() {
+    static int argc = 1;
+    static char name[] = "accounts_test";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication a(argc, argv);
+    return a;
+}
+
+// A loopback server that answers every request with the given bytes (or, when empty, never).
+struct Canned {
+    QTcpServer srv;
+    std::string reply;
+    explicit Canned(std::string r) : reply(std::move(r)) {
+        srv.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&srv, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* s = srv.nextPendingConnection()) {
+                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    s->readAll();
+                    if (reply.empty()) return;
+                    s->write(reply.data(), qint64(reply.size()));
+                    s->disconnectFromHost();
+                });
+            }
+        });
+    }
+};
+
+Var run_one(Accounts& acc, const std::function<void(Accounts::Done)>& call, int max_ms = 5000) {
+    Var got;
+    bool done = false;
+    call([&](const Var& a) {
+        got = a;
+        done = true;
+    });
+    for (int i = 0; i < max_ms && !done; ++i) {
+        acc.poll();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    return got;
+}
+
+std::string http(int status, const std::string& body) {
+    return "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
+}
+
+TEST(Accounts, AnswersOfTheService) {
+    app();
+    struct Case {
+        std::string reply;
+        const char* err; // nullptr: a success
+        const char* msg;
+    };
+    const std::vector<Case> cases{
+        {http(200, R"({"ok":true,"account":7,"token":"t"})"), nullptr, nullptr},
+        // Any JSON object with a boolean "ok" is the answer, whatever the status.
+        {http(500, R"({"ok":false,"err":"bad_login","msg":"No such name."})"), "bad_login", "No such name."},
+        {http(400, R"({"ok":false})"), "server", Accounts::SHUT},
+        {http(200, ""), "server", Accounts::SHUT},
+        {http(200, "not json"), "server", Accounts::SHUT},
+        {http(200, R"({"ok":"yes"})"), "server", Accounts::SHUT},
+        {http(200, "[1,2]"), "server", Accounts::SHUT},
+        // More than the body limit is refused.
+        {http(200, "\"" + std::string(Accounts::MAX_BODY + 10, 'a') + "\""), "server", Accounts::SHUT},
+    };
+    for (const auto& c : cases) {
+        Canned srv(c.reply);
+        Accounts acc;
+        acc.setup(srv.srv.serverPort(), "s");
+        const Var a = run_one(acc, [&](Accounts::Done d) { acc.login("n", "p", "1", d); });
+        ASSERT_TRUE(a.is_object()) << c.reply.substr(0, 60);
+        if (!c.err) {
+            EXPECT_EQ(a["ok"], true);
+            EXPECT_EQ(a["account"], 7);
+        } else {
+            EXPECT_EQ(a["ok"], false) << c.reply.substr(0, 60);
+            EXPECT_EQ(a["err"], c.err) << c.reply.substr(0, 60);
+            EXPECT_EQ(a["msg"], c.msg) << c.reply.substr(0, 60);
+        }
+        EXPECT_EQ(acc.pending(), 0u);
+    }
+}
+
+TEST(Accounts, ServiceDownOrSilent) {
+    app();
+    // Nobody listens.
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const int closed = probe.serverPort();
+    probe.close();
+    Accounts down;
+    down.setup(closed, "s");
+    EXPECT_EQ(run_one(down, [&](Accounts::Done d) { down.health(d); })["err"], "server");
+    // A service that never answers: refused once 25 seconds have passed since the request began
+    // running, and an answer after that is not taken.
+    Canned silent("");
+    Accounts acc;
+    acc.setup(silent.srv.serverPort(), "s");
+    std::int64_t t = 0;
+    acc.now_ms = [&] { return t; };
+    Var got;
+    acc.login("n", "p", "1", [&](const Var& a) { got = a; });
+    for (int i = 0; i < 50; ++i) {
+        acc.poll();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    EXPECT_TRUE(got.is_null());
+    t = Accounts::TIMEOUT_MS + 1;
+    acc.poll();
+    EXPECT_EQ(got["err"], "server");
+    EXPECT_EQ(got["msg"], Accounts::SHUT);
+}
+
+TEST(Accounts, FullQueueRefusesAtOnce) {
+    app();
+    Canned silent("");
+    Accounts acc;
+    acc.setup(silent.srv.serverPort(), "s");
+    int answered = 0;
+    for (std::size_t i = 0; i < Accounts::MAX_BUSY; ++i)
+        acc.login("n", "p", "1", [&](const Var&) { ++answered; });
+    acc.poll(); // twelve run
+    for (std::size_t i = 0; i < Accounts::MAX_QUEUE; ++i)
+        acc.login("n", "p", "1", [&](const Var&) { ++answered; });
+    EXPECT_EQ(acc.pending(), Accounts::MAX_BUSY + Accounts::MAX_QUEUE);
+    Var got;
+    acc.login("n", "p", "1", [&](const Var& a) { got = a; });
+    EXPECT_EQ(got["err"], "rate");
+    EXPECT_EQ(got["msg"], Accounts::BUSY);
+    EXPECT_EQ(answered, 0);
+}
+
+} // namespace
+} // namespace zz
