@@ -24,6 +24,7 @@
 #include "core/site_state.h"
 #include "sim/wilds.h"
 #include "three/stage_demo.h"
+#include "three/town_demo.h"
 #include "ui/dialogs.h"
 #include "ui/game_screen.h"
 #include "ui/kit.h"
@@ -120,7 +121,60 @@ void TestRunner::run(Main* m, const UserArgs& a) {
         if (!img.isNull() && img.save(QString::fromStdString(out), "PNG"))
             std::printf("shot: %s\n", out.c_str());
         quit();
+    } else if (mode_ == "town") {
+        shoot_town();
     }
+}
+
+void TestRunner::shoot_town() {
+    // A settlement's 3D model (with `castle`, its castle on the grid) from a new game's world,
+    // its levels, plots and damage set from the arguments, shot offscreen.
+    Game& g = main_->game();
+    Var opts = Var::object();
+    opts["name"] = "Corvellan";
+    opts["start"] = args_.has("start") ? args_.get("start") : "cornwall";
+    opts["nosave"] = true;
+    if (const std::string why = g.new_game(opts); !why.empty()) {
+        std::printf("new game: %s\n", why.c_str());
+        quit();
+        return;
+    }
+    const std::string sid = args_.has("sid") ? args_.get("sid") : g.P().seat;
+    std::optional<TownState> st = TownState::of(g, sid);
+    if (!st) {
+        std::printf("town: no settlement %s\n", sid.c_str());
+        quit();
+        return;
+    }
+    for (auto [key, field] : {std::pair<const char*, int*>{"keep", &st->keep},
+                              {"walls", &st->walls},
+                              {"towers", &st->towers},
+                              {"moat", &st->moat},
+                              {"pits", &st->pits},
+                              {"oil", &st->oil}})
+        if (args_.has(key)) *field = num(key, *field);
+    if (args_.has("dmg")) st->dmg = real("dmg", 0);
+    if (args_.has("rep")) st->rep = true;
+    static const char* kinds[] = {"house",      "farm",     "market",     "church",  "smithy",
+                                  "tavern",     "house",    "dairy",      "stables", "barracks",
+                                  "range",      "medtent",  "storehouse", "orchard", "house",
+                                  "woodcutter", "charcoal", "quarry",     "mine",    "workshop",
+                                  "hunter",     "house",    "harbour",    "farm",    "house"};
+    if (args_.has("plots")) {
+        const int n = std::clamp(num("plots", 8), 1, TownBuilder::MAX_PLOTS);
+        st->slots.resize(std::size_t(n));
+        for (int i = 0; i < n; ++i)
+            if (st->slots[std::size_t(i)].b.empty()) st->slots[std::size_t(i)] = Plot{kinds[i], 1};
+    }
+    if (args_.has("level"))
+        for (Plot& p : st->slots)
+            if (!p.b.empty()) p.l = num("level", 1);
+    std::string why;
+    const QImage img = TownDemo::shoot(*st, sid, args_.has("castle"), num("detail", 1),
+                                       QSize(num("w", 1280), num("h", 720)), &why, num("view", 0));
+    std::printf("town %s: %s\n", sid.c_str(), why.c_str());
+    if (!img.isNull() && img.save(QString::fromStdString(out), "PNG")) std::printf("shot: %s\n", out.c_str());
+    quit();
 }
 
 void TestRunner::build_game() {

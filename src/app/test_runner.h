@@ -36,6 +36,8 @@ public:
 
 private:
     void build_game();
+    // The value `town`: a settlement's 3D model or castle, shot offscreen.
+    void shoot_town();
     void after_game_shown();
     // The value of `dlg`: a window opened on the game screen.
     void open_dialog(const std::string& which, const std::string& sel);
