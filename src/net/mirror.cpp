@@ -1,4 +1,5 @@
 #include "net/mirror.h"
+#include "net/view_hash.h"
 
 #include <cmath>
 #include <functional>
@@ -364,7 +365,7 @@ std::size_t Mirror::shape(const Settlement& s) {
     k += std::to_string(static_cast<long long>(std::floor(s.dmg * 20.0))) + "|";
     k += std::to_string(static_cast<long long>(std::ceil(s.broken_carts))) + "|";
     k += std::to_string(s.revolt_t) + "|" + std::to_string(s.hit_t);
-    return std::hash<std::string>{}(k);
+    return static_cast<std::size_t>(view_hash(Var(k)));
 }
 
 void Mirror::fast(const Var& m) {

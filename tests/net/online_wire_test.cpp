@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -74,16 +75,13 @@ TEST(OnlineWire, LogsInCarriesDeedsAndReconnectsOnItsSchedule) {
         o, [&] { return o.state == "account"; }, 20000));
     EXPECT_EQ(o.world_info.value("proto", 0), 1);
     o.login("wire_tester", "any");
+    // The world's views bring the first picture: the node goes through "entering" to "world", and
+    // its deeds go to the real gate.
     ASSERT_TRUE(run_until(
-        o, [&] { return o.state == "entering"; }, 20000));
+        o, [&] { return o.state == "world"; }, 20000));
+    EXPECT_NE(std::find(states.begin(), states.end(), "entering"), states.end());
     EXPECT_FALSE(o.human.empty());
     EXPECT_TRUE(saved->saved()["has_token"].get<bool>());
-
-    // The views of this build's server bring no first picture: stand in for its last message, so
-    // the node plays in the world and its deeds go to the real gate.
-    o.client->message.emit(Var{{"t", "v"}, {"k", "begin"}, {"h", o.human}});
-    o.client->message.emit(Var{{"t", "v"}, {"k", "ready"}});
-    ASSERT_EQ(o.state, "world");
     std::vector<std::string> told;
     o.deed_refused.connect([&](const std::string& d, const std::string& t) { told.push_back(d + ": " + t); });
     // A local deed the gate refuses (no such settlement of this lord) comes back as a refusal.
