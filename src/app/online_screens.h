@@ -32,7 +32,7 @@ class Online;
 class OnlineScreens : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int NAME_MIN = 3, NAME_MAX = 20;
+    static constexpr int NAME_MIN = 3, NAME_LONGEST = 20;
     static constexpr int PASS_MIN = 8, PASS_MAX = 64;
     static constexpr int EMAIL_MAX = 254;
     static constexpr int CODE_LEN = 6;
