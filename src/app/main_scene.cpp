@@ -427,11 +427,14 @@ void Main::play_online() {
         // Single-player play stops while the world is online; its save stays as it was.
         if (game_.running && !game_.multi) _save_game();
         game_.running = false;
-        OnlineScreens::rules_file = game_.setup().user_dir.empty() ? std::filesystem::path()
-                                                           : game_.setup().user_dir / "online_rules.cfg";
-        OnlineScreens::server_file = game_.setup().data_dir.empty() ? std::filesystem::path()
-                                                            : game_.setup().data_dir / "data" / "online_server.txt";
-        const auto dir = game_.setup().user_dir.empty() ? std::filesystem::temp_directory_path() : game_.setup().user_dir;
+        OnlineScreens::rules_file = game_.setup().user_dir.empty()
+                                        ? std::filesystem::path()
+                                        : game_.setup().user_dir / "online_rules.cfg";
+        OnlineScreens::server_file = game_.setup().data_dir.empty()
+                                         ? std::filesystem::path()
+                                         : game_.setup().data_dir / "data" / "online_server.txt";
+        const auto dir =
+            game_.setup().user_dir.empty() ? std::filesystem::temp_directory_path() : game_.setup().user_dir;
         net_ = std::make_unique<Online>(game_, SavedLogin::for_this_device(dir));
         game_.net = net_.get();
         net_state_conn_ = net_->state_changed.connect([this](const std::string& st) {
@@ -447,8 +450,10 @@ void Main::show_online() {
     if (!net_) return;
     auto* o = new OnlineScreens();
     o->setup(net_.get());
-    connect(o, &OnlineScreens::leave, this, [this] { QTimer::singleShot(0, this, [this] { leave_online(); }); });
-    connect(o, &OnlineScreens::back, this, [this] { QTimer::singleShot(0, this, [this] { leave_online(); }); });
+    connect(o, &OnlineScreens::leave, this,
+            [this] { QTimer::singleShot(0, this, [this] { leave_online(); }); });
+    connect(o, &OnlineScreens::back, this,
+            [this] { QTimer::singleShot(0, this, [this] { leave_online(); }); });
     gs_ = nullptr;
     _set_screen(o);
     _music("music_title");
@@ -517,7 +522,8 @@ void Main::_show_lost() {
     if (lost_ || !gs_) return;
     Window w = K::window("The Road Is Closed", 600);
     w.body->add(K::label("The world is not answering - trying again ...", 19, K::C_INK));
-    w.body->add(K::wrap_label("Your lands are safe; the world goes on without you for a moment.", 17, K::C_INK2, 520));
+    w.body->add(K::wrap_label("Your lands are safe; the world goes on without you for a moment.", 17,
+                              K::C_INK2, 520));
     w.footer->add(K::button("Leave", [this] { QTimer::singleShot(0, this, [this] { leave_online(); }); }));
     w.root->setParent(gs_);
     w.root->setGeometry(gs_->rect());

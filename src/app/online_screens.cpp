@@ -36,8 +36,12 @@ namespace zz {
 
 namespace {
 
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-std::string ss(const QString& s) { return s.toStdString(); }
+QString qs(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+std::string ss(const QString& s) {
+    return s.toStdString();
+}
 
 std::string trim(std::string_view s) {
     const auto b = s.find_first_not_of(" \t\r\n\f\v");
@@ -46,7 +50,9 @@ std::string trim(std::string_view s) {
     return std::string(s.substr(b, e - b + 1));
 }
 
-bool starts(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+bool starts(std::string_view s, std::string_view p) {
+    return s.substr(0, p.size()) == p;
+}
 
 // Whether the host, with its dots removed, is a whole number (a numeric address).
 bool numeric_host(std::string_view host) {
@@ -151,12 +157,28 @@ private:
     QColor c_;
 };
 
+// The chosen button of a list carries the red look, the others the plain wooden one.
 void mark(KButton* b, bool on) {
     if (!b) return;
-    const StyleBox sb = K::btn_sb(on ? "red" : "normal");
-    b->set_box(KButton::NORMAL, sb);
-    b->set_box(KButton::HOVER, K::btn_sb(on ? "red" : "hover"));
-    b->set_color(KButton::NORMAL, on ? QColor(Qt::white) : K::C_INK);
+    const bool tex = K::ui_tex("btn_red") && K::ui_tex("btn_wood");
+    if (on) {
+        b->set_box(KButton::NORMAL,
+                   tex ? K::btn_sb("btn_red", 9, 3) : K::sb(K::C_RED, K::C_GOLD, 2, 5, 2, 8));
+        b->set_box(KButton::HOVER,
+                   tex ? K::btn_sb("btn_red_hover", 9, 3) : K::sb(QColor("#b02a20"), K::C_GOLD2, 2, 5, 2, 8));
+        b->set_box(KButton::PRESSED, tex ? K::btn_sb("btn_red_pressed", 9, 3)
+                                         : K::sb(QColor("#70170f"), K::C_GOLD2, 2, 5, 1, 8));
+    } else {
+        b->set_box(KButton::NORMAL,
+                   tex ? K::btn_sb("btn_wood", 9, 3) : K::sb(K::C_WOOD2, K::C_GOLD, 1, 5, 2, 8));
+        b->set_box(KButton::HOVER,
+                   tex ? K::btn_sb("btn_wood_hover", 9, 3) : K::sb(K::C_WOOD3, K::C_GOLD, 1, 5, 2, 8));
+        b->set_box(KButton::PRESSED,
+                   tex ? K::btn_sb("btn_wood_pressed", 9, 3) : K::sb(K::C_WOOD3, K::C_GOLD, 1, 5, 1, 8));
+    }
+    b->set_color(KButton::NORMAL, QColor("#fff3d0"));
+    b->set_color(KButton::HOVER, QColor("#fff3d0"));
+    b->setProperty("chosen", on);
 }
 
 void scroll_to(QPointer<KButton> b) {
@@ -219,7 +241,7 @@ bool OnlineScreens::secure_address(const std::string& address) {
         return host == "::1";
     }
     host = host.substr(0, host.find(':'));
-    return host == "localhost" || starts(host, "127.");
+    return host == "localhost" || (starts(host, "127.") && numeric_host(host));
 }
 
 std::string OnlineScreens::name_problem(const std::string& name) {
@@ -234,7 +256,8 @@ std::string OnlineScreens::name_problem(const std::string& name) {
 
 std::string OnlineScreens::email_problem(const std::string& address) {
     const std::string a = trim(address);
-    if (a.empty() || a.size() > static_cast<std::size_t>(EMAIL_MAX) || std::count(a.begin(), a.end(), '@') != 1)
+    if (a.empty() || a.size() > static_cast<std::size_t>(EMAIL_MAX) ||
+        std::count(a.begin(), a.end(), '@') != 1)
         return BAD_EMAIL;
     for (unsigned char c : a)
         if (c <= 32 || c >= 127) return BAD_EMAIL;
@@ -324,11 +347,10 @@ OnlineScreens* OnlineScreens::setup(Online* node) {
         probe.net_ = nullptr;
         return ok;
     };
-    h_refused_ = net_->refused.connect([this](const std::string& w, const std::string& e, const std::string& m) {
-        on_refused(w, e, m);
-    });
-    h_reset_ = net_->reset_answer.connect(
-        [this](const std::string& s, bool ok, const std::string& e, const std::string& m) { on_reset(s, ok, e, m); });
+    h_refused_ = net_->refused.connect(
+        [this](const std::string& w, const std::string& e, const std::string& m) { on_refused(w, e, m); });
+    h_reset_ = net_->reset_answer.connect([this](const std::string& s, bool ok, const std::string& e,
+                                                 const std::string& m) { on_reset(s, ok, e, m); });
     h_waiting_ = net_->waiting.connect([this](bool on) { on_waiting(on); });
     return this;
 }
@@ -507,7 +529,9 @@ Box* OnlineScreens::make_window(const QString& title, int width) {
     return body;
 }
 
-static Box* footer_of(Box* body) { return qobject_cast<Box*>(body->property("footer").value<QObject*>()); }
+static Box* footer_of(Box* body) {
+    return qobject_cast<Box*>(body->property("footer").value<QObject*>());
+}
 
 void OnlineScreens::show_error(const QString& text) {
     if (!error_) return;
@@ -515,8 +539,12 @@ void OnlineScreens::show_error(const QString& text) {
     error_->setVisible(!text.isEmpty());
 }
 
-QString OnlineScreens::error_text() const { return error_ && error_->isVisible() ? error_->text() : QString(); }
-QString OnlineScreens::busy_text() const { return busy_ && busy_->isVisible() ? busy_->text() : QString(); }
+QString OnlineScreens::error_text() const {
+    return error_ && !error_->isHidden() ? error_->text() : QString();
+}
+QString OnlineScreens::busy_text() const {
+    return busy_ && !busy_->isHidden() ? busy_->text() : QString();
+}
 
 QLineEdit* OnlineScreens::field(const std::string& key) const {
     const auto it = fields_.find(key);
@@ -548,8 +576,8 @@ void OnlineScreens::add_lines(Box* body) {
     busy_ = b;
 }
 
-QLineEdit* OnlineScreens::add_field(Box* body, const std::string& key, const QString& label, int limit, bool hidden,
-                                    const QString& text) {
+QLineEdit* OnlineScreens::add_field(Box* body, const std::string& key, const QString& label, int limit,
+                                    bool hidden, const QString& text) {
     body->add(K::label(label, 18, K::C_INK, "bold"));
     auto* f = new QLineEdit(text);
     f->setMaxLength(limit);
@@ -580,7 +608,9 @@ void OnlineScreens::add_toggle(Box* row) {
     row->add(c);
 }
 
-void OnlineScreens::add_note(Box* body, const QString& text) { body->add(K::wrap_label(text, 17, K::C_INK2, 640)); }
+void OnlineScreens::add_note(Box* body, const QString& text) {
+    body->add(K::wrap_label(text, 17, K::C_INK2, 640));
+}
 
 void OnlineScreens::account_head(Box* body) {
     const Var h = facts(net_);
@@ -647,15 +677,17 @@ void OnlineScreens::address_step(const QString& error) {
     step_ = "address";
     pending_.clear();
     Box* body = make_window("The World's Address");
-    add_note(body, "Every online world has an address, like a castle has a road to its gate. Whoever runs the "
-                   "world can tell you it. Type it or paste it here - it is remembered on this device.");
-    QLineEdit* f =
-        add_field(body, "address", "Address", ADDRESS_MAX, false, qs(last_tried_.empty() ? known_address() : last_tried_));
+    add_note(body,
+             "Every online world has an address, like a castle has a road to its gate. Whoever runs the "
+             "world can tell you it. Type it or paste it here - it is remembered on this device.");
+    QLineEdit* f = add_field(body, "address", "Address", ADDRESS_MAX, false,
+                             qs(last_tried_.empty() ? known_address() : last_tried_));
     f->setPlaceholderText(QString("for example %1").arg(EXAMPLE_NAME));
     connect(f, &QLineEdit::returnPressed, this, [this] { go_address(); });
-    add_note(body, QString("A world on your own network has a numeric address with its port, such as %1; one on "
-                           "the internet has a name, such as %2.")
-                       .arg(EXAMPLE_IP, EXAMPLE_NAME));
+    add_note(body,
+             QString("A world on your own network has a numeric address with its port, such as %1; one on "
+                     "the internet has a name, such as %2.")
+                 .arg(EXAMPLE_IP, EXAMPLE_NAME));
     add_lines(body);
     show_error(error);
     Box* foot = footer_of(body);
@@ -709,8 +741,10 @@ void OnlineScreens::account_step() {
     Box* body = make_window("Enter the Online World");
     account_head(body);
     Box* row = K::hbox(16);
-    auto* have = K::accent_button("I have an account", [this] { login_step(); }, 300, K::C_BLUE);
-    auto* fresh = K::accent_button("I am new here", [this] { signup_step(); }, 300, K::C_GREEN);
+    auto* have = K::accent_button(
+        "I have an account", [this] { login_step(); }, 300, K::C_BLUE);
+    auto* fresh = K::accent_button(
+        "I am new here", [this] { signup_step(); }, 300, K::C_GREEN);
     have->set_font_px(K::u(22));
     fresh->set_font_px(K::u(22));
     have->setObjectName("HaveAccount");
@@ -745,7 +779,9 @@ Var OnlineScreens::rules_terms() const {
 
 std::string OnlineScreens::rules_key() const {
     const std::string a = net_ && !net_->address.empty() ? net_->address : last_tried_;
-    return QCryptographicHash::hash(QByteArray::fromStdString(a), QCryptographicHash::Sha256).toHex().toStdString();
+    return QCryptographicHash::hash(QByteArray::fromStdString(a), QCryptographicHash::Sha256)
+        .toHex()
+        .toStdString();
 }
 
 bool OnlineScreens::rules_accepted() const {
@@ -771,31 +807,37 @@ std::vector<QString> OnlineScreens::rules_words() const {
     const Var h = facts(net_);
     const QString name = QString::fromStdString(trim(hello_text(h, "world"))).left(60);
     std::vector<QString> out;
-    out.push_back((name.isEmpty() ? QString("This is a shared world") : QString("%1 is a shared world").arg(name)) +
-                  ": other people play in it, and you may not know them.");
+    out.push_back(
+        (name.isEmpty() ? QString("This is a shared world") : QString("%1 is a shared world").arg(name)) +
+        ": other people play in it, and you may not know them.");
     const std::string chat = rules_terms()["chat"].get<std::string>();
-    const QString never = "never give your real name, your address, your school or a telephone number to anyone "
-                          "who asks for them in any other way.";
+    const QString never =
+        "never give your real name, your address, your school or a telephone number to anyone "
+        "who asks for them in any other way.";
     if (chat == "allies")
         out.push_back("Nobody can type a word to anybody here. Only allies may send each other messages, and "
                       "those are ready-made ones out of the game's own book - so " +
                       never);
     else if (chat == "off")
-        out.push_back("Nobody can type a word to anybody here, and in this world messages between players are "
-                      "switched off. So " +
-                      never);
+        out.push_back(
+            "Nobody can type a word to anybody here, and in this world messages between players are "
+            "switched off. So " +
+            never);
     else
-        out.push_back("Nobody can type a word to anybody here. Players talk only with ready-made messages out "
-                      "of the game's own book - so " +
-                      never);
-    out.push_back("Play fair and be kind. Castles are stormed and villages taken - that is the game - but it is "
-                  "only a game.");
+        out.push_back(
+            "Nobody can type a word to anybody here. Players talk only with ready-made messages out "
+            "of the game's own book - so " +
+            never);
+    out.push_back(
+        "Play fair and be kind. Castles are stormed and villages taken - that is the game - but it is "
+        "only a game.");
     out.push_back("The keeper of this world may send away anyone who spoils it for the others.");
-    out.push_back(mail_on() ? "The world keeps your log-in name, a scrambled form of your password and your realm - "
-                              "and, if you give one, a scrambled form of your e-mail address, only so that you can "
-                              "get your account back. It does not know who you are."
-                            : "The world keeps your log-in name, a scrambled form of your password and your realm. "
-                              "It does not know who you are.");
+    out.push_back(
+        mail_on() ? "The world keeps your log-in name, a scrambled form of your password and your realm - "
+                    "and, if you give one, a scrambled form of your e-mail address, only so that you can "
+                    "get your account back. It does not know who you are."
+                  : "The world keeps your log-in name, a scrambled form of your password and your realm. "
+                    "It does not know who you are.");
     return out;
 }
 
@@ -808,7 +850,9 @@ void OnlineScreens::rules_step(const std::string& mode) {
     for (const QString& p : rules_words())
         add_note(body, p);
     const int age = rules_terms()["min_age"].get<int>();
-    if (age > 0) body->add(K::label(QString("This world is for players of %1 and over.").arg(age), 19, K::C_INK, "bold"));
+    if (age > 0)
+        body->add(
+            K::label(QString("This world is for players of %1 and over.").arg(age), 19, K::C_INK, "bold"));
     add_note(body, "If you are young, ask a grown-up to read this with you.");
     Box* foot = footer_of(body);
     if (mode == "read") {
@@ -816,7 +860,8 @@ void OnlineScreens::rules_step(const std::string& mode) {
         return;
     }
     foot->add(K::button("Go Back", [this] { Q_EMIT leave(); }));
-    const QString label = age > 0 ? QString("I Am %1 or Over, and I Understand").arg(age) : QString("I Understand");
+    const QString label =
+        age > 0 ? QString("I Am %1 or Over, and I Understand").arg(age) : QString("I Understand");
     main_btn_ = K::accent_button(
         label,
         [this] {
@@ -888,9 +933,10 @@ void OnlineScreens::signup_step() {
     account_head(body);
     const Var h = facts(net_);
     if (h.contains("signup_open") && h["signup_open"].is_boolean() && !h["signup_open"].get<bool>()) {
-        body->add(K::wrap_label("This world is not taking new players just now. Ask whoever runs it, or try again "
-                                "another day.",
-                                18, K::C_BAD, 640));
+        body->add(
+            K::wrap_label("This world is not taking new players just now. Ask whoever runs it, or try again "
+                          "another day.",
+                          18, K::C_BAD, 640));
         footer_of(body)->add(K::button("Back", [this] { account_step(); }));
         return;
     }
@@ -915,7 +961,8 @@ void OnlineScreens::signup_step() {
         chain({"name", "pass", "pass2"}, [this] { do_signup(); });
     Box* foot = footer_of(body);
     foot->add(K::button("Back", [this] { account_step(); }));
-    main_btn_ = K::accent_button("Make My Account", [this] { do_signup(); }, 0, K::C_GREEN);
+    main_btn_ = K::accent_button(
+        "Make My Account", [this] { do_signup(); }, 0, K::C_GREEN);
     foot->add(main_btn_);
 }
 
@@ -926,7 +973,8 @@ void OnlineScreens::do_signup() {
     const std::string pass2 = field("pass2") ? ss(field("pass2")->text()) : "";
     const std::string email = trim(field("email") ? ss(field("email")->text()) : "");
     std::string why = name_problem(name);
-    if (why.empty() && QString::fromStdString(pass).size() < PASS_MIN) why = "The password must have 8 letters or more.";
+    if (why.empty() && QString::fromStdString(pass).size() < PASS_MIN)
+        why = "The password must have 8 letters or more.";
     if (why.empty() && pass != pass2) why = "The two passwords are not the same. Write the same one twice.";
     if (why.empty() && !email.empty()) why = email_problem(email);
     if (!why.empty()) {
@@ -946,8 +994,9 @@ void OnlineScreens::forgot_step(const QString& name) {
     pending_.clear();
     Box* body = make_window("I Forgot My Password");
     account_head(body);
-    add_note(body, "Write your log-in name and the e-mail address you gave when you made your account. If they "
-                   "belong together, the world sends a short code to that address.");
+    add_note(body,
+             "Write your log-in name and the e-mail address you gave when you made your account. If they "
+             "belong together, the world sends a short code to that address.");
     add_field(body, "name", "Log-in name", NAME_LONGEST, false, name.isEmpty() ? qs(reset_name_) : name);
     add_field(body, "email", "E-mail", EMAIL_MAX, false, qs(reset_email_));
     add_note(body, "No e-mail address given, or forgotten it too? Ask the keeper of this world.");
@@ -998,7 +1047,8 @@ void OnlineScreens::code_step() {
     chain({"code", "pass", "pass2"}, [this] { do_reset_do(); });
     Box* foot = footer_of(body);
     foot->add(K::button("Back", [this] { forgot_step(); }));
-    main_btn_ = K::accent_button("Set My New Password", [this] { do_reset_do(); }, 0, K::C_GREEN);
+    main_btn_ = K::accent_button(
+        "Set My New Password", [this] { do_reset_do(); }, 0, K::C_GREEN);
     foot->add(main_btn_);
 }
 
@@ -1008,7 +1058,8 @@ void OnlineScreens::do_reset_do() {
     std::string why = code_problem(field("code") ? ss(field("code")->text()) : "", &code);
     const std::string pass = field("pass") ? ss(field("pass")->text()) : "";
     const std::string pass2 = field("pass2") ? ss(field("pass2")->text()) : "";
-    if (why.empty() && QString::fromStdString(pass).size() < PASS_MIN) why = "The password must have 8 letters or more.";
+    if (why.empty() && QString::fromStdString(pass).size() < PASS_MIN)
+        why = "The password must have 8 letters or more.";
     if (why.empty() && pass != pass2) why = "The two passwords are not the same. Write the same one twice.";
     if (!why.empty()) {
         show_error(qs(why));
@@ -1086,7 +1137,8 @@ void OnlineScreens::choose_sex(bool female) {
                     names_grid_->add(row);
                 }
                 const std::string name(n);
-                KButton* b = K::small_button(qs(n), [this, name] { choose_name(name); }, 130);
+                KButton* b = K::small_button(
+                    qs(n), [this, name] { choose_name(name); }, 130);
                 name_btns_[name] = b;
                 row->add(b, 1);
             };
@@ -1190,8 +1242,9 @@ void OnlineScreens::lord_step() {
     name_btns_.clear();
     house_btns_.clear();
     region_btns_.clear();
-    add_note(body, "Pick a name, a house, a coat of arms and a shire. This is how the other players will know you "
-                   "- all of it chosen from the lists.");
+    add_note(body,
+             "Pick a name, a house, a coat of arms and a shire. This is how the other players will know you "
+             "- all of it chosen from the lists.");
     Box* cols = K::hbox(18);
     body->add(cols);
     const int list_h = 560;
@@ -1199,8 +1252,10 @@ void OnlineScreens::lord_step() {
     Box* c1 = K::vbox(6);
     c1->add(K::label("Your Name", 20, K::C_INK, "head"));
     Box* sex = K::hbox(6);
-    lord_btn_ = K::button("Lord", [this] { choose_sex(false); }, 130);
-    lady_btn_ = K::button("Lady", [this] { choose_sex(true); }, 130);
+    lord_btn_ = K::small_button(
+        "Lord", [this] { choose_sex(false); }, 130);
+    lady_btn_ = K::small_button(
+        "Lady", [this] { choose_sex(true); }, 130);
     sex->add(lord_btn_, 1);
     sex->add(lady_btn_, 1);
     c1->add(sex);
@@ -1242,12 +1297,16 @@ void OnlineScreens::lord_step() {
     region_btns_[""] = any;
     where->add(any);
     if (Game* g = K::game()) {
+        // The shires come from the packaged map, read here when no world has read it yet.
+        if (g->MAP.empty() && !g->setup().data_dir.empty())
+            g->_load_map(g->setup().data_dir / "data" / "regions.json");
         for (const char* code : {"ENG", "WLS", "SCT", "IRE", "MAN", "CHI"}) {
             std::vector<const Region*> rs;
             for (const auto& [id, r] : g->MAP)
                 if (r.country == code) rs.push_back(&r);
             if (rs.empty()) continue;
-            std::sort(rs.begin(), rs.end(), [](const Region* a, const Region* b) { return a->name < b->name; });
+            std::sort(rs.begin(), rs.end(),
+                      [](const Region* a, const Region* b) { return a->name < b->name; });
             where->add(K::label(qs(Defs::country_name(code)), 18, K::C_RED, "head"));
             for (const Region* r : rs) {
                 const std::string id = r->id;
@@ -1267,7 +1326,8 @@ void OnlineScreens::lord_step() {
     mark_lists();
     Box* foot = footer_of(body);
     foot->add(K::button("Back to the Title", [this] { Q_EMIT leave(); }));
-    main_btn_ = K::accent_button("Begin!", [this] { lord_go(); }, 220);
+    main_btn_ = K::accent_button(
+        "Begin!", [this] { lord_go(); }, 220);
     main_btn_->set_font_px(K::u(24));
     main_btn_->setObjectName("Begin");
     foot->add(main_btn_);
@@ -1351,7 +1411,8 @@ void say(QLabel* l, const QString& text, QColor col) {
 }
 
 // Runs act once with the first account answer of this kind while the window lives.
-void wait_answer(Online* net, QWidget* window, const std::string& kind, std::function<void(bool, std::string)> act) {
+void wait_answer(Online* net, QWidget* window, const std::string& kind,
+                 std::function<void(bool, std::string)> act) {
     if (!net || !window) return;
     auto done = std::make_shared<bool>(false);
     auto hs = std::make_shared<std::pair<std::uint64_t, std::uint64_t>>(0, 0);
@@ -1362,9 +1423,10 @@ void wait_answer(Online* net, QWidget* window, const std::string& kind, std::fun
         act(ok, m);
     };
     hs->first = net->account_changed.connect([fire](bool ok, const std::string& m) { fire(ok, m); });
-    hs->second = net->refused.connect([fire, kind](const std::string& what, const std::string&, const std::string& m) {
-        if (what == kind) fire(false, m);
-    });
+    hs->second =
+        net->refused.connect([fire, kind](const std::string& what, const std::string&, const std::string& m) {
+            if (what == kind) fire(false, m);
+        });
     Game* g = K::game();
     QObject::connect(window, &QObject::destroyed, [hs, g, net] {
         // The node may be gone with the world; it is reached only while the world still names it.
@@ -1388,9 +1450,10 @@ void leave_world(GameScreen* gs) {
 
 void logout_window(GameScreen* gs) {
     Window w = modal(gs, "Log Out?", 560);
-    w.body->add(K::wrap_label("You will go back to the gate of the world. Next time you will need your log-in name "
-                              "and password. Your lord and his lands stay as they are.",
-                              18, K::C_INK, 500));
+    w.body->add(
+        K::wrap_label("You will go back to the gate of the world. Next time you will need your log-in name "
+                      "and password. Your lord and his lands stay as they are.",
+                      18, K::C_INK, 500));
     QPointer<GameScreen> g(gs);
     QPointer<QWidget> root(w.root);
     w.footer->add(K::button("No", [g, root] { close_win(g, root); }));
@@ -1444,9 +1507,10 @@ void email_window(GameScreen* gs) {
     auto parts = std::make_shared<AccountParts>();
     Window w = modal(gs, "My E-mail", 600);
     w.root->setObjectName("EmailWindow");
-    w.body->add(K::wrap_label("If you give an e-mail address, you can get your account back by yourself when you "
-                              "forget your password: the world sends a short code to it.",
-                              17, K::C_INK2, 540));
+    w.body->add(
+        K::wrap_label("If you give an e-mail address, you can get your account back by yourself when you "
+                      "forget your password: the world sends a short code to it.",
+                      17, K::C_INK2, 540));
     w.body->add(K::wrap_label(OnlineScreens::EMAIL_NOTE, 17, K::C_INK2, 540));
     w.body->add(K::label("E-mail", 18, K::C_INK, "bold"));
     auto* mail = new QLineEdit;
@@ -1487,10 +1551,11 @@ void removal_window(GameScreen* gs) {
     auto parts = std::make_shared<AccountParts>();
     Window w = modal(gs, "Remove This Account?", 600);
     w.root->setObjectName("RemoveWindow");
-    w.body->add(K::wrap_label("This removes your account from the world for ever. Your lord, his castle, his lands, "
-                              "his soldiers and everything he has will be gone, and cannot be brought back - not "
-                              "even by whoever runs the world.",
-                              18, K::C_BAD, 540));
+    w.body->add(
+        K::wrap_label("This removes your account from the world for ever. Your lord, his castle, his lands, "
+                      "his soldiers and everything he has will be gone, and cannot be brought back - not "
+                      "even by whoever runs the world.",
+                      18, K::C_BAD, 540));
     w.body->add(K::wrap_label("To remove it, write the password of this account.", 17, K::C_INK2, 540));
     QLineEdit* pass = pass_field(w.body, "Password", *parts);
     show_toggle(w.body, parts);
@@ -1505,7 +1570,8 @@ void removal_window(GameScreen* gs) {
         if (pw.empty()) return say(parts->msg, "Write the password first.", K::C_BAD);
         say(parts->msg, "", K::C_BAD);
         Window c = modal(g, "Are You Sure?", 520);
-        c.body->add(K::wrap_label("Your lord and all he has will be gone for ever. Are you sure?", 18, K::C_BAD, 460));
+        c.body->add(K::wrap_label("Your lord and all he has will be gone for ever. Are you sure?", 18,
+                                  K::C_BAD, 460));
         QPointer<QWidget> croot(c.root);
         c.footer->add(K::button("No, Keep It", [g, croot] { close_win(g, croot); }));
         c.footer->add(K::accent_button("Yes, Remove It for Ever", [g, croot, root, parts, pw] {
@@ -1515,8 +1581,9 @@ void removal_window(GameScreen* gs) {
             say(parts->msg, "Sending ...", K::C_INK2);
             wait_answer(n, root, "delete", [parts](bool ok, const std::string& m) {
                 if (ok) {
-                    OnlineScreens::farewell = "Your account has been removed, and your lord with it. Thank you "
-                                              "for playing in this world.";
+                    OnlineScreens::farewell =
+                        "Your account has been removed, and your lord with it. Thank you "
+                        "for playing in this world.";
                     say(parts->msg, qs(OnlineScreens::farewell), K::C_GOOD);
                 } else {
                     say(parts->msg, !m.empty() ? qs(m) : QString(OnlineScreens::SAID_NO), K::C_BAD);
@@ -1547,8 +1614,9 @@ void OnlineScreens::account_window(GameScreen* gs) {
     row("World", trim(hello_text(h, "world")));
     row("Address", n ? n->address : "");
     row("Log-in name", n ? n->account_name : "");
-    w.body->add(K::wrap_label("Your log-in name is never shown to other players; they know you by your lord's name.",
-                              17, K::C_INK2, 500));
+    w.body->add(
+        K::wrap_label("Your log-in name is never shown to other players; they know you by your lord's name.",
+                      17, K::C_INK2, 500));
     w.body->add(K::rule());
     QPointer<GameScreen> g(gs);
     QPointer<QWidget> root(w.root);
@@ -1560,9 +1628,10 @@ void OnlineScreens::account_window(GameScreen* gs) {
         close_win(g, root);
         leave_world(g);
     }));
-    w.body->add(K::wrap_label("Leave the World takes you back to the title; your account and your lands stay. Log Out "
-                              "also makes the game forget your log-in on this device.",
-                              17, K::C_INK2, 500));
+    w.body->add(K::wrap_label(
+        "Leave the World takes you back to the title; your account and your lands stay. Log Out "
+        "also makes the game forget your log-in on this device.",
+        17, K::C_INK2, 500));
     w.footer->add(K::button("Close", [g, root] { close_win(g, root); }));
 }
 
