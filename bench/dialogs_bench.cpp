@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "battle/battle_record.h"
+#include "core/defs.h"
 #include "core/fields.h"
 #include "core/game.h"
 #include "fixtures/fixture_map.h"
@@ -14,6 +15,7 @@
 #include "ui/dialogs.h"
 #include "ui/game_screen.h"
 #include "ui/kit.h"
+#include "ui/widgets.h"
 
 using namespace zz;
 
@@ -214,6 +216,61 @@ void BM_OpenCarts(benchmark::State& st) {
     open_and_close(st, [](World& w) { Dlg::send_carts(w.gs.get(), w.seat); });
 }
 BENCHMARK(BM_OpenCarts)->Unit(benchmark::kMillisecond);
+
+// --- diplomacy ---------------------------------------------------------------------------------------
+
+// Forty letters from the lords, as the letters tab lists them.
+void forty_letters(World& w) {
+    Var& list = w.g.offers();
+    if (list.is_array() && list.size() >= 40) return;
+    list = Var::array();
+    int i = 0;
+    while (list.size() < 40)
+        for (std::string_view id : Defs::LORD_IDS) {
+            if (list.size() >= 40) break;
+            Var o = Var::object();
+            o["id"] = "bench" + std::to_string(i++);
+            o["from"] = std::string(id);
+            o["type"] = "greet";
+            o["t"] = w.g.clock;
+            o["needs_answer"] = i % 2 == 0;
+            o["exp"] = w.g.clock + 900;
+            o["text"] =
+                "Greetings from our house to yours. The roads are dry, the harvest good, and our herald "
+                "brings word of a fair to be held at the feast of St Michael. Come if you will.";
+            list.push_back(o);
+        }
+}
+
+void BM_OpenDiplomacy(benchmark::State& st) {
+    forty_letters(world());
+    open_and_close(st, [](World& w) { Dlg::diplomacy(w.gs.get(), "", "lords"); });
+}
+BENCHMARK(BM_OpenDiplomacy)->Unit(benchmark::kMillisecond);
+
+void BM_OpenDiplomacyLetters(benchmark::State& st) {
+    forty_letters(world());
+    open_and_close(st, [](World& w) { Dlg::diplomacy(w.gs.get(), "", "letters"); });
+}
+BENCHMARK(BM_OpenDiplomacyLetters)->Unit(benchmark::kMillisecond);
+
+// Redrawing the letters tab of an open window, as a letter answered or put away does.
+void BM_RefreshLetters(benchmark::State& st) {
+    World& w = world();
+    forty_letters(w);
+    Dlg::diplomacy(w.gs.get(), "", "letters");
+    QWidget* root = w.gs->windows().back();
+    KButton* tab = root->findChild<KButton*>("Tab_letters");
+    for (auto _ : st) {
+        tab->click();
+        // The old controls are freed at the frame's end; the new tab button stands in its place.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        tab = root->findChild<KButton*>("Tab_letters");
+    }
+    w.gs->close_all_modals();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+BENCHMARK(BM_RefreshLetters)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -25,6 +25,8 @@
 #include "core/defs.h"
 #include "core/game.h"
 #include "core/site_state.h"
+#include "sim/ai.h"
+#include "sim/letters.h"
 #include "sim/wilds.h"
 #include "three/figures_demo.h"
 #include "three/stage_demo.h"
@@ -437,6 +439,10 @@ void TestRunner::after_game_shown() {
         gs->map->center_on(at, zoom);
     }
     if (args_.has("dlg")) open_dialog(args_.get("dlg"), sel);
+    // A button of the open windows pressed by its name, to shoot what it shows.
+    if (args_.has("press"))
+        if (auto* b = main_->gs()->findChild<KButton*>(QString::fromStdString(args_.get("press"))))
+            b->click();
 }
 
 std::string TestRunner::first_site_of_region() const {
@@ -533,9 +539,21 @@ void TestRunner::open_dialog(const std::string& which, const std::string& sel) {
     };
     if (which == "welcome") {
         Dlg::welcome(gs);
-    } else if (which == "diplo") {
-        Dlg::diplomacy(gs, args_.get("fid"));
-    } else if (which == "guide") {
+    } else if (which == "diplo" || which == "diplomacy") {
+        Dlg::diplomacy(gs, args_.get("fid"), "lords");
+    } else if (which == "letters") {
+        // A few letters from the lords, as they would arrive, the window opened on the newest.
+        if (g.ai && g.ai->letters) {
+            for (std::string_view id : Defs::LORD_IDS) {
+                if (g.offers().is_array() && g.offers().size() >= 3) break;
+                g.ai->letters->pick_and_send(std::string(id));
+            }
+        }
+        std::string newest;
+        if (g.offers().is_array() && !g.offers().empty()) newest = g.offers().back().value("id", "");
+        std::printf("letters: %d\n", g.offers().is_array() ? int(g.offers().size()) : 0);
+        Dlg::diplomacy(gs, "", "letters", newest);
+    } else if (which == "guide" || which == "handbook") {
         Dlg::guide(gs, args_.has("topic") ? args_.get("topic") : "start");
     } else if (which == "castle") {
         gs->open_castle(QString::fromStdString(seat));
@@ -770,8 +788,9 @@ void TestRunner::frame() {
 void TestRunner::print_probes() const {
     if (!main_) return;
     // Where named controls stand in the window, for checks of the screenshot.
-    for (const char* name : {"RaiseBanner", "TopBar", "QuestPanel", "Ticker", "TitleColumn", "PlacePanel",
-                             "PanelTabs", "Row_keep", "DialogPanel"}) {
+    for (const char* name :
+         {"RaiseBanner", "TopBar", "QuestPanel", "Ticker", "TitleColumn", "PlacePanel", "PanelTabs",
+          "Row_keep", "DialogPanel", "LordsList", "LordPage", "LettersList", "HandbookScroll"}) {
         for (QWidget* w : main_->findChildren<QWidget*>(name)) {
             if (!w->isVisible()) continue;
             const QPoint at = w->mapTo(main_, QPoint(0, 0));

@@ -71,6 +71,12 @@ void Battle::setup(const BattleSetup& in, std::uint64_t seed) {
     rng.seed(seed);
     player_side = b.att == b.me ? 0 : 1;
     view_side = player_side;
+    if (b.replay) {
+        replay = true;
+        view_side = b.replay->side == "att" ? 0 : 1;
+        player_side = 2;
+        fate = b.replay->att_won ? 0 : 1;
+    }
     walls_lvl = std::clamp(b.walls, 0, 5);
     militia_n = std::max(0, b.militia);
     pits_lvl = walls_lvl > 0 ? std::clamp(b.pits, 0, 3) : 0;
@@ -86,6 +92,7 @@ void Battle::setup(const BattleSetup& in, std::uint64_t seed) {
     _build_castle();
     view_->_build_view(*this);
     _deploy();
+    if (replay) _fate_setup();
     view_->_after_deploy(*this);
     view_->_fit_camera(*this);
     view_->play_music("music_battle");

@@ -84,6 +84,12 @@ public:
     // Runs the battle to its end (at most `max_steps` steps of 1/30 s) and hands the result over.
     const BattleResult& run_headless(int max_steps = 40000);
 
+    // The player's ability buttons: "rally", "volley", "fire", "oil", "sally". A refusal (cooling
+    // down, after the end, not offered to the player's side) sounds "deny"; false then.
+    bool _use_ability(std::string_view key);
+    // Whether the ability is offered to the side the player commands.
+    bool ability_offered(std::string_view key) const;
+
     // The player's retreat and quick finish.
     void _retreat_all();
     void _skip();
@@ -106,8 +112,10 @@ public:
     // --- state read by views, tests and the scripted run mode ---
     BattleSetup b;
     int militia_n = 0;
-    int player_side = 0;
+    int player_side = 0; // 2 in a replay: nobody commands
     int view_side = 0;
+    bool replay = false;
+    int fate = 1; // in a replay, the side that must win
     bool siege = false;
     bool sea = false;
     int walls_lvl = 0, pits_lvl = 0, oil_lvl = 0;
@@ -142,6 +150,7 @@ public:
     std::vector<Vec2> threats;
     double _keep_t = 0.0;
     bool _pit_said = false;
+    double _oil_ai = 8.0;
     bool _dry_hit = false;
     std::string_view _hit_kind;
     std::map<std::string, double> _sfx_t;
@@ -216,6 +225,30 @@ public:
     void _update_towers(double dt);
     bool _check_pits(int si);
     void _fire_boulder(int si, Vec2 p);
+    void _pour_oil();
+    void _oil_watch(double dt);
+    Vec2 _enemy_centroid(int side) const;
+    void _fire_arrows();
+
+    // A replay's steering toward its recorded outcome: death quotas per unit kind, a planned
+    // length, damage scaled by how far each side's deaths lag or run ahead, blows that may not
+    // kill, forced deaths, and the replay's own end.
+    using KindCounts = std::map<std::string, int, std::less<>>;
+    std::array<KindCounts, 2> _fate_cap, _fate_dead;
+    std::array<int, 2> _fate_B{0, 0}, _fate_F{0, 0};
+    std::array<int, 2> _fate_left{0, 0};
+    double _fate_t0 = -1.0;
+    double _fate_T = 50.0;
+    double _fate_end_t = -1.0;
+    double _fate_nudge_t = 0.0;
+    void _fate_setup();
+    bool _fate_open(const Soldier& o) const;
+    double _fate_p(int side) const;
+    double _fate_q() const;
+    double _fate_scale(int side) const;
+    bool _fate_may_fall(const Soldier& t) const;
+    void _fate_nudge();
+    void _fate_check_end();
 
     void _check_end();
     void _keep_tick();

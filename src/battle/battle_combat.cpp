@@ -75,6 +75,10 @@ void Battle::_damage(int ti, double amount, double pierce, int by, Vec2 from) {
     if (!(t.standing() || t.state == ST_CLIMBING)) return;
     const double armour = t.armor * (1.0 - pierce);
     double d = std::max(0.25 * amount, amount - 0.7 * armour);
+    if (replay) {
+        if (_fate_t0 < 0.0) _fate_t0 = time;
+        d *= _fate_scale(t.side);
+    }
     const Soldier* a = by >= 0 ? &soldiers[by] : nullptr;
     if (t.on_wall) {
         const bool tower = t.perch == "tower";
@@ -94,11 +98,22 @@ void Battle::_damage(int ti, double amount, double pierce, int by, Vec2 from) {
             d *= tower ? 1.6 : 1.3;
     }
     if (a && a->rng > 0.0 && t.u() == "ram") d *= 0.25;
+    if (replay && t.hp - d <= 0.0 && !_fate_may_fall(t)) {
+        // Not yet: the figure is left badly hurt instead.
+        t.hp = std::max(1.0, std::min(t.hp, 0.3 * t.maxhp));
+        t.hit = 1.0;
+        if (!_dry_hit && rng.chance(0.2)) view_->_wound(*this, t, a ? a->pos : from, d, false);
+        return;
+    }
     t.hp -= d;
     t.hit = 1.0;
     const bool killed = t.hp <= 0.0;
     if (!_dry_hit) view_->_wound(*this, t, a ? a->pos : from, d, killed);
     if (!killed) return;
+    if (replay) {
+        ++_fate_dead[t.side][std::string(t.u())];
+        ++_fate_F[t.side];
+    }
     std::string key(a ? a->u() : std::string_view("shot"));
     key += '>';
     key += t.u();

@@ -25,6 +25,10 @@ void Battle::_rout_side(int side) {
 }
 
 void Battle::_check_end() {
+    if (replay) {
+        _fate_check_end();
+        return;
+    }
     for (int side = 0; side < 2; ++side) {
         const int alive = in_fight_count(soldiers, side);
         const double share = static_cast<double>(alive) / std::max(1, init_figs[side]);
@@ -69,6 +73,7 @@ void Battle::_keep_tick() {
 
 void Battle::_end(int w) {
     if (ended) return;
+    if (replay) w = fate;
     ended = true;
     winner = w;
     end_t = 3.2;
@@ -78,7 +83,8 @@ void Battle::_end(int w) {
 }
 
 void Battle::_retreat_all() {
-    if (ended) return;
+    // Only the player who commands the attack may pull it back.
+    if (ended || player_side != 0) return;
     _rout_side(0);
     _end(1);
 }
@@ -114,6 +120,7 @@ void Battle::_finish() {
     if (finished_done) return;
     finished_done = true;
     end_t = -1.0;
+    if (replay) winner = fate;
     BattleResult res;
     res.att_won = winner == 0;
     res.aleft = _left_units(0);
@@ -126,7 +133,7 @@ void Battle::_finish() {
 
 void Battle::_skip() {
     if (finished_done) return;
-    if (ended) {
+    if (ended || replay) {
         _finish();
         return;
     }
@@ -173,6 +180,7 @@ const BattleResult& Battle::run_headless(int max_steps) {
 }
 
 int Battle::_men_left(int side) const {
+    if (replay && ended) return _fate_left[side];
     double sum = 0.0;
     for (const Squad& sq : squads) {
         if (sq.side != side) continue;
@@ -181,6 +189,10 @@ int Battle::_men_left(int side) const {
             if (soldiers[m].in_fight()) ++n;
         sum += static_cast<double>(n) / std::max(1, sq.init) * sq.men;
     }
+    // A replay shows the defender's army alone, without the townsfolk who fought beside it.
+    const int army = b.dunits.total();
+    if (replay && side == 1 && militia_n > 0 && army > 0)
+        sum *= static_cast<double>(army) / (army + militia_n);
     return static_cast<int>(std::round(sum));
 }
 

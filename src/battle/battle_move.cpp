@@ -152,9 +152,9 @@ int Battle::_find_target(int si) {
     int foes = 0;
     for (int c : scratch_) {
         const Soldier& o = soldiers[c];
-        if (o.side != s.side && is_enemy_open(o, wall_man)) ++foes;
+        if (o.side != s.side && is_enemy_open(o, wall_man) && (!replay || _fate_open(o))) ++foes;
     }
-    if (foes < 2 && r < 12) {
+    if (foes < 2 && (r < 12 || replay)) {
         scratch_.clear();
         const int n = static_cast<int>(soldiers.size());
         for (int i = 0; i < n; ++i) {
@@ -172,6 +172,7 @@ int Battle::_find_target(int si) {
         if (s.rng <= 0.0 && siege && o.on_wall) score += 250000.0;
         if (s.is_cav() && o.cls == "rng") score *= 0.6;
         if (engine) score *= 2.0;
+        if (replay && !_fate_open(o)) score = score * 6.0 + 900000.0;
         if (best < 0 || score < best_score) {
             best = c;
             best_score = score;

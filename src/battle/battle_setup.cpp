@@ -39,4 +39,39 @@ BattleSetup BattleSetup::from(const BattleRecord& r, const BattleCtx& ctx) {
     return s;
 }
 
+ReplayPlan ReplayPlan::read(const Var& rec) {
+    ReplayPlan p;
+    if (!rec.is_object()) return p;
+    const auto text = [&](const char* k, std::string& out) {
+        const auto it = rec.find(k);
+        if (it != rec.end() && it->is_string()) out = it->get<std::string>();
+    };
+    std::string side;
+    text("side", side);
+    p.side = side == "att" ? "att" : "def";
+    if (const auto it = rec.find("att_won"); it != rec.end() && it->is_boolean()) p.att_won = it->get<bool>();
+    const auto a = rec.find("aleft"), d = rec.find("dleft");
+    if (a != rec.end() && d != rec.end() && a->is_object() && d->is_object()) {
+        Units al, dl;
+        load_value(al, *a);
+        load_value(dl, *d);
+        p.aleft = std::move(al);
+        p.dleft = std::move(dl);
+    }
+    text("text", p.text);
+    text("tally", p.tally);
+    return p;
+}
+
+BattleSetup BattleSetup::from_replay(const Var& rec) {
+    const Var none = Var::object();
+    const Var& v = rec.is_object() ? rec : none;
+    const BattleRecord r = from_var<BattleRecord>(v);
+    const auto c = v.find("ctx");
+    const BattleCtx ctx = c != v.end() && c->is_object() ? from_var<BattleCtx>(*c) : BattleCtx{};
+    BattleSetup s = from(r, ctx);
+    s.replay = ReplayPlan::read(v);
+    return s;
+}
+
 } // namespace zz

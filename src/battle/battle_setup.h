@@ -15,6 +15,18 @@
 
 namespace zz {
 
+// A stored battle report watched again: the outcome the fight is steered to. Read from the replay
+// record the reports make; anything missing or of the wrong type takes its default.
+struct ReplayPlan {
+    std::string side = "def"; // "att" or "def": the report's side, whose view the replay takes
+    bool att_won = false;     // the recorded winner
+    // The recorded survivors, both or neither (older reports have none).
+    std::optional<Units> aleft, dleft;
+    std::string text, tally; // for the report panel
+
+    static ReplayPlan read(const Var& rec);
+};
+
 struct BattleSetup {
     // The record.
     std::string id;
@@ -43,12 +55,18 @@ struct BattleSetup {
     std::array<std::vector<std::string>, 2> arms;
     bool def_free = false; // the defender is the free towns, who fight without a smithy bonus
 
+    // Set when a stored report is watched again: nobody commands and the fight is steered to the
+    // recorded outcome, which is never applied to the world.
+    std::optional<ReplayPlan> replay;
+
     // Figures of the larger side (MAX_FIGS of the battle); only load benchmarks raise it.
     int fig_cap = 170;
 
     // The record's and the context's fields, with the record's stored tiers when it has them; the
     // world's other answers are left for the caller to fill.
     static BattleSetup from(const BattleRecord& r, const BattleCtx& ctx);
+    // A replay record: its battle, its stored context (none: an open-field fight) and its plan.
+    static BattleSetup from_replay(const Var& rec);
 };
 
 } // namespace zz

@@ -81,6 +81,7 @@ void Battle::_step(double dt) {
         }
     }
     if (siege) _update_towers(dt);
+    _oil_watch(dt);
     _update_projectiles(dt);
     _update_effects(dt);
     if (!ended) _check_end();

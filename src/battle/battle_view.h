@@ -27,6 +27,8 @@ public:
     virtual void _fit_camera(Battle&) {}
     // Shows the wound of figure t struck from src (infinite when there is no origin).
     virtual void _wound(Battle&, const Soldier& t, Vec2 src, double dmg, bool killed) {}
+    // The squad cards of the player's side show their figures anew (after an ability).
+    virtual void _refresh_cards(Battle&) {}
     // A large message over the field for that many seconds.
     virtual void _say(Battle&, std::string_view text, double seconds) {}
     // One take of a sound at a volume offset in dB, with a random pitch change within `pitch_var`.

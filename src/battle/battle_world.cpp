@@ -1,11 +1,15 @@
 #include "battle/battle_world.h"
 
 #include "core/game.h"
+#include "core/hash.h"
 
 namespace zz {
 
-BattleSetup battle_setup(Game& g, const BattleRecord& r) {
-    BattleSetup s = BattleSetup::from(r, g.battle_ctx(r));
+namespace {
+
+// The world's answers for both sides: tiers when the record stores none, smithy bonuses,
+// colours, names and arms.
+void fill_from_world(Game& g, const BattleRecord& r, BattleSetup& s) {
     s.me = g.me;
     const bool stored = r.tiers && (!r.tiers->a.empty() || !r.tiers->d.empty());
     for (int side = 0; side < 2; ++side) {
@@ -23,7 +27,39 @@ BattleSetup battle_setup(Game& g, const BattleRecord& r) {
     }
     const auto d = g.F.find(r.def);
     s.def_free = d != g.F.end() && d->second.kind == "free";
+}
+
+} // namespace
+
+BattleSetup battle_setup(Game& g, const BattleRecord& r) {
+    BattleSetup s = BattleSetup::from(r, g.battle_ctx(r));
+    fill_from_world(g, r, s);
     return s;
+}
+
+BattleSetup replay_setup(Game& g, const Var& rec) {
+    const Var none = Var::object();
+    const Var& v = rec.is_object() ? rec : none;
+    const BattleRecord r = from_var<BattleRecord>(v);
+    const auto c = v.find("ctx");
+    const BattleCtx ctx = c != v.end() && c->is_object() ? from_var<BattleCtx>(*c) : g.battle_ctx(r);
+    BattleSetup s = BattleSetup::from(r, ctx);
+    s.replay = ReplayPlan::read(v);
+    fill_from_world(g, r, s);
+    return s;
+}
+
+std::uint64_t replay_seed(const Var& rec) {
+    std::string id;
+    if (rec.is_object())
+        if (const auto it = rec.find("id"); it != rec.end() && it->is_string()) id = it->get<std::string>();
+    return text_hash(id);
+}
+
+BattleResult watch_headless(Game& g, const Var& rec, std::uint64_t seed) {
+    Battle battle;
+    battle.setup(replay_setup(g, rec), seed);
+    return battle.run_headless();
 }
 
 void hand_quick_finish_to(Battle& battle, Game& g, const BattleRecord& r) {

@@ -16,6 +16,15 @@ class Game;
 // the factions' present ones), smithy bonuses, colours, arms and shown names.
 BattleSetup battle_setup(Game& g, const BattleRecord& r);
 
+// The set-up of a stored battle report watched again (a replay record made by `report_battle`):
+// its stored context (the place's present one when an older report has none), its stored tiers
+// and its plan, with today's colours and names.
+BattleSetup replay_setup(Game& g, const Var& rec);
+// The seed a replay record is watched with: the same report always gives the same battle.
+std::uint64_t replay_seed(const Var& rec);
+// Watches a replay record headless to its end; nothing reaches the world.
+BattleResult watch_headless(Game& g, const Var& rec, std::uint64_t seed);
+
 // Lets the battle's quick finish decide the rest through the world's automatic battle.
 void hand_quick_finish_to(Battle& battle, Game& g, const BattleRecord& r);
 

@@ -14,6 +14,7 @@
 #include "sim/wilds.h"
 #include "ui/dlg_util.h"
 #include "ui/game_screen.h"
+#include "ui/guide.h"
 #include "ui/icon_rect.h"
 #include "ui/panel_actions.h"
 #include "ui/shield_rect.h"
@@ -177,9 +178,8 @@ void Dialogs::_panel_actions(GameScreen* gs, PanelActions& a) {
     };
 }
 
-// --- windows whose rules are still to come ---------------------------------------------------------
-
-void Dialogs::diplomacy(GameScreen*, const std::string&) {}
-void Dialogs::guide(GameScreen*, const std::string&) {}
+void Dialogs::guide(GameScreen* gs, const std::string& topic) {
+    Guide::open(gs, topic);
+}
 
 } // namespace zz

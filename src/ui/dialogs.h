@@ -156,8 +156,19 @@ public:
     static int _gather_most(int free, int needed);
     static void camp_demand(GameScreen* gs, const Var& d);
 
-    // --- windows of rules still to come ------------------------------------------------------------
-    static void diplomacy(GameScreen* gs, const std::string& fid);
+    // --- diplomacy ----------------------------------------------------------------------------------
+    // The window of the computer lords: on the lord fid when it names one, else on the tab asked
+    // for, else on the letters when any wait and on the lords when none do. A letter id opens the
+    // letters with that letter first.
+    static void diplomacy(GameScreen* gs, const std::string& fid, const std::string& tab = "",
+                          const std::string& letter = "");
+    // The living computer lords as the lords tab lists them: by the relation (vassal, alliance, war,
+    // truce, peace, any other), then by their opinion of the current lord, highest first.
+    static std::vector<std::string> _lord_order(const Game& g);
+    // Whether a lord's house, ruler or relation holds the search, in any case (empty holds all).
+    static bool _lord_matches(const Game& g, const std::string& fid, const QString& search);
+
+    // --- the handbook --------------------------------------------------------------------------------
     static void guide(GameScreen* gs, const std::string& topic);
 };
 

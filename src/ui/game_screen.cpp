@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPauseAnimation>
 #include <QProgressBar>
@@ -98,8 +99,16 @@ GameScreen::GameScreen(Game& game, QWidget* parent) : QWidget(parent), game_(gam
 
     // 4. The world's signals, each handle kept to be let go when the screen is freed.
     listen(game_.changed, [this] { _refresh(); });
-    listen(game_.toast,
-           [this](const std::string& text, const std::string& kind) { show_toast(qs(text), qs(kind)); });
+    listen(game_.toast, [this](const std::string& text, const std::string& kind) {
+        show_toast(qs(text), qs(kind));
+        // A new letter's toast opens the letters on that letter when pressed.
+        const Var& offers = game_.offers();
+        if (kind != "diplo" || text.rfind("A letter from ", 0) != 0 || !offers.is_array() || offers.empty())
+            return;
+        const auto cards = toasts->findChildren<QWidget*>("Toast", Qt::FindDirectChildrenOnly);
+        if (!cards.isEmpty() && offers.back().is_object())
+            cards.back()->setProperty("letter", qs(offers.back().value("id", "")));
+    });
     listen(game_.log_added, [this](const ChronEntry&) { _refresh_ticker(); });
     listen(game_.battle_ready, [this](const Var&) { check_pending(); });
     listen(game_.offers_changed, [this] { _refresh_letters(); });
@@ -224,10 +233,23 @@ bool GameScreen::eventFilter(QObject* o, QEvent* e) {
     case QEvent::TouchBegin:
         ++press_seq_;
         last_touch_ms_ = now_ms();
+        if (e->type() == QEvent::MouseButtonPress && isVisible() && windows().empty())
+            if (const std::string letter =
+                    _letter_toast_at(static_cast<QMouseEvent*>(e)->globalPosition().toPoint());
+                !letter.empty()) {
+                _letter_press = press_seq_;
+                Dlg::diplomacy(this, "", "letters", letter);
+                return true;
+            }
         break;
     case QEvent::MouseButtonRelease:
     case QEvent::TouchEnd: {
         last_touch_ms_ = now_ms();
+        // The release of a press that opened a letter belongs to nothing beneath.
+        if (_letter_press == press_seq_ && e->type() == QEvent::MouseButtonRelease) {
+            _letter_press = -1;
+            return true;
+        }
         // A release over a notice whose press came before the notice was shown is no click of it.
         for (auto* w = qobject_cast<QWidget*>(o); w; w = w->parentWidget())
             if (const QVariant seen = w->property(NOTICE_SEQ);
@@ -243,6 +265,17 @@ bool GameScreen::eventFilter(QObject* o, QEvent* e) {
             if (self) self->_update_modal_mask();
         });
     return QWidget::eventFilter(o, e);
+}
+
+std::string GameScreen::_letter_toast_at(const QPoint& global) const {
+    if (!toasts) return "";
+    for (QWidget* card : toasts->findChildren<QWidget*>("Toast", Qt::FindDirectChildrenOnly)) {
+        if (closing(card) || card->isHidden()) continue;
+        const QString id = card->property("letter").toString();
+        if (id.isEmpty()) continue;
+        if (QRect(card->mapToGlobal(QPoint(0, 0)), card->size()).contains(global)) return id.toStdString();
+    }
+    return "";
 }
 
 void GameScreen::_update_modal_mask() {

@@ -172,6 +172,9 @@ private:
     void _update_modal_mask();
     void _stale_pass();
     void _open_held_notices();
+    // The letter of the new-letter toast under a point of the screen; "" for none.
+    std::string _letter_toast_at(const QPoint& global) const;
+    long long _letter_press = -1;
     bool _notice_calm() const;
     template <class Sig, class Fn> void listen(Sig& sig, Fn fn);
 

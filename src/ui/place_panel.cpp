@@ -20,6 +20,7 @@
 #include "ui/custom_draw.h"
 #include "ui/dialogs.h"
 #include "ui/game_screen.h"
+#include "ui/guide.h"
 #include "ui/icon_rect.h"
 #include "ui/kit.h"
 #include "ui/panel_text.h"
@@ -419,12 +420,8 @@ void PlacePanel::_header(const std::vector<std::string>& arms, const QString& ti
 }
 
 void PlacePanel::_end_buttons(zz::Box* row, const std::string& topic) {
-    KButton* info = K::small_button("?", [this, topic] {
-        if (actions.guide) actions.guide(topic);
-    });
+    KButton* info = Guide::info_button(gs, topic);
     info->setObjectName("InfoButton");
-    info->setFixedSize(K::u(30), K::u(30));
-    info->setToolTip("Open the handbook");
     row->add(info);
     row->box()->setAlignment(info, Qt::AlignTop);
     KButton* close = K::small_button("X", [this] {

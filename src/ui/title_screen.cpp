@@ -21,6 +21,7 @@
 #include "core/game.h"
 #include "media/audio.h"
 #include "ui/credits.h"
+#include "ui/guide.h"
 #include "ui/kit.h"
 #include "ui/shield_rect.h"
 
@@ -275,6 +276,11 @@ TitleScreen::TitleScreen(Game& game, QWidget* parent) : QWidget(parent), game_(g
     column_->add(menu_);
 
     _build_menu();
+    // The handbook, at the top right, out of the menu's way.
+    guide_btn_ = Guide::info_button(Guide::host_on(this, &game_), "start", 44);
+    guide_btn_->setParent(this);
+    guide_btn_->setObjectName("TitleHandbook");
+    guide_btn_->setToolTip("The Lord's Handbook: how everything works, and your first steps");
     place_column();
 
     frame_timer_ = startTimer(1000 / FPS);
@@ -295,6 +301,7 @@ void TitleScreen::place_column() {
     column_->adjustSize();
     const int top = std::max(K::u(12), std::min(K::u(70 * f), height() - column_->height() - K::u(12)));
     column_->move(K::u(90 * std::clamp(width() / (1500.0 * K::scale()), 0.4, 1.0)), top);
+    if (guide_btn_) guide_btn_->move(width() - guide_btn_->width() - K::u(20), K::u(20));
 }
 
 double TitleScreen::now() const {

@@ -123,6 +123,7 @@ private:
     OutlineText* title1_ = nullptr;
     OutlineText* title2_ = nullptr;
     QWidget* gap_ = nullptr;
+    QWidget* guide_btn_ = nullptr;
     QElapsedTimer clock_;
     int frame_timer_ = 0;
     void timerEvent(QTimerEvent*) override;

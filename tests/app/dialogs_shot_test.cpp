@@ -1,6 +1,6 @@
 // Windows on the game screen through the scripted run mode: the march window, the battle result,
-// the report of time away, the order windows and those of the wilds lie whole inside a 1280 by
-// 720 window and are drawn.
+// the report of time away, the order windows, those of the wilds, the diplomacy window, its letters
+// and the handbook lie whole inside a 1280 by 720 window and are drawn.
 #include <cstdio>
 #include <map>
 #include <unistd.h>
@@ -55,4 +55,20 @@ TEST_P(DialogShots, TheWindowLiesInsideTheScreenOnParchment) {
 
 INSTANTIATE_TEST_SUITE_P(Windows, DialogShots,
                          ::testing::Values("march", "result", "report", "carts", "claim", "found",
-                                           "intercept", "gather", "demand"));
+                                           "intercept", "gather", "demand", "diplomacy", "letters",
+                                           "handbook"));
+
+// The windows with scroll areas of their own fit the smallest and the largest screens, their
+// areas inside the window.
+TEST(DialogShots, DiplomacyAndHandbookFitEveryScreen) {
+    for (const char* size : {"1024x600", "2560x1440"})
+        for (const auto& [dlg, area] :
+             {std::pair{"diplomacy", "LordPage"}, std::pair{"handbook", "HandbookScroll"}}) {
+            const DialogShot s = shoot(dlg, size);
+            ASSERT_FALSE(s.img.isNull()) << s.out.toStdString();
+            ASSERT_TRUE(s.widgets.count("DialogPanel") && s.widgets.count(area)) << dlg << " " << size;
+            const QRect panel = s.widgets.at("DialogPanel");
+            EXPECT_TRUE(QRect(QPoint(0, 0), s.img.size()).contains(panel)) << dlg << " " << size;
+            EXPECT_TRUE(panel.contains(s.widgets.at(area))) << dlg << " " << size;
+        }
+}

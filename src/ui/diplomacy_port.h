@@ -1,0 +1,209 @@
+#pragma once
+// The diplomacy window's one door to the dealings with the computer lords, the answers to their
+// letters and the player's own letters. Every dealing goes out through the table of orders by its
+// name, so that it is offered to the online client like any other order. A dealing whose order is
+// not built yet stands disabled in the window with a plain reason; pointing this file at the real
+// orders and checks is all the window needs when they are.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/game.h"
+#include "core/goods.h"
+#include "core/orders.h"
+#include "core/var.h"
+#include "sim/ai.h"
+
+namespace zz::diplo {
+
+// The reason shown on whatever cannot be done through the window yet.
+inline constexpr std::string_view NOT_YET = "Your envoys cannot carry this yet.";
+
+// What a dealing or a letter of the player brought back: the lord's answer and whether it was
+// welcome; `later` when the answer is only that a reply will come by letter.
+struct Said {
+    bool ok = false;
+    std::string text;
+    bool later = false;
+};
+
+// Whether a dealing can be asked for now, and why not.
+struct Can {
+    bool ok = false;
+    std::string why;
+};
+
+// One answer on a letter's menu.
+struct Choice {
+    std::string id;
+    std::string text;
+    std::string tip;
+    bool ok = false;
+    Goods cost;
+};
+
+// One of the tones the player writes to a lord in.
+struct Tone {
+    std::string_view id;
+    std::string_view label;
+    std::string_view tip;
+};
+
+inline constexpr Tone TONES[] = {
+    {"greet", "Send greetings", "A courteous letter. It costs nothing and keeps you in his thoughts."},
+    {"flatter", "Flatter", "Praise his house and his deeds. Vain lords love it; shrewd ones see through it."},
+    {"news", "Ask the news", "He may tell you what he has heard - true or not."},
+    {"advice", "Ask his advice", "Lords like to be asked. He may warn you of a danger."},
+    {"thanks", "Thank him", "Thank him for a gift, a favour or his friendship."},
+    {"boast", "Boast of your deeds", "Tell him of your victories. The bold admire it; the jealous do not."},
+    {"joke", "Send a joke", "A jest may warm a cheerful lord - or offend a proud one."},
+    {"wager", "Propose a wager", "Stake gold on a coming fight or harvest. He may take it, or laugh."},
+    {"outlaws", "Ask help against outlaws", "Ask him to ride against the outlaw camps near your lands."},
+    {"favour", "Call in a favour", "He owes you: ask for gold, goods or men in return."},
+    {"sorry", "Apologise", "Make amends for a wrong. Pride may stop him from accepting."},
+    {"threat", "Threaten him", "Warn him off. The weak may bend; the strong will not forget it."},
+    {"accuse", "Call him a liar", "Tell him you caught him in a lie. Right or wrong, he will not like it."},
+    {"insult", "Insult", "Words that wound. Expect the same back, or worse."},
+};
+
+// Whether the order of that name is built and can be run.
+inline bool built(std::string_view order) {
+    const OrderDef* d = find_order(order);
+    return d && d->run;
+}
+
+// An order's return as the window reads it: {ok, text, later}, or a refusal text ("" is success).
+inline Said said_of(const OrderRun& r) {
+    if (!r.ran) return {false, r.err.empty() ? std::string("That cannot be done.") : r.err, false};
+    const Var& v = r.ret;
+    if (v.is_object()) {
+        Said s;
+        s.ok = v.contains("ok") && v["ok"].is_boolean() && v["ok"].get<bool>();
+        if (v.contains("text") && v["text"].is_string()) s.text = v["text"].get<std::string>();
+        s.later = v.contains("later") && v["later"].is_boolean() && v["later"].get<bool>();
+        return s;
+    }
+    if (v.is_string()) {
+        const std::string t = v.get<std::string>();
+        return {t.empty(), t, false};
+    }
+    return {true, "", false};
+}
+
+inline Said run(Game& g, std::string_view order, const Var& args) {
+    if (!built(order)) return {false, std::string(NOT_YET), false};
+    return said_of(run_order(g, order, args));
+}
+
+// --- the dealings ---------------------------------------------------------------------------------
+// The dealings by the name of their order: gift, propose_truce, propose_alliance, propose_trade,
+// demand_tribute, demand_vassal, annex, declare_war.
+inline Can can(const Game&, std::string_view dealing) {
+    // War is declared by the computer lords' own order until the dealings are on the table.
+    if (dealing == "declare_war" || built(dealing)) return {true, ""};
+    return {false, std::string(NOT_YET)};
+}
+
+inline Said gift(Game& g, const std::string& fid, int gold) {
+    return run(g, "gift", Var::array({fid, gold}));
+}
+inline Said propose_truce(Game& g, const std::string& fid) {
+    return run(g, "propose_truce", Var::array({fid}));
+}
+inline Said propose_alliance(Game& g, const std::string& fid) {
+    return run(g, "propose_alliance", Var::array({fid}));
+}
+inline Said demand_tribute(Game& g, const std::string& fid) {
+    return run(g, "demand_tribute", Var::array({fid}));
+}
+inline Said demand_vassal(Game& g, const std::string& fid) {
+    return run(g, "demand_vassal", Var::array({fid}));
+}
+inline Said annex(Game& g, const std::string& fid) {
+    return run(g, "annex", Var::array({fid}));
+}
+inline Said propose_trade(Game& g, const std::string& fid, const Var& given, const Var& asked) {
+    return run(g, "propose_trade", Var::array({fid, given, asked}));
+}
+inline Said declare_war(Game& g, const std::string& fid) {
+    if (built("declare_war")) return run(g, "declare_war", Var::array({fid}));
+    if (!g.ai) return {false, "That cannot be done.", false};
+    const Var r = g.ai->declare_war(fid);
+    return said_of({true, r, ""});
+}
+
+// The lords' own checks, read through the lords' object once it offers them.
+template <class Lords> bool lords_can_annex(const Lords& ai, const std::string& fid, bool& known) {
+    if constexpr (requires { ai.can_annex(fid); }) {
+        known = true;
+        return ai.can_annex(fid);
+    } else {
+        known = false;
+        return false;
+    }
+}
+template <class Lords>
+std::optional<double> lords_trade_eval(const Lords& ai, const std::string& fid, const Var& give,
+                                       const Var& get) {
+    if constexpr (requires { ai.trade_eval(fid, give, get); })
+        return ai.trade_eval(fid, give, get);
+    else
+        return std::nullopt;
+}
+
+// Whether a vassal may be absorbed now, by the lords' own rule.
+inline Can can_annex(const Game& g, const std::string& fid) {
+    if (const Can open = can(g, "annex"); !open.ok) return open;
+    bool known = false;
+    if (g.ai && lords_can_annex(*g.ai, fid, known)) return {true, ""};
+    if (!known) return {false, std::string(NOT_YET)};
+    return {false, ""};
+}
+
+// How the lord would take a trade: 1.4 and more eager, below 0.8 unwilling; none while the lords'
+// judgement of trades is not built.
+inline std::optional<double> trade_eval(const Game& g, const std::string& fid, const Var& give,
+                                        const Var& get) {
+    if (!g.ai) return std::nullopt;
+    return lords_trade_eval(*g.ai, fid, give, get);
+}
+
+// --- the player's letters -------------------------------------------------------------------------
+// Favours the lord owes the player; none are kept yet.
+inline int owes(const Game&, const std::string&) {
+    return 0;
+}
+// The gold staked on a wager.
+inline int wager_stake(const Game& g) {
+    return 50 * (g.P().rank + 1);
+}
+inline Can can_write(const Game&) {
+    if (built("write_letter")) return {true, ""};
+    return {false, std::string(NOT_YET)};
+}
+inline Said player_writes(Game& g, const std::string& fid, std::string_view tone,
+                          const std::string& about = "") {
+    Var args = Var::array({fid, std::string(tone)});
+    if (!about.empty()) args.push_back(about);
+    return run(g, "write_letter", args);
+}
+
+// --- answering the lords' letters -----------------------------------------------------------------
+// The answers on a letter's menu; while the letters' answers are not built, one answer that says so.
+inline std::vector<Choice> choices(const Game&, const Var&) {
+    if (built("answer_letter")) return {};
+    return {Choice{"", "Answer", std::string(NOT_YET), false, Goods{}}};
+}
+// The letters' answer: "" or the result to show; a refusal begins with "!".
+inline std::string answer(Game& g, const std::string& oid, const std::string& choice) {
+    if (!built("answer_letter")) return "!" + std::string(NOT_YET);
+    const OrderRun r = run_order(g, "answer_letter", Var::array({oid, choice}));
+    if (!r.ran) return "!" + r.err;
+    return r.ret.is_string() ? r.ret.get<std::string>() : std::string();
+}
+inline void dismiss_letter(Game& g, const std::string& oid) {
+    if (g.ai) g.ai->dismiss_letter(oid);
+}
+
+} // namespace zz::diplo
