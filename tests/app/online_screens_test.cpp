@@ -12,10 +12,15 @@
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "app/online_screens.h"
 #include "core/game.h"
 #include "net/online_fakes.h"
 #include "ui/kit.h"
+#include "ui/packaged_look.h"
 #include "ui/widgets.h"
 
 namespace zz {
@@ -106,6 +111,7 @@ TEST(OnlineChecks, RandomArmsKeepTheirColoursApart) {
 // The node on a stand-in connection, with the screens following it as the entry scene does.
 struct Flow : ::testing::Test {
     fs::path dir = fs::temp_directory_path() / ("zz_online_screens_" + std::to_string(::getpid()));
+    zz::testing::PackagedLook look; // the packaged fonts, as the game draws them
     Game g;
     std::unique_ptr<Online> o;
     test::Wire w;
@@ -132,6 +138,11 @@ struct Flow : ::testing::Test {
     }
     void type(const std::string& key, const QString& text) {
         ASSERT_NE(s->field(key), nullptr) << key;
+#if defined(__SANITIZE_ADDRESS__)
+        // A character the packaged font lacks ("@") fills the system font library's cache once,
+        // which it keeps for the life of the process.
+        __lsan::ScopedDisabler system_font_cache;
+#endif
         s->field(key)->setText(text);
     }
 };
