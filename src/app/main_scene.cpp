@@ -499,6 +499,9 @@ void Main::_on_net_state(const std::string& st) {
 void Main::_end_online() {
     _hide_lost();
     if (!net_) return;
+    // Screens still waiting to be freed let go of the node first.
+    for (OnlineScreens* o : findChildren<OnlineScreens*>())
+        o->detach();
     std::unique_ptr<Online> n = std::move(net_);
     n->state_changed.disconnect(net_state_conn_);
     if (n->state != "off") n->leave();
@@ -558,6 +561,8 @@ void Main::go_back() {
             }
             if (self->game_.running) self->_save_game();
             QCoreApplication::quit();
+        } else if (qobject_cast<OnlineScreens*>(s)) {
+            self->leave_online();
         } else if (has_signal(s, "back()")) {
             self->show_title();
         } else {

@@ -324,11 +324,17 @@ OnlineScreens::OnlineScreens(QWidget* parent) : QWidget(parent) {
 }
 
 OnlineScreens::~OnlineScreens() {
+    detach();
+}
+
+void OnlineScreens::detach() {
     if (net_) {
         net_->refused.disconnect(h_refused_);
         net_->reset_answer.disconnect(h_reset_);
         net_->waiting.disconnect(h_waiting_);
+        net_->rules_check = nullptr;
     }
+    net_ = nullptr;
 }
 
 OnlineScreens* OnlineScreens::setup(Online* node) {

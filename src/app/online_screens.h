@@ -71,6 +71,8 @@ public:
     ~OnlineScreens() override;
 
     OnlineScreens* setup(Online* node);
+    // Lets go of the node before it is freed: no signal of it is listened to any longer.
+    void detach();
     void show_state(const std::string& state);
 
     // --- class functions ----------------------------------------------------------------------
