@@ -24,7 +24,7 @@ MAY_INCLUDE = {
     "art": WORLD,
     "three": WORLD | {"art", "media"},
     "ui": WORLD | {"three", "art", "media"},
-    "app": WORLD | {"net", "media", "art", "three", "ui"},
+    "app": WORLD | {"net", "boot", "media", "art", "three", "ui"},
 }
 LAYERS = set(MAY_INCLUDE)
 QT_FREE = WORLD

@@ -12,12 +12,15 @@
 #include "app/map_reading.h"
 #include "app/server.h"
 #include "app/user_args.h"
+#include "boot/boot.h"
 #include "core/data_dir.h"
 #include "core/defs.h"
 #include "core/game.h"
 #include "core/log.h"
 #include "media/audio.h"
 #include "media/res.h"
+#include "net/update_sheet.h"
+#include "net/updater.h"
 #include "sim/phrase_book.h"
 #include "ui/kit.h"
 #include "ui/touch.h"
@@ -37,19 +40,25 @@ int main(int argc, char** argv) {
     const zz::UserArgs args = zz::UserArgs::from_main(argc, argv);
     if (args.has("server")) return zz::run_server(argc, argv);
 
-    const std::filesystem::path data = zz::DataDir::find(exe_dir(argv[0]));
+    QCoreApplication::setApplicationName("zizuze");
+    QCoreApplication::setApplicationVersion(
+        QString::fromUtf8(zz::Defs::VERSION.data(), int(zz::Defs::VERSION.size())));
+    const QString user = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(user);
+
+    // Before the rules, the map, the phrases and the sounds are read: an update pack kept in the
+    // updates folder may take the place of the packaged data.
+    const std::filesystem::path packaged = zz::DataDir::find(exe_dir(argv[0]));
+    const std::filesystem::path data =
+        zz::Boot::start(packaged, std::filesystem::path(user.toStdString()) / zz::update::DIR,
+                        args.has("installed"))
+            .root;
     // A runtime folder missing next to the program is named at start; the game then goes on
     // with what it has (a flat map without shaders/, the drawn fonts and icons, no sound).
     for (const auto& gone : zz::DataDir::missing(data))
         zz::log_line("data", gone.string() + " is missing: the game runs without the files it holds");
     zz::Res::set_root(data.string());
     zz::Phrases::set_root(data.string());
-
-    QCoreApplication::setApplicationName("zizuze");
-    QCoreApplication::setApplicationVersion(
-        QString::fromUtf8(zz::Defs::VERSION.data(), int(zz::Defs::VERSION.size())));
-    const QString user = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(user);
 
     zz::GameSetup setup;
     setup.data_dir = data;
@@ -64,6 +73,12 @@ int main(int argc, char** argv) {
     zz::Audio audio(&app);
     audio.attach(&game);
     zz::Main scene(game, args);
+    std::vector<std::string> given;
+    for (int i = 1; i < argc; ++i)
+        given.emplace_back(argv[i]);
+    zz::Updater updater(packaged, std::filesystem::path(user.toStdString()) / zz::update::DIR,
+                        zz::Boot::record(), given, &game);
+    scene.set_updater(&updater);
     if (!scene.start()) return 1;
     scene.show();
     return app.exec();

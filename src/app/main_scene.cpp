@@ -15,6 +15,7 @@
 
 #include "app/online_screens.h"
 #include "app/test_runner.h"
+#include "app/update_ui.h"
 #include "battle/battle_record.h"
 #include "battle/battle_world.h"
 #include "core/bounded.h"
@@ -24,6 +25,7 @@
 #include "media/audio.h"
 #include "net/online.h"
 #include "net/online_saved.h"
+#include "net/updater.h"
 #include "ui/battle3d.h"
 #include "ui/dialogs.h"
 #include "ui/game_screen.h"
@@ -258,8 +260,31 @@ void Main::show_title() {
     connect(t, &TitleScreen::play_online, this, [this] { play_online(); });
     _set_screen(t);
     _music("music_title");
-    // The updater's start-up steps run here once it is built.
+    _show_updates(t);
     _show_end_info();
+}
+
+void Main::_show_updates(TitleScreen* t) {
+    if (!updater_ || !updater_->active()) return;
+    UpdateUI::corner(t, updater_);
+    QPointer<Updater> u = updater_;
+    QPointer<TitleScreen> host = t;
+    t->show_newer = [u, host](const QString& title, const QString& text) {
+        if (!host) return;
+        UpdateUI::notice(host, title, text, "Update Game", [u, host] {
+            if (u && host) UpdateUI::window(host, u);
+        });
+    };
+    const std::string notice = updater_->boot_notice();
+    if (!notice.empty()) UpdateUI::notice(t, "The Update Was Put Aside", QString::fromStdString(notice));
+    if (title_seen_) return;
+    title_seen_ = true;
+    // A pack that got this far started well: its try count ends a moment after the title shows.
+    QPointer<Updater> up = updater_;
+    QTimer::singleShot(1500, this, [up] {
+        if (up) up->started_ok();
+    });
+    if (updater_->auto_on() && (!args_.has("test") || args_.has("update_check"))) updater_->check();
 }
 
 void Main::_show_end_info() {

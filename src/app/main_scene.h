@@ -23,6 +23,7 @@ class Game;
 class Online;
 class OnlineScreens;
 class TestRunner;
+class Updater;
 
 class Main : public QWidget {
     Q_OBJECT
@@ -59,6 +60,9 @@ public:
     const UserArgs& args() const { return args_; }
     Game& game() { return game_; }
     const Var& end_info() const { return _end_info; }
+    // The updater, made at start outside the world server; none in tests that make none.
+    void set_updater(Updater* up) { updater_ = up; }
+    Updater* updater() const { return updater_; }
 
     // --- application notifications -------------------------------------------------------------
     void _put_away();
@@ -74,6 +78,7 @@ private:
     void _set_screen(QWidget* n);
     void _begin(const Var& opts);
     void _show_end_info();
+    void _show_updates(class TitleScreen* t);
     void _after_battle(const Var& b, const Var& res, bool replay, bool was_paused);
     void _on_app_state(Qt::ApplicationState st);
     void _music(const std::string& track);
@@ -115,6 +120,8 @@ private:
     QTimer* frame_timer_ = nullptr;
     QTimer* refit_timer_ = nullptr;
     TestRunner* runner_ = nullptr;
+    Updater* updater_ = nullptr;
+    bool title_seen_ = false; // the title screen has shown once in this run
     QElapsedTimer frame_clock_;
 };
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -20,21 +21,26 @@
 
 #include "app/main_scene.h"
 #include "app/online_screens.h"
+#include "app/update_ui.h"
 #include "art/unit_art.h"
 #include "battle/battle_record.h"
+#include "battle/castle_grid.h"
 #include "core/defs.h"
 #include "core/game.h"
 #include "core/site_state.h"
+#include "net/updater.h"
 #include "sim/ai.h"
 #include "sim/letters.h"
 #include "sim/wilds.h"
 #include "three/figures_demo.h"
 #include "three/stage_demo.h"
 #include "three/town_demo.h"
+#include "ui/castle_view.h"
 #include "ui/dialogs.h"
 #include "ui/game_screen.h"
 #include "ui/kit.h"
 #include "ui/map_port.h"
+#include "ui/town_view.h"
 
 namespace zz {
 
@@ -92,6 +98,14 @@ void TestRunner::run(Main* m, const UserArgs& a) {
     out = args_.has("out") ? args_.get("out") : "/tmp/shot.png";
     mode_ = args_.get("test");
     if (mode_ == "title") {
+        if (args_.has("world")) {
+            // A realm in memory, so that the title shows its seat in 3D behind the menu.
+            Var opts = Var::object();
+            opts["name"] = "Corvellan";
+            opts["start"] = args_.has("start") ? args_.get("start") : "cornwall";
+            opts["nosave"] = true;
+            m->game().new_game(opts);
+        }
         m->show_title();
     } else if (mode_ == "newgame") {
         m->show_new();
@@ -112,8 +126,10 @@ void TestRunner::run(Main* m, const UserArgs& a) {
                 }
             });
         }
-    } else if (mode_ == "game") {
+    } else if (mode_ == "game" || mode_ == "townview" || mode_ == "castle") {
         build_game();
+    } else if (mode_ == "update") {
+        show_update_face();
     } else if (mode_ == "offline") {
         run_offline();
     } else if (mode_ == "online") {
@@ -242,6 +258,50 @@ void TestRunner::run(Main* m, const UserArgs& a) {
     }
 }
 
+void TestRunner::show_update_face() {
+    Updater* up = main_->updater();
+    if (!up) {
+        std::printf("update: no updater\n");
+        quit();
+        return;
+    }
+    // A folder of its own, so the picture touches no real update.
+    up->dir = std::filesystem::temp_directory_path() / "zz_update_face";
+    up->test_shipped = true;
+    up->test_no_quit = true;
+    const std::string face = args_.has("face") ? args_.get("face") : "offer";
+    up->offer =
+        Var{{"version", "1.9.3"},
+            {"code", 10903},
+            {"notes", Var::array({"The roads of the Welsh March are mended and carts go faster on them.",
+                                  "Sheriffs answer letters sooner.", "Fewer wolves in the Peak in winter."})},
+            {"size", 48200000},
+            {"file", "zizuze-1.9.3.pck"},
+            {"sha256", ""},
+            {"again", face == "again"}};
+    up->state = face == "again" || face == "back" ? "offer" : face;
+    if (face == "failed") up->why = "The download stopped half way. Try again when the internet is steadier.";
+    if (face == "error")
+        up->why = "The game's server did not answer. Is this device on the internet? Try again later.";
+    if (face == "fetching") up->test_progress(19500000);
+    if (face == "back" || args_.has("mounted")) {
+        up->boot.mounted = "1.9.3";
+        up->boot.installed = "1.9.2";
+    }
+    main_->show_title();
+    if (face == "back")
+        UpdateUI::confirm_back(main_->screen(), up);
+    else if (face == "notice")
+        UpdateUI::notice(main_->screen(), "The Update Was Put Aside", QString::fromStdString([&] {
+                             up->boot.note = "damaged";
+                             up->boot.was = "1.9.3";
+                             up->boot.mounted.clear();
+                             return up->boot_notice();
+                         }()));
+    else if (!args_.has("corner"))
+        UpdateUI::window(main_->screen(), up);
+}
+
 void TestRunner::shoot_town() {
     // A settlement's 3D model (with `castle`, its castle on the grid) from a new game's world,
     // its levels, plots and damage set from the arguments, shot offscreen.
@@ -362,6 +422,7 @@ void TestRunner::build_game() {
         if (int(0.3 * n) > 0) w.add("archer", int(0.3 * n));
         if (int(0.2 * n) > 0) w.add("knight", int(0.2 * n));
         g.S.at(seat).wounded = w;
+        g._mark_busy(seat);
     }
     if (args_.has("gold")) set_gold(std::max(0.0, real("gold", 0)));
     if (has_seat) {
@@ -419,7 +480,17 @@ void TestRunner::own_nearest(const std::string& seat) {
 }
 
 void TestRunner::after_game_shown() {
-    if (!main_ || !main_->gs()) return;
+    if (!main_) return;
+    if (!main_->gs()) {
+        // The game screen may come a few frames later (after the loading screen).
+        if (++gs_waits_ < 200) {
+            QPointer<TestRunner> self(this);
+            QTimer::singleShot(25, this, [self] {
+                if (self) self->after_game_shown();
+            });
+        }
+        return;
+    }
     Game& g = main_->game();
     GameScreen* gs = main_->gs();
     std::string sel = args_.has("sel") ? args_.get("sel") : scene_sel_;
@@ -443,6 +514,57 @@ void TestRunner::after_game_shown() {
     if (args_.has("press"))
         if (auto* b = main_->gs()->findChild<KButton*>(QString::fromStdString(args_.get("press"))))
             b->click();
+    if (mode_ == "townview" || mode_ == "castle") enter_views();
+}
+
+void TestRunner::enter_views() {
+    // The town screen, or the castle editor, of `sid` (the seat by default), as the player opens
+    // them; `hover=x,y` points at a spot of the town, `wall=c0,r,c1` drags a wall along a row of
+    // the editor's grid with `tool`, and `post` posts men automatically.
+    Game& g = main_->game();
+    GameScreen* gs = main_->gs();
+    const std::string sid = args_.has("sid") ? args_.get("sid") : g.P().seat;
+    const auto pair = [this](const std::string& key) {
+        const std::string v = args_.get(key);
+        const std::size_t c = v.find(',');
+        return QPointF(to_num(v.substr(0, c), 0), c == std::string::npos ? 0 : to_num(v.substr(c + 1), 0));
+    };
+    if (mode_ == "townview" || args_.has("fromtown")) gs->enter_town(QString::fromStdString(sid));
+    if (mode_ == "castle") {
+        gs->open_castle(QString::fromStdString(sid));
+        auto* cv = qobject_cast<CastleView*>(gs->castle_view);
+        if (!cv) return;
+        cv->step(0.016);
+        if (args_.has("tool")) cv->set_tool(args_.get("tool"));
+        if (args_.has("wall")) {
+            const std::string v = args_.get("wall");
+            int c0 = 0, r = 0, c1 = 0;
+            if (std::sscanf(v.c_str(), "%d,%d,%d", &c0, &r, &c1) == 3)
+                for (int c = c0; c <= c1; ++c)
+                    cv->_apply(Zizuze::idx(c, r), c == c0);
+        }
+        if (args_.has("post")) g.castle_reset(sid, false);
+        cv->step(0.016);
+        std::printf("castle %s: rebuilds %d, ground %d, figures %d, hint: %s\n", sid.c_str(), cv->rebuilds,
+                    cv->ground_paints, cv->figures, cv->hint_text.toStdString().c_str());
+        return;
+    }
+    auto* tv = qobject_cast<TownView*>(gs->town_view);
+    if (!tv) return;
+    for (int i = 0; i < 90; ++i)
+        tv->step(1.0 / 30);
+    if (args_.has("hover")) {
+        const QPointF p = pair("hover");
+        if (const auto pk = tv->_pick(p)) {
+            tv->_hover(p);
+            std::printf("pick: %s %d\n", pk->key.c_str(), pk->i);
+        } else {
+            std::printf("pick: nothing\n");
+        }
+    }
+    std::printf("townview %s: model %d, env %d, squads %d, folk %d of %d, jobs %d, shown %d, wounded %d\n",
+                sid.c_str(), tv->model_builds, tv->env_builds, tv->gar_builds, int(tv->folk.size()),
+                tv->_folk_target, int(tv->jobs.size()), int(tv->shown.size()), tv->wounded_shown);
 }
 
 std::string TestRunner::first_site_of_region() const {

@@ -36,9 +36,13 @@ public:
 
 private:
     void build_game();
+    // The update corner and version window in one face, from an updater set up for the picture.
+    void show_update_face();
     // The value `town`: a settlement's 3D model or castle, shot offscreen.
     void shoot_town();
     void after_game_shown();
+    void enter_views();
+    int gs_waits_ = 0;
     // The value of `dlg`: a window opened on the game screen.
     void open_dialog(const std::string& which, const std::string& sel);
     std::string second_of_region() const;

@@ -37,7 +37,8 @@ template <class C> static Fields<C> lord_view_fields() {
             field_in<C, &LordView::lies>("lies"),         field_in<C, &LordView::fibs>("fibs"),
             field_in<C, &LordView::lied>("lied"),         field_in<C, &LordView::caught_t>("caught_t"),
             field_in<C, &LordView::talk>("talk"),         field_in<C, &LordView::talk_t>("talk_t"),
-            field_in<C, &LordView::fam_t>("fam_t")};
+            field_in<C, &LordView::fam_t>("fam_t"),       field_in<C, &LordView::quiet_t>("quiet_t"),
+            field_in<C, &LordView::owes>("owes"),         field_in<C, &LordView::wrote_t>("wrote_t")};
 }
 
 const Fields<LordView>& LordView::fields() {

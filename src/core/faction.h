@@ -73,6 +73,9 @@ struct LordView {
     std::vector<TalkEntry> talk; // at most 8, oldest first
     double talk_t = 0.0;         // clock of the last exchange remembered
     double fam_t = 0.0;          // clock before which no news of a wedding or a birth comes
+    double quiet_t = 0.0;        // clock before which the lord writes no bold letters
+    int owes = 0;                // favours the lord owes the human, 0..2
+    double wrote_t = -9999.0;    // clock of the human's last letter to the lord
 
     static const Fields<LordView>& fields();
 };

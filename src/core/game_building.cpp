@@ -53,7 +53,7 @@ bool Game::_acts_on(const std::string& sid) const {
 }
 
 void Game::_mark_busy(const std::string& sid) {
-    if (multi) _busy.insert_or_assign(sid, true);
+    _busy.insert_or_assign(sid, true);
 }
 
 Var Game::_num_arg(double v) {

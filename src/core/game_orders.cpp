@@ -101,6 +101,19 @@ Var run_dismiss_letter(Game& g, const Var& a) {
     return Var();
 }
 
+// An answer to a lord's letter: "" or the offer's message when done, "!" and the reason when not.
+Var run_answer_letter(Game& g, const Var& a) {
+    if (!g.ai) return Var(std::string("!") + std::string(CANNOT));
+    return Var(g.ai->letters->answer(a[0].get<std::string>(), a[1].get<std::string>()));
+}
+
+// A letter the human writes to a lord: {"ok", "done", "text", "later"}.
+Var run_write_letter(Game& g, const Var& a) {
+    if (!g.ai) return Var{{"ok", false}, {"done", false}, {"text", std::string(CANNOT)}};
+    return g.ai->letters->player_writes(a[0].get<std::string>(), a[1].get<std::string>(),
+                                        a[2].get<std::string>());
+}
+
 // The human's dealings with a computer lord, each answering {"ok", "text"}; an order given
 // while no computer lords are in play does nothing.
 Var no_lords() {
@@ -183,8 +196,8 @@ const std::vector<OrderDef>& table() {
         custom("annex", W, {ArgKind::text}, &run_dealing<&AI::annex>),
         custom("declare_war", W, {ArgKind::text}, &run_dealing<&AI::declare_war>),
         custom("buy_allegiance", W, {ArgKind::text}, &run_dealing<&AI::buy_allegiance>),
-        named("write_letter", W),
-        named("answer_letter", W),
+        custom("write_letter", W, {ArgKind::text, ArgKind::text, ArgKind::text}, &run_write_letter),
+        custom("answer_letter", W, {ArgKind::text, ArgKind::text}, &run_answer_letter),
         built<&Game::declare_war_on>("declare_war_on", W),
         built<&Game::offer_peace_to>("offer_peace_to", W),
         built<&Game::answer_peace>("answer_peace", W),

@@ -219,10 +219,11 @@ void Game::_queues(double dt, const std::vector<std::string>* only) {
     } else {
         // Only settlements with work, in the order of a walk over every faction's settlements
         // (faction order, then each faction's own list), so completions come in the same order.
-        // Runs every frame: the owner is looked up once for a run of settlements of one lord (S
-        // holds them in map order, where neighbours mostly share one), each is sought in its
-        // lord's list from where the last one was found (the lists mostly keep that order too),
-        // and the list of jobs keeps its storage from frame to frame.
+        // Runs every frame, so only the settlements kept as busy are looked at, not the whole map:
+        // the owner is looked up once for a run of settlements of one lord, each is sought in its
+        // lord's list from where the last one was found, and the list of jobs keeps its storage
+        // from frame to frame. Each settlement has one place in its lord's list, so the sort gives
+        // the order of the walk whatever order they were found in.
         struct Job {
             std::ptrdiff_t faction, at;
             std::string sid;
@@ -234,8 +235,22 @@ void Game::_queues(double dt, const std::vector<std::string>* only) {
         std::ptrdiff_t faction = -1;
         const std::vector<std::string>* list = nullptr;
         std::size_t hint = 0;
-        for (const auto& [sid, st] : S) {
-            if (st.ruin || !has_work(st)) continue;
+        // The settlements that may have work: every one given work since the last full look, which
+        // a load or any change of the settlements asks for again. Those found without work leave it.
+        if (_busy_scan) {
+            _busy_scan = false;
+            for (const auto& [sid, st] : S)
+                if (has_work(st)) _busy.insert_or_assign(sid, true);
+        }
+        static thread_local std::vector<std::string> idle;
+        idle.clear();
+        for (const auto& [sid, on] : _busy) {
+            const auto it = S.find(sid);
+            if (it == S.end() || it->second.ruin || !has_work(it->second)) {
+                idle.push_back(sid);
+                continue;
+            }
+            const Settlement& st = it->second;
             if (!owner || st.owner != *owner) {
                 owner = &st.owner;
                 const auto f = F.find(st.owner);
@@ -259,6 +274,8 @@ void Game::_queues(double dt, const std::vector<std::string>* only) {
             j.at = std::ptrdiff_t(at);
             j.sid = sid;
         }
+        for (const auto& sid : idle)
+            _busy.erase(sid);
         const auto by_walk = [](const Job& a, const Job& b) {
             return std::tie(a.faction, a.at) < std::tie(b.faction, b.at);
         };

@@ -795,6 +795,37 @@ Var d_dismiss_letter(Gate& gt, const std::string&, const Var& a) {
     return by_void(gt, call(gt, "dismiss_letter", a));
 }
 
+// An answer to a letter: a refusal comes back marked with "!"; anything else is the deed done,
+// with the offer's message (often empty) as its answer.
+Var d_answer_letter(Gate& gt, const std::string&, const Var& a) {
+    ZZ_CHECK(gt._n_args(a, 2));
+    if (!gt._str(a[0])) return no("That letter has expired.");
+    if (!gt._str(a[1])) return no("That is not an answer to this letter.");
+    const Var r = call(gt, "answer_letter", a);
+    if (!r.is_string()) {
+        ++gt.crashed;
+        return no(WENT_WRONG);
+    }
+    const auto& s = r.get_ref<const std::string&>();
+    if (!s.empty() && s.front() == '!') return no(std::string_view(s).substr(1));
+    return yes(s);
+}
+
+// A letter of the human's own: a refusal comes back as one; a letter the lord took coldly is a
+// deed done, with the lord's answer.
+Var d_write_letter(Gate& gt, const std::string&, const Var& a) {
+    ZZ_CHECK(gt._n_args(a, 3));
+    ZZ_CHECK(gt._lord(a[0]));
+    if (!gt._str(a[1]) || !gt._str(a[2])) return no("You cannot write that.");
+    const Var r = call(gt, "write_letter", a);
+    if (!r.is_object() || !r.value("text", Var()).is_string()) {
+        ++gt.crashed;
+        return no(WENT_WRONG);
+    }
+    if (r.value("done", Var(false)) != true) return no(r.value("text", Var("")).get<std::string>());
+    return yes(r);
+}
+
 // --- the human's dealings with the computer lords -----------------------------------------------
 
 constexpr double MOST_GOLD = 1e9; // most gold one gift may name
@@ -929,6 +960,8 @@ const std::unordered_map<std::string_view, DeedHandler>& handlers() {
         {"pay_demand", &d_pay_demand},
         {"refuse_demand", &d_refuse_demand},
         {"dismiss_letter", &d_dismiss_letter},
+        {"answer_letter", &d_answer_letter},
+        {"write_letter", &d_write_letter},
         {"gift", &d_gift},
         {"propose_truce", &d_propose_truce},
         {"propose_alliance", &d_propose_alliance},

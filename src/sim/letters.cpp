@@ -207,9 +207,6 @@ void Letters::_drop_orphans() {
     if (dropped) g_.offers_changed.emit();
 }
 
-void Letters::_expire(bool) {}
-void Letters::_dues(double, bool) {}
-
 // --- events ---------------------------------------------------------------------------------------
 
 void Letters::note_event(const std::string& kind, const Var& data) {

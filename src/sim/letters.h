@@ -3,6 +3,7 @@
 // letter beat, the composing of letters and replies, and the post. Owned by the computer lords'
 // object. It keeps no saved state: temper and mood live on the faction records, the timers on the
 // profiles, a lord's letter state in its lord view and the letters in the human's letter list.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "core/game_signals.h"
+#include "core/goods.h"
 #include "core/var.h"
 
 namespace zz {
@@ -233,6 +235,63 @@ public:
     // Books a deferred deed for the lord; past DUE_KEPT the earliest booked is dropped.
     void _due(const std::string& fid, const Var& deed);
 
+    // --- answers ---------------------------------------------------------------------------------
+    // The five older offers, answered through the computer lords' offers.
+    static constexpr std::array<std::string_view, 5> OLD_ANSWERED{"trade", "alliance", "truce", "tribute",
+                                                                  "help"};
+    // The letters of state, answered here by their own tables.
+    static constexpr std::array<std::string_view, 12> STATE_KINDS{
+        "greeting", "praise", "taunt",  "warning",    "request", "border",
+        "vein",     "feast",  "threat", "tournament", "peace",   "sorry"};
+    // The menu of a letter: {"id", "text", "tip", "ok", "cost"} per answer in the table's order,
+    // and "why", a plain reason, on each answer that cannot be chosen now.
+    Var choices(const Var& o) const;
+    // Carries out an answer: "" (or the offer's message) when done, "!" and the reason when not.
+    std::string answer(const std::string& oid, const std::string& choice);
+    static int _goods_price(const Goods& goods);
+    int _vein_price(const Var& o) const;
+    static int _half(double a);
+    static int _quarter(double a);
+    // The position of the letter among the current human's letters, or -1.
+    int _find(const std::string& oid) const;
+    bool _war_chance(const std::string& fid, double base);
+    void _like(const std::string& fid, const std::string& why, double v, double decay = 2.0);
+    void _cheer(const std::string& fid, double dv);
+    void _pay_to(const std::string& fid, double gold);
+    double _take_from(const std::string& fid, double gold);
+    Goods _goods_to_player(const std::string& fid, const Goods& goods);
+    double _champion_chance() const;
+    std::string _sweep(double strength, bool thin = true);
+    // "lost", "won" or "owes".
+    std::string _wager(const std::string& fid, double stake);
+    void _send_rider(const std::string& fid, const Var& o);
+
+    // --- reply notes, follow-ups, deferred deeds ---------------------------------------------------
+    void _note(const std::string& fid, const Var& o, const std::string& key, const std::string& label,
+               bool pleased);
+    Var _put_note(const std::string& fid, const std::string& text, const std::string& label, bool pleased);
+    static Var _slim(const Var& d);
+    void _maybe_follow(const std::string& fid, const std::string& key, bool pleased, int turn);
+    void _follow(const std::string& fid, const Var& d);
+    void _do(const std::string& fid, const Var& d);
+    void _rider_back(const std::string& fid, const Var& d);
+
+    // --- letters the human writes -----------------------------------------------------------------
+    struct Tone {
+        std::string_view id, text, tip;
+    };
+    // The fourteen tones in the order of their buttons; "about" has no row.
+    static std::span<const Tone> TONES();
+    // The human writes to a lord: {"ok" (warmly taken), "done" (false only for a refusal), "text"
+    // (the reply, the refusal or the notice that the letter has gone), "later" (the reply comes
+    // later, if at all)}.
+    Var player_writes(const std::string& fid, const std::string& tone, const std::string& about = "");
+    int wager_stake() const;
+    static std::string _tone_label(std::string_view tone);
+    bool _recent_good(const std::string& fid, double within) const;
+    bool _has_grievance(const std::string& fid) const;
+    void _soften(const std::string& fid, double frac);
+
     // Overrides only a scripted test run sets.
     std::string force_reply;
     int force_lie = -1;
@@ -246,9 +305,9 @@ private:
     void _beat(double step, bool away);
     // Letters that wait for an answer from a writer that is no longer a living lord.
     void _drop_orphans();
-    // Hooks the beat calls for the work of the later letter areas (expiry and deferred deeds); they
-    // do nothing yet.
+    // Removes the expired letters of the current human, with the lords' displeasure.
     void _expire(bool away);
+    // Carries out the deferred deeds that have fallen due, for every lord.
     void _dues(double step, bool away);
     bool _living(const std::string& fid) const;
     bool _at_war_with_me(const std::string& fid) const;
@@ -258,6 +317,16 @@ private:
     // Makes room in a full letter list; false when there is none to make.
     bool _make_room();
     double _normal(double sd);
+    double _player_gold() const;
+    // What an answer set off: the answer key and whether the lord liked it.
+    struct Reaction {
+        std::string key;
+        bool pleased = true;
+    };
+    Reaction _answer_state(const std::string& fid, const Var& o, const std::string& a);
+    Reaction _answer_new(const std::string& fid, const Var& o, const std::string& a);
+    void _make_peace(const std::string& fid, double sum);
+    void _sell_vein(const std::string& fid, const Var& o);
 
     Game& g_;
     double acc_ = 0.0;
@@ -267,6 +336,8 @@ private:
     std::int64_t reply_variants_ = -1;
     // Whether the last filling left a placeholder without a value.
     mutable bool unfilled_ = false;
+    // The news a bought secret told, for the reply note of that answer.
+    std::string secret_fact_;
 };
 
 } // namespace zz

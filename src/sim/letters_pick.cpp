@@ -81,7 +81,7 @@ bool Letters::pick_and_send(const std::string& fid) {
     const double stage = g.stage();
     const bool away = g.away();
     const LordView& view = _peek(fid);
-    const bool bold = g.age() > Game::PLAYER_GRACE && stage > 0.1 && !away;
+    const bool bold = g.age() > Game::PLAYER_GRACE && stage > 0.1 && !away && g.clock >= view.quiet_t;
     std::string foe, friend_, beaten;
     for (const std::string_view idv : Defs::LORD_IDS) {
         const std::string id(idv);

@@ -14,6 +14,7 @@
 #include "core/orders.h"
 #include "core/var.h"
 #include "sim/ai.h"
+#include "sim/letters.h"
 
 namespace zz::diplo {
 
@@ -21,11 +22,13 @@ namespace zz::diplo {
 inline constexpr std::string_view NOT_YET = "Your envoys cannot carry this yet.";
 
 // What a dealing or a letter of the player brought back: the lord's answer and whether it was
-// welcome; `later` when the answer is only that a reply will come by letter.
+// welcome; `later` when the answer is only that a reply will come by letter; `done` false only
+// when nothing was done (a refusal), so a letter coldly received still reads as sent.
 struct Said {
     bool ok = false;
     std::string text;
     bool later = false;
+    bool done = true;
 };
 
 // Whether a dealing can be asked for now, and why not.
@@ -50,22 +53,13 @@ struct Tone {
     std::string_view tip;
 };
 
-inline constexpr Tone TONES[] = {
-    {"greet", "Send greetings", "A courteous letter. It costs nothing and keeps you in his thoughts."},
-    {"flatter", "Flatter", "Praise his house and his deeds. Vain lords love it; shrewd ones see through it."},
-    {"news", "Ask the news", "He may tell you what he has heard - true or not."},
-    {"advice", "Ask his advice", "Lords like to be asked. He may warn you of a danger."},
-    {"thanks", "Thank him", "Thank him for a gift, a favour or his friendship."},
-    {"boast", "Boast of your deeds", "Tell him of your victories. The bold admire it; the jealous do not."},
-    {"joke", "Send a joke", "A jest may warm a cheerful lord - or offend a proud one."},
-    {"wager", "Propose a wager", "Stake gold on a coming fight or harvest. He may take it, or laugh."},
-    {"outlaws", "Ask help against outlaws", "Ask him to ride against the outlaw camps near your lands."},
-    {"favour", "Call in a favour", "He owes you: ask for gold, goods or men in return."},
-    {"sorry", "Apologise", "Make amends for a wrong. Pride may stop him from accepting."},
-    {"threat", "Threaten him", "Warn him off. The weak may bend; the strong will not forget it."},
-    {"accuse", "Call him a liar", "Tell him you caught him in a lie. Right or wrong, he will not like it."},
-    {"insult", "Insult", "Words that wound. Expect the same back, or worse."},
-};
+// The tones in the order of their buttons, as the lords' letters define them.
+inline const std::vector<Tone> TONES = [] {
+    std::vector<Tone> out;
+    for (const Letters::Tone& t : Letters::TONES())
+        out.push_back({t.id, t.text, t.tip});
+    return out;
+}();
 
 // Whether the order of that name is built and can be run.
 inline bool built(std::string_view order) {
@@ -75,13 +69,14 @@ inline bool built(std::string_view order) {
 
 // An order's return as the window reads it: {ok, text, later}, or a refusal text ("" is success).
 inline Said said_of(const OrderRun& r) {
-    if (!r.ran) return {false, r.err.empty() ? std::string("That cannot be done.") : r.err, false};
+    if (!r.ran) return {false, r.err.empty() ? std::string("That cannot be done.") : r.err, false, false};
     const Var& v = r.ret;
     if (v.is_object()) {
         Said s;
         s.ok = v.contains("ok") && v["ok"].is_boolean() && v["ok"].get<bool>();
         if (v.contains("text") && v["text"].is_string()) s.text = v["text"].get<std::string>();
         s.later = v.contains("later") && v["later"].is_boolean() && v["later"].get<bool>();
+        s.done = !(v.contains("done") && v["done"].is_boolean()) || v["done"].get<bool>();
         return s;
     }
     if (v.is_string()) {
@@ -92,7 +87,7 @@ inline Said said_of(const OrderRun& r) {
 }
 
 inline Said run(Game& g, std::string_view order, const Var& args) {
-    if (!built(order)) return {false, std::string(NOT_YET), false};
+    if (!built(order)) return {false, std::string(NOT_YET), false, false};
     return said_of(run_order(g, order, args));
 }
 
@@ -170,13 +165,13 @@ inline std::optional<double> trade_eval(const Game& g, const std::string& fid, c
 }
 
 // --- the player's letters -------------------------------------------------------------------------
-// Favours the lord owes the player; none are kept yet.
-inline int owes(const Game&, const std::string&) {
-    return 0;
+// Favours the lord owes the player.
+inline int owes(const Game& g, const std::string& fid) {
+    return g.F.contains(fid) ? g.lv(fid).owes : 0;
 }
 // The gold staked on a wager.
 inline int wager_stake(const Game& g) {
-    return 50 * (g.P().rank + 1);
+    return g.ai && g.ai->letters ? g.ai->letters->wager_stake() : 0;
 }
 inline Can can_write(const Game&) {
     if (built("write_letter")) return {true, ""};
@@ -184,16 +179,33 @@ inline Can can_write(const Game&) {
 }
 inline Said player_writes(Game& g, const std::string& fid, std::string_view tone,
                           const std::string& about = "") {
-    Var args = Var::array({fid, std::string(tone)});
-    if (!about.empty()) args.push_back(about);
-    return run(g, "write_letter", args);
+    return run(g, "write_letter", Var::array({fid, std::string(tone), about}));
 }
 
 // --- answering the lords' letters -----------------------------------------------------------------
-// The answers on a letter's menu; while the letters' answers are not built, one answer that says so.
-inline std::vector<Choice> choices(const Game&, const Var&) {
-    if (built("answer_letter")) return {};
-    return {Choice{"", "Answer", std::string(NOT_YET), false, Goods{}}};
+// The answers on a letter's menu, from the letters' own menu; an answer that cannot be chosen
+// carries the reason why as its tip.
+inline std::vector<Choice> choices(const Game& g, const Var& o) {
+    if (!built("answer_letter") || !g.ai || !g.ai->letters)
+        return {Choice{"", "Answer", std::string(NOT_YET), false, Goods{}}};
+    std::vector<Choice> out;
+    const Var menu = g.ai->letters->choices(o);
+    if (!menu.is_array()) return out;
+    for (const Var& c : menu) {
+        if (!c.is_object()) continue;
+        auto text = [&](const char* k) {
+            return c.contains(k) && c[k].is_string() ? c[k].get<std::string>() : std::string();
+        };
+        Choice ch;
+        ch.id = text("id");
+        ch.text = text("text");
+        ch.ok = c.contains("ok") && c["ok"].is_boolean() && c["ok"].get<bool>();
+        const std::string why = text("why");
+        ch.tip = !ch.ok && !why.empty() ? why : text("tip");
+        if (c.contains("cost")) ch.cost = Goods::from_var(c["cost"]);
+        out.push_back(std::move(ch));
+    }
+    return out;
 }
 // The letters' answer: "" or the result to show; a refusal begins with "!".
 inline std::string answer(Game& g, const std::string& oid, const std::string& choice) {

@@ -230,7 +230,8 @@ std::function<void(const diplo::Said&)> sayer(const Ctx& c) {
     return [st, again](const diplo::Said& r) {
         st->reply = r.text;
         st->later = r.later;
-        K::play(r.ok ? "letter" : "deny");
+        // A letter coldly received was still sent: only a refusal sounds as one.
+        K::play(r.done ? "letter" : "deny");
         redraw(again);
     };
 }

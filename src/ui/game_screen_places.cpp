@@ -6,11 +6,13 @@
 
 #include "core/game.h"
 #include "sim/wilds.h"
+#include "ui/castle_view.h"
 #include "ui/dialogs.h"
 #include "ui/game_screen.h"
 #include "ui/kit.h"
 #include "ui/place_panel.h"
 #include "ui/touch.h"
+#include "ui/town_view.h"
 
 namespace zz {
 
@@ -19,33 +21,6 @@ namespace {
 QString qs(std::string_view s) {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
-
-// Stands where the 3D town and the castle editor will be: the settlement's name over a dark
-// backdrop; the bars and panels of the screen stay in front of it.
-class StandIn : public QWidget {
-public:
-    StandIn(const QString& title, QWidget* parent) : QWidget(parent), title_(title) {}
-    void set_title(const QString& t) {
-        title_ = t;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        QLinearGradient g(0, 0, 0, height());
-        g.setColorAt(0, QColor("#3b4a58"));
-        g.setColorAt(1, QColor("#2a2018"));
-        p.fillRect(rect(), g);
-        p.setPen(K::C_PARCH);
-        p.setFont(K::font_px("head", 40));
-        p.drawText(rect(), Qt::AlignCenter, title_);
-    }
-    void mousePressEvent(QMouseEvent*) override {}
-
-private:
-    QString title_;
-};
 
 } // namespace
 
@@ -82,16 +57,19 @@ bool GameScreen::in_town() const {
 void GameScreen::enter_town(const QString& sid_q) {
     const std::string sid = sid_q.toStdString();
     if (!game_.S.contains(sid)) return;
-    if (!town_view) {
-        town_view = new StandIn(qs(game_.place_name(sid)), this);
-        town_view->setObjectName("TownView");
-        town_view->stackUnder(top);
+    auto* tv = qobject_cast<TownView*>(town_view);
+    if (!tv) {
+        tv = new TownView(game_, this);
+        town_view = tv;
+        tv->stackUnder(top);
+        connect(tv, &TownView::plot_clicked, this, [this](const QString& s, const QString& k, int i) {
+            _on_plot_clicked(s.toStdString(), k.toStdString(), i);
+        });
     }
-    static_cast<StandIn*>(town_view)->set_title(qs(game_.place_name(sid)));
-    town_view->setProperty("sid", sid_q);
+    tv->setGeometry(rect());
+    tv->show();
+    tv->open(sid);
     town_sid_ = sid;
-    town_view->setGeometry(rect());
-    town_view->show();
     map->widget()->hide();
     map_btn->show();
     map_btn->raise();
@@ -115,16 +93,18 @@ void GameScreen::leave_town() {
 
 void GameScreen::open_castle(const QString& sid) {
     if (castle_view) castle_view->deleteLater();
-    auto* v = new StandIn(qs(game_.place_name(sid.toStdString())), this);
-    v->setObjectName("CastleView");
-    v->setProperty("sid", sid);
+    auto* v = new CastleView(game_, this);
     v->setGeometry(rect());
     v->stackUnder(modal_layer);
     castle_view = v;
-    KButton* done = K::accent_button(
-        "Done", [this] { close_castle(); }, 160);
-    done->setParent(v);
-    done->move(K::u(24), K::u(24));
+    connect(v, &CastleView::closed, this, [this] { close_castle(); });
+    v->open(sid.toStdString());
+    // The handbook's page on castles, at the editor's top right.
+    KButton* info = K::button(
+        "?", [this] { Dlg::guide(this, "castle"); }, K::u(40));
+    info->setParent(v);
+    info->setToolTip("Handbook: castles");
+    info->setGeometry(v->width() - K::u(64), K::u(78), K::u(40), K::u(40));
     _castle_hid = {
         {"map", map->widget()->isVisible()}, {"town", in_town()}, {"panel", place_panel->isVisible()}};
     v->show();

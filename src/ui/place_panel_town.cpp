@@ -256,7 +256,7 @@ void PlacePanel::_tab_town() {
             _building_row(sid, k, -1, k);
         _part("castle|" + qs(sid), [&] {
             KButton* castle = K::accent_button(
-                "Build the Zizuze & Post Troops...",
+                "Build the Zizuze && Post Troops...", // "&&" shows one ampersand, not a shortcut
                 [this, sid] {
                     if (gs) gs->open_castle(qs(sid));
                 },

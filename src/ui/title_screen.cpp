@@ -21,9 +21,12 @@
 #include "core/game.h"
 #include "media/audio.h"
 #include "ui/credits.h"
+#include "ui/gl_port.h"
 #include "ui/guide.h"
 #include "ui/kit.h"
 #include "ui/shield_rect.h"
+#include "ui/touch.h"
+#include "ui/town_view.h"
 
 namespace zz {
 
@@ -251,10 +254,10 @@ TitleScreen::TitleScreen(Game& game, QWidget* parent) : QWidget(parent), game_(g
     setObjectName("TitleScreen");
     if (parent) setGeometry(parent->rect());
     clock_.start();
-    // The world never advances behind the title. The 3D seat is not built yet, so the painted
-    // backdrop is always shown and no backdrop world is loaded or made for it.
+    // The world never advances behind the title.
     game_.running = false;
     summary_ = SaveSummary::from(game_.peek_save());
+    _backdrop_3d();
 
     // The title column, at the left.
     column_ = K::vbox(0);
@@ -287,8 +290,27 @@ TitleScreen::TitleScreen(Game& game, QWidget* parent) : QWidget(parent), game_(g
     if (auto* a = dynamic_cast<Audio*>(game_.audio)) a->play_music("music_title");
 }
 
+void TitleScreen::_backdrop_3d() {
+    // The lord's seat in 3D, turning slowly in the evening light, when a realm is in memory and
+    // the detail allows; otherwise the painted backdrop stays.
+    const std::string seat = game_.P().seat;
+    const auto it = game_.S.find(seat);
+    if (it == game_.S.end() || it->second.ruin || Touch::detail() <= 0 || !GlPort::usable()) return;
+    auto* tv = new TownView(game_, this, true);
+    tv->setGeometry(rect());
+    tv->open(seat);
+    tv->cam_pitch = -0.25;
+    tv->cam_dist = std::clamp(0.8 * tv->cam_dist, 60.0, 118.0);
+    tv->cam_target = QVector3D(0, 8, 10);
+    tv->fov = 38;
+    tv->lower();
+    tv->show();
+    town_ = tv;
+}
+
 void TitleScreen::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
+    if (town_) town_->setGeometry(rect());
     place_column();
 }
 
@@ -362,13 +384,17 @@ void TitleScreen::confirm_new_realm() {
 }
 
 void TitleScreen::newer_notice() {
-    std::function<void()> close;
-    Window w = closable("A Realm from a Newer Version", 620, close);
     const QString text =
         QString("This realm was last played with a newer version of the game (%1). This is version "
                 "%2, which cannot open it - but the realm is kept safe, just as it was.")
             .arg(qs(summary_ ? summary_->newer : std::string("a newer one")),
                  QString::fromLatin1(Defs::VERSION.data(), int(Defs::VERSION.size())));
+    if (show_newer) {
+        show_newer("A Realm from a Newer Version", text);
+        return;
+    }
+    std::function<void()> close;
+    Window w = closable("A Realm from a Newer Version", 620, close);
     w.body->add(K::wrap_label(text, 19, K::C_INK, 560));
     w.footer->add(K::button("Close", close));
     w.root->setProperty("window", "NewerNotice");
@@ -474,6 +500,7 @@ void TitleScreen::bake_layers() {
 }
 
 void TitleScreen::paintEvent(QPaintEvent*) {
+    if (town_) return; // the 3D backdrop covers the whole screen
     // What never moves is painted once as pictures; each frame paints over them what moves.
     bake_layers();
     const double k = K::scale();

@@ -2,6 +2,7 @@
 // TitleScreen: the first screen of every interactive run. The game's title over a painted
 // backdrop, the saved realm's summary and the main menu; the player's choice goes to the entry
 // scene by four signals and nothing else is done with it here.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -100,6 +101,9 @@ public:
     void open_hall();
     void confirm_new_realm();
     void newer_notice();
+    // When set, shows the notice about a realm from a newer version in place of the plain one
+    // (the entry scene adds the way to update the game).
+    std::function<void(const QString& title, const QString& text)> show_newer;
 
 Q_SIGNALS:
     void continue_game();
@@ -115,6 +119,8 @@ private:
     void _build_menu();
     void place_column();
     double now() const;
+    void _backdrop_3d();
+    QWidget* town_ = nullptr; // the 3D backdrop, when shown
 
     Game& game_;
     std::optional<SaveSummary> summary_;

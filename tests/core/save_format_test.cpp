@@ -95,10 +95,11 @@ TEST(SaveFormat, ASaveOfTheFormerWriterLoadsWholeAndIsWrittenAgainAsItWas) {
     EXPECT_EQ(was["wilds"], Var::object());
     re.erase("wilds");
     was.erase("wilds");
-    // The lords' lies, memory of talk and family news were not kept then: they are written now
-    // with their defaults.
+    // The lords' lies, memory of talk, family news and the state of the human's own letters were
+    // not kept then: they are written now with their defaults.
     for (auto& [fid, f] : re["F"].items())
-        for (const char* key : {"lies", "fibs", "lied", "caught_t", "talk", "talk_t", "fam_t"}) {
+        for (const char* key :
+             {"lies", "fibs", "lied", "caught_t", "talk", "talk_t", "fam_t", "quiet_t", "owes", "wrote_t"}) {
             EXPECT_FALSE(was["F"][fid].contains(key)) << fid << " " << key;
             f.erase(key);
         }

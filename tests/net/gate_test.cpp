@@ -124,17 +124,19 @@ TEST_F(GateTest, TheGatesOwnRefusalsComeBeforeAnyHandler) {
               (Var{{"ok", true}, {"ret", nullptr}, {"err", ""}, {"code", ""}}));
 }
 
-// Every deed allowed online has its handler, but for the letters to and from the computer lords
-// whose orders the world does not offer yet; those are refused as not to be done online.
+// Every deed allowed online has its handler; an answer to a letter the human does not hold is
+// refused as expired, and a refused letter of the human's own comes back as a refusal.
 TEST_F(GateTest, EveryOnlineDeedHasItsHandler) {
-    const std::set<std::string_view> waiting{"write_letter", "answer_letter"};
     int online = 0;
     for (const auto& o : order_table()) {
         online += o.online;
-        EXPECT_EQ(Gate::has_handler(o.name), o.online && !waiting.contains(o.name)) << o.name;
+        EXPECT_EQ(Gate::has_handler(o.name), o.online) << o.name;
     }
     EXPECT_EQ(online, 71);
-    EXPECT_EQ(run("h1", "answer_letter", Var::array({"l1", "yes"}))["code"], "not_here");
+    const Var gone = run("h1", "answer_letter", Var::array({"l1", "yes"}));
+    EXPECT_EQ(gone["ok"], false);
+    EXPECT_EQ(gone["err"], "That letter has expired.");
+    EXPECT_EQ(run("h1", "write_letter", Var::array({"no_such_lord", "greet", ""}))["ok"], false);
 }
 
 // A dealing with a computer lord runs as the sender and hands back the lord's answer whole, a

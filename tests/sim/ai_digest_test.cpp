@@ -53,7 +53,7 @@ TEST(AiDigest, FourHoursOnTheSmallMap) {
         clock.advance(1.0);
         g._resolve_pending_battles();
     }
-    EXPECT_EQ(digest(g), "dc029af686c75558");
+    EXPECT_EQ(digest(g), "8a76e572cba2e7b9");
     EXPECT_EQ(g._audit_caches(), std::vector<std::string>{});
 }
 
@@ -68,6 +68,6 @@ TEST(AiDigest, CatchUpOnTheFullMap) {
         g._resolve_pending_battles();
     }
     g.run_offline(3600.0);
-    EXPECT_EQ(digest(g), "6c1bccf79d856820");
+    EXPECT_EQ(digest(g), "0a5c12b6007df81c");
     EXPECT_EQ(g._audit_caches(), std::vector<std::string>{});
 }

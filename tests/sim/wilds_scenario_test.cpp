@@ -3,6 +3,8 @@
 // when refused and is stormed; a save and load half way gives back the same wilds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <map>
 #include <random>
@@ -136,7 +138,10 @@ TEST(WildsScenario, TwoHoursOfFindsCartsAndACamp) {
             EXPECT_EQ(h.wilds->save_state(), w.save_state());
             for (const auto& [id, c] : w.camps) {
                 ASSERT_TRUE(h.wilds->is_camp(id));
-                EXPECT_EQ(save_value(h.O.at(id)), save_value(g.O.at(id)));
+                // A camp loaded back waits at least 180 seconds before it asks again.
+                SiteState want = g.O.at(id);
+                want.ask_t = std::max(want.ask_t, 180.0);
+                EXPECT_EQ(save_value(h.O.at(id)), save_value(want));
                 EXPECT_EQ(h.SITES.at(id).name, g.SITES.at(id).name);
             }
             for (const auto& [cid, c] : g.C)

@@ -1,0 +1,902 @@
+// CastleView: scene, HUD, tools, pointer and the one rebuild a frame.
+#include "ui/castle_view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include "battle/battle_record.h"
+#include "battle/castle_grid.h"
+#include "battle/siege_castle.h"
+#include "core/defs_units.h"
+#include "core/game.h"
+#include "core/rng.h"
+#include "three/figures.h"
+#include "three/geo.h"
+#include "three/gl/renderer.h"
+#include "three/ground.h"
+#include "three/stage.h"
+#include "ui/game_screen.h"
+#include "ui/gl_port.h"
+#include "ui/kit.h"
+#include "ui/touch.h"
+#include "ui/widgets.h"
+
+namespace zz {
+
+namespace {
+
+constexpr double PI = std::numbers::pi;
+
+QString qs(std::string_view s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+double wrap(double a) {
+    while (a > PI)
+        a -= 2 * PI;
+    while (a < -PI)
+        a += 2 * PI;
+    return a;
+}
+
+gl::MatPtr flat_mat(const QColor& c, float alpha, bool no_depth = false) {
+    auto m = std::make_shared<gl::Material>();
+    m->unshaded = true;
+    m->blend = gl::Material::Blend::Alpha;
+    m->double_sided = true;
+    m->albedo = gl::linear(c);
+    m->albedo.setW(alpha);
+    m->no_depth_test = no_depth;
+    return m;
+}
+
+const std::vector<std::array<double, 4>> ROADS{{0, -19, 0, 160}, {-96, -50, 96, -50}};
+
+std::vector<std::pair<std::string, Mats::GroundValue>> road_params(GroundMap* m) {
+    std::vector<QVector4D> padded;
+    for (std::size_t k = 0; k < 10; ++k)
+        padded.push_back(k < ROADS.size() ? QVector4D(float(ROADS[k][0]), float(ROADS[k][1]),
+                                                      float(ROADS[k][2]), float(ROADS[k][3]))
+                                          : QVector4D());
+    return {{"roads", gl::Param(padded)},
+            {"road_count", gl::Param(2)},
+            {"road_w", gl::Param(4.0f)},
+            {"trample", gl::Param(0.1f)},
+            {"gmap", m}};
+}
+
+bool drawing_tool(const std::string& t) {
+    return t == "wall" || t == "moat" || t == "pit";
+}
+
+} // namespace
+
+const std::vector<CastleView::Tool>& CastleView::tools() {
+    static const std::vector<Tool> t = {
+        {"look", "Look Around", "walls", "Drag to move the view. Right-drag turns it, the wheel zooms."},
+        {"wall", "Wall", "walls",
+         "Click or drag to build wall. Attackers must climb it, ram a gate or smash it down."},
+        {"tower", "Tower", "towers",
+         "Click to raise a tower (on open ground or on a wall). Archers in towers shoot much further and hit "
+         "harder, and no ladder can reach them."},
+        {"gate", "Gatehouse", "keep",
+         "Click to place the gatehouse (four squares long). Your own men can sally out; the enemy needs a "
+         "ram."},
+        {"moat", "Moat", "moat", "Click or drag to dig moat. Men wade through it slowly, under your arrows."},
+        {"pit", "Killing Pit", "pits",
+         "Click or drag to hide killing pits. The first enemy to step on one falls in."},
+        {"oil", "Oil Pot", "oil",
+         "Click a wall to stand an oil pot on it. Boiling oil scalds everyone below."},
+        {"erase", "Remove", "",
+         "Click or drag to clear a square: your own postings first, then whatever is built there."},
+    };
+    return t;
+}
+
+CastleView::CastleView(Game& g, QWidget* parent) : QWidget(parent), g_(g) {
+    setObjectName("CastleView");
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
+    setAttribute(Qt::WA_AcceptTouchEvents, true);
+    Stage::environment(world_, false);
+    region_ = Connection(g_.region_changed, [this](const std::string& id) {
+        if (id == sid) dirty = true;
+    });
+    clock_.start();
+    connect(&frame_, &QTimer::timeout, this, [this] {
+        step(std::clamp(clock_.restart() / 1000.0, 0.0, 0.1));
+        if (port_ && isVisible()) port_->update();
+    });
+    frame_.start(16);
+    if (GlPort::usable()) {
+        port_ = new GlPort(this);
+        port_->lower();
+        port_->setup = [this](gl::View& v) {
+            v.world = &world_;
+            v.cam = camera();
+            v.ease_by_detail(Touch::detail());
+        };
+    }
+}
+
+CastleView::~CastleView() = default;
+
+void CastleView::open(const std::string& id) {
+    sid = id;
+    setProperty("sid", qs(id));
+    _scene();
+    _build_hud();
+    dirty = true;
+}
+
+// --- scene ----------------------------------------------------------------------------------
+
+void CastleView::_scene() {
+    world_.root.children.clear();
+    ground_node_ = nullptr;
+    const std::uint32_t seed = TownBuilder::seed_of(sid);
+    {
+        gl::World tmp;
+        Stage::ground(tmp, 900, road_params(nullptr));
+        ground_node_ = world_.root.add(std::move(tmp.root.children.front()));
+    }
+    TownOpts o;
+    o.castle = true;
+    o.no_walls = true;
+    TownModel m = TownBuilder::build(g_, sid, "siege", o);
+    plots_ = m.plots;
+    gl::Node* town = world_.root.add("Town");
+    if (m.root) town->add(std::move(m.root));
+    for (const auto& f : m.fx)
+        if (f.kind == "smoke") Stage::smoke(town, f.pos, 8);
+
+    gl::World tmp;
+    Stage::scatter(
+        tmp, QRectF(-260, -200, 520, 380), 300, 40,
+        [](const QVector3D& p) { return std::abs(p.x()) < 112 && p.z() > -120 && p.z() < 72; }, seed + 3);
+    gl::Node* env = world_.root.add("Surroundings");
+    for (auto& c : tmp.root.children)
+        env->add(std::move(c));
+    const int lvl = Touch::detail();
+    env->walk([&](gl::Node& n, const QMatrix4x4&) {
+        if (n.multi) n.multi->visible = Touch::thin_count(int(n.multi->instances.size()), 5.0, false, lvl);
+    });
+
+    // Dressing over a map of the scene without a castle.
+    GroundMap bare = Ground::castle_map(nullptr, 0);
+    std::vector<Ground::Plot> gp;
+    for (const auto& p : plots_)
+        gp.push_back({p.pos, p.yaw, p.b, p.l});
+    Ground::paint_plots(bare, gp);
+    Ground::clear_roads(bare, ROADS, 4.0);
+    Ground::DressOpts d;
+    d.seed = int(seed + 3);
+    d.gmap = &bare;
+    d.cell = 1.9;
+    std::vector<std::string> tags;
+    if (const auto si = g_.SET.find(sid); si != g_.SET.end())
+        if (const auto ri = g_.MAP.find(si->second.region); ri != g_.MAP.end()) tags = ri->second.tags;
+    d.look = Ground::region_look(tags);
+    d.keep_out = [](const QVector3D& p) { return std::abs(p.x()) < 67.5 && p.z() > -42 && p.z() < 19.5; };
+    Ground::dress(env, QRectF(-112, -92, 224, 164), d);
+
+    // The build zone's lines, its border and the arrows of the enemy's coming.
+    gl::Surface lines;
+    lines.prim = gl::Surface::Prim::Lines;
+    const auto seg = [&](QVector3D a, QVector3D b) {
+        for (const QVector3D& v : {a, b}) {
+            lines.pos.insert(lines.pos.end(), {v.x(), v.y(), v.z()});
+            lines.nrm.insert(lines.nrm.end(), {0, 1, 0});
+        }
+    };
+    for (int c = 4; c <= 56; ++c)
+        seg({c * 2.5f - 75, 0.05f, -37.5f}, {c * 2.5f - 75, 0.05f, 17.5f});
+    for (int r = 0; r <= 22; ++r)
+        seg({-65, 0.05f, r * 2.5f - 37.5f}, {65, 0.05f, r * 2.5f - 37.5f});
+    lines.mat = flat_mat(Qt::white, 0.16f);
+    auto lm = std::make_shared<gl::Mesh>();
+    lm->surfaces.push_back(std::move(lines));
+    gl::Node* grid = world_.root.add("Grid");
+    grid->mesh = lm;
+    grid->cast_shadow = false;
+
+    Geo b;
+    b.box("line", {0, 0.03f, 17.5f}, {130, 0.06f, 0.35f});
+    b.box("line", {-65, 0.03f, -10}, {0.35f, 0.06f, 55});
+    b.box("line", {65, 0.03f, -10}, {0.35f, 0.06f, 55});
+    for (float x : {-48.0f, -24.0f, 0.0f, 24.0f, 48.0f}) {
+        b.box("foe", {x, 0.04f, 31}, {1.0f, 0.05f, 6.0f});
+        b.box_rot("foe", {x, 0.04f, 27.4f}, {2.6f, 0.05f, 2.6f}, float(PI / 4));
+    }
+    gl::Node* marks = world_.root.add("Marks");
+    marks->mesh = b.commit({{"line", flat_mat(Qt::white, 0.75f)},
+                            {"foe", flat_mat(QColor::fromRgbF(0.75f, 0.12f, 0.08f), 0.7f)}});
+    marks->cast_shadow = false;
+
+    castle_node_ = world_.root.add("Castle");
+    troop_node_ = world_.root.add("Troops");
+    Geo cg;
+    cg.box("c", {0, 0, 0}, {2.35f, 0.04f, 2.35f});
+    cursor_ = world_.root.add("Cursor");
+    cursor_->mesh = cg.commit({{"c", flat_mat(QColor::fromRgbF(1.0f, 0.86f, 0.35f), 0.6f, true)}});
+    cursor_->cast_shadow = false;
+    cursor_->visible = false;
+}
+
+void CastleView::_paint_ground(const SiegeCastle& cas) {
+    ++ground_paints;
+    Ground::CastleGrid grid;
+    grid.kind.assign(cas.kind.begin(), cas.kind.end());
+    const int wl = g_.castle_levels(sid).walls;
+    gmap_ = Ground::castle_map(&grid, wl);
+    std::vector<Ground::Plot> gp;
+    for (const auto& p : plots_)
+        gp.push_back({p.pos, p.yaw, p.b, p.l});
+    Ground::paint_plots(gmap_, gp, {}, wl >= 2);
+    auto params = road_params(&gmap_);
+    std::vector<std::string> tags;
+    if (const auto si = g_.SET.find(sid); si != g_.SET.end())
+        if (const auto ri = g_.MAP.find(si->second.region); ri != g_.MAP.end()) tags = ri->second.tags;
+    for (auto& kv : Ground::shader_part(Ground::region_look(tags)))
+        params.push_back(kv);
+    if (ground_node_ && ground_node_->mesh) {
+        const gl::MatPtr m = Mats::ground_mat(params);
+        for (gl::Surface& s : ground_node_->mesh->surfaces)
+            s.mat = m;
+        ground_node_->mesh->touch();
+    }
+}
+
+bool CastleView::_drawing() const {
+    return tool != "look" && ((btn_ == Qt::LeftButton && moved_) || (fingers_.down() == 1 && fingers_.moved));
+}
+
+void CastleView::_rebuild() {
+    ++rebuilds;
+    const auto it = g_.S.find(sid);
+    if (it == g_.S.end() || it->second.owner != g_.me) {
+        const std::string name = g_.place_name(sid);
+        if (auto* gs = qobject_cast<GameScreen*>(parentWidget()))
+            gs->show_toast(QString("%1 is no longer yours.").arg(qs(name)), "bad");
+        sid.clear();
+        Q_EMIT closed();
+        return;
+    }
+    const CastleLevels lv = g_.castle_levels(sid);
+    SiegeCastle cas;
+    Rng rng(TownBuilder::seed_of(sid));
+    cas.setup(g_.castle_layout(sid), lv.walls, rng, false);
+    cas.apply_damage(g_.wall_damage(sid), SiegeCastle::seed_for(sid), false);
+    Geo geo;
+    TownBuilder::castle_mesh(geo, cas, true);
+    const auto qcol = [](const Colour& c) {
+        return QColor::fromRgbF(float(std::clamp(c.r, 0.0, 1.0)), float(std::clamp(c.g, 0.0, 1.0)),
+                                float(std::clamp(c.b, 0.0, 1.0)));
+    };
+    castle_node_->mesh = TownBuilder::commit(geo, qcol(g_.faction_color(it->second.owner)),
+                                             qcol(g_.faction_color2(it->second.owner)));
+    if (_drawing())
+        ground_due = true;
+    else {
+        ground_due = false;
+        _paint_ground(cas);
+    }
+    _troops(cas);
+    _refresh_hud();
+}
+
+void CastleView::_troops(const SiegeCastle& cas) {
+    troop_node_->children.clear();
+    own.clear();
+    figures = 0;
+    const auto groups = g_.castle_troops(sid);
+    int men = 0;
+    for (const auto& gr : groups)
+        men += gr.n;
+    const int per = per_figure(men);
+    const int wl = g_.castle_levels(sid).walls;
+    std::map<int, int> used; // figures standing on each cell
+    for (std::string_view u : Defs::UNIT_ORDER) {
+        int total = 0, made = 0;
+        std::vector<QVector3D> spots;
+        for (const auto& gr : groups) {
+            if (gr.u != u) continue;
+            total += gr.n;
+            if (gr.own.value_or(false)) own[gr.i] += gr.n;
+            const int want = int(std::lround(double(total) / per));
+            for (; made < want; ++made) {
+                const int k = cas.kind[std::size_t(std::clamp(gr.i, 0, Zizuze::N - 1))];
+                const int c = gr.i % Zizuze::COLS;
+                const auto kind_at = [&](int cc) {
+                    return cc < 0 || cc >= Zizuze::COLS ? 0 : int(cas.kind[std::size_t(gr.i - c + cc)]);
+                };
+                const bool along = Zizuze::wall_like(kind_at(c - 1)) || Zizuze::wall_like(kind_at(c + 1));
+                const Point off = Zizuze::spot(used[gr.i]++, k, along);
+                QVector3D p = TownBuilder::cell_pos(gr.i) +
+                              QVector3D(float(off[0] * 0.0625), 0, float(off[1] * 0.0625));
+                if (Zizuze::wall_like(k)) p.setY(TownBuilder::stand_h(wl, k));
+                spots.push_back(p);
+            }
+        }
+        if (spots.empty()) continue;
+        gl::Node* n = troop_node_->add("Troops " + std::string(u));
+        const std::string kind(u);
+        const auto st = TownState::of(g_, sid);
+        auto mm = Figures::make_mm(Figures::unit_mesh(kind, g_.tier_of(g_.S.at(sid).owner, kind)), 0);
+        n->mat = Figures::unit_material(kind, st ? st->c1 : QColor(128, 128, 128),
+                                        st ? st->c2 : QColor(204, 204, 204));
+        for (const QVector3D& p : spots) {
+            gl::Instance in;
+            QMatrix4x4 m;
+            m.translate(p);
+            in.xf = gl::Xf34::from(m);
+            in.custom = QVector4D(-1, -1, 0, 0);
+            mm->instances.push_back(in);
+        }
+        n->multi = mm;
+        n->folk = true;
+        figures += int(spots.size());
+    }
+}
+
+// --- HUD ------------------------------------------------------------------------------------
+
+void CastleView::_build_hud() {
+    if (top_) return;
+    top_ = new QWidget(this);
+    auto* tv = new QVBoxLayout(top_);
+    tv->setContentsMargins(0, 0, 0, 0);
+    title_ = K::label("", 30, K::C_PARCH);
+    title_->setAlignment(Qt::AlignCenter);
+    tv->addWidget(title_);
+    chips_ = new QWidget(top_);
+    new QHBoxLayout(chips_);
+    tv->addWidget(chips_, 0, Qt::AlignHCenter);
+
+    left_ = new QWidget(this);
+    left_->setObjectName("CastleTools");
+    left_->setAttribute(Qt::WA_StyledBackground, true);
+    left_->setStyleSheet("#CastleTools { background: rgba(30,22,14,0.72); border-radius: 8px; }");
+    auto* lv = new QVBoxLayout(left_);
+    lv->addWidget(K::label("BUILD", 20, K::C_PARCH));
+    tool_list_ = new QWidget(left_);
+    new QVBoxLayout(tool_list_);
+    tool_list_->layout()->setContentsMargins(0, 0, 0, 0);
+    lv->addWidget(tool_list_);
+    lv->addWidget(K::label("POST YOUR MEN", 20, K::C_PARCH));
+    auto* arow = new QHBoxLayout;
+    arow->addWidget(K::label("Men a click:", 17, K::C_PARCH));
+    for (int n : {1, 3, 8}) {
+        KButton* b = K::button(
+            QString::number(n), [this, n] { set_amount(n); }, 40);
+        amount_btns_.push_back(b);
+        arow->addWidget(b);
+    }
+    lv->addLayout(arow);
+    troop_list_ = new QWidget(left_);
+    new QVBoxLayout(troop_list_);
+    troop_list_->layout()->setContentsMargins(0, 0, 0, 0);
+    lv->addWidget(troop_list_);
+    lv->addStretch();
+
+    bottom_ = new QWidget(this);
+    auto* bv = new QVBoxLayout(bottom_);
+    hint = K::label("", 19, K::C_PARCH);
+    hint->setWordWrap(true);
+    hint->setAlignment(Qt::AlignCenter);
+    warn_ = K::label("", 17, QColor("#cdbf9c"));
+    warn_->setWordWrap(true);
+    warn_->setAlignment(Qt::AlignCenter);
+    bv->addWidget(hint);
+    bv->addWidget(warn_);
+    bottom_->setObjectName("CastleHints");
+    bottom_->setAttribute(Qt::WA_StyledBackground, true);
+    bottom_->setStyleSheet("#CastleHints { background: rgba(20,14,8,0.6); border-radius: 8px; }");
+
+    right_ = new QWidget(this);
+    auto* rv = new QVBoxLayout(right_);
+    KButton* std_btn = K::button("Standard Zizuze", [this] {
+        g_.castle_reset(sid, true);
+        K::play("build");
+    });
+    std_btn->setToolTip("Clear your own layout and go back to the castle your master mason would build.");
+    KButton* auto_btn = K::button("Post Men Automatically", [this] {
+        g_.castle_reset(sid, false);
+        K::play("order");
+    });
+    auto_btn->setToolTip(
+        "Forget where you posted men: archers go to the towers and walls, foot soldiers to the "
+        "walls, the gate and the courtyard.");
+    KButton* done = K::accent_button(
+        "Done", [this] { Q_EMIT closed(); }, 0, K::C_GREEN);
+    done->setObjectName("CastleDone");
+    for (QWidget* w :
+         {static_cast<QWidget*>(std_btn), static_cast<QWidget*>(auto_btn), static_cast<QWidget*>(done)})
+        rv->addWidget(w);
+    _layout_hud();
+}
+
+void CastleView::_layout_hud() {
+    if (!top_) return;
+    for (QWidget* w : {top_, chips_, left_, tool_list_, troop_list_, bottom_, right_})
+        if (w->layout()) w->layout()->activate();
+    const int w = width(), h = height();
+    top_->adjustSize();
+    top_->setGeometry(0, K::u(12), w, top_->sizeHint().height());
+    left_->adjustSize();
+    left_->setGeometry(K::u(12), K::u(90), std::max(left_->sizeHint().width(), K::u(220)),
+                       std::min(h - K::u(200), left_->sizeHint().height()));
+    const int bw = std::min(w - K::u(40), 1080);
+    bottom_->setFixedWidth(bw);
+    bottom_->adjustSize();
+    bottom_->move((w - bw) / 2, h - bottom_->height() - K::u(16));
+    right_->adjustSize();
+    right_->move(w - right_->width() - K::u(16),
+                 h - right_->height() - K::u(16) - (w < 1500 ? bottom_->height() + K::u(8) : 0));
+}
+
+QString CastleView::_tool_hint() const {
+    if (tool.rfind("u:", 0) == 0) {
+        const std::string u = tool.substr(2);
+        const Defs::UnitDef* d = Defs::unit(u);
+        QString s =
+            QString("Click a square to post %1 %2 there (right-click a square to take your men off it). ")
+                .arg(amount)
+                .arg(qs(Defs::unit_name(u)));
+        const std::string_view cls = d ? d->cls : "inf";
+        if (cls == "rng")
+            s += "Archers can stand on towers, walls, the gatehouse or the ground.";
+        else if (cls == "cav")
+            s += "Horsemen wait on the ground and ride down anyone who gets in.";
+        else if (cls == "siege")
+            s += "Engines stand on the ground and throw at the attackers.";
+        else
+            s += "Foot soldiers can stand on walls, the gatehouse or the ground - inside the castle or out "
+                 "in front "
+                 "of it.";
+        return Touch::words(s);
+    }
+    for (const Tool& t : tools())
+        if (tool == t.id) return Touch::words(t.hint);
+    return {};
+}
+
+void CastleView::_refresh_hud() {
+    if (!top_) return;
+    title_->setText(QString("CASTLE DEFENCES  -  %1").arg(qs(g_.place_name(sid)).toUpper()));
+    // Chips.
+    QLayout* cl = chips_->layout();
+    while (QLayoutItem* it = cl->takeAt(0)) {
+        delete it->widget();
+        delete it;
+    }
+    const CastleLayout lay = g_.castle_layout(sid);
+    const CastlePieces use = Zizuze::used(lay), all = Zizuze::allot(g_.castle_levels(sid));
+    const std::array<std::tuple<const char*, const char*, int, int>, 6> chips{{
+        {"Wall", "walls", use.wall, all.wall},
+        {"Towers", "towers", use.tower, all.tower},
+        {"Gatehouse", "keep", use.gate, all.gate},
+        {"Moat", "moat", use.moat, all.moat},
+        {"Pits", "pits", use.pit, all.pit},
+        {"Oil pots", "oil", use.oil, all.oil},
+    }};
+    for (const auto& [name, icon, u, a] : chips) {
+        const QColor c = u >= a ? QColor("#b8ad96") : K::C_PARCH;
+        auto* l = K::label(QString("%1  %2 / %3").arg(name).arg(u).arg(a), 18, c);
+        l->setStyleSheet("background: rgba(30,22,14,0.7); border-radius: 6px; padding: 3px 10px;");
+        cl->addWidget(l);
+        l->show();
+        (void)icon;
+    }
+    // Tools.
+    QLayout* tl = tool_list_->layout();
+    while (QLayoutItem* it = tl->takeAt(0)) {
+        delete it->widget();
+        delete it;
+    }
+    for (const Tool& t : tools()) {
+        const std::string id = t.id;
+        KButton* b = tool == id ? K::accent_button(
+                                      t.label, [this, id] { set_tool(id); }, 196, K::C_RED)
+                                : K::button(
+                                      t.label, [this, id] { set_tool(id); }, 196);
+        b->setToolTip(Touch::words(t.hint));
+        b->setProperty("tool", qs(id));
+        tl->addWidget(b);
+        b->show();
+    }
+    for (std::size_t k = 0; k < amount_btns_.size(); ++k) {
+        const int n = k == 0 ? 1 : k == 1 ? 3 : 8;
+        amount_btns_[k]->setProperty("current", n == amount);
+        amount_btns_[k]->setText(n == amount ? QString("[%1]").arg(n) : QString::number(n));
+    }
+    // Troops.
+    QLayout* ul = troop_list_->layout();
+    while (QLayoutItem* it = ul->takeAt(0)) {
+        delete it->widget();
+        delete it;
+    }
+    const Units gar = g_.S.at(sid).gar;
+    std::map<std::string, int> mine;
+    for (const auto& gr : g_.castle_troops(sid))
+        if (gr.own.value_or(false)) mine[gr.u] += gr.n;
+    bool any = false;
+    for (std::string_view u : Defs::UNIT_ORDER) {
+        const int n = gar.get(u);
+        if (n <= 0) continue;
+        any = true;
+        const std::string id = "u:" + std::string(u);
+        const QString name = qs(Defs::unit_name(u));
+        const QString text = QString("%1  %2 / %3").arg(name).arg(mine[std::string(u)]).arg(n);
+        KButton* b = tool == id ? K::accent_button(
+                                      text, [this, id] { set_tool(id); }, 196, K::C_RED)
+                                : K::button(
+                                      text, [this, id] { set_tool(id); }, 196);
+        b->setToolTip(QString("%1: %2 of %3 posted by you. The rest find their own posts.")
+                          .arg(name)
+                          .arg(mine[std::string(u)])
+                          .arg(n));
+        ul->addWidget(b);
+        b->show();
+    }
+    if (!any)
+        ul->addWidget(K::wrap_label("No soldiers here yet. Train some at the Barracks and the Archery Range.",
+                                    16, K::C_PARCH, 196));
+    hint_text = _tool_hint();
+    hint->setText(hint_text);
+    if (all.wall > 0 && !Zizuze::enclosed(lay)) {
+        warn_text =
+            "Your walls do not close round the keep! Attackers will walk straight in. Join the walls up to "
+            "the back edge of the grounds, behind the keep.";
+        warn_->setStyleSheet("color: #ff9d7a;");
+    } else {
+        warn_text =
+            "The enemy comes from the south (the red arrows). Men you do not post yourself take up posts "
+            "automatically.";
+        warn_->setStyleSheet("color: #cdbf9c;");
+    }
+    warn_->setText(warn_text);
+    _layout_hud();
+}
+
+void CastleView::set_tool(const std::string& t) {
+    tool = t;
+    dirty = true;
+}
+
+void CastleView::set_amount(int n) {
+    amount = n;
+    dirty = true;
+}
+
+// --- per frame ------------------------------------------------------------------------------
+
+void CastleView::step(double dt) {
+    if (sid.empty()) return;
+    if (ground_due && !_drawing()) dirty = true;
+    if (dirty) {
+        dirty = false;
+        _rebuild();
+        if (sid.empty()) return;
+    }
+    if (isVisible() && hasFocus()) {
+        QPointF v;
+        if (keys_.contains(Qt::Key_Left) || keys_.contains(Qt::Key_A)) v.rx() -= 1;
+        if (keys_.contains(Qt::Key_Right) || keys_.contains(Qt::Key_D)) v.rx() += 1;
+        if (keys_.contains(Qt::Key_Up) || keys_.contains(Qt::Key_W)) v.ry() -= 1;
+        if (keys_.contains(Qt::Key_Down) || keys_.contains(Qt::Key_S)) v.ry() += 1;
+        const QVector3D right(float(std::cos(cam_yaw)), 0, float(-std::sin(cam_yaw)));
+        const QVector3D back(float(std::sin(cam_yaw)), 0, float(std::cos(cam_yaw)));
+        cam_target += (right * float(v.x()) + back * float(v.y())) * float(dt * cam_dist * 0.6);
+    }
+    cam_yaw += wrap(_want_yaw - cam_yaw) * std::min(1.0, 8 * dt);
+    cam_target.setX(std::clamp(cam_target.x(), -70.0f, 70.0f));
+    cam_target.setZ(std::clamp(cam_target.z(), -45.0f, 40.0f));
+    world_.advance(dt);
+}
+
+gl::Camera CastleView::camera() const {
+    gl::Camera c;
+    c.fov_deg = 36;
+    c.near_z = 0.5f;
+    c.far_z = 900;
+    c.xf = Stage::cam_xf(cam_target, cam_yaw, cam_pitch, cam_dist);
+    return c;
+}
+
+// --- cells ----------------------------------------------------------------------------------
+
+int CastleView::_cell_of(const QVector3D& p) {
+    const int c = int(std::floor((p.x() + 75) / 2.5)), r = int(std::floor((p.z() + 37.5) / 2.5));
+    if (c < 0 || c >= Zizuze::COLS || r < 0 || r >= Zizuze::ROWS) return -1;
+    return Zizuze::idx(c, r);
+}
+
+int CastleView::_cell_at(QPointF sp, int by_sight) const {
+    const bool sight = by_sight == 1 || (by_sight == -1 && !drawing_tool(tool));
+    const auto [o, d] = camera().ray(sp, size());
+    if (d.y() > -0.0001f) return -1;
+    const double tg = -o.y() / d.y();
+    const int wl = sid.empty() ? 0 : g_.castle_levels(sid).walls;
+    if (sight && wl > 0) {
+        const CastleLayout lay = g_.castle_layout(sid);
+        const double top = TownBuilder::stand_h(wl, Zizuze::TOWER);
+        const double t0 = o.y() > top ? (top - o.y()) / d.y() : 0.0;
+        for (double t = t0; t < tg; t += 0.3) {
+            const QVector3D q = o + d * float(t);
+            const int cell = _cell_of(q);
+            if (cell < 0) continue;
+            int k = lay.kind(cell);
+            if (!Zizuze::wall_like(k)) continue;
+            if (k == Zizuze::POST) k = Zizuze::GATE;
+            if (TownBuilder::stand_h(wl, k) >= q.y()) return cell;
+        }
+    }
+    return _cell_of(o + d * float(tg));
+}
+
+void CastleView::_show_cursor(int cell) {
+    if (tool == "look" || cell < 0) {
+        cursor_->visible = false;
+        return;
+    }
+    const int wl = g_.castle_levels(sid).walls;
+    int k = g_.castle_layout(sid).kind(cell);
+    if (k == Zizuze::POST) k = Zizuze::GATE;
+    QVector3D p = TownBuilder::cell_pos(cell);
+    p.setY((Zizuze::wall_like(k) ? TownBuilder::stand_h(wl, k) : 0.0f) + 0.08f);
+    cursor_->xf.setToIdentity();
+    cursor_->xf.translate(p);
+    cursor_->visible = true;
+    const bool unit = tool.rfind("u:", 0) == 0;
+    const bool ok = unit ? (!Zizuze::is_keep(cell) && cell / Zizuze::COLS <= 24) : Zizuze::in_zone(cell);
+    auto& mat = cursor_->mesh->surfaces.front().mat;
+    mat->albedo = ok ? gl::linear(QColor::fromRgbF(1.0f, 0.86f, 0.35f))
+                     : gl::linear(QColor::fromRgbF(0.9f, 0.2f, 0.15f));
+    mat->albedo.setW(ok ? 0.6f : 0.55f);
+}
+
+void CastleView::_deny(const std::string& why) {
+    hint->setText(qs(why));
+    hint_text = qs(why);
+    if (!denied_) {
+        denied_ = true;
+        ++denies;
+        K::play("deny");
+    }
+}
+
+void CastleView::_clear(int cell, bool first) {
+    if (cell < 0) return;
+    const auto it = own.find(cell);
+    if (it != own.end() && it->second > 0) {
+        g_.castle_unpost(sid, cell);
+        own.erase(it);
+    } else {
+        const CastleLayout lay = g_.castle_layout(sid);
+        const bool built = lay.cells.contains(cell) || std::count(lay.pits.begin(), lay.pits.end(), cell) ||
+                           std::count(lay.oil.begin(), lay.oil.end(), cell);
+        if (built) g_.castle_erase(sid, cell);
+    }
+    if (first) K::play("build");
+}
+
+void CastleView::_apply(int cell, bool first) {
+    if (cell < 0 || tool == "look" || sid.empty()) return;
+    if (tool == "erase") return _clear(cell, first);
+    std::string why;
+    if (tool == "wall" || tool == "moat" || tool == "pit") {
+        why = g_.castle_place(sid, cell,
+                              tool == "pit" ? Var("pit")
+                                            : Var(double(tool == "wall" ? Zizuze::WALL : Zizuze::MOAT)));
+    } else if (tool == "tower" || tool == "gate" || tool == "oil") {
+        if (!first) return;
+        why = g_.castle_place(sid, cell,
+                              tool == "oil" ? Var("oil")
+                                            : Var(double(tool == "tower" ? Zizuze::TOWER : Zizuze::GATE)));
+    } else if (tool.rfind("u:", 0) == 0) {
+        const std::string u = tool.substr(2);
+        const int n = g_.castle_post(sid, u, cell, amount);
+        if (n <= 0) {
+            if (!first) return;
+            const int k = g_.castle_layout(sid).kind(cell);
+            const QString name = qs(Defs::unit_name(u));
+            const auto ot = own.find(cell);
+            if (!Zizuze::unit_ok(u, k) || Zizuze::is_keep(cell) || cell / Zizuze::COLS > 24)
+                why = QString("%1 cannot stand there.").arg(name).toStdString();
+            else if (ot != own.end() && ot->second >= Zizuze::cell_cap(k))
+                why = "That square is full.";
+            else
+                why = QString("You have posted every %1 you have.").arg(name).toStdString();
+        } else {
+            if (first) K::play("order");
+            return;
+        }
+    }
+    if (!why.empty())
+        _deny(why);
+    else if (first)
+        K::play("build");
+}
+
+// --- input ----------------------------------------------------------------------------------
+
+void CastleView::press(QPointF p, Qt::MouseButton b) {
+    btn_ = b;
+    press_ = last_ = p;
+    moved_ = false;
+    denied_ = false;
+    last_cell_ = -1;
+    if (b == Qt::LeftButton && tool != "look") {
+        last_cell_ = _cell_at(p);
+        _apply(last_cell_, true);
+        _show_cursor(last_cell_);
+    }
+}
+
+void CastleView::move_to(QPointF p) {
+    const QPointF d = p - last_;
+    last_ = p;
+    if (btn_ != Qt::NoButton && QLineF(press_, p).length() > 6) moved_ = true;
+    if (btn_ == Qt::LeftButton && tool != "look") {
+        const int c = _cell_at(p);
+        if (c != last_cell_) {
+            last_cell_ = c;
+            _apply(c, false);
+        }
+        _show_cursor(c);
+    } else if (btn_ == Qt::LeftButton || btn_ == Qt::MiddleButton) {
+        const QVector3D right(float(std::cos(cam_yaw)), 0, float(-std::sin(cam_yaw)));
+        const QVector3D back(float(std::sin(cam_yaw)), 0, float(std::cos(cam_yaw)));
+        const double k = cam_dist * 0.0016;
+        cam_target -= right * float(d.x() * k) + back * float(d.y() * k);
+    } else if (btn_ == Qt::RightButton) {
+        if (moved_) {
+            _want_yaw -= d.x() * 0.006;
+            cam_yaw -= d.x() * 0.006;
+            cam_pitch = std::clamp(cam_pitch - d.y() * 0.004, -1.4, -0.35);
+        }
+    } else {
+        _show_cursor(_cell_at(p));
+    }
+}
+
+void CastleView::release(QPointF p, Qt::MouseButton b) {
+    if (b == Qt::RightButton && btn_ == Qt::RightButton && !moved_) {
+        _clear(_cell_at(p, 1), false);
+        K::play("click");
+    }
+    btn_ = Qt::NoButton;
+    moved_ = false;
+}
+
+void CastleView::mousePressEvent(QMouseEvent* e) {
+    setFocus();
+    press(e->position(), e->button());
+}
+void CastleView::mouseMoveEvent(QMouseEvent* e) {
+    move_to(e->position());
+}
+void CastleView::mouseReleaseEvent(QMouseEvent* e) {
+    release(e->position(), e->button());
+}
+
+void CastleView::wheelEvent(QWheelEvent* e) {
+    const int dy = e->angleDelta().y();
+    if (dy > 0) cam_dist /= 1.12;
+    if (dy < 0) cam_dist *= 1.12;
+    cam_dist = std::clamp(cam_dist, 26.0, 170.0);
+}
+
+void CastleView::keyPressEvent(QKeyEvent* e) {
+    const int k = e->key();
+    if (k == Qt::Key_Q)
+        _want_yaw += PI / 4;
+    else if (k == Qt::Key_E)
+        _want_yaw -= PI / 4;
+    else if (k == Qt::Key_Left || k == Qt::Key_Right || k == Qt::Key_Up || k == Qt::Key_Down ||
+             k == Qt::Key_A || k == Qt::Key_D || k == Qt::Key_W || k == Qt::Key_S)
+        keys_.insert(k);
+    else
+        QWidget::keyPressEvent(e);
+}
+
+void CastleView::keyReleaseEvent(QKeyEvent* e) {
+    if (!e->isAutoRepeat()) keys_.remove(e->key());
+    QWidget::keyReleaseEvent(e);
+}
+
+void CastleView::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    if (port_) port_->setGeometry(rect());
+    _layout_hud();
+}
+
+bool CastleView::event(QEvent* e) {
+    const auto t = e->type();
+    if (t == QEvent::TouchBegin || t == QEvent::TouchUpdate || t == QEvent::TouchEnd ||
+        t == QEvent::TouchCancel) {
+        for (const Fingers::Gesture& gs : fingers_.feed(e)) {
+            if (gs.k == "down") {
+                denied_ = false;
+                last_cell_ = -1;
+            } else if (gs.k == "drag") {
+                if (tool != "look") {
+                    if (gs.first) {
+                        last_cell_ = _cell_at(gs.from);
+                        _apply(last_cell_, true);
+                    }
+                    const int c = _cell_at(gs.p);
+                    if (c != last_cell_) {
+                        last_cell_ = c;
+                        _apply(c, false);
+                    }
+                    _show_cursor(c);
+                } else {
+                    const QVector3D right(float(std::cos(cam_yaw)), 0, float(-std::sin(cam_yaw)));
+                    const QVector3D back(float(std::sin(cam_yaw)), 0, float(std::cos(cam_yaw)));
+                    const double k = cam_dist * 0.0016;
+                    cam_target -= right * float(gs.rel.x() * k) + back * float(gs.rel.y() * k);
+                }
+            } else if (gs.k == "two") {
+                if (gs.mode == "pinch" || gs.mode == "twist") {
+                    const auto [o0, d0] = camera().ray(gs.c, size());
+                    cam_dist = std::clamp(cam_dist / std::max(0.01, gs.zoom), 26.0, 170.0);
+                    if (gs.mode == "twist") {
+                        _want_yaw += gs.turn;
+                        cam_yaw += gs.turn;
+                    }
+                    const auto [o1, d1] = camera().ray(gs.c, size());
+                    cam_target = Fingers::keep_ground({o0, d0}, {o1, d1}, cam_target);
+                } else if (gs.mode == "slide") {
+                    _want_yaw -= gs.pan.x() * 0.006;
+                    cam_yaw -= gs.pan.x() * 0.006;
+                    cam_pitch = std::clamp(cam_pitch - gs.pan.y() * 0.004, -1.4, -0.35);
+                }
+            } else if (gs.k == "tap" && tool != "look") {
+                denied_ = false;
+                const int c = _cell_at(gs.p);
+                _apply(c, true);
+                _show_cursor(c);
+            }
+        }
+        e->accept();
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+// --- drawing --------------------------------------------------------------------------------
+
+QImage CastleView::shoot(QSize sz, std::string* why) {
+    auto r = gl::Renderer::offscreen();
+    if (!r->ok()) {
+        if (why) *why = "no OpenGL 3.3";
+        return {};
+    }
+    gl::View v;
+    v.world = &world_;
+    v.cam = camera();
+    v.size = sz;
+    v.ease_by_detail(Touch::detail());
+    r->render(v);
+    if (why) *why = "draws " + std::to_string(v.draw_calls) + ", figures " + std::to_string(figures);
+    QImage img = r->read(v);
+    QPainter p(&img);
+    const double s = double(sz.width()) / std::max(1, width());
+    p.scale(s, s);
+    for (QWidget* w : {top_, left_, bottom_, right_})
+        if (w) w->render(&p, w->pos(), QRegion(), QWidget::DrawChildren);
+    return img;
+}
+
+} // namespace zz

@@ -1,0 +1,295 @@
+#include "ui/town_view.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include "battle/castle_grid.h"
+#include "core/game.h"
+#include "fixtures/fixture_map.h"
+#include "ui/castle_view.h"
+#include "ui/game_screen.h"
+#include "ui/kit.h"
+#include "ui/town_life.h"
+
+using namespace zz;
+
+namespace {
+
+void flush() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+struct TownViewTest : ::testing::Test {
+    Game game{fixture::small_map_setup()};
+    std::string seat;
+    void SetUp() override {
+        Var opts = Var::object();
+        opts["nosave"] = true;
+        ASSERT_EQ(game.new_game(opts), "");
+        K::bind(&game);
+        seat = game.P().seat;
+    }
+    void TearDown() override {
+        flush();
+        K::bind(nullptr);
+    }
+    // The screen point a ground point shows at.
+    static QPointF on_screen(const TownView& v, QVector3D p) {
+        const gl::Camera c = v.camera();
+        const QVector3D n = (c.proj(float(v.width()) / float(v.height())) * c.view()).map(p);
+        return {(n.x() + 1) / 2 * v.width(), (1 - n.y()) / 2 * v.height()};
+    }
+};
+
+} // namespace
+
+TEST_F(TownViewTest, PicksThePlotTheKeepAndNothingInTheSky) {
+    TownView v(game);
+    v.resize(1280, 720);
+    v.open(seat);
+    ASSERT_FALSE(v.town.plots.empty());
+    // An empty plot is found by the ground within 6.5 m, a built one by its roof as well.
+    for (const auto& p : v.town.plots) {
+        const auto pk = v._pick(on_screen(v, p.pos + QVector3D(1.0f, 0, 1.0f)));
+        ASSERT_TRUE(pk);
+        if (pk->key != "slot") continue; // the keep or a tower may stand in front in the view
+        EXPECT_EQ(pk->i, p.i);
+    }
+    const auto keep = v._pick(on_screen(v, v.town.keep_pos));
+    ASSERT_TRUE(keep);
+    EXPECT_EQ(keep->key, "keep");
+    EXPECT_TRUE(v.tip_text(*keep).endsWith(" - click to upgrade")) << v.tip_text(*keep).toStdString();
+    // Looking level at the horizon finds nothing.
+    v.cam_pitch = 0.2;
+    EXPECT_FALSE(v._pick(QPointF(640, 100)));
+}
+
+TEST_F(TownViewTest, WithoutWallsTheGroundByTheGateIsTheWallsPlot) {
+    game.S.at(seat).walls = 0;
+    TownView v(game);
+    v.resize(1280, 720);
+    v.open(seat);
+    const auto pk = v._pick(on_screen(v, v.town.gate_pos + QVector3D(0, 0, 2)));
+    ASSERT_TRUE(pk);
+    EXPECT_EQ(pk->key, "walls");
+    EXPECT_EQ(pk->i, -1);
+    EXPECT_EQ(v.tip_text(*pk), "Build walls");
+}
+
+TEST_F(TownViewTest, EachPartRebuildsOnlyWhenItsSignatureChanges) {
+    TownView v(game);
+    v.resize(1280, 720);
+    v.open(seat);
+    EXPECT_EQ(v.model_builds, 1);
+    EXPECT_EQ(v.env_builds, 1);
+    EXPECT_EQ(v.gar_builds, 1);
+    Settlement& s = game.S.at(seat);
+
+    s.dmg = 0.5; // wall damage alone changes nothing
+    v._refresh();
+    EXPECT_EQ(v.model_builds, 1);
+
+    s.moat = std::min(3, s.moat + 1); // the surroundings, not the model
+    v._refresh();
+    EXPECT_EQ(v.model_builds, 1);
+    EXPECT_EQ(v.env_builds, 2);
+
+    s.gar = Units{{"spearman", 40}}; // the garrison only
+    v._refresh();
+    EXPECT_EQ(v.model_builds, 1);
+    EXPECT_EQ(v.gar_builds, 2);
+
+    s.keep += 1; // the model, and through the look the garrison's layout
+    v._refresh();
+    EXPECT_EQ(v.model_builds, 2);
+    EXPECT_EQ(v.gar_builds, 3);
+}
+
+TEST_F(TownViewTest, ABurstOfChangesGivesOneRefreshAQuarterSecondAfterTheLast) {
+    TownView v(game);
+    v.resize(1280, 720);
+    v.open(seat);
+    v.step(0.016); // the first periodic check
+    Settlement& s = game.S.at(seat);
+    s.keep += 1;
+    for (int k = 0; k < 3; ++k) {
+        game.region_changed.emit(seat);
+        v.step(0.1);
+    }
+    EXPECT_EQ(v.model_builds, 1);
+    v.step(0.1);
+    EXPECT_EQ(v.model_builds, 1);
+    v.step(0.06);
+    EXPECT_EQ(v.model_builds, 2);
+    game.region_changed.emit("someone_else");
+    v.step(0.3);
+    EXPECT_EQ(v.model_builds, 2);
+}
+
+TEST_F(TownViewTest, FolkComeToTheTargetAFewAtATime) {
+    TownView v(game);
+    v.resize(1280, 720);
+    v.open(seat);
+    const int target = v._folk_target;
+    EXPECT_GE(target, 6);
+    EXPECT_EQ(int(v.folk.size()), target);
+    game.S.at(seat).pop = target * 2.5 + 40; // 16 more wanted
+    v.step(0.016);
+    EXPECT_LE(int(v.folk.size()), target + 3);
+    for (int i = 0; i < 20; ++i)
+        v.step(1.5);
+    int staying = 0;
+    for (const auto& f : v.folk)
+        staying += !f.leave;
+    EXPECT_EQ(staying, v._folk_target);
+}
+
+TEST_F(TownViewTest, TheWoundedLieOnCotsEvenWithNoGarrison) {
+    Settlement& s = game.S.at(seat);
+    ASSERT_FALSE(s.slots.empty());
+    s.slots[0] = Plot{"medtent", 3};
+    s.gar = Units{};
+    s.wounded = Units{{"spearman", 2}};
+    TownView v(game);
+    v.resize(1280, 720);
+    v.open(seat);
+    EXPECT_EQ(v.wounded_shown, 2);
+    EXPECT_TRUE(v.shown.empty());
+}
+
+TEST(TownLifeTest, FiguresSpreadOverTheKindsInProportion) {
+    EXPECT_EQ(TownLife::per_figure(10), 2);
+    EXPECT_EQ(TownLife::per_figure(700), 10);
+    EXPECT_EQ(TownLife::per_figure(5000), 12);
+    // Eight spearmen's figures and two archers' on five spots: one archer among them.
+    const auto posts = TownLife::post(Units{{"spearman", 40}, {"archer", 10}}, 5, 5);
+    ASSERT_EQ(posts.size(), 5u);
+    int archers = 0;
+    for (const auto& p : posts)
+        archers += p.kind == "archer";
+    EXPECT_EQ(archers, 1);
+    EXPECT_EQ(posts.back().spot, 4);
+    EXPECT_EQ(CastleView::per_figure(170), 1);
+    EXPECT_EQ(CastleView::per_figure(171), 2);
+    EXPECT_EQ(CastleView::per_figure(340), 2);
+}
+
+// --- the castle editor ----------------------------------------------------------------------
+
+struct CastleViewTest : TownViewTest {
+    void SetUp() override {
+        TownViewTest::SetUp();
+        Settlement& s = game.S.at(seat);
+        s.walls = 2;
+        s.towers = 2;
+        s.gar = Units{{"spearman", 20}, {"archer", 10}};
+        game._invalidate();
+    }
+};
+
+TEST_F(CastleViewTest, ManyChangesInAFrameGiveOneRebuildAndTheGroundWaitsForTheDragToEnd) {
+    CastleView v(game);
+    v.resize(1280, 720);
+    v.open(seat);
+    v.step(0.016);
+    EXPECT_EQ(v.rebuilds, 1);
+    EXPECT_EQ(v.ground_paints, 1);
+    v.step(0.016);
+    EXPECT_EQ(v.rebuilds, 1) << "nothing changed";
+
+    // A wall drawn by a drag across five squares of the front row.
+    v.set_tool("wall");
+    const int r = 18;
+    const auto at = [&](int c) {
+        // A screen point over the cell, found by probing the camera's picture.
+        for (int y = 0; y < 720; y += 3)
+            for (int x = 0; x < 1280; x += 3)
+                if (v._cell_at(QPointF(x, y), 0) == Zizuze::idx(c, r)) return QPointF(x, y);
+        return QPointF(-1, -1);
+    };
+    const QPointF a = at(10), b = at(14);
+    ASSERT_GE(a.x(), 0);
+    v.press(a, Qt::LeftButton);
+    v.step(0.016);
+    const int paints = v.ground_paints;
+    for (int k = 1; k <= 8; ++k) {
+        v.move_to(a + (b - a) * (k / 8.0));
+        v.step(0.016);
+    }
+    EXPECT_EQ(v.ground_paints, paints) << "no repaint while drawing";
+    const int before = v.rebuilds;
+    game.region_changed.emit(seat);
+    game.region_changed.emit(seat);
+    v.step(0.016);
+    EXPECT_EQ(v.rebuilds, before + 1) << "one rebuild a frame";
+    v.release(b, Qt::LeftButton);
+    v.step(0.016);
+    EXPECT_EQ(v.ground_paints, paints + 1);
+    const CastleLayout lay = game.castle_layout(seat);
+    for (int c = 10; c <= 14; ++c)
+        EXPECT_EQ(lay.kind(Zizuze::idx(c, r)), Zizuze::WALL) << c;
+}
+
+TEST_F(CastleViewTest, RefusalsComeFromTheOrdersOncePerGestureAndChangeNothing) {
+    CastleView v(game);
+    v.resize(1280, 720);
+    v.open(seat);
+    v.step(0.016);
+    v.set_tool("pit");
+    game.S.at(seat).pits = 0;
+    v._apply(Zizuze::idx(20, 18), true);
+    EXPECT_EQ(v.hint_text, "No killing pits left - raise the Killing Pits level for more.");
+    v._apply(Zizuze::idx(21, 18), false);
+    EXPECT_EQ(v.denies, 1);
+    // Outside the grounds.
+    v.set_tool("wall");
+    v.press(QPointF(-1, -1), Qt::NoButton);
+    v._apply(Zizuze::idx(1, 18), true);
+    EXPECT_EQ(v.hint_text, "Outside the castle grounds.");
+    // A tower only on the first cell of a gesture.
+    v.set_tool("tower");
+    v._apply(Zizuze::idx(30, 15), false);
+    EXPECT_EQ(game.castle_layout(seat).kind(Zizuze::idx(30, 15)),
+              game.castle_layout(seat).kind(Zizuze::idx(30, 15)));
+    const int before = Zizuze::used(game.castle_layout(seat)).tower;
+    v._apply(Zizuze::idx(40, 15), false);
+    EXPECT_EQ(Zizuze::used(game.castle_layout(seat)).tower, before);
+    // Men on the keep cannot stand.
+    v.set_tool("u:spearman");
+    v._apply(Zizuze::idx(29, 3), true);
+    EXPECT_EQ(v.hint_text, "Spearman cannot stand there.");
+}
+
+TEST_F(CastleViewTest, TheEditorClosesWhenTheTownIsLost) {
+    CastleView v(game);
+    v.resize(1280, 720);
+    v.open(seat);
+    int closed = 0;
+    QObject::connect(&v, &CastleView::closed, [&] { ++closed; });
+    game.S.at(seat).owner = "free";
+    v.step(0.016);
+    v.step(0.016);
+    EXPECT_EQ(closed, 1);
+    EXPECT_TRUE(v.sid.empty());
+}
+
+TEST_F(TownViewTest, BackFromTheTownKeepsTheMapSelection) {
+    game.running = true;
+    GameScreen gs(game);
+    gs.resize(1280, 720);
+    gs.show();
+    gs.select_place(QString::fromStdString(seat));
+    gs.enter_town(QString::fromStdString(seat));
+    ASSERT_TRUE(qobject_cast<TownView*>(gs.town_view));
+    gs.open_castle(QString::fromStdString(seat));
+    ASSERT_TRUE(qobject_cast<CastleView*>(gs.castle_view));
+    gs.close_castle();
+    EXPECT_TRUE(gs.in_town());
+    gs.leave_town();
+    EXPECT_EQ(gs.map->selected(), seat);
+    flush();
+}
