@@ -13,6 +13,7 @@
 #include <QMetaMethod>
 #include <QTimer>
 
+#include "app/online_screens.h"
 #include "app/test_runner.h"
 #include "app/update_ui.h"
 #include "battle/battle_record.h"
@@ -22,6 +23,8 @@
 #include "core/game.h"
 #include "core/offline_run.h"
 #include "media/audio.h"
+#include "net/online.h"
+#include "net/online_saved.h"
 #include "net/updater.h"
 #include "ui/battle3d.h"
 #include "ui/dialogs.h"
@@ -107,6 +110,8 @@ Main::Main(Game& game, UserArgs args, QWidget* parent)
 Main::~Main() {
     game_.game_over.disconnect(over_conn_);
     Dlg::on_volumes = nullptr;
+    Dlg::account_window = nullptr;
+    if (net_) _end_online();
     K::set_scale(1.0);
     if (K::game() == &game_) K::bind(nullptr);
 }
@@ -189,6 +194,7 @@ void Main::_frame() {
     // A stall (a dragged window, a debugger) is not a leap of the world.
     game_.process(std::min(dt, 0.25));
     if (gs_ && screen_ == gs_) gs_->_frame(std::min(dt, 0.25));
+    if (net_) net_->frame(std::min(dt, 0.25));
     if (runner_) runner_->frame();
 }
 
@@ -456,6 +462,122 @@ void Main::play_online() {
         notice(screen_, "Play Online", "The online world is not part of this copy of the game.");
         return;
     }
+    if (!net_) {
+        online_paused_ = game_.paused;
+        // Single-player play stops while the world is online; its save stays as it was.
+        if (game_.running && !game_.multi) _save_game();
+        game_.running = false;
+        OnlineScreens::rules_file = game_.setup().user_dir.empty()
+                                        ? std::filesystem::path()
+                                        : game_.setup().user_dir / "online_rules.cfg";
+        OnlineScreens::server_file = game_.setup().data_dir.empty()
+                                         ? std::filesystem::path()
+                                         : game_.setup().data_dir / "data" / "online_server.txt";
+        const auto dir =
+            game_.setup().user_dir.empty() ? std::filesystem::temp_directory_path() : game_.setup().user_dir;
+        net_ = std::make_unique<Online>(game_, SavedLogin::for_this_device(dir));
+        game_.net = net_.get();
+        net_state_conn_ = net_->state_changed.connect([this](const std::string& st) {
+            const std::string copy = st;
+            QTimer::singleShot(0, this, [this, copy] { _on_net_state(copy); });
+        });
+        Dlg::account_window = [](GameScreen* gs) { OnlineScreens::account_window(gs); };
+    }
+    show_online();
+}
+
+void Main::show_online() {
+    if (!net_) return;
+    auto* o = new OnlineScreens();
+    o->setup(net_.get());
+    connect(o, &OnlineScreens::leave, this,
+            [this] { QTimer::singleShot(0, this, [this] { leave_online(); }); });
+    connect(o, &OnlineScreens::back, this,
+            [this] { QTimer::singleShot(0, this, [this] { leave_online(); }); });
+    gs_ = nullptr;
+    _set_screen(o);
+    _music("music_title");
+    o->show_state(net_->state);
+}
+
+void Main::_on_net_state(const std::string& st) {
+    if (!net_) return;
+    // The state may have moved on since the change was posted: follow the node as it is now.
+    (void)st;
+    const std::string s = net_->state;
+    auto* screens = qobject_cast<OnlineScreens*>(screen_);
+    const bool game_up = gs_ && screen_ == gs_;
+    if (s == "world") {
+        _hide_lost();
+        if (!game_up) {
+            show_game();
+            if (new_lord_) Dlg::welcome(gs_);
+            new_lord_ = false;
+        }
+    } else if (s == "lost" || s == "connecting" || s == "entering") {
+        if (game_up)
+            _show_lost();
+        else if (screens)
+            screens->show_state(s);
+        else
+            show_online();
+    } else if (s == "off") {
+        if (screens)
+            screens->show_state(s);
+        else
+            leave_online();
+    } else {
+        _hide_lost();
+        if (s == "lord") new_lord_ = true;
+        if (screens)
+            screens->show_state(s);
+        else
+            show_online();
+    }
+}
+
+void Main::_end_online() {
+    _hide_lost();
+    if (!net_) return;
+    // Screens still waiting to be freed let go of the node first.
+    for (OnlineScreens* o : findChildren<OnlineScreens*>())
+        o->detach();
+    std::unique_ptr<Online> n = std::move(net_);
+    n->state_changed.disconnect(net_state_conn_);
+    if (n->state != "off") n->leave();
+    if (game_.net == n.get()) game_.net = nullptr;
+    n.reset();
+    game_.paused = online_paused_;
+    Dlg::account_window = nullptr;
+}
+
+void Main::leave_online() {
+    _end_online();
+    new_lord_ = false;
+    show_title();
+    if (!OnlineScreens::farewell.empty()) {
+        notice(screen_, "Farewell", QString::fromStdString(OnlineScreens::farewell));
+        OnlineScreens::farewell.clear();
+    }
+}
+
+void Main::_show_lost() {
+    if (lost_ || !gs_) return;
+    Window w = K::window("The Road Is Closed", 600);
+    w.body->add(K::label("The world is not answering - trying again ...", 19, K::C_INK));
+    w.body->add(K::wrap_label("Your lands are safe; the world goes on without you for a moment.", 17,
+                              K::C_INK2, 520));
+    w.footer->add(K::button("Leave", [this] { QTimer::singleShot(0, this, [this] { leave_online(); }); }));
+    w.root->setParent(gs_);
+    w.root->setGeometry(gs_->rect());
+    w.root->show();
+    w.root->raise();
+    lost_ = w.root;
+}
+
+void Main::_hide_lost() {
+    if (lost_) lost_->deleteLater();
+    lost_ = nullptr;
 }
 
 void Main::go_back() {
@@ -479,6 +601,8 @@ void Main::go_back() {
             }
             if (self->game_.running) self->_save_game();
             QCoreApplication::quit();
+        } else if (qobject_cast<OnlineScreens*>(s)) {
+            self->leave_online();
         } else if (has_signal(s, "back()")) {
             self->show_title();
         } else {

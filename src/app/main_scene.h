@@ -3,6 +3,7 @@
 // loading, game) and alone switches between them, freeing the screen it replaces. It also holds
 // the battle scene while one is fought and answers the application's notifications.
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <QElapsedTimer>
@@ -19,6 +20,8 @@
 namespace zz {
 
 class Game;
+class Online;
+class OnlineScreens;
 class TestRunner;
 class Updater;
 
@@ -41,6 +44,11 @@ public:
     void show_new();
     void show_game();
     void play_online();
+    // Online play: the online screens in place of the current screen, following the node's state;
+    // leave_online ends online play and brings the title (and the single-player game) back.
+    void show_online();
+    Q_INVOKABLE void leave_online();
+    Online* online() const { return net_.get(); }
     void go_back();
     void _start_battle(const Var& b);
     void _start_replay(const Var& b);
@@ -74,6 +82,10 @@ private:
     void _after_battle(const Var& b, const Var& res, bool replay, bool was_paused);
     void _on_app_state(Qt::ApplicationState st);
     void _music(const std::string& track);
+    void _on_net_state(const std::string& state);
+    void _end_online();
+    void _show_lost();
+    void _hide_lost();
     // After the interface scale changed: the theme and the current screen are built anew.
     void _refit();
 
@@ -99,7 +111,12 @@ private:
     Var _end_info = Var::object();
     double _slept_at = 0.0;
     bool _slept_paused = false;
-    bool _online = false; // online play is not part of this build
+    bool _online = true;
+    std::unique_ptr<Online> net_;
+    std::uint64_t net_state_conn_ = 0;
+    bool online_paused_ = false;
+    bool new_lord_ = false;
+    QPointer<QWidget> lost_;
     Signal<const Var&>::Handle over_conn_ = 0;
     QTimer* frame_timer_ = nullptr;
     QTimer* refit_timer_ = nullptr;

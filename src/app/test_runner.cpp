@@ -26,6 +26,7 @@
 #include <QWindow>
 
 #include "app/main_scene.h"
+#include "app/online_screens.h"
 #include "app/update_ui.h"
 #include "art/unit_art.h"
 #include "battle/battle_record.h"
@@ -138,6 +139,42 @@ void TestRunner::run(Main* m, const UserArgs& a) {
         show_update_face();
     } else if (mode_ == "offline") {
         run_offline();
+    } else if (mode_ == "online") {
+        // One step of the online screens, without a world behind them.
+        auto* o = new OnlineScreens(m);
+        o->setGeometry(m->rect());
+        o->show();
+        o->raise();
+        const std::string st = args_.has("step") ? args_.get("step") : "address";
+        OnlineScreens::rules_file = std::filesystem::temp_directory_path() / "zz_shot_rules.cfg";
+        if (st == "wait")
+            o->wait_step(args_.has("kind") ? args_.get("kind") : "connecting");
+        else if (st == "rules")
+            o->rules_step("accept");
+        else if (st == "account") {
+            o->accept_rules();
+            o->account_step();
+        } else if (st == "login")
+            o->login_step("", args_.has("good") ? OnlineScreens::PASS_CHANGED : "");
+        else if (st == "signup")
+            o->signup_step();
+        else if (st == "forgot")
+            o->forgot_step();
+        else if (st == "code")
+            o->code_step();
+        else if (st == "lord")
+            o->lord_step();
+        else
+            o->address_step(args_.has("error") ? "That does not look like a world's address." : "");
+        if (args_.has("refuse")) {
+            if (o->main_button()) o->main_button()->click();
+        }
+    } else if (mode_ == "account") {
+        // The account window over a single-player world's game screen.
+        build_game();
+        QTimer::singleShot(30, m, [m] {
+            if (m->gs()) OnlineScreens::account_window(m->gs());
+        });
     } else if (mode_ == "sim") {
         run_sim();
     } else if (mode_ == "stage") {

@@ -107,6 +107,9 @@ public:
     // Re-applies the sound volumes after the settings changed them; set by the entry scene, which
     // owns the sound player.
     static inline std::function<void()> on_volumes;
+    // Opens the online world's account window; set by the entry scene when the online screens are
+    // part of the build.
+    static inline std::function<void(GameScreen*)> account_window;
     // A row of choices: the title, one small button a name, the one at cur marked; pressing i
     // marks it and calls cb(i).
     static void _choice(Box* body, const QString& title, const QStringList& names, int cur,

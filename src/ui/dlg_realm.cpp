@@ -382,6 +382,14 @@ void Dialogs::settings(GameScreen* gs) {
     // 6.
     w.body->add(K::sep_line());
     if (g.multi) {
+        w.footer->add(K::button("Account", [screen, root] {
+            if (!screen) return;
+            if (root) screen->close_modal(root);
+            if (account_window)
+                account_window(screen);
+            else
+                screen->show_toast("The account window is not here.");
+        }));
         w.footer->add(K::accent_button("Resume", closer(gs, w.root), 0, K::C_GREEN));
         return;
     }

@@ -14,6 +14,7 @@
 
 #include "app/main_scene.h"
 #include "app/map_reading.h"
+#include "app/online_screens.h"
 #include "core/clock.h"
 #include "core/data_dir.h"
 #include "core/game.h"
@@ -135,18 +136,17 @@ TEST_F(MainFixture, ScreenArgumentSizesTheWindowAndIsIgnoredWithoutTwoParts) {
     EXPECT_EQ(c.size(), QSize(640, 360));
 }
 
-TEST_F(MainFixture, PlayOnlineWithoutTheOnlineWorldSaysSoAndBackClosesTheWindowFirst) {
+TEST_F(MainFixture, PlayOnlineShowsTheOnlineScreensAndBackLeavesForTheTitle) {
     Main m(game, UserArgs());
     m.start();
     m.play_online();
-    auto wins = windows_on(m.screen());
-    ASSERT_EQ(wins.size(), 1u);
-    EXPECT_EQ(window_title(wins[0]), "Play Online");
-
+    EXPECT_TRUE(qobject_cast<OnlineScreens*>(m.screen()));
+    EXPECT_NE(m.online(), nullptr);
     m.go_back();
     flush_deletes();
-    EXPECT_TRUE(windows_on(m.screen()).empty());
-    EXPECT_TRUE(qobject_cast<TitleScreen*>(m.screen())); // the first back closed the window only
+    EXPECT_TRUE(qobject_cast<TitleScreen*>(m.screen()));
+    EXPECT_EQ(m.online(), nullptr);
+    EXPECT_EQ(game.net, nullptr);
 }
 
 TEST_F(MainFixture, BackFromTheNewGameScreenShowsTheTitle) {

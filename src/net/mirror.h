@@ -1,0 +1,76 @@
+#pragma once
+// The client's copy of an online world: every view message from the server written into the
+// world object, so the same map, panels, dialogs and order checks as in a single-player game run
+// on it. Another lord's things arrive in public form and are completed with blanks into records
+// of the shape the rules read. The local world runs none of its rules: between views only the
+// clock and the movers move. The change signals wait for the first picture to be complete.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/game.h"
+#include "core/lordship.h"
+#include "core/site_state.h"
+#include "core/var.h"
+#include "net/client.h"
+
+namespace zz {
+
+class Mirror : public ViewSink {
+public:
+    explicit Mirror(Game& g) : g_(g) {}
+
+    void begin(const std::string& who);
+    // Applies one view message; a message that does not have its kind's shape is dropped with a
+    // warning, and a malformed record within one is skipped, never half written.
+    void apply(const Var& msg) override;
+    // Moves the clock and the movers on by a frame of dt real seconds.
+    void step(double dt);
+    // Gives the world back its single player's settings when online play ends.
+    void give_back();
+
+    std::string h;
+    bool ready = false;
+    std::int64_t applied = 0;
+    std::int64_t dropped = 0;
+
+    // The settlement's shape, which decides whether a change is worth a region_changed.
+    static std::size_t shape(const Settlement& s);
+    static double pop_guess(const std::string& tier);
+
+private:
+    void apply_kind(const std::string& k, const Var& m);
+    Settlement blank_s(const std::string& sid) const;
+    bool set_from(const std::string& sid, const Var& r, Settlement& out) const;
+    bool site_from(const std::string& oid, const Var& r, SiteState& out) const;
+    void own(const Var& m);
+    void fast(const Var& m);
+    void pub(const Var& p, bool& site_changed, bool& other_changed);
+    void pub_msg(const Var& p);
+    void me(const Var& m);
+    void chron(const Var& m);
+    void news(const Var& m);
+    void theirs(const Var& m);
+    void wild(const Var& w);
+    void world(const Var& m);
+    void mov(const Var& m);
+    void look(const Var& m);
+    void sig(const Var& m);
+    void set_ready();
+    void powers();
+    void px();
+    void own_settlement(const std::string& sid, const Var& rec);
+
+    Game& g_;
+    IdMap<SiteState> ocache_;
+    std::vector<ChronEntry> chron_;
+    struct Other {
+        Profile P;
+        Var hmail = Var::array();
+    };
+    IdMap<Other> others_;
+    std::vector<std::string> stale_; // other lords whose entry of PX is to be built again
+};
+
+} // namespace zz
