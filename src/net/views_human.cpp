@@ -379,7 +379,8 @@ void Views::mov_part(const std::string& h, HumanState& st, bool force, Var& out)
     const double now = g_.clock;
     const bool full = now - st.pos_t >= POS_T || now < st.pos_t;
     if (full) st.pos_t = now;
-    for (const auto& [id, hh] : st.mov) {
+    for (const auto& entry : st.mov) {
+        const auto& id = entry.first;
         if (m.contains(id)) continue;
         const auto put_pos = [&](int seg, double t, const std::optional<Point>& p) {
             if (!full && !p) return;
