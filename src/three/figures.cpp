@@ -116,15 +116,15 @@ FCol Figures::paint_of(const std::string& name, FCol dflt) {
     return it == names.end() ? dflt : it->second;
 }
 
-FCol Figures::paint_of(const LookVal* spec, FCol dflt) {
-    if (!spec) return dflt;
-    if (auto* c = std::get_if<FCol>(spec)) return *c;
-    if (auto* s = std::get_if<std::string>(spec)) return paint_of(*s, dflt);
+FCol Figures::paint_of(const LookVal* val, FCol dflt) {
+    if (!val) return dflt;
+    if (auto* c = std::get_if<FCol>(val)) return *c;
+    if (auto* s = std::get_if<std::string>(val)) return paint_of(*s, dflt);
     char buf[64];
-    if (auto* b = std::get_if<bool>(spec))
+    if (auto* b = std::get_if<bool>(val))
         std::snprintf(buf, sizeof buf, "%s", *b ? "true" : "false");
     else
-        std::snprintf(buf, sizeof buf, "%g", std::get<double>(*spec));
+        std::snprintf(buf, sizeof buf, "%g", std::get<double>(*val));
     log_line("warning", std::string("Figures: not a paint: ") + buf);
     return dflt;
 }

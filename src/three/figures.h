@@ -82,7 +82,7 @@ public:
 
     // A colour as it stands, a paint name looked up (an unknown name gives dflt), anything else
     // dflt after the warning "Figures: not a paint: %s". No value at all gives dflt.
-    static FCol paint_of(const LookVal* spec, FCol dflt = WHITE);
+    static FCol paint_of(const LookVal* val, FCol dflt = WHITE);
     static FCol paint_of(const std::string& name, FCol dflt = WHITE);
     static FCol paint_of(const Look& L, const std::string& key, FCol dflt = WHITE);
 
