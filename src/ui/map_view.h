@@ -244,9 +244,8 @@ private:
     // GL (the renderer's map side): false when it could not be set up (the painter path is used then).
     bool gl_init();
     void gl_release();
-    // The land's triangles for the land shader (x, y, r, g, b, a a vertex) and how many of the
-    // first are the foreign coasts'.
-    std::pair<std::vector<float>, int> land_triangles() const;
+    // The land's triangles for the land shader, the foreign coasts' first.
+    gl::MapGl::Land land_triangles() const;
     // The camera and control as the renderer's map side takes them.
     gl::MapCam gl_cam() const;
     // A painter's layer brought up to the camera, as a picture for GL.

@@ -122,32 +122,58 @@ void MapView::gl_release() {
     gl_tried_ = false;
 }
 
-std::pair<std::vector<float>, int> MapView::land_triangles() const {
-    std::vector<float> data;
+gl::MapGl::Land MapView::land_triangles() const {
+    gl::MapGl::Land land;
+    auto& data = land.verts;
+    auto& idx = land.idx;
+    // Each shape's corners once, its triangles by index; a triangle with a corner out of range is
+    // left out.
+    const auto triangles = [&idx](const auto& ids, std::size_t first, std::size_t n, auto&& index_of) {
+        for (std::size_t t = 0; t + 2 < ids.size(); t += 3) {
+            long long k[3];
+            bool ok = true;
+            for (int j = 0; j < 3; ++j) {
+                k[j] = index_of(ids[t + std::size_t(j)]);
+                ok = ok && k[j] >= 0 && std::size_t(k[j]) < n;
+            }
+            if (ok)
+                for (int j = 0; j < 3; ++j)
+                    idx.push_back(std::uint32_t(first + std::size_t(k[j])));
+        }
+    };
     for (const auto& f : g_.map_foreign) {
         if (!f.is_object() || !f.contains("verts") || !f.contains("idx")) continue;
         const Var& v = f["verts"];
-        for (const auto& i : f["idx"]) {
-            if (!i.is_number_integer()) continue;
-            const auto k = i.get<long long>();
-            if (k < 0 || k >= (long long)v.size() || !v[k].is_array() || v[k].size() < 2) continue;
-            const QPointF p(v[k][0].get<double>(), v[k][1].get<double>());
+        const Var& ids = f["idx"];
+        if (!v.is_array() || !ids.is_array()) continue;
+        const std::size_t first = data.size() / 6;
+        std::vector<bool> good(v.size(), false);
+        for (std::size_t k = 0; k < v.size(); ++k) {
+            QPointF p;
+            if (v[k].is_array() && v[k].size() >= 2 && v[k][0].is_number() && v[k][1].is_number()) {
+                p = QPointF(v[k][0].get<double>(), v[k][1].get<double>());
+                good[k] = true;
+            }
             const float fade = float(MapLayers::foreign_fade(g_.map_bounds, p));
             data.insert(data.end(),
                         {float(p.x()), float(p.y()), 0xcf / 255.f, 0xc7 / 255.f, 0xae / 255.f, fade});
         }
+        triangles(ids, first, v.size(), [&](const Var& i) -> long long {
+            if (!i.is_number_integer()) return -1;
+            const auto k = i.get<long long>();
+            return k >= 0 && k < (long long)v.size() && good[std::size_t(k)] ? k : -1;
+        });
     }
-    const int foreign = int(data.size() / 6);
+    land.foreign = int(idx.size());
     for (const auto& rid : g_.region_ids) {
         const Region& r = g_.MAP.at(rid);
         const QColor c = MapWorld::region_fill(g_, rid);
-        for (auto k : r.idx) {
-            if (k < 0 || std::size_t(k) >= r.verts.size()) continue;
-            const Point& p = r.verts[std::size_t(k)];
+        const std::size_t first = data.size() / 6;
+        for (const Point& p : r.verts)
             data.insert(data.end(), {float(p[0]), float(p[1]), c.redF(), c.greenF(), c.blueF(), 1.0f});
-        }
+        triangles(r.idx, first, r.verts.size(), [](std::int32_t k) { return (long long)k; });
     }
-    return {std::move(data), foreign};
+    return land;
 }
 
 gl::MapCam MapView::gl_cam() const {
@@ -299,8 +325,7 @@ void MapView::draw_background(bool sea_only) {
         if (_land_dirty) {
             _land_dirty = false;
             lines_cache_.valid = false;
-            auto [verts, foreign] = land_triangles();
-            gl_->set_land(std::move(verts), foreign);
+            gl_->set_land(land_triangles());
         }
         // The surf and the lines are two painter's pictures, each redrawn when the camera has
         // left it (on the first frame, both): the surf's strokes (pens only, no texts) are drawn

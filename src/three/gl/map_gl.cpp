@@ -127,6 +127,7 @@ bool MapGl::init(const QImage& noise, const QImage& terrain, const RoadMesh& roa
     glBindVertexArray(0);
     glGenVertexArrays(1, &vao_land_);
     glGenBuffers(1, &vbo_land_);
+    glGenBuffers(1, &ibo_land_);
 
     glGenVertexArrays(1, &vao_road_);
     glGenBuffers(1, &vbo_road_);
@@ -165,21 +166,20 @@ void MapGl::release() {
     route_.reset();
     const GLuint vaos[] = {vao_empty_, vao_land_, vao_road_, vao_image_, vao_route_};
     glDeleteVertexArrays(5, vaos);
-    const GLuint bufs[] = {vbo_land_, vbo_road_, ibo_road_, vbo_image_, vbo_route_};
-    glDeleteBuffers(5, bufs);
+    const GLuint bufs[] = {vbo_land_, ibo_land_, vbo_road_, ibo_road_, vbo_image_, vbo_route_};
+    glDeleteBuffers(6, bufs);
     for (Tex& t : tex_) {
         if (t.id) glDeleteTextures(1, &t.id);
         t = Tex();
     }
-    vao_empty_ = vao_land_ = vbo_land_ = vao_road_ = vbo_road_ = ibo_road_ = 0;
+    vao_empty_ = vao_land_ = vbo_land_ = ibo_land_ = vao_road_ = vbo_road_ = ibo_road_ = 0;
     vao_image_ = vbo_image_ = vao_route_ = vbo_route_ = 0;
-    land_verts_ = road_idx_ = foreign_verts_ = 0;
+    land_idx_ = road_idx_ = foreign_idx_ = 0;
     ok_ = false;
 }
 
-void MapGl::set_land(std::vector<float> verts, int foreign) {
-    land_data_ = std::move(verts);
-    foreign_verts_ = foreign;
+void MapGl::set_land(Land land) {
+    land_data_ = std::move(land);
     land_dirty_ = true;
 }
 
@@ -187,15 +187,19 @@ void MapGl::upload_land() {
     land_dirty_ = false;
     glBindVertexArray(vao_land_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_land_);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(land_data_.size() * sizeof(float)), land_data_.data(),
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(land_data_.verts.size() * sizeof(float)), land_data_.verts.data(),
                  GL_DYNAMIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_land_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(land_data_.idx.size() * sizeof(std::uint32_t)),
+                 land_data_.idx.data(), GL_DYNAMIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
                           reinterpret_cast<void*>(2 * sizeof(float)));
     glBindVertexArray(0);
-    land_verts_ = int(land_data_.size() / 6);
+    land_idx_ = int(land_data_.idx.size());
+    foreign_idx_ = std::clamp(land_data_.foreign, 0, land_idx_);
 }
 
 void MapGl::begin_draw(const MapCam& c) {
@@ -260,13 +264,14 @@ void MapGl::draw_land(const MapCam& c) {
     glBindVertexArray(vao_land_);
     // The foreign coasts fade into the sea; the shires' land is opaque and marks the stencil, so
     // that the sea's next steps are drawn only around it.
-    glDrawArrays(GL_TRIANGLES, 0, foreign_verts_);
+    glDrawElements(GL_TRIANGLES, foreign_idx_, GL_UNSIGNED_INT, nullptr);
     if (!sea_only_) {
         glEnable(GL_STENCIL_TEST);
         glStencilMask(0xff);
         glStencilFunc(GL_ALWAYS, 1, 0xff);
         glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
-        glDrawArrays(GL_TRIANGLES, foreign_verts_, land_verts_ - foreign_verts_);
+        glDrawElements(GL_TRIANGLES, land_idx_ - foreign_idx_, GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(std::uintptr_t(foreign_idx_) * sizeof(std::uint32_t)));
         glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
         glStencilMask(0);
         glDisable(GL_STENCIL_TEST);

@@ -84,9 +84,15 @@ public:
     // Frees every GL object; the context must be current.
     void release();
 
-    // The land's triangles: x, y, r, g, b, a a vertex; the first `foreign` vertices are the foreign
-    // coasts', faded at the edges. Uploaded before the next draw of the still layers.
-    void set_land(std::vector<float> verts, int foreign);
+    // The land's triangles: its corners (x, y, r, g, b, a each) and three indices a triangle into
+    // them; the first `foreign` indices are the foreign coasts', faded at the edges. Handed over
+    // before the next draw of the still layers.
+    struct Land {
+        std::vector<float> verts;
+        std::vector<std::uint32_t> idx;
+        int foreign = 0;
+    };
+    void set_land(Land land);
 
     // The size of the still layers' framebuffer as last drawn (empty: none yet).
     QSize still_size() const;
@@ -127,10 +133,11 @@ private:
     GLuint vao_empty_ = 0, vao_land_ = 0, vbo_land_ = 0, vao_road_ = 0, vbo_road_ = 0, ibo_road_ = 0;
     GLuint vao_image_ = 0, vbo_image_ = 0, vao_route_ = 0, vbo_route_ = 0;
     std::vector<float> image_verts_; // the pictures' triangles, reused
-    std::vector<float> land_data_;
+    Land land_data_;
     bool land_dirty_ = false;
-    int land_verts_ = 0, road_idx_ = 0;
-    int foreign_verts_ = 0;
+    GLuint ibo_land_ = 0;
+    int land_idx_ = 0, road_idx_ = 0;
+    int foreign_idx_ = 0;
     std::array<Tex, SLOTS> tex_;
     // The still layers as last drawn; spare is where a move copies them to, shifted.
     std::unique_ptr<QOpenGLFramebufferObject> bg_, spare_;
