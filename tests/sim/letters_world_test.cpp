@@ -230,8 +230,11 @@ TEST(LettersWorld, LiesFoundOutByRiderAskingAndScout) {
     ASSERT_EQ(g.new_game(Var{{"nosave", true}}), "");
     neighbours(g);
     Letters& L = *g.ai->letters;
-    std::map<std::string, int> found;
-    std::set<std::int64_t> scouted;
+    // Every lord lies whenever it has occasion, so that eight hours bring lies enough for each way
+    // of finding them out.
+    L.force_lie = 1;
+    std::map<std::int64_t, std::string> found; // lie id -> how it was found out, as it happens
+    std::map<std::int64_t, double> scouted;    // lie id -> when a scout last went to its place
     std::size_t n = 0;
     const auto lords = [&] {
         std::vector<std::string> out;
@@ -261,26 +264,32 @@ TEST(LettersWorld, LiesFoundOutByRiderAskingAndScout) {
                     break;
                 }
             }
-            // The garrison a bought secret named is scouted.
+            // The garrison a bought secret named is scouted, again every ten minutes while no scout
+            // has brought word of it.
             for (const std::string& fid : lords())
                 for (const Lie& l : g.F.at(fid).lies)
                     if (l.k == "secret" && !l.found && l.c.value("sid", "") != "" &&
-                        scouted.insert(l.id).second) {
+                        (!scouted.contains(l.id) || g.clock - scouted[l.id] > 600.0)) {
+                        scouted[l.id] = g.clock;
                         EXPECT_EQ(g.send_scout("cornwall", l.c.value("sid", "")), "") << l.c.dump();
                     }
+            // A lord keeps only its last lies, so they are counted as they are found out.
+            for (const std::string& fid : lords())
+                for (const Lie& l : g.F.at(fid).lies)
+                    if (l.found) found.emplace(l.id, l.how);
             while (g.offers().size() > 20)
                 g.offers().erase(0);
         }
         if (s % 600 == 300) {
             const auto who = lords();
             const std::string fid = who[n % who.size()], other = who[(n + 1) % who.size()];
-            L.player_writes(fid, n % 2 ? "accuse" : "about", n % 2 ? "" : other);
+            L.player_writes(fid, n % 4 == 3 ? "accuse" : "about", n % 4 == 3 ? "" : other);
             ++n;
         }
     }
-    for (const auto id : Defs::LORD_IDS)
-        for (const Lie& l : g.F.at(std::string(id)).lies)
-            if (l.found) ++found[l.how];
+    std::map<std::string, int> by;
+    for (const auto& [id, how] : found)
+        ++by[how];
     for (const char* how : {"rider", "asked", "scout"})
-        EXPECT_GT(found[how], 0) << "no lie found out by " << how;
+        EXPECT_GT(by[how], 0) << "no lie found out by " << how;
 }
