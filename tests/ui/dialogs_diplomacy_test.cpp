@@ -409,3 +409,33 @@ TEST_F(Diplomacy, ALetterTakenAwayElsewhereLosesItsCardAndTheOthersStay) {
         EXPECT_EQ(card, before.at(id)) << "an unchanged letter keeps its card";
     EXPECT_TRUE(button(w, "Tab_letters")->text().contains(QString::number(after.size())));
 }
+
+// An answer chosen on a letter's card: the letter goes, and the lord's reply comes as a note that
+// says who answers and what the player chose; a second press of the same button does nothing more.
+TEST_F(Diplomacy, AnAnswerBringsTheLordsNoteWithTheChoiceMade) {
+    ASSERT_TRUE(game.ai && game.ai->letters);
+    Letters& L = *game.ai->letters;
+    L.force_reply = "now";
+    const std::string fid = lords().front();
+    game.F.at(fid).temper = 0.2;
+    const Var sent = L.send(fid, "greeting");
+    ASSERT_FALSE(sent.value("id", "").empty());
+    Dlg::diplomacy(gs.get(), "", "letters");
+    flush();
+    QWidget* w = win("DiplomacyWindow");
+    ASSERT_TRUE(w);
+    KButton* warm = nullptr;
+    for (auto* c : w->findChildren<QWidget*>("Letter"))
+        if (c->property("letter").toString().toStdString() == sent.value("id", ""))
+            warm = c->findChild<KButton*>("Choice");
+    ASSERT_TRUE(warm);
+    EXPECT_EQ(warm->text(), "Send a warm answer");
+    warm->click();
+    warm->click();
+    flush();
+    EXPECT_EQ(game.P().stats.answered, 1);
+    EXPECT_EQ(L._find(sent.value("id", "")), -1);
+    const QString shown = texts(win("DiplomacyWindow"));
+    EXPECT_TRUE(shown.contains("answers")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("You chose: Send a warm answer")) << shown.toStdString();
+}
