@@ -229,7 +229,9 @@ std::function<void(const diplo::Said&)> sayer(const Ctx& c) {
     auto again = c.again;
     return [st, again](const diplo::Said& r) {
         st->reply = r.text;
-        st->later = r.later;
+        // A refusal, like the notice that a reply will come by letter, is not the lord's word: it
+        // is shown without his name.
+        st->later = r.later || !r.done;
         // A letter coldly received was still sent: only a refusal sounds as one.
         K::play(r.done ? "letter" : "deny");
         redraw(again);

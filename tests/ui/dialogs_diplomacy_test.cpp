@@ -439,3 +439,24 @@ TEST_F(Diplomacy, AnAnswerBringsTheLordsNoteWithTheChoiceMade) {
     EXPECT_TRUE(shown.contains("answers")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("You chose: Send a warm answer")) << shown.toStdString();
 }
+
+// A letter written too soon after the last is refused, and the refusal does not read as the lord's
+// own words; the letter before it was answered in the lord's name.
+TEST_F(Diplomacy, ARefusedLetterIsNotPutInTheLordsMouth) {
+    ASSERT_TRUE(game.ai && game.ai->letters);
+    game.ai->letters->force_reply = "now";
+    const std::string fid = lords().front();
+    Dlg::diplomacy(gs.get(), fid, "lords");
+    flush();
+    const QString ruler = QString::fromStdString(game.F.at(fid).ruler);
+    const auto reply = [&] {
+        QWidget* panel = win("DiplomacyWindow")->findChild<QWidget*>("ReplyPanel");
+        return panel ? texts(panel) : QString();
+    };
+    button(win("DiplomacyWindow"), "Tone_greet")->click();
+    flush();
+    EXPECT_TRUE(reply().startsWith(ruler + ": \"")) << reply().toStdString();
+    button(win("DiplomacyWindow"), "Tone_joke")->click();
+    flush();
+    EXPECT_TRUE(reply().startsWith("Your last messenger has barely returned.")) << reply().toStdString();
+}
