@@ -460,3 +460,26 @@ TEST_F(Diplomacy, ARefusedLetterIsNotPutInTheLordsMouth) {
     flush();
     EXPECT_TRUE(reply().startsWith("Your last messenger has barely returned.")) << reply().toStdString();
 }
+
+// A lord caught lying twice: its page says so with a warning, and so does the head of its letter.
+TEST_F(Diplomacy, ALiarIsMarkedOnItsPageAndOnItsLetters) {
+    ASSERT_TRUE(game.ai && game.ai->letters);
+    Letters& L = *game.ai->letters;
+    const std::string fid = lords().front();
+    game.lv(fid).lied = 2;
+    Dlg::diplomacy(gs.get(), fid, "lords");
+    flush();
+    const QString page = texts(win("DiplomacyWindow"));
+    EXPECT_TRUE(page.contains(
+        QString("Has lied to you twice.  Weigh %1 words with care.").arg(QString::fromStdString(L.his(fid)))))
+        << page.toStdString();
+    const Var sent = L.send(fid, "greeting");
+    ASSERT_FALSE(sent.value("id", "").empty());
+    button(win("DiplomacyWindow"), "Tab_letters")->click();
+    flush();
+    QWidget* card = nullptr;
+    for (auto* c : win("DiplomacyWindow")->findChildren<QWidget*>("Letter"))
+        if (c->property("letter").toString().toStdString() == sent.value("id", "")) card = c;
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(texts(card).contains("Has lied to you twice."));
+}
