@@ -208,3 +208,35 @@ TEST_F(EveryAnswer, NoneRefusedWhereTheMenuAllowsItNoneLeavesTheWorldUnsound) {
     }
     EXPECT_GT(answered, 500);
 }
+
+// A player with nothing: every answer that costs something is marked impossible, with its reason,
+// and `answer` refuses it without moving anything or losing the letter.
+TEST_F(EveryAnswer, AnAnswerThatCannotBePaidIsRefusedAndMovesNothing) {
+    const std::string lord = lords().front(), other = lords().back();
+    int refused = 0;
+    for (const std::string_view k : letter_tables::body_kinds()) {
+        const std::string kind(k);
+        stock(lord, other, kind);
+        Purse::of(g.F.at("player").res).set("gold", 0.0);
+        const std::string town = g.trade_town();
+        for (const char* good : {"food", "wood", "stone", "iron"})
+            Purse::of(g.S.at(town).res).set(good, 0.0);
+        const std::string oid = post(lord, kind, data_for(kind, other));
+        for (const Var& c : L->choices(g.offers().back())) {
+            if (Goods::from_var(c["cost"]).empty()) continue;
+            SCOPED_TRACE(kind + ":" + c.value("id", ""));
+            EXPECT_FALSE(c["ok"].get<bool>());
+            EXPECT_FALSE(c.value("why", "").empty());
+            const Var purse = save_value(g.F.at("player").res), stores = save_value(g.S.at(town).res);
+            const Var lord_purse = save_value(g.F.at(lord).res);
+            EXPECT_EQ(L->answer(oid, c.value("id", "")), "!You cannot do that now.");
+            EXPECT_NE(L->_find(oid), -1);
+            EXPECT_EQ(save_value(g.F.at("player").res), purse);
+            EXPECT_EQ(save_value(g.S.at(town).res), stores);
+            EXPECT_EQ(save_value(g.F.at(lord).res), lord_purse);
+            ++refused;
+        }
+        g.offers() = Var::array();
+    }
+    EXPECT_GT(refused, 30);
+}
