@@ -202,12 +202,10 @@ TEST_P(LettersKeepComing, EightHoursOfUnansweredLetters) {
     Player p{g, t};
     p.answers = false;
     std::map<int, int> per_hour;
-    int waiting_max = 0;
     for (int s = 0; s < 8 * 3600; ++s) {
         const double before = t.last_letter;
         p.second(s);
         if (t.last_letter != before) ++per_hour[s / 3600];
-        if (s % 10 == 0) waiting_max = std::max(waiting_max, g.ai->letters->_pending(true));
     }
     int unanswered = 0;
     for (const auto id : Defs::LORD_IDS)
