@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -140,51 +141,52 @@ TEST(LettersWorld, SixHoursOfAnsweringAndWriting) {
     const fs::path dir = temp_dir();
     GameSetup setup = fixture::small_map_setup(4);
     setup.user_dir = dir;
-    const auto run = [&](bool save_half_way, std::vector<std::string>* after_load) {
+    // With save_half_way, a save is made at three hours and loaded into a second world, which then
+    // plays on beside the first.
+    const auto run = [&](bool save_half_way) {
         Game g(setup);
         EXPECT_EQ(g.new_game(Var{{"nosave", true}}), "");
         neighbours(g);
-        Tally t;
+        Tally t, u;
         record(g, t);
         Player p{g, t};
+        std::unique_ptr<Game> h;
+        std::unique_ptr<Player> q;
         for (int s = 0; s < 6 * 3600; ++s) {
             p.second(s);
+            if (q) q->second(s);
             if (save_half_way && s == 3 * 3600) {
                 // Everything the letters hold comes back from the save as it was, and the loaded
                 // world goes on answering and writing without a refusal to the end.
                 EXPECT_TRUE(g.save_game());
-                Game h(setup);
-                EXPECT_TRUE(h.load_game());
-                EXPECT_EQ(h.offers(), g.offers());
-                EXPECT_EQ(save_value(h.P()), save_value(g.P()));
+                h = std::make_unique<Game>(setup);
+                EXPECT_TRUE(h->load_game());
+                EXPECT_EQ(h->offers(), g.offers());
+                EXPECT_EQ(save_value(h->P()), save_value(g.P()));
                 for (const auto id : Defs::LORD_IDS)
-                    EXPECT_EQ(save_value(h.F.at(std::string(id))), save_value(g.F.at(std::string(id)))) << id;
-                Tally u;
-                record(h, u);
-                Player q{h, u, p.seen, p.tone, p.lord};
-                for (int r = s + 1; r < 6 * 3600; ++r)
-                    q.second(r);
-                *after_load = u.chronicle;
-                EXPECT_GT(u.answered, 5);
-                EXPECT_GT(u.notes, 5);
-                EXPECT_EQ(h._audit_caches(), std::vector<std::string>{});
-                break;
+                    EXPECT_EQ(save_value(h->F.at(std::string(id))), save_value(g.F.at(std::string(id))))
+                        << id;
+                record(*h, u);
+                q = std::make_unique<Player>(Player{*h, u, p.seen, p.tone, p.lord});
             }
         }
         EXPECT_EQ(g._audit_caches(), std::vector<std::string>{});
+        if (h) {
+            EXPECT_GT(u.answered, 5);
+            EXPECT_GT(u.notes, 5);
+            EXPECT_EQ(h->_audit_caches(), std::vector<std::string>{});
+        }
         return t;
     };
-    const Tally a = run(false, nullptr);
+    const Tally a = run(false);
     EXPECT_GT(a.answered, 20);
     EXPECT_GT(a.written, 20);
     EXPECT_GT(a.notes, 30);
     EXPECT_GT(a.late, 0) << "late replies come";
     EXPECT_GT(a.follow_ups, 0) << "exchanges are followed up";
     EXPECT_GT(a.kinds.count("repay") + a.debts_written_off, 0u) << "debts are paid or written off";
-    EXPECT_EQ(run(false, nullptr).chronicle, a.chronicle);
-    std::vector<std::string> after_load;
-    run(true, &after_load);
-    EXPECT_FALSE(after_load.empty());
+    // The same seed, with a save made on the way, gives the same chronicle.
+    EXPECT_EQ(run(true).chronicle, a.chronicle);
     std::error_code ec;
     fs::remove_all(dir, ec);
 }
