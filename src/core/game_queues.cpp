@@ -273,19 +273,12 @@ bool walk_holds(Game& g, QueueWalk& w) {
     if (w.game != &g || g._busy_scan || g._busy.size() != w.busy_size || g.S.size() != w.s_size ||
         g.F.size() != w.f_size)
         return false;
-    bool listed = false;
-    for (std::size_t i = 0; i < w.n; ++i) {
-        const Settlement& st = (g.S.begin() + std::ptrdiff_t(w.jobs[i].idx))->second;
-        if (st.owner != w.jobs[i].owner) return false;
-        listed = listed || !w.jobs[i].skip;
-    }
-    // The lists are read as the walk would read them, which builds them again if they were dropped.
-    if (listed) (void)g.settlements_of(w.jobs[0].owner);
-    if (g._owned_builds != w.builds) return false;
+    // Those gone idle leave here; a walk made again would let them go all the same.
     std::size_t kept = 0;
     for (std::size_t i = 0; i < w.n; ++i) {
         QueueWalk::Job& j = w.jobs[i];
         const Settlement& st = (g.S.begin() + std::ptrdiff_t(j.idx))->second;
+        if (st.owner != j.owner) return false;
         if (st.ruin || !has_work(st)) {
             g._busy.erase(j.sid);
             continue;
@@ -295,7 +288,9 @@ bool walk_holds(Game& g, QueueWalk& w) {
     }
     w.n = kept;
     w.busy_size = g._busy.size();
-    return true;
+    // The lists are read as the walk would read them, which builds them again if they were dropped.
+    if (w.n > 0 && !w.jobs[0].skip) (void)g.settlements_of(w.jobs[0].owner);
+    return g._owned_builds == w.builds;
 }
 
 void walk_queues(Game& g, double dt, const std::string& entry) {
