@@ -139,6 +139,8 @@ void TestRunner::run(Main* m, const UserArgs& a) {
         show_update_face();
     } else if (mode_ == "offline") {
         run_offline();
+    } else if (mode_ == "online_play") {
+        online_play();
     } else if (mode_ == "online") {
         // One step of the online screens, without a world behind them.
         auto* o = new OnlineScreens(m);

@@ -6,6 +6,7 @@ accounts_wire_test.py PATH-TO-zizuze-server PATH-TO-zizuze-accounts
 Sign-up, log-in, resume, password change, an e-mail reset code, making a lord (each refusal of its
 checks), entering the world, a take-over from a second connection, log-out and deletion (the lord
 retires); on the service itself: every endpoint, a wrong secret, throttled guesses."""
+import asyncio
 import glob
 import http.client
 import json
@@ -19,7 +20,7 @@ import time
 import websockets
 
 import wire_common
-from wire_common import Proc, check, frame, free_port, kicked, recv, report, until
+from wire_common import Proc, check, frame, free_port, kicked, report, until
 
 SERVER, SERVICE = sys.argv[1], sys.argv[2]
 SECRET = "a shared secret for the test"

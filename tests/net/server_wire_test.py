@@ -11,13 +11,12 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 
 import msgpack
 import websockets
 import zstandard
 
-from wire_common import Proc, check, failures, frame, free_port, kicked, recv, report, unframe, until
+from wire_common import Proc, check, frame, free_port, kicked, recv, report, until
 
 SERVER = sys.argv[1]
 IDLE_MS = 2500
