@@ -646,10 +646,16 @@ void OnlineScreens::chain(const std::vector<std::string>& keys, const std::funct
     }
 }
 
+std::string OnlineScreens::unsafe_road(const std::string& addr) {
+    return "This world's address, " + addr +
+           ", does not keep what you send secret: anyone on the way could read your password. Send it "
+           "only if you trust this road, such as a world in your own home.";
+}
+
 // A password goes over a plain connection only to the local machine, or once the player agrees.
 void OnlineScreens::guarded(const std::function<void()>& send) {
     const std::string addr = net_ && !net_->address.empty() ? net_->address : last_tried_;
-    if (secure_address(addr) || insecure_ok_ == addr) {
+    if (secure_address(addr) || insecure_ok == addr) {
         send();
         return;
     }
@@ -658,18 +664,14 @@ void OnlineScreens::guarded(const std::function<void()>& send) {
     Window w = K::window("Not a Safe Road", 620, {}, false);
     w.root->setParent(back);
     w.root->setGeometry(back->rect());
-    w.body->add(K::wrap_label(
-        qs("This world's address, " + addr +
-           ", does not keep what you send secret: anyone on the way could read your password. Send it "
-           "only if you trust this road, such as a world in your own home."),
-        18, K::C_INK, 560));
+    w.body->add(K::wrap_label(qs(unsafe_road(addr)), 18, K::C_INK, 560));
     QPointer<DimRect> holder(back);
     w.footer->add(K::button("Do Not Send", [holder] {
         if (holder) holder->deleteLater();
     }));
     w.footer->add(K::accent_button("Send It Anyway", [this, holder, addr, send] {
         if (holder) holder->deleteLater();
-        insecure_ok_ = addr;
+        insecure_ok = addr;
         send();
     }));
     back->show();
@@ -1448,6 +1450,28 @@ Online* node_of(GameScreen*) {
     return g ? dynamic_cast<Online*>(g->net) : nullptr;
 }
 
+// The account window's requests carry a password too: over a road that keeps nothing secret they
+// go only once the player agrees, as the log-in's do.
+void guarded(GameScreen* gs, const std::function<void()>& send) {
+    Online* n = node_of(gs);
+    const std::string addr = n ? n->address : "";
+    if (!gs || OnlineScreens::secure_address(addr) || OnlineScreens::insecure_ok == addr) {
+        send();
+        return;
+    }
+    Window w = modal(gs, "Not a Safe Road", 620);
+    w.root->setObjectName("UnsafeRoad");
+    w.body->add(K::wrap_label(qs(OnlineScreens::unsafe_road(addr)), 18, K::C_INK, 560));
+    QPointer<GameScreen> g(gs);
+    QPointer<QWidget> root(w.root);
+    w.footer->add(K::button("Do Not Send", [g, root] { close_win(g, root); }));
+    w.footer->add(K::accent_button("Send It Anyway", [g, root, addr, send] {
+        close_win(g, root);
+        OnlineScreens::insecure_ok = addr;
+        send();
+    }));
+}
+
 void leave_world(GameScreen* gs) {
     QWidget* p = gs ? gs->parentWidget() : nullptr;
     if (p && QMetaObject::invokeMethod(p, "leave_online")) return;
@@ -1493,18 +1517,23 @@ void password_window(GameScreen* gs) {
         if (a != b) return say(parts->msg, "The two new passwords are not the same.", K::C_BAD);
         Online* n = node_of(g);
         if (!n) return;
-        parts->go->setEnabled(false);
-        say(parts->msg, "Sending ...", K::C_GOOD);
-        wait_answer(n, root, "password", [parts](bool ok, const std::string& m) {
-            if (parts->go) parts->go->setEnabled(true);
-            if (ok)
-                for (auto& f : parts->passes)
-                    if (f) f->clear();
-            const QString text =
-                !m.empty() ? qs(m) : QString(ok ? "Your password has been changed." : OnlineScreens::SAID_NO);
-            say(parts->msg, text, ok ? K::C_GOOD : K::C_BAD);
+        guarded(g, [g, root, parts, old, a] {
+            Online* n = node_of(g);
+            if (!n || !parts->go) return;
+            parts->go->setEnabled(false);
+            say(parts->msg, "Sending ...", K::C_GOOD);
+            wait_answer(n, root, "password", [parts](bool ok, const std::string& m) {
+                if (parts->go) parts->go->setEnabled(true);
+                if (ok)
+                    for (auto& f : parts->passes)
+                        if (f) f->clear();
+                const QString text =
+                    !m.empty() ? qs(m)
+                               : QString(ok ? "Your password has been changed." : OnlineScreens::SAID_NO);
+                say(parts->msg, text, ok ? K::C_GOOD : K::C_BAD);
+            });
+            n->change_password(old, a);
         });
-        n->change_password(old, a);
     });
     w.footer->add(parts->go);
 }
@@ -1540,15 +1569,19 @@ void email_window(GameScreen* gs) {
         if (pw.empty()) return say(parts->msg, "Write the password you have now.", K::C_BAD);
         Online* n = node_of(g);
         if (!n) return;
-        parts->go->setEnabled(false);
-        say(parts->msg, "Sending ...", K::C_GOOD);
-        wait_answer(n, root, "email", [parts, pp](bool ok, const std::string& m) {
-            if (parts->go) parts->go->setEnabled(true);
-            if (ok && pp) pp->clear();
-            say(parts->msg, !m.empty() ? qs(m) : QString(ok ? "Saved." : OnlineScreens::SAID_NO),
-                ok ? K::C_GOOD : K::C_BAD);
+        guarded(g, [g, root, parts, pp, pw, addr] {
+            Online* n = node_of(g);
+            if (!n || !parts->go) return;
+            parts->go->setEnabled(false);
+            say(parts->msg, "Sending ...", K::C_GOOD);
+            wait_answer(n, root, "email", [parts, pp](bool ok, const std::string& m) {
+                if (parts->go) parts->go->setEnabled(true);
+                if (ok && pp) pp->clear();
+                say(parts->msg, !m.empty() ? qs(m) : QString(ok ? "Saved." : OnlineScreens::SAID_NO),
+                    ok ? K::C_GOOD : K::C_BAD);
+            });
+            n->set_email(pw, addr);
         });
-        n->set_email(pw, addr);
     });
     w.footer->add(parts->go);
 }
@@ -1582,20 +1615,21 @@ void removal_window(GameScreen* gs) {
         c.footer->add(K::button("No, Keep It", [g, croot] { close_win(g, croot); }));
         c.footer->add(K::accent_button("Yes, Remove It for Ever", [g, croot, root, parts, pw] {
             close_win(g, croot);
-            Online* n = node_of(g);
-            if (!n) return;
-            say(parts->msg, "Sending ...", K::C_INK2);
-            wait_answer(n, root, "delete", [parts](bool ok, const std::string& m) {
-                if (ok) {
-                    OnlineScreens::farewell =
-                        "Your account has been removed, and your lord with it. Thank you "
-                        "for playing in this world.";
-                    say(parts->msg, qs(OnlineScreens::farewell), K::C_GOOD);
-                } else {
-                    say(parts->msg, !m.empty() ? qs(m) : QString(OnlineScreens::SAID_NO), K::C_BAD);
-                }
+            guarded(g, [g, root, parts, pw] {
+                Online* n = node_of(g);
+                if (!n) return;
+                say(parts->msg, "Sending ...", K::C_INK2);
+                wait_answer(n, root, "delete", [parts](bool ok, const std::string& m) {
+                    if (ok) {
+                        OnlineScreens::farewell = "Your account has been removed, and your lord with it. "
+                                                  "Thank you for playing in this world.";
+                        say(parts->msg, qs(OnlineScreens::farewell), K::C_GOOD);
+                    } else {
+                        say(parts->msg, !m.empty() ? qs(m) : QString(OnlineScreens::SAID_NO), K::C_BAD);
+                    }
+                });
+                n->delete_account(pw);
             });
-            n->delete_account(pw);
         }));
     });
     w.footer->add(parts->go);

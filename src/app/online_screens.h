@@ -81,6 +81,10 @@ public:
     static std::string first_line(const std::filesystem::path& path);
     // Whether a password may go over this address without asking: wss, or the local machine.
     static bool secure_address(const std::string& address);
+    // Why a password should not go over this address, for the prompt that asks first.
+    static std::string unsafe_road(const std::string& address);
+    // The address the player agreed to send passwords over, for the rest of the game's run.
+    inline static std::string insecure_ok;
     static std::string name_problem(const std::string& name);
     static std::string email_problem(const std::string& address);
     // The problem of a typed code ("" when it reads as CODE_LEN digits); the digits in `digits`.
@@ -185,7 +189,6 @@ private:
     std::map<std::string, QPointer<QLineEdit>> fields_;
     std::string held_refusal_;
     std::string reset_name_, reset_email_;
-    std::string insecure_ok_; // the address the player agreed to send a password over
     Lord lord_;
     std::map<std::string, QPointer<KButton>> name_btns_, house_btns_, region_btns_;
     QPointer<KButton> lord_btn_, lady_btn_;
