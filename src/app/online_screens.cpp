@@ -26,6 +26,7 @@
 #include "core/game.h"
 #include "net/online.h"
 #include "sim/words.h"
+#include "ui/colour_swatch.h"
 #include "ui/custom_draw.h"
 #include "ui/game_screen.h"
 #include "ui/kit.h"
@@ -123,39 +124,6 @@ void save_rules(const std::filesystem::path& path, const Var& rec) {
     for (const auto& [k, v] : rec.items())
         out << k << " = " << v.dump() << "\n";
 }
-
-// A round colour swatch: a dark rim, lighter with a gold rim under the pointer and while pressed.
-class Swatch : public QAbstractButton {
-public:
-    explicit Swatch(QColor c, QWidget* parent = nullptr) : QAbstractButton(parent), c_(c) {
-        setFixedSize(K::u(QSize(26, 26)));
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
-        setAttribute(Qt::WA_Hover);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(K::scale(), K::scale());
-        const bool hot = underMouse(), down = isDown();
-        p.setPen(QPen(hot || down ? K::C_GOLD : QColor(40, 26, 12, 220), hot || down ? 3 : 1.5));
-        p.setBrush(hot ? c_.lighter(118) : c_);
-        p.drawEllipse(QRectF(2, 2, 22, 22));
-    }
-    void enterEvent(QEnterEvent* e) override {
-        update();
-        QAbstractButton::enterEvent(e);
-    }
-    void leaveEvent(QEvent* e) override {
-        update();
-        QAbstractButton::leaveEvent(e);
-    }
-
-private:
-    QColor c_;
-};
 
 // The chosen button of a list carries the red look, the others the plain wooden one.
 void mark(KButton* b, bool on) {
@@ -1204,7 +1172,7 @@ void OnlineScreens::build_arms(Box* col) {
         col->add(K::label(label, 16, K::C_INK, "bold"));
         Box* r = K::hbox(3);
         for (auto c : Defs::ARMS_COLOURS) {
-            auto* s = new Swatch(QColor(qs(c)));
+            auto* s = new ColourSwatch(QColor(qs(c)), 26);
             const std::string colour(c);
             connect(s, &QAbstractButton::clicked, this, [this, part, colour] {
                 K::play("click");
