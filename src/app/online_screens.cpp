@@ -721,8 +721,8 @@ void OnlineScreens::account_step() {
         "I have an account", [this] { login_step(); }, 300, K::C_BLUE);
     auto* fresh = K::accent_button(
         "I am new here", [this] { signup_step(); }, 300, K::C_GREEN);
-    have->set_font_px(K::u(22));
-    fresh->set_font_px(K::u(22));
+    have->set_font_px(22);
+    fresh->set_font_px(22);
     have->setObjectName("HaveAccount");
     fresh->setObjectName("NewHere");
     row->add(have, 1);
@@ -1304,7 +1304,7 @@ void OnlineScreens::lord_step() {
     foot->add(K::button("Back to the Title", [this] { Q_EMIT leave(); }));
     main_btn_ = K::accent_button(
         "Begin!", [this] { lord_go(); }, 220);
-    main_btn_->set_font_px(K::u(24));
+    main_btn_->set_font_px(24);
     main_btn_->setObjectName("Begin");
     foot->add(main_btn_);
 }
