@@ -148,6 +148,10 @@ Q_SIGNALS:
     void leave();
     void back();
 
+public:
+    // Greys the screen while a deed waits for its answer (on), or takes the grey away.
+    void on_waiting(bool on);
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
@@ -156,7 +160,6 @@ private:
     void try_address(const std::string& address);
     void on_refused(const std::string& what, const std::string& err, const std::string& msg);
     void on_reset(const std::string& step, bool ok, const std::string& err, const std::string& msg);
-    void on_waiting(bool on);
     Box* make_window(const QString& title, int width = 760);
     void account_head(Box* body);
     void show_error(const QString& text);

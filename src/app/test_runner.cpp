@@ -171,6 +171,7 @@ void TestRunner::run(Main* m, const UserArgs& a) {
         if (args_.has("refuse")) {
             if (o->main_button()) o->main_button()->click();
         }
+        if (args_.has("grey")) o->on_waiting(true);
     } else if (mode_ == "account") {
         // The account window over a single-player world's game screen.
         build_game();
