@@ -34,6 +34,7 @@
 #include "ui/new_game_screen.h"
 #include "ui/title_screen.h"
 #include "ui/touch.h"
+#include "ui/world_ui.h"
 
 namespace zz {
 
@@ -482,6 +483,10 @@ void Main::play_online() {
             QTimer::singleShot(0, this, [this, copy] { _on_net_state(copy); });
         });
         Dlg::account_window = [](GameScreen* gs) { OnlineScreens::account_window(gs); };
+        WorldUI::client =
+            WorldUI::Client{[this] { return net_ ? net_->server_code() : 0; },
+                            [this] { return net_ ? net_->state : std::string("off"); },
+                            [this] { QTimer::singleShot(0, this, [this] { leave_online(); }); }};
     }
     show_online();
 }
@@ -549,6 +554,7 @@ void Main::_end_online() {
     n.reset();
     game_.paused = online_paused_;
     Dlg::account_window = nullptr;
+    WorldUI::client.reset();
 }
 
 void Main::leave_online() {
