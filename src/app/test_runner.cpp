@@ -442,6 +442,10 @@ void TestRunner::build_game() {
         quit();
         return;
     }
+    if (args_.has("online") && !online_world()) {
+        quit();
+        return;
+    }
     for (int i = 0, n = num("sim", 0); i < n; ++i) {
         g.advance(5.0);
         g._resolve_pending_battles();
@@ -586,7 +590,7 @@ void TestRunner::after_game_shown() {
         if (at.empty() || at == "seat") at = g.P().seat;
         gs->map->center_on(at, zoom);
     }
-    if (args_.has("dlg")) open_dialog(args_.get("dlg"), sel);
+    if (args_.has("dlg") && !world_dialog(args_.get("dlg"))) open_dialog(args_.get("dlg"), sel);
     // A button of the open windows pressed by its name, to shoot what it shows.
     if (args_.has("press"))
         if (auto* b = main_->gs()->findChild<KButton*>(QString::fromStdString(args_.get("press"))))

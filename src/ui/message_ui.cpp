@@ -739,6 +739,7 @@ void MessageUI::tab(GameScreen* gs, Box* main, const WorldUI::RedrawRef& redraw)
     list->box()->addStretch(1);
     auto* sc = K::scroll(list, 0);
     sc->setObjectName("MessagesScroll");
+    sc->setFixedHeight(K::u(600));
     col->add(sc, 1);
     main->add(col, 1);
     if (unseen) g.read_messages();

@@ -558,6 +558,7 @@ void WorldUI::players_tab(GameScreen* gs, Box* main) {
     list->box()->addStretch(1);
     auto* sc = K::scroll(list, 0);
     sc->setObjectName("PlayersScroll");
+    sc->setFixedHeight(K::u(640));
     col->add(sc, 1);
     main->add(col, 1);
 }
