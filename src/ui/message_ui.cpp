@@ -681,8 +681,6 @@ void MessageUI::tab(GameScreen* gs, Box* main, const WorldUI::RedrawRef& redraw)
         if (in && !m.seen) unseen = true;
         KPanel* card = K::panel(in ? K::C_PARCH2 : K::C_PARCH, K::C_WOOD3, 1, 8);
         card->setObjectName("Msg");
-        auto* lay = new QVBoxLayout(card);
-        lay->setContentsMargins(0, 0, 0, 0);
         Box* row = K::hbox(10);
         const std::string arms_id = g.F.contains(m.who) ? m.who : g.me;
         row->add(K::shield(g.F.contains(arms_id) ? g.F.at(arms_id).arms : std::vector<std::string>{},
@@ -733,7 +731,7 @@ void MessageUI::tab(GameScreen* gs, Box* main, const WorldUI::RedrawRef& redraw)
         btns->box()->addStretch(1);
         c->add(btns);
         row->add(c, 1);
-        lay->addWidget(row);
+        card->inner()->add(row);
         list->add(card);
     }
     list->box()->addStretch(1);

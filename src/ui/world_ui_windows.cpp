@@ -431,9 +431,7 @@ void WorldUI::post_section(GameScreen* gs, Box* box, const RedrawRef& redraw) {
             x->setToolTip("Put this away.");
             row->add(x);
         }
-        card->setLayout(new QVBoxLayout);
-        card->layout()->setContentsMargins(0, 0, 0, 0);
-        card->layout()->addWidget(row);
+        card->inner()->add(row);
         section->add(card);
     }
     // 4.
@@ -610,6 +608,7 @@ void WorldUI::roll(GameScreen* gs) {
             ++line;
         }
         grid->setRowStretch(line, 1);
+        grid->setColumnStretch(7, 1);
         auto* sc = K::scroll(grid_w, 0);
         sc->setObjectName("RollScroll");
         sc->setFixedHeight(K::u(std::min(560, 60 + 40 * line)));
