@@ -15,6 +15,7 @@
 #include "ui/dlg_util.h"
 #include "ui/flow_layout.h"
 #include "ui/game_screen.h"
+#include "ui/map_view.h"
 #include "ui/shield_rect.h"
 #include "ui/widgets.h"
 
@@ -41,7 +42,7 @@ QLineEdit* find_field(const QString& placeholder, const QString& text) {
     f->setMaxLength(MessageUI::FIND_MAX);
     f->setPlaceholderText(placeholder);
     f->setContextMenuPolicy(Qt::NoContextMenu);
-    f->setMinimumWidth(K::u(360));
+    f->setMinimumWidth(K::u(560));
     return f;
 }
 
@@ -263,6 +264,7 @@ struct Composer {
     void draw_lists();
     void draw_area();
     void pick_blank(int i);
+    void pick_place(int i);
 };
 
 // Holds the composer as a child of its window, so it lives exactly as long as the window.
@@ -456,6 +458,7 @@ void Composer::draw_lists() {
         KButton* b = K::button(label);
         b->setToolTip(label);
         b->setProperty("pid", qs(pid));
+        b->setObjectName(QString("Sentence_%1").arg(qs(pid)));
         b->setStyleSheet("text-align: left;");
         dlg::mark_choice(b, st.pid == pid);
         Composer* self = this;
@@ -560,29 +563,92 @@ void Composer::pick_blank(int i) {
         self->draw_area();
     };
     if (type == "place") {
-        // The places the player knows: the one begun about, the player's own, the recipient's.
-        std::vector<MessageUI::Row> rows;
-        const auto add = [&](const std::string& id) {
-            if (std::none_of(rows.begin(), rows.end(),
-                             [&](const MessageUI::Row& x) { return x.value == Var(id); }))
-                rows.push_back({Var(id), qs(g.place_name(id))});
-        };
-        if (!st.place.empty()) add(st.place);
-        std::vector<std::string> mine(g.settlements_of(g.me).begin(), g.settlements_of(g.me).end());
-        std::sort(mine.begin(), mine.end(), [&](const std::string& a, const std::string& b) {
-            return g.place_name(a) < g.place_name(b);
-        });
-        for (const auto& s : mine)
-            add(s);
-        if (g.F.contains(st.to))
-            for (const auto& s : g.settlements_of(st.to))
-                add(s);
-        MessageUI::_pick_list(gs, "Which place?", std::move(rows), put);
+        pick_place(i);
         return;
     }
     MessageUI::_pick_list(gs, MessageUI::ask(type), MessageUI::_choices(g, type), put,
                           type == "player" || type == "who" ? QString("There is nobody to name yet.")
                                                             : QString());
+}
+
+void Composer::pick_place(int i) {
+    if (!gs) return;
+    const Game& g = gs->game();
+    Window w = Dialogs::_win(gs, "Which place?", 1000);
+    w.root->setProperty("pick", true);
+    w.root->setObjectName("PickPlace");
+    QPointer<GameScreen> screen = gs;
+    QPointer<QWidget> pick_root(w.root);
+    Composer* self = this;
+    QPointer<QWidget> r = root;
+    KButton* on_map = K::accent_button(
+        "Pick It on the Map",
+        [screen, self, r, i] {
+            if (!screen || !r) return;
+            // The composer closes with every window; it comes back with the kept state.
+            auto kept = std::make_shared<MessageUI::Opts>(self->st);
+            screen->pick_place([screen, kept, i](const std::string& id) {
+                if (!screen) return;
+                if (!id.empty() && kept->args.is_array() && i < int(kept->args.size()))
+                    kept->args[std::size_t(i)] = id;
+                MessageUI::compose(screen, *kept);
+            });
+        },
+        0, K::C_BLUE);
+    on_map->setObjectName("PickOnMap");
+    Box* top = K::hbox(10);
+    top->add(on_map);
+    top->add(K::wrap_label("The windows are put away; press any town, castle, village or work site on the map, and "
+                           "your message comes back with it filled in.",
+                           16, K::C_INK2, 700),
+             1);
+    w.body->add(top);
+    Box* sections = K::vbox(8);
+    const auto section = [&](const QString& head, std::vector<std::string> ids) {
+        if (ids.empty()) return;
+        sections->add(K::label(head, 17, K::C_RED, "bold"));
+        auto* flow = new QWidget;
+        auto* fl = new FlowLayout(flow, 0, K::u(6), K::u(6));
+        for (std::size_t k = 0; k < ids.size() && k < 60; ++k) {
+            const std::string id = ids[k];
+            KButton* b = K::button(qs(g.place_name(id)), [screen, pick_root, self, r, i, id] {
+                if (screen && pick_root) screen->close_modal(pick_root);
+                if (!r || !self->st.args.is_array() || i >= int(self->st.args.size())) return;
+                self->st.args[std::size_t(i)] = id;
+                self->draw_area();
+            });
+            b->setProperty("value", qs(id));
+            fl->addWidget(b);
+        }
+        sections->add(flow);
+    };
+    const auto by_name = [&](std::vector<std::string> v) {
+        std::sort(v.begin(), v.end(),
+                  [&](const std::string& a, const std::string& b) { return g.place_name(a) < g.place_name(b); });
+        return v;
+    };
+    std::vector<std::string> looking;
+    if (!st.place.empty()) looking.push_back(st.place);
+    if (gs->map) {
+        const std::string sel = gs->map->selected();
+        if (!sel.empty() && sel != st.place && (g.S.contains(sel) || g.is_site(sel))) looking.push_back(sel);
+    }
+    section("THE PLACE YOU WERE LOOKING AT", looking);
+    const auto& own = g.settlements_of(g.me);
+    section("YOUR PLACES", by_name({own.begin(), own.end()}));
+    if (g.F.contains(st.to)) {
+        std::vector<std::string> known;
+        for (const auto& s : g.settlements_of(st.to))
+            known.push_back(s);
+        section(qs(fmt("PLACES OF %s THAT YOU KNOW OF", MessageUI::to_name(g, st.to))).toUpper(), by_name(known));
+    }
+    sections->box()->addStretch(1);
+    auto* sc = K::scroll(sections, 0);
+    sc->setFixedHeight(K::u(480));
+    w.body->add(sc);
+    w.footer->add(K::button("Cancel", [screen, pick_root] {
+        if (screen && pick_root) screen->close_modal(pick_root);
+    }));
 }
 
 // --- quick answers and the tab ---------------------------------------------------------------------------
