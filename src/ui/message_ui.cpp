@@ -598,9 +598,10 @@ void Composer::pick_place(int i) {
     on_map->setObjectName("PickOnMap");
     Box* top = K::hbox(10);
     top->add(on_map);
-    top->add(K::wrap_label("The windows are put away; press any town, castle, village or work site on the map, and "
-                           "your message comes back with it filled in.",
-                           16, K::C_INK2, 700),
+    top->add(K::wrap_label(
+                 "The windows are put away; press any town, castle, village or work site on the map, and "
+                 "your message comes back with it filled in.",
+                 16, K::C_INK2, 700),
              1);
     w.body->add(top);
     Box* sections = K::vbox(8);
@@ -623,8 +624,9 @@ void Composer::pick_place(int i) {
         sections->add(flow);
     };
     const auto by_name = [&](std::vector<std::string> v) {
-        std::sort(v.begin(), v.end(),
-                  [&](const std::string& a, const std::string& b) { return g.place_name(a) < g.place_name(b); });
+        std::sort(v.begin(), v.end(), [&](const std::string& a, const std::string& b) {
+            return g.place_name(a) < g.place_name(b);
+        });
         return v;
     };
     std::vector<std::string> looking;
@@ -640,7 +642,8 @@ void Composer::pick_place(int i) {
         std::vector<std::string> known;
         for (const auto& s : g.settlements_of(st.to))
             known.push_back(s);
-        section(qs(fmt("PLACES OF %s THAT YOU KNOW OF", MessageUI::to_name(g, st.to))).toUpper(), by_name(known));
+        section(qs(fmt("PLACES OF %s THAT YOU KNOW OF", MessageUI::to_name(g, st.to))).toUpper(),
+                by_name(known));
     }
     sections->box()->addStretch(1);
     auto* sc = K::scroll(sections, 0);
