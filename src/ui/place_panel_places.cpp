@@ -17,6 +17,7 @@
 #include "ui/game_screen.h"
 #include "ui/icon_rect.h"
 #include "ui/kit.h"
+#include "ui/message_ui.h"
 #include "ui/panel_text.h"
 #include "ui/place_panel.h"
 #include "ui/world_ui.h"
@@ -114,6 +115,19 @@ void PlacePanel::_build_foreign() {
             [screen, o] { WorldUI::house(screen, o); }, 0, K::C_BLUE);
         h->setObjectName("HouseButton");
         body->add(h);
+    }
+    if (g.multi && gs) {
+        QPointer<GameScreen> screen(gs);
+        const std::string to = WorldUI::is_other(g, o) ? o : !WorldUI::allies(g).empty() ? "allies" : "";
+        KButton* m = K::button("Message About This Place...", [screen, sid, to] {
+            MessageUI::Opts opts;
+            opts.place = sid;
+            opts.to = to;
+            MessageUI::compose(screen, opts);
+        });
+        m->setObjectName("MessageAboutPlace");
+        WorldUI::grey(m, MessageUI::block_all(g));
+        body->add(m);
     }
 
     if (lord && !g.multi) {

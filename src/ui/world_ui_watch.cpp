@@ -47,8 +47,11 @@ private:
     void on_mail() {
         if (!mine()) return;
         bool any = false;
+        int told = 0;
         for (const HumanMail& m : g_.P().hmail) {
-            if (m.id <= mail_) continue;
+            // A flood of letters is told three at a time; the rest wait in the post.
+            if (m.id <= mail_ || told >= 3) continue;
+            ++told;
             const bool alarm = m.k == "ally_attacked";
             gs_->show_toast(dlg::qs(WorldUI::mail_text(g_, m)), alarm || m.k == "war" ? "war" : "diplo");
             if (!any) K::play(alarm ? "horn" : "letter");
