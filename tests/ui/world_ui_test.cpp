@@ -347,6 +347,40 @@ TEST_F(Online, DeclaringWarFromTheHouseReopensIt) {
     EXPECT_TRUE(w->findChild<QLabel*>("HouseRelation")->text().startsWith("War declared - it begins in"));
 }
 
+TEST_F(Online, ALordGoneWhileTheHouseIsOpenClosesIt) {
+    WorldUI::house(gs.get(), "h2");
+    flush();
+    KButton* mute = button(win("HouseWindow"), "HouseMute");
+    ASSERT_TRUE(mute);
+    g.F.erase("h2");
+    g.PX.erase("h2");
+    g._reset_perspective("h1");
+    mute->click();
+    flush();
+    EXPECT_FALSE(win("HouseWindow"));
+}
+
+TEST_F(Online, AMessageOfAnUnknownSentenceStillShows) {
+    PlayerMsg m;
+    m.id = 1;
+    m.dir = "in";
+    m.who = "h2";
+    m.ch = "p";
+    m.p = "no_such_sentence";
+    m.a = Var::array({"x"});
+    pf("h1").msgs.push_back(m);
+    Box* main = K::vbox(4);
+    main->setParent(gs.get());
+    auto redraw = std::make_shared<WorldUI::Redraw>();
+    MessageUI::tab(gs.get(), main, redraw);
+    bool shown = false;
+    for (auto* l : main->findChildren<QLabel*>())
+        shown |= l->text().toStdString() == Phrases::UNKNOWN;
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(pf("h1").msgs.back().seen);
+    delete main;
+}
+
 TEST_F(Online, StrengthWords) {
     const std::pair<double, const char*> cases[] = {{0.49, "much weaker than you"},
                                                     {0.5, "weaker than you"},
@@ -451,6 +485,54 @@ TEST_F(Online, GuardBlockAtTheLimit) {
     const auto src = WorldUI::guard_sources(g, "devon");
     for (const auto& s : src)
         EXPECT_EQ(g.place_owner(s), "h1");
+}
+
+TEST_F(Online, GuardSectionCallsHomeOnlyWhenSoldiersStandThere) {
+    ally("h1", "h2");
+    Box* body = K::vbox(4);
+    body->setParent(gs.get());
+    WorldUI::ally_place(gs.get(), body, "devon", [] {});
+    EXPECT_FALSE(button(body, "CallHome"));
+    EXPECT_TRUE(button(body, "SendGuard"));
+    bool she = false;
+    for (auto* l : body->findChildren<QLabel*>())
+        she |= l->text().contains("whether he is at the game");
+    EXPECT_TRUE(she); // Bryn's profile is not a lady's
+    delete body;
+    pf("h1").aid_out["devon"] = AidOut{Units{{"spearman", 12}}, g.clock + 600, "plymouth"};
+    body = K::vbox(4);
+    body->setParent(gs.get());
+    WorldUI::ally_place(gs.get(), body, "devon", [] {});
+    EXPECT_TRUE(button(body, "CallHome"));
+    EXPECT_EQ(WorldUI::guard_there(g, "devon").n, 12);
+    delete body;
+}
+
+TEST_F(Online, RealmLinesNameTheAllies) {
+    const std::pair<std::vector<std::string>, QString> cases[] = {
+        {{"h2"}, "Your ally: Bryn of House Courtenay."},
+        {{"h2", "h3"}, "Your allies: Bryn of House Courtenay, Cadan of House Hungerford."},
+    };
+    for (const auto& [who, line] : cases) {
+        for (const auto& h : who)
+            if (!WorldUI::is_ally(g, h)) ally("h1", h);
+        Box* col = K::vbox(4);
+        col->setParent(gs.get());
+        WorldUI::kingdom_lines(gs.get(), col, [] {});
+        auto* l = col->findChild<QLabel*>("RealmAllies");
+        ASSERT_TRUE(l);
+        EXPECT_EQ(l->text(), line);
+        delete col;
+    }
+}
+
+TEST_F(Online, StatusLineWarnsWhileTheWorldIsLost) {
+    EXPECT_EQ(WorldUI::status_line(g, "Reign: 1h").first,
+              QString::fromStdString(g.world.name) + "  -  Reign: 1h");
+    WorldUI::client = WorldUI::Client{[] { return 10900; }, [] { return std::string("lost"); }, {}};
+    const auto [text, colour] = WorldUI::status_line(g, "x");
+    EXPECT_EQ(text, "The world is not answering - trying again...");
+    EXPECT_EQ(colour, QColor("#ff9a7a"));
 }
 
 // --- the players list
