@@ -769,6 +769,8 @@ QWidget* letter_card(Game& g, const Var& o, const Ctx& c) {
                     screen->show_toast(qs(r), "diplo");
                     K::play("letter");
                 }
+                // Online the answer is not run here first: the letter leaves the list at once.
+                if (r.empty() || r[0] != '!') WorldUI::letter_answered(screen->game(), id);
                 redraw(again);
             };
             KButton* b = first ? K::accent_button(qs(ch.text), press, 0, K::C_GREEN)
