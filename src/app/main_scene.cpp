@@ -35,6 +35,7 @@
 #include "ui/title_screen.h"
 #include "ui/touch.h"
 #include "ui/widgets.h"
+#include "ui/world_ui.h"
 
 namespace zz {
 
@@ -497,6 +498,10 @@ void Main::play_online() {
             }
         });
         Dlg::account_window = [](GameScreen* gs) { OnlineScreens::account_window(gs); };
+        WorldUI::client =
+            WorldUI::Client{[this] { return net_ ? net_->server_code() : 0; },
+                            [this] { return net_ ? net_->state : std::string("off"); },
+                            [this] { QTimer::singleShot(0, this, [this] { leave_online(); }); }};
     }
     show_online();
 }
@@ -566,6 +571,7 @@ void Main::_end_online() {
     n.reset();
     game_.paused = online_paused_;
     Dlg::account_window = nullptr;
+    WorldUI::client.reset();
 }
 
 void Main::leave_online() {

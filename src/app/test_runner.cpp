@@ -446,6 +446,10 @@ void TestRunner::build_game() {
         quit();
         return;
     }
+    if (args_.has("online") && !online_world()) {
+        quit();
+        return;
+    }
     for (int i = 0, n = num("sim", 0); i < n; ++i) {
         g.advance(5.0);
         g._resolve_pending_battles();
@@ -590,7 +594,7 @@ void TestRunner::after_game_shown() {
         if (at.empty() || at == "seat") at = g.P().seat;
         gs->map->center_on(at, zoom);
     }
-    if (args_.has("dlg")) open_dialog(args_.get("dlg"), sel);
+    if (args_.has("dlg") && !world_dialog(args_.get("dlg"))) open_dialog(args_.get("dlg"), sel);
     // Buttons and check boxes of the open windows pressed by name, one after another (`press=A,B`),
     // to shoot what they show; each press is answered before the next.
     if (args_.has("press"))
