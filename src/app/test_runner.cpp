@@ -323,7 +323,22 @@ void TestRunner::shoot_battle() {
     main_->resize(sz);
     scene->setGeometry(QRect(QPoint(0, 0), sz));
     scene->show();
-    scene->start(Var{{"id", siege ? "sample_siege" : "sample_field"}}, Battle3D::sample(siege), 11);
+    BattleSetup setup = Battle3D::sample(siege);
+    if (args_.has("replay")) {
+        // Watched again as a stored report whose attacker won with about half left standing.
+        ReplayPlan plan;
+        plan.side = "att";
+        plan.att_won = true;
+        plan.aleft = Units{};
+        plan.dleft = Units{};
+        for (const auto& [u, n] : setup.aunits)
+            plan.aleft->set(u, n / 2);
+        plan.text =
+            siege ? "You stormed the walls of York and took the keep." : "You broke Earl Morcar's line.";
+        plan.tally = "Your 141 men lost 71;  their 90 men lost 90.";
+        setup.replay = plan;
+    }
+    scene->start(Var{{"id", siege ? "sample_siege" : "sample_field"}}, setup, 11);
     Battle* bt = scene->model();
     bt->speed = real("speed", 1);
     if (args_.has("detail")) scene->set_detail(num("detail", 1));
