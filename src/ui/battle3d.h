@@ -153,6 +153,8 @@ public:
     const gl::MultiPtr& rock_pool() const { return rock_mm_; }
     void _draw_shots();
     void _draw_fx(double delta);
+    // The model's wound hook: drops, mist, a pool under the dead and an arrow left in him.
+    void _wound(Battle&, const Soldier& t, Vec2 src, double dmg, bool killed) override;
     void _burst(QVector3D p, int n, double spread);
     void _stain(QVector3D p, double r, double grow, double life, double delay = 0,
                 std::optional<double> yaw = std::nullopt, double stretch = 0, int cell = -1);
@@ -206,7 +208,6 @@ protected:
 
     // The model's view hooks.
     void _build_view(Battle&) override;
-    void _wound(Battle&, const Soldier& t, Vec2 src, double dmg, bool killed) override;
     void _after_deploy(Battle&) override;
     void _cam_update(Battle&, double delta) override;
     void _render(Battle&, double delta) override;
