@@ -721,6 +721,7 @@ void Battle3D::_after_deploy(Battle& b) {
         n->multi = gr.mm;
         n->mat = Figures::unit_material(gr.u, qc(b.c1[size_t(gr.side)]), qc(b.c2[size_t(gr.side)]));
         n->aabb = box;
+        gr.node = n;
     }
     for (int side = 0; side < 2; ++side) {
         int n = 0;
@@ -728,6 +729,7 @@ void Battle3D::_after_deploy(Battle& b) {
             if (s.side == side && s.banner) ++n;
         banner_mm_[size_t(side)] = Figures::make_mm(Figures::banner_mesh(), std::max(1, n));
         auto* nd = w3_.root.add("banners");
+        banner_node_[size_t(side)] = nd;
         nd->multi = banner_mm_[size_t(side)];
         nd->mat = Figures::material(qc(b.c1[size_t(side)]), qc(b.c2[size_t(side)]), false, false);
         nd->aabb = box;
@@ -853,9 +855,27 @@ void Battle3D::_walls() {
 void Battle3D::_draw_figures(double dt) {
     Battle& b = *bt_;
     std::array<std::vector<gl::Xf34>, 2> banners;
+    // Each pool's bounds follow its figures, found in the same pass: a pool is left out of a
+    // picture, or of a shadow split, only when none of its figures lies in it.
+    constexpr float BIG = 1e30f;
+    auto grow = [](std::pair<QVector3D, QVector3D>& bx, const QVector3D& p) {
+        bx.first = QVector3D(std::min(bx.first.x(), p.x()), std::min(bx.first.y(), p.y()),
+                             std::min(bx.first.z(), p.z()));
+        bx.second = QVector3D(std::max(bx.second.x(), p.x()), std::max(bx.second.y(), p.y()),
+                              std::max(bx.second.z(), p.z()));
+    };
+    auto pad = [](std::pair<QVector3D, QVector3D>& bx, float r) {
+        if (bx.first.x() > bx.second.x()) bx = {QVector3D(0, -100, 0), QVector3D(0, -100, 0)};
+        bx.first -= QVector3D(r, r, r);
+        bx.second += QVector3D(r, r, r);
+    };
+    std::array<std::pair<QVector3D, QVector3D>, 2> banner_box;
+    for (auto& bx : banner_box)
+        bx = {QVector3D(BIG, BIG, BIG), QVector3D(-BIG, -BIG, -BIG)};
     for (Group& gr : groups_) {
         auto& ins = gr.mm->instances;
         if (ins.size() != gr.list.size()) ins.resize(gr.list.size());
+        std::pair<QVector3D, QVector3D> bx{QVector3D(BIG, BIG, BIG), QVector3D(-BIG, -BIG, -BIG)};
         for (size_t k = 0; k < gr.list.size(); ++k) {
             Soldier& s = b.soldiers[size_t(gr.list[k])];
             _update_yaw(s, dt);
@@ -871,12 +891,25 @@ void Battle3D::_draw_figures(double dt) {
             const float c2 = s.state == ST_DEAD ? float(s.dead) : float(-s.hit);
             const float c3 = s.state == ST_CLIMBING ? 2.0f : float(s.draw);
             in.custom = QVector4D(c0, float(s.atk), c2, c3);
-            if (s.banner && s.standing())
+            if (s.state != ST_GONE) grow(bx, p);
+            if (s.banner && s.standing()) {
                 banners[size_t(s.side)].push_back(
                     yaw_xf(s.yaw, p + QVector3D(0, gr.mounted ? 0.8f : 0.0f, 0)));
+                grow(banner_box[size_t(s.side)], p);
+            }
         }
         gr.mm->touch();
+        if (gr.node) {
+            // A figure reaches 3.2 m up on his horse and his pike leans out.
+            pad(bx, 4.0f);
+            gr.node->aabb = bx;
+        }
     }
+    for (int side = 0; side < 2; ++side)
+        if (banner_node_[size_t(side)]) {
+            pad(banner_box[size_t(side)], 6.0f);
+            banner_node_[size_t(side)]->aabb = banner_box[size_t(side)];
+        }
     for (int side = 0; side < 2; ++side) {
         auto& mm = banner_mm_[size_t(side)];
         if (!mm) continue;

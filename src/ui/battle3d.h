@@ -177,6 +177,7 @@ public:
         bool mounted = false;
         std::vector<int> list;
         gl::MultiPtr mm;
+        gl::Node* node = nullptr;
     };
     const std::vector<Group>& groups() const { return groups_; }
     int frames() const { return frame_n_; }
@@ -187,6 +188,9 @@ public:
         view_.ease_by_detail(d);
     }
     double last_draw_ms() const { return last_ms_; } // the last 3D picture, drawn and read back
+    // The world and the view drawn, for measuring what each part of the picture costs.
+    gl::World& world() { return w3_; }
+    gl::View& view() { return view_; }
     // Ends the battle by the captain's hand (a quick finish) or, as a last resort, without a
     // result; the finished signal fires at most once either way.
     void finish_now();
@@ -249,6 +253,7 @@ private:
     QImage last_;
     std::vector<Group> groups_;
     std::array<gl::MultiPtr, 2> banner_mm_;
+    std::array<gl::Node*, 2> banner_node_{nullptr, nullptr};
     gl::MultiPtr ring_mm_, ladder_mm_;
     gl::MultiPtr arrow_mm_, stuck_mm_, rock_mm_, chip_mm_, puff_mm_, glow_mm_, blood_mm_;
     std::array<gl::MultiPtr, 3> stain_mm_;
