@@ -71,9 +71,11 @@ QPushButton* hud_button(const QString& text, int w, QWidget* parent) {
 }
 
 QString lit_style(bool lit) {
-    return lit ? "QPushButton{background:#962219;color:#f1d68a;border:2px solid #f1d68a;border-radius:4px;"
+    return lit ? "QPushButton{background:#962219;color:#f1d68a;border:2px solid "
+                 "#f1d68a;border-radius:4px;font-size:14px;"
                  "font-weight:bold;}"
-               : "QPushButton{background:#3a2814;color:#eadfc2;border:1px solid #947732;border-radius:4px;}"
+               : "QPushButton{background:#3a2814;color:#eadfc2;border:1px solid "
+                 "#947732;border-radius:4px;font-size:14px;}"
                  "QPushButton:hover{background:#4a3520;}";
 }
 
