@@ -117,6 +117,7 @@ Battle3D::Battle3D(QWidget* parent) : QWidget(parent) {
     view_.cam.fov_deg = 40;
     view_.cam.near_z = 0.4f;
     view_.cam.far_z = 1200;
+    detail_ = std::clamp(Mats::detail(), 0, 2); // the player's graphics detail
 }
 
 Battle3D::~Battle3D() {
@@ -736,7 +737,17 @@ void Battle3D::_after_deploy(Battle& b) {
         nd->mat = Figures::material(qc(b.c1[size_t(side)]), qc(b.c2[size_t(side)]), false, false);
         nd->aabb = box;
     }
+    set_detail(detail_);
     _fit_camera(b);
+}
+
+void Battle3D::set_detail(int d) {
+    detail_ = std::clamp(d, 0, 2);
+    view_.ease_by_detail(detail_);
+    for (const Group& gr : groups_)
+        if (gr.node) gr.node->cast_shadow = detail_ >= 2;
+    for (gl::Node* n : banner_node_)
+        if (n) n->cast_shadow = detail_ >= 2;
 }
 
 void Battle3D::_fit_camera(Battle& b) {

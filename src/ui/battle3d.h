@@ -182,11 +182,9 @@ public:
     const std::vector<Group>& groups() const { return groups_; }
     int frames() const { return frame_n_; }
     int draw_calls() const { return view_.draw_calls; }
-    // Graphics detail 0 to 2: antialiasing, sun shadows and the thinning of trees.
-    void set_detail(int d) {
-        detail_ = d;
-        view_.ease_by_detail(d);
-    }
+    // Graphics detail 0 to 2: antialiasing, sun shadows and the thinning of trees; the figures
+    // cast their shadows at the highest detail only (they are most of the picture's work).
+    void set_detail(int d);
     double last_draw_ms() const { return last_ms_; } // the last 3D picture, drawn and read back
     // The world and the view drawn, for measuring what each part of the picture costs.
     gl::World& world() { return w3_; }
