@@ -1056,11 +1056,11 @@ void Battle3D::paintEvent(QPaintEvent*) {
     p.setFont(hf);
     p.setPen(K::C_PARCH);
     // The strength bar gives way to the names on a narrow screen.
-    const int sbw = std::clamp(bar.width() - 2 * 170, 180, 360);
+    const int sbw = std::clamp(bar.width() - 2 * 190, 160, 360);
     const QRect sb(cx - sbw / 2, 22, sbw, 30);
     const QFontMetrics hm(hf);
-    const QRect ln(bar.left() + 58, bar.top(), sb.left() - bar.left() - 70, bar.height());
-    const QRect rn(sb.right() + 12, bar.top(), bar.right() - sb.right() - 70, bar.height());
+    const QRect ln(bar.left() + 56, bar.top(), sb.left() - bar.left() - 64, bar.height());
+    const QRect rn(sb.right() + 8, bar.top(), bar.right() - sb.right() - 64, bar.height());
     p.drawText(ln, Qt::AlignVCenter | Qt::AlignLeft,
                hm.elidedText(QString::fromStdString(bt_->names[0]), Qt::ElideRight, ln.width()));
     p.drawText(rn, Qt::AlignVCenter | Qt::AlignRight,
