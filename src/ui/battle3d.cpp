@@ -475,7 +475,10 @@ void Battle3D::_build_view(Battle& b) {
     ln->aabb = std::make_pair(QVector3D(-500, -20, -500), QVector3D(500, 100, 500));
     Geo rg;
     rg.cylinder("ring", {0, 0, 0}, 0.6f, 0.6f, 0.03f, 20);
-    auto ring_mat = std::make_shared<gl::Material>(*Mats::get_mat("gold"));
+    // Rings glow in their own colour and fade out through it.
+    auto ring_mat = std::make_shared<gl::Material>();
+    ring_mat->unshaded = true;
+    ring_mat->blend = gl::Material::Blend::Alpha;
     ring_mm_ = std::make_shared<gl::MultiMesh>();
     ring_mm_->mesh = rg.commit({{"ring", ring_mat}});
     auto* rn = w3_.root.add("rings");
