@@ -315,7 +315,8 @@ void TestRunner::shoot_battle() {
     // A fixed field battle (or with `siege` a siege) in the battle scene, run frame by frame at
     // 1/30 s; at each battle time of `bshot` (seconds, comma separated) the 3D picture with the
     // display is saved as <out>_<t>.png. `speed`, `cam` ("yaw,pitch,dist,x,z") and `follow`
-    // steer it as a player would.
+    // steer it as a player would; `blood=0` shows it with the blood setting off, `replay` as a
+    // stored report watched again.
     const bool siege = args_.has("siege");
     auto* scene = new Battle3D(main_);
     scene->resize(num("w", 1280), num("h", 720));
@@ -340,6 +341,7 @@ void TestRunner::shoot_battle() {
     }
     scene->start(Var{{"id", siege ? "sample_siege" : "sample_field"}}, setup, 11);
     Battle* bt = scene->model();
+    if (args_.has("blood")) scene->blood = num("blood", 1) != 0;
     bt->speed = real("speed", 1);
     if (args_.has("detail")) scene->set_detail(num("detail", 1));
     bt->follow = args_.has("follow");
