@@ -432,9 +432,11 @@ void Main::_start_replay(const Var& b) {
     scene->show();
     connect(scene, &Battle3D::finished, this,
             [this, b, was_paused](const Var& res) { _after_battle(b, res, true, was_paused); });
-    Var rec = b;
-    if (rec.is_object()) rec["replay"] = true;
-    scene->setup(rec);
+    Var rec = b.is_object() ? b : Var::object();
+    rec["replay"] = true;
+    _music("music_battle");
+    // Watched in the battle scene and steered to its recorded end; nothing of it reaches the world.
+    scene->start(rec, replay_setup(game_, rec), replay_seed(rec), &game_);
 }
 
 void Main::_after_battle(const Var& b, const Var& res, bool replay, bool was_paused) {

@@ -319,7 +319,8 @@ void TestRunner::shoot_battle() {
     // A fixed field battle (or with `siege` a siege) in the battle scene, run frame by frame at
     // 1/30 s; at each battle time of `bshot` (seconds, comma separated) the 3D picture with the
     // display is saved as <out>_<t>.png. `speed`, `cam` ("yaw,pitch,dist,x,z") and `follow`
-    // steer it as a player would.
+    // steer it as a player would; `blood=0` shows it with the blood setting off, `replay` as a
+    // stored report watched again.
     const bool siege = args_.has("siege");
     auto* scene = new Battle3D(main_);
     scene->resize(num("w", 1280), num("h", 720));
@@ -327,8 +328,24 @@ void TestRunner::shoot_battle() {
     main_->resize(sz);
     scene->setGeometry(QRect(QPoint(0, 0), sz));
     scene->show();
-    scene->start(Var{{"id", siege ? "sample_siege" : "sample_field"}}, Battle3D::sample(siege), 11);
+    BattleSetup setup = Battle3D::sample(siege);
+    if (args_.has("replay")) {
+        // Watched again as a stored report whose attacker won with about half left standing.
+        ReplayPlan plan;
+        plan.side = "att";
+        plan.att_won = true;
+        plan.aleft = Units{};
+        plan.dleft = Units{};
+        for (const auto& [u, n] : setup.aunits)
+            plan.aleft->set(u, n / 2);
+        plan.text =
+            siege ? "You stormed the walls of York and took the keep." : "You broke Earl Morcar's line.";
+        plan.tally = "Your 141 men lost 71;  their 90 men lost 90.";
+        setup.replay = plan;
+    }
+    scene->start(Var{{"id", siege ? "sample_siege" : "sample_field"}}, setup, 11);
     Battle* bt = scene->model();
+    if (args_.has("blood")) scene->blood = num("blood", 1) != 0;
     bt->speed = real("speed", 1);
     if (args_.has("detail")) scene->set_detail(num("detail", 1));
     bt->follow = args_.has("follow");
