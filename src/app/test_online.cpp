@@ -14,6 +14,7 @@
 
 #include "app/main_scene.h"
 #include "app/online_screens.h"
+#include "app/test_peers.h"
 #include "app/test_runner.h"
 #include "core/game.h"
 #include "core/geometry.h"
@@ -102,6 +103,10 @@ void TestRunner::online_play() {
         QElapsedTimer played;
     };
     auto sc = std::make_shared<Script>();
+    // With `role`, the game plays its part of two lords meeting instead (see test_peers.h).
+    auto peers = std::make_shared<PeersScript>();
+    peers->role = args_.get("role");
+    const std::string shots = out;
     sc->name = args_.get("name", "Scripted");
     sc->pass = args_.get("pass", "a long enough password");
     sc->dump = args_.get("dump", "/tmp/zz_online_dump.json");
@@ -114,7 +119,7 @@ void TestRunner::online_play() {
     });
     net->start(addr);
     auto* timer = new QTimer(this);
-    connect(timer, &QTimer::timeout, this, [this, sc, timer] {
+    connect(timer, &QTimer::timeout, this, [this, sc, timer, peers, shots] {
         Online* n = main_ ? main_->online() : nullptr;
         if (!n) {
             timer->stop();
@@ -138,13 +143,15 @@ void TestRunner::online_play() {
                 n->login(sc->name, sc->pass);
             }
         } else if (st == "lord") {
-            n->make_lord(sc->name, "Ashby", false,
+            n->make_lord(sc->name, args_.get("house", "Ashby"), false,
                          Var::array({"#1e3f8c", "per_pale", "#f2efe6", "stag", "#e5b00e"}), "");
         } else if (st == "world") {
             if (fresh) {
                 ++sc->worlds;
                 say("world " + n->human + " (" + std::to_string(sc->worlds) + ")");
-                if (sc->worlds == 1) {
+                if (!peers->role.empty()) {
+                    // played by the peers' script below
+                } else if (sc->worlds == 1) {
                     play(main_->game(), n->human);
                     sc->played.start();
                 } else {
@@ -152,6 +159,18 @@ void TestRunner::online_play() {
                     timer->stop();
                     return quit();
                 }
+            }
+            if (!peers->role.empty()) {
+                const std::string stem = shots.size() > 4 ? shots.substr(0, shots.size() - 4) : shots;
+                peers_tick(main_->game(), main_->gs(), *peers, [this, stem](const std::string& name) {
+                    out = stem + "_" + name + ".png";
+                    shoot();
+                });
+                if (peers->finished) {
+                    timer->stop();
+                    return quit();
+                }
+                return;
             }
             if (!sc->dumped && sc->played.isValid() && sc->played.elapsed() >= sc->secs * 1000.0) {
                 sc->dumped = true;

@@ -20,6 +20,7 @@
 #include "ui/game_screen.h"
 #include "ui/icon_rect.h"
 #include "ui/shield_rect.h"
+#include "ui/world_ui.h"
 
 namespace zz {
 
@@ -157,7 +158,7 @@ void Dialogs::march(GameScreen* gs, const std::string& from, const std::string& 
     // 2.
     st->sea = st->hostile ? g.attack_route(g.me, from, to) == "sea" : g.can_move(g.me, from, to) == "sea";
     // 3.
-    const bool guard = st->mode == "aid" && g.multi && g.is_human(st->owner);
+    const bool guard = st->mode == "aid" && WorldUI::is_other(g, st->owner);
     if (st->mode == "aid" && !guard) st->mode = "move";
     const QString to_name = qs(g.place_name(to)), from_name = qs(g.place_name(from));
     // 4.
@@ -181,7 +182,7 @@ void Dialogs::march(GameScreen* gs, const std::string& from, const std::string& 
                 "They will stand guard there with %1 for %2, or until you call them home - whether your ally "
                 "is at the game or away. You go on feeding and paying them from %3. No more than %4 allied "
                 "soldiers may stand in one place.")
-                .arg(qs(g.who(st->owner)))
+                .arg(qs(WorldUI::who(g, st->owner)))
                 .arg(qs(Game::fmt_time(g.aid_stay())))
                 .arg(from_name)
                 .arg(g.aid_max()),
@@ -198,7 +199,7 @@ void Dialogs::march(GameScreen* gs, const std::string& from, const std::string& 
         body->add(K::wrap_label(t, 18, K::C_BAD, 560));
     }
     // 5.4 The online world's reason against this attack.
-    if (st->hostile && g.multi) st->block = g._attack_block(g.me, to);
+    if (st->hostile) st->block = WorldUI::attack_block(g, to);
     // The window refuses a way the routes do not know, as the gate does.
     if (st->block.empty()) st->block = g.armies->send_check(g.me, from, to, st->mode, st->sea);
     if (!st->block.empty()) body->add(K::wrap_label(qs(st->block), 18, K::C_BAD, 560));

@@ -17,6 +17,7 @@
 #include "ui/dlg_util.h"
 #include "ui/game_screen.h"
 #include "ui/icon_rect.h"
+#include "ui/world_ui.h"
 
 namespace zz {
 
@@ -144,14 +145,7 @@ void Dialogs::_intercept_win(GameScreen* gs, const std::string& sid, const std::
         }
     });
     ride->setObjectName("Ride");
-    if (g.multi) {
-        const std::string why = gs->game()._attack_block(g.me, target_id);
-        if (!why.empty()) {
-            ride->setEnabled(false);
-            ride->setToolTip(qs(why));
-            w.body->add(K::wrap_label(qs(why), 17, K::C_BAD, 520));
-        }
-    }
+    WorldUI::grey(ride, WorldUI::attack_block(g, target_id), w.body, 520);
     w.footer->add(ride);
 }
 

@@ -544,14 +544,7 @@ void Dialogs::army_info(GameScreen* gs, const std::string& aid) {
         chase->setToolTip(
             "Send soldiers from a nearby town to catch this army on the road and fight it in the "
             "open.");
-        if (g.multi) {
-            const std::string why = gs->game()._attack_block(g.me, aid);
-            if (!why.empty()) {
-                chase->setEnabled(false);
-                chase->setToolTip(qs(why));
-                w.body->add(K::wrap_label(qs(why), 16, K::C_BAD, 480));
-            }
-        }
+        WorldUI::grey(chase, WorldUI::attack_block(g, aid), w.body, 480);
         w.footer->add(chase);
     }
     w.footer->add(K::button("Close", closer(gs, w.root)));
@@ -626,14 +619,7 @@ void Dialogs::cart_info(GameScreen* gs, const std::string& cid) {
         if (fo != g.F.end() && fo->second.kind == "lord" && g.get_rel(g.me, c.owner) != "war")
             tip += QString(" This means WAR with %1.").arg(house);
         ambush->setToolTip(tip);
-        if (g.multi) {
-            const std::string why = gs->game()._attack_block(g.me, cid);
-            if (!why.empty()) {
-                ambush->setEnabled(false);
-                ambush->setToolTip(qs(why));
-                w.body->add(K::wrap_label(qs(why), 16, K::C_BAD, 460));
-            }
-        }
+        WorldUI::grey(ambush, WorldUI::attack_block(g, cid), w.body, 460);
         w.footer->add(ambush);
     }
     w.footer->add(K::button("Close", closer(gs, w.root)));

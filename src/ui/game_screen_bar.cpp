@@ -189,6 +189,9 @@ void GameScreen::_build_top() {
     honour->add(rank_btn);
     reign_label = elided(14, K::C_GOLD2, "body");
     reign_label->setMinimumWidth(K::u(210));
+    // The line is clipped to its width, so online its whole text is also its tooltip: the label
+    // takes the pointer for that.
+    reign_label->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     honour->add(reign_label);
     honour->setFixedWidth(K::u(300));
     row->add(honour);
@@ -360,6 +363,7 @@ void GameScreen::_refresh() {
         QPalette pal = reign_label->palette();
         pal.setColor(QPalette::WindowText, colour);
         reign_label->setPalette(pal);
+        set_tip(reign_label, reign);
     }
     static_cast<ElidedLabel*>(reign_label)->set_full(reign);
     _refresh_quest();

@@ -9,6 +9,7 @@
 #include "core/game.h"
 #include "sim/wilds.h"
 #include "ui/touch.h"
+#include "ui/world_ui.h"
 
 namespace zz {
 
@@ -173,6 +174,7 @@ QString MapWorld::relation_text(const Game& g, const std::string& owner) {
     auto f = g.F.find(owner);
     if (owner.empty() || f == g.F.end()) return "Nobody's";
     const QString name = qs(f->second.name);
+    if (WorldUI::is_other(g, owner)) return name + "  - " + qs(WorldUI::rel_word(g, owner));
     if (f->second.kind != "lord") return name;
     const std::string s = g.get_rel(g.me, owner);
     QString word = qs(s);

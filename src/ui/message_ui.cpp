@@ -42,6 +42,9 @@ QLineEdit* find_field(const QString& placeholder, const QString& text) {
     f->setMaxLength(MessageUI::FIND_MAX);
     f->setPlaceholderText(placeholder);
     f->setContextMenuPolicy(Qt::NoContextMenu);
+    // A search box takes the on-screen keyboard, as every text field of the game does.
+    f->setAttribute(Qt::WA_InputMethodEnabled, true);
+    f->setInputMethodHints(Qt::ImhNoAutoUppercase);
     f->setMinimumWidth(K::u(560));
     return f;
 }

@@ -212,11 +212,11 @@ std::string WorldUI::attack_block(const Game& g, const std::string& id) {
     return "";
 }
 
-void WorldUI::grey(KButton* b, const std::string& why, Box* box) {
+void WorldUI::grey(KButton* b, const std::string& why, Box* box, int width) {
     if (why.empty() || !b) return;
     b->setEnabled(false);
     b->setToolTip(QString::fromStdString(why));
-    if (box) box->add(K::wrap_label(QString::fromStdString(why), 16, K::C_BAD, 900));
+    if (box) box->add(K::wrap_label(QString::fromStdString(why), 16, K::C_BAD, width));
 }
 
 bool WorldUI::_female(const Game& g, const std::string& h) {

@@ -74,7 +74,8 @@ public:
     static std::string war_check(const Game& g, const std::string& h);
     static std::string peace_check(const Game& g, const std::string& h);
     static std::string attack_block(const Game& g, const std::string& id);
-    static void grey(KButton* b, const std::string& why, Box* box = nullptr);
+    // The reason's line in the box wraps at `width` (the box's own width in narrow windows).
+    static void grey(KButton* b, const std::string& why, Box* box = nullptr, int width = 900);
     static bool _female(const Game& g, const std::string& h);
     static Window _win(GameScreen* gs, const QString& title, int width);
     // Both lords' records are held here, so the world's own checks answer.

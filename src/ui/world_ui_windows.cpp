@@ -490,8 +490,8 @@ void WorldUI::ally_place(GameScreen* gs, Box* body, const std::string& sid, std:
     KButton* send = K::accent_button(
         "Send Soldiers to Stand Guard...", [screen, sid] { guard(screen, sid); }, 0, K::C_GREEN);
     send->setObjectName("SendGuard");
-    grey(send, guard_block(g, sid), body);
     body->add(send);
+    grey(send, guard_block(g, sid), body, 420);
 }
 
 // --- the other players and the roll of honour ----------------------------------------------------------

@@ -1,6 +1,7 @@
 // The interface of an online world: relations worded and checked, the house window, the player
 // mail, guards at allies' places, the other players, moving house, and the message composer, on a
 // small online world of three human lords with the game screen open.
+#include <cmath>
 #include <memory>
 
 #include <QApplication>
@@ -15,7 +16,9 @@
 #include "fixtures/fixture_map.h"
 #include "sim/phrase_book.h"
 #include "ui/game_screen.h"
+#include "ui/dialogs.h"
 #include "ui/kit.h"
+#include "ui/map_world.h"
 #include "ui/message_ui.h"
 #include "ui/widgets.h"
 #include "ui/world_ui.h"
@@ -234,6 +237,52 @@ TEST_F(Online, WarAndPeaceChecksOnTheLocalPath) {
     pf("h1").hmail.push_back(mail("peace_offer", "h2", true));
     EXPECT_EQ(WorldUI::peace_check(g, "h2"), "Bryn of Courtenay has offered you peace already: answer that.");
     EXPECT_EQ(WorldUI::alliance_block(g, "h2"), "You are at war with Bryn of Courtenay. Make peace first.");
+}
+
+// The map's tooltip over another lord's town and the army and cart windows word the relation and
+// grey the attack buttons with the reason, also for armies and carts, which are no places.
+TEST_F(Online, TooltipAndArmyAndCartWindowsFollowTheRelation) {
+    forget("h2");
+    const Point from = g.SET.at("devon").pos, to = g.SET.at("plymouth").pos;
+    Army a;
+    a.id = "a900";
+    a.owner = "h2";
+    a.units = Units{{"spearman", 5}};
+    a.pts = {from, to};
+    a.legs = {std::hypot(to.x - from.x, to.y - from.y)};
+    a.mode = "move";
+    a.target = "tavistock";
+    a.from = "devon";
+    g.A.insert_or_assign(a.id, a);
+    Cart c;
+    c.id = "c900";
+    c.owner = "h2";
+    c.from = "devon";
+    c.to = "tavistock";
+    c.goods.set("wood", 50);
+    c.pts = {from, to};
+    c.legs = a.legs;
+    c.kind = "trade";
+    g.C.insert_or_assign(c.id, c);
+    const std::string peace =
+        "You are at peace with Bryn of Courtenay. Declare war first: the war begins 12h 00m after it is declared.";
+    for (const auto& [state, line, why] : {std::tuple{"peace", "House Courtenay  - At peace", peace},
+                                           {"war", "House Courtenay  - AT WAR", std::string()}}) {
+        SCOPED_TRACE(state);
+        g.set_rel("h1", "h2", state);
+        EXPECT_TRUE(MapWorld::place_tip(g, "devon").contains(line));
+        for (const auto& [open, win_name, btn] :
+             {std::tuple{&Dialogs::army_info, "ArmyInfo", "Intercept"}, {&Dialogs::cart_info, "CartInfo", "Ambush"}}) {
+            open(gs.get(), btn == std::string("Intercept") ? "a900" : "c900");
+            flush();
+            KButton* b = button(win(win_name), btn);
+            ASSERT_TRUE(b) << win_name;
+            EXPECT_EQ(b->isEnabled(), why.empty()) << win_name;
+            if (!why.empty()) EXPECT_EQ(b->toolTip().toStdString(), why) << win_name;
+            gs->close_all_modals();
+            flush();
+        }
+    }
 }
 
 // --- spans and moving --------------------------------------------------------------------------------------
