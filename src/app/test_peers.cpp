@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "core/game.h"
-#include "core/profile.h"
 #include "core/online_port.h"
+#include "core/profile.h"
 #include "ui/dialogs.h"
 #include "ui/game_screen.h"
 #include "ui/message_ui.h"
@@ -35,7 +35,8 @@ bool message_from(const Game& g, const std::string& h) {
 
 } // namespace
 
-void peers_tick(Game& g, GameScreen* gs, PeersScript& sc, const std::function<void(const std::string&)>& shot) {
+void peers_tick(Game& g, GameScreen* gs, PeersScript& sc,
+                const std::function<void(const std::string&)>& shot) {
     if (sc.finished || !gs) return;
     // A window opened in the last tick is drawn by now.
     if (!sc.shot_next.empty()) {
@@ -50,9 +51,7 @@ void peers_tick(Game& g, GameScreen* gs, PeersScript& sc, const std::function<vo
         sc.ticks = 0;
         sc.shot_next = shot_name;
     };
-    const auto fresh = [gs] {
-        gs->close_all_modals();
-    };
+    const auto fresh = [gs] { gs->close_all_modals(); };
     const std::string& h = sc.other;
     if (sc.step == 0) {
         const auto others = WorldUI::others(g);

@@ -21,6 +21,7 @@ struct PeersScript {
 
 // One tick (every 100 ms) of the script once the game is in the world; `shot(name)` shoots the
 // screen under that name.
-void peers_tick(Game& g, GameScreen* gs, PeersScript& sc, const std::function<void(const std::string&)>& shot);
+void peers_tick(Game& g, GameScreen* gs, PeersScript& sc,
+                const std::function<void(const std::string&)>& shot);
 
 } // namespace zz

@@ -15,8 +15,8 @@
 #include "core/lordship.h"
 #include "fixtures/fixture_map.h"
 #include "sim/phrase_book.h"
-#include "ui/game_screen.h"
 #include "ui/dialogs.h"
+#include "ui/game_screen.h"
 #include "ui/kit.h"
 #include "ui/map_world.h"
 #include "ui/message_ui.h"
@@ -264,15 +264,15 @@ TEST_F(Online, TooltipAndArmyAndCartWindowsFollowTheRelation) {
     c.legs = a.legs;
     c.kind = "trade";
     g.C.insert_or_assign(c.id, c);
-    const std::string peace =
-        "You are at peace with Bryn of Courtenay. Declare war first: the war begins 12h 00m after it is declared.";
+    const std::string peace = "You are at peace with Bryn of Courtenay. Declare war first: the war begins "
+                              "12h 00m after it is declared.";
     for (const auto& [state, line, why] : {std::tuple{"peace", "House Courtenay  - At peace", peace},
                                            {"war", "House Courtenay  - AT WAR", std::string()}}) {
         SCOPED_TRACE(state);
         g.set_rel("h1", "h2", state);
         EXPECT_TRUE(MapWorld::place_tip(g, "devon").contains(line));
-        for (const auto& [open, win_name, btn] :
-             {std::tuple{&Dialogs::army_info, "ArmyInfo", "Intercept"}, {&Dialogs::cart_info, "CartInfo", "Ambush"}}) {
+        for (const auto& [open, win_name, btn] : {std::tuple{&Dialogs::army_info, "ArmyInfo", "Intercept"},
+                                                  {&Dialogs::cart_info, "CartInfo", "Ambush"}}) {
             open(gs.get(), btn == std::string("Intercept") ? "a900" : "c900");
             flush();
             KButton* b = button(win(win_name), btn);
