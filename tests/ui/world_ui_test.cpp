@@ -249,7 +249,7 @@ TEST_F(Online, TooltipAndArmyAndCartWindowsFollowTheRelation) {
     a.owner = "h2";
     a.units = Units{{"spearman", 5}};
     a.pts = {from, to};
-    a.legs = {std::hypot(to.x - from.x, to.y - from.y)};
+    a.legs = {std::hypot(to[0] - from[0], to[1] - from[1])};
     a.mode = "move";
     a.target = "tavistock";
     a.from = "devon";
@@ -278,7 +278,9 @@ TEST_F(Online, TooltipAndArmyAndCartWindowsFollowTheRelation) {
             KButton* b = button(win(win_name), btn);
             ASSERT_TRUE(b) << win_name;
             EXPECT_EQ(b->isEnabled(), why.empty()) << win_name;
-            if (!why.empty()) EXPECT_EQ(b->toolTip().toStdString(), why) << win_name;
+            if (!why.empty()) {
+                EXPECT_EQ(b->toolTip().toStdString(), why) << win_name;
+            }
             gs->close_all_modals();
             flush();
         }
