@@ -144,7 +144,9 @@ void TestRunner::online_play() {
             }
         } else if (st == "lord") {
             n->make_lord(sc->name, args_.get("house", "Ashby"), false,
-                         Var::array({"#1e3f8c", "per_pale", "#f2efe6", "stag", "#e5b00e"}), "");
+                         Var::array({"#1e3f8c", "per_pale", "#f2efe6", "stag",
+                                     peers->role == "b" ? "#b3121f" : "#e5b00e"}),
+                         "");
         } else if (st == "world") {
             if (fresh) {
                 ++sc->worlds;

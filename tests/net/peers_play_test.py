@@ -48,11 +48,16 @@ def game(folder, port, role, name, house):
 async def run(folder, cfg, port, admin):
     srv = Proc([SERVER, "--server", f"--cfg={cfg}", f"--data={folder}/data", f"--logs={folder}/logs",
                 f"--port={port}", f"--admin_port={admin}"])
-    a = game(folder, port, "a", "Walter", "Ashby")
-    b = game(folder, port, "b", "Wynne", "Brereton")
+    # One after the other: two virtual displays started at once may pick the same number.
+    a, b = game(folder, port, "a", "Walter", "Ashby"), None
     try:
-        for g, who in ((a, "first"), (b, "second")):
-            check(await line(g, "online: world ", 90) is not None, f"the {who} game enters the world")
+        check(await line(a, "online: world ", 60) is not None, "the first game enters the world")
+        if wire_common.failures:
+            return
+        b = game(folder, port, "b", "Hugh", "Bramley")
+        check(await line(b, "online: world ", 60) is not None, "the second game enters the world")
+        if wire_common.failures:
+            return
         check(await line(a, "peers: met ", 30) is not None and await line(b, "peers: met ", 30) is not None,
               "each meets the other")
         check(await line(a, "peers: wrote ", 20) is not None, "the first writes")
@@ -75,12 +80,14 @@ async def run(folder, cfg, port, admin):
             for s in shots:
                 shutil.copy(s, SHOTS)
     finally:
-        a.kill()
-        b.kill()
+        for g in (a, b):
+            if g:
+                g.kill()
         srv.stop()
         if wire_common.failures:
             for g in (a, b):
-                print(g.log()[-3000:])
+                if g:
+                    print(g.log()[-3000:])
 
 
 def main():
