@@ -38,8 +38,10 @@ bool message_from(const Game& g, const std::string& h) {
 void peers_tick(Game& g, GameScreen* gs, PeersScript& sc,
                 const std::function<void(const std::string&)>& shot) {
     if (sc.finished || !gs) return;
-    // A window opened in the last tick is drawn by now.
+    // A window opened in an earlier tick, shot once it stands.
     if (!sc.shot_next.empty()) {
+        if (++sc.shot_wait < 6) return; // past the window's fade-in
+        sc.shot_wait = 0;
         shot(sc.shot_next);
         say("shot " + sc.shot_next);
         sc.shot_next.clear();

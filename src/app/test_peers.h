@@ -16,6 +16,7 @@ struct PeersScript {
     std::string role, other, shot_next;
     int step = 0;
     int ticks = 0; // ticks spent in the present step
+    int shot_wait = 0;
     bool finished = false;
 };
 

@@ -84,7 +84,7 @@ async def run(folder, cfg, port, admin):
             if g:
                 g.kill()
         srv.stop()
-        if wire_common.failures:
+        if wire_common.failures or os.environ.get("ZZ_PEERS_LOG"):
             for g in (a, b):
                 if g:
                     print(g.log()[-3000:])
