@@ -270,9 +270,18 @@ void Server::first_picture() {
 
 void Server::send_view(Conn& c) {
     if (!c.pictured) return;
-    c.view_t = now_ms();
+    const std::int64_t now = now_ms();
+    view_gap_total_ += double(now - c.view_t);
+    ++view_gap_n_;
+    c.view_t = now;
+    const auto t0 = std::chrono::steady_clock::now();
     const Var list = views_->tick(c.human);
     g_->see_as("");
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    ++tick_n_;
+    tick_ms_total_ += ms;
+    tick_ms_worst_ = std::max(tick_ms_worst_, ms);
     if (list.is_array())
         for (const auto& m : list)
             if (m.is_object()) send(c, m);
@@ -293,6 +302,7 @@ void Server::views_pass() {
     if (views_->has_refresh()) {
         views_->refresh();
         g_->see_as("");
+        avg_refresh_ = 0.9 * avg_refresh_ + 0.1 * spent();
     }
     // 5 and 6. The views owed after deeds come first, but within the budget too: a thousand players
     // each doing deeds would otherwise spend the whole frame here. Those left over keep their mark

@@ -1,0 +1,134 @@
+"""What the tests that drive the world server over loopback share: starting a program and waiting
+for its ready line, free ports, the message frame, reading messages with time-outs, the checks with
+their summary, and one line to the administration port. Only Python's own modules, websockets,
+msgpack and zstandard: none of the game's code."""
+import asyncio
+import json
+import socket
+import subprocess
+import sys
+import threading
+import time
+
+import msgpack
+import websockets
+import zstandard
+
+T0 = time.monotonic()
+failures = []
+# Seconds a test waits for a message unless it says otherwise.
+WAIT = 5.0
+
+
+def check(cond, what):
+    print(("ok   " if cond else "FAIL ") + what, f"({time.monotonic() - T0:.1f} s)", flush=True)
+    if not cond:
+        failures.append(what)
+
+
+def summary(name, started):
+    print(f"{name}: {time.monotonic() - started:.1f} s")
+    if failures:
+        print(f"{len(failures)} failed:", *failures, sep="\n  ")
+        sys.exit(1)
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Proc:
+    """A program whose output is kept; ready once a line holds the ready word."""
+
+    def __init__(self, argv, ready_word=" LISTEN "):
+        self.lines = []
+        self.proc = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        self.ready = threading.Event()
+        self.word = ready_word
+        threading.Thread(target=self._read, daemon=True).start()
+        if not self.ready.wait(60):
+            self.proc.kill()
+            raise SystemExit(f"{argv[0]} did not start:\n" + "".join(self.lines))
+
+    def _read(self):
+        for line in self.proc.stdout:
+            self.lines.append(line)
+            if self.word in line:
+                self.ready.set()
+
+    def log(self):
+        return "".join(self.lines)
+
+    def stop(self):
+        self.proc.terminate()
+        try:
+            self.proc.wait(10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+
+
+def frame(msg):
+    return b"\x00" + msgpack.packb(msg, use_bin_type=True)
+
+
+def unframe(data):
+    assert isinstance(data, bytes), "the server sends binary frames only"
+    if data[0] == 1:
+        n = int.from_bytes(data[1:5], "little")
+        body = zstandard.ZstdDecompressor().decompress(data[5:], max_output_size=n)
+        assert len(body) == n
+    else:
+        assert data[0] == 0
+        body = data[1:]
+    return msgpack.unpackb(body, raw=False, strict_map_key=False)
+
+
+async def recv(ws, timeout=None):
+    return unframe(await asyncio.wait_for(ws.recv(), WAIT if timeout is None else timeout))
+
+
+async def until(ws, pred, timeout=None):
+    """Messages up to the first that pred accepts, which is returned."""
+    end = time.monotonic() + (WAIT if timeout is None else timeout)
+    while True:
+        m = await recv(ws, max(0.05, end - time.monotonic()))
+        if pred(m):
+            return m
+
+
+async def kicked(ws, timeout=None):
+    """The kick that ends a connection and its close code."""
+    kick = None
+    try:
+        while True:
+            m = await recv(ws, timeout)
+            if m.get("t") == "kick":
+                kick = m
+    except websockets.ConnectionClosed:
+        pass
+    except asyncio.TimeoutError:
+        return kick, None
+    return kick, ws.close_code
+
+
+def admin_line(port, data, timeout=10.0):
+    """Sends bytes to the administration port; the answer read as JSON, or None when the server
+    closed without one."""
+    with socket.create_connection(("127.0.0.1", port), timeout=timeout) as s:
+        s.sendall(data)
+        got = b""
+        while b"\n" not in got:
+            try:
+                part = s.recv(65536)
+            except (ConnectionResetError, socket.timeout):
+                break
+            if not part:
+                break
+            got += part
+    return json.loads(got.split(b"\n")[0]) if b"\n" in got else None
+
+
+def admin(port, secret, cmd, **args):
+    return admin_line(port, (json.dumps({"secret": secret, "cmd": cmd, **args}) + "\n").encode())
