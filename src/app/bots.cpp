@@ -107,6 +107,8 @@ int run_bots(int argc, char** argv) {
     const double per_second = std::max(1.0, std::atof(args.get("start_rate", "100").c_str()));
     const bool spread = args.has("spread");
     const std::string report = args.get("report");
+    // The index of the first bot, so that several drivers against one world make different lords.
+    const int first = std::max(0, std::atoi(args.get("first", "0").c_str()));
 
     WorldMap map;
     const auto regions = DataDir::find(DataDir::program_dir()) / "data" / "regions.json";
@@ -116,7 +118,7 @@ int run_bots(int argc, char** argv) {
     }
     std::vector<std::unique_ptr<Bot>> bots;
     for (int i = 0; i < n; ++i) {
-        bots.push_back(std::make_unique<Bot>(map, std::uint64_t(i) * 2654435761u + 1));
+        bots.push_back(std::make_unique<Bot>(map, std::uint64_t(first + i) * 2654435761u + 1));
         if (args.has("mix")) bots.back()->mix = args.get("mix");
         if (args.has("every")) bots.back()->every = std::max(0.05, std::atof(args.get("every").c_str()));
     }
@@ -127,12 +129,25 @@ int run_bots(int argc, char** argv) {
     int started = 0;
     double next_line = 10.0;
     bool ending = false;
+    // After the duration the bots send nothing more and only read, until every deed sent has its
+    // answer (or a minute has passed), so that a slow server's late answers are still counted.
+    double drain_until = -1.0;
     const auto finish = [&] {
-        const Var rep = bots_report(bots, secs());
-        const std::string text = rep.dump(1, ' ', false, Var::error_handler_t::replace);
-        std::printf("%s\n", text.c_str());
+        Var rep = bots_report(bots, secs());
+        std::printf("%s\n", rep.dump(1, ' ', false, Var::error_handler_t::replace).c_str());
         std::fflush(stdout);
-        if (!report.empty()) std::ofstream(report) << text << "\n";
+        if (report.empty()) return;
+        // The file holds every answer time and log-in time too, so that several drivers' figures
+        // can be taken together.
+        Var lags = Var::array(), logins = Var::array();
+        for (const auto& b : bots) {
+            for (double l : b->lags)
+                lags.push_back(l);
+            if (b->login_ms >= 0) logins.push_back(b->login_ms);
+        }
+        rep["lags_ms"] = std::move(lags);
+        rep["logins_ms"] = std::move(logins);
+        std::ofstream(report) << rep.dump(-1, ' ', false, Var::error_handler_t::replace) << "\n";
     };
     QTimer timer;
     timer.setTimerType(Qt::PreciseTimer);
@@ -141,7 +156,23 @@ int run_bots(int argc, char** argv) {
         // Bots join at the start rate, so the server's accepting and the account service keep up.
         while (started < n && started < int(now * per_second) + 1) {
             const int i = started++;
-            bots[std::size_t(i)]->start(spread ? spread_address(address, i) : address, i, tag);
+            const int k = first + i;
+            bots[std::size_t(i)]->start(spread ? spread_address(address, k) : address, k, tag);
+        }
+        if (drain_until >= 0) {
+            std::size_t open = 0;
+            for (auto& b : bots) {
+                if (b->cl && b->state != "gone") b->cl->poll();
+                open += b->state != "gone" ? b->awaiting() : 0;
+            }
+            if ((open == 0 || now >= drain_until) && !ending) {
+                ending = true;
+                finish();
+                for (auto& b : bots)
+                    b->stop();
+                QTimer::singleShot(300, [] { QCoreApplication::exit(0); });
+            }
+            return;
         }
         for (auto& b : bots)
             b->poll(now);
@@ -157,13 +188,7 @@ int run_bots(int argc, char** argv) {
                         started, playing, dropped, sent);
             std::fflush(stdout);
         }
-        if (duration > 0 && now >= duration && !ending) {
-            ending = true;
-            finish();
-            for (auto& b : bots)
-                b->stop();
-            QTimer::singleShot(300, [] { QCoreApplication::exit(0); });
-        }
+        if (duration > 0 && now >= duration) drain_until = now + 60.0;
     });
     timer.start(50);
     const int code = QCoreApplication::exec();

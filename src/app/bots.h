@@ -1,6 +1,7 @@
 #pragma once
 // Many scripted players in one process against a world server, without a display, for load:
-// `--bots=N --online=ADDRESS [--tag=T] [--duration=S] [--start_rate=PER_S] [--spread] [--report=FILE]`.
+// `--bots=N --online=ADDRESS [--first=I] [--tag=T] [--duration=S] [--start_rate=PER_S] [--spread]
+// [--report=FILE]`.
 // At the end (after S seconds, or when stopped) it prints their figures as JSON.
 #include <memory>
 #include <vector>

@@ -38,6 +38,8 @@ public:
     void poll(double now);
     void stop();
     Var lord_opts() const;
+    // Deeds sent and not yet answered.
+    std::size_t awaiting() const { return waiting_.size(); }
 
     // The client the bot drives; a test may put its own in place before `start`.
     std::unique_ptr<Client> cl;
