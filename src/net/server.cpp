@@ -172,7 +172,7 @@ int Server::start(const std::map<std::string, std::string>& args) {
         return EXIT_LISTEN;
     }
     // 15.
-    if (cfg_.deeds_port > 0) log_.line("ERROR", "the deeds port is not in this build: running without it");
+    if (cfg_.deeds_port > 0) listen_deeds();
     // 16.
     save_every_ = std::max(1.0, cfg_.save_minutes * 60.0);
     if (arg("health_every"))
@@ -394,9 +394,10 @@ void Server::frame() {
     const auto t1 = t();
     tick_world(gap / 1000.0);
     const auto t2 = t();
-    // 4 to 6: the account client and the deeds port are not in this build.
+    // 4 to 6.
     poll_net();
     if (accounts_) accounts_->poll();
+    poll_deeds();
     const auto t3 = t();
     // 7.
     views_pass();

@@ -119,6 +119,11 @@ public:
     static constexpr qint64 ADMIN_LINE_MAX = 65536;
     static constexpr std::int64_t ADMIN_READ_MS = 5000;
     static constexpr std::size_t ANNOUNCE_MAX = 500;
+    // The deeds port for games in a browser.
+    static constexpr std::size_t DEED_CONNS = 64;
+    static constexpr qsizetype DEED_LINE_MAX = 24000;
+    static constexpr std::int64_t DEED_READ_MS = 3000;
+    static constexpr std::int64_t DEED_WAIT_MS = 2000;
     // The world settings the administration port shows and changes, in the order it shows them.
     static constexpr std::array<std::string_view, 14> WORLD_KEYS{
         "name", "max_humans", "pvp",       "newcomer_peace", "war_notice", "seat_shield", "idle_days",
@@ -164,6 +169,7 @@ public:
     // The answer to one line of the administration port.
     Var admin_answer(const std::string& line);
     std::uint16_t admin_port() const;
+    std::uint16_t deeds_port() const;
     // The process's resident and static memory in MiB.
     static long long resident_mb();
     static long long static_mb();
@@ -209,6 +215,8 @@ private:
     void ask_health();
     void retire_idle();
     void on_cmd(Conn& c, const Var& m);
+    // Runs a "cmd" of the connection and gives its "res" answer (the WebSocket's and the deeds port's).
+    Var deed_answer(Conn& c, const Var& m);
     void on_look(Conn& c, const Var& m);
     void enter(Conn& c);
     Var hello_answer() const;
@@ -222,6 +230,23 @@ private:
         QByteArray got;
         std::int64_t born = 0;
     };
+    struct DeedReq {
+        QPointer<QTcpSocket> s;
+        QByteArray got;
+        std::int64_t born = 0;
+        bool read = false;
+        Var msg;
+        long long conn = 0;
+        long long n = 0;
+    };
+    void listen_deeds();
+    void poll_deeds();
+    // The line's refusal ("!bad" or "!key"), or "" once the deed is kept in the request.
+    std::string read_deed_line(DeedReq& r, const QByteArray& raw);
+    // A new deed key for a connection that has just logged in ("" while the deeds port is closed).
+    std::string new_deed_key(Conn& c);
+    // A finished request's stream, freed once it has closed.
+    void let_go(QTcpSocket* s);
     bool listen_admin();
     void poll_admin();
     Var admin_cmd(const std::string& cmd, const Var& req);
@@ -248,6 +273,9 @@ private:
     QTcpServer* tcp_ = nullptr;
     QTcpServer* admin_ = nullptr;
     std::vector<AdminReq> admin_q_;
+    QTcpServer* dport_ = nullptr;
+    std::vector<DeedReq> deed_q_;
+    std::unordered_map<std::string, long long> deed_keys_; // deed key to connection id
     QWebSocketServer* wss_ = nullptr;
     QTimer* timer_ = nullptr;
     std::chrono::steady_clock::time_point t0_;

@@ -123,7 +123,7 @@ void Server::poll_admin() {
             }
         }
         if (done) {
-            if (r.s) r.s->deleteLater();
+            if (r.s) let_go(r.s);
             it = admin_q_.erase(it);
         } else {
             ++it;
@@ -398,7 +398,7 @@ Var Server::status() const {
                {"cmds", deeds_},
                {"save_ms", save_ms_},
                {"save_ok", save_ok_},
-               {"browser_deeds", false},
+               {"browser_deeds", dport_ != nullptr},
                {"hello_n", hello_n_},
                {"hello_ms_avg", avg(hello_ms_total_, hello_n_)},
                {"hello_ms_max", hello_ms_worst_},

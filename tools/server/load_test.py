@@ -3,8 +3,8 @@
 players (zizuze-server --bots=N) started from a temporary folder; the server's status read through
 the administration port every few seconds. Prints the figures and writes them as JSON.
 
-  load_test.py BUILD-FOLDER [--bots=2000] [--procs=K] [--seconds=600] [--save_minutes=5] [--report=FILE]
-               [--check]
+  load_test.py BUILD-FOLDER [--bots=2000] [--procs=K] [--seconds=600] [--start_rate=100]
+               [--save_minutes=5] [--report=FILE] [--check]
 
 The bots run in K driver processes (one for every 250 bots unless told), each on its own thread.
 
@@ -66,6 +66,8 @@ def main():
     seconds = arg("seconds", 600.0)
     save_minutes = arg("save_minutes", 5.0)
     report_path = arg("report", "")
+    # Players joining a second, in all: the account service hashes each new password.
+    start_rate = arg("start_rate", 100)
     server, service = os.path.join(build, "zizuze-server"), os.path.join(build, "zizuze-accounts")
     with tempfile.TemporaryDirectory() as folder:
         svc_port, port, ap = free_port(), free_port(), free_port()
@@ -90,7 +92,7 @@ def main():
             reports.append(os.path.join(folder, f"bots{k}.json"))
             drivers.append(subprocess.Popen(
                 [server, f"--bots={n}", f"--first={first}", f"--online=ws://127.0.0.1:{port}/", "--spread",
-                 f"--duration={seconds}", f"--report={reports[-1]}", f"--start_rate={max(1, 100 // procs)}",
+                 f"--duration={seconds}", f"--report={reports[-1]}", f"--start_rate={max(1, start_rate // procs)}",
                  "--tag=L"], stdout=bot_log, stderr=subprocess.STDOUT))
         samples = []
         try:
