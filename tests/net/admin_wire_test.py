@@ -16,7 +16,7 @@ import time
 import websockets
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from wire import Proc, admin, admin_line, check, frame, free_port, kicked, summary, until  # noqa: E402
+from wire import Proc, admin_line, check, frame, free_port, kicked, summary, until  # noqa: E402
 
 SERVER, TOOL = sys.argv[1], sys.argv[2]
 SECRET = "keeper's own secret"

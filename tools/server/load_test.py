@@ -12,7 +12,6 @@ The bots run in K driver processes (one for every 250 bots unless told), each on
 deed sent was answered and the world was saved on its clock: what a short run in CI asks."""
 import json
 import os
-import statistics
 import subprocess
 import sys
 import tempfile
