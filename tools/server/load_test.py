@@ -117,9 +117,8 @@ def main():
             srv.stop()
             svc.stop()
             bot_log.close()
-        log = srv.log()
         with open(os.path.join(folder, "logs", "world.log")) as f:
-            log += f.read()
+            log = f.read()
         timer_saves = log.count("(timer,")
         full = [s for s in samples if s["online"] >= b["playing"] and s["t"] > 20]
         after2 = [s for s in full if s["t"] >= 120] or full
