@@ -4,7 +4,7 @@ players (zizuze-server --bots=N) started from a temporary folder; the server's s
 the administration port every few seconds. Prints the figures and writes them as JSON.
 
   load_test.py BUILD-FOLDER [--bots=2000] [--procs=K] [--seconds=600] [--start_rate=100]
-               [--save_minutes=5] [--report=FILE] [--check]
+               [--save_minutes=5] [--report=FILE] [--keep_log=FILE] [--check]
 
 The bots run in K driver processes (one for every 250 bots unless told), each on its own thread.
 
@@ -119,6 +119,9 @@ def main():
             bot_log.close()
         with open(os.path.join(folder, "logs", "world.log")) as f:
             log = f.read()
+        if arg("keep_log", ""):
+            with open(arg("keep_log", ""), "w") as f:
+                f.write(log)
         timer_saves = log.count("(timer,")
         full = [s for s in samples if s["online"] >= b["playing"] and s["t"] > 20]
         after2 = [s for s in full if s["t"] >= 120] or full
