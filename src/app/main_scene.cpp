@@ -34,6 +34,8 @@
 #include "ui/new_game_screen.h"
 #include "ui/title_screen.h"
 #include "ui/touch.h"
+#include "ui/widgets.h"
+#include "ui/world_ui.h"
 
 namespace zz {
 
@@ -430,9 +432,11 @@ void Main::_start_replay(const Var& b) {
     scene->show();
     connect(scene, &Battle3D::finished, this,
             [this, b, was_paused](const Var& res) { _after_battle(b, res, true, was_paused); });
-    Var rec = b;
-    if (rec.is_object()) rec["replay"] = true;
-    scene->setup(rec);
+    Var rec = b.is_object() ? b : Var::object();
+    rec["replay"] = true;
+    _music("music_battle");
+    // Watched in the battle scene and steered to its recorded end; nothing of it reaches the world.
+    scene->start(rec, replay_setup(game_, rec), replay_seed(rec), &game_);
 }
 
 void Main::_after_battle(const Var& b, const Var& res, bool replay, bool was_paused) {
@@ -481,7 +485,25 @@ void Main::play_online() {
             const std::string copy = st;
             QTimer::singleShot(0, this, [this, copy] { _on_net_state(copy); });
         });
+        // While a deed waits for its answer the window keeps drawing but takes no input: the online
+        // screens grey themselves, the game screen is greyed here.
+        net_wait_conn_ = net_->waiting.connect([this](bool on) {
+            if (on && !wait_cover_ && !qobject_cast<OnlineScreens*>(screen_)) {
+                auto* c = new DimRect({}, this);
+                c->setGeometry(rect());
+                c->show();
+                c->raise();
+                wait_cover_ = c;
+            } else if (!on && wait_cover_) {
+                wait_cover_->deleteLater();
+                wait_cover_ = nullptr;
+            }
+        });
         Dlg::account_window = [](GameScreen* gs) { OnlineScreens::account_window(gs); };
+        WorldUI::client =
+            WorldUI::Client{[this] { return net_ ? net_->server_code() : 0; },
+                            [this] { return net_ ? net_->state : std::string("off"); },
+                            [this] { QTimer::singleShot(0, this, [this] { leave_online(); }); }};
     }
     show_online();
 }
@@ -544,11 +566,14 @@ void Main::_end_online() {
         o->detach();
     std::unique_ptr<Online> n = std::move(net_);
     n->state_changed.disconnect(net_state_conn_);
+    n->waiting.disconnect(net_wait_conn_);
+    if (wait_cover_) wait_cover_->deleteLater();
     if (n->state != "off") n->leave();
     if (game_.net == n.get()) game_.net = nullptr;
     n.reset();
     game_.paused = online_paused_;
     Dlg::account_window = nullptr;
+    WorldUI::client.reset();
 }
 
 void Main::leave_online() {

@@ -140,6 +140,8 @@ void TestRunner::run(Main* m, const UserArgs& a) {
         show_update_face();
     } else if (mode_ == "offline") {
         run_offline();
+    } else if (mode_ == "online_play") {
+        online_play();
     } else if (mode_ == "online") {
         // One step of the online screens, without a world behind them.
         auto* o = new OnlineScreens(m);
@@ -170,6 +172,7 @@ void TestRunner::run(Main* m, const UserArgs& a) {
         if (args_.has("refuse")) {
             if (o->main_button()) o->main_button()->click();
         }
+        if (args_.has("grey")) o->on_waiting(true);
     } else if (mode_ == "account") {
         // The account window over a single-player world's game screen.
         build_game();
@@ -316,7 +319,8 @@ void TestRunner::shoot_battle() {
     // A fixed field battle (or with `siege` a siege) in the battle scene, run frame by frame at
     // 1/30 s; at each battle time of `bshot` (seconds, comma separated) the 3D picture with the
     // display is saved as <out>_<t>.png. `speed`, `cam` ("yaw,pitch,dist,x,z") and `follow`
-    // steer it as a player would.
+    // steer it as a player would; `blood=0` shows it with the blood setting off, `replay` as a
+    // stored report watched again.
     const bool siege = args_.has("siege");
     auto* scene = new Battle3D(main_);
     scene->resize(num("w", 1280), num("h", 720));
@@ -324,8 +328,24 @@ void TestRunner::shoot_battle() {
     main_->resize(sz);
     scene->setGeometry(QRect(QPoint(0, 0), sz));
     scene->show();
-    scene->start(Var{{"id", siege ? "sample_siege" : "sample_field"}}, Battle3D::sample(siege), 11);
+    BattleSetup setup = Battle3D::sample(siege);
+    if (args_.has("replay")) {
+        // Watched again as a stored report whose attacker won with about half left standing.
+        ReplayPlan plan;
+        plan.side = "att";
+        plan.att_won = true;
+        plan.aleft = Units{};
+        plan.dleft = Units{};
+        for (const auto& [u, n] : setup.aunits)
+            plan.aleft->set(u, n / 2);
+        plan.text =
+            siege ? "You stormed the walls of York and took the keep." : "You broke Earl Morcar's line.";
+        plan.tally = "Your 141 men lost 71;  their 90 men lost 90.";
+        setup.replay = plan;
+    }
+    scene->start(Var{{"id", siege ? "sample_siege" : "sample_field"}}, setup, 11);
     Battle* bt = scene->model();
+    if (args_.has("blood")) scene->blood = num("blood", 1) != 0;
     bt->speed = real("speed", 1);
     if (args_.has("detail")) scene->set_detail(num("detail", 1));
     bt->follow = args_.has("follow");
@@ -440,6 +460,10 @@ void TestRunner::build_game() {
     opts["nosave"] = true;
     if (const std::string why = g.new_game(opts); !why.empty()) {
         std::printf("new game: %s\n", why.c_str());
+        quit();
+        return;
+    }
+    if (args_.has("online") && !online_world()) {
         quit();
         return;
     }
@@ -587,7 +611,7 @@ void TestRunner::after_game_shown() {
         if (at.empty() || at == "seat") at = g.P().seat;
         gs->map->center_on(at, zoom);
     }
-    if (args_.has("dlg")) open_dialog(args_.get("dlg"), sel);
+    if (args_.has("dlg") && !world_dialog(args_.get("dlg"))) open_dialog(args_.get("dlg"), sel);
     // Buttons and check boxes of the open windows pressed by name, one after another (`press=A,B`),
     // to shoot what they show; each press is answered before the next.
     if (args_.has("press"))

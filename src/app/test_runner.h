@@ -52,7 +52,13 @@ private:
     void wilds_scene();
     // The nearest free settlements become the player's; with `march`, an attack on one further off.
     void own_nearest(const std::string& seat);
+    // With `online=N`: the world becomes an online world of N human lords, the first played.
+    bool online_world();
+    // The windows of an online world by the value of `dlg`; false for any other value.
+    bool world_dialog(const std::string& which);
     void run_offline();
+    // The value `online_play`: a scripted run in the online world at the argument `online`.
+    void online_play();
     void run_sim();
     // Plays on for secs seconds, printing the resident memory every `every` seconds, then quits.
     void soak(int secs, int every);

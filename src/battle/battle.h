@@ -57,6 +57,9 @@ struct BattleEffect {
     Colour c;
     Vec2 v;         // debris only
     double a = 0.0; // stuck only
+    // Kept for a view: the 3D point it was first drawn at (dust and debris are not followed).
+    bool placed = false;
+    std::array<double, 3> p3{0.0, 0.0, 0.0};
 };
 
 class Battle {

@@ -29,7 +29,9 @@
 #include "three/mats.h"
 #include "three/stage.h"
 #include "three/town.h"
+#include "ui/guide.h"
 #include "ui/kit.h"
+#include "ui/shield_rect.h"
 #include "ui/touch.h"
 
 namespace zz {
@@ -69,9 +71,11 @@ QPushButton* hud_button(const QString& text, int w, QWidget* parent) {
 }
 
 QString lit_style(bool lit) {
-    return lit ? "QPushButton{background:#962219;color:#f1d68a;border:2px solid #f1d68a;border-radius:4px;"
+    return lit ? "QPushButton{background:#962219;color:#f1d68a;border:2px solid "
+                 "#f1d68a;border-radius:4px;font-size:14px;"
                  "font-weight:bold;}"
-               : "QPushButton{background:#3a2814;color:#eadfc2;border:1px solid #947732;border-radius:4px;}"
+               : "QPushButton{background:#3a2814;color:#eadfc2;border:1px solid "
+                 "#947732;border-radius:4px;font-size:14px;}"
                  "QPushButton:hover{background:#4a3520;}";
 }
 
@@ -113,30 +117,20 @@ Battle3D::Battle3D(QWidget* parent) : QWidget(parent) {
     view_.cam.fov_deg = 40;
     view_.cam.near_z = 0.4f;
     view_.cam.far_z = 1200;
+    detail_ = std::clamp(Mats::detail(), 0, 2); // the player's graphics detail
 }
 
 Battle3D::~Battle3D() {
     if (r_ && r_->make_current()) r_->forget(view_);
 }
 
-void Battle3D::setup(const Var& b) {
-    // Stored reports cannot be fought again yet: the scene offers only a way back.
-    b_ = b;
-    replay_ = true;
-    auto* btn = new QPushButton("Close the Report", this);
-    btn->setObjectName("CloseReport");
-    btn->setFocusPolicy(Qt::NoFocus);
-    btn->setToolTip("Stop watching and go back.");
-    connect(btn, &QPushButton::clicked, this, [this] { _emit_once(Var::object()); });
-    leave_ = btn;
-    btn->show();
-    update();
-}
-
 void Battle3D::start(const Var& record, const BattleSetup& s, std::uint64_t seed, const Game* g,
                      const std::function<void(Battle&)>& prep) {
     b_ = record;
     game_ = g;
+    replay_ = s.replay.has_value();
+    if (g && g->settings.is_object() && g->settings.contains("blood") && g->settings["blood"].is_boolean())
+        blood = g->settings["blood"].get<bool>();
     bt_ = std::make_unique<Battle>(this);
     if (prep) prep(*bt_);
     bt_->finished.connect([this](const BattleResult& r) { _on_result(r); });
@@ -165,6 +159,8 @@ BattleSetup Battle3D::sample(bool siege) {
     s.names = {"House of St Corvellan", "Earl Morcar"};
     s.c1 = {Colour{0.64, 0.13, 0.11}, Colour{0.12, 0.31, 0.61}};
     s.c2 = {Colour{0.91, 0.76, 0.23}, Colour{0.95, 0.94, 0.9}};
+    s.arms[0] = {"#b3121f", "per_bend", "#e5b00e", "lion", "#e5b00e"};
+    s.arms[1] = {"#1e3f8c", "chief", "#f2efe6", "tower", "#f2efe6"};
     if (siege) {
         s.aunits = {{"spearman", 60}, {"archer", 40}, {"swordsman", 40}, {"ram", 1}};
         s.dunits = {{"crossbow", 30}, {"levy", 40}, {"man_at_arms", 20}};
@@ -431,7 +427,7 @@ void Battle3D::open_modal(QWidget* root, bool) {
     if (bt_) bt_->paused = true;
     _refresh_speed();
     root->setParent(this);
-    root->move(std::max(0, (width() - root->width()) / 2), std::max(0, (height() - root->height()) / 2));
+    root->setGeometry(rect());
     root->show();
     root->raise();
 }
@@ -479,13 +475,17 @@ void Battle3D::_build_view(Battle& b) {
     ln->aabb = std::make_pair(QVector3D(-500, -20, -500), QVector3D(500, 100, 500));
     Geo rg;
     rg.cylinder("ring", {0, 0, 0}, 0.6f, 0.6f, 0.03f, 20);
-    auto ring_mat = std::make_shared<gl::Material>(*Mats::get_mat("gold"));
+    // Rings glow in their own colour and fade out through it.
+    auto ring_mat = std::make_shared<gl::Material>();
+    ring_mat->unshaded = true;
+    ring_mat->blend = gl::Material::Blend::Alpha;
     ring_mm_ = std::make_shared<gl::MultiMesh>();
     ring_mm_->mesh = rg.commit({{"ring", ring_mat}});
     auto* rn = w3_.root.add("rings");
     rn->multi = ring_mm_;
     rn->cast_shadow = false;
     rn->aabb = ln->aabb;
+    _build_fx_pools();
 }
 
 void Battle3D::_tent(Geo& g, QVector3D p, double yaw, bool big) {
@@ -712,6 +712,7 @@ void Battle3D::_after_deploy(Battle& b) {
             groups_.push_back(std::move(gr));
         }
         Group& gr = groups_[size_t(it->second)];
+        mounted_.push_back(gr.mounted ? 1 : 0);
         s.gi = int(gr.list.size());
         gr.list.push_back(int(i));
         s.yaw = b.siege ? (s.side == 0 ? PI : 0.0) : (s.side == 0 ? PI / 2 : -PI / 2);
@@ -726,6 +727,7 @@ void Battle3D::_after_deploy(Battle& b) {
         n->multi = gr.mm;
         n->mat = Figures::unit_material(gr.u, qc(b.c1[size_t(gr.side)]), qc(b.c2[size_t(gr.side)]));
         n->aabb = box;
+        gr.node = n;
     }
     for (int side = 0; side < 2; ++side) {
         int n = 0;
@@ -733,11 +735,22 @@ void Battle3D::_after_deploy(Battle& b) {
             if (s.side == side && s.banner) ++n;
         banner_mm_[size_t(side)] = Figures::make_mm(Figures::banner_mesh(), std::max(1, n));
         auto* nd = w3_.root.add("banners");
+        banner_node_[size_t(side)] = nd;
         nd->multi = banner_mm_[size_t(side)];
         nd->mat = Figures::material(qc(b.c1[size_t(side)]), qc(b.c2[size_t(side)]), false, false);
         nd->aabb = box;
     }
+    set_detail(detail_);
     _fit_camera(b);
+}
+
+void Battle3D::set_detail(int d) {
+    detail_ = std::clamp(d, 0, 2);
+    view_.ease_by_detail(detail_);
+    for (const Group& gr : groups_)
+        if (gr.node) gr.node->cast_shadow = detail_ >= 2;
+    for (gl::Node* n : banner_node_)
+        if (n) n->cast_shadow = detail_ >= 2;
 }
 
 void Battle3D::_fit_camera(Battle& b) {
@@ -801,9 +814,12 @@ void Battle3D::_cam_update(Battle& b, double delta) {
 
 void Battle3D::_render(Battle& b, double delta) {
     const double dt = b.paused ? 0.0 : delta * b.speed;
+    frame_bt_ = dt;
     _walls();
     _draw_figures(dt);
     _draw_rings();
+    _draw_shots();
+    _draw_fx(delta);
     w3_.advance(delta);
 }
 
@@ -811,20 +827,71 @@ void Battle3D::_walls() {
     if (!bt_ || !bt_->castle) return;
     const std::string sig = std::to_string(bt_->castle->version);
     if (sig == wall_sig_ && wall_node_) return;
+    const bool first = !wall_node_;
     wall_sig_ = sig;
+    const SiegeCastle& cas = *bt_->castle;
     Geo g;
-    TownBuilder::castle_mesh(g, *bt_->castle, true, bt_->pits_lvl > 0);
+    TownBuilder::castle_mesh(g, cas, true, bt_->pits_lvl > 0);
     if (!wall_node_) wall_node_ = w3_.root.add("Castle");
     wall_node_->mesh = TownBuilder::commit(g, qc(bt_->c1[1]), qc(bt_->c2[1]));
     ++castle_builds;
+    if (!first && fx_node_) {
+        // What fell since the last build: rubble thrown out with dust and a column of smoke.
+        for (int i = 0; i < SiegeCastle::N; ++i) {
+            if (cas.kind[size_t(i)] != Zizuze::RUBBLE || size_t(i) >= kind_prev_.size() ||
+                kind_prev_[size_t(i)] == Zizuze::RUBBLE)
+                continue;
+            const QVector3D c = TownBuilder::cell_pos(i);
+            _burst(c + QVector3D(0, 1, 0), 22, 2.5);
+            rubble_smoke_.push_back(Stage::smoke(fx_node_, c + QVector3D(0, 2, 0), 6, false));
+            while (int(rubble_smoke_.size()) > RUBBLE_SMOKE_MAX) {
+                gl::Node* old = rubble_smoke_.front();
+                rubble_smoke_.erase(rubble_smoke_.begin());
+                std::erase_if(fx_node_->children,
+                              [old](const std::unique_ptr<gl::Node>& n) { return n.get() == old; });
+            }
+        }
+        // A gate broken since: splinters, a fire in the gateway and dark smoke over it.
+        for (size_t k = 0; k < cas.gates.size(); ++k) {
+            const bool was = k < gate_was_.size() && gate_was_[k];
+            if (!cas.gates[k].broken || was) continue;
+            const QVector3D gp = to3(cas.gates[k].pos);
+            _burst(gp + QVector3D(0, 1, 0), 22, 3.0);
+            Stage::fire(fx_node_, gp + QVector3D(0.8f, 0.5f, 0.6f), 1.4);
+            Stage::smoke(fx_node_, gp + QVector3D(0, 3.5f, 0), 8, true);
+        }
+        _wall_loss_cleanup();
+    }
+    kind_prev_.assign(cas.kind.begin(), cas.kind.end());
+    gate_was_.clear();
+    for (const auto& gt : cas.gates)
+        gate_was_.push_back(gt.broken);
 }
 
 void Battle3D::_draw_figures(double dt) {
     Battle& b = *bt_;
     std::array<std::vector<gl::Xf34>, 2> banners;
+    // Each pool's bounds follow its figures, found in the same pass: a pool is left out of a
+    // picture, or of a shadow split, only when none of its figures lies in it.
+    constexpr float BIG = 1e30f;
+    auto grow = [](std::pair<QVector3D, QVector3D>& bx, const QVector3D& p) {
+        bx.first = QVector3D(std::min(bx.first.x(), p.x()), std::min(bx.first.y(), p.y()),
+                             std::min(bx.first.z(), p.z()));
+        bx.second = QVector3D(std::max(bx.second.x(), p.x()), std::max(bx.second.y(), p.y()),
+                              std::max(bx.second.z(), p.z()));
+    };
+    auto pad = [](std::pair<QVector3D, QVector3D>& bx, float r) {
+        if (bx.first.x() > bx.second.x()) bx = {QVector3D(0, -100, 0), QVector3D(0, -100, 0)};
+        bx.first -= QVector3D(r, r, r);
+        bx.second += QVector3D(r, r, r);
+    };
+    std::array<std::pair<QVector3D, QVector3D>, 2> banner_box;
+    for (auto& bx : banner_box)
+        bx = {QVector3D(BIG, BIG, BIG), QVector3D(-BIG, -BIG, -BIG)};
     for (Group& gr : groups_) {
         auto& ins = gr.mm->instances;
         if (ins.size() != gr.list.size()) ins.resize(gr.list.size());
+        std::pair<QVector3D, QVector3D> bx{QVector3D(BIG, BIG, BIG), QVector3D(-BIG, -BIG, -BIG)};
         for (size_t k = 0; k < gr.list.size(); ++k) {
             Soldier& s = b.soldiers[size_t(gr.list[k])];
             _update_yaw(s, dt);
@@ -840,12 +907,25 @@ void Battle3D::_draw_figures(double dt) {
             const float c2 = s.state == ST_DEAD ? float(s.dead) : float(-s.hit);
             const float c3 = s.state == ST_CLIMBING ? 2.0f : float(s.draw);
             in.custom = QVector4D(c0, float(s.atk), c2, c3);
-            if (s.banner && s.standing())
+            if (s.state != ST_GONE) grow(bx, p);
+            if (s.banner && s.standing()) {
                 banners[size_t(s.side)].push_back(
                     yaw_xf(s.yaw, p + QVector3D(0, gr.mounted ? 0.8f : 0.0f, 0)));
+                grow(banner_box[size_t(s.side)], p);
+            }
         }
         gr.mm->touch();
+        if (gr.node) {
+            // A figure reaches 3.2 m up on his horse and his pike leans out.
+            pad(bx, 4.0f);
+            gr.node->aabb = bx;
+        }
     }
+    for (int side = 0; side < 2; ++side)
+        if (banner_node_[size_t(side)]) {
+            pad(banner_box[size_t(side)], 6.0f);
+            banner_node_[size_t(side)]->aabb = banner_box[size_t(side)];
+        }
     for (int side = 0; side < 2; ++side) {
         auto& mm = banner_mm_[size_t(side)];
         if (!mm) continue;
@@ -961,12 +1041,6 @@ void Battle3D::paintEvent(QPaintEvent*) {
     QPainter p(this);
     if (!bt_) {
         p.fillRect(rect(), QColor("#1a1109"));
-        p.setPen(QColor("#eadfc2"));
-        QFont f = font();
-        f.setPixelSize(26);
-        p.setFont(f);
-        p.drawText(rect().adjusted(0, 0, 0, -60), Qt::AlignCenter,
-                   "Battle reports cannot be watched again yet.");
         return;
     }
     set_view_size(size());
@@ -975,25 +1049,21 @@ void Battle3D::paintEvent(QPaintEvent*) {
         p.fillRect(rect(), QColor("#5d7250"));
     else
         p.drawImage(rect(), img);
-    // The top bar: names and the strength bar between them.
-    // The top bar, 560 to each side of the centre, narrowed between the corner panels on a
-    // small screen.
-    const int cx = width() / 2;
-    int half = 560;
-    if (top_left_ && top_right_)
-        half = std::max(200, std::min({half, cx - top_left_->geometry().right() - 10,
-                                       top_right_->geometry().left() - cx - 10}));
-    const QRect bar(cx - half, 10, 2 * half, 50);
+    // The top bar: arms, names and the strength bar between them.
+    const QRect bar = _top_bar();
+    const int cx = bar.center().x();
     p.fillRect(bar, QColor(26, 17, 9, 215));
     QFont hf = font();
     hf.setPixelSize(18);
     hf.setBold(true);
     p.setFont(hf);
     p.setPen(K::C_PARCH);
-    const QRect sb(cx - 180, 20, 360, 30);
+    // The strength bar gives way to the names on a narrow screen.
+    const int sbw = std::clamp(bar.width() - 2 * 190, 160, 360);
+    const QRect sb(cx - sbw / 2, 22, sbw, 30);
     const QFontMetrics hm(hf);
-    const QRect ln(bar.left() + 12, bar.top(), sb.left() - bar.left() - 24, bar.height());
-    const QRect rn(sb.right() + 12, bar.top(), bar.right() - sb.right() - 24, bar.height());
+    const QRect ln(bar.left() + 56, bar.top(), sb.left() - bar.left() - 64, bar.height());
+    const QRect rn(sb.right() + 8, bar.top(), bar.right() - sb.right() - 64, bar.height());
     p.drawText(ln, Qt::AlignVCenter | Qt::AlignLeft,
                hm.elidedText(QString::fromStdString(bt_->names[0]), Qt::ElideRight, ln.width()));
     p.drawText(rn, Qt::AlignVCenter | Qt::AlignRight,
@@ -1025,11 +1095,17 @@ void Battle3D::paintEvent(QPaintEvent*) {
 
 void Battle3D::resizeEvent(QResizeEvent*) {
     set_view_size(size());
-    if (leave_ && replay_) {
-        const QSize s = leave_->sizeHint().expandedTo(QSize(260, 44));
-        leave_->setGeometry((width() - s.width()) / 2, height() / 2 + 40, s.width(), s.height());
-    }
     _layout_hud();
+}
+
+QRect Battle3D::_top_bar() const {
+    // 560 to each side of the centre, narrowed between the corner panels on a small screen.
+    const int cx = width() / 2;
+    int half = 560;
+    if (top_left_ && top_right_)
+        half = std::max(200, std::min({half, cx - top_left_->geometry().right() - 10,
+                                       top_right_->geometry().left() - cx - 10}));
+    return QRect(cx - half, 10, 2 * half, 54);
 }
 
 void Battle3D::_layout_hud() {
@@ -1040,9 +1116,10 @@ void Battle3D::_layout_hud() {
     top_right_->move(width() - 14 - top_right_->width(), 14);
     bottom_->setGeometry(12, height() - 168, width() - 24, 158);
     msg_l_->setGeometry(width() / 2 - 800, 110, 1600, 70);
-    if (modal_)
-        modal_->move(std::max(0, (width() - modal_->width()) / 2),
-                     std::max(0, (height() - modal_->height()) / 2));
+    const QRect bar = _top_bar();
+    if (arms_[0]) arms_[0]->move(bar.left() + 8, bar.top() + 4);
+    if (arms_[1]) arms_[1]->move(bar.right() - 8 - arms_[1]->width(), bar.top() + 4);
+    if (modal_) modal_->setGeometry(rect());
 }
 
 void Battle3D::_build_hud() {
@@ -1085,15 +1162,34 @@ void Battle3D::_build_hud() {
     auto* tr = new QHBoxLayout(top_right_);
     tr->setContentsMargins(0, 0, 0, 0);
     tr->setSpacing(6);
-    auto* quick = hud_button("Finish Quickly", 120, top_right_);
-    quick->setObjectName("FinishQuickly");
-    quick->setToolTip("Let your captain finish the battle instantly.");
+    // The handbook opens over the battle, which is its host; it only reads the world.
+    QPointer<Battle3D> self(this);
+    GuideHost host;
+    host.screen = this;
+    host.game = const_cast<Game*>(game_);
+    host.open_modal = [self](QWidget* root, bool closable) {
+        if (self) self->open_modal(root, closable);
+    };
+    host.close_modal = [self](QWidget* root) {
+        if (self)
+            self->close_modal(root);
+        else if (root)
+            root->deleteLater();
+    };
+    host_ = host;
+    auto* info = Guide::info_button(host, "battles", 34);
+    tr->addWidget(info, 0, Qt::AlignVCenter);
+    auto* quick = replay_ ? hud_button("Close the Report", 150, top_right_)
+                          : hud_button("Finish Quickly", 120, top_right_);
+    quick->setObjectName(replay_ ? "CloseReport" : "FinishQuickly");
+    quick->setToolTip(replay_ ? "Stop watching and go back."
+                              : "Let your captain finish the battle instantly.");
     quick->setStyleSheet(lit_style(false));
     connect(quick, &QPushButton::clicked, this, [this] {
-        if (bt_ && !bt_->ended) bt_->_skip();
+        if (bt_ && (replay_ || !bt_->ended)) bt_->_skip();
     });
     tr->addWidget(quick);
-    if (i_attack) {
+    if (i_attack && !replay_) {
         auto* ret = hud_button("Retreat!", 100, top_right_);
         ret->setObjectName("Retreat");
         ret->setToolTip("Pull your army back. Survivors return home.");
@@ -1110,6 +1206,29 @@ void Battle3D::_build_hud() {
     auto* row = new QHBoxLayout(bottom_);
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(10);
+    if (replay_) {
+        // A replay shows the report in place of the commands, and how to look around.
+        const ReplayPlan plan = b.b.replay.value_or(ReplayPlan{});
+        auto* rep =
+            new QLabel(QString("BATTLE REPORT\n%1\n%2")
+                           .arg(QString::fromStdString(plan.text), QString::fromStdString(plan.tally)),
+                       bottom_);
+        rep->setObjectName("ReportText");
+        rep->setWordWrap(true);
+        rep->setFixedWidth(520);
+        rep->setStyleSheet("color:#eadfc2;font-size:17px;background:transparent;border:none;");
+        row->addWidget(rep);
+        row->addStretch(1);
+        auto* hint = new QLabel(Touch::words("You are watching how this battle went. Drag to move the view, "
+                                             "right-drag to turn it, wheel to zoom. Use the speed buttons at "
+                                             "the top left."),
+                                bottom_);
+        hint->setObjectName("ReplayHint");
+        hint->setWordWrap(true);
+        hint->setFixedWidth(520);
+        hint->setStyleSheet("color:#eadfc2;font-size:15px;background:transparent;border:none;");
+        row->addWidget(hint);
+    }
     auto* abil = new QWidget(bottom_);
     auto* ag = new QGridLayout(abil);
     ag->setContentsMargins(0, 0, 0, 0);
@@ -1197,6 +1316,12 @@ void Battle3D::_build_hud() {
     hl->setStyleSheet("color:#eadfc2;font-size:12px;background:transparent;border:none;");
     ov->addWidget(hl);
     row->addWidget(orders);
+    if (replay_) {
+        // Nobody commands a replay.
+        for (QWidget* w : {abil, static_cast<QWidget*>(cards_scroll_), orders})
+            w->hide();
+        ability_btns_.clear();
+    }
     // The message line.
     msg_l_ = new QLabel(this);
     msg_l_->setAlignment(Qt::AlignCenter);
@@ -1208,6 +1333,15 @@ void Battle3D::_build_hud() {
     msg_l_->setStyleSheet("color:#f1d68a;background:transparent;");
     for (QWidget* w : {top_left_, top_right_, bottom_, static_cast<QWidget*>(msg_l_)})
         w->show();
+    // The coats of arms at both ends of the top bar.
+    for (int side = 0; side < 2; ++side) {
+        arms_[size_t(side)] = K::shield(b.b.arms[size_t(side)], QSize(40, 46));
+        arms_[size_t(side)]->setParent(this);
+        arms_[size_t(side)]->setFixedSize(40, 46);
+        arms_[size_t(side)]->setObjectName(side == 0 ? "ArmsAttacker" : "ArmsDefender");
+        arms_[size_t(side)]->setAttribute(Qt::WA_TransparentForMouseEvents);
+        arms_[size_t(side)]->show();
+    }
     _build_cards();
     _refresh_speed();
     _refresh_add();
@@ -1412,7 +1546,8 @@ void Battle3D::keyPressEvent(QKeyEvent* e) {
     switch (e->key()) {
     case Qt::Key_H:
     case Qt::Key_F1:
-        // The handbook opens here once the game has one; the key is taken either way.
+        // The handbook at its battles page, unless a window is open already; taken either way.
+        if (!modal_ && bt_) Guide::open(host_, "battles");
         e->accept();
         return;
     case Qt::Key_Escape:

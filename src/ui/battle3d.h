@@ -19,9 +19,11 @@
 #include <QWidget>
 
 #include "battle/battle.h"
+#include "core/rng.h"
 #include "core/var.h"
 #include "three/gl/scene.h"
 #include "ui/gesture_tracker.h"
+#include "ui/guide.h"
 
 class QLabel;
 class QPushButton;
@@ -48,11 +50,10 @@ public:
     explicit Battle3D(QWidget* parent = nullptr);
     ~Battle3D() override;
 
-    // A replay record (marked "replay"): replays cannot be watched yet, so the scene only offers
-    // to leave, which ends it without a result.
-    void setup(const Var& b);
-    // Sets up and starts a battle; `g` (may be null) gives the town of the place; `prep` runs on
-    // the model between its construction and its set-up (the world's quick finish).
+    // Sets up and starts a battle, or a stored report watched again when the set-up holds a
+    // replay plan (nobody commands it and its result is never applied); `g` (may be null) gives
+    // the town of the place and the settings; `prep` runs on the model between its construction
+    // and its set-up (the world's quick finish).
     void start(const Var& record, const BattleSetup& s, std::uint64_t seed, const Game* g = nullptr,
                const std::function<void(Battle&)>& prep = {});
     const Var& record() const { return b_; }
@@ -103,6 +104,65 @@ public:
     void close_modal(QWidget* root);
     QWidget* modal() const { return modal_; }
 
+    // --- missiles, blood and effects ---
+    static constexpr int MAX_DROPS = 420, MAX_STAINS = 640, MAX_STRUCK = 220, RUBBLE_SMOKE_MAX = 12;
+    // The view's own effects, in metres and seconds.
+    struct Chip {
+        QVector3D p, v;
+        double t = 0, d = 1;
+        bool dust = false; // a dust puff, else a stone chip
+        double r = 0;      // dust only
+    };
+    struct Spark {
+        QVector3D p;
+        double t = 0, d = 0.1, r = 1;
+        QVector4D c;
+    };
+    struct Drop {
+        QVector3D p, v;
+        double t = 0, d = 1.8, r = 0.1;
+        double g = 0;   // the floor it falls on
+        bool s = false; // may leave a stain
+        int c = -1;     // the wall cell it belongs to
+    };
+    struct Mist {
+        QVector3D p;
+        double t = 0, d = 0.3, r = 0.4;
+    };
+    struct Stain {
+        QVector3D p;
+        double r = 0.1, t = 0, g = 0.1, life = 30, yaw = 0, sx = 1;
+        int v = 0, c = -1;
+    };
+    struct Struck {
+        gl::Xf34 xf;
+        int c = -1;
+        double t = -0.45; // the delay still to wait while negative
+    };
+    bool blood = true; // the "blood" setting, read when the battle starts
+    const std::vector<Chip>& chips() const { return chips_; }
+    const std::vector<Drop>& drops() const { return drops_; }
+    const std::vector<Mist>& mists() const { return mists_; }
+    const std::vector<Stain>& stains() const { return stains_; }
+    const std::vector<Struck>& struck() const { return struck_; }
+    const std::vector<Spark>& sparks() const { return sparks_; }
+    // The pools the effects are drawn with: arrows, stuck arrows, boulders, chips, puffs, glows,
+    // blood and the three stains.
+    std::vector<gl::MultiPtr> fx_pools() const;
+    const gl::MultiPtr& arrow_pool() const { return arrow_mm_; }
+    const gl::MultiPtr& rock_pool() const { return rock_mm_; }
+    void _draw_shots();
+    void _draw_fx(double delta);
+    // The model's wound hook: drops, mist, a pool under the dead and an arrow left in him.
+    void _wound(Battle&, const Soldier& t, Vec2 src, double dmg, bool killed) override;
+    void _burst(QVector3D p, int n, double spread);
+    void _stain(QVector3D p, double r, double grow, double life, double delay = 0,
+                std::optional<double> yaw = std::nullopt, double stretch = 0, int cell = -1);
+    QVector3D _shot_pos(const Missile& m, double t) const;
+    // A turn whose local +z runs along the unit vector dir: columns x, y, z.
+    static std::array<QVector3D, 3> _look_basis(QVector3D dir);
+    int rubble_smokes() const { return int(rubble_smoke_.size()); }
+
     // --- upkeep ---
     void _walls();
     int castle_builds = 0; // how often the castle mesh was built
@@ -117,16 +177,18 @@ public:
         bool mounted = false;
         std::vector<int> list;
         gl::MultiPtr mm;
+        gl::Node* node = nullptr;
     };
     const std::vector<Group>& groups() const { return groups_; }
     int frames() const { return frame_n_; }
     int draw_calls() const { return view_.draw_calls; }
-    // Graphics detail 0 to 2: antialiasing, sun shadows and the thinning of trees.
-    void set_detail(int d) {
-        detail_ = d;
-        view_.ease_by_detail(d);
-    }
+    // Graphics detail 0 to 2: antialiasing, sun shadows and the thinning of trees; the figures
+    // cast their shadows at the highest detail only (they are most of the picture's work).
+    void set_detail(int d);
     double last_draw_ms() const { return last_ms_; } // the last 3D picture, drawn and read back
+    // The world and the view drawn, for measuring what each part of the picture costs.
+    gl::World& world() { return w3_; }
+    gl::View& view() { return view_; }
     // Ends the battle by the captain's hand (a quick finish) or, as a last resort, without a
     // result; the finished signal fires at most once either way.
     void finish_now();
@@ -160,6 +222,9 @@ private:
     void _tent(class Geo& g, QVector3D p, double yaw, bool big);
     void _draw_figures(double dt);
     void _draw_rings();
+    void _build_fx_pools();
+    void _wall_loss_cleanup();
+    double fx_r(double a, double b) { return fx_rng_.randf_range(a, b); }
     void _build_hud();
     void _build_cards();
     void _refresh_cards();
@@ -167,6 +232,7 @@ private:
     void _refresh_add();
     void _refresh_hud();
     void _layout_hud();
+    QRect _top_bar() const;
     void _emit_once(const Var& res);
     void _on_result(const BattleResult& r);
 
@@ -185,7 +251,25 @@ private:
     QImage last_;
     std::vector<Group> groups_;
     std::array<gl::MultiPtr, 2> banner_mm_;
+    std::array<gl::Node*, 2> banner_node_{nullptr, nullptr};
     gl::MultiPtr ring_mm_, ladder_mm_;
+    gl::MultiPtr arrow_mm_, stuck_mm_, rock_mm_, chip_mm_, puff_mm_, glow_mm_, blood_mm_;
+    std::array<gl::MultiPtr, 3> stain_mm_;
+    std::vector<Chip> chips_;
+    std::vector<Spark> sparks_;
+    std::vector<Drop> drops_;
+    std::vector<Mist> mists_;
+    std::vector<Stain> stains_;
+    std::vector<Struck> struck_;
+    int stain_n_ = 0, stain_tick_ = 0;
+    double stain_dt_ = 0.0;
+    double frame_bt_ = 0.0; // this frame's battle time: frame time x speed, 0 while paused
+    Rng fx_rng_{0x6a09e667u};
+    std::vector<char> mounted_; // per soldier: his group is mounted
+    gl::Node* fx_node_ = nullptr;
+    std::vector<gl::Node*> rubble_smoke_;
+    std::vector<std::uint8_t> kind_prev_;
+    std::vector<bool> gate_was_;
     gl::Node* wall_node_ = nullptr;
     std::string wall_sig_;
     bool fitted_ = false;
@@ -201,7 +285,6 @@ private:
     Fingers fingers_;
 
     // The display.
-    QWidget* leave_ = nullptr;
     QWidget* top_left_ = nullptr;
     QWidget* top_right_ = nullptr;
     QWidget* bottom_ = nullptr;
@@ -221,6 +304,8 @@ private:
     };
     std::map<int, Card> card_refs_;
     QPointer<QWidget> modal_;
+    GuideHost host_;
+    std::array<QWidget*, 2> arms_{nullptr, nullptr};
     bool modal_was_paused_ = false;
     QTimer* tick_ = nullptr;
     QElapsedTimer clock_;

@@ -29,7 +29,9 @@
 #include "ui/dlg_util.h"
 #include "ui/game_screen.h"
 #include "ui/guide.h"
+#include "ui/message_ui.h"
 #include "ui/shield_rect.h"
+#include "ui/world_ui.h"
 
 namespace zz {
 
@@ -52,6 +54,9 @@ struct DiploState {
     std::string drawn;
     QString search;
     std::string letter; // the letter the window was opened on, shown first once
+    // Online: the redraw the players' post, messages and players tabs are given, kept across
+    // redraws so that its put-away guard holds.
+    WorldUI::RedrawRef online = std::make_shared<WorldUI::Redraw>();
 };
 
 struct Redraw {
@@ -767,6 +772,8 @@ QWidget* letter_card(Game& g, const Var& o, const Ctx& c) {
                     screen->show_toast(qs(r), "diplo");
                     K::play("letter");
                 }
+                // Online the answer is not run here first: the letter leaves the list at once.
+                if (r.empty() || r[0] != '!') WorldUI::letter_answered(screen->game(), id);
                 redraw(again);
             };
             KButton* b = first ? K::accent_button(qs(ch.text), press, 0, K::C_GREEN)
@@ -833,6 +840,8 @@ QWidget* letters_head(Game& g, const Ctx& c, bool none) {
     Box* head = K::vbox(10);
     head->setObjectName("LettersHead");
     const Profile& P = g.P();
+    // Online, the letters of the other players come first.
+    WorldUI::post_section(c.screen, head, c.st->online);
     auto* quiet = new QCheckBox("Do not trouble me with the lords' letters");
     quiet->setObjectName("NoLetters");
     quiet->setFont(K::font_px("body", 17));
@@ -939,8 +948,15 @@ void Dialogs::diplomacy(GameScreen* gs, const std::string& fid, const std::strin
                         const std::string& letter) {
     if (!gs) return;
     Game& g = gs->game();
+    // Another human lord has a house window of their own instead.
+    if (WorldUI::is_other(g, fid)) {
+        WorldUI::house(gs, fid);
+        return;
+    }
     auto st = std::make_shared<DiploState>();
-    if (lord_of(g, fid)) {
+    if (g.multi && (tab == "players" || tab == "messages")) {
+        st->tab = tab;
+    } else if (lord_of(g, fid)) {
         st->tab = "lords";
         st->sel = fid;
     } else if (!letter.empty() || tab == "letters") {
@@ -949,7 +965,9 @@ void Dialogs::diplomacy(GameScreen* gs, const std::string& fid, const std::strin
     } else if (tab == "lords") {
         st->tab = "lords";
     } else {
-        st->tab = letters_count(g) > 0 ? "letters" : "lords";
+        st->tab =
+            letters_count(g) > 0 || WorldUI::open_mail(g) > 0 || WorldUI::alarm_mail(g) ? "letters" : "lords";
+        if (g.multi && g.unread_messages() > 0) st->tab = "messages";
     }
     Window w = _win(gs, "Diplomacy", WIN_W);
     w.root->setObjectName("DiplomacyWindow");
@@ -991,9 +1009,21 @@ void Dialogs::diplomacy(GameScreen* gs, const std::string& fid, const std::strin
         tab_btn("Lords of the Realm", "lords");
         const int n = letters_count(g);
         tab_btn(n > 0 ? QString("Letters (%1)").arg(n) : QString("Letters"), "letters");
+        if (g.multi) {
+            tab_btn("Other Players", "players");
+            const int unread = g.unread_messages();
+            tab_btn(unread > 0 ? QString("Messages (%1)").arg(unread) : QString("Messages"), "messages");
+        }
         tp->box()->addStretch(1);
         tp->add(Guide::info_button(screen, "lords"));
-        if (body)
+        st->online->fn = [again] { redraw(again); };
+        if (st->tab == "players" || st->tab == "messages") {
+            K::clear(cp);
+            if (st->tab == "players")
+                WorldUI::players_tab(screen, cp);
+            else
+                MessageUI::tab(screen, cp, st->online);
+        } else if (body)
             fill_letters(body, g, c);
         else if (st->tab == "letters")
             letters_tab(cp, g, c);

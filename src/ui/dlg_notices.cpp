@@ -16,6 +16,7 @@
 #include "ui/game_screen.h"
 #include "ui/icon_rect.h"
 #include "ui/shield_rect.h"
+#include "ui/world_ui.h"
 
 namespace zz {
 
@@ -342,8 +343,11 @@ void Dialogs::game_over(GameScreen* gs, const Var& info) {
 void Dialogs::welcome(GameScreen* gs) {
     if (!gs) return;
     const Game& g = gs->game();
-    // 1. The online world's own welcome comes with the online world.
-    if (g.multi) return;
+    // 1. The online world has a welcome of its own.
+    if (g.multi) {
+        WorldUI::welcome(gs);
+        return;
+    }
     // 2.
     Window w = _win(gs, "St Corvellan's Zizuze", 720);
     w.root->setObjectName("Welcome");

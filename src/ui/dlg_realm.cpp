@@ -21,6 +21,7 @@
 #include "ui/game_screen.h"
 #include "ui/icon_rect.h"
 #include "ui/touch.h"
+#include "ui/world_ui.h"
 
 namespace zz {
 
@@ -144,6 +145,13 @@ void Dialogs::kingdom(GameScreen* gs) {
             .arg(st.defended)
             .arg(st.founded),
         16, K::C_INK, 500));
+    if (g.multi) {
+        QPointer<GameScreen> screen(gs);
+        QPointer<QWidget> root(w.root);
+        WorldUI::kingdom_lines(gs, left, [screen, root] {
+            if (screen && root) screen->close_modal(root);
+        });
+    }
     left->box()->addStretch(1);
     cols->add(left, 1);
     // 6. Taxes.
@@ -382,15 +390,7 @@ void Dialogs::settings(GameScreen* gs) {
     // 6.
     w.body->add(K::sep_line());
     if (g.multi) {
-        w.footer->add(K::button("Account", [screen, root] {
-            if (!screen) return;
-            if (root) screen->close_modal(root);
-            if (account_window)
-                account_window(screen);
-            else
-                screen->show_toast("The account window is not here.");
-        }));
-        w.footer->add(K::accent_button("Resume", closer(gs, w.root), 0, K::C_GREEN));
+        WorldUI::settings_footer(gs, w);
         return;
     }
     // 7.

@@ -1,4 +1,5 @@
 #include "ui/game_screen.h"
+#include "ui/world_ui.h"
 
 #include <algorithm>
 #include <cmath>
@@ -110,6 +111,7 @@ GameScreen::GameScreen(Game& game, QWidget* parent) : QWidget(parent), game_(gam
             cards.back()->setProperty("letter", qs(offers.back().value("id", "")));
     });
     listen(game_.log_added, [this](const ChronEntry&) { _refresh_ticker(); });
+    if (game_.multi) WorldUI::watch(this);
     listen(game_.battle_ready, [this](const Var&) { check_pending(); });
     listen(game_.offers_changed, [this] { _refresh_letters(); });
     listen(game_.sites_changed, [this] { _on_sites_changed(); });

@@ -18,6 +18,7 @@
 #include "ui/icon_rect.h"
 #include "ui/kit.h"
 #include "ui/shield_rect.h"
+#include "ui/world_ui.h"
 
 namespace zz {
 
@@ -353,13 +354,21 @@ void GameScreen::_refresh() {
         const auto [have, need] = game_.quest_progress(england);
         reign = QString("England: %1 / %2 shires for the Crown").arg(have).arg(need);
     }
+    if (game_.multi) {
+        const auto [text, colour] = WorldUI::status_line(game_, reign);
+        reign = text;
+        QPalette pal = reign_label->palette();
+        pal.setColor(QPalette::WindowText, colour);
+        reign_label->setPalette(pal);
+    }
     static_cast<ElidedLabel*>(reign_label)->set_full(reign);
     _refresh_quest();
 }
 
 void GameScreen::_refresh_letters() {
     if (!_mine()) return;
-    const int letters = game_.offers().is_array() ? int(game_.offers().size()) : 0;
+    const int letters = (game_.offers().is_array() ? int(game_.offers().size()) : 0) +
+                        WorldUI::open_mail(game_) + (WorldUI::alarm_mail(game_) ? 1 : 0);
     int unseen = 0;
     for (const auto& r : game_.P().reports)
         unseen += r.seen ? 0 : 1;

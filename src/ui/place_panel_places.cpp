@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 
 #include "core/defs.h"
@@ -16,8 +17,10 @@
 #include "ui/game_screen.h"
 #include "ui/icon_rect.h"
 #include "ui/kit.h"
+#include "ui/message_ui.h"
 #include "ui/panel_text.h"
 #include "ui/place_panel.h"
+#include "ui/world_ui.h"
 
 namespace zz {
 
@@ -93,7 +96,39 @@ void PlacePanel::_build_foreign() {
 
     _intel_box(sid);
     body->add(K::sep_line());
-    _attack_actions(sid);
+    if (WorldUI::is_ally(g, o) && gs) {
+        // An ally's place offers soldiers to stand guard instead of an attack.
+        WorldUI::ally_place(gs, body, sid, [this] { _rebuild_soon(); });
+    } else {
+        _attack_actions(sid);
+        if (const std::string why = WorldUI::attack_block(g, sid); !why.empty())
+            if (auto* row = body->findChild<zz::Box*>("AttackRow")) {
+                for (auto* b : row->findChildren<KButton*>())
+                    WorldUI::grey(b, why);
+                _add_text(qs(why), K::C_BAD, 15);
+            }
+    }
+    if (WorldUI::is_other(g, o) && gs) {
+        QPointer<GameScreen> screen(gs);
+        KButton* h = K::accent_button(
+            fmt("%s: Alliance, War and Peace", f->second.name.c_str()),
+            [screen, o] { WorldUI::house(screen, o); }, 0, K::C_BLUE);
+        h->setObjectName("HouseButton");
+        body->add(h);
+    }
+    if (g.multi && gs) {
+        QPointer<GameScreen> screen(gs);
+        const std::string to = WorldUI::is_other(g, o) ? o : !WorldUI::allies(g).empty() ? "allies" : "";
+        KButton* m = K::button("Message About This Place...", [screen, sid, to] {
+            MessageUI::Opts opts;
+            opts.place = sid;
+            opts.to = to;
+            MessageUI::compose(screen, opts);
+        });
+        m->setObjectName("MessageAboutPlace");
+        WorldUI::grey(m, MessageUI::block_all(g));
+        body->add(m);
+    }
 
     if (lord && !g.multi) {
         KButton* d = K::button(fmt("Diplomacy with %s", f->second.name.c_str()), [this, o] {

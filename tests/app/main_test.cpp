@@ -277,6 +277,10 @@ TEST_F(MainFixture, AReplayPausesTheWorldAndASecondIsIgnored) {
     EXPECT_TRUE(game.paused);
     EXPECT_TRUE(m.gs()->isHidden());
     EXPECT_EQ(scene->record()["replay"], true);
+    // Watched in the scene as a replay: nobody commands it.
+    ASSERT_TRUE(scene->model());
+    EXPECT_TRUE(scene->model()->replay);
+    EXPECT_EQ(scene->model()->player_side, 2);
 
     m._start_replay(Var{{"region", "sussex"}});
     EXPECT_EQ(m.battle(), scene.data());

@@ -19,14 +19,12 @@ import time
 
 import websockets
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import wire  # noqa: E402
-from wire import Proc, check, frame, free_port, kicked, summary, until  # noqa: E402
+import wire_common
+from wire_common import Proc, check, frame, free_port, kicked, report, until
 
 SERVER, SERVICE = sys.argv[1], sys.argv[2]
 SECRET = "a shared secret for the test"
-# The service hashes passwords: its answers may take longer than the world's.
-wire.WAIT = 10.0
+wire_common.TIMEOUT = 10.0
 
 
 def call(port, method, path, body=None, secret=SECRET):
@@ -263,7 +261,7 @@ def main():
         finally:
             srv.stop()
             svc.stop()
-    summary("accounts wire test", wire.T0)
+    report("accounts wire test")
 
 
 if __name__ == "__main__":

@@ -16,7 +16,7 @@ import time
 import websockets
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from wire import Proc, admin_line, check, frame, free_port, kicked, summary, until  # noqa: E402
+from wire_common import Proc, admin_line, check, frame, free_port, kicked, report, until  # noqa: E402
 
 SERVER, TOOL = sys.argv[1], sys.argv[2]
 SECRET = "keeper's own secret"
@@ -179,7 +179,6 @@ async def run(srv, port, ap):
 
 
 def main():
-    started = time.monotonic()
     with tempfile.TemporaryDirectory() as folder:
         cfg = os.path.join(folder, "world.cfg")
         with open(cfg, "w") as f:
@@ -193,7 +192,7 @@ def main():
         finally:
             if srv.proc.poll() is None:
                 srv.proc.kill()
-    summary("admin wire test", started)
+    report("admin wire test")
 
 
 if __name__ == "__main__":

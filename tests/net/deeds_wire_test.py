@@ -16,7 +16,7 @@ import time
 import websockets
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from wire import Proc, admin, check, frame, free_port, kicked, summary, unframe, until  # noqa: E402
+from wire_common import Proc, admin, check, frame, free_port, kicked, report, unframe, until  # noqa: E402
 
 SERVER = sys.argv[1]
 SECRET = "deeds test secret"
@@ -136,7 +136,6 @@ async def run(port, dp, ap):
 
 
 def main():
-    started = time.monotonic()
     with tempfile.TemporaryDirectory() as folder:
         cfg = os.path.join(folder, "world.cfg")
         with open(cfg, "w") as f:
@@ -160,7 +159,7 @@ def main():
             check("ERROR cannot listen on 127.0.0.1:" in srv.log() and "every other game can" in srv.log(),
                   "a taken deeds port is logged and the server runs on")
             srv.stop()
-    summary("deeds wire test", started)
+    report("deeds wire test")
 
 
 if __name__ == "__main__":

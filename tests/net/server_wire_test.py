@@ -11,14 +11,12 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 
 import msgpack
 import websockets
 import zstandard
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from wire import Proc, check, frame, free_port, kicked, recv, summary, until  # noqa: E402
+from wire_common import Proc, check, frame, free_port, kicked, recv, report, until
 
 SERVER = sys.argv[1]
 IDLE_MS = 2500
@@ -279,7 +277,6 @@ def damaged_world():
 
 
 def main():
-    started = time.monotonic()
     if "--smoke" not in sys.argv:
         damaged_world()
     with tempfile.TemporaryDirectory() as folder:
@@ -317,7 +314,7 @@ def main():
                     srv.proc.kill()
             with open(os.path.join(folder, "logs", "world.log")) as f:
                 check("STOP the server has stopped" in f.read(), "the log file holds the lines")
-    summary("server wire test", started)
+    report("server wire test")
 
 
 if __name__ == "__main__":

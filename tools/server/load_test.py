@@ -18,7 +18,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "net"))
-from wire import Proc, admin, free_port  # noqa: E402
+from wire_common import Proc, admin, free_port  # noqa: E402
 
 SECRET_ACCOUNTS = "load test accounts secret"
 SECRET_ADMIN = "load test admin secret"

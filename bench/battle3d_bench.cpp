@@ -1,0 +1,125 @@
+// The battle scene in 3D: a siege of about 170 figures a side with six engines, its castle and its
+// effects, drawn at 1280x720 by detail (frames a second and draw calls), and the frame's own work
+// (the fight at speed 4 and the writing of every pool) without drawing. The drawing needs GL 3.3:
+// run under xvfb-run with QT_QPA_PLATFORM=xcb (it is skipped elsewhere).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include "media/res.h"
+#include "ui/battle3d.h"
+
+using namespace zz;
+
+namespace {
+
+// The sample siege grown to 170 figures a side, with two of each engine.
+std::unique_ptr<Battle3D> siege_scene(int detail) {
+    BattleSetup s = Battle3D::sample(true);
+    s.aunits = {{"spearman", 200}, {"archer", 150}, {"swordsman", 150},
+                {"ram", 2},        {"mangonel", 2}, {"trebuchet", 2}};
+    s.dunits = {{"crossbow", 150}, {"levy", 200}, {"man_at_arms", 150}};
+    s.groups = Zizuze::auto_troops(*s.castle, s.dunits);
+    auto v = std::make_unique<Battle3D>();
+    v->resize(1280, 720);
+    v->set_view_size(QSize(1280, 720));
+    v->start(Var{{"id", "bench_siege"}}, s, 7);
+    v->set_detail(detail);
+    // Into the thick of it: arrows, engines at work, the first wounds.
+    for (int i = 0; i < 30 * 20; ++i)
+        v->step_frame(1.0 / 30);
+    return v;
+}
+
+int figures(const Battle& b, int side) {
+    int n = 0;
+    for (const Soldier& s : b.soldiers)
+        n += s.side == side;
+    return n;
+}
+
+} // namespace
+
+// Parts switched off, to see what each costs: 1 figures cast no shadows, 2 no figures, 3 no
+// shadows at all, 4 no multisampling.
+void strip(Battle3D& v, int what) {
+    if (what == 3) v.view().shadow_splits = 0;
+    if (what == 4) v.view().msaa = 0;
+    if (what == 1 || what == 2)
+        v.world().root.walk([&](gl::Node& n, const QMatrix4x4&) {
+            if (n.name.starts_with("figures ") || n.name == "banners") {
+                n.cast_shadow = false;
+                if (what == 2) n.visible = false;
+            }
+        });
+}
+
+static void BM_Siege3DFrame(benchmark::State& st) {
+    auto v = siege_scene(int(st.range(0)));
+    if (v->render_image().isNull()) {
+        st.SkipWithError("no GL 3.3 (run under xvfb-run with QT_QPA_PLATFORM=xcb)");
+        return;
+    }
+    strip(*v, int(st.range(1))); // after the first picture, which sets the view's detail
+    double draw_ms = 0;
+    for (auto _ : st) {
+        v->step_frame(1.0 / 30);
+        v->render_image();
+        draw_ms += v->last_draw_ms();
+        if (v->model()->ended) {
+            st.PauseTiming();
+            v = siege_scene(int(st.range(0)));
+            v->render_image();
+            strip(*v, int(st.range(1)));
+            st.ResumeTiming();
+        }
+    }
+    const Battle& b = *v->model();
+    st.counters["fps"] = benchmark::Counter(double(st.iterations()), benchmark::Counter::kIsRate);
+    st.counters["draw_ms"] = draw_ms / double(st.iterations());
+    st.counters["draws"] = v->draw_calls();
+    st.counters["att_figs"] = figures(b, 0);
+    st.counters["def_figs"] = figures(b, 1);
+    st.counters["missiles"] = double(b.projectiles.size());
+    double tris = 0;
+    for (const auto& g : v->groups())
+        tris += double(g.list.size()) * g.mm->mesh->triangle_count();
+    st.counters["fig_tris"] = tris;
+}
+BENCHMARK(BM_Siege3DFrame)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({1, 1})
+    ->Args({1, 2})
+    ->Args({1, 3})
+    ->Args({1, 4})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The frame without its picture: the fight stepped at speed 4 inside the frame's budget, the
+// camera, the figures, the missiles and the effects written into their pools.
+static void BM_Siege3DFrameWorkAtSpeed4(benchmark::State& st) {
+    auto v = siege_scene(1);
+    v->model()->speed = 4;
+    for (auto _ : st) {
+        v->step_frame(1.0 / 30);
+        if (v->model()->ended) {
+            st.PauseTiming();
+            v = siege_scene(1);
+            v->model()->speed = 4;
+            st.ResumeTiming();
+        }
+    }
+    st.counters["battle_time"] = v->model()->time;
+}
+BENCHMARK(BM_Siege3DFrameWorkAtSpeed4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    Res::set_root(ZZ_SOURCE_DIR); // the packaged shaders of the source tree
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,106 @@
+// What the game screen tells of an online world as it changes: each new letter of the player mail
+// and each new message as a toast, a new battle report as battle news, and a new seat as a greeting.
+#include <QPointer>
+#include <QTimer>
+
+#include "core/game.h"
+#include "core/profile.h"
+#include "core/text_fmt.h"
+#include "ui/dlg_util.h"
+#include "ui/game_screen.h"
+#include "ui/message_ui.h"
+#include "ui/world_ui.h"
+
+namespace zz {
+
+namespace {
+
+std::int64_t last_report(const Game& g) {
+    const auto& r = g.P().reports;
+    return r.empty() || !r.back().id ? 0 : *r.back().id;
+}
+
+// Lives as a child of the game screen and lets go of the world's signals with it.
+class Watch : public QObject {
+public:
+    explicit Watch(GameScreen* gs) : QObject(gs), gs_(gs), g_(gs->game()) {
+        setObjectName("WorldWatch");
+        mail_ = WorldUI::last_mail_id(g_);
+        msg_ = MessageUI::last_id(g_);
+        rep_ = last_report(g_);
+        home_ = g_.P().seat;
+        h_mail_ = g_.hmail_changed.connect([this] { on_mail(); });
+        h_msg_ = g_.msgs_changed.connect([this] { on_msgs(); });
+        h_rep_ = g_.report_added.connect([this] { on_report(); });
+        auto* t = new QTimer(this);
+        connect(t, &QTimer::timeout, this, [this] { watch_home(); });
+        t->start(500);
+    }
+    ~Watch() override {
+        g_.hmail_changed.disconnect(h_mail_);
+        g_.msgs_changed.disconnect(h_msg_);
+        g_.report_added.disconnect(h_rep_);
+    }
+
+private:
+    bool mine() const { return gs_ && g_.multi && gs_->_mine(); }
+    void on_mail() {
+        if (!mine()) return;
+        bool any = false;
+        int told = 0;
+        for (const HumanMail& m : g_.P().hmail) {
+            // A flood of letters is told three at a time; the rest wait in the post.
+            if (m.id <= mail_ || told >= 3) continue;
+            ++told;
+            const bool alarm = m.k == "ally_attacked";
+            gs_->show_toast(dlg::qs(WorldUI::mail_text(g_, m)), alarm || m.k == "war" ? "war" : "diplo");
+            if (!any) K::play(alarm ? "horn" : "letter");
+            any = true;
+        }
+        mail_ = WorldUI::last_mail_id(g_);
+        gs_->_refresh_letters();
+    }
+    void on_msgs() {
+        if (!mine()) return;
+        int told = 0;
+        for (const PlayerMsg& m : g_.P().msgs) {
+            if (m.id <= msg_ || m.dir != "in" || m.seen || told >= 3) continue;
+            gs_->show_toast(dlg::qs(fmt("%s: \"%s\"", MessageUI::head(g_, m), g_.message_text(m))), "diplo");
+            ++told;
+        }
+        if (told) K::play("letter");
+        msg_ = MessageUI::last_id(g_);
+    }
+    void on_report() {
+        if (!mine()) return;
+        const auto& reps = g_.P().reports;
+        if (reps.empty() || last_report(g_) <= rep_) return;
+        rep_ = last_report(g_);
+        if (!reps.back().seen) WorldUI::battle_news(gs_, reps.back());
+    }
+    void watch_home() {
+        if (!mine()) return;
+        const std::string seat = g_.P().seat;
+        if (seat.empty() || seat == home_ || !g_.S.contains(seat) || !g_.SET.contains(seat) ||
+            g_.S.at(seat).owner != g_.me)
+            return;
+        const bool first = home_.empty();
+        home_ = seat;
+        if (!first) WorldUI::new_home(gs_, seat);
+    }
+
+    QPointer<GameScreen> gs_;
+    Game& g_;
+    std::int64_t mail_ = 0, msg_ = 0, rep_ = 0;
+    std::string home_;
+    Signal<>::Handle h_mail_{}, h_msg_{}, h_rep_{};
+};
+
+} // namespace
+
+void WorldUI::watch(GameScreen* gs) {
+    if (!gs || gs->findChild<QObject*>("WorldWatch", Qt::FindDirectChildrenOnly)) return;
+    new Watch(gs);
+}
+
+} // namespace zz

@@ -1,0 +1,715 @@
+// The interface of an online world: relations worded and checked, the house window, the player
+// mail, guards at allies' places, the other players, moving house, and the message composer, on a
+// small online world of three human lords with the game screen open.
+#include <memory>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include "core/clock.h"
+#include "core/game.h"
+#include "core/lordship.h"
+#include "fixtures/fixture_map.h"
+#include "sim/phrase_book.h"
+#include "ui/game_screen.h"
+#include "ui/kit.h"
+#include "ui/message_ui.h"
+#include "ui/widgets.h"
+#include "ui/world_ui.h"
+
+using namespace zz;
+
+namespace {
+
+void flush() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+// Alys (h1, the player) holds Cornwall and Plymouth, Bryn (h2) Exeter and Tavistock, Cadan (h3)
+// Salisbury and Marlborough; every place holds 40 spearmen.
+struct Online : ::testing::Test {
+    FixedClock clock{1.7e9};
+    Game g{[this] {
+        GameSetup s = fixture::small_map_setup();
+        s.clock = &clock;
+        return s;
+    }()};
+    std::unique_ptr<GameScreen> gs;
+    long long ms = 0;
+
+    void SetUp() override {
+        ASSERT_EQ(g.new_game(Var{{"nosave", true}}), "");
+        g.multi = true;
+        g.humans.clear();
+        g.online.clear();
+        lord("h1", "Alys", "Trevanion", {"cornwall", "plymouth"});
+        lord("h2", "Bryn", "Courtenay", {"devon", "tavistock"});
+        lord("h3", "Cadan", "Hungerford", {"wiltshire", "marlborough"});
+        g._invalidate();
+        g._reset_perspective("h1");
+        g.running = true;
+        WorldUI::now_ms = [this] { return ms; };
+        WorldUI::client.reset();
+        K::bind(&g);
+        gs = std::make_unique<GameScreen>(g);
+        gs->resize(1280, 720);
+        gs->show();
+        flush();
+        gs->close_all_modals();
+        flush();
+    }
+    void TearDown() override {
+        gs.reset();
+        flush();
+        K::bind(nullptr);
+        WorldUI::now_ms = nullptr;
+        WorldUI::client.reset();
+    }
+    void lord(const std::string& h, const std::string& name, const std::string& house,
+              const std::vector<std::string>& places) {
+        g.PX[h] = std::make_unique<Lordship>();
+        Profile& p = g.PX[h]->P;
+        p.name = name;
+        p.house = "House " + house;
+        p.seat = places.front();
+        g.humans.push_back(h);
+        g.F[h].kind = "player";
+        g.F[h].name = "House " + house;
+        g.F[h].ruler = name;
+        for (const auto& sid : places) {
+            Settlement& s = g.S.at(sid);
+            s.owner = h;
+            s.ruin = false;
+            s.gar = Units{{"spearman", 40}};
+            s.allies.clear();
+        }
+    }
+    Profile& pf(const std::string& h) { return g.PX.at(h)->P; }
+    // Drops a lord's profile so that only the faction record is known, as on a client.
+    void forget(const std::string& h) {
+        g.PX.erase(h);
+        g._reset_perspective("h1");
+    }
+    void ally(const std::string& a, const std::string& b) {
+        g.set_rel(a, b, "alliance");
+        pf(a).allies.push_back(b);
+        pf(b).allies.push_back(a);
+    }
+    HumanMail mail(const std::string& k, const std::string& from, bool open = false) {
+        HumanMail m;
+        m.id = g.world.next_mail++;
+        m.k = k;
+        m.from = from;
+        m.t = g.clock;
+        m.open = open;
+        return m;
+    }
+    QWidget* win(const char* name) const {
+        for (QWidget* w : gs->findChildren<QWidget*>(name))
+            if (!w->property("zz_closing").toBool() && w->isVisible()) return w;
+        return nullptr;
+    }
+    static KButton* button(const QWidget* w, const QString& text) {
+        if (w)
+            for (auto* b : w->findChildren<KButton*>())
+                if (b->text() == text || b->objectName() == text) return b;
+        return nullptr;
+    }
+};
+
+// --- relations ------------------------------------------------------------------------------------------
+
+TEST_F(Online, WhoAndOthersFollowProfilesAndFactions) {
+    EXPECT_TRUE(WorldUI::is_other(g, "h2"));
+    EXPECT_FALSE(WorldUI::is_other(g, "h1"));
+    EXPECT_FALSE(WorldUI::is_other(g, "nope"));
+    EXPECT_EQ(WorldUI::who(g, "h2"), "Bryn of House Courtenay");
+    EXPECT_EQ(WorldUI::who(g, "zz"), "Someone");
+    forget("h2");
+    EXPECT_EQ(WorldUI::who(g, "h2"), "Bryn of Courtenay");
+    // A retired lord with no lands drops out, one known only by a faction stays.
+    pf("h3").retired = true;
+    for (const auto& s : {"wiltshire", "marlborough"})
+        g.S.at(s).owner = "";
+    g._invalidate();
+    EXPECT_EQ(WorldUI::others(g), (std::vector<std::string>{"h2"}));
+    // An ally repeated in the list counts once.
+    g.multi = false;
+    EXPECT_FALSE(WorldUI::is_other(g, "h2"));
+    EXPECT_TRUE(WorldUI::allies(g).empty());
+    EXPECT_EQ(WorldUI::attack_block(g, "devon"), "");
+}
+
+TEST_F(Online, AlliesAreListedOnce) {
+    ally("h1", "h2");
+    pf("h1").allies.push_back("h2");
+    pf("h1").allies.push_back("h3"); // not in alliance: left out
+    EXPECT_EQ(WorldUI::allies(g), (std::vector<std::string>{"h2"}));
+}
+
+TEST_F(Online, RelationWords) {
+    struct Case {
+        const char* state;
+        bool offer_from_h2;
+        std::optional<double> begin;
+        const char* long_form;
+        const char* short_form;
+    };
+    const Case cases[] = {
+        {"peace", false, {}, "At peace", "At peace"},
+        {"alliance", false, {}, "Your ally", "Your ally"},
+        {"war", false, {}, "AT WAR", "AT WAR"},
+        {"war", true, {}, "AT WAR - peace is offered", "AT WAR"},
+        {"notice", false, 7200.0, "War declared - it begins in 2h 00m", "War declared"},
+        {"notice", false, {}, "War declared - it begins in 0s", "War declared"},
+    };
+    for (bool held : {true, false}) {
+        SCOPED_TRACE(held ? "both profiles held" : "faction only");
+        for (const Case& c : cases) {
+            SetUp();
+            if (!held) forget("h2");
+            Var extra = Var::object();
+            if (c.begin) extra["begin"] = g.clock + *c.begin;
+            g.set_rel("h1", "h2", c.state, extra);
+            if (c.offer_from_h2) pf("h1").hmail.push_back(mail("peace_offer", "h2", true));
+            EXPECT_EQ(WorldUI::rel_word(g, "h2"), c.long_form) << c.state;
+            EXPECT_EQ(WorldUI::rel_word(g, "h2", true), c.short_form) << c.state;
+            TearDown();
+        }
+    }
+}
+
+TEST_F(Online, AllianceOfferShowsInPeaceWords) {
+    pf("h1").hmail.push_back(mail("ally_offer", "h2", true));
+    EXPECT_EQ(WorldUI::rel_word(g, "h2"), "At peace - an alliance is offered");
+    EXPECT_EQ(WorldUI::rel_colour(g, "h2"), K::C_INK2);
+    g.set_rel("h1", "h2", "notice", Var{{"begin", g.clock + 10}});
+    EXPECT_EQ(WorldUI::rel_colour(g, "h2"), QColor("#9a6a10"));
+}
+
+TEST_F(Online, AttackBlockReasonsWithoutTheirProfile) {
+    forget("h2");
+    struct Case {
+        std::function<void(Game&)> set;
+        std::string why;
+    };
+    const std::vector<Case> cases{
+        {[](Game& g) { g.world.pvp = false; }, "In this world no lord may make war on another player."},
+        {[](Game& g) { g.P().peace_until = g.clock + 90; },
+         "You are still under the newcomer's peace for another 1m 30s: until then you may not attack another "
+         "player."},
+        {[](Game& g) {
+             g.set_rel("h1", "h2", "notice", Var{{"begin", g.clock + 60}});
+         },
+         "The war with Bryn of Courtenay begins in 1m 00s."},
+        {[](Game&) {}, "You are at peace with Bryn of Courtenay. Declare war first: the war begins 12h 00m "
+                       "after it is declared."},
+        {[](Game& g) { g.set_rel("h1", "h2", "war"); }, ""},
+    };
+    for (const Case& c : cases) {
+        g.world.pvp = true;
+        g.P().peace_until = 0;
+        g.set_rel("h1", "h2", "peace");
+        c.set(g);
+        EXPECT_EQ(WorldUI::attack_block(g, "devon"), c.why);
+    }
+    // A place of a lord whose profile is held asks the world's own rule.
+    EXPECT_EQ(WorldUI::attack_block(g, "wiltshire"), g.can_attack("wiltshire"));
+}
+
+TEST_F(Online, WarAndPeaceChecksOnTheLocalPath) {
+    forget("h2");
+    EXPECT_EQ(WorldUI::peace_check(g, "h2"), "You are not at war with Bryn of Courtenay.");
+    g.set_rel("h1", "h2", "peace", Var{{"hold", g.clock + 3600}});
+    EXPECT_EQ(WorldUI::war_check(g, "h2"),
+              "The peace you made with Bryn of Courtenay holds for another 1h 00m.");
+    g.set_rel("h1", "h2", "war");
+    EXPECT_EQ(WorldUI::peace_check(g, "h2"), "");
+    pf("h1").hmail.push_back(mail("peace_offer", "h2", true));
+    EXPECT_EQ(WorldUI::peace_check(g, "h2"), "Bryn of Courtenay has offered you peace already: answer that.");
+    EXPECT_EQ(WorldUI::alliance_block(g, "h2"), "You are at war with Bryn of Courtenay. Make peace first.");
+}
+
+// --- spans and moving --------------------------------------------------------------------------------------
+
+TEST(Span, DaysHoursOrClock) {
+    const std::pair<double, const char*> cases[] = {
+        {172800, "2 days"}, {86400, "1 day"},    {7200, "2 hours"}, {3600, "1 hour"},
+        {5400, "1h 30m"},   {90000, "25 hours"}, {90060, "1d 1h"},  {45, "45s"},
+    };
+    for (const auto& [sec, words] : cases)
+        EXPECT_EQ(WorldUI::span(sec), words) << sec;
+    EXPECT_EQ(WorldUI::_wait_line(0), "");
+    EXPECT_EQ(WorldUI::_wait_line(86400), "You can move once a day.");
+    EXPECT_EQ(WorldUI::_wait_line(43200), "You can move once in every 12 hours.");
+}
+
+TEST_F(Online, MoveWindowMarksOneChoiceAndGreysByTheCheck) {
+    pf("h1").move_t = g.clock;
+    const std::string why = WorldUI::move_block(g);
+    ASSERT_NE(why.find("You moved not long ago."), std::string::npos) << why;
+    WorldUI::move(gs.get());
+    flush();
+    QWidget* w = win("MoveWindow");
+    ASSERT_TRUE(w);
+    KButton* go = button(w, "MoveThere");
+    ASSERT_TRUE(go);
+    EXPECT_FALSE(go->isEnabled());
+    EXPECT_EQ(go->toolTip().toStdString(), why);
+    EXPECT_TRUE(w->findChild<QWidget*>("MoveLine_time"));
+    EXPECT_FALSE(w->findChild<QWidget*>("MoveLine_crown"));
+    KButton* shire = w->findChild<KButton*>("Move_devon");
+    ASSERT_TRUE(shire);
+    shire->click();
+    button(w, "MoveAnywhere")->click();
+    int chosen = 0;
+    for (auto* b : w->findChildren<KButton*>())
+        if (b->property("chosen").toBool()) ++chosen;
+    EXPECT_EQ(chosen, 1);
+    EXPECT_TRUE(button(w, "MoveAnywhere")->property("chosen").toBool());
+}
+
+// --- the house window
+// ----------------------------------------------------------------------------------------
+
+TEST_F(Online, HouseFooterFollowsTheRelation) {
+    struct Case {
+        std::function<void()> set;
+        std::vector<const char*> shown, hidden;
+    };
+    const std::vector<Case> cases{
+        {[] {}, {"HouseDeclareWar", "HouseOfferAlliance"}, {"HouseOfferPeace", "HouseAcceptPeace"}},
+        {[this] { ally("h1", "h2"); }, {"HouseOfferPeace", "HouseEndAlliance"}, {"HouseDeclareWar"}},
+        {[this] { g.set_rel("h1", "h2", "war"); }, {"HouseOfferPeace"}, {"HouseDeclareWar"}},
+        {[this] {
+             g.set_rel("h1", "h2", "war");
+             pf("h1").hmail.push_back(mail("peace_offer", "h2", true));
+         },
+         {"HouseAcceptPeace"},
+         {"HouseOfferPeace", "HouseDeclareWar"}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        c.set();
+        WorldUI::house(gs.get(), "h2");
+        flush();
+        QWidget* w = win("HouseWindow");
+        ASSERT_TRUE(w);
+        for (const char* n : c.shown)
+            EXPECT_TRUE(button(w, n)) << n;
+        for (const char* n : c.hidden)
+            EXPECT_FALSE(button(w, n)) << n;
+        TearDown();
+    }
+}
+
+TEST_F(Online, HouseGreysPeaceInAllianceAndOpensNothingForOthers) {
+    ally("h1", "h2");
+    WorldUI::house(gs.get(), "h2");
+    flush();
+    KButton* peace = button(win("HouseWindow"), "HouseOfferPeace");
+    ASSERT_TRUE(peace);
+    EXPECT_FALSE(peace->isEnabled());
+    EXPECT_FALSE(peace->toolTip().isEmpty());
+    gs->close_all_modals();
+    flush();
+    WorldUI::house(gs.get(), "h1");
+    WorldUI::house(gs.get(), "nope");
+    flush();
+    EXPECT_FALSE(win("HouseWindow"));
+}
+
+TEST_F(Online, DeclaringWarFromTheHouseReopensIt) {
+    pf("h1").peace_until = 0;
+    pf("h2").peace_until = 0;
+    WorldUI::house(gs.get(), "h2");
+    flush();
+    KButton* war = button(win("HouseWindow"), "HouseDeclareWar");
+    ASSERT_TRUE(war && war->isEnabled()) << (war ? war->toolTip().toStdString() : "");
+    war->click();
+    flush();
+    // The confirmation: "Yes" declares and the window is drawn anew.
+    KButton* yes = nullptr;
+    for (auto* b : gs->findChildren<KButton*>())
+        if (b->text() == "Yes" && b->isVisible()) yes = b;
+    ASSERT_TRUE(yes);
+    yes->click();
+    flush();
+    EXPECT_EQ(g.get_rel("h1", "h2"), "notice");
+    QWidget* w = win("HouseWindow");
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->findChild<QLabel*>("HouseRelation")->text().startsWith("War declared - it begins in"));
+}
+
+TEST_F(Online, ALordGoneWhileTheHouseIsOpenClosesIt) {
+    WorldUI::house(gs.get(), "h2");
+    flush();
+    KButton* mute = button(win("HouseWindow"), "HouseMute");
+    ASSERT_TRUE(mute);
+    g.F.erase("h2");
+    g.PX.erase("h2");
+    g._reset_perspective("h1");
+    mute->click();
+    flush();
+    EXPECT_FALSE(win("HouseWindow"));
+}
+
+TEST_F(Online, AMessageOfAnUnknownSentenceStillShows) {
+    PlayerMsg m;
+    m.id = 1;
+    m.dir = "in";
+    m.who = "h2";
+    m.ch = "p";
+    m.p = "no_such_sentence";
+    m.a = Var::array({"x"});
+    pf("h1").msgs.push_back(m);
+    Box* main = K::vbox(4);
+    main->setParent(gs.get());
+    auto redraw = std::make_shared<WorldUI::Redraw>();
+    MessageUI::tab(gs.get(), main, redraw);
+    bool shown = false;
+    for (auto* l : main->findChildren<QLabel*>())
+        shown |= l->text().toStdString() == Phrases::UNKNOWN;
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(pf("h1").msgs.back().seen);
+    delete main;
+}
+
+TEST_F(Online, StrengthWords) {
+    const std::pair<double, const char*> cases[] = {{0.49, "much weaker than you"},
+                                                    {0.5, "weaker than you"},
+                                                    {1.0, "about as strong as you"},
+                                                    {1.2, "stronger than you"},
+                                                    {2.0, "MUCH stronger than you"}};
+    for (const auto& [r, w] : cases)
+        EXPECT_EQ(WorldUI::strength_words(r).toStdString(), w) << r;
+}
+
+// --- player mail --------------------------------------------------------------------------------------
+
+TEST_F(Online, MailSentencesAndCounts) {
+    HumanMail at = mail("ally_attacked", "h2");
+    at.by = "h3";
+    at.place = "devon";
+    at.src = "wiltshire";
+    at.men = 120;
+    at.at = g.clock + 600;
+    EXPECT_EQ(WorldUI::mail_text(g, at),
+              "Your ally Bryn of House Courtenay is under attack! Cadan of House Hungerford marches on " +
+                  g.place_name("devon") + " from " + g.place_name("wiltshire") +
+                  " with 120 men. They will be there "
+                  "in 10m 00s.");
+    pf("h1").hmail.push_back(at);
+    EXPECT_TRUE(WorldUI::alarm_mail(g));
+    pf("h1").hmail.back().back = true;
+    EXPECT_FALSE(WorldUI::alarm_mail(g));
+    EXPECT_NE(WorldUI::mail_text(g, pf("h1").hmail.back()).find(" They have turned back."),
+              std::string::npos);
+    HumanMail offer = mail("peace_offer", "h2", true);
+    EXPECT_EQ(WorldUI::mail_text(g, offer), "Bryn of House Courtenay offers you peace.");
+    EXPECT_FALSE(WorldUI::can_drop(g, offer));
+    pf("h1").hmail.push_back(offer);
+    EXPECT_EQ(WorldUI::open_mail(g), 1);
+    offer.open = false;
+    EXPECT_EQ(WorldUI::mail_text(g, offer),
+              "Bryn of House Courtenay offered you peace, and it has been answered.");
+    EXPECT_TRUE(WorldUI::can_drop(g, offer));
+}
+
+TEST_F(Online, PuttingAwayNeedsTheServerFeature) {
+    EXPECT_TRUE(WorldUI::knows(999999)); // no client: everything is known
+    const std::pair<int, bool> cases[] = {{10900, true}, {10899, false}, {0, false}, {20000, true}};
+    for (const auto& [code, drop] : cases) {
+        WorldUI::client = WorldUI::Client{[c = code] { return c; }, {}, {}};
+        EXPECT_EQ(WorldUI::can_drop(g, mail("peace_made", "h2")), drop) << code;
+    }
+}
+
+TEST_F(Online, PostSectionNewestTwentyAndOnePutAwayPerDoublePress) {
+    for (int i = 0; i < 25; ++i)
+        pf("h1").hmail.push_back(mail("peace_refused", "h2"));
+    Box* box = K::vbox(4);
+    box->setParent(gs.get());
+    auto redraw = std::make_shared<WorldUI::Redraw>();
+    redraw->fn = [] {};
+    WorldUI::post_section(gs.get(), box, redraw);
+    const auto cards = box->findChildren<QWidget*>("Mail");
+    ASSERT_EQ(cards.size(), 20);
+    EXPECT_EQ(cards.front()->property("mail").toLongLong(), pf("h1").hmail.back().id);
+    EXPECT_EQ(cards.back()->property("mail").toLongLong(), pf("h1").hmail[5].id);
+    EXPECT_TRUE(button(box, "DropAll"));
+    const std::int64_t top = pf("h1").hmail.back().id, next = pf("h1").hmail[23].id;
+    KButton* x = button(box, QString("Drop%1").arg(top));
+    KButton* y = button(box, QString("Drop%1").arg(next));
+    ASSERT_TRUE(x && y);
+    x->click();
+    ms += 100;
+    y->click(); // within the guard: ignored
+    EXPECT_EQ(pf("h1").hmail.size(), 24u);
+    ms += 400;
+    y->click();
+    EXPECT_EQ(pf("h1").hmail.size(), 23u);
+    delete box;
+}
+
+TEST_F(Online, OneLetterHasItsCrossButNoPutAll) {
+    pf("h1").hmail.push_back(mail("ally_ended", "h2"));
+    Box* box = K::vbox(4);
+    box->setParent(gs.get());
+    WorldUI::post_section(gs.get(), box, std::make_shared<WorldUI::Redraw>());
+    EXPECT_FALSE(button(box, "DropAll"));
+    EXPECT_TRUE(button(box, QString("Drop%1").arg(pf("h1").hmail.back().id)));
+    delete box;
+}
+
+// --- guards ---------------------------------------------------------------------------------------------
+
+TEST_F(Online, GuardBlockAtTheLimit) {
+    EXPECT_EQ(WorldUI::guard_block(g, "devon"),
+              "Soldiers can stand guard only in an ally's castle, town or village.");
+    ally("h1", "h2");
+    g.world.aid_max = 0;
+    EXPECT_NE(WorldUI::guard_block(g, "devon").find("holds as many allied soldiers as it can (0)"),
+              std::string::npos);
+    g.world.aid_max = 600;
+    if (WorldUI::guard_sources(g, "devon").empty())
+        EXPECT_EQ(WorldUI::guard_block(g, "devon"), "None of your soldiers can find a way there.");
+    else
+        EXPECT_EQ(WorldUI::guard_block(g, "devon"), "");
+    const auto src = WorldUI::guard_sources(g, "devon");
+    for (const auto& s : src)
+        EXPECT_EQ(g.place_owner(s), "h1");
+}
+
+TEST_F(Online, GuardSectionCallsHomeOnlyWhenSoldiersStandThere) {
+    ally("h1", "h2");
+    Box* body = K::vbox(4);
+    body->setParent(gs.get());
+    WorldUI::ally_place(gs.get(), body, "devon", [] {});
+    EXPECT_FALSE(button(body, "CallHome"));
+    EXPECT_TRUE(button(body, "SendGuard"));
+    bool she = false;
+    for (auto* l : body->findChildren<QLabel*>())
+        she |= l->text().contains("whether he is at the game");
+    EXPECT_TRUE(she); // Bryn's profile is not a lady's
+    delete body;
+    pf("h1").aid_out["devon"] = AidOut{Units{{"spearman", 12}}, g.clock + 600, "plymouth"};
+    body = K::vbox(4);
+    body->setParent(gs.get());
+    WorldUI::ally_place(gs.get(), body, "devon", [] {});
+    EXPECT_TRUE(button(body, "CallHome"));
+    EXPECT_EQ(WorldUI::guard_there(g, "devon").n, 12);
+    delete body;
+}
+
+TEST_F(Online, RealmLinesNameTheAllies) {
+    const std::pair<std::vector<std::string>, QString> cases[] = {
+        {{"h2"}, "Your ally: Bryn of House Courtenay."},
+        {{"h2", "h3"}, "Your allies: Bryn of House Courtenay, Cadan of House Hungerford."},
+    };
+    for (const auto& [who, line] : cases) {
+        for (const auto& h : who)
+            if (!WorldUI::is_ally(g, h)) ally("h1", h);
+        Box* col = K::vbox(4);
+        col->setParent(gs.get());
+        WorldUI::kingdom_lines(gs.get(), col, [] {});
+        auto* l = col->findChild<QLabel*>("RealmAllies");
+        ASSERT_TRUE(l);
+        EXPECT_EQ(l->text(), line);
+        delete col;
+    }
+}
+
+TEST_F(Online, StatusLineWarnsWhileTheWorldIsLost) {
+    EXPECT_EQ(WorldUI::status_line(g, "Reign: 1h").first,
+              QString::fromStdString(g.world.name) + "  -  Reign: 1h");
+    WorldUI::client = WorldUI::Client{[] { return 10900; }, [] { return std::string("lost"); }, {}};
+    const auto [text, colour] = WorldUI::status_line(g, "x");
+    EXPECT_EQ(text, "The world is not answering - trying again...");
+    EXPECT_EQ(colour, QColor("#ff9a7a"));
+}
+
+// --- the players list
+// ---------------------------------------------------------------------------------------
+
+TEST_F(Online, PlayersOrderByRelationThenName) {
+    lord("h4", "Dunstan", "Arundell", {"london"});
+    g._invalidate();
+    g.set_rel("h1", "h3", "war");
+    g.set_rel("h1", "h4", "notice", Var{{"begin", g.clock + 100}});
+    ally("h1", "h2");
+    EXPECT_EQ(WorldUI::_players_order(g), (std::vector<std::string>{"h2", "h3", "h4"}));
+    g.set_rel("h1", "h2", "peace");
+    g.set_rel("h1", "h3", "peace");
+    g.set_rel("h1", "h4", "peace");
+    // Peace all round: by house name (Arundell, Courtenay, Hungerford).
+    EXPECT_EQ(WorldUI::_players_order(g), (std::vector<std::string>{"h4", "h2", "h3"}));
+}
+
+TEST_F(Online, RollIsComputedWhenTheServerSentNone) {
+    EXPECT_FALSE(WorldUI::roll_rows(g).empty());
+    EXPECT_EQ(WorldUI::_roll_row(g, "h2")["human"], "h2");
+    forget("h2");
+    forget("h3");
+    EXPECT_TRUE(WorldUI::roll_rows(g).empty());
+    WorldUI::roll(gs.get());
+    flush();
+    QWidget* w = win("RollWindow");
+    ASSERT_TRUE(w);
+    bool told = false;
+    for (auto* l : w->findChildren<QLabel*>())
+        told |= l->text() == "The heralds have not yet written the Roll.";
+    EXPECT_TRUE(told);
+}
+
+// --- battle news --------------------------------------------------------------------------------------
+
+TEST_F(Online, CastleFellOnlyForALostDefenceOfTheSeat) {
+    BattleReport r;
+    r.side = "def";
+    r.won = false;
+    r.b = Var{{"region", "cornwall"}};
+    EXPECT_TRUE(WorldUI::castle_fell(g, r));
+    r.b = Var{{"region", "plymouth"}};
+    EXPECT_FALSE(WorldUI::castle_fell(g, r));
+    r.b = Var{{"region", "cornwall"}};
+    r.won = true;
+    EXPECT_FALSE(WorldUI::castle_fell(g, r));
+    r.won = false;
+    // Two reports in a row leave one window, the second's.
+    WorldUI::battle_news(gs.get(), r);
+    r.text = "The second battle.";
+    WorldUI::battle_news(gs.get(), r);
+    flush();
+    int open = 0;
+    for (auto* w : gs->findChildren<QWidget*>("BattleNews"))
+        if (!w->property("zz_closing").toBool()) ++open;
+    EXPECT_EQ(open, 1);
+    EXPECT_TRUE(button(win("BattleNews"), "NewsMove"));
+    g.multi = false;
+    EXPECT_FALSE(WorldUI::castle_fell(g, r));
+}
+
+// --- messages -------------------------------------------------------------------------------------------
+
+TEST_F(Online, FillFromTakesMatchingBlanksOnce) {
+    ASSERT_TRUE(Phrases::has(Var("at_join")) && Phrases::has(Var("de_help")) && Phrases::has(Var("de_hold")));
+    // {who} at {place} {when} -> {who} ... {place}: a player fills "who", the place goes across.
+    const Var src = Var::array({"h2", "devon", "now"});
+    EXPECT_EQ(MessageUI::fill_from(g, "de_help", "at_join", src), Var::array({"h2", "devon"}));
+    // {place} {when} from {who} {place}: the when stays empty.
+    EXPECT_EQ(MessageUI::fill_from(g, "de_hold", "de_help", Var::array({"h2", "devon"})),
+              Var::array({"devon", nullptr}));
+    // A value that is not acceptable for the new blank is not taken.
+    EXPECT_EQ(MessageUI::fill_from(g, "de_hold", "de_help", Var::array({"h2", "atlantis"})),
+              Var::array({nullptr, nullptr}));
+}
+
+TEST_F(Online, ListPickerSearchesFromTwentyFiveRows) {
+    for (int n : {24, 25}) {
+        std::vector<MessageUI::Row> rows;
+        for (int i = 0; i < n; ++i)
+            rows.push_back({Var(i), QString("Row %1").arg(i)});
+        MessageUI::_pick_list(gs.get(), "Pick", rows, [](const Var&) {});
+        flush();
+        QWidget* w = win("PickList");
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->findChild<QWidget*>("PickSearch") != nullptr, n == 25) << n;
+        gs->close_all_modals();
+        flush();
+    }
+    std::vector<MessageUI::Row> many;
+    for (int i = 0; i < 200; ++i)
+        many.push_back({Var(i), QString("Name %1").arg(i)});
+    bool more = false;
+    EXPECT_EQ(MessageUI::_shown(many, "", &more).size(), 150u);
+    EXPECT_TRUE(more);
+    EXPECT_EQ(MessageUI::_shown(many, " NAME 19", &more).size(), 11u); // 19, 190..199
+    EXPECT_FALSE(more);
+}
+
+TEST_F(Online, RecipientsPutAlliesFirstAndOnce) {
+    ally("h1", "h3");
+    pf("h1").allies.push_back("h3");
+    const auto rows = MessageUI::_to_rows(g);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].text, "All my allies (1)");
+    EXPECT_EQ(rows[1].value, Var("h3"));
+    EXPECT_TRUE(rows[1].text.endsWith("  (your ally)"));
+    EXPECT_EQ(rows[2].value, Var("h2"));
+    const auto players = MessageUI::_choices(g, "player");
+    ASSERT_FALSE(players.empty());
+    EXPECT_EQ(players.front().value, Var("h3"));
+}
+
+TEST_F(Online, QuickAnswerGuardAndFallBackToTheComposer) {
+    PlayerMsg m;
+    m.id = 7;
+    m.t = g.clock;
+    m.dir = "in";
+    m.who = "h2";
+    m.ch = "p";
+    m.p = "de_help";
+    m.a = Var::array({"h1", "cornwall"});
+    const auto sent = [this] {
+        int n = 0;
+        for (const auto& x : pf("h1").msgs)
+            n += x.dir == "out";
+        return n;
+    };
+    MessageUI::quick(gs.get(), m, "an_coming");
+    EXPECT_EQ(sent(), 1);
+    ms += 1000;
+    MessageUI::quick(gs.get(), m, "an_coming");
+    EXPECT_EQ(sent(), 1);
+    ms += 600;
+    MessageUI::quick(gs.get(), m, "an_coming");
+    EXPECT_EQ(sent(), 2);
+    // An answer with a blank the message cannot fill opens the composer instead.
+    ms += 5000;
+    MessageUI::quick(gs.get(), m, "de_hold");
+    flush();
+    EXPECT_EQ(sent(), 2);
+    QWidget* c = win("Composer");
+    ASSERT_TRUE(c);
+    KButton* send = button(c, "Send");
+    ASSERT_TRUE(send);
+    EXPECT_FALSE(send->isEnabled());
+}
+
+TEST_F(Online, ComposerBegunAboutAPlaceFillsItsFirstPlaceBlank) {
+    MessageUI::Opts st;
+    st.place = "devon";
+    MessageUI::_choose(g, st, "de_hold");
+    EXPECT_EQ(st.args, Var::array({"devon", nullptr}));
+    // Answering a message whose sentence has no answers opens on the first chapter.
+    PlayerMsg m;
+    m.who = "h2";
+    m.dir = "in";
+    m.p = "an_coming";
+    MessageUI::Opts o;
+    o.to = "h2";
+    o.re = m;
+    MessageUI::compose(gs.get(), o);
+    flush();
+    QWidget* c = win("Composer");
+    ASSERT_TRUE(c);
+    EXPECT_FALSE(c->findChild<KButton*>("Chapter_re"));
+    ASSERT_FALSE(Phrases::groups().empty());
+    EXPECT_TRUE(
+        c->findChild<KButton*>(QString("Chapter_%1").arg(QString::fromStdString(Phrases::groups()[0].id))));
+}
+
+TEST_F(Online, OfflineEveryDoorIsShut) {
+    g.multi = false;
+    EXPECT_EQ(MessageUI::block(g, "h2"), "Messages are for an online world.");
+    EXPECT_EQ(MessageUI::block_all(g), "Messages are for an online world.");
+}
+
+} // namespace
