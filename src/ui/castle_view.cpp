@@ -117,6 +117,9 @@ CastleView::CastleView(Game& g, QWidget* parent) : QWidget(parent), g_(g) {
         if (port_ && isVisible()) port_->update();
     });
     frame_.start(16);
+    // The settings window's detail changes reach the scene at once (the picture's own settings
+    // follow the detail every frame).
+    Touch::ease(this, nullptr, &world_);
     if (GlPort::usable()) {
         port_ = new GlPort(this);
         port_->lower();
@@ -166,10 +169,7 @@ void CastleView::_scene() {
     gl::Node* env = world_.root.add("Surroundings");
     for (auto& c : tmp.root.children)
         env->add(std::move(c));
-    const int lvl = Touch::detail();
-    env->walk([&](gl::Node& n, const QMatrix4x4&) {
-        if (n.multi) n.multi->visible = Touch::thin_count(int(n.multi->instances.size()), 5.0, false, lvl);
-    });
+    Touch::thin(*env);
 
     // Dressing over a map of the scene without a castle.
     GroundMap bare = Ground::castle_map(nullptr, 0);

@@ -125,6 +125,9 @@ TownView::TownView(Game& g, QWidget* parent, bool cine) : QWidget(parent), cinem
         if (port_ && isVisible()) port_->update();
     });
     frame_.start(16);
+    // The settings window's detail changes reach the scene at once (the picture's own settings
+    // follow the detail every frame).
+    Touch::ease(this, nullptr, &world_);
     if (GlPort::usable()) {
         port_ = new GlPort(this);
         port_->lower();
@@ -379,18 +382,7 @@ void TownView::_build_env() {
     Ground::build_outskirts(env_node_,
                             Ground::outskirts_plan(b, {town.gate_pos.x(), gz}, _works_reach(), int(seed())),
                             int(seed()));
-    const int lvl = Touch::detail();
-    env_node_->walk([&](gl::Node& n, const QMatrix4x4&) {
-        if (n.multi && !n.folk) {
-            const auto& bb = n.multi->mesh ? n.multi->mesh->surfaces : std::vector<gl::Surface>{};
-            float h = 0;
-            for (const auto& s : bb)
-                for (std::size_t k = 1; k < s.pos.size(); k += 3)
-                    h = std::max(h, s.pos[k]);
-            n.multi->visible =
-                Touch::thin_count(int(n.multi->instances.size()), h, n.multi->custom_data, lvl);
-        }
-    });
+    Touch::thin(*env_node_);
     Ground::DressOpts o;
     o.seed = int(seed());
     o.gmap = &gmap_;

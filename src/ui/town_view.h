@@ -73,7 +73,7 @@ public:
 
     void open(const std::string& sid);
     // A long press: shows what is under the point; true when something is there.
-    bool touch_hold(QPointF p);
+    Q_INVOKABLE bool touch_hold(QPointF p);
 
     // --- state read by the game screen, the title and the scripted runs --------------------
     std::string sid;
