@@ -282,7 +282,7 @@ bool TouchLayer::on_touch(QWindow* w, QTouchEvent* e) {
     bool swallowed = false, others = false;
     for (const QEventPoint& pt : e->points()) {
         const int id = pt.id();
-        const QPointF p = pt.position();
+        const QPointF p = pt.scenePosition(); // in the window, where its widgets are found
         bool mine = false;
         switch (pt.state()) {
         case QEventPoint::Pressed: {

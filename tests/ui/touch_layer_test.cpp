@@ -14,6 +14,7 @@
 #include "ui/kit.h"
 #include "ui/touch.h"
 #include "ui/touch_layer.h"
+#include "ui/touch_probe.h"
 #include "ui/widgets.h"
 
 using namespace zz;
@@ -65,10 +66,11 @@ struct LayerFixture : ::testing::Test {
         K::set_scale(1.0);
         main = std::make_unique<QWidget>();
         main->resize(1000, 700);
-        layer = new TouchLayer(main.get());
-        layer->clock = [this] { return ms; };
         main->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+        skew = test::touch_skew(win(), dev);
+        layer = new TouchLayer(main.get());
+        layer->clock = [this] { return ms; };
     }
     void TearDown() override {
         main.reset();
@@ -76,9 +78,10 @@ struct LayerFixture : ::testing::Test {
         K::bind(nullptr);
     }
     QWindow* win() { return main->windowHandle(); }
-    void down(QPoint p, int id = 0) { QTest::touchEvent(win(), dev).press(id, p); }
-    void move(QPoint p, int id = 0) { QTest::touchEvent(win(), dev).move(id, p); }
-    void up(QPoint p, int id = 0) { QTest::touchEvent(win(), dev).release(id, p); }
+    QPoint skew;
+    void down(QPoint p, int id = 0) { QTest::touchEvent(win(), dev).press(id, p - skew); }
+    void move(QPoint p, int id = 0) { QTest::touchEvent(win(), dev).move(id, p - skew); }
+    void up(QPoint p, int id = 0) { QTest::touchEvent(win(), dev).release(id, p - skew); }
     void tap(QPoint p) {
         down(p);
         up(p);
@@ -211,11 +214,11 @@ TEST_F(LayerFixture, MovingOrASecondFingerMakesNoLongPress) {
     up(QPoint(340, 320));
     EXPECT_EQ(clicks, 1) << "a press that came back onto its button still clicks";
     ms += 1000;
-    QTest::touchEvent(win(), dev).press(0, QPoint(340, 320)).press(1, QPoint(600, 500));
+    QTest::touchEvent(win(), dev).press(0, QPoint(340, 320) - skew).press(1, QPoint(600, 500) - skew);
     wait(0.6);
     EXPECT_EQ(layer->tip_text(), "");
     EXPECT_TRUE(Fingers::gesture);
-    QTest::touchEvent(win(), dev).release(0, QPoint(340, 320)).release(1, QPoint(600, 500));
+    QTest::touchEvent(win(), dev).release(0, QPoint(340, 320) - skew).release(1, QPoint(600, 500) - skew);
 }
 
 TEST_F(LayerFixture, ALongPressOnAViewThatAnswersShowsNoTooltip) {
@@ -376,7 +379,7 @@ TEST_F(LayerFixture, BadTouchesLeaveNothingStuck) {
     down(QPoint(340, 320));
     EXPECT_FALSE(Fingers::gesture) << "one finger down again";
     EXPECT_TRUE(b->isDown());
-    QTest::touchEvent(win(), dev).move(0, QPoint(341, 320));
+    move(QPoint(341, 320));
     {
         QList<QEventPoint> pts{
             QEventPoint(0, QEventPoint::State::Stationary, QPointF(341, 320), QPointF(341, 320))};
