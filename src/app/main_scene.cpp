@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaMethod>
+#include <QPalette>
 #include <QTimer>
 
 #include "app/online_screens.h"
@@ -167,6 +168,12 @@ bool Main::start() {
     refit_timer_->setInterval(120);
     connect(refit_timer_, &QTimer::timeout, this, &Main::_refit);
     // Phones would cap the frame rate at 60 here; the frame loop runs at 60 on every platform.
+    // What shows beside the screens where the display's safe area leaves room (a notch, rounded
+    // corners) is plain black, as the phone's own edge is.
+    QPalette edge = palette();
+    edge.setColor(QPalette::Window, Qt::black);
+    setPalette(edge);
+    setAutoFillBackground(true);
     layer_ = new TouchLayer(this);
     layer_->relayout = [this] { _place_screens(); };
     layer_->refit();
