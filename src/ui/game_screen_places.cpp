@@ -65,6 +65,12 @@ void GameScreen::enter_town(const QString& sid_q) {
         connect(tv, &TownView::plot_clicked, this, [this](const QString& s, const QString& k, int i) {
             _on_plot_clicked(s.toStdString(), k.toStdString(), i);
         });
+        // Lost while shown: back to the map with the words the windows use.
+        connect(tv, &TownView::lost, this, [this](const QString& name) {
+            show_toast(QString("%1 is no longer yours.").arg(name), "bad");
+            if (castle_view) close_castle();
+            leave_town();
+        });
     }
     tv->setGeometry(rect());
     tv->show();

@@ -116,7 +116,9 @@ TownView::TownView(Game& g, QWidget* parent, bool cine) : QWidget(parent), cinem
     squad_node_ = world_.root.add("Squads");
 
     region_ = Connection(g_.region_changed, [this](const std::string& id) {
-        if (id == sid) _rebuild_t = 0.25;
+        if (id != sid) return;
+        _rebuild_t = 0.25;
+        _check_owner();
     });
     clock_.start();
     connect(&frame_, &QTimer::timeout, this, [this] {
@@ -163,6 +165,8 @@ void TownView::open(const std::string& id) {
         jobs.clear();
     }
     sid = id;
+    const auto it = g_.S.find(id);
+    mine_ = !cinematic && it != g_.S.end() && it->second.owner == g_.me;
     rng.seed(TownBuilder::seed_of(id) + 3);
     setProperty("sid", qs(id));
     _refresh();
@@ -203,6 +207,14 @@ std::string TownView::gar_sig() const {
 }
 
 // --- refresh --------------------------------------------------------------------------------
+
+void TownView::_check_owner() {
+    if (!mine_) return;
+    const auto it = g_.S.find(sid);
+    if (it != g_.S.end() && it->second.owner == g_.me) return;
+    mine_ = false;
+    Q_EMIT lost(qs(g_.place_name(sid)));
+}
 
 void TownView::_refresh() {
     if (!g_.S.contains(sid)) return;
@@ -411,6 +423,7 @@ void TownView::step(double dt) {
     _check_t -= dt;
     if (_check_t <= 0) {
         _check_t = 1.5;
+        _check_owner();
         const std::string e = env_sig();
         const std::string tail = "|" + std::to_string(Touch::detail());
         if (look_sig() != _look || _env.size() < tail.size() ||

@@ -129,6 +129,8 @@ public:
 
 Q_SIGNALS:
     void plot_clicked(const QString& sid, const QString& key, int idx);
+    // The player's settlement shown here is his no longer (taken, or gone); sent once.
+    void lost(const QString& name);
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
@@ -167,6 +169,8 @@ private:
     QTimer frame_;
     QElapsedTimer clock_;
     Connection region_;
+    void _check_owner();
+    bool mine_ = false; // the settlement was the player's when it was opened
     Fingers fingers_;
     QSet<int> keys_;
     Qt::MouseButton btn_ = Qt::NoButton;
