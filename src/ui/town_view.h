@@ -23,6 +23,7 @@
 #include "three/ground_map.h"
 #include "three/town.h"
 #include "ui/gesture_tracker.h"
+#include "ui/view_camera.h"
 
 class QLabel;
 
@@ -35,7 +36,7 @@ class Renderer;
 
 class GlPort;
 
-class TownView : public QWidget {
+class TownView : public QWidget, public ViewCamera {
     Q_OBJECT
 public:
     explicit TownView(Game& g, QWidget* parent = nullptr, bool cinematic = false);
@@ -79,8 +80,6 @@ public:
     std::string sid;
     const bool cinematic;
     TownModel town;
-    QVector3D cam_target{0, 0, 14};
-    double cam_dist = 82, cam_yaw = 0.55, _want_yaw = 0.55, cam_pitch = -0.82;
     float fov = 34;
     float lens_shift = 0; // sideways offset of the picture, a share of its width (title backdrop)
     std::optional<Pick> hover;
@@ -172,7 +171,6 @@ private:
     void _check_owner();
     bool mine_ = false; // the settlement was the player's when it was opened
     Fingers fingers_;
-    QSet<int> keys_;
     Qt::MouseButton btn_ = Qt::NoButton;
     QPointF press_, last_;
     bool dragging_ = false;
