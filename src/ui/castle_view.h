@@ -66,6 +66,7 @@ public:
     void move_to(QPointF p);
     void release(QPointF p, Qt::MouseButton b);
     QImage shoot(QSize size, std::string* why = nullptr);
+    gl::World& world() { return world_; } // the scene as drawn (benchmarks draw it themselves)
     gl::Camera camera() const;
     // Men per figure for a garrison of n men.
     static int per_figure(int men) { return std::max(1, (men + 169) / 170); }

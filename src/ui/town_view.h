@@ -125,6 +125,7 @@ public:
     gl::Camera camera() const;
     // An offscreen picture of the view as it stands (the scripted runs); null without GL.
     QImage shoot(QSize size, std::string* why = nullptr);
+    gl::World& world() { return world_; } // the scene as drawn (benchmarks draw it themselves)
 
 Q_SIGNALS:
     void plot_clicked(const QString& sid, const QString& key, int idx);
