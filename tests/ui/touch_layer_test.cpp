@@ -365,6 +365,19 @@ TEST_F(LayerFixture, SafeMarginsAndTheKeyboardLiftPlaceTheRoom) {
     EXPECT_DOUBLE_EQ(layer->lift(), 0);
 }
 
+TEST_F(LayerFixture, FullScreensThatNeedMoreRoomAreShrunkToFit) {
+    main->resize(1920, 1080);
+    EXPECT_DOUBLE_EQ(layer->screen_fit("zz::TitleScreen"), 1.0) << "1920 by 1080 units";
+    game.settings["ui_scale"] = 1.5; // now 1280 by 720 units
+    const std::pair<const char*, double> cases[] = {{"zz::TitleScreen", 0.8},
+                                                    {"zz::NewGameScreen", 720.0 / 1010},
+                                                    {"zz::CastleView", 1280.0 / 1690},
+                                                    {"zz::Battle3D", 1280.0 / 1850},
+                                                    {"zz::GameScreen", 1.0}};
+    for (const auto& [cls, want] : cases)
+        EXPECT_NEAR(layer->screen_fit(cls), want, 1e-9) << cls;
+}
+
 TEST_F(LayerFixture, BadTouchesLeaveNothingStuck) {
     int clicks = 0;
     QPushButton* b = button(QRect(300, 300, 120, 40), &clicks);
