@@ -1,5 +1,6 @@
 #include "app/test_runner.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 
 #include <QElapsedTimer>
@@ -587,10 +588,17 @@ void TestRunner::after_game_shown() {
         gs->map->center_on(at, zoom);
     }
     if (args_.has("dlg")) open_dialog(args_.get("dlg"), sel);
-    // A button of the open windows pressed by its name, to shoot what it shows.
+    // Buttons and check boxes of the open windows pressed by name, one after another (`press=A,B`),
+    // to shoot what they show; each press is answered before the next.
     if (args_.has("press"))
-        if (auto* b = main_->gs()->findChild<KButton*>(QString::fromStdString(args_.get("press"))))
-            b->click();
+        for (const QString& name :
+             QString::fromStdString(args_.get("press")).split(',', Qt::SkipEmptyParts)) {
+            if (auto* b = main_->gs()->findChild<QAbstractButton*>(name))
+                b->click();
+            else
+                std::printf("press: no button %s\n", qPrintable(name));
+            QCoreApplication::processEvents();
+        }
     if (mode_ == "townview" || mode_ == "castle") enter_views();
 }
 

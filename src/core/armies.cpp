@@ -424,17 +424,22 @@ void Armies::tick(double dt) {
     Game& g = g_;
     ids_.clear();
     noted_.clear();
-    ids_.reserve(g.A.size());
-    for (const auto& [id, a] : g.A)
-        ids_.push_back(id);
+    // Marching only moves an army along, so the armies are walked in place up to the first chase.
+    // A chase may add or remove armies: from there the ids still to walk are copied and each is
+    // sought again, so that one removed is passed over and one added waits for the next tick.
+    auto it = g.A.begin();
+    for (; it != g.A.end() && it->second.mode != "chase"; ++it)
+        if (advance_path(it.value(), dt)) noted_.push_back(it->first);
+    for (; it != g.A.end(); ++it)
+        ids_.push_back(it->first);
     for (const auto& id : ids_) {
-        auto it = g.A.find(id);
-        if (it == g.A.end()) continue;
-        if (it->second.mode == "chase") {
+        auto at = g.A.find(id);
+        if (at == g.A.end()) continue;
+        if (at->second.mode == "chase") {
             g._chase(id, dt);
             continue;
         }
-        if (advance_path(it.value(), dt)) noted_.push_back(id);
+        if (advance_path(at.value(), dt)) noted_.push_back(id);
     }
     // Arrivals may start battles, send men home or queue a battle; a copy keeps the list steady.
     const std::vector<std::string> arrived = std::move(noted_);

@@ -164,6 +164,172 @@ void work_one(Game& g, const std::string& sid, double dt, const std::string& ent
     }
 }
 
+// Whether a step of dt leaves a settlement's queues with nothing to finish, tell or mend: no job
+// ends, no man joins, no wounded wait. Such a step only counts down the first job of each queue,
+// which the caller does itself, as work_one would, with the same subtraction.
+bool quiet_step(const Settlement& s, double dt) {
+    if (!s.wounded.empty()) return false;
+    if (!s.bq.empty() && !(s.bq.front().t - dt > 0.0)) return false;
+    if (!s.tq.empty() && !(s.tq.front().n > 0 && s.tq.front().t - dt > 0.0)) return false;
+    if (!s.rq.empty() && !(s.rq.front().t - dt > 0.0)) return false;
+    return true;
+}
+
+// The single-player walk of the busy settlements, in the order of a walk over every faction's
+// settlements (faction order, then each faction's own list), so completions come in the same order.
+// The walk is kept from frame to frame with each settlement's place in the world's table, and made
+// again only when it may have changed: a settlement newly busy, a full look asked for, a settlement
+// or faction added, the lords' lists rebuilt, or a busy settlement changing hands. A settlement
+// leaving its lord's list keeps the order of the others, and one moving to another lord's list
+// changes hands, so between those the order stands. A frame then costs a countdown per busy
+// settlement; only a settlement whose step finishes something goes through work_one.
+struct QueueWalk {
+    struct Job {
+        std::ptrdiff_t faction = -1, at = 0;
+        std::size_t idx = 0; // the settlement's place in S
+        bool skip = false;   // busy, but outside every walk: a free place, or one missing from its list
+        std::string sid, owner;
+    };
+    const Game* game = nullptr;
+    std::uint64_t builds = 0;
+    std::size_t s_size = 0, f_size = 0, busy_size = 0;
+    std::vector<Job> jobs;
+    std::size_t n = 0; // jobs in use; the rest keep their storage
+};
+
+void build_walk(Game& g, QueueWalk& w) {
+    // The settlements that may have work: every one given work since the last full look, which
+    // a load or any change of the settlements asks for again. Those found without work leave it.
+    if (g._busy_scan) {
+        g._busy_scan = false;
+        for (const auto& [sid, st] : g.S)
+            if (has_work(st)) g._busy.insert_or_assign(sid, true);
+    }
+    w.n = 0;
+    const std::string* owner = nullptr;
+    std::ptrdiff_t faction = -1;
+    const std::vector<std::string>* list = nullptr;
+    std::size_t hint = 0;
+    static thread_local std::vector<std::string> idle;
+    idle.clear();
+    for (const auto& [sid, on] : g._busy) {
+        const auto it = g.S.find(sid);
+        if (it == g.S.end() || it->second.ruin || !has_work(it->second)) {
+            idle.push_back(sid);
+            continue;
+        }
+        const Settlement& st = it->second;
+        if (!owner || st.owner != *owner) {
+            owner = &st.owner;
+            const auto f = g.F.find(st.owner);
+            const bool skip = f == g.F.end() || f->second.kind == "free";
+            faction = skip ? -1 : f - g.F.begin();
+            list = skip ? nullptr : &g.settlements_of(st.owner);
+            hint = 0;
+        }
+        std::size_t at = 0;
+        bool skip = !list;
+        if (list) {
+            const auto& l = *list;
+            at = l.size();
+            for (std::size_t i = hint; i < l.size() && at == l.size(); ++i)
+                if (l[i] == sid) at = i;
+            for (std::size_t i = 0; i < hint && i < l.size() && at == l.size(); ++i)
+                if (l[i] == sid) at = i;
+            if (at == l.size())
+                skip = true;
+            else
+                hint = at + 1;
+        }
+        if (w.n == w.jobs.size()) w.jobs.emplace_back();
+        QueueWalk::Job& j = w.jobs[w.n++];
+        j.faction = skip ? -1 : faction;
+        j.at = std::ptrdiff_t(at);
+        j.idx = std::size_t(it - g.S.begin());
+        j.skip = skip;
+        j.sid = sid;
+        j.owner = st.owner;
+    }
+    for (const auto& sid : idle)
+        g._busy.erase(sid);
+    // Each settlement has one place in its lord's list, so the sort gives the order of the walk
+    // whatever order they were found in; those outside the walk go last.
+    const auto by_walk = [](const QueueWalk::Job& a, const QueueWalk::Job& b) {
+        return std::tie(a.skip, a.faction, a.at) < std::tie(b.skip, b.faction, b.at);
+    };
+    const auto end = w.jobs.begin() + std::ptrdiff_t(w.n);
+    if (!std::is_sorted(w.jobs.begin(), end, by_walk)) std::sort(w.jobs.begin(), end, by_walk);
+    w.game = &g;
+    w.builds = g._owned_builds;
+    w.s_size = g.S.size();
+    w.f_size = g.F.size();
+    w.busy_size = g._busy.size();
+}
+
+// Whether the kept walk still holds: the same world, no settlement newly busy, none added, no
+// faction added and the lords' lists not rebuilt. Those that have gone idle leave it here, and a
+// busy settlement that has changed hands has it made again.
+bool walk_holds(Game& g, QueueWalk& w) {
+    if (w.game != &g || g._busy_scan || g._busy.size() != w.busy_size || g.S.size() != w.s_size ||
+        g.F.size() != w.f_size)
+        return false;
+    // Those gone idle leave here; a walk made again would let them go all the same.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < w.n; ++i) {
+        QueueWalk::Job& j = w.jobs[i];
+        const Settlement& st = (g.S.begin() + std::ptrdiff_t(j.idx))->second;
+        if (st.owner != j.owner) return false;
+        if (st.ruin || !has_work(st)) {
+            g._busy.erase(j.sid);
+            continue;
+        }
+        if (kept != i) std::swap(w.jobs[kept], j);
+        ++kept;
+    }
+    w.n = kept;
+    w.busy_size = g._busy.size();
+    // The lists are read as the walk would read them, which builds them again if they were dropped.
+    if (w.n > 0 && !w.jobs[0].skip) (void)g.settlements_of(w.jobs[0].owner);
+    return g._owned_builds == w.builds;
+}
+
+void walk_queues(Game& g, double dt, const std::string& entry) {
+    static thread_local QueueWalk kept;
+    static thread_local int depth = 0;
+    static thread_local bool nested = false;
+    // A signal's handler running the queues walks on its own, and the walk it interrupted is not
+    // kept, since what the inner walk let go of it still holds.
+    nested = nested || depth > 0;
+    ++depth;
+    QueueWalk w = std::move(kept);
+    kept.game = nullptr; // what is left behind is made again if an inner walk reads it
+    kept.n = 0;
+    if (!walk_holds(g, w)) build_walk(g, w);
+    for (std::size_t i = 0; i < w.n; ++i) {
+        const QueueWalk::Job& j = w.jobs[i];
+        if (j.skip) break; // those outside the walk come last
+        // What a finished step sets off may add settlements; then each is found by its id.
+        if (g.S.size() != w.s_size) {
+            work_one(g, j.sid, dt, entry);
+            continue;
+        }
+        Settlement& st = (g.S.begin() + std::ptrdiff_t(j.idx)).value();
+        if (st.ruin || !has_work(st)) continue;
+        if (!quiet_step(st, dt)) {
+            work_one(g, j.sid, dt, entry);
+            continue;
+        }
+        if (!st.bq.empty()) st.bq.front().t -= dt;
+        if (!st.tq.empty()) st.tq.front().t -= dt;
+        if (!st.rq.empty()) st.rq.front().t -= dt;
+    }
+    if (--depth == 0 && nested) {
+        nested = false;
+        w.game = nullptr;
+    }
+    kept = std::move(w);
+}
+
 } // namespace
 
 void Game::_on_built(const std::string& sid, const std::string& b, int l) {
@@ -217,73 +383,7 @@ void Game::_queues(double dt, const std::vector<std::string>* only) {
         for (const auto& sid : now)
             work_one(*this, sid, dt, entry);
     } else {
-        // Only settlements with work, in the order of a walk over every faction's settlements
-        // (faction order, then each faction's own list), so completions come in the same order.
-        // Runs every frame, so only the settlements kept as busy are looked at, not the whole map:
-        // the owner is looked up once for a run of settlements of one lord, each is sought in its
-        // lord's list from where the last one was found, and the list of jobs keeps its storage
-        // from frame to frame. Each settlement has one place in its lord's list, so the sort gives
-        // the order of the walk whatever order they were found in.
-        struct Job {
-            std::ptrdiff_t faction, at;
-            std::string sid;
-        };
-        static thread_local std::vector<Job> kept;
-        std::vector<Job> jobs = std::move(kept); // a signal's handler running the queues gets its own
-        std::size_t n = 0;
-        const std::string* owner = nullptr;
-        std::ptrdiff_t faction = -1;
-        const std::vector<std::string>* list = nullptr;
-        std::size_t hint = 0;
-        // The settlements that may have work: every one given work since the last full look, which
-        // a load or any change of the settlements asks for again. Those found without work leave it.
-        if (_busy_scan) {
-            _busy_scan = false;
-            for (const auto& [sid, st] : S)
-                if (has_work(st)) _busy.insert_or_assign(sid, true);
-        }
-        static thread_local std::vector<std::string> idle;
-        idle.clear();
-        for (const auto& [sid, on] : _busy) {
-            const auto it = S.find(sid);
-            if (it == S.end() || it->second.ruin || !has_work(it->second)) {
-                idle.push_back(sid);
-                continue;
-            }
-            const Settlement& st = it->second;
-            if (!owner || st.owner != *owner) {
-                owner = &st.owner;
-                const auto f = F.find(st.owner);
-                const bool skip = f == F.end() || f->second.kind == "free";
-                faction = skip ? -1 : f - F.begin();
-                list = skip ? nullptr : &settlements_of(st.owner);
-                hint = 0;
-            }
-            if (!list) continue;
-            const auto& l = *list;
-            std::size_t at = l.size();
-            for (std::size_t i = hint; i < l.size() && at == l.size(); ++i)
-                if (l[i] == sid) at = i;
-            for (std::size_t i = 0; i < hint && i < l.size() && at == l.size(); ++i)
-                if (l[i] == sid) at = i;
-            if (at == l.size()) continue;
-            hint = at + 1;
-            if (n == jobs.size()) jobs.emplace_back();
-            Job& j = jobs[n++];
-            j.faction = faction;
-            j.at = std::ptrdiff_t(at);
-            j.sid = sid;
-        }
-        for (const auto& sid : idle)
-            _busy.erase(sid);
-        const auto by_walk = [](const Job& a, const Job& b) {
-            return std::tie(a.faction, a.at) < std::tie(b.faction, b.at);
-        };
-        const auto end = jobs.begin() + std::ptrdiff_t(n);
-        if (!std::is_sorted(jobs.begin(), end, by_walk)) std::sort(jobs.begin(), end, by_walk);
-        for (std::size_t i = 0; i < n; ++i)
-            work_one(*this, jobs[i].sid, dt, entry);
-        kept = std::move(jobs);
+        walk_queues(*this, dt, entry);
     }
 }
 

@@ -249,18 +249,36 @@ double Sites::site_haul_rate(const std::string& oid) const {
     return g.cart_capacity(s.owner) * s.carts / trip * 60.0;
 }
 
+namespace {
+
+// The record of id in a table, tried first where it was found last: a look-up by hash costs more
+// than reading the record the walk reads anyway. at is kept up to date, SIZE_MAX for none.
+template <class Map> auto found_at(Map& map, const std::string& id, std::size_t& at) {
+    if (at < map.size()) {
+        auto it = map.begin() + static_cast<std::ptrdiff_t>(at);
+        if (IdEq{}(it->first, id)) return it;
+    }
+    auto it = map.find(id);
+    at = it == map.end() ? SIZE_MAX : static_cast<std::size_t>(it - map.begin());
+    return it;
+}
+
+} // namespace
+
 void Sites::tick(double dt) {
     Game& g = g_;
     if (!(dt > 0.0)) return;
     const double m = dt / 60.0;
     // The id is copied, as a site worked out leaves the list, into one buffer kept for the walk.
     std::string oid;
+    if (found_.size() != g.site_ids.size()) found_.assign(g.site_ids.size(), Found{});
     for (std::size_t i = 0; i < g.site_ids.size(); ++i) {
         oid.assign(g.site_ids[i]);
-        const std::size_t h = IdHash{}(oid);
-        auto it = g.O.find(oid, h);
-        auto info = g.SITES.find(oid, h);
-        if (it == g.O.end() || info == g.SITES.end() || it->second.owner.empty()) continue; // 1
+        // 1: a site nobody holds is passed over before the map's table is read.
+        auto it = found_at(g.O, oid, found_[i].o);
+        if (it == g.O.end() || it->second.owner.empty()) continue;
+        auto info = found_at(g.SITES, oid, found_[i].info);
+        if (info == g.SITES.end()) continue;
         SiteState* o = &it.value();
         // 2: one lost haul cart is replaced every MEND_TIME seconds.
         if (o->broken > 0.0) o->broken = std::max(0.0, o->broken - dt / MEND_TIME);

@@ -1,6 +1,7 @@
 #pragma once
 // Resource sites and gold veins: output, stores, hauling, claiming and working sites, and the
 // veins' lives from discovery to the day they vanish from the map.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -89,6 +90,12 @@ private:
 
     Game& g_;
     std::vector<std::string> ids_; // scratch list of the vein tick
+    // Where the tick last found each site of the map's list in the records and in the map's table,
+    // tried first on the next tick and confirmed by the id found there.
+    struct Found {
+        std::size_t o = SIZE_MAX, info = SIZE_MAX;
+    };
+    std::vector<Found> found_;
 };
 
 } // namespace zz

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/game_signals.h"
@@ -323,6 +324,12 @@ private:
         std::string key;
         bool pleased = true;
     };
+    // The lord's liking changes (`_like`) and the answer has the key and the pleased flag given.
+    Reaction _liked(const std::string& fid, std::string key, const std::string& why, double v, double decay,
+                    bool pleased) {
+        _like(fid, why, v, decay);
+        return {std::move(key), pleased};
+    }
     Reaction _answer_state(const std::string& fid, const Var& o, const std::string& a);
     Reaction _answer_new(const std::string& fid, const Var& o, const std::string& a);
     void _make_peace(const std::string& fid, double sum);

@@ -650,28 +650,23 @@ Letters::Reaction Letters::_answer_state(const std::string& fid, const Var& o, c
     const auto quiet = [&] { g_.lv(fid).quiet_t = g_.clock + 2400.0; };
     if (kind == "greeting") {
         if (a == "warm") {
-            _like(fid, "A courteous neighbour", 6.0, 1.0);
-            return {key(a), true};
+            return _liked(fid, key(a), "A courteous neighbour", 6.0, 1.0, true);
         }
         if (a == "gift") {
             _like(fid, "A courteous neighbour", 12.0, 1.0);
             _pay_to(fid, 50.0);
             return {key(a), true};
         }
-        _like(fid, "Cold to our greeting", aggressive ? -1.0 : -5.0, 2.0);
-        return {key(a), false};
+        return _liked(fid, key(a), "Cold to our greeting", aggressive ? -1.0 : -5.0, 2.0, false);
     }
     if (kind == "praise") {
         if (a == "thanks") {
-            _like(fid, "Gracious in victory", 4.0, 2.0);
-            return {key(a), true};
+            return _liked(fid, key(a), "Gracious in victory", 4.0, 2.0, true);
         }
         if (aggressive) {
-            _like(fid, "Has some swagger", 3.0, 3.0);
-            return {key(a), true};
+            return _liked(fid, key(a), "Has some swagger", 3.0, 3.0, true);
         }
-        _like(fid, "A boaster", -3.0, 3.0);
-        return {key(a), false};
+        return _liked(fid, key(a), "A boaster", -3.0, 3.0, false);
     }
     if (kind == "taunt") {
         if (a == "ignore") return {key(a), false};
@@ -689,20 +684,17 @@ Letters::Reaction Letters::_answer_state(const std::string& fid, const Var& o, c
             quiet();
             return {key(a), true};
         }
-        _like(fid, "Empty threats", -5.0, 3.0);
-        return {key("laughed"), false};
+        return _liked(fid, key("laughed"), "Empty threats", -5.0, 3.0, false);
     }
     if (kind == "warning") {
         if (a == "thanks") {
-            _like(fid, "Heeds our counsel", 5.0, 2.0);
-            return {key(a), true};
+            return _liked(fid, key(a), "Heeds our counsel", 5.0, 2.0, true);
         }
         if (a == "check") {
             _send_rider(fid, o);
             return {key(a), true};
         }
-        _like(fid, "Scorned our warning", -3.0, 3.0);
-        return {key(a), false};
+        return _liked(fid, key(a), "Scorned our warning", -3.0, 3.0, false);
     }
     if (kind == "request") {
         const Goods goods = goods_in(o, "goods");
@@ -711,8 +703,7 @@ Letters::Reaction Letters::_answer_state(const std::string& fid, const Var& o, c
             g_.pay_at(town, goods);
             g_.gain(fid, goods);
             g_.add_honour(4.0);
-            _like(fid, "Helped us in need", 12.0, 1.0);
-            return {key(a), true};
+            return _liked(fid, key(a), "Helped us in need", 12.0, 1.0, true);
         }
         if (a == "sell") {
             Goods price;
@@ -724,27 +715,22 @@ Letters::Reaction Letters::_answer_state(const std::string& fid, const Var& o, c
                 g_.gain(fid, goods);
                 g_.pay(fid, price);
                 g_.gain(me, price);
-                _like(fid, "Trade partner", 2.0, 2.0);
-                return {key(a), true};
+                return _liked(fid, key(a), "Trade partner", 2.0, 2.0, true);
             }
-            _like(fid, "Would not help us", -2.0, 3.0);
-            return {key("sellno"), false};
+            return _liked(fid, key("sellno"), "Would not help us", -2.0, 3.0, false);
         }
-        _like(fid, "Would not help us", -4.0, 3.0);
-        return {key(a), false};
+        return _liked(fid, key(a), "Would not help us", -4.0, 3.0, false);
     }
     if (kind == "border") {
         if (a == "sorry") {
-            _like(fid, "Gave us assurances", 5.0, 2.0);
-            return {key(a), true};
+            return _liked(fid, key(a), "Gave us assurances", 5.0, 2.0, true);
         }
         if (a == "pay") {
             _like(fid, "Gave us assurances", 10.0, 2.0);
             _pay_to(fid, amount);
             return {key(a), true};
         }
-        _like(fid, "Soldiers on our border", aggressive ? -2.0 : -6.0, 3.0);
-        return {key(a), false};
+        return _liked(fid, key(a), "Soldiers on our border", aggressive ? -2.0 : -6.0, 3.0, false);
     }
     if (kind == "vein") {
         if (a == "share") {
@@ -776,8 +762,7 @@ Letters::Reaction Letters::_answer_state(const std::string& fid, const Var& o, c
             _pay_to(fid, 20.0);
             return {key(a), true};
         }
-        _like(fid, "Shunned our feast", -3.0, 3.0);
-        return {key(a), false};
+        return _liked(fid, key(a), "Shunned our feast", -3.0, 3.0, false);
     }
     if (kind == "tournament") {
         if (a == "no") return {key(a), false};
@@ -789,11 +774,9 @@ Letters::Reaction Letters::_answer_state(const std::string& fid, const Var& o, c
             prize.gold() = amount;
             g_.gain(me, prize);
             g_.add_honour(10.0);
-            _like(fid, "A fine show in the lists", 4.0, 2.0);
-            return {key("win"), true};
+            return _liked(fid, key("win"), "A fine show in the lists", 4.0, 2.0, true);
         }
-        _like(fid, "A fine show in the lists", 2.0, 2.0);
-        return {key("lose"), false};
+        return _liked(fid, key("lose"), "A fine show in the lists", 2.0, 2.0, false);
     }
     if (kind == "threat") {
         if (a == "yield") {
@@ -818,11 +801,9 @@ Letters::Reaction Letters::_answer_state(const std::string& fid, const Var& o, c
                 _make_peace(fid, 1.6 * amount);
                 return {key(a), true};
             }
-            _like(fid, "Refused peace", -6.0, 4.0);
-            return {key("moreno"), false};
+            return _liked(fid, key("moreno"), "Refused peace", -6.0, 4.0, false);
         }
-        _like(fid, "Refused peace", -6.0, 4.0);
-        return {key(a), false};
+        return _liked(fid, key(a), "Refused peace", -6.0, 4.0, false);
     }
     if (kind == "sorry") {
         if (a == "help") {
@@ -834,8 +815,8 @@ Letters::Reaction Letters::_answer_state(const std::string& fid, const Var& o, c
             _remember(fid, "gave:help", true);
             return {key(a), true};
         }
-        _like(fid, "Proud in defeat", (pers == "honourable" || aggressive) ? 2.0 : 0.0, 2.0);
-        return {key(a), true};
+        return _liked(fid, key(a), "Proud in defeat", (pers == "honourable" || aggressive) ? 2.0 : 0.0, 2.0,
+                      true);
     }
     return {key(a), true};
 }

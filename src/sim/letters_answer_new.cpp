@@ -69,24 +69,20 @@ Letters::Reaction Letters::_answer_new(const std::string& fid, const Var& o, con
     // --- small talk -------------------------------------------------------------------------
     if (kind == "gossip") {
         if (a == "thanks") {
-            _like(fid, "Shares the talk of the realm", 2.0, 2.0);
-            return {key(a), true};
+            return _liked(fid, key(a), "Shares the talk of the realm", 2.0, 2.0, true);
         }
         if (a == "scold") {
             if (is({"honourable", "pious"})) {
-                _like(fid, "Rebuked our gossip, and rightly", 2.0, 3.0);
-                return {key(a), true};
+                return _liked(fid, key(a), "Rebuked our gossip, and rightly", 2.0, 3.0, true);
             }
-            _like(fid, "Too proud for gossip", -2.0, 3.0);
-            return {key(a), false};
+            return _liked(fid, key(a), "Too proud for gossip", -2.0, 3.0, false);
         }
         _send_rider(fid, o);
         return {key(a), true};
     }
     if (kind == "harvest") {
         if (a == "well") {
-            _like(fid, "A friendly word", 1.0, 2.0);
-            return {key(a), true};
+            return _liked(fid, key(a), "A friendly word", 1.0, 2.0, true);
         }
         if (a == "poor") {
             if (op >= 15.0 && is({"honourable", "pious", "merchant", "defensive"}) && lord_food() >= 200.0) {
@@ -103,8 +99,7 @@ Letters::Reaction Letters::_answer_new(const std::string& fid, const Var& o, con
         g_.pay_at(town, food);
         g_.gain(fid, food);
         g_.add_honour(2.0);
-        _like(fid, "Fed our people", 8.0, 1.0);
-        return {key(a), true};
+        return _liked(fid, key(a), "Fed our people", 8.0, 1.0, true);
     }
     if (kind == "wedding") {
         if (a == "attend") {
@@ -121,11 +116,9 @@ Letters::Reaction Letters::_answer_new(const std::string& fid, const Var& o, con
             return {key(a), true};
         }
         if (a == "wishes") {
-            _like(fid, "Wished our house well", 3.0, 2.0);
-            return {key(a), true};
+            return _liked(fid, key(a), "Wished our house well", 3.0, 2.0, true);
         }
-        _like(fid, "Had no word for our wedding", -3.0, 3.0);
-        return {key(a), false};
+        return _liked(fid, key(a), "Had no word for our wedding", -3.0, 3.0, false);
     }
     if (kind == "birth") {
         if (a == "gift") {
@@ -135,11 +128,9 @@ Letters::Reaction Letters::_answer_new(const std::string& fid, const Var& o, con
             return {key(a), true};
         }
         if (a == "wishes") {
-            _like(fid, "Wished our house well", 3.0, 2.0);
-            return {key(a), true};
+            return _liked(fid, key(a), "Wished our house well", 3.0, 2.0, true);
         }
-        _like(fid, "Had no word for our child", -2.0, 3.0);
-        return {key(a), false};
+        return _liked(fid, key(a), "Had no word for our child", -2.0, 3.0, false);
     }
     if (kind == "wager") {
         if (a == "yes" || a == "double")
@@ -155,11 +146,9 @@ Letters::Reaction Letters::_answer_new(const std::string& fid, const Var& o, con
         }
         if (a == "groan") {
             if (is({"merchant", "cunning", "honourable"}) || md >= 0.0) {
-                _like(fid, "Laughs at our jests", 1.0, 2.0);
-                return {key(a), true};
+                return _liked(fid, key(a), "Laughs at our jests", 1.0, 2.0, true);
             }
-            _like(fid, "Mocked our jest", -2.0, 3.0);
-            return {key("hurt"), false};
+            return _liked(fid, key("hurt"), "Mocked our jest", -2.0, 3.0, false);
         }
         if (g_.rng.chance(md > 0.35 ? 0.8 : 0.6)) {
             _like(fid, "Good company", 4.0, 2.0);
@@ -175,28 +164,22 @@ Letters::Reaction Letters::_answer_new(const std::string& fid, const Var& o, con
             return {key("right"), true};
         }
         if (a == "pass") return {key(a), true};
-        _like(fid, "Enjoys a riddle with you", 1.0, 2.0);
-        return {key("wrong"), true};
+        return _liked(fid, key("wrong"), "Enjoys a riddle with you", 1.0, 2.0, true);
     }
     if (kind == "boast") {
         if (a == "admire") {
-            _like(fid, "Admires us", is({"aggressive", "merchant"}) ? 5.0 : 3.0, 2.0);
-            return {key(a), true};
+            return _liked(fid, key(a), "Admires us", is({"aggressive", "merchant"}) ? 5.0 : 3.0, 2.0, true);
         }
         if (a == "tease") {
             if (md >= 0.0 && pers != "aggressive") {
-                _like(fid, "Teases us fondly", 2.0, 2.0);
-                return {key(a), true};
+                return _liked(fid, key(a), "Teases us fondly", 2.0, 2.0, true);
             }
-            _like(fid, "Mocked us", -3.0, 3.0);
-            return {key("stung"), false};
+            return _liked(fid, key("stung"), "Mocked us", -3.0, 3.0, false);
         }
         if (pers == "aggressive" || (pers == "merchant" && md > 0.0)) {
-            _like(fid, "Has some swagger", 3.0, 2.0);
-            return {key(a), true};
+            return _liked(fid, key(a), "Has some swagger", 3.0, 2.0, true);
         }
-        _like(fid, "A boaster", -2.0, 3.0);
-        return {key("outbad"), false};
+        return _liked(fid, key("outbad"), "A boaster", -2.0, 3.0, false);
     }
     if (kind == "present") {
         if (a == "accept") {
@@ -210,8 +193,7 @@ Letters::Reaction Letters::_answer_new(const std::string& fid, const Var& o, con
             g_.add_honour(3.0);
             return {key(a), true};
         }
-        _like(fid, "Sent back our present", pers == "cunning" ? -3.0 : -6.0, 3.0);
-        return {key(a), false};
+        return _liked(fid, key(a), "Sent back our present", pers == "cunning" ? -3.0 : -6.0, 3.0, false);
     }
     if (kind == "opinion") {
         const std::string other = text_of(o, "other");
@@ -227,11 +209,9 @@ Letters::Reaction Letters::_answer_new(const std::string& fid, const Var& o, con
         }
         if (a == "mum") {
             if (is({"defensive", "honourable", "pious"})) {
-                _like(fid, "Discreet", 1.0, 3.0);
-                return {key(a), true};
+                return _liked(fid, key(a), "Discreet", 1.0, 3.0, true);
             }
-            _like(fid, "Would not speak plainly", -1.0, 3.0);
-            return {key(a), false};
+            return _liked(fid, key(a), "Would not speak plainly", -1.0, 3.0, false);
         }
         const bool praise = a == "praise";
         Reaction r{key("agree"), true};
@@ -271,11 +251,9 @@ Letters::Reaction Letters::_answer_new(const std::string& fid, const Var& o, con
             return {key(a), true};
         }
         if (a == "send") {
-            _like(fid, "Sent a huntsman to our hunt", 2.0, 2.0);
-            return {key(a), true};
+            return _liked(fid, key(a), "Sent a huntsman to our hunt", 2.0, 2.0, true);
         }
-        _like(fid, "Would not hunt with us", -2.0, 3.0);
-        return {key(a), false};
+        return _liked(fid, key(a), "Would not hunt with us", -2.0, 3.0, false);
     }
     if (kind == "dare") {
         if (a == "accept") {
@@ -284,12 +262,10 @@ Letters::Reaction Letters::_answer_new(const std::string& fid, const Var& o, con
                 g_.add_honour(8.0);
                 return {key("won"), true};
             }
-            _like(fid, "Took our dare", 2.0, 2.0);
-            return {key("lost"), true};
+            return _liked(fid, key("lost"), "Took our dare", 2.0, 2.0, true);
         }
         if (a == "decline") {
-            _like(fid, "Shirked our dare", pers == "aggressive" ? -4.0 : -1.0, 3.0);
-            return {key(a), false};
+            return _liked(fid, key(a), "Shirked our dare", pers == "aggressive" ? -4.0 : -1.0, 3.0, false);
         }
         if (pers == "aggressive") {
             _like(fid, "Mocked our dare", -7.0, 3.0);
@@ -312,8 +288,7 @@ Letters::Reaction Letters::_answer_new(const std::string& fid, const Var& o, con
             g_.add_honour(1.0);
             return {key(a), true};
         }
-        _like(fid, "Gave nothing to the poor", pers == "pious" ? -4.0 : -2.0, 3.0);
-        return {key(a), false};
+        return _liked(fid, key(a), "Gave nothing to the poor", pers == "pious" ? -4.0 : -2.0, 3.0, false);
     }
     if (kind == "fair") {
         if (a == "send") {
@@ -344,18 +319,15 @@ Letters::Reaction Letters::_answer_new(const std::string& fid, const Var& o, con
     if (kind == "rumour") {
         if (a == "deny") {
             if (is({"honourable", "pious", "defensive", "merchant"}) || op >= 0.0) {
-                _like(fid, "Cleared the air", 2.0, 2.0);
-                return {key(a), true};
+                return _liked(fid, key(a), "Cleared the air", 2.0, 2.0, true);
             }
             return {key("denyno"), false};
         }
         if (a == "laugh") {
             if (md >= 0.0 && pers != "aggressive") {
-                _like(fid, "Cleared the air", 2.0, 2.0);
-                return {key(a), true};
+                return _liked(fid, key(a), "Cleared the air", 2.0, 2.0, true);
             }
-            _like(fid, "Laughed at our question", -2.0, 3.0);
-            return {key("laughbad"), false};
+            return _liked(fid, key("laughbad"), "Laughed at our question", -2.0, 3.0, false);
         }
         _like(fid, "Owned to wronging us", pers == "aggressive" ? -2.0 : -6.0, 3.0);
         if (op < -20.0) _war_chance(fid, 0.05);
@@ -369,16 +341,13 @@ Letters::Reaction Letters::_answer_new(const std::string& fid, const Var& o, con
                 g_.add_honour(2.0);
                 return {key("found"), true};
             }
-            _like(fid, "Searched for what we had lost", 3.0, 2.0);
-            return {key("tried"), true};
+            return _liked(fid, key("tried"), "Searched for what we had lost", 3.0, 2.0, true);
         }
         if (a == "keep") {
             if (pers == "cunning" || md > 0.3) {
-                _like(fid, "Makes us laugh", 1.0, 2.0);
-                return {key(a), true};
+                return _liked(fid, key(a), "Makes us laugh", 1.0, 2.0, true);
             }
-            _like(fid, "Made a jest of our loss", -3.0, 3.0);
-            return {key("keepbad"), false};
+            return _liked(fid, key("keepbad"), "Made a jest of our loss", -3.0, 3.0, false);
         }
         return {key(a), false};
     }
@@ -395,11 +364,9 @@ Letters::Reaction Letters::_answer_new(const std::string& fid, const Var& o, con
             return {key(a), true};
         }
         if (is({"honourable", "merchant", "aggressive", "cunning"})) {
-            _like(fid, "A level head", 1.0, 2.0);
-            return {key(a), true};
+            return _liked(fid, key(a), "A level head", 1.0, 2.0, true);
         }
-        _like(fid, "Scoffed at heaven's signs", -2.0, 3.0);
-        return {key("nonbad"), false};
+        return _liked(fid, key("nonbad"), "Scoffed at heaven's signs", -2.0, 3.0, false);
     }
     if (kind == "question") {
         _like(fid, "Gave us counsel", 2.0, 2.0);
@@ -431,13 +398,11 @@ Letters::Reaction Letters::_answer_new(const std::string& fid, const Var& o, con
             _sweep(0.6, false);
             return {key(a), true};
         }
-        _like(fid, "Left us to the outlaws", -4.0, 3.0);
-        return {key(a), false};
+        return _liked(fid, key(a), "Left us to the outlaws", -4.0, 3.0, false);
     }
     if (kind == "passage") {
         if (a == "grant") {
-            _like(fid, "Gave our people the road", 6.0, 2.0);
-            return {key(a), true};
+            return _liked(fid, key(a), "Gave our people the road", 6.0, 2.0, true);
         }
         if (a == "toll") {
             if (pers == "merchant") {
@@ -449,11 +414,9 @@ Letters::Reaction Letters::_answer_new(const std::string& fid, const Var& o, con
                 _take_from(fid, amount);
                 return {key(a), true};
             }
-            _like(fid, "Asked a toll for a courtesy", -3.0, 3.0);
-            return {key("tollno"), false};
+            return _liked(fid, key("tollno"), "Asked a toll for a courtesy", -3.0, 3.0, false);
         }
-        _like(fid, "Shut the roads to us", -5.0, 3.0);
-        return {key(a), false};
+        return _liked(fid, key(a), "Shut the roads to us", -5.0, 3.0, false);
     }
     if (kind == "apology") {
         if (a == "forgive") {
@@ -469,8 +432,7 @@ Letters::Reaction Letters::_answer_new(const std::string& fid, const Var& o, con
                 g_.lv(fid).wronged_t = -99999.0;
                 return {key(a), true};
             }
-            _like(fid, "Sold forgiveness", -3.0, 3.0);
-            return {key("amendsno"), false};
+            return _liked(fid, key("amendsno"), "Sold forgiveness", -3.0, 3.0, false);
         }
         _like(fid, "Would not forgive", -4.0, 3.0);
         g_.lv(fid).quiet_t = g_.clock + 1200.0;
@@ -478,16 +440,13 @@ Letters::Reaction Letters::_answer_new(const std::string& fid, const Var& o, con
     }
     if (kind == "condolence") {
         if (a == "thanks") {
-            _like(fid, "Took our sympathy kindly", 3.0, 2.0);
-            return {key(a), true};
+            return _liked(fid, key(a), "Took our sympathy kindly", 3.0, 2.0, true);
         }
         if (a == "stiff") {
             if (is({"aggressive", "honourable"})) {
-                _like(fid, "Proud in defeat", 2.0, 2.0);
-                return {key(a), true};
+                return _liked(fid, key(a), "Proud in defeat", 2.0, 2.0, true);
             }
-            _like(fid, "Threw back our sympathy", -2.0, 3.0);
-            return {key("stiffbad"), false};
+            return _liked(fid, key("stiffbad"), "Threw back our sympathy", -2.0, 3.0, false);
         }
         if (op >= 10.0 && pers != "aggressive" && lord_food() >= 200.0) {
             Goods food;
@@ -513,8 +472,7 @@ Letters::Reaction Letters::_answer_new(const std::string& fid, const Var& o, con
             return {key(a), true};
         }
         if (a == "alone") return {key(a), false};
-        _like(fid, "Scoffed at us", -2.0, 3.0);
-        return {key(a), false};
+        return _liked(fid, key(a), "Scoffed at us", -2.0, 3.0, false);
     }
     if (kind == "secret") {
         if (a == "no") return {key(a), false};
@@ -523,16 +481,14 @@ Letters::Reaction Letters::_answer_new(const std::string& fid, const Var& o, con
             price = _half(amount);
             const bool takes = (is({"merchant", "cunning"}) && g_.rng.chance(0.6)) || md > 0.3;
             if (!takes) {
-                _like(fid, "Haggled over a secret", -1.0, 3.0);
-                return {key("haggleno"), false};
+                return _liked(fid, key("haggleno"), "Haggled over a secret", -1.0, 3.0, false);
             }
         }
         _pay_to(fid, price);
         const Var told = _secret(fid, text_of(o, "other"));
         _tell(fid, "secret", told);
         secret_fact_ = text_of(told, "fact");
-        _like(fid, "Buys our news", 2.0, 2.0);
-        return {key(a), true};
+        return _liked(fid, key(a), "Buys our news", 2.0, 2.0, true);
     }
     if (kind == "beg") {
         if (a == "give") {
@@ -556,8 +512,7 @@ Letters::Reaction Letters::_answer_new(const std::string& fid, const Var& o, con
                           {"lie", lie}});
             return {key(a), true};
         }
-        _like(fid, "Would not help us", -4.0, 3.0);
-        return {key(a), false};
+        return _liked(fid, key(a), "Would not help us", -4.0, 3.0, false);
     }
     if (kind == "gloat") {
         if (a == "cheer") {
@@ -569,15 +524,12 @@ Letters::Reaction Letters::_answer_new(const std::string& fid, const Var& o, con
             return {key(a), true};
         }
         if (a == "shrug") {
-            _like(fid, "Unimpressed by our victory", -2.0, 3.0);
-            return {key(a), false};
+            return _liked(fid, key(a), "Unimpressed by our victory", -2.0, 3.0, false);
         }
         if (is({"pious", "honourable", "defensive"})) {
-            _like(fid, "Gave us good counsel", 1.0, 2.0);
-            return {key("warned"), true};
+            return _liked(fid, key("warned"), "Gave us good counsel", 1.0, 2.0, true);
         }
-        _like(fid, "Lectured us", -3.0, 3.0);
-        return {key(a), false};
+        return _liked(fid, key(a), "Lectured us", -3.0, 3.0, false);
     }
     if (kind == "plea") {
         if (a == "mercy") {
@@ -603,13 +555,11 @@ Letters::Reaction Letters::_answer_new(const std::string& fid, const Var& o, con
                        "diplo");
             return {key(a), true};
         }
-        _like(fid, "Showed no mercy", -5.0, 4.0);
-        return {key(a), false};
+        return _liked(fid, key(a), "Showed no mercy", -5.0, 4.0, false);
     }
     if (kind == "grateful") {
         if (a == "modest") {
-            _like(fid, "Modest about a good deed", 3.0, 2.0);
-            return {key(a), true};
+            return _liked(fid, key(a), "Modest about a good deed", 3.0, 2.0, true);
         }
         if (a == "favour") {
             _like(fid, "Owes you a favour", 1.0, 2.0);
@@ -622,13 +572,11 @@ Letters::Reaction Letters::_answer_new(const std::string& fid, const Var& o, con
             _take_from(fid, amount);
             return {key(a), true};
         }
-        _like(fid, "Asked payment for a kindness", -3.0, 3.0);
-        return {key("payno"), false};
+        return _liked(fid, key("payno"), "Asked payment for a kindness", -3.0, 3.0, false);
     }
     if (kind == "silence") {
         if (a == "sorry") {
-            _like(fid, "Keeps in touch", 5.0, 2.0);
-            return {key(a), true};
+            return _liked(fid, key(a), "Keeps in touch", 5.0, 2.0, true);
         }
         if (a == "gift") {
             _like(fid, "Keeps in touch", 9.0, 2.0);
@@ -636,19 +584,16 @@ Letters::Reaction Letters::_answer_new(const std::string& fid, const Var& o, con
             return {key(a), true};
         }
         if (is({"defensive", "honourable"}) || md > 0.3) return {key("busyok"), true};
-        _like(fid, "Too busy for us", -2.0, 3.0);
-        return {key(a), false};
+        return _liked(fid, key(a), "Too busy for us", -2.0, 3.0, false);
     }
     if (kind == "assurance") {
         const bool lie = flag_of(o, "lie");
         if (a == "thanks") {
-            _like(fid, "Trusts our word", 2.0, 2.0);
-            return {key(a), true};
+            return _liked(fid, key(a), "Trusts our word", 2.0, 2.0, true);
         }
         if (a == "wary") {
             if (!lie && !is({"aggressive", "cunning"})) {
-                _like(fid, "Doubted our word", -2.0, 3.0);
-                return {key("waryhurt"), false};
+                return _liked(fid, key("waryhurt"), "Doubted our word", -2.0, 3.0, false);
             }
             return {key(a), true};
         }
@@ -667,11 +612,9 @@ Letters::Reaction Letters::_answer_new(const std::string& fid, const Var& o, con
             return {key(a), true};
         }
         if (a == "sorry") {
-            _like(fid, "Promised to curb the poaching", 3.0, 2.0);
-            return {key(a), true};
+            return _liked(fid, key(a), "Promised to curb the poaching", 3.0, 2.0, true);
         }
-        _like(fid, "Denied the poaching", pers == "aggressive" ? -6.0 : -4.0, 3.0);
-        return {key(a), false};
+        return _liked(fid, key(a), "Denied the poaching", pers == "aggressive" ? -6.0 : -4.0, 3.0, false);
     }
     if (kind == "caught") {
         const double fine = pers == "aggressive" ? 0.0 : pers == "cunning" ? _half(amount) : amount;
@@ -686,8 +629,7 @@ Letters::Reaction Letters::_answer_new(const std::string& fid, const Var& o, con
                 _take_from(fid, fine);
                 return {key(a), true};
             }
-            _like(fid, "Fined us for a lie", -2.0, 3.0);
-            return {key("amendsno"), false};
+            return _liked(fid, key("amendsno"), "Fined us for a lie", -2.0, 3.0, false);
         }
         _like(fid, "Shamed us before the realm", -10.0, 2.0);
         g_.add_honour(3.0);
@@ -705,8 +647,7 @@ Letters::Reaction Letters::_answer_new(const std::string& fid, const Var& o, con
     }
     if (kind == "back") {
         if (a == "mend") {
-            _like(fid, "Made it up with us", 4.0, 2.0);
-            return {key(a), true};
+            return _liked(fid, key(a), "Made it up with us", 4.0, 2.0, true);
         }
         if (a == "gift") {
             _like(fid, "Made it up with us", 8.0, 2.0);
@@ -714,11 +655,9 @@ Letters::Reaction Letters::_answer_new(const std::string& fid, const Var& o, con
             return {key(a), true};
         }
         if (is({"aggressive", "honourable"}) && g_.rng.chance(0.6)) {
-            _like(fid, "Stands by what is said", 1.0, 2.0);
-            return {key(a), true};
+            return _liked(fid, key(a), "Stands by what is said", 1.0, 2.0, true);
         }
-        _like(fid, "Unbending", -3.0, 3.0);
-        return {key("standbad"), false};
+        return _liked(fid, key("standbad"), "Unbending", -3.0, 3.0, false);
     }
     return {key(a), true};
 }

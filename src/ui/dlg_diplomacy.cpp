@@ -229,7 +229,9 @@ std::function<void(const diplo::Said&)> sayer(const Ctx& c) {
     auto again = c.again;
     return [st, again](const diplo::Said& r) {
         st->reply = r.text;
-        st->later = r.later;
+        // A refusal, like the notice that a reply will come by letter, is not the lord's word: it
+        // is shown without his name.
+        st->later = r.later || !r.done;
         // A letter coldly received was still sent: only a refusal sounds as one.
         K::play(r.done ? "letter" : "deny");
         redraw(again);
@@ -706,7 +708,8 @@ QString waits_text(const Game& g, double exp);
 QWidget* letter_card(Game& g, const Var& o, const Ctx& c) {
     Letters* lt = g.ai ? g.ai->letters.get() : nullptr;
     const std::string id = dlg::str(o, "id"), from = dlg::str(o, "from");
-    const bool note = dlg::flag(o, "note"), sent = dlg::flag(o, "sent");
+    // A lord's reply note is a letter of the type "note".
+    const bool note = dlg::str(o, "type") == "note", sent = dlg::flag(o, "sent");
     auto* card =
         note ? K::panel(QColor("#f6efdc"), K::C_GOLD, 2, 12, 0) : K::panel(K::C_PARCH2, K::C_WOOD3, 2, 12, 0);
     card->setObjectName("Letter");

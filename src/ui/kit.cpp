@@ -324,6 +324,17 @@ QString UIKit::build_theme() {
                       "width: " + px(28) + "; height: " + px(28) + ";");
         s += qss_rule("QCheckBox::indicator:checked, QMenu::indicator:non-exclusive:checked", on);
         s += qss_rule("QCheckBox::indicator:unchecked, QMenu::indicator:non-exclusive:unchecked", off);
+    } else {
+        // Without the tick pictures a box is drawn: a wooden frame on parchment, filled with ink
+        // inside a narrow margin when ticked.
+        s += qss_rule("QCheckBox", "spacing: " + px(8) + ";");
+        s += qss_rule("QCheckBox::indicator", "width: " + px(16) + "; height: " + px(16) +
+                                                  "; border: " + px(2) + " solid " + css(C_WOOD) +
+                                                  "; border-radius: " + px(3) + "; padding: " + px(3) +
+                                                  "; background: " + css(C_PARCH) + ";");
+        s += qss_rule("QCheckBox::indicator:hover", "border-color: " + css(C_RED) + ";");
+        s += qss_rule("QCheckBox::indicator:checked",
+                      "background: " + css(C_INK) + "; background-clip: content;");
     }
 
     // Popup menus.

@@ -184,6 +184,49 @@ TEST_F(Queues, TheCatchUpCountsInsteadOfTelling) {
     EXPECT_EQ(g.P().honour, 5 + 3 * 1.7 * 0.12);
 }
 
+// The walk of the busy settlements is kept from frame to frame; every frame it must work them as a
+// walk made afresh would: a busy settlement that changes hands is worked as its new lord's, or not
+// at all once it is a free town's. The same frames run with a full look asked for each time.
+TEST(QueuesWalk, KeptAsAWalkMadeAfreshWould) {
+    struct Run {
+        Game g = fixture::small_map_game();
+        std::vector<std::string> changed;
+        explicit Run() {
+            EXPECT_EQ(g.new_game(Var{{"nosave", true}}), "");
+            g.region_changed.connect([this](const std::string& sid) { changed.push_back(sid); });
+        }
+        void work(const std::string& sid, double t) {
+            g.S.at(sid).bq.push_back(BuildOrder{"slot", 0, "house", 9, t, t, {}});
+            g._mark_busy(sid);
+        }
+        void frames(int n, bool afresh) {
+            for (int i = 0; i < n; ++i) {
+                if (afresh) g._busy_scan = true;
+                g._queues(1.0 / 60.0);
+            }
+        }
+    };
+    Run kept, fresh;
+    for (Run* r : {&kept, &fresh}) {
+        const bool afresh = r == &fresh;
+        r->work("cornwall", 0.5);
+        r->work("glamorgan", 0.5);
+        r->frames(10, afresh);
+        // Changing hands clears the queues; work given at once keeps the settlement busy.
+        r->g._change_owner("glamorgan", "player", Units{});
+        r->work("glamorgan", 1.0 / 3.0); // due with cornwall's
+        r->frames(10, afresh);
+        r->g._change_owner("glamorgan", "free", Units{});
+        r->work("glamorgan", 0.2);
+        r->work("cornwall", 0.2);
+        r->frames(40, afresh);
+        r->changed.push_back("|");
+    }
+    EXPECT_EQ(kept.changed, fresh.changed);
+    EXPECT_FALSE(kept.g.S.at("glamorgan").bq.empty()); // a free town's queue waits
+    EXPECT_TRUE(kept.g.S.at("cornwall").bq.empty());
+}
+
 // Online the tick keeps the settlements with work: a connected lord's run every frame, all
 // others once a second with the seconds gathered.
 TEST(QueuesOnline, BusySettlementsAndTheSlowGroup) {

@@ -71,3 +71,20 @@ TEST(AiDigest, CatchUpOnTheFullMap) {
     EXPECT_EQ(digest(g), "0a5c12b6007df81c");
     EXPECT_EQ(g._audit_caches(), std::vector<std::string>{});
 }
+
+// Two hours of the small map as the game screen plays it, sixty frames a game second, the
+// player's battles decided as they come: the frame's own path through the queues, the armies and
+// the lords' clock, which the whole-second runs above never take.
+TEST(AiDigest, TwoHoursAtSixtyFrames) {
+    FixedClock clock;
+    Game g(fixed(fixture::small_map_setup(21), clock));
+    ASSERT_EQ(g.new_game(Var{{"nosave", true}}), "");
+    for (int frame = 0; frame < 7200 * 60; ++frame) {
+        g.process(1.0 / 60.0);
+        clock.advance(1.0 / 60.0);
+        if (!g.pending_battles.empty()) g._resolve_pending_battles();
+    }
+    EXPECT_NEAR(g.clock, 7200.0, 1e-6);
+    EXPECT_EQ(digest(g), "022ae08c8e6a94a2");
+    EXPECT_EQ(g._audit_caches(), std::vector<std::string>{});
+}

@@ -409,3 +409,77 @@ TEST_F(Diplomacy, ALetterTakenAwayElsewhereLosesItsCardAndTheOthersStay) {
         EXPECT_EQ(card, before.at(id)) << "an unchanged letter keeps its card";
     EXPECT_TRUE(button(w, "Tab_letters")->text().contains(QString::number(after.size())));
 }
+
+// An answer chosen on a letter's card: the letter goes, and the lord's reply comes as a note that
+// says who answers and what the player chose; a second press of the same button does nothing more.
+TEST_F(Diplomacy, AnAnswerBringsTheLordsNoteWithTheChoiceMade) {
+    ASSERT_TRUE(game.ai && game.ai->letters);
+    Letters& L = *game.ai->letters;
+    L.force_reply = "now";
+    const std::string fid = lords().front();
+    game.F.at(fid).temper = 0.2;
+    const Var sent = L.send(fid, "greeting");
+    ASSERT_FALSE(sent.value("id", "").empty());
+    Dlg::diplomacy(gs.get(), "", "letters");
+    flush();
+    QWidget* w = win("DiplomacyWindow");
+    ASSERT_TRUE(w);
+    KButton* warm = nullptr;
+    for (auto* c : w->findChildren<QWidget*>("Letter"))
+        if (c->property("letter").toString().toStdString() == sent.value("id", ""))
+            warm = c->findChild<KButton*>("Choice");
+    ASSERT_TRUE(warm);
+    EXPECT_EQ(warm->text(), "Send a warm answer");
+    warm->click();
+    warm->click();
+    flush();
+    EXPECT_EQ(game.P().stats.answered, 1);
+    EXPECT_EQ(L._find(sent.value("id", "")), -1);
+    const QString shown = texts(win("DiplomacyWindow"));
+    EXPECT_TRUE(shown.contains("answers")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("You chose: Send a warm answer")) << shown.toStdString();
+}
+
+// A letter written too soon after the last is refused, and the refusal does not read as the lord's
+// own words; the letter before it was answered in the lord's name.
+TEST_F(Diplomacy, ARefusedLetterIsNotPutInTheLordsMouth) {
+    ASSERT_TRUE(game.ai && game.ai->letters);
+    game.ai->letters->force_reply = "now";
+    const std::string fid = lords().front();
+    Dlg::diplomacy(gs.get(), fid, "lords");
+    flush();
+    const QString ruler = QString::fromStdString(game.F.at(fid).ruler);
+    const auto reply = [&] {
+        QWidget* panel = win("DiplomacyWindow")->findChild<QWidget*>("ReplyPanel");
+        return panel ? texts(panel) : QString();
+    };
+    button(win("DiplomacyWindow"), "Tone_greet")->click();
+    flush();
+    EXPECT_TRUE(reply().startsWith(ruler + ": \"")) << reply().toStdString();
+    button(win("DiplomacyWindow"), "Tone_joke")->click();
+    flush();
+    EXPECT_TRUE(reply().startsWith("Your last messenger has barely returned.")) << reply().toStdString();
+}
+
+// A lord caught lying twice: its page says so with a warning, and so does the head of its letter.
+TEST_F(Diplomacy, ALiarIsMarkedOnItsPageAndOnItsLetters) {
+    ASSERT_TRUE(game.ai && game.ai->letters);
+    Letters& L = *game.ai->letters;
+    const std::string fid = lords().front();
+    game.lv(fid).lied = 2;
+    Dlg::diplomacy(gs.get(), fid, "lords");
+    flush();
+    const QString page = texts(win("DiplomacyWindow"));
+    EXPECT_TRUE(page.contains(
+        QString("Has lied to you twice.  Weigh %1 words with care.").arg(QString::fromStdString(L.his(fid)))))
+        << page.toStdString();
+    const Var sent = L.send(fid, "greeting");
+    ASSERT_FALSE(sent.value("id", "").empty());
+    button(win("DiplomacyWindow"), "Tab_letters")->click();
+    flush();
+    QWidget* card = nullptr;
+    for (auto* c : win("DiplomacyWindow")->findChildren<QWidget*>("Letter"))
+        if (c->property("letter").toString().toStdString() == sent.value("id", "")) card = c;
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(texts(card).contains("Has lied to you twice."));
+}
