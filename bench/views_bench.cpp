@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -41,13 +42,21 @@ struct Bench {
             if (players.size() < CONNS && std::find(players.begin(), players.end(), h) == players.end())
                 players.push_back(h);
         v = std::make_unique<Views>(*g);
-        // Players come in over five seconds of game time, as they do, not all in one frame.
-        for (const auto& h : players) {
-            g->clock += 5.0 / double(CONNS);
-            v->hello(h);
-            g->see_as("");
-        }
+        // Players come in over five seconds of game time, as they do, not all in one frame. The
+        // server counts a player's spacing from the first picture, so each one's regular views
+        // fall in every second pass after the one in which it entered: half of them in odd passes.
         last.assign(players.size(), 0);
+        const double t0 = g->clock;
+        const auto entry_passes = static_cast<long long>(std::floor(5.0 / PASS_S));
+        for (std::size_t k = 0; k < players.size(); ++k) {
+            g->clock += 5.0 / double(CONNS);
+            v->hello(players[k]);
+            g->see_as("");
+            // The pass of the player's last view: the one before the first timed pass, or the one
+            // before that.
+            const auto entered = static_cast<long long>(std::floor((g->clock - t0) / PASS_S));
+            last[k] = -((entry_passes - entered) % 2);
+        }
     }
     // One pass as the server makes it: the shared refresh, then the regular views, round-robin from
     // where the last pass stopped, of the players whose last view is at least 175 ms old (two passes

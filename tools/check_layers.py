@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Lists every #include that runs against the layer arrows; prints nothing and exits 0 when none does.
+"""Lists every #include that runs against the layer arrows, and every raw GL call of a screen; prints
+nothing and exits 0 when there is none.
 
 A file's layer is the folder it lies in under src/ (or tests/, whose fixtures count as the
 world's own). An include of "layer/file.h" must name a layer the file's layer may reach; the
@@ -48,7 +49,28 @@ def widget_names():
     return names or {"QWidget", "QApplication", "QPushButton", "QLabel", "QOpenGLWidget", "QMainWindow", "QDialog"}
 
 
+# The screens draw GL only through the renderer (three/gl): they hold a GL control and its context,
+# never GL functions, programs, textures, buffers or framebuffers of their own.
+NO_RAW_GL = {"ui"}
+GL_HEADERS = re.compile(r"^(QtOpenGL/.*|QtGui/qopengl(functions|extrafunctions)?\.h|"
+                        r"QOpenGL(Functions|ExtraFunctions)\w*|qopengl\w*\.h|GL/.*|GLES\d*/.*|EGL/.*|"
+                        r"epoxy/.*|glad/.*)$")
+GL_ALLOWED = {"qopenglwidget.h", "qopenglcontext.h"}
+GL_CALL = re.compile(r"\b(gl[A-Z]\w*\s*\(|GL_[A-Z0-9_]+\b)")
+
+
+def gl_module_names():
+    names = set()
+    for base in ("/usr/include/x86_64-linux-gnu/qt6", "/usr/include/aarch64-linux-gnu/qt6", "/usr/include/qt6"):
+        folder = os.path.join(base, "QtOpenGL")
+        if os.path.isdir(folder):
+            names.update(n for n in os.listdir(folder) if n.startswith("Q") and "." not in n)
+    return names or {"QOpenGLShaderProgram", "QOpenGLTexture", "QOpenGLBuffer", "QOpenGLFramebufferObject",
+                     "QOpenGLVertexArrayObject", "QOpenGLTextureBlitter", "QOpenGLShader", "QOpenGLPaintDevice"}
+
+
 WIDGETS = widget_names()
+GL_NAMES = gl_module_names() - {"QtOpenGLDepends"}
 SOURCES = (".h", ".hpp", ".cpp", ".cc", ".inl")
 
 
@@ -82,6 +104,12 @@ def breaches(root):
                     for number, line in enumerate(f, 1):
                         m = INCLUDE.match(line)
                         if not m:
+                            if layer in NO_RAW_GL:
+                                code = line.split("//", 1)[0]
+                                call = GL_CALL.search(code)
+                                if call:
+                                    found.append(f"{rel}:{number}: {layer} calls GL ({call.group(1).rstrip('( ')}): "
+                                                 f"a screen draws GL through the renderer in three/gl")
                             continue
                         kind, target = m.groups()
                         why = judge(layer, kind, target)
@@ -98,6 +126,9 @@ def judge(layer, kind, target):
         module = target.split("/", 1)[0]
         if layer in NO_WIDGETS and (module in WIDGET_MODULES or target in WIDGETS):
             return f"{layer} knows no widget: 3D screens belong in ui"
+        if layer in NO_RAW_GL and target.rsplit("/", 1)[-1] not in GL_ALLOWED and (
+                GL_HEADERS.match(target) or target.rsplit("/", 1)[-1] in GL_NAMES):
+            return f"{layer} does no raw GL: it draws through the renderer in three/gl"
         return None
     head = target.split("/", 1)[0]
     if "/" not in target or head not in LAYERS or head == layer:

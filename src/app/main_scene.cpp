@@ -36,6 +36,7 @@
 #include "ui/title_screen.h"
 #include "ui/touch.h"
 #include "ui/touch_layer.h"
+#include "ui/widgets.h"
 
 namespace zz {
 
@@ -522,6 +523,20 @@ void Main::play_online() {
             const std::string copy = st;
             QTimer::singleShot(0, this, [this, copy] { _on_net_state(copy); });
         });
+        // While a deed waits for its answer the window keeps drawing but takes no input: the online
+        // screens grey themselves, the game screen is greyed here.
+        net_wait_conn_ = net_->waiting.connect([this](bool on) {
+            if (on && !wait_cover_ && !qobject_cast<OnlineScreens*>(screen_)) {
+                auto* c = new DimRect({}, this);
+                c->setGeometry(rect());
+                c->show();
+                c->raise();
+                wait_cover_ = c;
+            } else if (!on && wait_cover_) {
+                wait_cover_->deleteLater();
+                wait_cover_ = nullptr;
+            }
+        });
         Dlg::account_window = [](GameScreen* gs) { OnlineScreens::account_window(gs); };
     }
     show_online();
@@ -586,6 +601,8 @@ void Main::_end_online() {
         o->detach();
     std::unique_ptr<Online> n = std::move(net_);
     n->state_changed.disconnect(net_state_conn_);
+    n->waiting.disconnect(net_wait_conn_);
+    if (wait_cover_) wait_cover_->deleteLater();
     if (n->state != "off") n->leave();
     if (game_.net == n.get()) game_.net = nullptr;
     n.reset();

@@ -121,6 +121,8 @@ private:
     bool _online = true;
     std::unique_ptr<Online> net_;
     std::uint64_t net_state_conn_ = 0;
+    std::uint64_t net_wait_conn_ = 0;
+    QPointer<QWidget> wait_cover_; // greys the game while a deed waits for the world's answer
     bool online_paused_ = false;
     bool new_lord_ = false;
     QPointer<QWidget> lost_;

@@ -26,6 +26,7 @@
 #include "core/game.h"
 #include "net/online.h"
 #include "sim/words.h"
+#include "ui/colour_swatch.h"
 #include "ui/custom_draw.h"
 #include "ui/game_screen.h"
 #include "ui/kit.h"
@@ -123,39 +124,6 @@ void save_rules(const std::filesystem::path& path, const Var& rec) {
     for (const auto& [k, v] : rec.items())
         out << k << " = " << v.dump() << "\n";
 }
-
-// A round colour swatch: a dark rim, lighter with a gold rim under the pointer and while pressed.
-class Swatch : public QAbstractButton {
-public:
-    explicit Swatch(QColor c, QWidget* parent = nullptr) : QAbstractButton(parent), c_(c) {
-        setFixedSize(K::u(QSize(26, 26)));
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
-        setAttribute(Qt::WA_Hover);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(K::scale(), K::scale());
-        const bool hot = underMouse(), down = isDown();
-        p.setPen(QPen(hot || down ? K::C_GOLD : QColor(40, 26, 12, 220), hot || down ? 3 : 1.5));
-        p.setBrush(hot ? c_.lighter(118) : c_);
-        p.drawEllipse(QRectF(2, 2, 22, 22));
-    }
-    void enterEvent(QEnterEvent* e) override {
-        update();
-        QAbstractButton::enterEvent(e);
-    }
-    void leaveEvent(QEvent* e) override {
-        update();
-        QAbstractButton::leaveEvent(e);
-    }
-
-private:
-    QColor c_;
-};
 
 // The chosen button of a list carries the red look, the others the plain wooden one.
 void mark(KButton* b, bool on) {
@@ -646,10 +614,16 @@ void OnlineScreens::chain(const std::vector<std::string>& keys, const std::funct
     }
 }
 
+std::string OnlineScreens::unsafe_road(const std::string& addr) {
+    return "This world's address, " + addr +
+           ", does not keep what you send secret: anyone on the way could read your password. Send it "
+           "only if you trust this road, such as a world in your own home.";
+}
+
 // A password goes over a plain connection only to the local machine, or once the player agrees.
 void OnlineScreens::guarded(const std::function<void()>& send) {
     const std::string addr = net_ && !net_->address.empty() ? net_->address : last_tried_;
-    if (secure_address(addr) || insecure_ok_ == addr) {
+    if (secure_address(addr) || insecure_ok == addr) {
         send();
         return;
     }
@@ -658,18 +632,14 @@ void OnlineScreens::guarded(const std::function<void()>& send) {
     Window w = K::window("Not a Safe Road", 620, {}, false);
     w.root->setParent(back);
     w.root->setGeometry(back->rect());
-    w.body->add(K::wrap_label(
-        qs("This world's address, " + addr +
-           ", does not keep what you send secret: anyone on the way could read your password. Send it "
-           "only if you trust this road, such as a world in your own home."),
-        18, K::C_INK, 560));
+    w.body->add(K::wrap_label(qs(unsafe_road(addr)), 18, K::C_INK, 560));
     QPointer<DimRect> holder(back);
     w.footer->add(K::button("Do Not Send", [holder] {
         if (holder) holder->deleteLater();
     }));
     w.footer->add(K::accent_button("Send It Anyway", [this, holder, addr, send] {
         if (holder) holder->deleteLater();
-        insecure_ok_ = addr;
+        insecure_ok = addr;
         send();
     }));
     back->show();
@@ -751,8 +721,8 @@ void OnlineScreens::account_step() {
         "I have an account", [this] { login_step(); }, 300, K::C_BLUE);
     auto* fresh = K::accent_button(
         "I am new here", [this] { signup_step(); }, 300, K::C_GREEN);
-    have->set_font_px(K::u(22));
-    fresh->set_font_px(K::u(22));
+    have->set_font_px(22);
+    fresh->set_font_px(22);
     have->setObjectName("HaveAccount");
     fresh->setObjectName("NewHere");
     row->add(have, 1);
@@ -1202,7 +1172,7 @@ void OnlineScreens::build_arms(Box* col) {
         col->add(K::label(label, 16, K::C_INK, "bold"));
         Box* r = K::hbox(3);
         for (auto c : Defs::ARMS_COLOURS) {
-            auto* s = new Swatch(QColor(qs(c)));
+            auto* s = new ColourSwatch(QColor(qs(c)), 26);
             const std::string colour(c);
             connect(s, &QAbstractButton::clicked, this, [this, part, colour] {
                 K::play("click");
@@ -1334,7 +1304,7 @@ void OnlineScreens::lord_step() {
     foot->add(K::button("Back to the Title", [this] { Q_EMIT leave(); }));
     main_btn_ = K::accent_button(
         "Begin!", [this] { lord_go(); }, 220);
-    main_btn_->set_font_px(K::u(24));
+    main_btn_->set_font_px(24);
     main_btn_->setObjectName("Begin");
     foot->add(main_btn_);
 }
@@ -1448,6 +1418,28 @@ Online* node_of(GameScreen*) {
     return g ? dynamic_cast<Online*>(g->net) : nullptr;
 }
 
+// The account window's requests carry a password too: over a road that keeps nothing secret they
+// go only once the player agrees, as the log-in's do.
+void guarded(GameScreen* gs, const std::function<void()>& send) {
+    Online* n = node_of(gs);
+    const std::string addr = n ? n->address : "";
+    if (!gs || OnlineScreens::secure_address(addr) || OnlineScreens::insecure_ok == addr) {
+        send();
+        return;
+    }
+    Window w = modal(gs, "Not a Safe Road", 620);
+    w.root->setObjectName("UnsafeRoad");
+    w.body->add(K::wrap_label(qs(OnlineScreens::unsafe_road(addr)), 18, K::C_INK, 560));
+    QPointer<GameScreen> g(gs);
+    QPointer<QWidget> root(w.root);
+    w.footer->add(K::button("Do Not Send", [g, root] { close_win(g, root); }));
+    w.footer->add(K::accent_button("Send It Anyway", [g, root, addr, send] {
+        close_win(g, root);
+        OnlineScreens::insecure_ok = addr;
+        send();
+    }));
+}
+
 void leave_world(GameScreen* gs) {
     QWidget* p = gs ? gs->parentWidget() : nullptr;
     if (p && QMetaObject::invokeMethod(p, "leave_online")) return;
@@ -1493,18 +1485,23 @@ void password_window(GameScreen* gs) {
         if (a != b) return say(parts->msg, "The two new passwords are not the same.", K::C_BAD);
         Online* n = node_of(g);
         if (!n) return;
-        parts->go->setEnabled(false);
-        say(parts->msg, "Sending ...", K::C_GOOD);
-        wait_answer(n, root, "password", [parts](bool ok, const std::string& m) {
-            if (parts->go) parts->go->setEnabled(true);
-            if (ok)
-                for (auto& f : parts->passes)
-                    if (f) f->clear();
-            const QString text =
-                !m.empty() ? qs(m) : QString(ok ? "Your password has been changed." : OnlineScreens::SAID_NO);
-            say(parts->msg, text, ok ? K::C_GOOD : K::C_BAD);
+        guarded(g, [g, root, parts, old, a] {
+            Online* n = node_of(g);
+            if (!n || !parts->go) return;
+            parts->go->setEnabled(false);
+            say(parts->msg, "Sending ...", K::C_GOOD);
+            wait_answer(n, root, "password", [parts](bool ok, const std::string& m) {
+                if (parts->go) parts->go->setEnabled(true);
+                if (ok)
+                    for (auto& f : parts->passes)
+                        if (f) f->clear();
+                const QString text =
+                    !m.empty() ? qs(m)
+                               : QString(ok ? "Your password has been changed." : OnlineScreens::SAID_NO);
+                say(parts->msg, text, ok ? K::C_GOOD : K::C_BAD);
+            });
+            n->change_password(old, a);
         });
-        n->change_password(old, a);
     });
     w.footer->add(parts->go);
 }
@@ -1540,15 +1537,19 @@ void email_window(GameScreen* gs) {
         if (pw.empty()) return say(parts->msg, "Write the password you have now.", K::C_BAD);
         Online* n = node_of(g);
         if (!n) return;
-        parts->go->setEnabled(false);
-        say(parts->msg, "Sending ...", K::C_GOOD);
-        wait_answer(n, root, "email", [parts, pp](bool ok, const std::string& m) {
-            if (parts->go) parts->go->setEnabled(true);
-            if (ok && pp) pp->clear();
-            say(parts->msg, !m.empty() ? qs(m) : QString(ok ? "Saved." : OnlineScreens::SAID_NO),
-                ok ? K::C_GOOD : K::C_BAD);
+        guarded(g, [g, root, parts, pp, pw, addr] {
+            Online* n = node_of(g);
+            if (!n || !parts->go) return;
+            parts->go->setEnabled(false);
+            say(parts->msg, "Sending ...", K::C_GOOD);
+            wait_answer(n, root, "email", [parts, pp](bool ok, const std::string& m) {
+                if (parts->go) parts->go->setEnabled(true);
+                if (ok && pp) pp->clear();
+                say(parts->msg, !m.empty() ? qs(m) : QString(ok ? "Saved." : OnlineScreens::SAID_NO),
+                    ok ? K::C_GOOD : K::C_BAD);
+            });
+            n->set_email(pw, addr);
         });
-        n->set_email(pw, addr);
     });
     w.footer->add(parts->go);
 }
@@ -1582,20 +1583,21 @@ void removal_window(GameScreen* gs) {
         c.footer->add(K::button("No, Keep It", [g, croot] { close_win(g, croot); }));
         c.footer->add(K::accent_button("Yes, Remove It for Ever", [g, croot, root, parts, pw] {
             close_win(g, croot);
-            Online* n = node_of(g);
-            if (!n) return;
-            say(parts->msg, "Sending ...", K::C_INK2);
-            wait_answer(n, root, "delete", [parts](bool ok, const std::string& m) {
-                if (ok) {
-                    OnlineScreens::farewell =
-                        "Your account has been removed, and your lord with it. Thank you "
-                        "for playing in this world.";
-                    say(parts->msg, qs(OnlineScreens::farewell), K::C_GOOD);
-                } else {
-                    say(parts->msg, !m.empty() ? qs(m) : QString(OnlineScreens::SAID_NO), K::C_BAD);
-                }
+            guarded(g, [g, root, parts, pw] {
+                Online* n = node_of(g);
+                if (!n) return;
+                say(parts->msg, "Sending ...", K::C_INK2);
+                wait_answer(n, root, "delete", [parts](bool ok, const std::string& m) {
+                    if (ok) {
+                        OnlineScreens::farewell = "Your account has been removed, and your lord with it. "
+                                                  "Thank you for playing in this world.";
+                        say(parts->msg, qs(OnlineScreens::farewell), K::C_GOOD);
+                    } else {
+                        say(parts->msg, !m.empty() ? qs(m) : QString(OnlineScreens::SAID_NO), K::C_BAD);
+                    }
+                });
+                n->delete_account(pw);
             });
-            n->delete_account(pw);
         }));
     });
     w.footer->add(parts->go);

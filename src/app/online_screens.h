@@ -81,6 +81,10 @@ public:
     static std::string first_line(const std::filesystem::path& path);
     // Whether a password may go over this address without asking: wss, or the local machine.
     static bool secure_address(const std::string& address);
+    // Why a password should not go over this address, for the prompt that asks first.
+    static std::string unsafe_road(const std::string& address);
+    // The address the player agreed to send passwords over, for the rest of the game's run.
+    inline static std::string insecure_ok;
     static std::string name_problem(const std::string& name);
     static std::string email_problem(const std::string& address);
     // The problem of a typed code ("" when it reads as CODE_LEN digits); the digits in `digits`.
@@ -144,6 +148,10 @@ Q_SIGNALS:
     void leave();
     void back();
 
+public:
+    // Greys the screen while a deed waits for its answer (on), or takes the grey away.
+    void on_waiting(bool on);
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
@@ -152,7 +160,6 @@ private:
     void try_address(const std::string& address);
     void on_refused(const std::string& what, const std::string& err, const std::string& msg);
     void on_reset(const std::string& step, bool ok, const std::string& err, const std::string& msg);
-    void on_waiting(bool on);
     Box* make_window(const QString& title, int width = 760);
     void account_head(Box* body);
     void show_error(const QString& text);
@@ -185,7 +192,6 @@ private:
     std::map<std::string, QPointer<QLineEdit>> fields_;
     std::string held_refusal_;
     std::string reset_name_, reset_email_;
-    std::string insecure_ok_; // the address the player agreed to send a password over
     Lord lord_;
     std::map<std::string, QPointer<KButton>> name_btns_, house_btns_, region_btns_;
     QPointer<KButton> lord_btn_, lady_btn_;

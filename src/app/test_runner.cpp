@@ -140,6 +140,8 @@ void TestRunner::run(Main* m, const UserArgs& a) {
         show_update_face();
     } else if (mode_ == "offline") {
         run_offline();
+    } else if (mode_ == "online_play") {
+        online_play();
     } else if (mode_ == "online") {
         // One step of the online screens, without a world behind them.
         auto* o = new OnlineScreens(m);
@@ -170,6 +172,7 @@ void TestRunner::run(Main* m, const UserArgs& a) {
         if (args_.has("refuse")) {
             if (o->main_button()) o->main_button()->click();
         }
+        if (args_.has("grey")) o->on_waiting(true);
     } else if (mode_ == "account") {
         // The account window over a single-player world's game screen.
         build_game();

@@ -53,6 +53,8 @@ private:
     // The nearest free settlements become the player's; with `march`, an attack on one further off.
     void own_nearest(const std::string& seat);
     void run_offline();
+    // The value `online_play`: a scripted run in the online world at the argument `online`.
+    void online_play();
     void run_sim();
     // Plays on for secs seconds, printing the resident memory every `every` seconds, then quits.
     void soak(int secs, int every);

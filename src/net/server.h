@@ -137,6 +137,7 @@ public:
     void poll_net();
 
     Game& game() { return *g_; }
+    ServerViews& views() { return *views_; }
     const ServerSettings& settings() const { return cfg_; }
     std::uint16_t port() const;
     const std::vector<std::unique_ptr<Conn>>& conns() const { return conns_; }

@@ -7,6 +7,7 @@
 #include "core/defs.h"
 #include "core/game.h"
 #include "net/server.h"
+#include "net/view_pacing.h"
 
 namespace zz {
 
@@ -294,34 +295,31 @@ void Server::views_pass() {
         views_->refresh();
         g_->see_as("");
     }
-    // 5 and 6. The views owed after deeds come first, but within the budget too: a thousand players
+    // 5 to 7. The views owed after deeds come first, but within the budget too: a thousand players
     // each doing deeds would otherwise spend the whole frame here. Those left over keep their mark
     // and are served first in the next pass, from where this one stopped, so none waits long.
     const std::int64_t began = now_ms();
-    const std::size_t n = conns_.size();
-    owe_rr_ %= n;
-    for (std::size_t k = 0, served = 0; k < n; ++k) {
-        Conn& c = *conns_[(owe_rr_ + k) % n];
-        if (!c.view_soon || !c.pictured || c.closing) continue;
-        if (served > 0 && spent() >= VIEW_BUDGET_MS) {
-            owe_rr_ = (owe_rr_ + k) % n;
-            break;
-        }
-        ++served;
-        c.view_soon = false;
-        send_view(c);
-        if (c.sync_i >= 0) {
-            send(c, Var{{"t", "sync"}, {"i", c.sync_i}});
-            c.sync_i = -1;
-        }
-    }
-    // 7.
     const std::int64_t spacing = VIEW_EVERY_MS - VIEW_FRAMES * (1000 / FPS) / 2;
-    for (std::size_t steps = 0; steps < conns_.size() && spent() < VIEW_BUDGET_MS; ++steps) {
-        rr_ = (rr_ + 1) % conns_.size();
-        Conn& c = *conns_[rr_];
-        if (c.pictured && !c.closing && began - c.view_t >= spacing) send_view(c);
-    }
+    pace_views(
+        conns_.size(), VIEW_BUDGET_MS, rr_, owe_rr_,
+        [&](std::size_t i) {
+            const Conn& c = *conns_[i];
+            return c.view_soon && c.pictured && !c.closing;
+        },
+        [&](std::size_t i) {
+            Conn& c = *conns_[i];
+            c.view_soon = false;
+            send_view(c);
+            if (c.sync_i >= 0) {
+                send(c, Var{{"t", "sync"}, {"i", c.sync_i}});
+                c.sync_i = -1;
+            }
+        },
+        [&](std::size_t i) {
+            const Conn& c = *conns_[i];
+            return c.pictured && !c.closing && began - c.view_t >= spacing;
+        },
+        [&](std::size_t i) { send_view(*conns_[i]); }, spent);
 }
 
 } // namespace zz

@@ -179,7 +179,9 @@ void Views::put(const std::string& key, Var rec) {
 
 std::uint64_t Views::quick_hash(const std::string& sid) const {
     const Settlement& s = g_.S.at(sid);
-    return hash_keys(s, {"owner", "gar", "slots", "keep", "walls", "towers", "ruin", "seat", "found_t"});
+    static const FieldList<Settlement> keys = field_list<Settlement>(
+        {"owner", "gar", "slots", "keep", "walls", "towers", "ruin", "seat", "found_t"});
+    return hash_list(s, keys);
 }
 
 std::vector<std::string> Views::turn(const std::string& name, const std::vector<std::string>& items,
@@ -267,11 +269,25 @@ void Views::refresh(bool force) {
         for (const auto& key : gone)
             put(key, nullptr);
     }
-    // 11.
-    std::vector<std::string> fids;
-    fids.reserve(g_.F.size());
-    for (const auto& [fid, f] : g_.F)
-        fids.push_back(fid);
+    // 11. The factions are swept in a scattered order, the i-th of the table at the fraction
+    // i times the golden ratio of the way round: the computer lords sit together at its head and
+    // change together on the world's periodic updates, and in table order all of them would enter
+    // the change log in one pass and every player's next view would carry them all at once.
+    if (fac_order_.size() != g_.F.size() ||
+        !std::all_of(fac_order_.begin(), fac_order_.end(), [&](const auto& f) { return g_.F.contains(f); })) {
+        std::vector<std::pair<double, std::string>> spread;
+        spread.reserve(g_.F.size());
+        double at = 0.0;
+        for (const auto& [fid, f] : g_.F) {
+            spread.emplace_back(at, fid);
+            at = std::fmod(at + 0.6180339887498949, 1.0);
+        }
+        std::sort(spread.begin(), spread.end());
+        fac_order_.clear();
+        for (auto& [pos, fid] : spread)
+            fac_order_.push_back(std::move(fid));
+    }
+    const std::vector<std::string>& fids = fac_order_;
     for (const auto& fid : turn("f", fids, FAC_T, dt, force))
         if (g_.F.contains(fid)) put("f:" + fid, rec_fac(fid));
     // 12.
@@ -279,7 +295,8 @@ void Views::refresh(bool force) {
         for (const auto& hid : turn("h", g_.humans, HUM_CYCLE, dt, force))
             if (const auto px = g_.PX.find(hid); px != g_.PX.end()) {
                 // The record is built only when its fields moved.
-                const std::uint64_t q = hash_keys(px->second->P, HUMAN_PUB);
+                static const FieldList<Profile> keys = field_list<Profile>(HUMAN_PUB);
+                const std::uint64_t q = hash_list(px->second->P, keys);
                 auto& old = hq_[hid];
                 if (q != old || force) {
                     old = q;
@@ -492,12 +509,15 @@ Var Views::mover_rec(const std::string& h, const std::string& id) const {
 std::uint64_t Views::mover_hash(const std::string& id) {
     if (const auto it = mh_.find(id); it != mh_.end()) return it->second;
     std::uint64_t h = 0;
+    static const FieldList<Army> akeys = field_list<Army>(MOVER_HASHED);
+    static const FieldList<Cart> ckeys = field_list<Cart>(MOVER_HASHED);
+    static const FieldList<Scout> skeys = field_list<Scout>(MOVER_HASHED);
     if (const auto a = g_.A.find(id); a != g_.A.end())
-        h = hash_keys(a->second, MOVER_HASHED);
+        h = hash_list(a->second, akeys);
     else if (const auto c = g_.C.find(id); c != g_.C.end())
-        h = hash_keys(c->second, MOVER_HASHED);
+        h = hash_list(c->second, ckeys);
     else if (const auto s = g_.SC.find(id); s != g_.SC.end())
-        h = hash_keys(s->second, MOVER_HASHED);
+        h = hash_list(s->second, skeys);
     mh_[id] = h;
     return h;
 }

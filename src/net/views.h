@@ -160,6 +160,7 @@ private:
     std::unordered_set<std::string> dirty_;
     std::unordered_map<std::string, std::uint64_t> qk_, hq_;
     std::map<std::string, std::pair<std::size_t, double>> rot_;
+    std::vector<std::string> fac_order_; // the factions in the order of their sweep
     std::optional<std::array<std::size_t, 3>> sizes_;
     std::optional<long long> ref_frame_;
     std::optional<double> ref_clock_;

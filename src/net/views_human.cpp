@@ -107,9 +107,10 @@ void Views::hook() {
 
 std::uint64_t Views::own_slow_hash(const std::string& sid) const {
     const Settlement& s = g_.S.at(sid);
-    std::uint64_t h =
-        hash_keys(s, {"owner", "gar", "allies", "keep", "walls", "towers", "moat", "pits", "oil", "dplan",
-                      "castle", "slots", "rations", "work", "seat", "ruin", "conq"});
+    static const FieldList<Settlement> keys =
+        field_list<Settlement>({"owner", "gar", "allies", "keep", "walls", "towers", "moat", "pits", "oil",
+                                "dplan", "castle", "slots", "rations", "work", "seat", "ruin", "conq"});
+    std::uint64_t h = hash_list(s, keys);
     h = mix(h, std::int64_t(s.bq.size()));
     h = mix(h, std::int64_t(s.tq.size()));
     return mix(h, std::int64_t(s.rq.size()));
@@ -128,7 +129,9 @@ Var Views::fast_rec(const std::string& sid) const {
 
 std::uint64_t Views::site_slow_hash(const std::string& oid) const {
     const SiteState& o = g_.O.at(oid);
-    std::uint64_t h = hash_keys(o, {"owner", "gar", "lvl", "home", "carts", "out"});
+    static const FieldList<SiteState> keys =
+        field_list<SiteState>({"owner", "gar", "lvl", "home", "carts", "out"});
+    std::uint64_t h = hash_list(o, keys);
     h = mix(h, std::int64_t(o.cq.size()));
     return mix(h, std::int64_t(std::floor(o.workers)));
 }
@@ -276,13 +279,13 @@ Var Views::me_part(const std::string& h, HumanState& st, bool force, bool slow, 
     const Profile& P = l.P;
     // "P": the profile without the parts that travel on their own; its timers only now and then.
     static const auto split = [] {
-        std::pair<std::vector<std::string_view>, std::vector<std::string_view>> s;
+        std::pair<FieldList<Profile>, FieldList<Profile>> s;
         for (const auto& f : Profile::fields())
-            if (!one_of(f.key, P_APART)) (is_timer(f.key) ? s.second : s.first).push_back(f.key);
+            if (!one_of(f.key, P_APART)) (is_timer(f.key) ? s.second : s.first).emplace_back(f.key, &f);
         return s;
     }();
-    const std::uint64_t ph = hash_keys(P, split.first);
-    const std::uint64_t th = hash_keys(P, split.second);
+    const std::uint64_t ph = hash_list(P, split.first);
+    const std::uint64_t th = hash_list(P, split.second);
     if (force || ph != st.P_h || (fast_all && th != st.age_h)) {
         st.P_h = ph;
         st.age_h = th;

@@ -20,7 +20,6 @@
 #include "media/res.h"
 #include "sim/wilds.h"
 #include "ui/kit.h"
-#include "ui/map_gl_state.h"
 #include "ui/map_layers.h"
 #include "ui/map_world.h"
 #include "ui/touch.h"

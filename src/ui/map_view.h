@@ -16,8 +16,6 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLineF>
-#include <QOpenGLFunctions_3_3_Core>
-#include <QOpenGLTextureBlitter>
 #include <QOpenGLWidget>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -26,6 +24,7 @@
 
 #include "core/game_signals.h"
 #include "core/map_data.h"
+#include "three/gl/map_gl.h"
 #include "ui/gesture_tracker.h"
 #include "ui/map_camera.h"
 #include "ui/map_pick.h"
@@ -35,8 +34,6 @@
 #include "ui/map_sprites.h"
 
 class QTimer;
-class QOpenGLShaderProgram;
-class QOpenGLTexture;
 
 namespace zz {
 
@@ -48,7 +45,7 @@ class KButton;
 
 using MapPickRecord = PickRec;
 
-class MapView : public QOpenGLWidget, protected QOpenGLFunctions_3_3_Core {
+class MapView : public QOpenGLWidget {
     Q_OBJECT
 public:
     explicit MapView(Game& g, QWidget* parent = nullptr);
@@ -167,8 +164,6 @@ private:
         bool valid = false;
         int serial = 0; // counts the times it was drawn
     };
-    struct GlState;
-    struct GlTex;
 
     void apply_camera();
     void sync_size();
@@ -248,17 +243,15 @@ private:
     // The owner of a settlement or site without copying it; null for an unknown id.
     const std::string* owner_ref(const std::string& id) const;
 
-    // GL: shaders, buffers and textures; false when any failed (the painter path is used then).
+    // GL (the renderer's map side): false when it could not be set up (the painter path is used then).
     bool gl_init();
     void gl_release();
-    void gl_upload_land();
-    // The sea as it stands at map time t.
-    void gl_draw_sea(double t);
-    void gl_draw_land();
-    // A premultiplied picture drawn over rect (the control's pixels) from the texture tex,
-    // uploaded first when upload is given; only its tiles that hold anything when sparse.
-    void gl_draw_image(GlTex& tex, const QImage* upload, const QRectF& rect, bool sparse = false);
-    void gl_draw_cache(LayerCache& c, GlTex& tex);
+    // The land's triangles for the land shader, the foreign coasts' first.
+    gl::MapGl::Land land_triangles() const;
+    // The camera and control as the renderer's map side takes them.
+    gl::MapCam gl_cam() const;
+    // A painter's layer brought up to the camera, as a picture for GL.
+    gl::MapPicture cache_picture(LayerCache& c);
     // The routes of routes_ through the route shader.
     void gl_draw_routes();
     // How the framebuffer of the still layers is brought up to date: kept, shifted with a pan
@@ -269,9 +262,6 @@ private:
     BgUpdate bg_update() const;
     void draw_background(bool sea_only = false);
     void shift_background();
-    void draw_still_layers(double sea_t);
-    // Fixed state for the map's own GL draws, cut to gl_clip_ when it is set.
-    void gl_begin_draw();
     // The flat map in the GL control: drawn by the raster painter into one picture, shown by
     // Qt's own texture blitter; false when the blitter cannot be made.
     bool paint_flat_gl();
@@ -397,16 +387,23 @@ private:
     double painted_t_ = -1;
     bool world_stale_ = true;     // the world reported a change since the last pass
     QElapsedTimer painted_clock_; // real time since the last pass
-    std::unique_ptr<GlState> gl_;
-    // The flat map's picture, its texture and the blitter that shows it (without GL shading).
+    std::unique_ptr<gl::MapGl> gl_;
+    QMetaObject::Connection gl_lost_;
+    std::vector<gl::MapRouteBatch> route_batches_;
+    int overlay_serial_ = 0;
+    // The camera and map time the still layers were last drawn at; the map time of the last pan
+    // that shifted them.
+    struct StillState {
+        double zoom = -1, t = 0, panned_t = -1;
+        QPointF offset;
+    };
+    StillState still_;
+    // The flat map's picture and what shows it (without GL shading).
     QImage flat_img_;
-    unsigned flat_tex_ = 0;
-    std::unique_ptr<QOpenGLTextureBlitter> flat_blit_;
-    bool flat_blit_failed_ = false;
+    std::unique_ptr<gl::FlatPicture> flat_;
+    bool flat_failed_ = false;
     QMetaObject::Connection flat_lost_;
     bool gl_ok_ = false;
-    QRect gl_clip_;            // in the framebuffer's pixels, GL's way up; empty: no cut
-    bool gl_sea_only_ = false; // the draws keep off the shires' land (stencil 1)
     bool gl_tried_ = false;
 };
 

@@ -2,17 +2,9 @@
 // (surf, lines, highlight) through caches at the camera's zoom, and the flat painter path used
 // when GL is below 3.3 or a shader fails.
 #include <cmath>
-#include <fstream>
 #include <future>
 
-#include <QByteArray>
 #include <QOpenGLContext>
-#include <QOpenGLFramebufferObject>
-#include <QOpenGLFunctions>
-#include <QOpenGLPaintDevice>
-#include <QOpenGLShaderProgram>
-#include <QOpenGLTexture>
-#include <QOpenGLTextureBlitter>
 #include <QPainter>
 
 #include "art/map_noise.h"
@@ -20,7 +12,7 @@
 #include "core/game.h"
 #include "core/log.h"
 #include "media/res.h"
-#include "ui/map_gl_state.h"
+#include "three/gl/map_gl.h"
 #include "ui/map_layers.h"
 #include "ui/map_view.h"
 #include "ui/map_world.h"
@@ -34,40 +26,13 @@ namespace {
 // pan redraws them only after it has moved that far.
 constexpr double CACHE_MARGIN = 0.25;
 
-std::string shader_root() {
-    std::string root = Res::root();
-#ifdef ZZ_SOURCE_DIR
-    if (root.empty()) root = ZZ_SOURCE_DIR; // the source tree, in a development build
-#endif
-    return root;
-}
-
-std::string shader_text(const std::string& name) {
-    std::ifstream in(shader_root() + "/shaders/" + name, std::ios::binary);
-    if (!in) return "";
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::unique_ptr<QOpenGLShaderProgram> program(const std::string& base, std::string& why) {
-    auto p = std::make_unique<QOpenGLShaderProgram>();
-    const std::string vs = shader_text(base + ".vert"), fs = shader_text(base + ".frag");
-    if (vs.empty() || fs.empty()) {
-        why = shader_root() + "/shaders/" + base + (vs.empty() ? ".vert" : ".frag") + " is missing";
-        return nullptr;
-    }
-    if (!p->addShaderFromSourceCode(QOpenGLShader::Vertex, vs.c_str()) ||
-        !p->addShaderFromSourceCode(QOpenGLShader::Fragment, fs.c_str()) || !p->link()) {
-        why = "shaders/" + base + ": " + p->log().simplified().toStdString();
-        return nullptr;
-    }
-    return p;
-}
+static_assert(MapRouteMesh::FLOATS == gl::MapGl::ROUTE_FLOATS);
 
 } // namespace
 
 MapView::~MapView() {
     links_.clear();
-    if (gl_ || flat_blit_) {
+    if (gl_ || flat_) {
         makeCurrent();
         gl_release();
         flat_release();
@@ -77,24 +42,15 @@ MapView::~MapView() {
 
 void MapView::flat_release() {
     disconnect(flat_lost_);
-    if (QOpenGLContext* ctx = QOpenGLContext::currentContext()) {
-        if (flat_tex_) ctx->functions()->glDeleteTextures(1, &flat_tex_);
-        if (flat_blit_) flat_blit_->destroy();
-    }
-    flat_tex_ = 0;
-    flat_blit_.reset();
+    if (flat_) flat_->release();
+    flat_.reset();
 }
 
 bool MapView::paint_flat_gl() {
     QOpenGLContext* ctx = context();
-    if (!ctx || flat_blit_failed_) return false;
-    if (!flat_blit_) {
-        flat_blit_ = std::make_unique<QOpenGLTextureBlitter>();
-        if (!flat_blit_->create()) {
-            flat_blit_.reset();
-            flat_blit_failed_ = true;
-            return false;
-        }
+    if (!ctx || flat_failed_) return false;
+    if (!flat_) {
+        flat_ = std::make_unique<gl::FlatPicture>();
         flat_lost_ = connect(ctx, &QOpenGLContext::aboutToBeDestroyed, this, [this] {
             makeCurrent();
             flat_release();
@@ -114,38 +70,10 @@ bool MapView::paint_flat_gl() {
         QPainter p(&flat_img_);
         paint_cpu(p, true);
     }
-    QOpenGLFunctions* f = ctx->functions();
-    const bool fresh = flat_tex_ == 0;
-    if (fresh) f->glGenTextures(1, &flat_tex_);
-    f->glBindTexture(GL_TEXTURE_2D, flat_tex_);
-    if (fresh) {
-        f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    }
-    f->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    if (ctx->isOpenGLES()) {
-        // ES takes no B, G, R, A order as standard: the picture goes over as R, G, B, A.
-        const QImage rgba = flat_img_.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-        f->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, dev.width(), dev.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                        rgba.constBits());
-    } else {
-        // 32-bit premultiplied pixels are B, G, R, A in memory on a little-endian machine.
-        f->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, dev.width(), dev.height(), 0, GL_BGRA, GL_UNSIGNED_BYTE,
-                        flat_img_.constBits());
-    }
-    f->glViewport(0, 0, dev.width(), dev.height());
-    f->glDisable(GL_BLEND);
-    f->glDisable(GL_SCISSOR_TEST);
-    f->glDisable(GL_DEPTH_TEST);
-    flat_blit_->bind();
-    const QRect all(QPoint(0, 0), dev);
-    flat_blit_->blit(flat_tex_, QOpenGLTextureBlitter::targetTransform(all, all),
-                     QOpenGLTextureBlitter::OriginTopLeft);
-    flat_blit_->release();
-    f->glBindTexture(GL_TEXTURE_2D, 0);
-    return true;
+    if (flat_->show(flat_img_, dev)) return true;
+    flat_release();
+    flat_failed_ = true;
+    return false;
 }
 
 void MapView::initializeGL() {
@@ -155,89 +83,29 @@ void MapView::initializeGL() {
 
 bool MapView::gl_init() {
     QOpenGLContext* ctx = context();
-    const auto fmt = ctx ? ctx->format() : QSurfaceFormat();
-    if (!ctx || ctx->isOpenGLES() || fmt.version() < qMakePair(3, 3)) {
+    if (!ctx) {
         log_line("map", "GL below 3.3: the map is drawn flat");
         return false;
     }
-    if (!initializeOpenGLFunctions()) {
-        log_line("map", "GL 3.3 functions are not available: the map is drawn flat");
-        return false;
-    }
-    gl_ = std::make_unique<GlState>();
-    std::string why;
-    std::unique_ptr<QOpenGLShaderProgram>* progs[] = {&gl_->sea, &gl_->land, &gl_->road, &gl_->image,
-                                                      &gl_->route};
-    static_assert(std::size(progs) == MAP_SHADERS.size());
-    for (std::size_t i = 0; i < MAP_SHADERS.size(); ++i)
-        if (!(*progs[i] = program(MAP_SHADERS[i], why))) break;
-    if (!gl_->route) {
-        log_line("map", why + ": the map is drawn flat");
-        gl_.reset();
-        return false;
-    }
-    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    const QByteArray soft = QByteArray(renderer ? renderer : "").toLower();
-    if (soft.contains("llvmpipe") || soft.contains("softpipe") || soft.contains("swrast") ||
-        soft.contains("swiftshader"))
-        gpu_routes = false;
-    gl_->noise = std::make_unique<QOpenGLTexture>(MapNoise::texture(), QOpenGLTexture::DontGenerateMipMaps);
-    gl_->noise->setWrapMode(QOpenGLTexture::Repeat);
-    gl_->noise->setMinMagFilters(QOpenGLTexture::Linear, QOpenGLTexture::Linear);
-    gl_->terrain =
-        std::make_unique<QOpenGLTexture>(MapTerrain::texture(g_), QOpenGLTexture::DontGenerateMipMaps);
-    gl_->terrain->setWrapMode(QOpenGLTexture::ClampToEdge);
-    gl_->terrain->setMinMagFilters(QOpenGLTexture::Linear, QOpenGLTexture::Linear);
-
-    glGenVertexArrays(1, &gl_->vao_empty);
-    glGenVertexArrays(1, &gl_->vao_image);
-    glGenBuffers(1, &gl_->vbo_image);
-    glBindVertexArray(gl_->vao_image);
-    glBindBuffer(GL_ARRAY_BUFFER, gl_->vbo_image);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
-    glGenVertexArrays(1, &gl_->vao_route);
-    glGenBuffers(1, &gl_->vbo_route);
-    glBindVertexArray(gl_->vao_route);
-    glBindBuffer(GL_ARRAY_BUFFER, gl_->vbo_route);
-    constexpr GLsizei route_stride = MapRouteMesh::FLOATS * sizeof(float);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, route_stride, nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, route_stride, reinterpret_cast<void*>(2 * sizeof(float)));
-    glBindVertexArray(0);
-    glGenVertexArrays(1, &gl_->vao_land);
-    glGenBuffers(1, &gl_->vbo_land);
-    _land_dirty = true;
-
+    auto state = std::make_unique<gl::MapGl>();
+    gl::MapGl::RoadMesh roads;
     const MapTerrain::RoadMesh& m = MapTerrain::roads(g_);
-    glGenVertexArrays(1, &gl_->vao_road);
-    glGenBuffers(1, &gl_->vbo_road);
-    glGenBuffers(1, &gl_->ibo_road);
-    std::vector<float> data;
-    data.reserve(m.verts.size() * 8);
+    roads.verts.reserve(m.verts.size() * 8);
     for (std::size_t i = 0; i < m.verts.size(); ++i)
-        data.insert(data.end(), {m.verts[i][0], m.verts[i][1], m.uvs[i][0], m.uvs[i][1], m.cols[i][0],
-                                 m.cols[i][1], m.cols[i][2], m.cols[i][3]});
-    glBindVertexArray(gl_->vao_road);
-    glBindBuffer(GL_ARRAY_BUFFER, gl_->vbo_road);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl_->ibo_road);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(m.idx.size() * sizeof(std::uint32_t)), m.idx.data(),
-                 GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
-                          reinterpret_cast<void*>(2 * sizeof(float)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
-                          reinterpret_cast<void*>(4 * sizeof(float)));
-    glBindVertexArray(0);
-    gl_->road_idx = int(m.idx.size());
-
+        roads.verts.insert(roads.verts.end(), {m.verts[i][0], m.verts[i][1], m.uvs[i][0], m.uvs[i][1],
+                                               m.cols[i][0], m.cols[i][1], m.cols[i][2], m.cols[i][3]});
+    roads.idx = m.idx;
+    std::string why;
+    if (!state->init(MapNoise::texture(), MapTerrain::texture(g_), roads, why)) {
+        log_line("map", why + ": the map is drawn flat");
+        return false;
+    }
+    if (state->software()) gpu_routes = false;
+    gl_ = std::move(state);
+    _land_dirty = true;
+    still_ = StillState();
     // A lost context is made again by the widget: free ours with it and build afresh next time.
-    gl_->lost = connect(ctx, &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+    gl_lost_ = connect(ctx, &QOpenGLContext::aboutToBeDestroyed, this, [this] {
         makeCurrent();
         gl_release();
         doneCurrent();
@@ -247,283 +115,99 @@ bool MapView::gl_init() {
 
 void MapView::gl_release() {
     if (!gl_) return;
-    disconnect(gl_->lost);
-    if (QOpenGLContext::currentContext()) {
-        gl_->bg.reset();
-        gl_->spare.reset();
-        const GLuint vaos[] = {gl_->vao_empty, gl_->vao_land, gl_->vao_road, gl_->vao_image, gl_->vao_route};
-        glDeleteVertexArrays(5, vaos);
-        const GLuint bufs[] = {gl_->vbo_land, gl_->vbo_road, gl_->ibo_road, gl_->vbo_image, gl_->vbo_route};
-        glDeleteBuffers(5, bufs);
-        const GLuint texs[] = {gl_->shore.id, gl_->lines.id, gl_->overlay.id, gl_->overlay_top.id};
-        glDeleteTextures(4, texs);
-    }
+    disconnect(gl_lost_);
+    if (QOpenGLContext::currentContext()) gl_->release();
     gl_.reset();
     gl_ok_ = false;
     gl_tried_ = false;
 }
 
-void MapView::gl_upload_land() {
-    std::vector<float> data;
-    int foreign_floats = 0;
+gl::MapGl::Land MapView::land_triangles() const {
+    gl::MapGl::Land land;
+    auto& data = land.verts;
+    auto& idx = land.idx;
+    // Each shape's corners once, its triangles by index; a triangle with a corner out of range is
+    // left out.
+    const auto triangles = [&idx](const auto& ids, std::size_t first, std::size_t n, auto&& index_of) {
+        for (std::size_t t = 0; t + 2 < ids.size(); t += 3) {
+            long long k[3];
+            bool ok = true;
+            for (int j = 0; j < 3; ++j) {
+                k[j] = index_of(ids[t + std::size_t(j)]);
+                ok = ok && k[j] >= 0 && std::size_t(k[j]) < n;
+            }
+            if (ok)
+                for (int j = 0; j < 3; ++j)
+                    idx.push_back(std::uint32_t(first + std::size_t(k[j])));
+        }
+    };
     for (const auto& f : g_.map_foreign) {
         if (!f.is_object() || !f.contains("verts") || !f.contains("idx")) continue;
         const Var& v = f["verts"];
-        for (const auto& i : f["idx"]) {
-            if (!i.is_number_integer()) continue;
-            const auto k = i.get<long long>();
-            if (k < 0 || k >= (long long)v.size() || !v[k].is_array() || v[k].size() < 2) continue;
-            const QPointF p(v[k][0].get<double>(), v[k][1].get<double>());
+        const Var& ids = f["idx"];
+        if (!v.is_array() || !ids.is_array()) continue;
+        const std::size_t first = data.size() / 6;
+        std::vector<bool> good(v.size(), false);
+        for (std::size_t k = 0; k < v.size(); ++k) {
+            QPointF p;
+            if (v[k].is_array() && v[k].size() >= 2 && v[k][0].is_number() && v[k][1].is_number()) {
+                p = QPointF(v[k][0].get<double>(), v[k][1].get<double>());
+                good[k] = true;
+            }
             const float fade = float(MapLayers::foreign_fade(g_.map_bounds, p));
             data.insert(data.end(),
                         {float(p.x()), float(p.y()), 0xcf / 255.f, 0xc7 / 255.f, 0xae / 255.f, fade});
         }
+        triangles(ids, first, v.size(), [&](const Var& i) -> long long {
+            if (!i.is_number_integer()) return -1;
+            const auto k = i.get<long long>();
+            return k >= 0 && k < (long long)v.size() && good[std::size_t(k)] ? k : -1;
+        });
     }
-    foreign_floats = int(data.size());
+    land.foreign = int(idx.size());
     for (const auto& rid : g_.region_ids) {
         const Region& r = g_.MAP.at(rid);
         const QColor c = MapWorld::region_fill(g_, rid);
-        for (auto k : r.idx) {
-            if (k < 0 || std::size_t(k) >= r.verts.size()) continue;
-            const Point& p = r.verts[std::size_t(k)];
+        const std::size_t first = data.size() / 6;
+        for (const Point& p : r.verts)
             data.insert(data.end(), {float(p[0]), float(p[1]), c.redF(), c.greenF(), c.blueF(), 1.0f});
-        }
+        triangles(r.idx, first, r.verts.size(), [](std::int32_t k) { return (long long)k; });
     }
-    glBindVertexArray(gl_->vao_land);
-    glBindBuffer(GL_ARRAY_BUFFER, gl_->vbo_land);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), data.data(), GL_DYNAMIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
-                          reinterpret_cast<void*>(2 * sizeof(float)));
-    glBindVertexArray(0);
-    gl_->land_verts = int(data.size() / 6);
-    gl_->foreign_verts = foreign_floats / 6;
+    return land;
 }
 
-void MapView::gl_begin_draw() {
-    glViewport(0, 0, GLsizei(width() * devicePixelRatioF()), GLsizei(height() * devicePixelRatioF()));
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    if (gl_sea_only_) {
-        glEnable(GL_STENCIL_TEST);
-        glStencilMask(0);
-        glStencilFunc(GL_EQUAL, 0, 0xff);
-    } else {
-        glDisable(GL_STENCIL_TEST);
-    }
-    if (gl_clip_.isEmpty()) {
-        glDisable(GL_SCISSOR_TEST);
-    } else {
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(gl_clip_.x(), gl_clip_.y(), gl_clip_.width(), gl_clip_.height());
-    }
+gl::MapCam MapView::gl_cam() const {
+    gl::MapCam c;
+    c.offset = cam.offset;
+    c.zoom = cam.zoom;
+    c.size = QSizeF(width(), height());
+    c.dpr = devicePixelRatioF();
+    c.detail = float(MapZoom::detail_fade(cam.zoom));
+    c.quality = float(Touch::detail());
+    c.roads = cam.zoom >= MapZoom::Z_ROADS;
+    c.road_show = float(std::clamp((cam.zoom - 1.8) / 2.0, 0.0, 1.0));
+    c.terrain_rect = MapTerrain::rect4(g_);
+    return c;
 }
 
-void MapView::gl_draw_sea(double t) {
-    gl_begin_draw();
-    glDisable(GL_BLEND);
-    auto& s = *gl_->sea;
-    s.bind();
-    glActiveTexture(GL_TEXTURE0);
-    gl_->noise->bind(0);
-    s.setUniformValue("noise_tex", 0);
-    s.setUniformValue("offset", QVector2D(cam.offset));
-    s.setUniformValue("zoom", float(cam.zoom));
-    s.setUniformValue("view_size", QVector2D(float(width()), float(height())));
-    s.setUniformValue("detail", float(MapZoom::detail_fade(cam.zoom)));
-    s.setUniformValue("time", float(t));
-    glBindVertexArray(gl_->vao_empty);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glBindVertexArray(0);
-    s.release();
-}
-
-void MapView::gl_draw_land() {
-    gl_begin_draw();
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    if (_land_dirty) {
-        _land_dirty = false;
-        gl_upload_land(); // the lines were drawn anew for it by draw_background
-    }
-    const QVector2D off(cam.offset);
-    const QVector2D view{float(width()), float(height())};
-    const auto rect = MapTerrain::rect4(g_);
-    auto& l = *gl_->land;
-    l.bind();
-    gl_->noise->bind(0);
-    gl_->terrain->bind(1);
-    l.setUniformValue("noise_tex", 0);
-    l.setUniformValue("terrain", 1);
-    l.setUniformValue("terrain_rect", QVector4D(rect[0], rect[1], rect[2], rect[3]));
-    l.setUniformValue("quality", float(Touch::detail()));
-    l.setUniformValue("detail", float(MapZoom::detail_fade(cam.zoom)));
-    l.setUniformValue("offset", off);
-    l.setUniformValue("zoom", float(cam.zoom));
-    l.setUniformValue("view_size", view);
-    glBindVertexArray(gl_->vao_land);
-    // The foreign coasts fade into the sea; the shires' land is opaque and marks the stencil, so
-    // that the sea's next steps are drawn only around it.
-    glDrawArrays(GL_TRIANGLES, 0, gl_->foreign_verts);
-    if (!gl_sea_only_) {
-        glEnable(GL_STENCIL_TEST);
-        glStencilMask(0xff);
-        glStencilFunc(GL_ALWAYS, 1, 0xff);
-        glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
-        glDrawArrays(GL_TRIANGLES, gl_->foreign_verts, gl_->land_verts - gl_->foreign_verts);
-        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-        glStencilMask(0);
-        glDisable(GL_STENCIL_TEST);
-    }
-    l.release();
-    if (cam.zoom >= MapZoom::Z_ROADS && gl_->road_idx > 0) {
-        auto& r = *gl_->road;
-        r.bind();
-        r.setUniformValue("noise_tex", 0);
-        r.setUniformValue("show", float(std::clamp((cam.zoom - 1.8) / 2.0, 0.0, 1.0)));
-        r.setUniformValue("offset", off);
-        r.setUniformValue("zoom", float(cam.zoom));
-        r.setUniformValue("view_size", view);
-        glBindVertexArray(gl_->vao_road);
-        glClearDepth(1.0);
-        glClear(GL_DEPTH_BUFFER_BIT);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LESS);
-        glDrawElements(GL_TRIANGLES, gl_->road_idx, GL_UNSIGNED_INT, nullptr);
-        glDisable(GL_DEPTH_TEST);
-        r.release();
-    }
-    glBindVertexArray(0);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, 0);
-}
-
-namespace {
-
-// Side of the overlay's tiles, in pixels: only those with anything in them are drawn.
-constexpr int TILE = 64;
-
-void add_quad(std::vector<float>& v, float x0, float y0, float x1, float y1) {
-    v.insert(v.end(), {x0, y0, x1, y0, x0, y1, x1, y0, x1, y1, x0, y1});
-}
-
-// Whether any pixel of img inside r is not fully transparent.
-bool holds_any(const QImage& img, const QRect& r) {
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-        const auto* row = reinterpret_cast<const quint32*>(img.constScanLine(y)) + r.left();
-        for (int x = 0; x < r.width(); ++x)
-            if (row[x]) return true;
-    }
-    return false;
-}
-
-} // namespace
-
-void MapView::gl_draw_image(GlTex& tex, const QImage* upload, const QRectF& rect, bool sparse) {
-    glActiveTexture(GL_TEXTURE0);
-    const bool fresh = tex.id == 0;
-    if (fresh) {
-        glGenTextures(1, &tex.id);
-        glBindTexture(GL_TEXTURE_2D, tex.id);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    } else {
-        glBindTexture(GL_TEXTURE_2D, tex.id);
-    }
-    // A software GL pays for every pixel a picture covers, so a mostly empty one is drawn by its
-    // runs of tiles that hold anything (its pixels map one to one onto the control's).
-    std::vector<QRect>& runs = gl_->image_runs;
-    runs.clear();
-    if (sparse && upload) {
-        for (int ty = 0; ty < upload->height(); ty += TILE)
-            for (int tx = 0; tx < upload->width(); tx += TILE) {
-                const QRect t = QRect(tx, ty, TILE, TILE) & upload->rect();
-                if (!holds_any(*upload, t)) continue;
-                if (!runs.empty() && runs.back().top() == t.top() && runs.back().right() + 1 == t.left())
-                    runs.back().setRight(t.right());
-                else
-                    runs.push_back(t);
-            }
-    }
-    if (upload) {
-        // 32-bit premultiplied pixels are B, G, R, A in memory on a little-endian machine:
-        // GL takes them as they are, with no conversion.
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(upload->bytesPerLine() / 4));
-        // Given whole as new storage: changing a texture that the last frame still draws from
-        // makes a software GL copy or wait.
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, upload->width(), upload->height(), 0, GL_BGRA,
-                     GL_UNSIGNED_INT_8_8_8_8_REV, upload->constBits());
-        tex.size = upload->size();
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    }
-    auto& v = gl_->image_verts;
-    v.clear();
-    if (sparse && upload) {
-        const double kx = rect.width() / upload->width(), ky = rect.height() / upload->height();
-        for (const QRect& t : runs)
-            add_quad(v, float(rect.x() + t.left() * kx), float(rect.y() + t.top() * ky),
-                     float(rect.x() + (t.right() + 1) * kx), float(rect.y() + (t.bottom() + 1) * ky));
-    } else {
-        add_quad(v, float(rect.left()), float(rect.top()), float(rect.right()), float(rect.bottom()));
-    }
-    if (!v.empty()) {
-        gl_begin_draw();
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        auto& s = *gl_->image;
-        s.bind();
-        s.setUniformValue("image", 0);
-        s.setUniformValue(
-            "rect", QVector4D(float(rect.x()), float(rect.y()), float(rect.width()), float(rect.height())));
-        s.setUniformValue("view_size", QVector2D(float(width()), float(height())));
-        glBindVertexArray(gl_->vao_image);
-        glBindBuffer(GL_ARRAY_BUFFER, gl_->vbo_image);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(float)), v.data(), GL_STREAM_DRAW);
-        glDrawArrays(GL_TRIANGLES, 0, GLsizei(v.size() / 2));
-        glBindVertexArray(0);
-        s.release();
-    }
-    glBindTexture(GL_TEXTURE_2D, 0);
-}
-
-void MapView::gl_draw_cache(LayerCache& c, GlTex& tex) {
+gl::MapPicture MapView::cache_picture(LayerCache& c) {
     const QRectF at = refresh_cache(c, false);
-    const bool upload = tex.id == 0 || tex.serial != c.serial;
-    tex.serial = c.serial;
-    gl_draw_image(tex, upload ? &c.img : nullptr, at);
+    return gl::MapPicture{&c.img, c.serial, at};
 }
 
 void MapView::gl_draw_routes() {
     if (routes_.empty()) return;
-    gl_begin_draw();
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    auto& s = *gl_->route;
-    s.bind();
-    s.setUniformValue("view_size", QVector2D(float(width()), float(height())));
-    glBindVertexArray(gl_->vao_route);
-    glBindBuffer(GL_ARRAY_BUFFER, gl_->vbo_route);
-    const auto& v = routes_.verts();
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(float)), v.data(), GL_STREAM_DRAW);
-    for (const auto& b : routes_.batches()) {
-        if (b.count == 0) continue;
-        s.setUniformValue("colour", QVector4D(b.colour[0], b.colour[1], b.colour[2], b.colour[3]));
-        s.setUniformValue("reach", b.reach);
-        s.setUniformValue("on", b.on);
-        s.setUniformValue("period", b.period);
-        s.setUniformValue("phase", b.phase);
-        s.setUniformValue("solid", b.solid ? 1 : 0);
-        glDrawArrays(GL_TRIANGLES, b.first, b.count);
-    }
-    glBindVertexArray(0);
-    s.release();
+    route_batches_.clear();
+    for (const auto& b : routes_.batches())
+        route_batches_.push_back(gl::MapRouteBatch{{b.colour[0], b.colour[1], b.colour[2], b.colour[3]},
+                                                   b.reach,
+                                                   b.on,
+                                                   b.period,
+                                                   b.phase,
+                                                   b.solid,
+                                                   b.first,
+                                                   b.count});
+    gl_->draw_routes(gl_cam(), routes_.verts(), route_batches_);
 }
 
 // --- the painter's layers ------------------------------------------------------------------------
@@ -612,10 +296,10 @@ void MapView::paint_cpu(QPainter& p, bool cached) {
 }
 
 MapView::BgUpdate MapView::bg_update() const {
-    const GlState& s = *gl_;
+    const StillState& s = still_;
     const qreal dpr = devicePixelRatioF();
     const QSize dev(int(width() * dpr), int(height() * dpr));
-    if (!s.bg || s.bg->size() != dev || _land_dirty || s.bg_zoom != cam.zoom) return BgUpdate::full;
+    if (gl_->still_size() != dev || _land_dirty || s.zoom != cam.zoom) return BgUpdate::full;
     // A painter's layer still stretched from a wheel turn is drawn afresh once the zoom rests.
     if (!shore_cache_.valid || !lines_cache_.valid || shore_cache_.zoom != cam.zoom ||
         lines_cache_.zoom != cam.zoom)
@@ -625,11 +309,10 @@ MapView::BgUpdate MapView::bg_update() const {
     // so that the pan draws only the strips it uncovers; they catch up once it rests.
     const bool panning = s.panned_t >= 0 && _t >= s.panned_t && _t - s.panned_t < 0.25;
     const double every = MapZoom::detail_fade(cam.zoom) > 0.01 && !panning ? 0.1 : 1.5;
-    if (_t < s.bg_t || _t - s.bg_t >= every)
-        return s.bg_offset == cam.offset ? BgUpdate::sea : BgUpdate::full;
-    if (s.bg_offset == cam.offset) return BgUpdate::keep;
+    if (_t < s.t || _t - s.t >= every) return s.offset == cam.offset ? BgUpdate::sea : BgUpdate::full;
+    if (s.offset == cam.offset) return BgUpdate::keep;
     // A pan by whole pixels moves what is drawn as it stands; any other is drawn anew.
-    const QPointF d = (cam.offset - s.bg_offset) * dpr;
+    const QPointF d = (cam.offset - s.offset) * dpr;
     const bool whole =
         std::abs(d.x() - std::round(d.x())) < 1e-3 && std::abs(d.y() - std::round(d.y())) < 1e-3;
     return whole && std::abs(d.x()) < dev.width() / 2 && std::abs(d.y()) < dev.height() / 2 ? BgUpdate::shift
@@ -637,88 +320,38 @@ MapView::BgUpdate MapView::bg_update() const {
 }
 
 void MapView::draw_background(bool sea_only) {
-    GlState& s = *gl_;
-    const qreal dpr = devicePixelRatioF();
-    const QSize dev(int(width() * dpr), int(height() * dpr));
-    if (!s.bg || s.bg->size() != dev)
-        s.bg =
-            std::make_unique<QOpenGLFramebufferObject>(dev, QOpenGLFramebufferObject::CombinedDepthStencil);
     if (!sea_only) {
+        // Changed land (its owners' borders) has its triangles handed over and its lines drawn anew.
+        if (_land_dirty) {
+            _land_dirty = false;
+            lines_cache_.valid = false;
+            gl_->set_land(land_triangles());
+        }
         // The surf and the lines are two painter's pictures, each redrawn when the camera has
         // left it (on the first frame, both): the surf's strokes (pens only, no texts) are drawn
         // by a helper thread while this one draws the lines, each into its own picture, so that
-        // they cost the longer of the two rather than both. Changed land (its owners' borders)
-        // has its lines drawn anew.
-        if (_land_dirty) lines_cache_.valid = false;
+        // they cost the longer of the two rather than both.
         std::future<void> shore =
             std::async(std::launch::async, [this] { refresh_cache(shore_cache_, false); });
         refresh_cache(lines_cache_, false);
         shore.get();
     }
-    s.bg->bind();
-    gl_sea_only_ = sea_only;
-    draw_still_layers(_t);
-    gl_sea_only_ = false;
-    glDisable(GL_STENCIL_TEST);
-    glStencilMask(0xff);
-    glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
-    s.bg_zoom = cam.zoom;
-    s.bg_offset = cam.offset;
-    s.bg_t = _t;
-}
-
-void MapView::draw_still_layers(double sea_t) {
-    if (!gl_sea_only_) {
-        // Within the cut, when there is one: the stencil starts with no land marked.
-        gl_begin_draw();
-        glStencilMask(0xff);
-        glClearStencil(0);
-        glClear(GL_STENCIL_BUFFER_BIT);
-        glStencilMask(0);
-    }
-    gl_draw_sea(sea_t);
-    gl_draw_cache(shore_cache_, gl_->shore);
-    gl_draw_land();
-    gl_draw_cache(lines_cache_, gl_->lines);
+    const gl::MapPicture surf = cache_picture(shore_cache_), lines = cache_picture(lines_cache_);
+    gl_->draw_still(gl_cam(), _t, surf, lines, sea_only);
+    still_.zoom = cam.zoom;
+    still_.offset = cam.offset;
+    still_.t = _t;
 }
 
 void MapView::shift_background() {
-    GlState& s = *gl_;
     const qreal dpr = devicePixelRatioF();
-    const QSize dev = s.bg->size();
-    const int w = dev.width(), h = dev.height();
-    const QPointF d = (cam.offset - s.bg_offset) * dpr;
-    const int dx = int(std::lround(d.x())), dy = int(std::lround(d.y()));
-    if (!s.spare || s.spare->size() != dev)
-        s.spare =
-            std::make_unique<QOpenGLFramebufferObject>(dev, QOpenGLFramebufferObject::CombinedDepthStencil);
-    // What stays in view moves by the pan: right by dx, down by dy (GL counts rows upward).
-    const int sx0 = std::max(0, -dx), sx1 = std::min(w, w - dx);
-    const int sy0 = std::max(0, dy), sy1 = std::min(h, h + dy);
-    glDisable(GL_SCISSOR_TEST);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, s.bg->handle());
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.spare->handle());
-    glBlitFramebuffer(sx0, sy0, sx1, sy1, sx0 + dx, sy0 - dy, sx1 + dx, sy1 - dy,
-                      GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
-    std::swap(s.bg, s.spare);
-    s.bg->bind();
-    // Only the strips the pan uncovered are drawn, with the sea at the time of the rest.
-    std::vector<QRect> strips;
-    if (dx > 0) strips.emplace_back(0, 0, dx, h);
-    if (dx < 0) strips.emplace_back(w + dx, 0, -dx, h);
-    const int x0 = std::max(0, dx), x1 = std::min(w, w + dx);
-    if (dy > 0 && x1 > x0) strips.emplace_back(x0, h - dy, x1 - x0, dy);
-    if (dy < 0 && x1 > x0) strips.emplace_back(x0, 0, x1 - x0, -dy);
-    for (const QRect& r : strips) {
-        gl_clip_ = r;
-        draw_still_layers(s.bg_t);
-    }
-    gl_clip_ = QRect();
-    glDisable(GL_SCISSOR_TEST);
-    glStencilMask(0xff);
-    glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
-    s.bg_offset = cam.offset;
-    s.panned_t = _t;
+    const QPointF d = (cam.offset - still_.offset) * dpr;
+    // The pictures are brought up to the camera first (a long pan leaves their margin).
+    const gl::MapPicture surf = cache_picture(shore_cache_), lines = cache_picture(lines_cache_);
+    gl_->shift_still(gl_cam(), QPoint(int(std::lround(d.x())), int(std::lround(d.y()))), still_.t, surf,
+                     lines);
+    still_.offset = cam.offset;
+    still_.panned_t = _t;
 }
 
 void MapView::paintGL() {
@@ -744,12 +377,7 @@ void MapView::paintGL() {
     case BgUpdate::keep:
         break;
     }
-    const QSize dev = gl_->bg->size();
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, gl_->bg->handle());
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, defaultFramebufferObject());
-    glBlitFramebuffer(0, 0, dev.width(), dev.height(), 0, 0, dev.width(), dev.height(), GL_COLOR_BUFFER_BIT,
-                      GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+    gl_->show_still(defaultFramebufferObject());
     QPainter p(this);
     paint_hl(p);
     // The overlay's many small shapes and texts are drawn by the raster painter into one image and
@@ -768,11 +396,13 @@ void MapView::paintGL() {
         draw_overlay(o, size());
     }
     const QRectF all(QPointF(0, 0), QSizeF(size()));
+    ++overlay_serial_;
+    const gl::MapCam c = gl_cam();
     p.beginNativePainting();
-    gl_draw_image(gl_->overlay, &overlay_img_, all, true);
+    gl_->draw_picture(c, gl::MapGl::overlay, {&overlay_img_, overlay_serial_, all}, true);
     if (gpu_routes) {
         gl_draw_routes();
-        gl_draw_image(gl_->overlay_top, &overlay_top_, all, true);
+        gl_->draw_picture(c, gl::MapGl::overlay_top, {&overlay_top_, overlay_serial_, all}, true);
     }
     p.endNativePainting();
 }

@@ -1,12 +1,12 @@
 #include "ui/map_view_port.h"
 
 #include <QCoreApplication>
-#include <QOpenGLContext>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QTimer>
 
 #include "core/var.h"
+#include "three/gl/map_gl.h"
 #include "ui/map_world.h"
 
 namespace zz {
@@ -49,11 +49,7 @@ void centre_on_place(MapView& v, const Game& g, const std::string& id, double zo
 } // namespace
 
 bool map_gl_available() {
-    static const bool ok = [] {
-        QOpenGLContext ctx;
-        return ctx.create();
-    }();
-    return ok;
+    return gl::context_available();
 }
 
 MapPort* make_world_map(Game& g, QWidget* parent) {

@@ -18,6 +18,7 @@
 #include "core/defs.h"
 #include "core/game.h"
 #include "core/names.h"
+#include "ui/colour_swatch.h"
 #include "ui/custom_draw.h"
 #include "ui/kit.h"
 #include "ui/shield_rect.h"
@@ -52,39 +53,6 @@ public:
 
 private:
     int n_;
-};
-
-// A round colour swatch: lighter with a gold ring under the pointer.
-class Swatch : public QAbstractButton {
-public:
-    Swatch(QColor c, QWidget* parent = nullptr) : QAbstractButton(parent), c_(c) {
-        setFixedSize(K::u(QSize(28, 28)));
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
-        setAttribute(Qt::WA_Hover);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(K::scale(), K::scale());
-        const bool hot = underMouse();
-        p.setPen(QPen(hot ? K::C_GOLD : QColor(40, 26, 12, 200), hot ? 3 : 1.5));
-        p.setBrush(hot ? lightened(c_, 0.15) : c_);
-        p.drawEllipse(QRectF(2, 2, 24, 24));
-    }
-    void enterEvent(QEnterEvent* e) override {
-        update();
-        QAbstractButton::enterEvent(e);
-    }
-    void leaveEvent(QEvent* e) override {
-        update();
-        QAbstractButton::leaveEvent(e);
-    }
-
-private:
-    QColor c_;
 };
 
 // One starting shire: its name in the heading font and its blurb under it.
@@ -358,7 +326,7 @@ QWidget* NewGameScreen::build_left() {
         l->setFixedWidth(K::u(130));
         r->add(l);
         for (auto c : Defs::ARMS_COLOURS) {
-            auto* s = new Swatch(QColor(qs(c)));
+            auto* s = new ColourSwatch(QColor(qs(c)));
             s->setToolTip(qs(c));
             connect(s, &QAbstractButton::clicked, this, [this, element, c] {
                 K::play("click");

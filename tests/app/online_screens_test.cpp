@@ -18,7 +18,9 @@
 
 #include "app/online_screens.h"
 #include "core/game.h"
+#include "fixtures/fixture_map.h"
 #include "net/online_fakes.h"
+#include "ui/game_screen.h"
 #include "ui/kit.h"
 #include "ui/packaged_look.h"
 #include "ui/widgets.h"
@@ -271,6 +273,105 @@ TEST_F(Flow, APlainRoadToAnotherMachineAsksBeforeThePasswordGoes) {
     EXPECT_EQ(s->pending(), "login");
     ASSERT_EQ(w.cur().sent.size(), sent + 1);
     EXPECT_EQ(w.cur().last().value("t", ""), "login");
+}
+
+// The account window's requests carry a password: over a plain road to another machine each asks
+// first, sends nothing until the player agrees, and no more once the player has agreed.
+TEST(OnlineAccount, ItsRequestsAskBeforeAPasswordGoesOverAPlainRoad) {
+    const fs::path dir = fs::temp_directory_path() / ("zz_online_account_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    zz::testing::PackagedLook look;
+    Game game{fixture::small_map_setup()};
+    ASSERT_EQ(game.new_game(Var{{"nosave", true}}), "");
+    K::bind(&game);
+    {
+        Online o(game, std::make_shared<SavedLogin>(dir, "device-1", nullptr, 8));
+        test::Wire w;
+        w.attach(o);
+        o.start("ws://192.168.1.20:7000");
+        w.hello(o, Var{{"mail", true}});
+        w.cur().token = "a token";
+        game.net = &o;
+        OnlineScreens::insecure_ok.clear();
+        GameScreen gs(game);
+        gs.resize(1280, 720);
+        gs.show();
+        // The newest button of that text in a window still open (closed ones go at the next turn
+        // of the event loop).
+        const auto button = [&gs](const QString& text) -> KButton* {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            KButton* found = nullptr;
+            for (KButton* b : gs.findChildren<KButton*>())
+                if (b->text() == text) found = b;
+            return found;
+        };
+        const auto fill = [&gs](const char* window, const QString& text) {
+            auto* win = gs.findChild<QWidget*>(window);
+            ASSERT_NE(win, nullptr) << window;
+#if defined(__SANITIZE_ADDRESS__)
+            __lsan::ScopedDisabler system_font_cache; // as in Flow::type: the "@" fills it once
+#endif
+            for (QLineEdit* f : win->findChildren<QLineEdit*>())
+                f->setText(f->echoMode() == QLineEdit::Password ? "long enough" : text);
+        };
+        const auto prompt = [&gs] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return gs.findChild<QWidget*>("UnsafeRoad") != nullptr;
+        };
+        // Each of the three: the prompt, and nothing sent while it stands.
+        struct Case {
+            const char* opens;
+            const char* window;
+            QString text;
+            std::vector<const char*> clicks;
+        };
+        for (const Case& c : std::vector<Case>{{"Change Password", "PasswordWindow", "", {"Change It"}},
+                                               {"My E-mail...", "EmailWindow", "ann@example.org", {"Save"}},
+                                               {"Remove This Account for Ever",
+                                                "RemoveWindow",
+                                                "",
+                                                {"Remove It", "Yes, Remove It for Ever"}}}) {
+            OnlineScreens::account_window(&gs);
+            ASSERT_NE(button(c.opens), nullptr) << c.opens;
+            button(c.opens)->click();
+            fill(c.window, c.text);
+            const std::size_t sent = w.cur().sent.size();
+            for (const char* b : c.clicks) {
+                ASSERT_NE(button(b), nullptr) << b;
+                button(b)->click();
+            }
+            EXPECT_TRUE(prompt()) << c.window;
+            EXPECT_EQ(w.cur().sent.size(), sent) << c.window;
+            ASSERT_NE(button("Do Not Send"), nullptr);
+            button("Do Not Send")->click();
+            EXPECT_FALSE(prompt());
+            EXPECT_EQ(w.cur().sent.size(), sent) << c.window;
+            gs.close_all_modals();
+        }
+        // Agreed once, the password goes; and the next request goes without asking.
+        OnlineScreens::account_window(&gs);
+        button("Change Password")->click();
+        fill("PasswordWindow", "");
+        button("Change It")->click();
+        ASSERT_NE(button("Send It Anyway"), nullptr);
+        const std::size_t sent = w.cur().sent.size();
+        button("Send It Anyway")->click();
+        ASSERT_EQ(w.cur().sent.size(), sent + 1);
+        EXPECT_EQ(w.cur().last().value("t", ""), "password");
+        EXPECT_EQ(OnlineScreens::insecure_ok, o.address);
+        gs.close_all_modals();
+        OnlineScreens::account_window(&gs);
+        button("My E-mail...")->click();
+        fill("EmailWindow", "ann@example.org");
+        button("Save")->click();
+        EXPECT_FALSE(prompt());
+        ASSERT_EQ(w.cur().sent.size(), sent + 2);
+        EXPECT_EQ(w.cur().last().value("t", ""), "email_set");
+        OnlineScreens::insecure_ok.clear();
+        game.net = nullptr;
+    }
+    K::bind(nullptr);
+    fs::remove_all(dir);
 }
 
 } // namespace

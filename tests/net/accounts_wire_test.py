@@ -12,61 +12,19 @@ import http.client
 import json
 import os
 import re
-import socket
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
-import msgpack
 import websockets
-import zstandard
+
+import wire_common
+from wire_common import Proc, check, frame, free_port, kicked, report, until
 
 SERVER, SERVICE = sys.argv[1], sys.argv[2]
 SECRET = "a shared secret for the test"
-T0 = time.monotonic()
-failures = []
-
-
-def check(cond, what):
-    print(("ok   " if cond else "FAIL ") + what, f"({time.monotonic() - T0:.1f} s)", flush=True)
-    if not cond:
-        failures.append(what)
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-class Proc:
-    def __init__(self, argv, ready_word):
-        self.lines = []
-        self.proc = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        self.ready = threading.Event()
-        self.word = ready_word
-        threading.Thread(target=self._read, daemon=True).start()
-        if not self.ready.wait(60):
-            self.proc.kill()
-            raise SystemExit(f"{argv[0]} did not start:\n" + "".join(self.lines))
-
-    def _read(self):
-        for line in self.proc.stdout:
-            self.lines.append(line)
-            if self.word in line:
-                self.ready.set()
-
-    def log(self):
-        return "".join(self.lines)
-
-    def stop(self):
-        self.proc.terminate()
-        try:
-            self.proc.wait(10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
+wire_common.TIMEOUT = 10.0
 
 
 def call(port, method, path, body=None, secret=SECRET):
@@ -79,45 +37,6 @@ def call(port, method, path, body=None, secret=SECRET):
     data = json.loads(r.read() or b"null")
     c.close()
     return r.status, data
-
-
-def frame(msg):
-    return b"\x00" + msgpack.packb(msg, use_bin_type=True)
-
-
-def unframe(data):
-    if data[0] == 1:
-        n = int.from_bytes(data[1:5], "little")
-        body = zstandard.ZstdDecompressor().decompress(data[5:], max_output_size=n)
-    else:
-        body = data[1:]
-    return msgpack.unpackb(body, raw=False, strict_map_key=False)
-
-
-async def recv(ws, timeout=10.0):
-    return unframe(await asyncio.wait_for(ws.recv(), timeout))
-
-
-async def until(ws, pred, timeout=10.0):
-    end = time.monotonic() + timeout
-    while True:
-        m = await recv(ws, max(0.05, end - time.monotonic()))
-        if pred(m):
-            return m
-
-
-async def kicked(ws, timeout=10.0):
-    kick = None
-    try:
-        while True:
-            m = await recv(ws, timeout)
-            if m.get("t") == "kick":
-                kick = m
-    except websockets.ConnectionClosed:
-        pass
-    except asyncio.TimeoutError:
-        return kick, None
-    return kick, ws.close_code
 
 
 async def ask(ws, msg, answer):
@@ -342,10 +261,7 @@ def main():
         finally:
             srv.stop()
             svc.stop()
-    print(f"accounts wire test: {time.monotonic() - T0:.1f} s")
-    if failures:
-        print("failed:\n  " + "\n  ".join(failures))
-        sys.exit(1)
+    report("accounts wire test")
 
 
 if __name__ == "__main__":

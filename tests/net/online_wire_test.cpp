@@ -1,6 +1,7 @@
 // The online client against the real world server on loopback: the log-in with a test account,
-// deeds carried out by the real gate, and the reconnection on its schedule when the server is
-// stopped and started again on the same port.
+// deeds carried out by the real gate, the client's mirror holding the public world as the server
+// does after some play, and the reconnection on its schedule when the server is stopped and
+// started again on the same port.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -10,10 +11,15 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <set>
 
 #include "core/game.h"
+#include "core/geometry.h"
+#include "fixtures/fixture_map.h"
+#include "net/mirror.h"
 #include "net/online.h"
 #include "net/server.h"
+#include "net/views.h"
 #include "online_fakes.h"
 
 namespace zz {
@@ -113,6 +119,131 @@ TEST(OnlineWire, LogsInCarriesDeedsAndReconnectsOnItsSchedule) {
     EXPECT_TRUE(saved->saved()["has_token"].get<bool>());
     o.leave();
     EXPECT_FALSE(g.multi);
+}
+
+// Where two values differ, field by field: "at: server X, mirror Y" for each plain difference.
+void differ(const std::string& at, const Var& a, const Var& b, std::vector<std::string>& out) {
+    if (a.is_object() && b.is_object()) {
+        for (const auto& [k, v] : a.items())
+            differ(at + "." + k, v, b.contains(k) ? b[k] : Var(), out);
+        for (const auto& [k, v] : b.items())
+            if (!a.contains(k)) differ(at + "." + k, Var(), v, out);
+    } else if (a.is_array() && b.is_array() && a.size() == b.size()) {
+        for (std::size_t i = 0; i < a.size(); ++i)
+            differ(at + "[" + std::to_string(i) + "]", a[i], b[i], out);
+    } else if (a != b && !(a.is_number() && b.is_number() && a.get<double>() == b.get<double>())) {
+        out.push_back(at + ": server " + a.dump() + ", mirror " + b.dump());
+    }
+}
+
+TEST(OnlineWire, TheMirrorHoldsThePublicWorldAsTheServerDoes) {
+    test::ensure_app();
+    Loopback net;
+    ASSERT_TRUE(net.start(0));
+    // The client's game has the packaged map, as the game's own has.
+    Game g(fixture::full_map_setup());
+    Online o(g, std::make_shared<SavedLogin>(net.dir / "client", "device-1", nullptr, 8));
+    o.start("ws://127.0.0.1:" + std::to_string(net.srv->port()));
+    ASSERT_TRUE(run_until(
+        o, [&] { return o.state == "account"; }, 20000));
+    o.login("mirror_tester", "any");
+    ASSERT_TRUE(run_until(
+        o, [&] { return o.state == "world"; }, 20000));
+    const std::string h = o.human;
+    Game& sg = net.srv->game();
+    ASSERT_FALSE(sg.settlements_of(h).empty());
+    const std::string seat = sg.settlements_of(h).front();
+
+    // Some play through the gate: a building, men trained, an army out to the nearest place.
+    std::vector<std::string> refused;
+    o.deed_refused.connect(
+        [&](const std::string& d, const std::string& t) { refused.push_back(d + ": " + t); });
+    const Settlement& home = sg.S.at(seat);
+    for (std::size_t i = 0; i < home.slots.size(); ++i)
+        if (home.slots[i].free()) {
+            g.net->deed("start_build", Var::array({seat, "slot", static_cast<int>(i), "farm"}));
+            break;
+        }
+    g.net->deed("train", Var::array({seat, "spearman", 2}));
+    // The nearest place of another that the army can reach.
+    std::vector<std::pair<double, std::string>> by_dist;
+    for (const auto& [sid, info] : sg.SET)
+        if (sg.S.at(sid).owner != h) by_dist.emplace_back(geo::dist(info.pos, sg.SET.at(seat).pos), sid);
+    std::sort(by_dist.begin(), by_dist.end());
+    std::string near;
+    for (const auto& [d, sid] : by_dist)
+        if (sg.attack_route(h, seat, sid) != "no") {
+            near = sid;
+            break;
+        }
+    g.net->deed("send_army", Var::array({seat, near, Var{{"spearman", 1}}, false, "attack"}));
+    run_until(
+        o, [] { return false; }, 4000);
+    for (const auto& r : refused)
+        ADD_FAILURE() << "refused: " << r;
+    EXPECT_TRUE(std::any_of(sg.A.begin(), sg.A.end(), [&](const auto& a) { return a.second.owner == h; }));
+
+    // The world stands still; the views still in the log reach the client.
+    sg.pace = 0.0;
+    run_until(
+        o, [] { return false; }, 1500);
+    auto& sv = dynamic_cast<Views&>(net.srv->views());
+    Views mv(g);
+    std::vector<std::string> diffs;
+    std::size_t compared = 0;
+    for (const auto& [key, rec] : sv.pub()) {
+        const std::string pre = key.substr(0, 1), id = key.substr(2);
+        if (pre == "s" && sg.S.contains(id) && sg.S.at(id).owner == h) continue;
+        if (pre == "o" && sg.O.contains(id) && sg.O.at(id).owner == h) continue;
+        if (id == h) continue;
+        Var mine;
+        if (pre == "s" && g.S.contains(id)) {
+            mine = mv.rec_set(id);
+            // Another's plots carry their levels alone, with no building named.
+            std::vector<std::uint8_t> lv;
+            for (const auto& p : g.S.at(id).slots)
+                lv.push_back(static_cast<std::uint8_t>(p.l));
+            mine[8] = Var::binary(std::move(lv));
+        }
+        if (pre == "o") mine = mv.rec_site(id);
+        if (pre == "h") mine = mv.rec_human(id);
+        if (pre == "f" && g.F.contains(id)) {
+            const Var all = save_value(g.F.at(id));
+            mine = Var::object();
+            for (const auto& [k, v] : rec.items())
+                mine[k] = all.contains(k) ? all[k] : Var();
+        }
+        differ(key, rec, mine, diffs);
+        ++compared;
+    }
+    EXPECT_GT(compared, sg.S.size());
+    // The lord's own places whole, but for the quick figures that travel every five game seconds.
+    for (const auto& sid : sg.settlements_of(h)) {
+        ASSERT_TRUE(g.S.contains(sid)) << sid;
+        Var a = save_value(sg.S.at(sid)), b = save_value(g.S.at(sid));
+        for (const char* k :
+             {"res", "pop", "hap", "bq", "tq", "rq", "rep", "dmg", "broken_carts", "revolt_t", "hit_t"}) {
+            a.erase(k);
+            b.erase(k);
+        }
+        differ("own s:" + sid, a, b, diffs);
+    }
+    for (const auto& oid : sg.sites_of(h))
+        differ("own o:" + oid, save_value(sg.O.at(oid)), g.O.contains(oid) ? save_value(g.O.at(oid)) : Var(),
+               diffs);
+    // The movers the lord may see, and no other.
+    std::set<std::string> seen;
+    for (const auto& [id, a] : g.A)
+        seen.insert(id);
+    for (const auto& [id, c] : g.C)
+        seen.insert(id);
+    for (const auto& [id, c] : g.SC)
+        seen.insert(id);
+    EXPECT_EQ(seen, sv.visible(h));
+    for (std::size_t i = 0; i < std::min<std::size_t>(diffs.size(), 20); ++i)
+        ADD_FAILURE() << diffs[i];
+    EXPECT_EQ(diffs.size(), 0u);
+    o.leave();
 }
 
 } // namespace

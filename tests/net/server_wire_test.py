@@ -8,108 +8,32 @@ that SIGTERM saves the world that the next start loads."""
 import asyncio
 import os
 import signal
-import socket
 import subprocess
 import sys
 import tempfile
-import threading
-import time
 
 import msgpack
 import websockets
 import zstandard
 
+from wire_common import Proc, check, frame, free_port, kicked, recv, report, until
+
 SERVER = sys.argv[1]
 IDLE_MS = 2500
-T0 = time.monotonic()
-failures = []
 
 
-def check(cond, what):
-    print(("ok   " if cond else "FAIL ") + what, f"({time.monotonic() - T0:.1f} s)", flush=True)
-    if not cond:
-        failures.append(what)
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def frame(msg):
-    return b"\x00" + msgpack.packb(msg, use_bin_type=True)
-
-
-def unframe(data):
-    assert isinstance(data, bytes), "the server sends binary frames only"
-    if data[0] == 1:
-        n = int.from_bytes(data[1:5], "little")
-        body = zstandard.ZstdDecompressor().decompress(data[5:], max_output_size=n)
-        assert len(body) == n
-    else:
-        assert data[0] == 0
-        body = data[1:]
-    return msgpack.unpackb(body, raw=False, strict_map_key=False)
-
-
-class Server:
+class Server(Proc):
     def __init__(self, folder, *extra):
         self.port, self.admin = free_port(), free_port()
-        self.lines = []
-        self.proc = subprocess.Popen(
-            [SERVER, "--server", f"--data={folder}/data", f"--logs={folder}/logs", f"--port={self.port}",
-             f"--admin_port={self.admin}", "--test_hooks", f"--test_idle_ms={IDLE_MS}", *extra],
-            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        self.ready = threading.Event()
-        threading.Thread(target=self._read, daemon=True).start()
-        if not self.ready.wait(60):
-            self.proc.kill()
-            raise SystemExit("the server did not start listening:\n" + "".join(self.lines))
-
-    def _read(self):
-        for line in self.proc.stdout:
-            self.lines.append(line)
-            if " LISTEN " in line:
-                self.ready.set()
+        super().__init__([SERVER, "--server", f"--data={folder}/data", f"--logs={folder}/logs", f"--port={self.port}",
+                          f"--admin_port={self.admin}", "--test_hooks", f"--test_idle_ms={IDLE_MS}", *extra])
 
     def url(self):
         return f"ws://127.0.0.1:{self.port}/"
 
-    def log(self):
-        return "".join(self.lines)
-
 
 async def connect(srv):
     return await websockets.connect(srv.url(), max_size=None, ping_interval=None, open_timeout=5)
-
-
-async def recv(ws, timeout=5.0):
-    return unframe(await asyncio.wait_for(ws.recv(), timeout))
-
-
-async def until(ws, pred, timeout=5.0):
-    """Messages up to the first that pred accepts, which is returned."""
-    end = time.monotonic() + timeout
-    while True:
-        m = await recv(ws, max(0.05, end - time.monotonic()))
-        if pred(m):
-            return m
-
-
-async def kicked(ws, timeout=5.0):
-    """The kick that ends a connection and its close code."""
-    kick = None
-    try:
-        while True:
-            m = await recv(ws, timeout)
-            if m.get("t") == "kick":
-                kick = m
-    except websockets.ConnectionClosed:
-        pass
-    except asyncio.TimeoutError:
-        return kick, None
-    return kick, ws.close_code
 
 
 async def hello(ws):
@@ -353,7 +277,6 @@ def damaged_world():
 
 
 def main():
-    started = time.monotonic()
     if "--smoke" not in sys.argv:
         damaged_world()
     with tempfile.TemporaryDirectory() as folder:
@@ -391,10 +314,7 @@ def main():
                     srv.proc.kill()
             with open(os.path.join(folder, "logs", "world.log")) as f:
                 check("STOP the server has stopped" in f.read(), "the log file holds the lines")
-    print(f"server wire test: {time.monotonic() - started:.1f} s")
-    if failures:
-        print(f"{len(failures)} failed:", *failures, sep="\n  ")
-        sys.exit(1)
+    report("server wire test")
 
 
 if __name__ == "__main__":

@@ -11,7 +11,7 @@
 #include "core/game.h"
 #include "fixtures/fixture_map.h"
 #include "media/res.h"
-#include "ui/map_gl_state.h"
+#include "three/gl/map_gl.h"
 #include "ui/map_view.h"
 #include "ui/map_world.h"
 
@@ -42,7 +42,7 @@ TEST(MapGl, ShadedIslesShowSeaAndThePlayersTint) {
 
 // Every program the shaded map builds has both its files among the shipped shaders.
 TEST(MapShaders, EachProgramsFilesAreShipped) {
-    for (const char* name : MAP_SHADERS)
+    for (const char* name : gl::MAP_SHADERS)
         for (const char* ext : {".vert", ".frag"})
             EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(ZZ_SOURCE_DIR) / "shaders" /
                                                          (std::string(name) + ext)))

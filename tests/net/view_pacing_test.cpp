@@ -1,0 +1,77 @@
+// The view pass's sharing of its 35 ms among the players, on a clock that moves only by what each
+// view costs: where a full pass stops, where the next one goes on, and the views owed after deeds
+// served first but within the budget, never fewer than one a pass.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "net/view_pacing.h"
+
+namespace zz {
+namespace {
+
+constexpr double BUDGET = 35.0;
+
+struct Pass {
+    std::vector<bool> owed;
+    std::vector<double> cost; // milliseconds each player's view takes
+    std::size_t rr = 0, owe_rr = 0;
+    std::string served; // "o3" for an owed view to player 3, "r3" for a regular one
+
+    Pass(std::size_t n, double each) : owed(n, false), cost(n, each) {}
+    // One pass in which every player's regular view is due.
+    std::string run() {
+        served.clear();
+        double ms = 0.0;
+        pace_views(
+            owed.size(), BUDGET, rr, owe_rr, [&](std::size_t i) { return bool(owed[i]); },
+            [&](std::size_t i) {
+                owed[i] = false;
+                served += "o" + std::to_string(i) + " ";
+                ms += cost[i];
+            },
+            [](std::size_t) { return true; },
+            [&](std::size_t i) {
+                served += "r" + std::to_string(i) + " ";
+                ms += cost[i];
+            },
+            [&] { return ms; });
+        return served;
+    }
+};
+
+TEST(ViewPacing, AFullPassStopsAtItsBudgetAndTheNextGoesOnFromThere) {
+    Pass p(10, 10.0);
+    // 0, 10, 20 and 30 ms spent are under 35: four views a pass, round the players in turn.
+    EXPECT_EQ(p.run(), "r1 r2 r3 r4 ");
+    EXPECT_EQ(p.run(), "r5 r6 r7 r8 ");
+    EXPECT_EQ(p.run(), "r9 r0 r1 r2 ");
+    // Cheap views: everyone once, and no one twice in a pass.
+    Pass cheap(5, 1.0);
+    EXPECT_EQ(cheap.run(), "r1 r2 r3 r4 r0 ");
+    EXPECT_EQ(cheap.run(), "r1 r2 r3 r4 r0 ");
+}
+
+TEST(ViewPacing, OwedViewsComeFirstWithinTheBudgetAndAtLeastOneAPass) {
+    Pass p(10, 10.0);
+    p.owed = {false, true, false, true, true, true, true, true, false, false};
+    // Four owed views fill the budget: no regular view this pass, and the fifth owed waits.
+    EXPECT_EQ(p.run(), "o1 o3 o4 o5 ");
+    // The next pass goes on with the owed views left, from where the last stopped, then the
+    // regular ones while time remains.
+    EXPECT_EQ(p.run(), "o6 o7 r1 r2 ");
+    EXPECT_EQ(p.run(), "r3 r4 r5 r6 ");
+    // One owed view dearer than the whole budget is still served, and alone.
+    Pass dear(3, 50.0);
+    dear.owed = {false, true, true};
+    EXPECT_EQ(dear.run(), "o1 ");
+    EXPECT_EQ(dear.run(), "o2 ");
+    EXPECT_EQ(dear.run(), "r1 ");
+    // No player at all: nothing, and no division by zero.
+    Pass none(0, 1.0);
+    EXPECT_EQ(none.run(), "");
+}
+
+} // namespace
+} // namespace zz

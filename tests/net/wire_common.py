@@ -1,0 +1,121 @@
+"""What the loopback wire tests share: the checks and their tally, free ports, the frames of the
+protocol (docs/protocol.md) in and out, a program started and watched until it says it listens,
+and reading messages from a WebSocket until one fits. Uses Python's websockets, msgpack and
+zstandard, none of the game's own code."""
+import asyncio
+import socket
+import subprocess
+import sys
+import threading
+import time
+
+import msgpack
+import websockets
+import zstandard
+
+T0 = time.monotonic()
+failures = []
+# How long a read waits for the next message, seconds; a test may set its own.
+TIMEOUT = 5.0
+
+
+def check(cond, what):
+    print(("ok   " if cond else "FAIL ") + what, f"({time.monotonic() - T0:.1f} s)", flush=True)
+    if not cond:
+        failures.append(what)
+    return cond
+
+
+def report(name):
+    """The run's time and its failures; ends with status 1 when any check failed."""
+    print(f"{name}: {time.monotonic() - T0:.1f} s")
+    if failures:
+        print(f"{len(failures)} failed:", *failures, sep="\n  ")
+        sys.exit(1)
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def frame(msg):
+    return b"\x00" + msgpack.packb(msg, use_bin_type=True)
+
+
+def unframe(data):
+    assert isinstance(data, bytes), "the server sends binary frames only"
+    if data[0] == 1:
+        n = int.from_bytes(data[1:5], "little")
+        body = zstandard.ZstdDecompressor().decompress(data[5:], max_output_size=n)
+        assert len(body) == n
+    else:
+        assert data[0] == 0
+        body = data[1:]
+    return msgpack.unpackb(body, raw=False, strict_map_key=False)
+
+
+class Proc:
+    """A program whose output is kept, started and waited for until a line holds ready_word."""
+
+    def __init__(self, argv, ready_word=" LISTEN ", wait_s=60, env=None):
+        self.argv = argv
+        self.lines = []
+        self.proc = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
+        self.ready = threading.Event()
+        self.word = ready_word
+        threading.Thread(target=self._read, daemon=True).start()
+        if ready_word and not self.ready.wait(wait_s):
+            self.proc.kill()
+            raise SystemExit(f"{argv[0]} did not start:\n" + "".join(self.lines))
+
+    def _read(self):
+        for line in self.proc.stdout:
+            self.lines.append(line)
+            if self.word and self.word in line:
+                self.ready.set()
+
+    def log(self):
+        return "".join(self.lines)
+
+    def stop(self):
+        if self.proc.poll() is not None:
+            return
+        self.proc.terminate()
+        try:
+            self.proc.wait(10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+
+
+async def recv(ws, timeout=None):
+    return unframe(await asyncio.wait_for(ws.recv(), TIMEOUT if timeout is None else timeout))
+
+
+async def until(ws, pred, timeout=None):
+    """Messages up to the first that pred accepts, which is returned."""
+    end = time.monotonic() + (TIMEOUT if timeout is None else timeout)
+    while True:
+        m = await recv(ws, max(0.05, end - time.monotonic()))
+        if pred(m):
+            return m
+
+
+async def kicked(ws, timeout=None):
+    """The kick that ends a connection and its close code."""
+    kick = None
+    try:
+        while True:
+            m = await recv(ws, timeout)
+            if m.get("t") == "kick":
+                kick = m
+    except websockets.ConnectionClosed:
+        pass
+    except asyncio.TimeoutError:
+        return kick, None
+    return kick, ws.close_code
