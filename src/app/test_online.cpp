@@ -73,8 +73,13 @@ void play(Game& g, const std::string& h) {
     say("deed train " + seat);
     std::vector<std::pair<double, std::string>> by_dist;
     for (const auto& [sid, info] : g.SET)
-        if (const auto s = g.S.find(sid); s != g.S.end() && s->second.owner != h)
+        if (const auto s = g.S.find(sid); s != g.S.end() && s->second.owner != h) {
+            // A computer lord at peace is not attacked online before war is declared on him.
+            const auto f = g.F.find(s->second.owner);
+            if (f != g.F.end() && f->second.kind == "lord" && g.get_rel(h, s->second.owner) != "war")
+                continue;
             by_dist.emplace_back(geo::dist(info.pos, g.SET.at(seat).pos), sid);
+        }
     std::sort(by_dist.begin(), by_dist.end());
     for (const auto& [d, sid] : by_dist)
         if (g.attack_route(h, seat, sid) != "no") {
