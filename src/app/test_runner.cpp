@@ -379,7 +379,9 @@ void TestRunner::shoot_battle() {
                 ++frames;
             }
             press_due(scene, times[next]);
-            const std::string file = base + "_" + std::to_string(int(times[next])) + ".png";
+            char stamp[32];
+            std::snprintf(stamp, sizeof stamp, "%g", times[next]);
+            const std::string file = base + "_" + stamp + ".png";
             if (scene->grab().save(QString::fromStdString(file), "PNG"))
                 std::printf("shot: %s\n", file.c_str());
             ++next;

@@ -203,6 +203,26 @@ void Battle3D::_draw_fx(double delta) {
             const QVector3D p(float(e.p3[0]), float(e.p3[1] + 1.6 * f), float(e.p3[2]));
             puffs.push_back(inst(scaled_at(p, float(e.r * S3 * 2.2 * (0.7 + 1.4 * f))),
                                  lin4(e.c.r, e.c.g, e.c.b, e.c.a * (1 - f) * 0.9)));
+        } else if (e.k == "oil") {
+            // A dark stream falling from the wall walk, splashing wider as it lands.
+            // The pot stands on the wall cell; the oil goes over its outer face, away from the
+            // middle of the castle grid.
+            const Vec2 mid = (SiegeCastle::center(0) + SiegeCastle::center(SiegeCastle::N - 1)) * 0.5;
+            const Vec2 o = e.p - mid;
+            const QVector3D out3 = std::abs(o.x) > std::abs(o.y) ? QVector3D(o.x >= 0 ? 1.f : -1.f, 0, 0)
+                                                                 : QVector3D(0, 0, o.y >= 0 ? 1.f : -1.f);
+            const QVector3D lip = g + out3 * float(wall_out + 0.5);
+            const double top = std::max(walk_h, 2.0), fall = std::min(1.0, f * 2.2);
+            for (int k = 0; k < 7; ++k) {
+                const double h = top * (1.0 - fall * double(k + 1) / 7.0);
+                const QVector3D p = lip + QVector3D(0, float(h), 0) + out3 * float(0.3 * k * fall);
+                puffs.push_back(inst(scaled_at(p, float(e.r * S3 * (1.1 + 0.25 * k))),
+                                     lin4(e.c.r, e.c.g, e.c.b, e.c.a * (1 - f * f))));
+            }
+            if (fall >= 1.0)
+                glows.push_back(inst(
+                    scaled_at(lip + out3 * 1.5f + QVector3D(0, 0.3f, 0), float(e.r * S3 * 3 * (0.6 + f))),
+                    lin4(0.9, 0.55, 0.2, 0.5 * (1 - f))));
         } else if (e.k == "spark") {
             glows.push_back(inst(scaled_at(g + QVector3D(0, 1.3f, float(25 * S3)), float(0.5 + 0.6 * f)),
                                  lin4(1.0, 0.9, 0.55, 1 - f)));
