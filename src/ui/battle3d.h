@@ -165,6 +165,7 @@ public:
 
     // --- upkeep ---
     void _walls();
+    void _pits();
     int castle_builds = 0; // how often the castle mesh was built
     // One frame of real time: the fight, the camera, the figures and the display.
     void step_frame(double delta);
@@ -272,6 +273,8 @@ private:
     std::vector<bool> gate_was_;
     gl::Node* wall_node_ = nullptr;
     std::string wall_sig_;
+    gl::Node* pit_node_ = nullptr;
+    std::string pit_sig_;
     bool fitted_ = false;
     int frame_n_ = 0;
     std::uint32_t shake_rng_ = 7;
