@@ -834,13 +834,16 @@ void Battle3D::_pits() {
     if (sig == pit_sig_ && pit_node_) return;
     pit_sig_ = sig;
     Geo g;
+    pits_shown = 0;
     for (size_t i = 0; i < sig.size(); ++i)
         if (sig[i] == '+') {
             const Vec2 p = bt_->castle->pits[i].pos;
             TownBuilder::pit_stakes(g, TownBuilder::plane_pos(p.x, p.y), 0);
+            ++pits_shown;
         }
     if (!pit_node_) pit_node_ = w3_.root.add("Pits");
     pit_node_->mesh = TownBuilder::commit(g, qc(bt_->c1[1]), qc(bt_->c2[1]));
+    ++pit_builds;
 }
 
 void Battle3D::_walls() {

@@ -167,6 +167,8 @@ public:
     void _walls();
     void _pits();
     int castle_builds = 0; // how often the castle mesh was built
+    int pit_builds = 0;    // how often the killing pits' mesh was built
+    int pits_shown = 0;    // killing pits in that mesh
     // One frame of real time: the fight, the camera, the figures and the display.
     void step_frame(double delta);
     // The 3D picture at the view's size, drawn now (null without OpenGL).
