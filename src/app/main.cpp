@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include "app/bots.h"
 #include "app/main_scene.h"
 #include "app/map_reading.h"
 #include "app/server.h"
@@ -39,6 +40,7 @@ std::filesystem::path exe_dir(const char* argv0) {
 int main(int argc, char** argv) {
     const zz::UserArgs args = zz::UserArgs::from_main(argc, argv);
     if (args.has("server")) return zz::run_server(argc, argv);
+    if (args.has("bots")) return zz::run_bots(argc, argv);
 
     QCoreApplication::setApplicationName("zizuze");
     QCoreApplication::setApplicationVersion(

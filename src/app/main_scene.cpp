@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaMethod>
+#include <QPalette>
 #include <QTimer>
 
 #include "app/online_screens.h"
@@ -34,6 +35,7 @@
 #include "ui/new_game_screen.h"
 #include "ui/title_screen.h"
 #include "ui/touch.h"
+#include "ui/touch_layer.h"
 #include "ui/widgets.h"
 #include "ui/world_ui.h"
 
@@ -168,7 +170,15 @@ bool Main::start() {
     refit_timer_->setInterval(120);
     connect(refit_timer_, &QTimer::timeout, this, &Main::_refit);
     // Phones would cap the frame rate at 60 here; the frame loop runs at 60 on every platform.
-    // The touch layer is made here once it is built.
+    // What shows beside the screens where the display's safe area leaves room (a notch, rounded
+    // corners) is plain black, as the phone's own edge is.
+    QPalette edge = palette();
+    edge.setColor(QPalette::Window, Qt::black);
+    setPalette(edge);
+    setAutoFillBackground(true);
+    layer_ = new TouchLayer(this);
+    layer_->relayout = [this] { _place_screens(); };
+    layer_->refit();
 
     if (auto cur = K::ui_tex("cursor")) QGuiApplication::setOverrideCursor(QCursor(*cur, 2, 1));
 
@@ -213,20 +223,44 @@ void Main::_set_screen(QWidget* n) {
     }
     screen_ = n;
     n->setParent(this);
-    n->setGeometry(rect());
+    n->setGeometry(_room());
     n->raise();
     n->show();
 }
 
 void Main::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
-    if (screen_) screen_->setGeometry(rect());
-    if (battle_) battle_->setGeometry(rect());
-    if (refit_timer_ && Touch::apply_scale(this)) refit_timer_->start();
+    _place_screens();
+    // The safe margins follow the new size; then a screen drawn at another scale than the new
+    // size asks for is built again.
     Touch::refit();
+    if (refit_timer_ && std::abs(_wanted_scale() - K::scale()) > 0.005 * K::scale()) refit_timer_->start();
+}
+
+QRect Main::_room() const {
+    return layer_ ? layer_->room() : rect();
+}
+
+void Main::_place_screens() {
+    if (screen_) screen_->setGeometry(_room());
+    if (battle_) battle_->setGeometry(_room());
+}
+
+double Main::_wanted_scale() const {
+    const char* cls = battle_ ? "zz::Battle3D" : screen_ ? screen_->metaObject()->className() : nullptr;
+    return Touch::layout_scale(size()) * (layer_ ? layer_->screen_fit(cls) : 1.0);
+}
+
+void Main::_scale_for(const char* cls) {
+    // A full screen that needs more room than the window gives is laid out smaller.
+    const double k = Touch::layout_scale(size()) * (layer_ ? layer_->screen_fit(cls) : 1.0);
+    if (std::abs(k - K::scale()) <= 0.005 * K::scale()) return;
+    K::set_scale(k);
+    K::apply_theme();
 }
 
 void Main::_refit() {
+    K::set_scale(_wanted_scale());
     K::apply_theme();
     if (!screen_ || battle_) return;
     if (qobject_cast<TitleScreen*>(screen_)) {
@@ -255,6 +289,7 @@ void Main::_refit() {
 
 void Main::show_title() {
     game_.running = false;
+    _scale_for("zz::TitleScreen");
     auto* t = new TitleScreen(game_);
     connect(t, &TitleScreen::continue_game, this, [this] { _continue(); });
     connect(t, &TitleScreen::new_game, this, [this] { show_new(); });
@@ -320,6 +355,7 @@ void Main::_show_end_info() {
 
 void Main::show_new() {
     game_._need_map();
+    _scale_for("zz::NewGameScreen");
     auto* n = new NewGameScreen(game_);
     connect(n, &NewGameScreen::begin, this, [this](const Var& opts) { _begin(opts); });
     connect(n, &NewGameScreen::back, this, [this] { show_title(); });
@@ -327,6 +363,7 @@ void Main::show_new() {
 }
 
 void Main::show_game() {
+    _scale_for(nullptr);
     auto* g = new GameScreen(game_);
     gs_ = g;
     connect(g, &GameScreen::request_battle, this, [this](const Var& b) { _start_battle(b); });
@@ -369,6 +406,7 @@ void Main::_continue() {
         finish();
         return;
     }
+    _scale_for(nullptr);
     _set_screen(new LoadingScreen(game_, QString::fromStdString(Game::fmt_time(away))));
     // One frame for the loading screen to be drawn, then the catch-up.
     QPointer<Main> self(this);
@@ -400,9 +438,10 @@ void Main::_start_battle(const Var& b) {
     const BattleRecord rec = from_var<BattleRecord>(b);
     const bool was_paused = game_.paused;
     if (gs_) gs_->hide();
+    _scale_for("zz::Battle3D");
     auto* scene = new Battle3D(this);
     battle_ = scene;
-    scene->setGeometry(rect());
+    scene->setGeometry(_room());
     scene->raise();
     scene->show();
     scene->setFocus();
@@ -425,9 +464,10 @@ void Main::_start_replay(const Var& b) {
     const bool was_paused = game_.paused;
     game_.paused = true;
     if (gs_) gs_->hide();
+    _scale_for("zz::Battle3D");
     auto* scene = new Battle3D(this);
     battle_ = scene;
-    scene->setGeometry(rect());
+    scene->setGeometry(_room());
     scene->raise();
     scene->show();
     connect(scene, &Battle3D::finished, this,
@@ -446,6 +486,7 @@ void Main::_after_battle(const Var& b, const Var& res, bool replay, bool was_pau
         battle_->deleteLater();
         battle_ = nullptr;
     }
+    _scale_for(nullptr);
     if (gs_) gs_->show();
     _music("music_map");
     if (replay) {
@@ -510,6 +551,7 @@ void Main::play_online() {
 
 void Main::show_online() {
     if (!net_) return;
+    _scale_for(nullptr);
     auto* o = new OnlineScreens();
     o->setup(net_.get());
     connect(o, &OnlineScreens::leave, this,

@@ -23,6 +23,7 @@ class Game;
 class Online;
 class OnlineScreens;
 class TestRunner;
+class TouchLayer;
 class Updater;
 
 class Main : public QWidget {
@@ -88,6 +89,12 @@ private:
     void _hide_lost();
     // After the interface scale changed: the theme and the current screen are built anew.
     void _refit();
+    // Where the screens stand: the window less the safe margins, above the on-screen keyboard.
+    QRect _room() const;
+    void _place_screens();
+    // The interface scale for the screen shown, and setting it before a screen is built.
+    double _wanted_scale() const;
+    void _scale_for(const char* screen_class);
 
     // The world's calls that Game does not offer yet. Each stand-in is replaced by the call its
     // comment names once that call exists.
@@ -123,6 +130,7 @@ private:
     QTimer* frame_timer_ = nullptr;
     QTimer* refit_timer_ = nullptr;
     TestRunner* runner_ = nullptr;
+    TouchLayer* layer_ = nullptr;
     Updater* updater_ = nullptr;
     bool title_seen_ = false; // the title screen has shown once in this run
     QElapsedTimer frame_clock_;

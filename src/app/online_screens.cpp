@@ -1300,6 +1300,11 @@ void OnlineScreens::lord_step() {
     body->add(summary_);
     add_lines(body);
     mark_lists();
+    // The chosen house and shire are shown where the lists open, not somewhere below.
+    for (auto* btns : {&house_btns_, &region_btns_}) {
+        const auto it = btns->find(btns == &house_btns_ ? lord_.house : lord_.region);
+        if (it != btns->end()) scroll_to(it->second);
+    }
     Box* foot = footer_of(body);
     foot->add(K::button("Back to the Title", [this] { Q_EMIT leave(); }));
     main_btn_ = K::accent_button(

@@ -47,13 +47,6 @@ std::string fmt(const char* f, auto... a) {
     return buf;
 }
 
-long long resident_mb() {
-    std::ifstream in("/proc/self/statm");
-    long long pages = 0, rss = 0;
-    in >> pages >> rss;
-    return rss * 4096 / (1024 * 1024);
-}
-
 double file_mtime_unix(const fs::path& p) {
     std::error_code ec;
     const auto t = fs::last_write_time(p, ec);
@@ -81,6 +74,10 @@ std::int64_t Server::now_ms() const {
 
 std::uint16_t Server::port() const {
     return tcp_ ? tcp_->serverPort() : 0;
+}
+
+std::uint16_t Server::admin_port() const {
+    return admin_ ? admin_->serverPort() : 0;
 }
 
 std::string Server::ip_key_of(const std::string& addr) {
@@ -168,21 +165,14 @@ int Server::start(const std::map<std::string, std::string>& args) {
                                tcp_ ? int(tcp_->serverError()) : -1));
         return EXIT_LISTEN;
     }
-    // 14. The administration port listens; until its commands are built it answers nothing.
-    admin_ = new QTcpServer(this);
-    if (!admin_->listen(QHostAddress::LocalHost, quint16(cfg_.admin_port))) {
+    // 14.
+    if (!listen_admin()) {
         log_.line("ERROR", fmt("cannot listen on the admin port 127.0.0.1:%d (error %d)",
                                int(cfg_.admin_port), int(admin_->serverError())));
         return EXIT_LISTEN;
     }
-    connect(admin_, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket* s = admin_->nextPendingConnection()) {
-            s->close();
-            s->deleteLater();
-        }
-    });
     // 15.
-    if (cfg_.deeds_port > 0) log_.line("ERROR", "the deeds port is not in this build: running without it");
+    if (cfg_.deeds_port > 0) listen_deeds();
     // 16.
     save_every_ = std::max(1.0, cfg_.save_minutes * 60.0);
     if (arg("health_every"))
@@ -192,7 +182,7 @@ int Server::start(const std::map<std::string, std::string>& args) {
     // 17.
     log_.line("LISTEN",
               fmt("players on %s:%d, admin on 127.0.0.1:%d, accounts at 127.0.0.1:%d%s", cfg_.bind.c_str(),
-                  int(port()), int(admin_->serverPort()), int(cfg_.accounts_port),
+                  int(port()), int(admin_port()), int(cfg_.accounts_port),
                   cfg_.domain.empty()
                       ? ""
                       : (" (behind the web server for " + ServerLog::outside(cfg_.domain) + ")").c_str()));
@@ -404,14 +394,17 @@ void Server::frame() {
     const auto t1 = t();
     tick_world(gap / 1000.0);
     const auto t2 = t();
-    // 4 to 6: the account client and the deeds port are not in this build.
+    // 4 to 6.
     poll_net();
     if (accounts_) accounts_->poll();
+    poll_deeds();
     const auto t3 = t();
     // 7.
     views_pass();
     const auto t4 = t();
-    // 8: the administration port only listens. 9.
+    // 8.
+    poll_admin();
+    // 9.
     timers(gap / 1000.0);
     // 10.
     avg_world_ = 0.99 * avg_world_ + 0.01 * ms(t1, t2);
@@ -513,32 +506,6 @@ bool Server::retire(const std::string& h, const std::string& reason) {
     g.see_as("");
     log_.line("RETIRE", fmt("human=%s (%s)", h.c_str(), reason.c_str()));
     return true;
-}
-
-Var Server::status() const {
-    const double mean =
-        work_ms_.empty() ? 0.0
-                         : std::accumulate(work_ms_.begin(), work_ms_.end(), 0.0) / double(work_ms_.size());
-    return Var{{"humans", g_->PX.size()},
-               {"online", g_->humans_online().size()},
-               {"connections", conns_.size()},
-               {"frame_ms", mean},
-               {"worst_ms", worst_ms_},
-               {"last_save", last_save_unix_},
-               {"save_ms", save_ms_},
-               {"save_ok", save_ok_},
-               {"bytes_in", bytes_in_},
-               {"bytes_out", bytes_out_},
-               {"msgs_in", msgs_in_},
-               {"msgs_out", msgs_out_},
-               {"logins", logins_},
-               {"refusals", refusals_},
-               {"drops", drops_},
-               {"deeds", deeds_},
-               {"hellos", hello_n_},
-               {"hello_ms", hello_n_ ? hello_ms_total_ / double(hello_n_) : 0.0},
-               {"hello_worst_ms", hello_ms_worst_},
-               {"accounts", accounts_up_}};
 }
 
 } // namespace zz

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -13,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -112,6 +114,21 @@ public:
     static constexpr double VIEW_BUDGET_MS = 35.0;
     static constexpr int LISTEN_BACKLOG = 4096;
     static constexpr std::int64_t STOP_MS = 600;
+    // The administration port.
+    static constexpr std::size_t ADMIN_HELD = 8;
+    static constexpr qint64 ADMIN_LINE_MAX = 65536;
+    static constexpr std::int64_t ADMIN_READ_MS = 5000;
+    static constexpr std::size_t ANNOUNCE_MAX = 500;
+    // The deeds port for games in a browser.
+    static constexpr std::size_t DEED_CONNS = 64;
+    static constexpr qsizetype DEED_LINE_MAX = 24000;
+    static constexpr std::int64_t DEED_READ_MS = 3000;
+    static constexpr std::int64_t DEED_WAIT_MS = 2000;
+    // The world settings the administration port shows and changes, in the order it shows them.
+    static constexpr std::array<std::string_view, 14> WORLD_KEYS{
+        "name", "max_humans", "pvp",       "newcomer_peace", "war_notice", "seat_shield", "idle_days",
+        "motd", "lords_cap",  "move_wait", "chat",           "aid_stay",   "aid_max",     "min_age"};
+    static constexpr std::array<std::string_view, 3> CHAT_MODES{"all", "allies", "off"};
 
     // Exit statuses: a port that cannot listen (or a setting that forbids starting), and a world
     // file that exists but cannot be read.
@@ -147,6 +164,16 @@ public:
     void log(std::string_view kind, std::string_view text) { log_.line(kind, text); }
 
     static std::string ip_key_of(const std::string& addr);
+    // Whether a given secret is the kept one, in a time that does not depend on where they differ;
+    // an empty kept secret matches nothing.
+    static bool secret_matches(const std::string& given, const std::string& kept);
+    // The answer to one line of the administration port.
+    Var admin_answer(const std::string& line);
+    std::uint16_t admin_port() const;
+    std::uint16_t deeds_port() const;
+    // The process's resident and static memory in MiB.
+    static long long resident_mb();
+    static long long static_mb();
 
 private:
     // Start-up.
@@ -189,6 +216,8 @@ private:
     void ask_health();
     void retire_idle();
     void on_cmd(Conn& c, const Var& m);
+    // Runs a "cmd" of the connection and gives its "res" answer (the WebSocket's and the deeds port's).
+    Var deed_answer(Conn& c, const Var& m);
     void on_look(Conn& c, const Var& m);
     void enter(Conn& c);
     Var hello_answer() const;
@@ -196,6 +225,33 @@ private:
     void views_pass();
     void send_view(Conn& c);
     void first_picture();
+    // The administration port.
+    struct AdminReq {
+        QPointer<QTcpSocket> s;
+        QByteArray got;
+        std::int64_t born = 0;
+    };
+    struct DeedReq {
+        QPointer<QTcpSocket> s;
+        QByteArray got;
+        std::int64_t born = 0;
+        bool read = false;
+        Var msg;
+        long long conn = 0;
+        long long n = 0;
+    };
+    void listen_deeds();
+    void poll_deeds();
+    // The line's refusal ("!bad" or "!key"), or "" once the deed is kept in the request.
+    std::string read_deed_line(DeedReq& r, const QByteArray& raw);
+    // A new deed key for a connection that has just logged in ("" while the deeds port is closed).
+    std::string new_deed_key(Conn& c);
+    // A finished request's stream, freed once it has closed.
+    void let_go(QTcpSocket* s);
+    bool listen_admin();
+    void poll_admin();
+    Var admin_cmd(const std::string& cmd, const Var& req);
+    Var admin_set(const Var& req);
     // Timers.
     void timers(double dt);
     void status_line();
@@ -217,6 +273,10 @@ private:
 
     QTcpServer* tcp_ = nullptr;
     QTcpServer* admin_ = nullptr;
+    std::vector<AdminReq> admin_q_;
+    QTcpServer* dport_ = nullptr;
+    std::vector<DeedReq> deed_q_;
+    std::unordered_map<std::string, long long> deed_keys_; // deed key to connection id
     QWebSocketServer* wss_ = nullptr;
     QTimer* timer_ = nullptr;
     std::chrono::steady_clock::time_point t0_;
@@ -249,6 +309,8 @@ private:
     double deed_ms_total_ = 0.0, deed_ms_worst_ = 0.0;
     long long hello_n_ = 0; // first pictures given, and what they cost
     double hello_ms_total_ = 0.0, hello_ms_worst_ = 0.0;
+    long long tick_n_ = 0, view_gap_n_ = 0; // views sent, and what they cost
+    double tick_ms_total_ = 0.0, tick_ms_worst_ = 0.0, view_gap_total_ = 0.0, avg_refresh_ = 0.0;
     // The view pass.
     long long view_frames_ = 0;
     std::size_t rr_ = 0;

@@ -205,8 +205,8 @@ void Server::auth_answer(long long id, const std::string& kind, const Var& a) {
     log_.line("LOGIN", "acct=" + ServerLog::outside(akey) + " human=" + (c.human.empty() ? "-" : c.human) +
                            " conn " + std::to_string(c.id) + " by " + kind +
                            (c.os_name.empty() ? "" : " os=" + ServerLog::outside(c.os_name)));
-    // 10. The deeds port is not in this build: no deed key.
-    c.dkey.clear();
+    // 10.
+    new_deed_key(c);
     // 11.
     send(c, Var{{"t", "auth"},
                 {"ok", true},

@@ -338,6 +338,8 @@ void Server::leave(Conn& c, const std::string& reason) {
 
 void Server::remove(Conn& c) {
     leave(c, "gone");
+    if (!c.dkey.empty()) deed_keys_.erase(c.dkey);
+    c.dkey.clear();
     c.alive = false;
     by_peer_.erase(c.peer);
     if (--per_ip_[c.ip] <= 0) per_ip_.erase(c.ip);

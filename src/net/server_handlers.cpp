@@ -97,7 +97,7 @@ Var Server::hello_answer() const {
                {"min_age", std::clamp(g.world.min_age, 0, 21)},
                {"mail", mail_ok_},
                {"sync", true},
-               {"deeds", false}};
+               {"deeds", dport_ != nullptr}};
 }
 
 void Server::on_account_request(Conn& c, const std::string& t, const Var& m) {
@@ -162,7 +162,7 @@ void Server::on_account_request(Conn& c, const std::string& t, const Var& m) {
                 {"account", name},
                 {"name", name},
                 {"human", h},
-                {"dk", ""}});
+                {"dk", new_deed_key(c)}});
     enter(c);
 }
 
@@ -181,31 +181,30 @@ void Server::enter(Conn& c) {
 }
 
 void Server::on_cmd(Conn& c, const Var& m) {
+    send(c, deed_answer(c, m));
+}
+
+Var Server::deed_answer(Conn& c, const Var& m) {
     // 1.
     const auto i = Proto::int_of(Proto::field(m, "i"), 0, msg::NUM_MAX, -1);
     const std::string f = Proto::str_of(Proto::field(m, "f"), msg::DEED_NAME_MAX);
     const Var& a0 = Proto::field(m, "a");
     const Var a = a0.is_null() ? Var::array() : a0;
     const auto res = [&](long long n, bool ok, const Var& ret, std::string_view err, std::string_view code) {
-        send(c, Var{{"t", "res"}, {"i", n}, {"ok", ok}, {"ret", ret}, {"err", err}, {"code", code}});
+        return Var{{"t", "res"}, {"i", n}, {"ok", ok}, {"ret", ret}, {"err", err}, {"code", code}};
     };
     // 2.
-    if (i < 0 || f.empty() || !a.is_array() || a.size() > MAX_ARGS) {
-        res(i < 0 ? 0 : i, false, nullptr, msg::RES_BAD.msg, msg::RES_BAD.code);
-        return;
-    }
+    if (i < 0 || f.empty() || !a.is_array() || a.size() > MAX_ARGS)
+        return res(i < 0 ? 0 : i, false, nullptr, msg::RES_BAD.msg, msg::RES_BAD.code);
     // 3.
-    if (c.human.empty() || !c.entered) {
-        res(i, false, nullptr, msg::RES_NO_LORD.msg, msg::RES_NO_LORD.code);
-        return;
-    }
+    if (c.human.empty() || !c.entered)
+        return res(i, false, nullptr, msg::RES_NO_LORD.msg, msg::RES_NO_LORD.code);
     // 4.
     refill(c, now_ms());
     c.cb -= 1.0;
     if (c.cb < 0) {
         c.cb = std::max(c.cb, -1.0);
-        res(i, false, nullptr, msg::RES_RATE.msg, msg::RES_RATE.code);
-        return;
+        return res(i, false, nullptr, msg::RES_RATE.msg, msg::RES_RATE.code);
     }
     // 5.
     ++deeds_;
@@ -227,7 +226,7 @@ void Server::on_cmd(Conn& c, const Var& m) {
     const Var err = ans.contains("err") && ans["err"].is_string() ? ans["err"] : Var("");
     std::string code = ans.contains("code") && ans["code"].is_string() ? ans["code"].get<std::string>() : "";
     if (!ans.contains("code") || !ans["code"].is_string()) code = ok ? "" : "refused";
-    send(c, Var{{"t", "res"}, {"i", i}, {"ok", ok}, {"ret", ret}, {"err", err}, {"code", code}});
+    return res(i, ok, ret, err.get<std::string>(), code);
 }
 
 void Server::on_look(Conn& c, const Var& m) {
@@ -271,9 +270,18 @@ void Server::first_picture() {
 
 void Server::send_view(Conn& c) {
     if (!c.pictured) return;
-    c.view_t = now_ms();
+    const std::int64_t now = now_ms();
+    view_gap_total_ += double(now - c.view_t);
+    ++view_gap_n_;
+    c.view_t = now;
+    const auto t0 = std::chrono::steady_clock::now();
     const Var list = views_->tick(c.human);
     g_->see_as("");
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    ++tick_n_;
+    tick_ms_total_ += ms;
+    tick_ms_worst_ = std::max(tick_ms_worst_, ms);
     if (list.is_array())
         for (const auto& m : list)
             if (m.is_object()) send(c, m);
@@ -294,6 +302,7 @@ void Server::views_pass() {
     if (views_->has_refresh()) {
         views_->refresh();
         g_->see_as("");
+        avg_refresh_ = 0.9 * avg_refresh_ + 0.1 * spent();
     }
     // 5 to 7. The views owed after deeds come first, but within the budget too: a thousand players
     // each doing deeds would otherwise spend the whole frame here. Those left over keep their mark

@@ -40,14 +40,6 @@ QString qs(std::string_view s) {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
-double wrap(double a) {
-    while (a > PI)
-        a -= 2 * PI;
-    while (a < -PI)
-        a += 2 * PI;
-    return a;
-}
-
 gl::MatPtr flat_mat(const QColor& c, float alpha, bool no_depth = false) {
     auto m = std::make_shared<gl::Material>();
     m->unshaded = true;
@@ -102,7 +94,8 @@ const std::vector<CastleView::Tool>& CastleView::tools() {
     return t;
 }
 
-CastleView::CastleView(Game& g, QWidget* parent) : QWidget(parent), g_(g) {
+CastleView::CastleView(Game& g, QWidget* parent)
+    : QWidget(parent), ViewCamera({0, 0, -9}, 96, 0, -0.92, {26, 170, -1.4}), g_(g) {
     setObjectName("CastleView");
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
@@ -117,6 +110,9 @@ CastleView::CastleView(Game& g, QWidget* parent) : QWidget(parent), g_(g) {
         if (port_ && isVisible()) port_->update();
     });
     frame_.start(16);
+    // The settings window's detail changes reach the scene at once (the picture's own settings
+    // follow the detail every frame).
+    Touch::ease(this, nullptr, &world_);
     if (GlPort::usable()) {
         port_ = new GlPort(this);
         port_->lower();
@@ -166,10 +162,7 @@ void CastleView::_scene() {
     gl::Node* env = world_.root.add("Surroundings");
     for (auto& c : tmp.root.children)
         env->add(std::move(c));
-    const int lvl = Touch::detail();
-    env->walk([&](gl::Node& n, const QMatrix4x4&) {
-        if (n.multi) n.multi->visible = Touch::thin_count(int(n.multi->instances.size()), 5.0, false, lvl);
-    });
+    Touch::thin(*env);
 
     // Dressing over a map of the scene without a castle.
     GroundMap bare = Ground::castle_map(nullptr, 0);
@@ -588,29 +581,14 @@ void CastleView::step(double dt) {
         _rebuild();
         if (sid.empty()) return;
     }
-    if (isVisible() && hasFocus()) {
-        QPointF v;
-        if (keys_.contains(Qt::Key_Left) || keys_.contains(Qt::Key_A)) v.rx() -= 1;
-        if (keys_.contains(Qt::Key_Right) || keys_.contains(Qt::Key_D)) v.rx() += 1;
-        if (keys_.contains(Qt::Key_Up) || keys_.contains(Qt::Key_W)) v.ry() -= 1;
-        if (keys_.contains(Qt::Key_Down) || keys_.contains(Qt::Key_S)) v.ry() += 1;
-        const QVector3D right(float(std::cos(cam_yaw)), 0, float(-std::sin(cam_yaw)));
-        const QVector3D back(float(std::sin(cam_yaw)), 0, float(std::cos(cam_yaw)));
-        cam_target += (right * float(v.x()) + back * float(v.y())) * float(dt * cam_dist * 0.6);
-    }
-    cam_yaw += wrap(_want_yaw - cam_yaw) * std::min(1.0, 8 * dt);
+    cam_step(dt, isVisible() && hasFocus());
     cam_target.setX(std::clamp(cam_target.x(), -70.0f, 70.0f));
     cam_target.setZ(std::clamp(cam_target.z(), -45.0f, 40.0f));
     world_.advance(dt);
 }
 
 gl::Camera CastleView::camera() const {
-    gl::Camera c;
-    c.fov_deg = 36;
-    c.near_z = 0.5f;
-    c.far_z = 900;
-    c.xf = Stage::cam_xf(cam_target, cam_yaw, cam_pitch, cam_dist);
-    return c;
+    return cam_make(36, 900);
 }
 
 // --- cells ----------------------------------------------------------------------------------
@@ -755,16 +733,9 @@ void CastleView::move_to(QPointF p) {
         }
         _show_cursor(c);
     } else if (btn_ == Qt::LeftButton || btn_ == Qt::MiddleButton) {
-        const QVector3D right(float(std::cos(cam_yaw)), 0, float(-std::sin(cam_yaw)));
-        const QVector3D back(float(std::sin(cam_yaw)), 0, float(std::cos(cam_yaw)));
-        const double k = cam_dist * 0.0016;
-        cam_target -= right * float(d.x() * k) + back * float(d.y() * k);
+        cam_pan(d);
     } else if (btn_ == Qt::RightButton) {
-        if (moved_) {
-            _want_yaw -= d.x() * 0.006;
-            cam_yaw -= d.x() * 0.006;
-            cam_pitch = std::clamp(cam_pitch - d.y() * 0.004, -1.4, -0.35);
-        }
+        if (moved_) cam_turn(d);
     } else {
         _show_cursor(_cell_at(p));
     }
@@ -791,27 +762,15 @@ void CastleView::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void CastleView::wheelEvent(QWheelEvent* e) {
-    const int dy = e->angleDelta().y();
-    if (dy > 0) cam_dist /= 1.12;
-    if (dy < 0) cam_dist *= 1.12;
-    cam_dist = std::clamp(cam_dist, 26.0, 170.0);
+    cam_wheel(e->angleDelta().y());
 }
 
 void CastleView::keyPressEvent(QKeyEvent* e) {
-    const int k = e->key();
-    if (k == Qt::Key_Q)
-        _want_yaw += PI / 4;
-    else if (k == Qt::Key_E)
-        _want_yaw -= PI / 4;
-    else if (k == Qt::Key_Left || k == Qt::Key_Right || k == Qt::Key_Up || k == Qt::Key_Down ||
-             k == Qt::Key_A || k == Qt::Key_D || k == Qt::Key_W || k == Qt::Key_S)
-        keys_.insert(k);
-    else
-        QWidget::keyPressEvent(e);
+    if (!cam_key_press(e)) QWidget::keyPressEvent(e);
 }
 
 void CastleView::keyReleaseEvent(QKeyEvent* e) {
-    if (!e->isAutoRepeat()) keys_.remove(e->key());
+    cam_key_release(e);
     QWidget::keyReleaseEvent(e);
 }
 
@@ -842,26 +801,10 @@ bool CastleView::event(QEvent* e) {
                     }
                     _show_cursor(c);
                 } else {
-                    const QVector3D right(float(std::cos(cam_yaw)), 0, float(-std::sin(cam_yaw)));
-                    const QVector3D back(float(std::sin(cam_yaw)), 0, float(std::cos(cam_yaw)));
-                    const double k = cam_dist * 0.0016;
-                    cam_target -= right * float(gs.rel.x() * k) + back * float(gs.rel.y() * k);
+                    cam_pan(gs.rel);
                 }
             } else if (gs.k == "two") {
-                if (gs.mode == "pinch" || gs.mode == "twist") {
-                    const auto [o0, d0] = camera().ray(gs.c, size());
-                    cam_dist = std::clamp(cam_dist / std::max(0.01, gs.zoom), 26.0, 170.0);
-                    if (gs.mode == "twist") {
-                        _want_yaw += gs.turn;
-                        cam_yaw += gs.turn;
-                    }
-                    const auto [o1, d1] = camera().ray(gs.c, size());
-                    cam_target = Fingers::keep_ground({o0, d0}, {o1, d1}, cam_target);
-                } else if (gs.mode == "slide") {
-                    _want_yaw -= gs.pan.x() * 0.006;
-                    cam_yaw -= gs.pan.x() * 0.006;
-                    cam_pitch = std::clamp(cam_pitch - gs.pan.y() * 0.004, -1.4, -0.35);
-                }
+                cam_two(gs, size(), [this] { return camera(); });
             } else if (gs.k == "tap" && tool != "look") {
                 denied_ = false;
                 const int c = _cell_at(gs.p);

@@ -20,6 +20,7 @@
 #include "three/ground_map.h"
 #include "three/town.h"
 #include "ui/gesture_tracker.h"
+#include "ui/view_camera.h"
 
 class QLabel;
 class QBoxLayout;
@@ -35,7 +36,7 @@ class Renderer;
 
 class GlPort;
 
-class CastleView : public QWidget {
+class CastleView : public QWidget, public ViewCamera {
     Q_OBJECT
 public:
     struct Tool {
@@ -65,6 +66,7 @@ public:
     void move_to(QPointF p);
     void release(QPointF p, Qt::MouseButton b);
     QImage shoot(QSize size, std::string* why = nullptr);
+    gl::World& world() { return world_; } // the scene as drawn (benchmarks draw it themselves)
     gl::Camera camera() const;
     // Men per figure for a garrison of n men.
     static int per_figure(int men) { return std::max(1, (men + 169) / 170); }
@@ -72,8 +74,6 @@ public:
     std::string sid;
     std::string tool = "wall";
     int amount = 3;
-    QVector3D cam_target{0, 0, -9};
-    double cam_dist = 96, cam_yaw = 0, _want_yaw = 0, cam_pitch = -0.92;
     bool dirty = true, ground_due = false;
     std::map<int, int> own; // the lord's own posted men by cell
     int rebuilds = 0, ground_paints = 0, figures = 0, denies = 0;
@@ -118,7 +118,6 @@ private:
     QElapsedTimer clock_;
     Connection region_;
     Fingers fingers_;
-    QSet<int> keys_;
     Qt::MouseButton btn_ = Qt::NoButton;
     QPointF press_, last_;
     bool moved_ = false, denied_ = false;

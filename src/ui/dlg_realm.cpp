@@ -386,6 +386,7 @@ void Dialogs::settings(GameScreen* gs) {
             if (!screen) return;
             screen->game().settings["detail"] = std::clamp(i, 0, 2);
             screen->game().save_settings();
+            Touch::detail_changed();
         });
     // 6.
     w.body->add(K::sep_line());

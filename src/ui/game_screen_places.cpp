@@ -12,6 +12,7 @@
 #include "ui/kit.h"
 #include "ui/place_panel.h"
 #include "ui/touch.h"
+#include "ui/touch_layer.h"
 #include "ui/town_view.h"
 
 namespace zz {
@@ -65,6 +66,12 @@ void GameScreen::enter_town(const QString& sid_q) {
         connect(tv, &TownView::plot_clicked, this, [this](const QString& s, const QString& k, int i) {
             _on_plot_clicked(s.toStdString(), k.toStdString(), i);
         });
+        // Lost while shown: back to the map with the words the windows use.
+        connect(tv, &TownView::lost, this, [this](const QString& name) {
+            show_toast(QString("%1 is no longer yours.").arg(name), "bad");
+            if (castle_view) close_castle();
+            leave_town();
+        });
     }
     tv->setGeometry(rect());
     tv->show();
@@ -93,7 +100,15 @@ void GameScreen::leave_town() {
 
 void GameScreen::open_castle(const QString& sid) {
     if (castle_view) castle_view->deleteLater();
+    // On a screen too small for the editor it is laid out smaller, until it closes.
+    const double base = castle_view ? castle_view->property("base_scale").toDouble() : K::scale();
+    const double fit = Touch::layer ? Touch::layer->screen_fit("zz::CastleView") : 1.0;
+    if (fit < 0.999) {
+        K::set_scale(base * fit);
+        K::apply_theme();
+    }
     auto* v = new CastleView(game_, this);
+    v->setProperty("base_scale", base);
     v->setGeometry(rect());
     v->stackUnder(modal_layer);
     castle_view = v;
@@ -116,6 +131,11 @@ void GameScreen::open_castle(const QString& sid) {
 
 void GameScreen::close_castle() {
     if (castle_view) {
+        if (const double base = castle_view->property("base_scale").toDouble();
+            base > 0 && std::abs(base - K::scale()) > 1e-9) {
+            K::set_scale(base);
+            K::apply_theme();
+        }
         castle_view->hide();
         castle_view->deleteLater();
         castle_view = nullptr;

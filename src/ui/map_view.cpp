@@ -316,6 +316,7 @@ bool MapView::touch_hold(QPointF p) {
     const std::string army = place.empty() ? army_at(p) : "";
     reach_ = 0;
     if (place.empty() && army.empty()) return false;
+    fingers_.held = true; // lifting this finger makes no tap
     hovered_place = place;
     hovered_army = army;
     mouse_point = QPointF(p.x() - 8, std::max(p.y() - 150, 74.0));
@@ -522,33 +523,27 @@ bool MapView::event(QEvent* e) {
     }
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
-    case QEvent::TouchEnd: {
-        // Fingers: one drags, two pinch; a short touch that did not move is a tap with reach.
-        auto* te = static_cast<QTouchEvent*>(e);
-        const auto& pts = te->points();
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel: {
         Touch::seen = true;
-        if (e->type() == QEvent::TouchBegin) drop_hold();
-        if (pts.size() == 1) {
-            const auto& tp = pts.front();
-            const QPointF d = tp.position() - tp.lastPosition();
-            if (e->type() == QEvent::TouchUpdate && !tp.pressPosition().isNull() &&
-                QLineF(tp.position(), tp.pressPosition()).length() > MapDrag::SLOP) {
-                cam.offset += d;
+        for (const Fingers::Gesture& g : fingers_.feed(e)) {
+            if (g.k == "down") {
+                drop_hold();
+            } else if (g.k == "drag") {
+                cam.offset += g.rel;
                 apply_camera();
-            } else if (e->type() == QEvent::TouchEnd &&
-                       QLineF(tp.position(), tp.pressPosition()).length() <= MapDrag::SLOP) {
+            } else if (g.k == "two") {
+                cam.offset += g.pan;
+                apply_camera();
+                zoom_at(g.c, g.zoom);
+            } else if (g.k == "tap") {
+                // A finger reaches further than the pointer; a double tap also brings the place near.
                 reach_ = MapZoom::FINGER_REACH;
-                click_at(tp.position());
+                if (g.double_tap)
+                    if (const std::string place = place_at(g.p); !place.empty()) focus_place(place, 2.4);
+                click_at(g.p);
                 reach_ = 0;
             }
-        } else if (pts.size() >= 2) {
-            const QPointF a = pts[0].position(), b = pts[1].position();
-            const QPointF la = pts[0].lastPosition(), lb = pts[1].lastPosition();
-            const QPointF c = (a + b) / 2, lc = (la + lb) / 2;
-            cam.offset += c - lc;
-            const double dn = QLineF(a, b).length(), dl = QLineF(la, lb).length();
-            if (dl > 1 && dn > 1) cam.zoom_at(c, dn / dl);
-            apply_camera();
         }
         e->accept();
         return true;

@@ -25,6 +25,7 @@
 #include "core/game_signals.h"
 #include "core/map_data.h"
 #include "three/gl/map_gl.h"
+#include "ui/gesture_tracker.h"
 #include "ui/map_camera.h"
 #include "ui/map_pick.h"
 #include "ui/map_port.h"
@@ -66,8 +67,9 @@ public:
                     const std::string& mode);
     void start_pick_any(const std::string& mode);
     void cancel_pick();
-    // Long press of a finger at a point of the map; false when nothing is there.
-    bool touch_hold(QPointF p);
+    // Long press of a finger at a point of the map; false when nothing is there. The touch layer
+    // asks it by name.
+    Q_INVOKABLE bool touch_hold(QPointF p);
     // A click at a screen point, as a left press and release there without moving.
     void click_at(QPointF p);
     // Forgets what the pointer was over, so no tooltip stands until it moves over the map again.
@@ -269,6 +271,7 @@ private:
     std::unique_ptr<MapLayers> layers_;
     MapDrag drag_;
     double reach_ = 0.0;
+    Fingers fingers_;
     CellGrid<int> trees_;
     std::unordered_map<std::string, std::pair<int, double>> tier_;
     std::unordered_map<std::string, double> wild_ortho_;

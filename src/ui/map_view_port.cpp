@@ -157,6 +157,12 @@ void MapFlatPort::hide_tooltip() {
     update();
 }
 
+bool MapFlatPort::touch_hold(QPointF p) {
+    const bool shown = view_->touch_hold(p);
+    update();
+    return shown;
+}
+
 void MapFlatPort::paintEvent(QPaintEvent*) {
     QPainter p(this);
     view_->paint_flat(p);
@@ -177,6 +183,7 @@ bool MapFlatPort::event(QEvent* e) {
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
     case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
     case QEvent::NativeGesture:
     case QEvent::Leave:
         // The hidden map handles the pointer in the same coordinates (it has this control's size).

@@ -70,6 +70,8 @@ public:
     void set_pick_targets(const std::vector<std::string>& targets) override;
     void mark_land_dirty() override;
     void hide_tooltip() override;
+    // A long press, handed to the hidden map (same coordinates).
+    Q_INVOKABLE bool touch_hold(QPointF p);
 
 protected:
     void paintEvent(QPaintEvent* e) override;

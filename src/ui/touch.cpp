@@ -13,7 +13,9 @@
 
 #include "core/bounded.h"
 #include "core/game.h"
+#include "three/gl/scene.h"
 #include "ui/kit.h"
+#include "ui/touch_layer.h"
 
 namespace zz {
 
@@ -133,8 +135,7 @@ bool Touch::apply_scale(const QWidget* root) {
 }
 
 void Touch::refit() {
-    // The touch layer refits screens and windows to small screens; until it exists there is
-    // nothing to refit.
+    if (layer) layer->refit();
 }
 
 QMarginsF Touch::safe_margins(const QWidget* root) {
@@ -183,6 +184,60 @@ int Touch::thin_count(int instances, double mesh_height, bool custom_data, int l
     if (instances < 12 || mesh_height < 3.0 || custom_data || level >= 2) return instances;
     const double share = level <= 0 ? 0.4 : 0.7;
     return int(std::ceil(instances * share - 1e-9));
+}
+
+namespace {
+struct Eased {
+    QPointer<QObject> owner;
+    gl::View* view;
+    gl::World* world;
+};
+std::vector<Eased>& eased() {
+    static std::vector<Eased> list;
+    return list;
+}
+void apply_detail(const Eased& e) {
+    if (e.view) e.view->ease_by_detail(Touch::detail());
+    if (e.world) Touch::thin(e.world->root);
+    if (auto* w = qobject_cast<QWidget*>(e.owner.data())) w->update();
+}
+} // namespace
+
+void Touch::thin(gl::Node& node) {
+    const int lvl = detail();
+    node.walk([&](gl::Node& n, const QMatrix4x4&) {
+        if (!n.multi || n.folk || !n.multi->mesh) return;
+        float lo = 1e30f, hi = -1e30f;
+        for (const auto& s : n.multi->mesh->surfaces)
+            for (std::size_t k = 1; k < s.pos.size(); k += 3) {
+                lo = std::min(lo, s.pos[k]);
+                hi = std::max(hi, s.pos[k]);
+            }
+        const int all = int(n.multi->instances.size());
+        const int shown = thin_count(all, hi >= lo ? hi - lo : 0.0, n.multi->custom_data, lvl);
+        n.multi->visible = shown >= all ? -1 : shown;
+    });
+}
+
+void Touch::ease(QObject* owner, gl::View* view, gl::World* world) {
+    auto& list = eased();
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [owner](const Eased& e) { return !e.owner || e.owner == owner; }),
+               list.end());
+    if (!owner) return;
+    list.push_back({owner, view, world});
+    apply_detail(list.back());
+}
+
+void Touch::detail_changed() {
+    auto& list = eased();
+    list.erase(std::remove_if(list.begin(), list.end(), [](const Eased& e) { return !e.owner; }), list.end());
+    for (const Eased& e : list)
+        apply_detail(e);
+}
+
+int Touch::eased_count() {
+    return int(eased().size());
 }
 
 void Touch::reset() {

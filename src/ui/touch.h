@@ -19,6 +19,13 @@ class QEvent;
 
 namespace zz {
 
+namespace gl {
+struct Node;
+struct View;
+struct World;
+} // namespace gl
+class TouchLayer;
+
 class Touch {
 public:
     // A pretended screen: each fact that is set replaces the platform's answer.
@@ -34,8 +41,8 @@ public:
     static inline bool seen = false; // a screen touch came in this run
     static inline int force = -1;    // -1: follow the device; 1: touch mode on; 0: off
     static inline TestScreen test_screen;
-    static inline QPointer<QWidget> layer;  // the touch layer, once it exists
-    static inline QPointer<QWidget> window; // the program's window
+    static inline QPointer<TouchLayer> layer; // the touch layer, once it exists
+    static inline QPointer<QWidget> window;   // the program's window
 
     static constexpr std::array<std::pair<const char*, double>, 5> UI_SIZES{
         {{"Automatic", 0.0}, {"Small", 1.0}, {"Medium", 1.2}, {"Large", 1.4}, {"Largest", 1.6}}};
@@ -76,6 +83,16 @@ public:
     // The share of a large instanced mesh shown at a detail level: instances left visible.
     // Meshes of fewer than 12 instances, lower than 3 units, or carrying custom data stay whole.
     static int thin_count(int instances, double mesh_height, bool custom_data, int level);
+    // Shows only the detail level's share of the large instanced meshes under the node (figures,
+    // which carry custom data or are folk, stay whole). Set from the full count each time, so a
+    // higher level later shows the hidden instances again.
+    static void thin(gl::Node& node);
+    // Registers a 3D view (its owner, the picture's settings if it keeps them, and its world) and
+    // applies the detail level to it; a view registers once however often it calls.
+    static void ease(QObject* owner, gl::View* view, gl::World* world);
+    // Applies the detail level again to every registered view still alive, dropping the others.
+    static void detail_changed();
+    static int eased_count(); // views registered (tests)
 
     // Forgets the pretended screen and the touch state (tests).
     static void reset();

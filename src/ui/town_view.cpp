@@ -51,14 +51,6 @@ std::string print_units(const Units& u) {
     return out;
 }
 
-double wrap_angle(double a) {
-    while (a > PI)
-        a -= 2 * PI;
-    while (a < -PI)
-        a += 2 * PI;
-    return a;
-}
-
 // The gold ring lying on the ground under what the pointer shows.
 gl::MeshPtr ring_mesh() {
     static gl::MeshPtr m = [] {
@@ -92,7 +84,8 @@ gl::MeshPtr ring_mesh() {
 
 } // namespace
 
-TownView::TownView(Game& g, QWidget* parent, bool cine) : QWidget(parent), cinematic(cine), g_(g) {
+TownView::TownView(Game& g, QWidget* parent, bool cine)
+    : QWidget(parent), ViewCamera({0, 0, 14}, 82, 0.55, -0.82, {22, 190, -1.35}), cinematic(cine), g_(g) {
     setObjectName("TownView");
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
@@ -116,7 +109,9 @@ TownView::TownView(Game& g, QWidget* parent, bool cine) : QWidget(parent), cinem
     squad_node_ = world_.root.add("Squads");
 
     region_ = Connection(g_.region_changed, [this](const std::string& id) {
-        if (id == sid) _rebuild_t = 0.25;
+        if (id != sid) return;
+        _rebuild_t = 0.25;
+        _check_owner();
     });
     clock_.start();
     connect(&frame_, &QTimer::timeout, this, [this] {
@@ -125,6 +120,9 @@ TownView::TownView(Game& g, QWidget* parent, bool cine) : QWidget(parent), cinem
         if (port_ && isVisible()) port_->update();
     });
     frame_.start(16);
+    // The settings window's detail changes reach the scene at once (the picture's own settings
+    // follow the detail every frame).
+    Touch::ease(this, nullptr, &world_);
     if (GlPort::usable()) {
         port_ = new GlPort(this);
         port_->lower();
@@ -160,6 +158,8 @@ void TownView::open(const std::string& id) {
         jobs.clear();
     }
     sid = id;
+    const auto it = g_.S.find(id);
+    mine_ = !cinematic && it != g_.S.end() && it->second.owner == g_.me;
     rng.seed(TownBuilder::seed_of(id) + 3);
     setProperty("sid", qs(id));
     _refresh();
@@ -200,6 +200,14 @@ std::string TownView::gar_sig() const {
 }
 
 // --- refresh --------------------------------------------------------------------------------
+
+void TownView::_check_owner() {
+    if (!mine_) return;
+    const auto it = g_.S.find(sid);
+    if (it != g_.S.end() && it->second.owner == g_.me) return;
+    mine_ = false;
+    Q_EMIT lost(qs(g_.place_name(sid)));
+}
 
 void TownView::_refresh() {
     if (!g_.S.contains(sid)) return;
@@ -379,18 +387,7 @@ void TownView::_build_env() {
     Ground::build_outskirts(env_node_,
                             Ground::outskirts_plan(b, {town.gate_pos.x(), gz}, _works_reach(), int(seed())),
                             int(seed()));
-    const int lvl = Touch::detail();
-    env_node_->walk([&](gl::Node& n, const QMatrix4x4&) {
-        if (n.multi && !n.folk) {
-            const auto& bb = n.multi->mesh ? n.multi->mesh->surfaces : std::vector<gl::Surface>{};
-            float h = 0;
-            for (const auto& s : bb)
-                for (std::size_t k = 1; k < s.pos.size(); k += 3)
-                    h = std::max(h, s.pos[k]);
-            n.multi->visible =
-                Touch::thin_count(int(n.multi->instances.size()), h, n.multi->custom_data, lvl);
-        }
-    });
+    Touch::thin(*env_node_);
     Ground::DressOpts o;
     o.seed = int(seed());
     o.gmap = &gmap_;
@@ -419,6 +416,7 @@ void TownView::step(double dt) {
     _check_t -= dt;
     if (_check_t <= 0) {
         _check_t = 1.5;
+        _check_owner();
         const std::string e = env_sig();
         const std::string tail = "|" + std::to_string(Touch::detail());
         if (look_sig() != _look || _env.size() < tail.size() ||
@@ -444,28 +442,13 @@ void TownView::_clamp_target() {
 }
 
 void TownView::_camera(double dt) {
-    if (!cinematic && isVisible() && hasFocus()) {
-        QPointF v;
-        if (keys_.contains(Qt::Key_Left) || keys_.contains(Qt::Key_A)) v.rx() -= 1;
-        if (keys_.contains(Qt::Key_Right) || keys_.contains(Qt::Key_D)) v.rx() += 1;
-        if (keys_.contains(Qt::Key_Up) || keys_.contains(Qt::Key_W)) v.ry() -= 1;
-        if (keys_.contains(Qt::Key_Down) || keys_.contains(Qt::Key_S)) v.ry() += 1;
-        const QVector3D right(float(std::cos(cam_yaw)), 0, float(-std::sin(cam_yaw)));
-        const QVector3D back(float(std::sin(cam_yaw)), 0, float(std::cos(cam_yaw)));
-        cam_target += (right * float(v.x()) + back * float(v.y())) * float(dt * cam_dist * 0.6);
-    }
     if (cinematic) _want_yaw += 0.03 * dt;
-    cam_yaw += wrap_angle(_want_yaw - cam_yaw) * std::min(1.0, 8 * dt);
+    cam_step(dt, !cinematic && isVisible() && hasFocus());
     _clamp_target();
 }
 
 gl::Camera TownView::camera() const {
-    gl::Camera c;
-    c.fov_deg = fov;
-    c.near_z = 0.5f;
-    c.far_z = cinematic ? 2600 : 900;
-    c.xf = Stage::cam_xf(cam_target, cam_yaw, cam_pitch, cam_dist);
-    return c;
+    return cam_make(fov, cinematic ? 2600 : 900);
 }
 
 // --- picking --------------------------------------------------------------------------------
@@ -612,15 +595,10 @@ void TownView::mouseMoveEvent(QMouseEvent* e) {
     last_ = p;
     if (btn_ == Qt::LeftButton && (dragging_ || QLineF(press_, p).length() > 5)) {
         dragging_ = true;
-        const QVector3D right(float(std::cos(cam_yaw)), 0, float(-std::sin(cam_yaw)));
-        const QVector3D back(float(std::sin(cam_yaw)), 0, float(std::cos(cam_yaw)));
-        const double k = cam_dist * 0.0016;
-        cam_target -= right * float(d.x() * k) + back * float(d.y() * k);
+        cam_pan(d);
         _clamp_target();
     } else if (btn_ == Qt::RightButton || btn_ == Qt::MiddleButton) {
-        _want_yaw -= d.x() * 0.006;
-        cam_yaw -= d.x() * 0.006;
-        cam_pitch = std::clamp(cam_pitch - d.y() * 0.004, -1.35, -0.35);
+        cam_turn(d);
     } else {
         _hover(p);
     }
@@ -628,33 +606,20 @@ void TownView::mouseMoveEvent(QMouseEvent* e) {
 
 void TownView::wheelEvent(QWheelEvent* e) {
     if (cinematic) return;
-    const int dy = e->angleDelta().y();
-    if (dy > 0) cam_dist /= 1.12;
-    if (dy < 0) cam_dist *= 1.12;
-    cam_dist = std::clamp(cam_dist, 22.0, 190.0);
+    cam_wheel(e->angleDelta().y());
 }
 
 void TownView::keyPressEvent(QKeyEvent* e) {
-    if (cinematic) return QWidget::keyPressEvent(e);
-    const int k = e->key();
-    if (k == Qt::Key_Q)
-        _want_yaw += PI / 4;
-    else if (k == Qt::Key_E)
-        _want_yaw -= PI / 4;
-    else if (k == Qt::Key_Left || k == Qt::Key_Right || k == Qt::Key_Up || k == Qt::Key_Down ||
-             k == Qt::Key_A || k == Qt::Key_D || k == Qt::Key_W || k == Qt::Key_S)
-        keys_.insert(k);
-    else
-        return QWidget::keyPressEvent(e);
+    if (cinematic || !cam_key_press(e)) QWidget::keyPressEvent(e);
 }
 
 void TownView::keyReleaseEvent(QKeyEvent* e) {
-    if (!e->isAutoRepeat()) keys_.remove(e->key());
+    cam_key_release(e);
     QWidget::keyReleaseEvent(e);
 }
 
 void TownView::leaveEvent(QEvent* e) {
-    keys_.clear();
+    cam_keys_clear();
     QWidget::leaveEvent(e);
 }
 
@@ -665,27 +630,11 @@ bool TownView::event(QEvent* e) {
             if (gs.k == "down") {
                 _hide_tip();
             } else if (gs.k == "drag") {
-                const QVector3D right(float(std::cos(cam_yaw)), 0, float(-std::sin(cam_yaw)));
-                const QVector3D back(float(std::sin(cam_yaw)), 0, float(std::cos(cam_yaw)));
-                const double k = cam_dist * 0.0016;
-                cam_target -= right * float(gs.rel.x() * k) + back * float(gs.rel.y() * k);
+                cam_pan(gs.rel);
                 _clamp_target();
             } else if (gs.k == "two") {
-                if (gs.mode == "pinch" || gs.mode == "twist") {
-                    const auto [o0, d0] = camera().ray(gs.c, size());
-                    cam_dist = std::clamp(cam_dist / std::max(0.01, gs.zoom), 22.0, 190.0);
-                    if (gs.mode == "twist") {
-                        _want_yaw += gs.turn;
-                        cam_yaw += gs.turn;
-                    }
-                    const auto [o1, d1] = camera().ray(gs.c, size());
-                    cam_target = Fingers::keep_ground({o0, d0}, {o1, d1}, cam_target);
-                    _clamp_target();
-                } else if (gs.mode == "slide") {
-                    _want_yaw -= gs.pan.x() * 0.006;
-                    cam_yaw -= gs.pan.x() * 0.006;
-                    cam_pitch = std::clamp(cam_pitch - gs.pan.y() * 0.004, -1.35, -0.35);
-                }
+                cam_two(gs, size(), [this] { return camera(); });
+                _clamp_target();
             } else if (gs.k == "tap") {
                 if (!fingers_.held) _click(gs.p);
             }

@@ -23,6 +23,7 @@
 #include "three/ground_map.h"
 #include "three/town.h"
 #include "ui/gesture_tracker.h"
+#include "ui/view_camera.h"
 
 class QLabel;
 
@@ -35,7 +36,7 @@ class Renderer;
 
 class GlPort;
 
-class TownView : public QWidget {
+class TownView : public QWidget, public ViewCamera {
     Q_OBJECT
 public:
     explicit TownView(Game& g, QWidget* parent = nullptr, bool cinematic = false);
@@ -73,14 +74,12 @@ public:
 
     void open(const std::string& sid);
     // A long press: shows what is under the point; true when something is there.
-    bool touch_hold(QPointF p);
+    Q_INVOKABLE bool touch_hold(QPointF p);
 
     // --- state read by the game screen, the title and the scripted runs --------------------
     std::string sid;
     const bool cinematic;
     TownModel town;
-    QVector3D cam_target{0, 0, 14};
-    double cam_dist = 82, cam_yaw = 0.55, _want_yaw = 0.55, cam_pitch = -0.82;
     float fov = 34;
     float lens_shift = 0; // sideways offset of the picture, a share of its width (title backdrop)
     std::optional<Pick> hover;
@@ -126,9 +125,12 @@ public:
     gl::Camera camera() const;
     // An offscreen picture of the view as it stands (the scripted runs); null without GL.
     QImage shoot(QSize size, std::string* why = nullptr);
+    gl::World& world() { return world_; } // the scene as drawn (benchmarks draw it themselves)
 
 Q_SIGNALS:
     void plot_clicked(const QString& sid, const QString& key, int idx);
+    // The player's settlement shown here is his no longer (taken, or gone); sent once.
+    void lost(const QString& name);
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
@@ -167,8 +169,9 @@ private:
     QTimer frame_;
     QElapsedTimer clock_;
     Connection region_;
+    void _check_owner();
+    bool mine_ = false; // the settlement was the player's when it was opened
     Fingers fingers_;
-    QSet<int> keys_;
     Qt::MouseButton btn_ = Qt::NoButton;
     QPointF press_, last_;
     bool dragging_ = false;

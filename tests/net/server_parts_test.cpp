@@ -8,6 +8,7 @@
 #include <random>
 
 #include "net/ip_key.h"
+#include "net/server.h"
 #include "net/server_log.h"
 #include "net/server_settings.h"
 
@@ -93,6 +94,19 @@ TEST(ServerSettings, TheSecretAndTheOpenPortAreGuarded) {
     open.key = "/etc/x.key";
     EXPECT_EQ(listen_refusal(open), "");
     fs::remove_all(dir);
+}
+
+TEST(AdminSecret, OnlyTheWholeKeptSecretMatches) {
+    struct Case {
+        std::string given;
+        std::string kept;
+        bool ok;
+    };
+    for (const Case& c :
+         {Case{"", "", false}, Case{"x", "", false}, Case{"", "s3cret", false},
+          Case{"s3cret", "s3cret", true}, Case{"s3cre", "s3cret", false}, Case{"s3cret!", "s3cret", false},
+          Case{"S3cret", "s3cret", false}, Case{std::string("s3cret\0", 7), "s3cret", false}})
+        EXPECT_EQ(Server::secret_matches(c.given, c.kept), c.ok) << c.given << " / " << c.kept;
 }
 
 TEST(ServerLog, LinesAreOneLineAndTurnOverAt50MiB) {

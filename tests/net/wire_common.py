@@ -3,6 +3,7 @@ protocol (docs/protocol.md) in and out, a program started and watched until it s
 and reading messages from a WebSocket until one fits. Uses Python's websockets, msgpack and
 zstandard, none of the game's own code."""
 import asyncio
+import json
 import socket
 import subprocess
 import sys
@@ -119,3 +120,24 @@ async def kicked(ws, timeout=None):
     except asyncio.TimeoutError:
         return kick, None
     return kick, ws.close_code
+
+
+def admin_line(port, data, timeout=10.0):
+    """Sends bytes to the administration port; the answer read as JSON, or None when the server
+    closed without one."""
+    with socket.create_connection(("127.0.0.1", port), timeout=timeout) as s:
+        s.sendall(data)
+        got = b""
+        while b"\n" not in got:
+            try:
+                part = s.recv(65536)
+            except (ConnectionResetError, socket.timeout):
+                break
+            if not part:
+                break
+            got += part
+    return json.loads(got.split(b"\n")[0]) if b"\n" in got else None
+
+
+def admin(port, secret, cmd, **args):
+    return admin_line(port, (json.dumps({"secret": secret, "cmd": cmd, **args}) + "\n").encode())

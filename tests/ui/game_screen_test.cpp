@@ -142,6 +142,28 @@ TEST_F(GameScreenTest, AWindowBoundToALostPlaceClosesWithOneToast) {
     EXPECT_TRUE(said);
 }
 
+TEST_F(GameScreenTest, TheTownViewClosesWhenItsSettlementIsLost) {
+    const std::string s = seat();
+    gs->enter_town(QString::fromStdString(s));
+    gs->open_castle(QString::fromStdString(s));
+    ASSERT_TRUE(gs->in_town() || gs->castle_view);
+    const int before = gs->toast_count();
+    game.S.at(s).owner = "free";
+    game._invalidate();
+    game.region_changed.emit(s);
+    flush();
+    EXPECT_FALSE(gs->in_town());
+    EXPECT_FALSE(gs->town_view);
+    EXPECT_FALSE(gs->castle_view);
+    EXPECT_TRUE(gs->map->widget()->isVisible()) << "back on the map";
+    int said = 0;
+    for (auto* l : gs->toasts->findChildren<QLabel*>())
+        said +=
+            l->text() == QString("%1 is no longer yours.").arg(QString::fromStdString(game.place_name(s)));
+    EXPECT_EQ(said, 1) << "one toast for the town and its editor together";
+    EXPECT_EQ(gs->toast_count(), before + 1);
+}
+
 TEST_F(GameScreenTest, TopBarFollowsChangedAndNotTheFrame) {
     const int n0 = gs->refreshes;
     for (int i = 0; i < 10; ++i)

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/game.h"
+#include "three/gl/scene.h"
 #include "ui/kit.h"
 #include "ui/touch.h"
 
@@ -84,6 +85,49 @@ TEST_F(TouchFixture, DetailLevel) {
     EXPECT_EQ(Touch::thin_count(100, 2.5, false, 0), 100);
     EXPECT_EQ(Touch::thin_count(100, 10, true, 0), 100);
     EXPECT_EQ(Touch::thin_count(13, 10, false, 0), 6);
+}
+
+namespace {
+// A batch of n copies of a mesh h units tall under the root.
+gl::MultiMesh* batch(gl::Node& root, int n, float h, bool folk = false) {
+    auto mesh = std::make_shared<gl::Mesh>();
+    gl::Surface s;
+    s.pos = {0, 0, 0, 1, h, 0, 0, 0, 1};
+    mesh->surfaces.push_back(s);
+    auto multi = std::make_shared<gl::MultiMesh>();
+    multi->mesh = mesh;
+    multi->instances.resize(std::size_t(n));
+    gl::Node* node = root.add("batch");
+    node->multi = multi;
+    node->folk = folk;
+    return multi.get();
+}
+} // namespace
+
+TEST_F(TouchFixture, ThinningAndRegisteredViewsFollowTheDetailSetting) {
+    gl::World world;
+    gl::MultiMesh* trees = batch(world.root, 100, 8);
+    gl::MultiMesh* few = batch(world.root, 11, 8);
+    gl::MultiMesh* stones = batch(world.root, 100, 1);
+    gl::MultiMesh* folk = batch(world.root, 100, 8, true);
+    game.settings["detail"] = 0;
+    auto owner = std::make_unique<QObject>();
+    Touch::ease(owner.get(), nullptr, &world);
+    Touch::ease(owner.get(), nullptr, &world);
+    EXPECT_EQ(Touch::eased_count(), 1) << "a view registers once";
+    EXPECT_EQ(trees->drawn(), 40);
+    EXPECT_EQ(few->drawn(), 11);
+    EXPECT_EQ(stones->drawn(), 100);
+    EXPECT_EQ(folk->drawn(), 100);
+    game.settings["detail"] = 1;
+    Touch::detail_changed();
+    EXPECT_EQ(trees->drawn(), 70);
+    game.settings["detail"] = 2;
+    Touch::detail_changed();
+    EXPECT_EQ(trees->drawn(), 100) << "the hidden ones come back";
+    owner.reset();
+    Touch::detail_changed();
+    EXPECT_EQ(Touch::eased_count(), 0) << "a freed view is dropped";
 }
 
 TEST_F(TouchFixture, SafeMarginsInInterfaceUnitsCutToAFifth) {

@@ -187,8 +187,8 @@ void MapGl::upload_land() {
     land_dirty_ = false;
     glBindVertexArray(vao_land_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_land_);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(land_data_.verts.size() * sizeof(float)), land_data_.verts.data(),
-                 GL_DYNAMIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(land_data_.verts.size() * sizeof(float)),
+                 land_data_.verts.data(), GL_DYNAMIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_land_);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(land_data_.idx.size() * sizeof(std::uint32_t)),
                  land_data_.idx.data(), GL_DYNAMIC_DRAW);

@@ -725,7 +725,9 @@ struct Renderer::Impl {
                 count = n.multi->drawn();
                 const bool tall =
                     !n.folk && !n.multi->custom_data && count >= 12 && g->hi.y() - g->lo.y() >= 3.0f;
-                if (tall && v.tall_thin < 1.0f) count = int(std::ceil(count * v.tall_thin - 1e-6f));
+                // A batch whose shown count was set by its scene (Touch::thin) is thinned already.
+                if (tall && v.tall_thin < 1.0f && n.multi->visible < 0)
+                    count = int(std::ceil(count * v.tall_thin - 1e-6f));
                 if (count <= 0) return;
                 gi = inst(n.multi);
                 if (n.aabb && (n.bounds_of < 0 || n.bounds_of == n.multi->serial)) {

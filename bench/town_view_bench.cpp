@@ -1,0 +1,107 @@
+// The 3D screens of a settlement at 1280x720: the town screen with its folk, the title's backdrop
+// (the same view in its slow turn), frame by frame; and the castle editor's rebuild after one wall
+// square. The drawing needs GL 3.3: run under xvfb-run with QT_QPA_PLATFORM=xcb (skipped elsewhere).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include "battle/castle_grid.h"
+#include "core/game.h"
+#include "fixtures/fixture_map.h"
+#include "media/res.h"
+#include "three/gl/renderer.h"
+#include "ui/castle_view.h"
+#include "ui/kit.h"
+#include "ui/town_view.h"
+
+using namespace zz;
+
+namespace {
+
+// A new game on the small map, the player at Bodmin.
+Game& world() {
+    static Game g{fixture::small_map_setup()};
+    static const bool made = [] {
+        Var opts = Var::object();
+        opts["nosave"] = true;
+        g.new_game(opts);
+        g.running = true;
+        K::bind(&g);
+        return true;
+    }();
+    (void)made;
+    return g;
+}
+
+void frames(benchmark::State& st, bool cinematic) {
+    const int detail = int(st.range(0));
+    auto r = gl::Renderer::offscreen();
+    if (!r->ok()) {
+        st.SkipWithError("no GL 3.3 (run under xvfb-run with QT_QPA_PLATFORM=xcb)");
+        return;
+    }
+    Game& g = world();
+    g.settings["detail"] = detail;
+    TownView v(g, nullptr, cinematic);
+    v.resize(1280, 720);
+    v.open(g.P().seat);
+    for (int i = 0; i < 240; ++i) // the folk walk out to their work first
+        v.step(1.0 / 60);
+    gl::View view;
+    view.world = &v.world();
+    view.size = QSize(1280, 720);
+    view.ease_by_detail(detail);
+    for (auto _ : st) {
+        v.step(1.0 / 60);
+        view.cam = v.camera();
+        r->render(view);
+        r->finish();
+    }
+    st.counters["fps"] = benchmark::Counter(double(st.iterations()), benchmark::Counter::kIsRate);
+    st.counters["draws"] = view.draw_calls;
+    st.counters["folk"] = double(v.folk.size());
+}
+
+} // namespace
+
+static void BM_TownScreenFrame(benchmark::State& st) {
+    frames(st, false);
+}
+BENCHMARK(BM_TownScreenFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_TitleBackdropFrame(benchmark::State& st) {
+    frames(st, true);
+}
+BENCHMARK(BM_TitleBackdropFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One wall square drawn or rubbed out, then the frame that rebuilds the castle and its ground.
+static void BM_CastleRebuildAfterOneWall(benchmark::State& st) {
+    Game& g = world();
+    CastleView v(g);
+    v.resize(1280, 720);
+    v.open(g.P().seat);
+    v.step(0.016);
+    const int cell = Zizuze::idx(10, 18);
+    bool wall = false;
+    for (auto _ : st) {
+        st.PauseTiming();
+        wall = !wall;
+        v.set_tool(wall ? "wall" : "erase");
+        v._apply(cell, true);
+        st.ResumeTiming();
+        v.step(0.016);
+    }
+    st.counters["rebuilds"] = v.rebuilds;
+}
+BENCHMARK(BM_CastleRebuildAfterOneWall)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    Res::set_root(ZZ_SOURCE_DIR); // the packaged shaders and art of the source tree
+    K::apply_theme();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
