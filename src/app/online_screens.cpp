@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
@@ -149,11 +150,18 @@ void mark(KButton* b, bool on) {
     b->setProperty("chosen", on);
 }
 
-void scroll_to(QPointer<KButton> b) {
-    QTimer::singleShot(0, [b] {
+// Scrolls a list to a button once the list is on screen and laid out: before that the button's
+// place is not known, and scrolling to it would land anywhere.
+void scroll_to(QPointer<KButton> b, int tries = 20) {
+    QTimer::singleShot(tries == 20 ? 0 : 25, [b, tries] {
         if (!b) return;
         for (QWidget* p = b->parentWidget(); p; p = p->parentWidget())
             if (auto* sa = qobject_cast<QScrollArea*>(p)) {
+                if (!sa->isVisible() && tries > 0) {
+                    scroll_to(b, tries - 1);
+                    return;
+                }
+                if (QWidget* inner = sa->widget(); inner && inner->layout()) inner->layout()->activate();
                 sa->ensureWidgetVisible(b, 0, K::u(20));
                 return;
             }
@@ -1300,11 +1308,11 @@ void OnlineScreens::lord_step() {
     body->add(summary_);
     add_lines(body);
     mark_lists();
-    // The chosen house and shire are shown where the lists open, not somewhere below.
-    for (auto* btns : {&house_btns_, &region_btns_}) {
-        const auto it = btns->find(btns == &house_btns_ ? lord_.house : lord_.region);
-        if (it != btns->end()) scroll_to(it->second);
-    }
+    // The chosen name, house and shire are shown where the lists open, not somewhere below.
+    const std::pair<std::map<std::string, QPointer<KButton>>*, const std::string*> chosen[] = {
+        {&name_btns_, &lord_.name}, {&house_btns_, &lord_.house}, {&region_btns_, &lord_.region}};
+    for (const auto& [btns, v] : chosen)
+        if (const auto it = btns->find(*v); it != btns->end()) scroll_to(it->second);
     Box* foot = footer_of(body);
     foot->add(K::button("Back to the Title", [this] { Q_EMIT leave(); }));
     main_btn_ = K::accent_button(

@@ -329,6 +329,7 @@ void TestRunner::shoot_battle() {
     scene->setGeometry(QRect(QPoint(0, 0), sz));
     scene->show();
     BattleSetup setup = Battle3D::sample(siege);
+    if (siege) siege_options(setup);
     if (args_.has("replay")) {
         // Watched again as a stored report whose attacker won with about half left standing.
         ReplayPlan plan;
@@ -377,7 +378,10 @@ void TestRunner::shoot_battle() {
                 draw_ms += scene->last_draw_ms();
                 ++frames;
             }
-            const std::string file = base + "_" + std::to_string(int(times[next])) + ".png";
+            press_due(scene, times[next]);
+            char stamp[32];
+            std::snprintf(stamp, sizeof stamp, "%g", times[next]);
+            const std::string file = base + "_" + stamp + ".png";
             if (scene->grab().save(QString::fromStdString(file), "PNG"))
                 std::printf("shot: %s\n", file.c_str());
             ++next;
@@ -398,6 +402,57 @@ void TestRunner::shoot_battle() {
                 scene->draw_calls(), frames ? draw_ms / frames : 0.0, steps ? step_ms / steps : 0.0, step_max,
                 (long long)clock.elapsed());
     quit();
+}
+
+void TestRunner::siege_options(BattleSetup& s) {
+    // `defend`: the player holds the castle against the earl. `engines` ("ram:1,trebuchet:2")
+    // sets the attackers' engines; `pits` and `oil` the castle's levels of them.
+    if (args_.has("defend")) {
+        std::swap(s.att, s.def);
+        std::swap(s.names[0], s.names[1]);
+        std::swap(s.c1[0], s.c1[1]);
+        std::swap(s.c2[0], s.c2[1]);
+        std::swap(s.arms[0], s.arms[1]);
+    }
+    if (args_.has("engines")) {
+        for (const char* k : {"ram", "mangonel", "ballista", "trebuchet"})
+            s.aunits.set(k, 0);
+        std::stringstream es(args_.get("engines"));
+        for (std::string e; std::getline(es, e, ',');) {
+            const auto colon = e.find(':');
+            const std::string k = e.substr(0, colon);
+            const int n = colon == std::string::npos ? 1 : int(to_num(e.substr(colon + 1), 1));
+            if (Defs::unit(k) && Defs::unit(k)->cls == "siege") s.aunits.set(k, std::clamp(n, 0, 6));
+        }
+    }
+    CastleLevels lv{3, 4, 1, 0, 0, 2};
+    lv.pits = s.pits = std::clamp(num("pits", 0), 0, 3);
+    lv.oil = s.oil = std::clamp(num("oil", 0), 0, 3);
+    if (args_.has("walls")) lv.walls = s.walls = std::clamp(num("walls", 3), 1, 5);
+    s.castle = Zizuze::auto_layout(lv);
+    s.groups = Zizuze::auto_troops(*s.castle, s.dunits);
+}
+
+void TestRunner::press_due(QWidget* scene, double t) {
+    // `press` ("Sally Out!@20,Boiling Oil@26"): at the shot of that battle time the scene's button
+    // of that label is clicked, as the player would, just before the picture is taken.
+    if (!args_.has("press")) return;
+    std::stringstream ps(args_.get("press"));
+    for (std::string e; std::getline(ps, e, ',');) {
+        const auto at = e.rfind('@');
+        if (at == std::string::npos || std::abs(to_num(e.substr(at + 1), -1) - t) > 1e-6) continue;
+        const QString label = QString::fromStdString(e.substr(0, at));
+        bool hit = false;
+        for (QPushButton* b : scene->findChildren<QPushButton*>())
+            if ((b->property("plain").toString() == label || b->text() == label)) {
+                std::printf("press: %s at %.0f s%s\n", e.substr(0, at).c_str(), t,
+                            b->isEnabled() ? "" : " (greyed)");
+                b->click();
+                hit = true;
+                break;
+            }
+        if (!hit) std::printf("press: no button %s\n", e.substr(0, at).c_str());
+    }
 }
 
 void TestRunner::shoot_town() {

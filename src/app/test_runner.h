@@ -6,12 +6,14 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 
 #include "app/user_args.h"
 
 namespace zz {
 
 class Main;
+struct BattleSetup;
 
 class TestRunner : public QObject {
     Q_OBJECT
@@ -41,6 +43,8 @@ private:
     // The value `town`: a settlement's 3D model or castle, shot offscreen.
     void shoot_town();
     void shoot_battle();
+    void siege_options(BattleSetup& s);
+    void press_due(QWidget* scene, double t);
     void after_game_shown();
     void enter_views();
     int gs_waits_ = 0;

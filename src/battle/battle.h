@@ -49,7 +49,7 @@ struct Missile {
 };
 
 struct BattleEffect {
-    std::string_view k; // "dust", "debris", "spark", "flame", "stuck", "ring"
+    std::string_view k; // "dust", "debris", "spark", "flame", "stuck", "ring", "oil"
     Vec2 p;
     double t = 0.0;
     double d = 1.0;

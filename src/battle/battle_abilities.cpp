@@ -128,6 +128,13 @@ void Battle::_pour_oil() {
     }
     _dry_hit = false;
     for (const Vec2& p : spots) {
+        BattleEffect pour;
+        pour.k = "oil"; // the pour itself, from the wall walk to the foot of the wall
+        pour.p = p;
+        pour.d = 1.4;
+        pour.r = 10.0 + 3.0 * oil_lvl;
+        pour.c = {0.58, 0.38, 0.1, 0.95};
+        effects.push_back(pour);
         for (int k = 0; k < 7; ++k) {
             BattleEffect e;
             e.k = "dust"; // steam

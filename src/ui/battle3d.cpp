@@ -823,7 +823,31 @@ void Battle3D::_render(Battle& b, double delta) {
     w3_.advance(delta);
 }
 
+void Battle3D::_pits() {
+    // The killing pits are a mesh of their own, so one that springs shows at once without the
+    // castle being built again. The defenders see all of theirs; anyone else only those sprung.
+    if (!bt_ || !bt_->castle || bt_->pits_lvl <= 0) return;
+    const bool all = bt_->player_side == 1;
+    std::string sig(bt_->castle->pits.size(), '-');
+    for (size_t i = 0; i < sig.size(); ++i)
+        if (all || !bt_->castle->pits[i].live) sig[i] = '+';
+    if (sig == pit_sig_ && pit_node_) return;
+    pit_sig_ = sig;
+    Geo g;
+    pits_shown = 0;
+    for (size_t i = 0; i < sig.size(); ++i)
+        if (sig[i] == '+') {
+            const Vec2 p = bt_->castle->pits[i].pos;
+            TownBuilder::pit_stakes(g, TownBuilder::plane_pos(p.x, p.y), 0);
+            ++pits_shown;
+        }
+    if (!pit_node_) pit_node_ = w3_.root.add("Pits");
+    pit_node_->mesh = TownBuilder::commit(g, qc(bt_->c1[1]), qc(bt_->c2[1]));
+    ++pit_builds;
+}
+
 void Battle3D::_walls() {
+    _pits();
     if (!bt_ || !bt_->castle) return;
     const std::string sig = std::to_string(bt_->castle->version);
     if (sig == wall_sig_ && wall_node_) return;
@@ -831,7 +855,7 @@ void Battle3D::_walls() {
     wall_sig_ = sig;
     const SiegeCastle& cas = *bt_->castle;
     Geo g;
-    TownBuilder::castle_mesh(g, cas, true, bt_->pits_lvl > 0);
+    TownBuilder::castle_mesh(g, cas, true, false);
     if (!wall_node_) wall_node_ = w3_.root.add("Castle");
     wall_node_->mesh = TownBuilder::commit(g, qc(bt_->c1[1]), qc(bt_->c2[1]));
     ++castle_builds;

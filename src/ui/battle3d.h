@@ -146,8 +146,8 @@ public:
     const std::vector<Stain>& stains() const { return stains_; }
     const std::vector<Struck>& struck() const { return struck_; }
     const std::vector<Spark>& sparks() const { return sparks_; }
-    // The pools the effects are drawn with: arrows, stuck arrows, boulders, chips, puffs, glows,
-    // blood and the three stains.
+    // The pools the effects are drawn with: arrows (flying and stuck), boulders, chips, soft dots
+    // (dust, smoke and blood), glows and the three stains.
     std::vector<gl::MultiPtr> fx_pools() const;
     const gl::MultiPtr& arrow_pool() const { return arrow_mm_; }
     const gl::MultiPtr& rock_pool() const { return rock_mm_; }
@@ -165,7 +165,10 @@ public:
 
     // --- upkeep ---
     void _walls();
+    void _pits();
     int castle_builds = 0; // how often the castle mesh was built
+    int pit_builds = 0;    // how often the killing pits' mesh was built
+    int pits_shown = 0;    // killing pits in that mesh
     // One frame of real time: the fight, the camera, the figures and the display.
     void step_frame(double delta);
     // The 3D picture at the view's size, drawn now (null without OpenGL).
@@ -253,7 +256,7 @@ private:
     std::array<gl::MultiPtr, 2> banner_mm_;
     std::array<gl::Node*, 2> banner_node_{nullptr, nullptr};
     gl::MultiPtr ring_mm_, ladder_mm_;
-    gl::MultiPtr arrow_mm_, stuck_mm_, rock_mm_, chip_mm_, puff_mm_, glow_mm_, blood_mm_;
+    gl::MultiPtr arrow_mm_, rock_mm_, chip_mm_, puff_mm_, glow_mm_;
     std::array<gl::MultiPtr, 3> stain_mm_;
     std::vector<Chip> chips_;
     std::vector<Spark> sparks_;
@@ -272,6 +275,8 @@ private:
     std::vector<bool> gate_was_;
     gl::Node* wall_node_ = nullptr;
     std::string wall_sig_;
+    gl::Node* pit_node_ = nullptr;
+    std::string pit_sig_;
     bool fitted_ = false;
     int frame_n_ = 0;
     std::uint32_t shake_rng_ = 7;

@@ -101,8 +101,7 @@ QVector3D Battle3D::_shot_pos(const Missile& m, double t) const {
 }
 
 std::vector<gl::MultiPtr> Battle3D::fx_pools() const {
-    return {arrow_mm_, stuck_mm_, rock_mm_,     chip_mm_,     puff_mm_,
-            glow_mm_,  blood_mm_, stain_mm_[0], stain_mm_[1], stain_mm_[2]};
+    return {arrow_mm_, rock_mm_, chip_mm_, puff_mm_, glow_mm_, stain_mm_[0], stain_mm_[1], stain_mm_[2]};
 }
 
 void Battle3D::_build_fx_pools() {
@@ -131,8 +130,9 @@ void Battle3D::_build_fx_pools() {
     const gl::MeshPtr arrow = ag.commit({{"wood_l", Mats::get_mat("wood_l")},
                                          {"iron", Mats::get_mat("iron")},
                                          {"red", Mats::get_mat("red")}});
+    // Arrows in flight, on the ground and in bodies share one pool: one draw for each of the
+    // arrow's three materials, however many kinds are about.
     arrow_mm_ = pool("arrows", arrow, nullptr, true);
-    stuck_mm_ = pool("stuck arrows", arrow, nullptr, true);
     Geo rg;
     rg.sphere("rock", {0, 0, 0}, {0.5f, 0.46f, 0.48f}, 8, 6);
     rock_mm_ = pool("boulders", rg.commit({{"rock", Mats::get_mat("rock")}}), nullptr, true);
@@ -144,16 +144,16 @@ void Battle3D::_build_fx_pools() {
             {1, 1}, {1, 0});
     const gl::MeshPtr quad = qg.commit();
     const gl::MatPtr soft = quad_mat(gl::Material::Blend::Alpha, true, Stage::soft_dot());
+    // Dust, smoke, blood drops and mist are all soft dots, drawn together in one pool.
     puff_mm_ = pool("puffs", quad, soft, false);
     glow_mm_ = pool("glows", quad, quad_mat(gl::Material::Blend::Additive, true, Stage::soft_dot()), false);
-    blood_mm_ = pool("blood", quad, soft, false);
     fx_node_ = w3_.root.add("fx");
 }
 
 void Battle3D::_draw_shots() {
     if (!bt_ || !arrow_mm_) return;
     const Battle& b = *bt_;
-    std::vector<gl::Instance> arrows, rocks, stuck;
+    std::vector<gl::Instance> arrows, rocks;
     for (const Missile& m : b.projectiles) {
         if (m.t < 0.0) continue;
         const QVector3D pos = _shot_pos(m, m.t), next = _shot_pos(m, std::min(1.0, m.t + 0.02));
@@ -167,23 +167,22 @@ void Battle3D::_draw_shots() {
         arrows.push_back(inst(cols_xf(bs[0], bs[1], bs[2] * float(length_factor(m.k)), pos)));
         if (m.k == "fire") sparks_.push_back({pos, 0, 0.12, 0.9, lin4(1.0, 0.55, 0.15, 0.9)});
     }
-    fill(arrow_mm_, std::move(arrows));
     fill(rock_mm_, std::move(rocks));
     for (const BattleEffect& e : b.effects) {
         if (e.k != "stuck") continue;
         const QVector3D d =
             (QVector3D(float(std::cos(e.a)), 0, float(std::sin(e.a))) + QVector3D(0, -1.2f, 0)).normalized();
         const auto bs = _look_basis(d);
-        stuck.push_back(inst(cols_xf(bs[0], bs[1], bs[2], to3(e.p, 0.25))));
+        arrows.push_back(inst(cols_xf(bs[0], bs[1], bs[2], to3(e.p, 0.25))));
     }
     for (Struck& s : struck_) {
         if (s.t < 0.0) {
             s.t += frame_bt_;
             continue;
         }
-        stuck.push_back(inst(s.xf));
+        arrows.push_back(inst(s.xf));
     }
-    fill(stuck_mm_, std::move(stuck));
+    fill(arrow_mm_, std::move(arrows));
 }
 
 void Battle3D::_draw_fx(double delta) {
@@ -204,6 +203,26 @@ void Battle3D::_draw_fx(double delta) {
             const QVector3D p(float(e.p3[0]), float(e.p3[1] + 1.6 * f), float(e.p3[2]));
             puffs.push_back(inst(scaled_at(p, float(e.r * S3 * 2.2 * (0.7 + 1.4 * f))),
                                  lin4(e.c.r, e.c.g, e.c.b, e.c.a * (1 - f) * 0.9)));
+        } else if (e.k == "oil") {
+            // A dark stream falling from the wall walk, splashing wider as it lands.
+            // The pot stands on the wall cell; the oil goes over its outer face, away from the
+            // middle of the castle grid.
+            const Vec2 mid = (SiegeCastle::center(0) + SiegeCastle::center(SiegeCastle::N - 1)) * 0.5;
+            const Vec2 o = e.p - mid;
+            const QVector3D out3 = std::abs(o.x) > std::abs(o.y) ? QVector3D(o.x >= 0 ? 1.f : -1.f, 0, 0)
+                                                                 : QVector3D(0, 0, o.y >= 0 ? 1.f : -1.f);
+            const QVector3D lip = g + out3 * float(wall_out + 0.5);
+            const double top = std::max(walk_h, 2.0), fall = std::min(1.0, f * 2.2);
+            for (int k = 0; k < 7; ++k) {
+                const double h = top * (1.0 - fall * double(k + 1) / 7.0);
+                const QVector3D p = lip + QVector3D(0, float(h), 0) + out3 * float(0.3 * k * fall);
+                puffs.push_back(inst(scaled_at(p, float(e.r * S3 * (1.1 + 0.25 * k))),
+                                     lin4(e.c.r, e.c.g, e.c.b, e.c.a * (1 - f * f))));
+            }
+            if (fall >= 1.0)
+                glows.push_back(inst(
+                    scaled_at(lip + out3 * 1.5f + QVector3D(0, 0.3f, 0), float(e.r * S3 * 3 * (0.6 + f))),
+                    lin4(0.9, 0.55, 0.2, 0.5 * (1 - f))));
         } else if (e.k == "spark") {
             glows.push_back(inst(scaled_at(g + QVector3D(0, 1.3f, float(25 * S3)), float(0.5 + 0.6 * f)),
                                  lin4(1.0, 0.9, 0.55, 1 - f)));
@@ -259,7 +278,6 @@ void Battle3D::_draw_fx(double delta) {
     }
     sparks_.resize(keep);
     fill(chip_mm_, std::move(chips));
-    fill(puff_mm_, std::move(puffs));
     fill(glow_mm_, std::move(glows));
     // Blood drops fall to their floor, where one in two leaves a stain.
     keep = 0;
@@ -294,7 +312,8 @@ void Battle3D::_draw_fx(double delta) {
         mists_[keep++] = m;
     }
     mists_.resize(keep);
-    fill(blood_mm_, std::move(bloods));
+    puffs.insert(puffs.end(), bloods.begin(), bloods.end());
+    fill(puff_mm_, std::move(puffs));
     // Stains change slowly: every third call, with the time gathered meanwhile.
     stain_dt_ += dt;
     if (++stain_tick_ % 3 != 0) return;
@@ -370,7 +389,7 @@ void Battle3D::_stain(QVector3D p, double r, double grow, double life, double de
 }
 
 void Battle3D::_wound(Battle& b, const Soldier& t, Vec2 src, double dmg, bool killed) {
-    if (t.is_engine() || t.cls == "siege" || !blood_mm_ || !blood) return;
+    if (t.is_engine() || t.cls == "siege" || !puff_mm_ || !blood) return;
     const size_t si = size_t(&t - b.soldiers.data());
     const bool mounted = si < mounted_.size() && mounted_[si];
     const QVector3D p = _fig_pos(t);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 
+#include "battle/castle_grid.h"
 #include "ui/battle3d.h"
 
 using namespace zz;
@@ -177,4 +178,33 @@ TEST_F(Scene, CastleMeshFollowsTheGridVersionAndEachPoolIsWrittenOncePerFrame) {
     v->_walls();
     v->_walls();
     EXPECT_EQ(v->castle_builds, builds + 1);
+}
+
+TEST_F(Scene, ASprungPitShowsWithoutACastleRebuildAndOnlyDefendersSeeTheRest) {
+    for (const bool defend : {false, true}) {
+        BattleSetup s = Battle3D::sample(true);
+        s.pits = 2;
+        s.castle = Zizuze::auto_layout({3, 4, 1, 2, 0, 2});
+        s.groups = Zizuze::auto_troops(*s.castle, s.dunits);
+        if (defend) s.me = s.def;
+        v = std::make_unique<Battle3D>();
+        v->resize(1280, 720);
+        v->set_view_size(QSize(1280, 720));
+        v->start(Var{{"id", "t"}}, s, 5);
+        b = v->model();
+        ASSERT_TRUE(b && b->castle);
+        ASSERT_GE(b->castle->pits.size(), 2u);
+        b->paused = true;
+        v->step_frame(1.0 / 30);
+        const int all = int(b->castle->pits.size());
+        EXPECT_EQ(v->pits_shown, defend ? all : 0) << (defend ? "defending" : "attacking");
+        const int builds = v->castle_builds, pit_builds = v->pit_builds;
+        b->castle->pits[0].live = false;
+        v->step_frame(1.0 / 30);
+        EXPECT_EQ(v->castle_builds, builds);
+        EXPECT_EQ(v->pits_shown, defend ? all : 1);
+        EXPECT_EQ(v->pit_builds, pit_builds + (defend ? 0 : 1));
+        v->step_frame(1.0 / 30);
+        EXPECT_EQ(v->pit_builds, pit_builds + (defend ? 0 : 1)) << "unchanged pits are not built again";
+    }
 }
