@@ -128,7 +128,8 @@ async def run(folder, cfg, port, admin):
         check(got is not None, "the game signs up, makes its lord and enters the world")
         if got is None:
             return print(game.log())
-        await asyncio.sleep(1.0)
+        # The three deeds follow the entry at once, but a loaded machine can take a while to log them.
+        await line(game, "online: deed send_army", 30)
         played = game.log()
         check("deed start_build" in played and "deed train" in played and "deed send_army" in played,
               "the game builds, trains and marches")
