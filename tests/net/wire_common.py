@@ -102,6 +102,9 @@ async def until(ws, pred, timeout=None):
     """Messages up to the first that pred accepts, which is returned."""
     end = time.monotonic() + (TIMEOUT if timeout is None else timeout)
     while True:
+        # Bounded in time even while other messages keep coming.
+        if time.monotonic() >= end:
+            raise asyncio.TimeoutError
         m = await recv(ws, max(0.05, end - time.monotonic()))
         if pred(m):
             return m
@@ -110,8 +113,9 @@ async def until(ws, pred, timeout=None):
 async def kicked(ws, timeout=None):
     """The kick that ends a connection and its close code."""
     kick = None
+    end = time.monotonic() + 60.0  # a server that never closes cannot hold the test forever
     try:
-        while True:
+        while time.monotonic() < end:
             m = await recv(ws, timeout)
             if m.get("t") == "kick":
                 kick = m
