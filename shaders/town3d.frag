@@ -1,14 +1,14 @@
 // The parametric town surface: one of twelve modes drawn from two colours, a third colour (or
 // switches in its channels), a pattern scale, roughness and grime. Texture coordinates are metres.
-uniform int mode;
-uniform vec4 col_a, col_b, col_c;
-uniform float scale = 1.0;
-uniform float rough = 0.9;
-uniform float dirt = 1.0;
+// The parameters come from the vertex shader (see there).
 in vec3 v_wp;
 in vec3 v_n;
 in vec2 v_uv;
 in vec4 v_col;
+flat in vec4 v_ca, v_cb, v_cc, v_pm;
+int mode;
+vec4 col_a, col_b, col_c;
+float scale, rough, dirt;
 
 // A hash without sines (cheap on every GL), from the fractions of scaled coordinates.
 float hash(vec2 p) {
@@ -82,6 +82,13 @@ vec3 surface(vec2 uv, vec3 n) {
 }
 
 void main() {
+    mode = int(v_pm.x + 0.5);
+    col_a = v_ca;
+    col_b = v_cb;
+    col_c = v_cc;
+    scale = v_pm.y;
+    rough = v_pm.z;
+    dirt = v_pm.w;
     vec3 n = normalize(gl_FrontFacing ? v_n : -v_n);
     vec3 col = surface(v_uv, n) * v_col.rgb;
     // Grime near the ground and in the hollows.

@@ -12,6 +12,7 @@
 #include "media/res.h"
 #include "three/geo.h"
 #include "three/gl/renderer.h"
+#include "three/mats.h"
 #include "three/stage.h"
 
 using namespace zz;
@@ -168,6 +169,51 @@ TEST(Gl3d, InstancesTakeTheirOwnColourAndCount) {
     const QColor a1 = img.pixelColor(s.px({-6, 1, 0})), b1 = img.pixelColor(s.px({6, 1, 0}));
     EXPECT_GT(a1.red(), a1.green() + 80);
     EXPECT_LT(b1.green(), b1.red() + 30); // the second is not drawn
+}
+
+// The town surfaces of one mesh are one draw and look as they did drawn one by one; a town
+// surface drawn after them reads its own values again. Smokes of one material side by side are
+// one draw too.
+TEST(Gl3d, WhatSharesAProgramAndStateIsDrawnTogether) {
+    if (!have_gl()) GTEST_SKIP() << "needs GL on xcb";
+    auto r = gl::Renderer::offscreen();
+    ASSERT_TRUE(r->ok());
+    const gl::MatPtr red = Mats::town(5, QColor(200, 40, 30)), blue = Mats::get_mat("slate"),
+                     stone = Mats::get_mat("stone"), green = Mats::town(5, QColor(40, 170, 60));
+    auto draw = [&](bool together, int& draws) {
+        Scene s;
+        s.w.lights.push_back(gl::Light{});
+        Geo g;
+        g.box("a", {-8, 0, 0}, {5, 2, 5});
+        g.box("b", {0, 0, 0}, {5, 2, 5});
+        g.box("c", {8, 0, 0}, {5, 2, 5});
+        if (together) {
+            s.w.root.add("one")->mesh = g.commit({{"a", red}, {"b", blue}, {"c", stone}});
+        } else {
+            for (const auto& [k, m] :
+                 std::vector<std::pair<std::string, gl::MatPtr>>{{"a", red}, {"b", blue}, {"c", stone}}) {
+                Geo one;
+                one.surfs[k] = g.surfs.at(k);
+                s.w.root.add(k)->mesh = one.commit({{k, m}});
+            }
+        }
+        s.w.root.add("after")->mesh = box_mesh({5, 2, 5}, green, {0, 0, 8});
+        r->render(s.v);
+        draws = s.v.draw_calls;
+        return r->read(s.v);
+    };
+    int apart = 0, together = 0;
+    const QImage a = draw(false, apart), b = draw(true, together);
+    EXPECT_EQ(together, apart - 2);
+    EXPECT_EQ(a, b);
+
+    Scene s;
+    for (float x : {-3.0f, 3.0f})
+        Stage::smoke(&s.w.root, {x, 0, 0}, 8);
+    for (int i = 0; i < 30; ++i)
+        s.w.advance(0.1);
+    r->render(s.v);
+    EXPECT_EQ(s.v.draw_calls, 2); // the smokes and the sky
 }
 
 // Corners clockwise as the camera sees them face it; the other way round they are culled.

@@ -62,12 +62,27 @@ struct VertHash {
     }
 };
 
+// Surfaces of a mesh merged into one draw, with the material that draws them.
+struct GpuGroup {
+    GpuSurf gs;
+    std::shared_ptr<Material> mat;
+    size_t first = 0; // the first member surface
+};
+
 struct GpuMesh {
     std::weak_ptr<Mesh> src;
     int serial = -1;
     std::vector<GpuSurf> surfs;
-    QVector3D lo, hi; // bounds
+    std::vector<const Material*> mats; // each surface's material when uploaded
+    std::vector<GpuGroup> groups;
+    std::vector<int> group_of; // per surface: its merged group, or -1
+    QVector3D lo, hi;          // bounds
 };
+
+// The program whose surfaces may be merged, and the parameters it takes from its slot table.
+constexpr const char* SLOT_SHADER = "town3d";
+const std::string SLOT_PARAMS[] = {"mode", "col_a", "col_b", "col_c", "scale", "rough", "dirt"};
+constexpr size_t MAX_SLOTS = 16;
 
 struct GpuTex {
     std::weak_ptr<Texture> src;
@@ -99,7 +114,8 @@ struct DrawItem {
     GLuint inst_vbo = 0;
     int inst_count = 0; // 0: a single mesh
     float dist = 0;
-    int serial = 0; // of the mesh or batch, for the shadow cache
+    int serial = 0;             // of the mesh or batch, for the shadow cache
+    Emitter* emitter = nullptr; // particles, written when drawn
 };
 
 std::uint64_t mix_bytes(std::uint64_t h, const void* p, size_t n) {
@@ -297,6 +313,78 @@ struct Renderer::Impl {
         return g.id;
     }
 
+    // A surface's vertices interleaved (STRIDE floats each), growing the mesh's bounds; `slot`
+    // >= 0 is written into uv2.x.
+    void interleave(const Surface& s, GpuMesh& g, float slot, std::vector<float>& out) {
+        const int n = s.vertex_count();
+        const size_t at = out.size();
+        out.resize(at + size_t(n) * STRIDE, 0.0f);
+        for (int i = 0; i < n; ++i) {
+            float* o = &out[at + size_t(i) * STRIDE];
+            for (int k = 0; k < 3; ++k)
+                o[k] = s.pos[size_t(i * 3 + k)];
+            g.lo = QVector3D(std::min(g.lo.x(), o[0]), std::min(g.lo.y(), o[1]), std::min(g.lo.z(), o[2]));
+            g.hi = QVector3D(std::max(g.hi.x(), o[0]), std::max(g.hi.y(), o[1]), std::max(g.hi.z(), o[2]));
+            if (s.nrm.size() >= size_t(n) * 3)
+                for (int k = 0; k < 3; ++k)
+                    o[3 + k] = s.nrm[size_t(i * 3 + k)];
+            else
+                o[4] = 1;
+            if (s.col.size() >= size_t(n) * 4)
+                for (int k = 0; k < 4; ++k)
+                    o[6 + k] = s.col[size_t(i * 4 + k)];
+            else
+                o[6] = o[7] = o[8] = o[9] = 1;
+            if (s.uv.size() >= size_t(n) * 2)
+                for (int k = 0; k < 2; ++k)
+                    o[10 + k] = s.uv[size_t(i * 2 + k)];
+            if (slot >= 0)
+                o[12] = slot;
+            else if (s.uv2.size() >= size_t(n) * 2)
+                for (int k = 0; k < 2; ++k)
+                    o[12 + k] = s.uv2[size_t(i * 2 + k)];
+        }
+    }
+
+    // Interleaved vertices into GL buffers, equal vertices shared.
+    GpuSurf upload(const std::vector<float>& flat) {
+        GpuSurf gs;
+        const int n = int(flat.size() / STRIDE);
+        std::vector<float> verts;
+        std::vector<std::uint32_t> idx;
+        verts.reserve(flat.size());
+        idx.reserve(size_t(n));
+        {
+            std::unordered_map<VertKey, std::uint32_t, VertHash> seen;
+            seen.reserve(size_t(n));
+            for (int i = 0; i < n; ++i) {
+                const float* v = &flat[size_t(i) * STRIDE];
+                auto [it, fresh] = seen.emplace(VertKey{v}, std::uint32_t(verts.size() / STRIDE));
+                if (fresh) verts.insert(verts.end(), v, v + STRIDE);
+                idx.push_back(it->second);
+            }
+        }
+        r.glGenVertexArrays(1, &gs.vao);
+        r.glGenBuffers(1, &gs.vbo);
+        r.glGenBuffers(1, &gs.ebo);
+        r.glBindVertexArray(gs.vao);
+        r.glBindBuffer(GL_ARRAY_BUFFER, gs.vbo);
+        r.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(float)), verts.data(),
+                       GL_STATIC_DRAW);
+        r.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gs.ebo);
+        r.glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(std::uint32_t)), idx.data(),
+                       GL_STATIC_DRAW);
+        const int offs[5] = {0, 3, 6, 10, 12}, sizes[5] = {3, 3, 4, 2, 2};
+        for (int a = 0; a < 5; ++a) {
+            r.glEnableVertexAttribArray(GLuint(a));
+            r.glVertexAttribPointer(GLuint(a), sizes[a], GL_FLOAT, GL_FALSE, STRIDE * sizeof(float),
+                                    reinterpret_cast<void*>(size_t(offs[a]) * sizeof(float)));
+        }
+        r.glBindVertexArray(0);
+        gs.count = n;
+        return gs;
+    }
+
     GpuMesh* mesh(const MeshPtr& m) {
         if (!m) return nullptr;
         GpuMesh& g = meshes[m.get()];
@@ -305,84 +393,117 @@ struct Renderer::Impl {
             g = GpuMesh{};
             g.src = m;
         }
-        if (g.serial == m->serial) return &g;
+        if (g.serial == m->serial && same_mats(g, *m)) return &g;
         drop(g);
         g.lo = QVector3D(1e30f, 1e30f, 1e30f);
         g.hi = -g.lo;
         for (const Surface& s : m->surfaces) {
-            GpuSurf gs;
-            const int n = s.vertex_count();
-            scratch.assign(size_t(n) * STRIDE, 0.0f);
-            for (int i = 0; i < n; ++i) {
-                float* o = &scratch[size_t(i) * STRIDE];
-                for (int k = 0; k < 3; ++k)
-                    o[k] = s.pos[size_t(i * 3 + k)];
-                g.lo =
-                    QVector3D(std::min(g.lo.x(), o[0]), std::min(g.lo.y(), o[1]), std::min(g.lo.z(), o[2]));
-                g.hi =
-                    QVector3D(std::max(g.hi.x(), o[0]), std::max(g.hi.y(), o[1]), std::max(g.hi.z(), o[2]));
-                if (s.nrm.size() >= size_t(n) * 3)
-                    for (int k = 0; k < 3; ++k)
-                        o[3 + k] = s.nrm[size_t(i * 3 + k)];
-                else
-                    o[4] = 1;
-                if (s.col.size() >= size_t(n) * 4)
-                    for (int k = 0; k < 4; ++k)
-                        o[6 + k] = s.col[size_t(i * 4 + k)];
-                else
-                    o[6] = o[7] = o[8] = o[9] = 1;
-                if (s.uv.size() >= size_t(n) * 2)
-                    for (int k = 0; k < 2; ++k)
-                        o[10 + k] = s.uv[size_t(i * 2 + k)];
-                if (s.uv2.size() >= size_t(n) * 2)
-                    for (int k = 0; k < 2; ++k)
-                        o[12 + k] = s.uv2[size_t(i * 2 + k)];
-            }
-            std::vector<float> verts;
-            std::vector<std::uint32_t> idx;
-            verts.reserve(scratch.size());
-            idx.reserve(size_t(n));
-            {
-                std::unordered_map<VertKey, std::uint32_t, VertHash> seen;
-                seen.reserve(size_t(n));
-                for (int i = 0; i < n; ++i) {
-                    const float* v = &scratch[size_t(i) * STRIDE];
-                    auto [it, fresh] = seen.emplace(VertKey{v}, std::uint32_t(verts.size() / STRIDE));
-                    if (fresh) verts.insert(verts.end(), v, v + STRIDE);
-                    idx.push_back(it->second);
-                }
-            }
-            r.glGenVertexArrays(1, &gs.vao);
-            r.glGenBuffers(1, &gs.vbo);
-            r.glGenBuffers(1, &gs.ebo);
-            r.glBindVertexArray(gs.vao);
-            r.glBindBuffer(GL_ARRAY_BUFFER, gs.vbo);
-            r.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(float)), verts.data(),
-                           GL_STATIC_DRAW);
-            r.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gs.ebo);
-            r.glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(std::uint32_t)),
-                           idx.data(), GL_STATIC_DRAW);
-            const int offs[5] = {0, 3, 6, 10, 12}, sizes[5] = {3, 3, 4, 2, 2};
-            for (int a = 0; a < 5; ++a) {
-                r.glEnableVertexAttribArray(GLuint(a));
-                r.glVertexAttribPointer(GLuint(a), sizes[a], GL_FLOAT, GL_FALSE, STRIDE * sizeof(float),
-                                        reinterpret_cast<void*>(size_t(offs[a]) * sizeof(float)));
-            }
-            r.glBindVertexArray(0);
-            gs.count = n;
-            g.surfs.push_back(gs);
+            scratch.clear();
+            interleave(s, g, -1, scratch);
+            g.surfs.push_back(upload(scratch));
+            g.mats.push_back(s.mat.get());
         }
+        merge(g, *m);
         g.serial = m->serial;
         return &g;
     }
 
-    void drop(GpuMesh& g) {
-        for (GpuSurf& s : g.surfs) {
-            r.glDeleteVertexArrays(1, &s.vao);
-            r.glDeleteBuffers(1, &s.vbo);
-            r.glDeleteBuffers(1, &s.ebo);
+    bool same_mats(const GpuMesh& g, const Mesh& m) const {
+        if (g.mats.size() != m.surfaces.size()) return false;
+        for (size_t i = 0; i < g.mats.size(); ++i)
+            if (g.mats[i] != m.surfaces[i].mat.get()) return false;
+        return true;
+    }
+
+    // Surfaces of one mesh drawn with the town program in the same state become one draw: each
+    // vertex carries its surface's place in a table of their parameters. They keep their order,
+    // so the picture is the one the separate draws gave.
+    void merge(GpuMesh& g, const Mesh& m) {
+        g.group_of.assign(m.surfaces.size(), -1);
+        auto slottable = [](const Surface& s) {
+            const Material* mt = s.mat.get();
+            if (!mt || s.prim != Surface::Prim::Triangles || mt->shader != SLOT_SHADER ||
+                mt->blend != Material::Blend::Opaque || mt->billboard || mt->own_shadow)
+                return false;
+            for (const auto& [k, v] : mt->params)
+                if (std::find(std::begin(SLOT_PARAMS), std::end(SLOT_PARAMS), k) == std::end(SLOT_PARAMS))
+                    return false;
+            return true;
+        };
+        auto same_state = [](const Material& a, const Material& b) {
+            return a.double_sided == b.double_sided && a.no_depth_test == b.no_depth_test;
+        };
+        // Runs in surface order: a town surface that cannot join ends the run, other programs'
+        // surfaces (drawn apart anyway) do not.
+        std::vector<std::vector<size_t>> runs(1);
+        for (size_t i = 0; i < m.surfaces.size(); ++i) {
+            const Surface& s = m.surfaces[i];
+            if (!s.mat || s.mat->shader != SLOT_SHADER) continue;
+            auto& run = runs.back();
+            const bool fits = slottable(s) && run.size() < MAX_SLOTS &&
+                              (run.empty() || same_state(*m.surfaces[run[0]].mat, *s.mat));
+            if (fits) {
+                run.push_back(i);
+                continue;
+            }
+            runs.emplace_back();
+            if (slottable(s)) runs.back().push_back(i);
         }
+        for (const auto& members : runs) {
+            if (members.size() < 2) continue;
+            GpuGroup gr;
+            gr.mat = std::make_shared<Material>(*m.surfaces[members[0]].mat);
+            gr.mat->params.clear();
+            std::vector<QVector4D> table;
+            scratch.clear();
+            for (size_t k = 0; k < members.size(); ++k) {
+                const Surface& s = m.surfaces[members[k]];
+                g.group_of[members[k]] = int(g.groups.size());
+                slot_values(*s.mat, table);
+                interleave(s, g, float(k), scratch);
+            }
+            gr.mat->set("u_slot", table);
+            gr.mat->set("u_slots", int(members.size()));
+            gr.first = members[0];
+            gr.gs = upload(scratch);
+            g.groups.push_back(std::move(gr));
+        }
+    }
+
+    // A town material's parameters as four rows of the slot table, with the program's defaults.
+    static void slot_values(const Material& m, std::vector<QVector4D>& out) {
+        auto v4 = [&](const char* k) {
+            const Param* p = m.param(k);
+            const QVector4D* v = p ? std::get_if<QVector4D>(p) : nullptr;
+            return v ? *v : QVector4D();
+        };
+        auto f1 = [&](const char* k, float d) {
+            const Param* p = m.param(k);
+            if (!p) return d;
+            if (auto* f = std::get_if<float>(p)) return *f;
+            if (auto* i = std::get_if<int>(p)) return float(*i);
+            return d;
+        };
+        out.push_back(v4("col_a"));
+        out.push_back(v4("col_b"));
+        out.push_back(v4("col_c"));
+        out.push_back(QVector4D(f1("mode", 0), f1("scale", 1), f1("rough", 0.9f), f1("dirt", 1)));
+    }
+
+    void drop(GpuSurf& s) {
+        r.glDeleteVertexArrays(1, &s.vao);
+        r.glDeleteBuffers(1, &s.vbo);
+        r.glDeleteBuffers(1, &s.ebo);
+    }
+    void drop(GpuMesh& g) {
+        for (GpuSurf& s : g.surfs)
+            drop(s);
+        for (GpuGroup& gr : g.groups)
+            drop(gr.gs);
         g.surfs.clear();
+        g.groups.clear();
+        g.group_of.clear();
+        g.mats.clear();
     }
 
     GpuInst* inst(const MultiPtr& mm) {
@@ -625,6 +746,9 @@ struct Renderer::Impl {
             return p;
         }
         set_params(*p, m);
+        // A program's values outlive the draw: a surface of its own after merged ones reads its
+        // parameters from its uniforms again.
+        if (!m.param("u_slots")) seti(*p, "u_slots", 0);
         return p;
     }
 
@@ -754,13 +878,23 @@ struct Renderer::Impl {
             world_box(w, lo, hi, wlo, whi);
             if (!box_in_frustum(vp, wlo, whi)) return;
             const QVector3D c = (wlo + whi) * 0.5f;
+            // Merged surfaces are drawn together unless the node has a material of its own (or
+            // the town program failed, when each is drawn plain in its own colour).
+            const bool merged = !n.mat && !g->groups.empty() && shader(SLOT_SHADER)->ok;
             for (size_t i = 0; i < g->surfs.size() && i < mp->surfaces.size(); ++i) {
                 const Surface& s = mp->surfaces[i];
                 Material* sm = n.mat ? n.mat.get() : s.mat ? s.mat.get() : &default_mat;
+                GpuSurf* gs = &g->surfs[i];
+                if (merged && g->group_of[i] >= 0) {
+                    GpuGroup& gr = g->groups[size_t(g->group_of[i])];
+                    if (gr.first != i) continue;
+                    sm = gr.mat.get();
+                    gs = &gr.gs;
+                }
                 if (shadow_pass &&
                     (s.prim != Surface::Prim::Triangles || sm->blend != Material::Blend::Opaque))
                     continue;
-                DrawItem it{&n, w, &s, &g->surfs[i], sm};
+                DrawItem it{&n, w, &s, gs, sm};
                 it.inst_vbo = gi ? gi->vbo : 0;
                 it.inst_count = count;
                 it.dist = (c - cam_pos).length();
@@ -774,10 +908,8 @@ struct Renderer::Impl {
     std::vector<std::pair<GLuint, int>> particle_bufs; // per emitter this frame
     size_t particle_next = 0;
 
-    void emitter_item(Node& n, std::vector<DrawItem>& out) {
-        Emitter& e = *n.emitter;
-        std::vector<float>& buf = scratch;
-        buf.clear();
+    // An emitter's live particles as instance rows (appended to buf); how many.
+    static int particle_rows(const Emitter& e, std::vector<float>& buf) {
         int live = 0;
         for (const Emitter::P& p : e.parts) {
             if (p.age < 0) continue;
@@ -807,6 +939,31 @@ struct Renderer::Impl {
             buf.insert(buf.end(), row, row + 20);
             ++live;
         }
+        return live;
+    }
+
+    // An emitter with live particles as a draw; its particles are written when it is drawn.
+    void emitter_item(Node& n, std::vector<DrawItem>& out) {
+        Emitter& e = *n.emitter;
+        const Emitter::P* last = nullptr;
+        for (const auto& p : e.parts)
+            if (p.age >= 0) last = &p;
+        if (!last) return;
+        GpuMesh* g = mesh(quad);
+        DrawItem it{&n, QMatrix4x4(), &quad->surfaces[0], &g->surfs[0], e.mat.get()};
+        it.emitter = &e;
+        it.dist = (last->pos - cam_pos).length();
+        out.push_back(it);
+    }
+
+    // The particles of emitters next to each other in the drawing order and of one material go
+    // into one buffer and one draw, in the same order, so the blend is as with a draw each.
+    void draw_particles(const std::vector<DrawItem>& items, size_t from, size_t to) {
+        std::vector<float>& buf = scratch;
+        buf.clear();
+        int live = 0;
+        for (size_t i = from; i < to; ++i)
+            live += particle_rows(*items[i].emitter, buf);
         if (live == 0) return;
         if (particle_next >= particle_bufs.size()) {
             GLuint b = 0;
@@ -816,15 +973,12 @@ struct Renderer::Impl {
         auto& pb = particle_bufs[particle_next++];
         r.glBindBuffer(GL_ARRAY_BUFFER, pb.first);
         r.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(buf.size() * sizeof(float)), buf.data(), GL_STREAM_DRAW);
-        GpuMesh* g = mesh(quad);
-        DrawItem it{&n, QMatrix4x4(), &quad->surfaces[0], &g->surfs[0], e.mat.get()};
+        DrawItem it = items[from];
         it.inst_vbo = pb.first;
         it.inst_count = live;
-        const Emitter::P* first = nullptr;
-        for (const auto& p : e.parts)
-            if (p.age >= 0) first = &p;
-        it.dist = first ? (first->pos - cam_pos).length() : 0;
-        out.push_back(it);
+        state_for(*it.mat);
+        Prog* p = use(*it.mat);
+        draw_item(it, *p);
     }
 
     void shadows(View& v, const Light& sun, float aspect) {
@@ -1010,16 +1164,31 @@ struct Renderer::Impl {
         });
         std::stable_sort(blended.begin(), blended.end(),
                          [](const DrawItem& a, const DrawItem& b) { return a.dist > b.dist; });
-        for (const DrawItem& it : opaque) {
+        for (size_t i = 0; i < opaque.size(); ++i) {
+            const DrawItem& it = opaque[i];
+            if (it.emitter) {
+                draw_particles(opaque, i, i + 1);
+                continue;
+            }
             state_for(*it.mat);
             Prog* p = use(*it.mat);
             draw_item(it, *p);
         }
         sky();
-        for (const DrawItem& it : blended) {
+        for (size_t i = 0; i < blended.size();) {
+            const DrawItem& it = blended[i];
+            if (it.emitter) {
+                size_t j = i + 1;
+                while (j < blended.size() && blended[j].emitter && blended[j].mat == it.mat)
+                    ++j;
+                draw_particles(blended, i, j);
+                i = j;
+                continue;
+            }
             state_for(*it.mat);
             Prog* p = use(*it.mat);
             draw_item(it, *p);
+            ++i;
         }
         r.glDepthMask(GL_TRUE);
         r.glDisable(GL_BLEND);
