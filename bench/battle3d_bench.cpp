@@ -4,6 +4,8 @@
 // run under xvfb-run with QT_QPA_PLATFORM=xcb (it is skipped elsewhere).
 #include <benchmark/benchmark.h>
 
+#include <ctime>
+
 #include <QApplication>
 
 #include "media/res.h"
@@ -61,11 +63,20 @@ static void BM_Siege3DFrame(benchmark::State& st) {
         return;
     }
     strip(*v, int(st.range(1))); // after the first picture, which sets the view's detail
-    double draw_ms = 0;
+    // The CPU time of every thread (llvmpipe draws on as many as there are cores): what the
+    // frame costs on a machine busy with other work.
+    auto process_ms = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+    };
+    double draw_ms = 0, all_ms = 0;
     for (auto _ : st) {
+        const double t0 = process_ms();
         v->step_frame(1.0 / 30);
         v->render_image();
         draw_ms += v->last_draw_ms();
+        all_ms += process_ms() - t0;
         if (v->model()->ended) {
             st.PauseTiming();
             v = siege_scene(int(st.range(0)));
@@ -77,13 +88,16 @@ static void BM_Siege3DFrame(benchmark::State& st) {
     const Battle& b = *v->model();
     st.counters["fps"] = benchmark::Counter(double(st.iterations()), benchmark::Counter::kIsRate);
     st.counters["draw_ms"] = draw_ms / double(st.iterations());
+    st.counters["cpu_ms"] = all_ms / double(st.iterations());
     st.counters["draws"] = v->draw_calls();
     st.counters["att_figs"] = figures(b, 0);
     st.counters["def_figs"] = figures(b, 1);
     st.counters["missiles"] = double(b.projectiles.size());
+    // The figures' triangles of the last picture, near and far.
     double tris = 0;
     for (const auto& g : v->groups())
-        tris += double(g.list.size()) * g.mm->mesh->triangle_count();
+        for (const gl::MultiPtr& mm : {g.mm, g.far_mm})
+            if (mm) tris += double(mm->instances.size()) * mm->mesh->triangle_count();
     st.counters["fig_tris"] = tris;
 }
 BENCHMARK(BM_Siege3DFrame)

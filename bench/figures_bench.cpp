@@ -15,20 +15,28 @@
 
 using namespace zz;
 
+// The second argument 1: the coarse figures seen from afar.
 static void BM_UnitMeshesOfOneTier(benchmark::State& st) {
     const int tier = int(st.range(0));
+    const bool coarse = st.range(1) != 0;
     double tris = 0;
     for (auto _ : st) {
         Figures::_cache().clear();
         Figures::_tier_keys().clear();
         tris = 0;
         for (std::string_view u : Defs::UNIT_ORDER)
-            tris += Figures::unit_mesh(std::string(u), tier)->triangle_count();
+            tris += Figures::unit_mesh(std::string(u), tier, coarse)->triangle_count();
     }
     st.counters["triangles"] = tris;
     st.counters["kinds"] = double(Defs::UNIT_ORDER.size());
 }
-BENCHMARK(BM_UnitMeshesOfOneTier)->Arg(1)->Arg(7)->Arg(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnitMeshesOfOneTier)
+    ->Args({1, 0})
+    ->Args({7, 0})
+    ->Args({15, 0})
+    ->Args({1, 1})
+    ->Args({15, 1})
+    ->Unit(benchmark::kMillisecond);
 
 static void BM_FigureBatchesFrame(benchmark::State& st) {
     const int batches = 20, per = int(st.range(0)) / batches;

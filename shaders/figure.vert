@@ -83,7 +83,10 @@ void main() {
     int st = int(style + 0.5);
     float ph = 6.2831853 * walk;
     float cl = 6.2831853 * (walking ? walk : fract(u_time * 0.7));
-    v_var = fract(sin(float(gl_InstanceID) * 12.9898 + 4.1) * 43758.5453);
+    // The figure's place in its batch: its place in the buffer, or, for a batch whose buffer holds
+    // only some of its figures (those in view, near or far), 2 + its place in the colour's alpha.
+    float place = i_col.a > 1.5 ? floor(i_col.a - 2.0 + 0.5) : float(gl_InstanceID);
+    v_var = fract(sin(place * 12.9898 + 4.1) * 43758.5453);
 
     Xf x = xf_id();
     float amp = gait > 0.5 ? 0.5 : 0.4, arm_amp = gait > 0.5 ? 0.2 : 0.34;
@@ -245,7 +248,7 @@ void main() {
 
     // The fall, by the instance's place in its batch.
     if (fall > 0.0) {
-        float h = fract(0.618034 * float(gl_InstanceID) + 0.137);
+        float h = fract(0.618034 * place + 0.137);
         float e = fall * fall;
         if (mounted > 1.5) {
             x = xf_then(x, Xf(rotz(0.12 * e), vec3(0.0, -0.12 * e, 0.0)));

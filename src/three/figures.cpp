@@ -157,6 +157,13 @@ double Figures::num(const Look& L, const std::string& key, double dflt) {
 
 // --- rig ---
 
+int Figures::fewer(int n, int least, bool quarters) const {
+    if (!coarse || n <= least) return n;
+    // About half; a ring of quarters keeps its quarters (the seams of a split skirt).
+    const int k = std::max(least, (n + 1) / 2);
+    return quarters && n % 4 == 0 ? std::max(4, (k + 2) / 4 * 4) : k;
+}
+
 void Figures::at(int p) {
     part = p;
     const float ly = lift.y();
@@ -286,6 +293,7 @@ void Figures::tube(QVector3D a, QVector3D b, float r0, float r1, FCol col, int s
                                                  : QVector3D::crossProduct(ax, {0, 1, 0}).normalized();
     const QVector3D e2 = QVector3D::crossProduct(ax, e1);
     const float slope = (r0 - r1) / L;
+    sides = fewer(sides, 3);
     for (int i = 0; i < sides; ++i) {
         const float t0 = TAU * float(i) / float(sides), t1a = TAU * float(i + 1) / float(sides);
         const QVector3D d0 = e1 * std::cos(t0) + e2 * std::sin(t0),
@@ -311,6 +319,8 @@ void Figures::ball(QVector3D ctr, QVector3D rad, FCol col, int seg, int rings, f
         return ctr + d * rad;
     };
     const float PI = TAU / 2;
+    seg = fewer(seg, 4);
+    rings = fewer(rings, 2);
     for (int r = 0; r < rings; ++r) {
         const float f0 = float(r) / float(rings), f1 = float(r + 1) / float(rings);
         const float th0 = PI * lerp(lat0, lat1, f0), th1 = PI * lerp(lat0, lat1, f1);
@@ -328,6 +338,7 @@ void Figures::ball(QVector3D ctr, QVector3D rad, FCol col, int seg, int rings, f
 
 void Figures::stack(const std::vector<Ring>& rings, int sides, const StackOpt& o) {
     if (rings.size() < 2 || sides < 1) return;
+    sides = fewer(sides, 4, true);
     const QVector3D axis = o.axis.normalized();
     QVector3D front = o.front - axis * QVector3D::dotProduct(o.front, axis);
     front = front.lengthSquared() < 1e-10f ? QVector3D(0, 0, 1) : front.normalized();
@@ -448,6 +459,7 @@ void Figures::disc(QVector3D ctr, QVector3D axis, float r, float thick, FCol col
     const QVector3D e1 = std::abs(ax.x()) < 0.9f ? QVector3D::crossProduct(ax, {1, 0, 0}).normalized()
                                                  : QVector3D::crossProduct(ax, {0, 1, 0}).normalized();
     const QVector3D e2 = QVector3D::crossProduct(ax, e1);
+    sides = fewer(sides, 4);
     for (int i = 0; i < sides; ++i) {
         const float t0 = TAU * float(i) / float(sides), t1a = TAU * float(i + 1) / float(sides);
         const QVector3D d0 = (e1 * std::cos(t0) + e2 * std::sin(t0)) * r;

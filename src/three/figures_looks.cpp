@@ -670,13 +670,14 @@ std::map<std::string, gl::MatPtr>& Figures::_mat_cache() {
     return c;
 }
 
-gl::MeshPtr Figures::unit_mesh(const std::string& u, int tier) {
+gl::MeshPtr Figures::unit_mesh(const std::string& u, int tier, bool coarse) {
     tier = std::clamp(tier, 1, MAX_TIER_LOOK);
     if (!Defs::unit(u)) log_line("warning", "Figures: no unit kind " + u + ", drawn as a plain man");
     const Look base = look_of(u);
     const bool eng = has(base, "engine");
     if (eng) tier = 1 + 3 * grade_of(tier);
-    const std::string key = tier == 1 ? "u_" + u : "u_" + u + "_" + std::to_string(tier);
+    const std::string key =
+        (tier == 1 ? "u_" + u : "u_" + u + "_" + std::to_string(tier)) + (coarse ? "_coarse" : "");
     auto& cache = _cache();
     if (auto it = cache.find(key); it != cache.end()) return it->second;
     if (tier > 1) {
@@ -691,6 +692,7 @@ gl::MeshPtr Figures::unit_mesh(const std::string& u, int tier) {
     }
     const Look L = tier_look(u, tier);
     Figures f = _new();
+    f.coarse = coarse;
     if (eng) {
         f.engine(str(L, "engine"), grade_of(tier));
     } else if (flag(L, "mounted")) {

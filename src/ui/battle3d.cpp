@@ -708,6 +708,7 @@ void Battle3D::_after_deploy(Battle& b) {
             gr.u = key.second;
             gr.mounted = Figures::flag(Figures::look_of(gr.u), "mounted");
             gr.mm = Figures::make_mm(Figures::unit_mesh(gr.u, s.tier), 0);
+            if (!s.is_engine()) gr.far_mm = Figures::make_mm(Figures::unit_mesh(gr.u, s.tier, true), 0);
             it = at.emplace(key, int(groups_.size())).first;
             groups_.push_back(std::move(gr));
         }
@@ -728,6 +729,13 @@ void Battle3D::_after_deploy(Battle& b) {
         n->mat = Figures::unit_material(gr.u, qc(b.c1[size_t(gr.side)]), qc(b.c2[size_t(gr.side)]));
         n->aabb = box;
         gr.node = n;
+        if (gr.far_mm) {
+            auto* f = w3_.root.add("figures " + gr.u + " far");
+            f->multi = gr.far_mm;
+            f->mat = n->mat;
+            f->aabb = box;
+            gr.far_node = f;
+        }
     }
     for (int side = 0; side < 2; ++side) {
         int n = 0;
@@ -748,7 +756,8 @@ void Battle3D::set_detail(int d) {
     detail_ = std::clamp(d, 0, 2);
     view_.ease_by_detail(detail_);
     for (const Group& gr : groups_)
-        if (gr.node) gr.node->cast_shadow = detail_ >= 2;
+        for (gl::Node* n : {gr.node, gr.far_node})
+            if (n) n->cast_shadow = detail_ >= 2;
     for (gl::Node* n : banner_node_)
         if (n) n->cast_shadow = detail_ >= 2;
 }
@@ -912,38 +921,66 @@ void Battle3D::_draw_figures(double dt) {
     std::array<std::pair<QVector3D, QVector3D>, 2> banner_box;
     for (auto& bx : banner_box)
         bx = {QVector3D(BIG, BIG, BIG), QVector3D(-BIG, -BIG, -BIG)};
+    // What the camera sees, a little wider all round so that a camera moved before the picture
+    // is drawn finds its figures there; while figures cast shadows every one is kept, as one
+    // outside the picture may throw his shadow into it.
+    const QSize vs = view_.size.isEmpty() ? QSize(1280, 720) : view_.size;
+    const float aspect = float(vs.width()) / float(vs.height());
+    gl::Camera wide = view_.cam;
+    wide.fov_deg = std::min(170.0f, view_.cam.fov_deg * 1.3f);
+    const QMatrix4x4 wide_proj = wide.proj(aspect * 1.15f), cull = wide_proj * view_.cam.view();
+    const float spread = 1.0f + std::max(wide_proj(0, 0), wide_proj(1, 1));
+    const bool all_kept = detail_ >= 2;
+    const QVector3D eye = view_.cam.xf.map(QVector3D(0, 0, 0));
+    // Beyond this the figure of a man is fewer than COARSE_PX pixels high.
+    const float tan_half = float(std::tan(view_.cam.fov_deg * PI / 360.0));
+    const float coarse_d = float(2.0 * 0.5 * vs.height() / (tan_half * COARSE_PX));
+    // A ball of radius r about p: its clip-space spread is at most r times the projection's scale.
+    auto in_view = [&](const QVector3D& p, float r) {
+        if (all_kept) return true;
+        const QVector4D c = cull.map(QVector4D(p, 1.0f));
+        const float lim = c.w() + r * spread;
+        return c.w() > -r && std::abs(c.x()) <= lim && std::abs(c.y()) <= lim;
+    };
     for (Group& gr : groups_) {
         auto& ins = gr.mm->instances;
-        if (ins.size() != gr.list.size()) ins.resize(gr.list.size());
+        std::vector<gl::Instance>* far = gr.far_mm ? &gr.far_mm->instances : nullptr;
+        ins.clear();
+        if (far) far->clear();
         std::pair<QVector3D, QVector3D> bx{QVector3D(BIG, BIG, BIG), QVector3D(-BIG, -BIG, -BIG)};
+        auto fbx = bx;
         for (size_t k = 0; k < gr.list.size(); ++k) {
             Soldier& s = b.soldiers[size_t(gr.list[k])];
             _update_yaw(s, dt);
             QVector3D p = _fig_pos(s);
-            if (s.state == ST_GONE) p.setY(-60);
             if (b.ended && s.side == b.winner && s.standing() && !s.moving && !s.is_engine())
                 p.setY(p.y() +
                        float(std::abs(std::sin(5.5 * b.time + 1.3 * s.id)) * (gr.mounted ? 0.08 : 0.24)));
-            gl::Instance& in = ins[k];
-            in.xf = yaw_xf(s.yaw, p);
-            in.color = QVector4D(1, 1, 1, 1);
-            const float c0 = (s.moving && s.standing()) ? float(s.walk) : float(-1.0 - s.reload);
-            const float c2 = s.state == ST_DEAD ? float(s.dead) : float(-s.hit);
-            const float c3 = s.state == ST_CLIMBING ? 2.0f : float(s.draw);
-            in.custom = QVector4D(c0, float(s.atk), c2, c3);
-            if (s.state != ST_GONE) grow(bx, p);
             if (s.banner && s.standing()) {
                 banners[size_t(s.side)].push_back(
                     yaw_xf(s.yaw, p + QVector3D(0, gr.mounted ? 0.8f : 0.0f, 0)));
                 grow(banner_box[size_t(s.side)], p);
             }
+            if (s.state == ST_GONE || !in_view(p, s.is_engine() ? 9.0f : 4.0f)) continue;
+            const bool coarse = far && (p - eye).length() > coarse_d;
+            gl::Instance in;
+            in.xf = yaw_xf(s.yaw, p);
+            // The figure's place in his group, which picks his looks and the way he falls.
+            in.color = QVector4D(1, 1, 1, 2.0f + float(k));
+            const float c0 = (s.moving && s.standing()) ? float(s.walk) : float(-1.0 - s.reload);
+            const float c2 = s.state == ST_DEAD ? float(s.dead) : float(-s.hit);
+            const float c3 = s.state == ST_CLIMBING ? 2.0f : float(s.draw);
+            in.custom = QVector4D(c0, float(s.atk), c2, c3);
+            (coarse ? *far : ins).push_back(in);
+            grow(coarse ? fbx : bx, p);
         }
         gr.mm->touch();
-        if (gr.node) {
-            // A figure reaches 3.2 m up on his horse and his pike leans out.
-            pad(bx, 4.0f);
-            gr.node->aabb = bx;
-        }
+        if (gr.far_mm) gr.far_mm->touch();
+        // A figure reaches 3.2 m up on his horse and his pike leans out.
+        pad(bx, 4.0f);
+        pad(fbx, 4.0f);
+        if (gr.node) gr.node->aabb = bx;
+        if (gr.far_node) gr.far_node->aabb = fbx;
     }
     for (int side = 0; side < 2; ++side)
         if (banner_node_[size_t(side)]) {

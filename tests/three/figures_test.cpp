@@ -315,6 +315,40 @@ TEST(Gl3d, FiguresTakeTheirTeamColourAndFall) {
     EXPECT_LT(fallen.first, standing.first / 4); // lying on the ground, nothing at chest height
 }
 
+// A batch that holds only some of its figures gives each his place in the colour's alpha: the
+// figure falls as he does in the whole batch, not as the first of it.
+TEST(Gl3d, AFigureKeepsHisPlaceInABatchOfSome) {
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs GL (xcb)";
+    auto r = gl::Renderer::offscreen();
+    ASSERT_TRUE(r->ok());
+    ASSERT_NE(Figures::falls_backward(0), Figures::falls_backward(1));
+    auto shot = [&](std::vector<gl::Instance> ins) {
+        gl::World w;
+        Stage::environment(w);
+        auto* n = w.root.add("f");
+        n->multi = Figures::make_mm(Figures::unit_mesh("levy"), 0);
+        n->multi->instances = std::move(ins);
+        n->mat = Figures::unit_material("levy", QColor(0, 255, 0), QColor(255, 0, 255));
+        gl::View v;
+        v.world = &w;
+        v.size = QSize(160, 160);
+        v.cam.look_at({4.0f, 1.0f, 0.0f}, {0, 0.4f, 0}); // from the side: forward and back differ
+        r->render(v);
+        return r->read(v);
+    };
+    gl::Instance fallen;
+    fallen.custom = {-1, -1, 1, 0};
+    gl::Instance away = fallen;
+    QMatrix4x4 t;
+    t.translate(0, 0, -80);
+    away.xf = gl::Xf34::from(t);
+    gl::Instance second = fallen;
+    second.color.setW(3); // place 1
+    const QImage whole = shot({away, fallen}), some = shot({second}), first = shot({fallen});
+    EXPECT_EQ(whole, some);
+    EXPECT_NE(whole, first);
+}
+
 TEST(Gl3d, ABatchWhoseInstancesMoveIsDrawnWhereTheyNowStand) {
     if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs GL (xcb)";
     auto r = gl::Renderer::offscreen();

@@ -180,6 +180,56 @@ TEST_F(Scene, CastleMeshFollowsTheGridVersionAndEachPoolIsWrittenOncePerFrame) {
     EXPECT_EQ(v->castle_builds, builds + 1);
 }
 
+// Close up, the figure under the camera is drawn whole and the far ones coarse; those out of the
+// picture are left out while figures cast no shadows, and kept when they do. Every figure drawn
+// carries his place in his group (his looks and his fall) and stands where he is.
+TEST_F(Scene, NearFiguresWholeFarOnesCoarseAndTheUnseenLeftOut) {
+    open(false);
+    const int si = first(0);
+    v->cam_target = v->_fig_pos(b->soldiers[size_t(si)]);
+    v->cam_dist = Battle3D::DIST_MIN;
+    v->cam_pitch = -0.5;
+    v->_apply_cam();
+    auto drawn = [&](bool& near_seen, int& coarse) {
+        int n = 0;
+        near_seen = false;
+        coarse = 0;
+        for (const auto& g : v->groups())
+            for (const gl::MultiPtr& mm : {g.mm, g.far_mm}) {
+                if (!mm) continue;
+                for (const gl::Instance& in : mm->instances) {
+                    const int place = int(in.color.w()) - 2;
+                    EXPECT_GE(place, 0);
+                    EXPECT_LT(place, int(g.list.size()));
+                    const Soldier& s = b->soldiers[size_t(g.list[size_t(place)])];
+                    EXPECT_LT((in.xf.origin() - v->_fig_pos(s)).length(), 1e-3f);
+                    near_seen |= mm == g.mm && s.id == b->soldiers[size_t(si)].id;
+                    coarse += mm == g.far_mm;
+                    ++n;
+                }
+            }
+        return n;
+    };
+    for (const auto& g : v->groups())
+        if (g.far_mm) {
+            EXPECT_LT(g.far_mm->mesh->triangle_count(), g.mm->mesh->triangle_count() * 2 / 3) << g.u;
+        }
+    int standing = 0;
+    for (const Soldier& s : b->soldiers)
+        standing += s.state != ST_GONE;
+    bool near_seen = false;
+    int coarse = 0;
+    v->set_detail(1);
+    v->step_frame(1.0 / 30);
+    const int seen = drawn(near_seen, coarse);
+    EXPECT_TRUE(near_seen);
+    EXPECT_GT(coarse, 0);
+    EXPECT_LT(seen, standing);
+    v->set_detail(2);
+    v->step_frame(1.0 / 30);
+    EXPECT_EQ(drawn(near_seen, coarse), standing);
+}
+
 TEST_F(Scene, ASprungPitShowsWithoutACastleRebuildAndOnlyDefendersSeeTheRest) {
     for (const bool defend : {false, true}) {
         BattleSetup s = Battle3D::sample(true);
