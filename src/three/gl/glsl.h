@@ -76,26 +76,24 @@ float shadow_split(int i, vec3 wp) {
     return texture(u_shadow, vec4(q.xy, float(i), q.z - 0.0006));
 }
 
-// 1 lit, 0 in the sun's shadow; neighbouring splits blend over the last sixth of each.
+// 1 lit, 0 in the sun's shadow; neighbouring splits blend over the last sixth of each. The split
+// is counted out rather than searched for: a software GL runs every branch of a loop of splits
+// for every pixel, so this looks up one split (two where they blend) however many there are.
 float sun_shadow(vec3 wp, vec3 n) {
     if (u_splits <= 0) return 1.0;
     float d = dot(wp - u_cam_pos, u_cam_fwd);
-    for (int i = 0; i < 4; ++i) {
-        if (i >= u_splits) break;
-        float far = u_split_far[i];
-        if (d < far) {
-            vec3 o = wp + n * far * 0.0025;
-            float s = shadow_split(i, o);
-            float start = far * 0.84;
-            if (u_blend == 1 && d > start) {
-                float f = (d - start) / (far - start);
-                float next = (i + 1 < u_splits) ? shadow_split(i + 1, wp + n * u_split_far[i + 1] * 0.0025) : 1.0;
-                s = mix(s, next, f);
-            }
-            return s;
-        }
+    int i = int(u_splits > 1 && d >= u_split_far.x) + int(u_splits > 2 && d >= u_split_far.y) +
+            int(u_splits > 3 && d >= u_split_far.z);
+    float far = u_split_far[i];
+    if (d >= far) return 1.0; // beyond the last
+    float s = shadow_split(i, wp + n * far * 0.0025);
+    float start = far * 0.84;
+    if (u_blend == 1 && d > start) {
+        int j = min(i + 1, 3);
+        float next = i + 1 < u_splits ? shadow_split(j, wp + n * u_split_far[j] * 0.0025) : 1.0;
+        s = mix(s, next, (d - start) / (far - start));
     }
-    return 1.0;
+    return s;
 }
 
 vec3 ambient(vec3 n) {
