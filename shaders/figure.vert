@@ -2,7 +2,13 @@
 // height (uv2) and the joint pair (uv); the instance carries the walk phase (or the reload), the
 // swing phase, the fall or flinch, and the draw or climb (i_custom); the material says how the
 // weapon is wielded. Nothing is posed on the processor.
-uniform float mounted, style, guard, gait, grip;
+#ifdef FIXED_LOOK
+// The material's build of the program: its mount, weapon style and guard are constants.
+const float mounted = F_MOUNTED, style = F_STYLE, guard = F_GUARD;
+#else
+uniform float mounted, style, guard;
+#endif
+uniform float gait, grip;
 out vec3 v_wp;
 out vec3 v_n;
 out vec4 v_col;

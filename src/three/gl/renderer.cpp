@@ -234,16 +234,18 @@ struct Renderer::Impl {
         return p;
     }
 
-    Prog* shader(const std::string& name) {
-        auto it = shader_progs.find(name);
+    Prog* shader(const std::string& name, const std::string& defines = "") {
+        const std::string key = defines.empty() ? name : name + "\n" + defines;
+        auto it = shader_progs.find(key);
         if (it != shader_progs.end()) return &it->second;
         const std::string vs = shader_source(name + ".vert"), fs = shader_source(name + ".frag");
         Prog p;
         if (vs.empty() || fs.empty())
             log_line("warning", "3D shader shaders/" + name + " is missing, drawn plain");
         else
-            p = build(std::string(glsl::VERT_HEAD) + vs, glsl::frag(fs), "shaders/" + name);
-        return &shader_progs.emplace(name, std::move(p)).first->second;
+            p = build(std::string(glsl::VERT_HEAD) + defines + vs, glsl::frag(defines + fs),
+                      "shaders/" + name);
+        return &shader_progs.emplace(key, std::move(p)).first->second;
     }
 
     GLint loc(Prog& p, const std::string& n) {
@@ -726,7 +728,7 @@ struct Renderer::Impl {
         Prog* p = &std_prog;
         bool plain = false;
         if (!m.shader.empty()) {
-            Prog* sp = shader(m.shader);
+            Prog* sp = shader(m.shader, m.defines);
             if (sp->ok)
                 p = sp;
             else
@@ -783,13 +785,15 @@ struct Renderer::Impl {
 
     // The shadow program of a shader material that moves its vertices: its own vertex shader
     // with an empty fragment shader.
-    Prog* depth_of(const std::string& name) {
-        const std::string key = name + "#depth";
+    Prog* depth_of(const std::string& name, const std::string& defines) {
+        const std::string key = name + "#depth" + (defines.empty() ? "" : "\n" + defines);
         auto it = shader_progs.find(key);
         if (it != shader_progs.end()) return &it->second;
         const std::string vs = shader_source(name + ".vert");
         Prog p;
-        if (!vs.empty()) p = build(std::string(glsl::VERT_HEAD) + vs, glsl::DEPTH_FRAG, "shaders/" + key);
+        if (!vs.empty())
+            p = build(std::string(glsl::VERT_HEAD) + defines + vs, glsl::DEPTH_FRAG,
+                      "shaders/" + name + "#depth");
         return &shader_progs.emplace(key, std::move(p)).first->second;
     }
 
@@ -1069,7 +1073,7 @@ struct Renderer::Impl {
             set(depth_prog, "u_proj", proj);
             for (const DrawItem& it : items) {
                 if (it.mat->own_shadow && !it.mat->shader.empty()) {
-                    Prog* dp = depth_of(it.mat->shader);
+                    Prog* dp = depth_of(it.mat->shader, it.mat->defines);
                     if (dp->ok) {
                         r.glUseProgram(dp->id);
                         set(*dp, "u_view", view);

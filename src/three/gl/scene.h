@@ -59,6 +59,9 @@ struct Material {
     // Empty for a standard material.
     std::string shader;
     std::map<std::string, Param> params;
+    // Lines put before the shader's own source in both its stages (#define ...), one program for
+    // each set: values fixed there cost a software GL nothing for the branches they rule out.
+    std::string defines;
     // A shader material that moves its vertices: its shadow is cast through its own vertex
     // shader, so that the shadow moves with it.
     bool own_shadow = false;
