@@ -96,7 +96,7 @@ static void BM_Siege3DFrame(benchmark::State& st) {
     // The figures' triangles of the last picture, near and far.
     double tris = 0;
     for (const auto& g : v->groups())
-        for (const gl::MultiPtr& mm : {g.mm, g.far_mm})
+        for (const gl::MultiPtr& mm : {g.mm, g.mid_mm, g.far_mm})
             if (mm) tris += double(mm->instances.size()) * mm->mesh->triangle_count();
     st.counters["fig_tris"] = tris;
 }

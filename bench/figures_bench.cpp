@@ -15,10 +15,10 @@
 
 using namespace zz;
 
-// The second argument 1: the coarse figures seen from afar.
+// The second argument 1 or 2: the coarse figures seen from afar.
 static void BM_UnitMeshesOfOneTier(benchmark::State& st) {
     const int tier = int(st.range(0));
-    const bool coarse = st.range(1) != 0;
+    const int coarse = int(st.range(1));
     double tris = 0;
     for (auto _ : st) {
         Figures::_cache().clear();
@@ -36,6 +36,7 @@ BENCHMARK(BM_UnitMeshesOfOneTier)
     ->Args({15, 0})
     ->Args({1, 1})
     ->Args({15, 1})
+    ->Args({1, 2})
     ->Unit(benchmark::kMillisecond);
 
 static void BM_FigureBatchesFrame(benchmark::State& st) {

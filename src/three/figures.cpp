@@ -158,9 +158,9 @@ double Figures::num(const Look& L, const std::string& key, double dflt) {
 // --- rig ---
 
 int Figures::fewer(int n, int least, bool quarters) const {
-    if (!coarse || n <= least) return n;
-    // About half; a ring of quarters keeps its quarters (the seams of a split skirt).
-    const int k = std::max(least, (n + 1) / 2);
+    if (coarse <= 0 || n <= least) return n;
+    // About a half or a third; a ring of quarters keeps its quarters (the seams of a split skirt).
+    const int k = std::max(least, coarse == 1 ? (n + 1) / 2 : (n + 1) / 3);
     return quarters && n % 4 == 0 ? std::max(4, (k + 2) / 4 * 4) : k;
 }
 

@@ -101,8 +101,9 @@ public:
     int part = 0;
     float piv = 0, ja = 0, jb = 0;
     float leg_w = 1.0f, skirt_w = -1.0f, skirt_top = 1.03f, skirt_side = 1.0f;
-    // A coarse figure, for the far figures of a battle: every round piece with fewer sides.
-    bool coarse = false;
+    // How coarse a figure is built, for the far figures of a battle: 0 whole, 1 every round piece
+    // with about half its sides, 2 (a figure a few pixels high) about a third.
+    int coarse = 0;
     int fewer(int n, int least, bool quarters = false) const;
 
     using Ring = FigRing;
@@ -194,8 +195,8 @@ public:
     static Look look_of(const std::string& u);
     static int grade_of(int tier);
     static Look tier_look(const std::string& u, int tier);
-    // A unit kind's figure; `coarse` the same figure with fewer sides, to be seen from afar.
-    static gl::MeshPtr unit_mesh(const std::string& u, int tier = 1, bool coarse = false);
+    // A unit kind's figure; `coarse` 1 or 2 the same figure with fewer sides, to be seen from afar.
+    static gl::MeshPtr unit_mesh(const std::string& u, int tier = 1, int coarse = 0);
     static int folk_count() { return 12; }
     static gl::MeshPtr folk_mesh(int variant);
     static float folk_scale(int variant);

@@ -670,14 +670,15 @@ std::map<std::string, gl::MatPtr>& Figures::_mat_cache() {
     return c;
 }
 
-gl::MeshPtr Figures::unit_mesh(const std::string& u, int tier, bool coarse) {
+gl::MeshPtr Figures::unit_mesh(const std::string& u, int tier, int coarse) {
+    coarse = std::clamp(coarse, 0, 2);
     tier = std::clamp(tier, 1, MAX_TIER_LOOK);
     if (!Defs::unit(u)) log_line("warning", "Figures: no unit kind " + u + ", drawn as a plain man");
     const Look base = look_of(u);
     const bool eng = has(base, "engine");
     if (eng) tier = 1 + 3 * grade_of(tier);
-    const std::string key =
-        (tier == 1 ? "u_" + u : "u_" + u + "_" + std::to_string(tier)) + (coarse ? "_coarse" : "");
+    const std::string key = (tier == 1 ? "u_" + u : "u_" + u + "_" + std::to_string(tier)) +
+                            (coarse ? "_coarse" + std::to_string(coarse) : "");
     auto& cache = _cache();
     if (auto it = cache.find(key); it != cache.end()) return it->second;
     if (tier > 1) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <tuple>
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -708,7 +709,10 @@ void Battle3D::_after_deploy(Battle& b) {
             gr.u = key.second;
             gr.mounted = Figures::flag(Figures::look_of(gr.u), "mounted");
             gr.mm = Figures::make_mm(Figures::unit_mesh(gr.u, s.tier), 0);
-            if (!s.is_engine()) gr.far_mm = Figures::make_mm(Figures::unit_mesh(gr.u, s.tier, true), 0);
+            if (!s.is_engine()) {
+                gr.mid_mm = Figures::make_mm(Figures::unit_mesh(gr.u, s.tier, 1), 0);
+                gr.far_mm = Figures::make_mm(Figures::unit_mesh(gr.u, s.tier, 2), 0);
+            }
             it = at.emplace(key, int(groups_.size())).first;
             groups_.push_back(std::move(gr));
         }
@@ -729,13 +733,15 @@ void Battle3D::_after_deploy(Battle& b) {
         n->mat = Figures::unit_material(gr.u, qc(b.c1[size_t(gr.side)]), qc(b.c2[size_t(gr.side)]));
         n->aabb = box;
         gr.node = n;
-        if (gr.far_mm) {
-            auto* f = w3_.root.add("figures " + gr.u + " far");
-            f->multi = gr.far_mm;
-            f->mat = n->mat;
-            f->aabb = box;
-            gr.far_node = f;
-        }
+        for (auto [mm, node, name] :
+             {std::tuple{gr.mid_mm, &gr.mid_node, " mid"}, {gr.far_mm, &gr.far_node, " far"}})
+            if (mm) {
+                auto* f = w3_.root.add("figures " + gr.u + name);
+                f->multi = mm;
+                f->mat = n->mat;
+                f->aabb = box;
+                *node = f;
+            }
     }
     for (int side = 0; side < 2; ++side) {
         int n = 0;
@@ -756,7 +762,7 @@ void Battle3D::set_detail(int d) {
     detail_ = std::clamp(d, 0, 2);
     view_.ease_by_detail(detail_);
     for (const Group& gr : groups_)
-        for (gl::Node* n : {gr.node, gr.far_node})
+        for (gl::Node* n : {gr.node, gr.mid_node, gr.far_node})
             if (n) n->cast_shadow = detail_ >= 2;
     for (gl::Node* n : banner_node_)
         if (n) n->cast_shadow = detail_ >= 2;
@@ -932,9 +938,10 @@ void Battle3D::_draw_figures(double dt) {
     const float spread = 1.0f + std::max(wide_proj(0, 0), wide_proj(1, 1));
     const bool all_kept = detail_ >= 2;
     const QVector3D eye = view_.cam.xf.map(QVector3D(0, 0, 0));
-    // Beyond this the figure of a man is fewer than COARSE_PX pixels high.
+    // Beyond these the figure of a man is fewer than COARSE_PX or FAR_PX pixels high.
     const float tan_half = float(std::tan(view_.cam.fov_deg * PI / 360.0));
-    const float coarse_d = float(2.0 * 0.5 * vs.height() / (tan_half * COARSE_PX));
+    const float mid_d = float(2.0 * 0.5 * vs.height() / (tan_half * COARSE_PX)),
+                far_d = float(2.0 * 0.5 * vs.height() / (tan_half * FAR_PX));
     // A ball of radius r about p: its clip-space spread is at most r times the projection's scale.
     auto in_view = [&](const QVector3D& p, float r) {
         if (all_kept) return true;
@@ -943,12 +950,13 @@ void Battle3D::_draw_figures(double dt) {
         return c.w() > -r && std::abs(c.x()) <= lim && std::abs(c.y()) <= lim;
     };
     for (Group& gr : groups_) {
-        auto& ins = gr.mm->instances;
-        std::vector<gl::Instance>* far = gr.far_mm ? &gr.far_mm->instances : nullptr;
-        ins.clear();
-        if (far) far->clear();
-        std::pair<QVector3D, QVector3D> bx{QVector3D(BIG, BIG, BIG), QVector3D(-BIG, -BIG, -BIG)};
-        auto fbx = bx;
+        const std::array<gl::MultiPtr*, 3> pools{&gr.mm, &gr.mid_mm, &gr.far_mm};
+        const std::array<gl::Node*, 3> nodes{gr.node, gr.mid_node, gr.far_node};
+        std::array<std::pair<QVector3D, QVector3D>, 3> bx;
+        for (size_t l = 0; l < 3; ++l) {
+            bx[l] = {QVector3D(BIG, BIG, BIG), QVector3D(-BIG, -BIG, -BIG)};
+            if (*pools[l]) (*pools[l])->instances.clear();
+        }
         for (size_t k = 0; k < gr.list.size(); ++k) {
             Soldier& s = b.soldiers[size_t(gr.list[k])];
             _update_yaw(s, dt);
@@ -962,7 +970,8 @@ void Battle3D::_draw_figures(double dt) {
                 grow(banner_box[size_t(s.side)], p);
             }
             if (s.state == ST_GONE || !in_view(p, s.is_engine() ? 9.0f : 4.0f)) continue;
-            const bool coarse = far && (p - eye).length() > coarse_d;
+            const float d = (p - eye).length();
+            const size_t l = !gr.far_mm ? 0 : d > far_d ? 2 : d > mid_d ? 1 : 0;
             gl::Instance in;
             in.xf = yaw_xf(s.yaw, p);
             // The figure's place in his group, which picks his looks and the way he falls.
@@ -971,16 +980,16 @@ void Battle3D::_draw_figures(double dt) {
             const float c2 = s.state == ST_DEAD ? float(s.dead) : float(-s.hit);
             const float c3 = s.state == ST_CLIMBING ? 2.0f : float(s.draw);
             in.custom = QVector4D(c0, float(s.atk), c2, c3);
-            (coarse ? *far : ins).push_back(in);
-            grow(coarse ? fbx : bx, p);
+            (*pools[l])->instances.push_back(in);
+            grow(bx[l], p);
         }
-        gr.mm->touch();
-        if (gr.far_mm) gr.far_mm->touch();
-        // A figure reaches 3.2 m up on his horse and his pike leans out.
-        pad(bx, 4.0f);
-        pad(fbx, 4.0f);
-        if (gr.node) gr.node->aabb = bx;
-        if (gr.far_node) gr.far_node->aabb = fbx;
+        for (size_t l = 0; l < 3; ++l) {
+            if (!*pools[l]) continue;
+            (*pools[l])->touch();
+            // A figure reaches 3.2 m up on his horse and his pike leans out.
+            pad(bx[l], 4.0f);
+            if (nodes[l]) nodes[l]->aabb = bx[l];
+        }
     }
     for (int side = 0; side < 2; ++side)
         if (banner_node_[size_t(side)]) {

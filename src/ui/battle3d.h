@@ -174,20 +174,21 @@ public:
     // The 3D picture at the view's size, drawn now (null without OpenGL).
     QImage render_image();
     // Figure pools and their serials, for checks of the once-per-frame upload. Each frame a pool
-    // holds the figures of its group near enough to the camera to show their full figure, and its
-    // far pool (none for engines) the coarse figures of the rest; figures out of the picture (while
-    // figures cast no shadows) and those gone are in neither.
+    // holds the figures of its group near enough to the camera to show their whole figure, its mid
+    // and far pools (none for engines) the coarser figures of the rest by how far they are;
+    // figures out of the picture (while figures cast no shadows) and those gone are in none.
     struct Group {
         int side = 0;
         std::string u;
         bool mounted = false;
         std::vector<int> list;
-        gl::MultiPtr mm, far_mm;
+        gl::MultiPtr mm, mid_mm, far_mm;
         gl::Node* node = nullptr;
+        gl::Node* mid_node = nullptr;
         gl::Node* far_node = nullptr;
     };
-    // A figure drawn less than this many pixels high is drawn coarse.
-    static constexpr double COARSE_PX = 70.0;
+    // A figure drawn less than this many pixels high is drawn coarse, and coarser yet below FAR_PX.
+    static constexpr double COARSE_PX = 70.0, FAR_PX = 30.0;
     const std::vector<Group>& groups() const { return groups_; }
     int frames() const { return frame_n_; }
     int draw_calls() const { return view_.draw_calls; }

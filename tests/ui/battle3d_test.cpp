@@ -195,7 +195,7 @@ TEST_F(Scene, NearFiguresWholeFarOnesCoarseAndTheUnseenLeftOut) {
         near_seen = false;
         coarse = 0;
         for (const auto& g : v->groups())
-            for (const gl::MultiPtr& mm : {g.mm, g.far_mm}) {
+            for (const gl::MultiPtr& mm : {g.mm, g.mid_mm, g.far_mm}) {
                 if (!mm) continue;
                 for (const gl::Instance& in : mm->instances) {
                     const int place = int(in.color.w()) - 2;
@@ -204,7 +204,7 @@ TEST_F(Scene, NearFiguresWholeFarOnesCoarseAndTheUnseenLeftOut) {
                     const Soldier& s = b->soldiers[size_t(g.list[size_t(place)])];
                     EXPECT_LT((in.xf.origin() - v->_fig_pos(s)).length(), 1e-3f);
                     near_seen |= mm == g.mm && s.id == b->soldiers[size_t(si)].id;
-                    coarse += mm == g.far_mm;
+                    coarse += mm != g.mm;
                     ++n;
                 }
             }
@@ -212,7 +212,8 @@ TEST_F(Scene, NearFiguresWholeFarOnesCoarseAndTheUnseenLeftOut) {
     };
     for (const auto& g : v->groups())
         if (g.far_mm) {
-            EXPECT_LT(g.far_mm->mesh->triangle_count(), g.mm->mesh->triangle_count() * 2 / 3) << g.u;
+            EXPECT_LT(g.mid_mm->mesh->triangle_count(), g.mm->mesh->triangle_count() * 2 / 3) << g.u;
+            EXPECT_LT(g.far_mm->mesh->triangle_count(), g.mid_mm->mesh->triangle_count()) << g.u;
         }
     int standing = 0;
     for (const Soldier& s : b->soldiers)
