@@ -1,5 +1,7 @@
 #include "app/test_peers.h"
 
+#include <QLabel>
+#include <QScrollArea>
 #include <QSlider>
 #include <QVariant>
 
@@ -87,6 +89,16 @@ bool one_spearman(GameScreen* gs) {
     return true;
 }
 
+// The chosen button of a scrolling list brought into sight, as the player scrolled to it.
+void scroll_to(GameScreen* gs, const QString& key) {
+    KButton* b = button(gs, key);
+    for (QWidget* w = b ? b->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (auto* sc = qobject_cast<QScrollArea*>(w)) {
+            sc->ensureWidgetVisible(b);
+            return;
+        }
+}
+
 struct Ctx {
     Game& g;
     GameScreen* gs;
@@ -98,6 +110,19 @@ struct Ctx {
 };
 
 using Step = std::pair<const char*, bool (*)(Ctx&)>;
+
+// The open house window has drawn itself anew for the standing of now. A window that does not is
+// told of, and opened anew, so the run goes on.
+bool house_shows(Ctx& c) {
+    const QWidget* w = window(c.gs, "HouseWindow");
+    const QLabel* l = w ? w->findChild<QLabel*>("HouseRelation") : nullptr;
+    if (l && l->text().startsWith(QString::fromStdString(WorldUI::rel_word(c.g, c.h, true)))) return true;
+    if (c.sc.ticks < 30) return false;
+    say("the house window was not drawn anew");
+    c.fresh();
+    WorldUI::house(c.gs, c.h);
+    return true;
+}
 
 // --- the first lord ---------------------------------------------------------------------------------
 
@@ -137,18 +162,18 @@ const std::vector<Step>& steps_a() {
              c.shot = "declare";
              return true;
          }},
-        {"saying yes to war",
+        {"saying yes to war", [](Ctx& c) { return press(c.gs, "Yes"); }},
+        {"the notice",
          [](Ctx& c) {
-             if (!press(c.gs, "Yes")) return false;
+             const std::string s = c.rel().s;
+             if ((s != "notice" && s != "war") || !house_shows(c)) return false;
              say("declared war: " + WorldUI::rel_word(c.g, c.h));
              c.shot = "notice";
              return true;
          }},
         {"the war",
          [](Ctx& c) {
-             if (c.rel().s != "war") return false;
-             c.fresh();
-             WorldUI::house(c.gs, c.h);
+             if (c.rel().s != "war" || !house_shows(c)) return false;
              say("at war");
              c.shot = "war";
              return true;
@@ -189,27 +214,29 @@ const std::vector<Step>& steps_a() {
          }},
         {"the peace",
          [](Ctx& c) {
-             if (c.rel().s != "peace") return false;
-             c.fresh();
-             WorldUI::house(c.gs, c.h);
+             if (c.rel().s != "peace" || !house_shows(c)) return false;
              say("peace made");
              c.shot = "peace";
              return true;
          }},
         {"the offer of alliance",
          [](Ctx& c) {
-             c.fresh();
-             WorldUI::house(c.gs, c.h);
+             if (!window(c.gs, "HouseWindow")) WorldUI::house(c.gs, c.h);
              if (!press(c.gs, "HouseOfferAlliance")) return false;
              say("offered alliance");
              return true;
          }},
         {"the alliance",
          [](Ctx& c) {
-             if (!WorldUI::is_ally(c.g, c.h)) return false;
+             if (!WorldUI::is_ally(c.g, c.h) || !house_shows(c)) return false;
+             say("allies");
+             c.shot = "allies";
+             return true;
+         }},
+        {"the ally's castle",
+         [](Ctx& c) {
              c.fresh();
              c.gs->select_place(QString::fromStdString(c.sc.their_seat));
-             say("allies");
              c.shot = "ally_place";
              return true;
          }},
@@ -229,8 +256,13 @@ const std::vector<Step>& steps_a() {
          [](Ctx& c) {
              if (!c.g.P().aid_out.contains(c.sc.their_seat)) return false;
              c.fresh();
-             c.gs->select_place(QString::fromStdString(c.sc.their_seat));
-             c.gs->rebuild_panel();
+             // The ally's castle in the panel tells of them by itself.
+             const KButton* home = button(c.gs, "CallHome");
+             if (!home && c.sc.ticks < 30) return false;
+             if (!home) {
+                 say("the panel was not drawn anew");
+                 c.gs->select_place(QString::fromStdString(c.sc.their_seat));
+             }
              say("guards stand at " + c.sc.their_seat);
              c.shot = "guards";
              return true;
@@ -246,9 +278,7 @@ const std::vector<Step>& steps_a() {
         {"saying yes to the end", [](Ctx& c) { return press(c.gs, "Yes"); }},
         {"the peace after the alliance",
          [](Ctx& c) {
-             if (WorldUI::is_ally(c.g, c.h)) return false;
-             c.fresh();
-             WorldUI::house(c.gs, c.h);
+             if (WorldUI::is_ally(c.g, c.h) || !house_shows(c)) return false;
              const KButton* war = button(c.gs, "HouseDeclareWar");
              say("war check " + WorldUI::war_check(c.g, c.h) +
                  (war && !war->isEnabled() ? " (Declare War greyed)" : " (Declare War open)"));
@@ -377,7 +407,7 @@ const std::vector<Step>& steps_b() {
              if (Game::men(c.g.allied_units(seat)) <= 0) return false;
              c.fresh();
              c.gs->select_place(QString::fromStdString(seat));
-             c.gs->rebuild_panel();
+             press(c.gs, "Army"); // the panel's tab that counts them
              say("guards of " + c.h + " stand at " + seat);
              c.shot = "guards_here";
              return true;
@@ -397,6 +427,7 @@ const std::vector<Step>& steps_b() {
              c.sc.my_seat = c.g.P().seat;
              WorldUI::move(c.gs);
              if (!press(c.gs, QString("Move_") + MOVE_TO)) return false;
+             scroll_to(c.gs, QString("Move_") + MOVE_TO);
              c.shot = "move";
              return true;
          }},

@@ -31,7 +31,7 @@ SHIRE = "jersey"
 NOTICE_HOURS = 0.002
 # The steps each game shoots, in order (see src/app/test_peers.h).
 SHOTS_A = ["meet", "compose", "answer", "declare", "notice", "war", "attack", "battle", "peace_offered", "peace",
-           "ally_place", "guard", "guards", "end_alliance", "fell_out", "moved"]
+           "allies", "ally_place", "guard", "guards", "end_alliance", "fell_out", "moved"]
 SHOTS_B = ["players", "message", "war_declared", "battle", "peace_offer", "ally_offer", "guards_here", "fell_out",
            "move", "move_confirm", "new_seat"]
 wire_common.TIMEOUT = 20.0
@@ -129,6 +129,8 @@ async def run(folder, cfg, port, admin):
         for g in (a, b):
             stuck = [ln.strip() for ln in g.lines if "peers: stuck" in ln]
             check(not stuck, f"the script goes through ({stuck})")
+            stale = [ln.strip() for ln in g.lines if "was not drawn anew" in ln]
+            check(not stale, f"the open windows follow the world ({stale})")
             check(await line(g, "peers: done", 20) is not None, "the script ends")
             rc = await asyncio.get_running_loop().run_in_executor(None, lambda: g.proc.wait(30))
             check(rc == 0, f"the game ends cleanly ({rc})")
