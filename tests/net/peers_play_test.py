@@ -25,6 +25,7 @@ OPTS = dict(a[2:].split("=", 1) for a in sys.argv[4:] if a.startswith("--") and 
 SHOTS = OPTS.get("shots", "")
 SIZE = OPTS.get("size", "1280x720")
 SECRET = "a shared secret for the test"
+ADMIN_SECRET = "admin secret"
 # Both lords start here: a shire no computer lord holds, whose free villages lie a short march apart.
 SHIRE = "jersey"
 # A war begins this many hours after it is declared: a few seconds in this world.
@@ -125,6 +126,11 @@ async def run(folder, cfg, port, admin):
         check(await line(b, "online: world ", 60) is not None, "the second game enters the world")
         if wire_common.failures:
             return
+        # Both came in without a newcomer's peace, to be at war at once; the keeper now gives the
+        # world its usual one, which a lord who moves house comes under.
+        got = wire_common.admin(admin, ADMIN_SECRET, "set", key="newcomer_peace", value=172800)
+        check(got is not None and got.get("ok") is True,
+              f"the keeper sets the newcomer's peace ({got})")
         await steps(a, b)
         for g in (a, b):
             stuck = [ln.strip() for ln in g.lines if "peers: stuck" in ln]
@@ -160,7 +166,7 @@ def main():
         svc_port, port, admin = free_port(), free_port(), free_port()
         cfg = os.path.join(folder, "world.cfg")
         with open(cfg, "w") as f:
-            f.write(f"[net]\naccounts_port = {svc_port}\n[secrets]\naccounts = {SECRET}\ninternal = admin secret\n"
+            f.write(f"[net]\naccounts_port = {svc_port}\n[secrets]\naccounts = {SECRET}\ninternal = {ADMIN_SECRET}\n"
                     f"[world]\nnewcomer_peace_hours = 0\nwar_notice_hours = {NOTICE_HOURS}\n")
         os.chmod(cfg, 0o600)
         svc = Proc([SERVICE, f"--cfg={cfg}", f"--data={folder}/svc", f"--mail={folder}/mail", "--ops=1",
