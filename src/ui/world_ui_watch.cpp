@@ -99,12 +99,12 @@ private:
     }
     void on_standing() {
         if (!mine() || panel_due_) return;
+        // Only the standing is compared: a place chosen since is drawn by the panel itself, and
+        // one whose standing differs from the last place's is at most drawn once more.
         const auto now = panel_key();
-        if (now == panel_) return;
-        const bool same_place = now.first == panel_.first;
+        const bool same = now.second == panel_.second;
         panel_ = now;
-        // Another place chosen is drawn by the panel itself.
-        if (!same_place) return;
+        if (same) return;
         panel_due_ = true;
         QTimer::singleShot(0, this, [this] {
             panel_due_ = false;

@@ -74,7 +74,8 @@ QString row_title(const Game& g, const Var& row, const std::string& h) {
 // Calls `fn` once, on the next turn of the event loop, when `key()` reads otherwise than it did
 // when made: the world tells of every change (an answer of the other lord, a war begun, a view of
 // the server) and a window that shows a state draws itself anew. Lives as a child of `owner`.
-// While another window stands above it (a confirmation asked from it), it waits for a later change.
+// While another window stands above it (a confirmation asked from it), it waits for a later change;
+// a window already closing is left to close.
 class OnChange : public QObject {
 public:
     OnChange(QWidget* owner, GameScreen* gs, std::function<std::string()> key, std::function<void()> fn)
@@ -88,10 +89,18 @@ public:
 private:
     void poke() {
         if (due_ || !gs_ || key_() == was_) return;
-        const auto wins = gs_->windows();
-        if (!wins.empty() && wins.back() != owner_) return;
+        if (!on_top()) return;
         due_ = true;
-        QTimer::singleShot(0, this, [this] { fn_(); });
+        QTimer::singleShot(0, this, [this] {
+            due_ = false;
+            if (on_top()) fn_();
+        });
+    }
+    // The window is open, not closing, and no other stands above it.
+    bool on_top() const {
+        if (!gs_) return false;
+        const auto wins = gs_->windows();
+        return !wins.empty() && wins.back() == owner_;
     }
     QPointer<GameScreen> gs_;
     QWidget* owner_;
