@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/game.h"
-#include "core/online_port.h"
 #include "core/profile.h"
 #include "ui/dialogs.h"
 #include "ui/game_screen.h"
