@@ -46,6 +46,9 @@ private:
     void siege_options(BattleSetup& s);
     void press_due(QWidget* scene, double t);
     void after_game_shown();
+    // The value `attack` of `game`: marches on computer lords' towns and fights their battles as a
+    // player does, through the windows and the battle scene (the script lives in its own file).
+    void play_battles();
     void enter_views();
     int gs_waits_ = 0;
     // The value of `dlg`: a window opened on the game screen.
