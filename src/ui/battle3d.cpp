@@ -770,14 +770,16 @@ void Battle3D::_fit_camera(Battle& b) {
     _apply_cam();
     // Every figure between the top bar and the bottom panel: the view slides towards the nearer
     // ranks while the farthest still show, and draws back where both cannot.
-    const double top = 64 + 8, bottom = view_.size.height() - 168 - 8;
+    const double top = 64 + 8, bottom = view_.size.height() - 168 - 14;
     if (bottom - top < 120) return;
     for (int i = 0; i < 60; ++i) {
         double lo = 1e9, hi = -1e9;
         for (const Soldier& s : b.soldiers) {
             if (!s.standing()) continue;
             const QVector3D p = _fig_pos(s);
-            const auto head = project(p + QVector3D(0, 2.2f, 0)), foot = project(p);
+            // An engine's frame reaches a few metres nearer than where it stands.
+            const float near = s.cls == "siege" ? 2.0f : 0.3f;
+            const auto head = project(p + QVector3D(0, 2.2f, 0)), foot = project(p + QVector3D(0, 0, near));
             if (!head || !foot) continue;
             lo = std::min(lo, head->y());
             hi = std::max(hi, foot->y());
