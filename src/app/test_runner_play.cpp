@@ -133,6 +133,7 @@ private:
     std::vector<double> shots_;
     std::size_t next_shot_ = 0;
     bool end_seen_ = false;
+    bool clicked_ = false;
     int fails_ = 0;
 
     Fight& f() { return fights_[at_]; }
@@ -221,22 +222,42 @@ private:
         }
     }
 
-    // The player clicks the town on the map: it is selected and its panel opens.
+    // The map is brought round to the town, and the player clicks it there: it is selected and
+    // its panel opens.
     void select_target() {
-        if (!gs() || !gs()->isVisible()) return;
+        if (!gs() || !gs()->isVisible() || !gs()->map) return;
         Game& g = main_->game();
         Fight& ft = f();
         ft.owner0 = g.place_owner(ft.target);
         std::printf("play3d: owner of %s is %s before\n", ft.target.c_str(), side_word(g, ft.owner0));
-        if (gs()->map) {
-            gs()->map->center_on(ft.target, 2.4);
-            gs()->map->set_selected(ft.target);
-        }
-        gs()->show_place(ft.target, "town");
+        gs()->map->center_on(ft.target, 2.4);
+        clicked_ = false;
         next(1);
     }
 
     void open_march() {
+        if (stage_clock_.elapsed() < 300) return; // the map is drawn where it was brought
+        if (!clicked_) {
+            clicked_ = true;
+            QWidget* mw = gs()->map->widget();
+            const QPoint at = mw->mapTo(gs(), mw->rect().center());
+            QWidget* under = gs()->childAt(at);
+            if (!under) under = gs();
+            const QPointF local = under->mapFrom(gs(), at);
+            const QPointF global = under->mapToGlobal(local);
+            QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(under, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                                Qt::NoModifier);
+            QCoreApplication::sendEvent(under, &release);
+            const std::string sel = gs()->map->selected();
+            std::printf("play3d: click on the map at %d,%d: selected %s\n", at.x(), at.y(),
+                        sel.empty() ? "nothing" : sel.c_str());
+            if (sel != f().target) return fail("a click on the town did not select it");
+            stage_clock_.start();
+            return;
+        }
         if (stage_clock_.elapsed() < 400) return; // the panel is drawn
         if (at_ == 0) shot("1_target");
         auto* panel = gs()->findChild<QWidget*>("PlacePanel");

@@ -45,7 +45,9 @@ TEST(PlayBattles, AMarchedSiegeAndAQuickFinishReachTheWorldOnceEach) {
     const std::string text = out.toStdString();
     ASSERT_EQ(count(out, "^play3d: done, 0 failed$"), 1) << text;
 
-    // Both marches were answered by a prompt, and "Take Command!" opened the scene each time.
+    // Each town was picked by a click on the map, and each march answered by a prompt, and "Take Command!"
+    // opened the scene each time.
+    EXPECT_EQ(count(out, "^play3d: click on the map at \\d+,\\d+: selected (\\w+)$"), 2) << text;
     EXPECT_EQ(count(out, "^play3d: prompt appeared for "), 2) << text;
     EXPECT_EQ(count(out, "^play3d: scene opened, siege, "), 2) << text;
 
