@@ -32,6 +32,9 @@
 #include "ui/dialogs.h"
 #include "ui/game_screen.h"
 #include "ui/map_port.h"
+#include "ui/map_view.h"
+#include "ui/map_view_port.h"
+#include "ui/map_world.h"
 #include "ui/world_ui.h"
 
 namespace zz {
@@ -238,9 +241,15 @@ private:
     void open_march() {
         if (stage_clock_.elapsed() < 300) return; // the map is drawn where it was brought
         if (!clicked_) {
+            // Where the map draws the town, once it is drawn there.
+            MapView* view = nullptr;
+            if (auto* p = dynamic_cast<MapViewPort*>(gs()->map)) view = p->view();
+            if (auto* p = dynamic_cast<MapFlatPort*>(gs()->map)) view = p->view();
+            if (!view) return fail("no map view");
+            const QPointF spot = view->cam.to_screen(MapWorld::place_pos(main_->game(), f().target));
+            if (view->place_at(spot) != f().target && stage_clock_.elapsed() < 5000) return;
             clicked_ = true;
-            QWidget* mw = gs()->map->widget();
-            const QPoint at = mw->mapTo(gs(), mw->rect().center());
+            const QPoint at = view->mapTo(gs(), spot.toPoint());
             QWidget* under = gs()->childAt(at);
             if (!under) under = gs();
             const QPointF local = under->mapFrom(gs(), at);
@@ -361,8 +370,10 @@ private:
         scene_ = main_->battle();
         if (!scene_ || !scene_->model()) return fail("no battle scene opened");
         Battle& bt = *scene_->model();
-        std::printf("play3d: scene opened, %s, %d figures, %zu squads, I am side %d\n",
-                    bt.siege ? "siege" : "field", int(bt.soldiers.size()), bt.squads.size(), bt.player_side);
+        std::printf(
+            "play3d: scene opened, %s, %d figures, %zu squads, I am side %d, walls %d of the town's %d\n",
+            bt.siege ? "siege" : "field", int(bt.soldiers.size()), bt.squads.size(), bt.player_side,
+            bt.walls_lvl, main_->game().S.at(f().target).walls);
         order_step_ = 0;
         end_seen_ = false;
         shots_ = f().quick ? std::vector<double>{1} : std::vector<double>{0.5, 30, 60, 90, 120, 150};
