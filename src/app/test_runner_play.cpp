@@ -60,7 +60,6 @@ struct Fight {
     int reports0 = 0;   // battle reports before
     int commanded0 = 0; // battles commanded before
     std::string bid;    // the waiting battle's id
-    std::set<std::string> applied_ids;
 };
 
 class PlayScript : public QObject {
