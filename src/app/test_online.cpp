@@ -1,9 +1,9 @@
 // The scripted online run (`test=online_play`): the game goes online to the world at `online`,
-// signs up as `name` (or logs in when the name is taken), makes its lord, and once in the world
-// builds, trains and marches through deeds. After `secs` seconds of play it writes the public
-// world as its mirror holds it to `dump`, in the form the server's views send it, and shoots the
-// screen; it then waits for the world to come back after the server is restarted and ends there.
-// Every step is a line "online: ..." on the standard output, for the test that drives it.
+// signs up as `name` (or logs in when the name is taken), makes its lord (in the shire `shire` when
+// given), and once in the world builds, trains and marches through deeds. After `secs` seconds of
+// play it writes the public world as its mirror holds it to `dump`, in the form the server's views
+// send it, and shoots the screen; it then waits for the world to come back after the server is restarted and
+// ends there. Every step is a line "online: ..." on the standard output, for the test that drives it.
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -151,7 +151,7 @@ void TestRunner::online_play() {
             n->make_lord(sc->name, args_.get("house", "Ashby"), false,
                          Var::array({"#1e3f8c", "per_pale", "#f2efe6", "stag",
                                      peers->role == "b" ? "#b3121f" : "#e5b00e"}),
-                         "");
+                         args_.get("shire", ""));
         } else if (st == "world") {
             if (fresh) {
                 ++sc->worlds;

@@ -1,10 +1,14 @@
 #pragma once
-// Two game processes in one online world, each scripted by its role: the first ("a") meets the
-// other lord, writes to him, offers an alliance, sends guards to his castle and ends the alliance;
-// the second ("b") reads the message and takes the alliance. Each step is a line "peers: ..." on
-// the standard output and its window is shot as "<out>_<step>.png".
+// Two game processes in one online world, each scripted by its role, as two new players would play
+// it through the windows: they meet; the first ("a") writes and the second ("b") answers; the first
+// declares war, and once the notice is over marches an army of one on the other's castle; both read
+// the battle news; the first offers peace and the second takes it; the first offers an alliance and
+// the second takes it; the first sends guards that stand in the ally's castle, then ends the
+// alliance, after which the peace greys a new war; the second moves house and the first sees the new
+// seat. Each step is a line "peers: ..." on the standard output, and the windows of the steps are
+// shot as "<out>_<nn>_<name>.png". A wait that lasts too long ends the script with "peers: stuck".
+#include <cstddef>
 #include <functional>
-#include <memory>
 #include <string>
 
 namespace zz {
@@ -13,12 +17,20 @@ class Game;
 class GameScreen;
 
 struct PeersScript {
-    std::string role, other, shot_next;
+    std::string role, other;
+    std::string shot_next; // the name of the shot due once the window stands
     int step = 0;
     int ticks = 0; // ticks spent in the present step
     int shot_wait = 0;
+    int shots = 0; // shots taken, for their numbers
     bool finished = false;
+    // What the steps remember: the other lord's seat, the battle reports and the own seat before.
+    std::string their_seat, my_seat;
+    std::size_t reports = 0;
 };
+
+// The ticks (100 ms each) a step may wait for the other game before the script gives up.
+inline constexpr int PEERS_WAIT_TICKS = 600;
 
 // One tick (every 100 ms) of the script once the game is in the world; `shot(name)` shoots the
 // screen under that name.

@@ -1,7 +1,10 @@
 // What the game screen tells of an online world as it changes: each new letter of the player mail
-// and each new message as a toast, a new battle report as battle news, and a new seat as a greeting.
+// and each new message as a toast, a new battle report as battle news, a new seat as a greeting,
+// and the side panel drawn anew when the standing with the owner of its place changes.
 #include <QPointer>
 #include <QTimer>
+
+#include <utility>
 
 #include "core/game.h"
 #include "core/profile.h"
@@ -9,6 +12,7 @@
 #include "ui/dlg_util.h"
 #include "ui/game_screen.h"
 #include "ui/message_ui.h"
+#include "ui/place_panel.h"
 #include "ui/world_ui.h"
 
 namespace zz {
@@ -32,6 +36,9 @@ public:
         h_mail_ = g_.hmail_changed.connect([this] { on_mail(); });
         h_msg_ = g_.msgs_changed.connect([this] { on_msgs(); });
         h_rep_ = g_.report_added.connect([this] { on_report(); });
+        panel_ = panel_key();
+        h_rel_ = g_.offers_changed.connect([this] { on_standing(); });
+        h_chg_ = g_.changed.connect([this] { on_standing(); });
         auto* t = new QTimer(this);
         connect(t, &QTimer::timeout, this, [this] { watch_home(); });
         t->start(500);
@@ -40,6 +47,8 @@ public:
         g_.hmail_changed.disconnect(h_mail_);
         g_.msgs_changed.disconnect(h_msg_);
         g_.report_added.disconnect(h_rep_);
+        g_.offers_changed.disconnect(h_rel_);
+        g_.changed.disconnect(h_chg_);
     }
 
 private:
@@ -78,6 +87,30 @@ private:
         rep_ = last_report(g_);
         if (!reps.back().seen) WorldUI::battle_news(gs_, reps.back());
     }
+    // The panel of another lord's place shows the relation and the soldiers standing guard there,
+    // which change without the place itself changing.
+    std::pair<std::string, std::string> panel_key() const {
+        if (!gs_ || !gs_->place_panel) return {};
+        const std::string& sid = gs_->place_panel->pid;
+        const std::string owner = g_.place_owner(sid);
+        if (!WorldUI::is_other(g_, owner)) return {sid, ""};
+        const WorldUI::Guarded there = WorldUI::guard_there(g_, sid);
+        return {sid, WorldUI::rel(g_, owner).s + "|" + std::to_string(there.n)};
+    }
+    void on_standing() {
+        if (!mine() || panel_due_) return;
+        // Only the standing is compared: a place chosen since is drawn by the panel itself, and
+        // one whose standing differs from the last place's is at most drawn once more.
+        const auto now = panel_key();
+        const bool same = now.second == panel_.second;
+        panel_ = now;
+        if (same) return;
+        panel_due_ = true;
+        QTimer::singleShot(0, this, [this] {
+            panel_due_ = false;
+            if (gs_) gs_->rebuild_panel();
+        });
+    }
     void watch_home() {
         if (!mine()) return;
         const std::string seat = g_.P().seat;
@@ -93,7 +126,9 @@ private:
     Game& g_;
     std::int64_t mail_ = 0, msg_ = 0, rep_ = 0;
     std::string home_;
-    Signal<>::Handle h_mail_{}, h_msg_{}, h_rep_{};
+    std::pair<std::string, std::string> panel_; // the panel's place and its standing
+    bool panel_due_ = false;
+    Signal<>::Handle h_mail_{}, h_msg_{}, h_rep_{}, h_rel_{}, h_chg_{};
 };
 
 } // namespace

@@ -3,10 +3,13 @@
 // the moving window.
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 
 #include "core/defs.h"
 #include "core/game.h"
@@ -68,6 +71,67 @@ QString row_title(const Game& g, const Var& row, const std::string& h) {
     return qs(Defs::rank_title(rank, female));
 }
 
+// Calls `fn` once, on the next turn of the event loop, when `key()` reads otherwise than it did
+// when made: the world tells of every change (an answer of the other lord, a war begun, a view of
+// the server) and a window that shows a state draws itself anew. Lives as a child of `owner`.
+// While another window stands above it (a confirmation asked from it), it waits for a later change;
+// a window already closing is left to close.
+class OnChange : public QObject {
+public:
+    OnChange(QWidget* owner, GameScreen* gs, std::function<std::string()> key, std::function<void()> fn)
+        : QObject(owner), gs_(gs), owner_(owner), key_(std::move(key)), fn_(std::move(fn)), was_(key_()) {
+        Game& g = gs->game();
+        cons_.emplace_back(g.changed, [this] { poke(); });
+        cons_.emplace_back(g.offers_changed, [this] { poke(); });
+        cons_.emplace_back(g.hmail_changed, [this] { poke(); });
+    }
+
+private:
+    void poke() {
+        if (due_ || !gs_ || key_() == was_) return;
+        if (!on_top()) return;
+        due_ = true;
+        QTimer::singleShot(0, this, [this] {
+            due_ = false;
+            if (on_top()) fn_();
+        });
+    }
+    // The window is open, not closing, and no other stands above it.
+    bool on_top() const {
+        if (!gs_) return false;
+        const auto wins = gs_->windows();
+        return !wins.empty() && wins.back() == owner_;
+    }
+    QPointer<GameScreen> gs_;
+    QWidget* owner_;
+    std::function<std::string()> key_;
+    std::function<void()> fn_;
+    std::string was_;
+    bool due_ = false;
+    std::vector<Connection> cons_;
+};
+
+// What the house window of `h` shows of the two lords' standing, to see when it must be drawn anew.
+std::string house_key(const Game& g, const std::string& h) {
+    if (!WorldUI::is_other(g, h)) return "gone";
+    const WorldUI::Rel r = WorldUI::rel(g, h);
+    const auto yes = [](bool b) { return b ? '1' : '0'; };
+    std::string k = r.s;
+    k += yes(r.offer);
+    k += yes(r.ally_offer);
+    k += yes(r.begin.has_value());
+    k += yes(r.hold && *r.hold > g.clock);
+    k += yes(WorldUI::ally_offer_sent(g, h));
+    k += yes(WorldUI::is_muted(g, h));
+    k += yes(WorldUI::war_check(g, h).empty());
+    k += yes(WorldUI::peace_check(g, h).empty());
+    k += yes(WorldUI::alliance_block(g, h).empty());
+    k += "|" + std::to_string(WorldUI::ally_offer_from(g, h)) + "|" +
+         std::to_string(WorldUI::_offer_from(g, h));
+    k += "|" + g.F.at(h).name + "|" + WorldUI::who(g, h);
+    return k;
+}
+
 } // namespace
 
 // --- the house window ------------------------------------------------------------------------------
@@ -88,6 +152,13 @@ void WorldUI::house(GameScreen* gs, const std::string& h) {
         if (root) screen->close_modal(root);
         WorldUI::house(screen, h);
     };
+    // The state drawn anew as it changes; a lord who left the world closes the window.
+    new OnChange(
+        w.root, gs, [screen, h] { return screen ? house_key(screen->game(), h) : std::string(); },
+        [screen, root, h, again] {
+            if (screen && WorldUI::is_other(screen->game(), h)) return again();
+            if (screen && root) screen->close_modal(root);
+        });
     const std::string world = g.world.name.empty() ? std::string("this world") : g.world.name;
     // 2.
     Box* head = K::hbox(14);

@@ -1,12 +1,18 @@
 #!/usr/bin/env python3
 """Two game windows in one world on loopback: zizuze-accounts and the world server started from a
 temporary folder, two games under virtual displays in their scripted online runs, one in each
-role. They meet, one writes to the other, offers an alliance that the other takes, sends guards
-to the ally's castle and ends the alliance; each step's window is shot. Usage:
-peers_play_test.py PATH-TO-zizuze PATH-TO-zizuze-server PATH-TO-zizuze-accounts [--shots=DIR]"""
+role, both lords seated in one shire as two friends who start together would ask. They meet; the
+first writes and the second answers; the first declares war, and when the short notice of this
+world is over marches an army of one on the other's castle, and both read the battle news; peace
+is offered and taken, then an alliance; the first sends guards that stand in the ally's castle and
+then ends the alliance, after which the peace greys a new war; the second moves house and the
+first sees the new seat. Every step is checked on both sides and each step's window is shot.
+Usage: peers_play_test.py PATH-TO-zizuze PATH-TO-zizuze-server PATH-TO-zizuze-accounts
+[--shots=DIR] [--size=WIDTHxHEIGHT]"""
 import asyncio
 import glob
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -15,17 +21,33 @@ import wire_common
 from wire_common import Proc, check, free_port, report
 
 GAME, SERVER, SERVICE = sys.argv[1:4]
-SHOTS = next((a.split("=", 1)[1] for a in sys.argv[4:] if a.startswith("--shots=")), "")
+OPTS = dict(a[2:].split("=", 1) for a in sys.argv[4:] if a.startswith("--") and "=" in a)
+SHOTS = OPTS.get("shots", "")
+SIZE = OPTS.get("size", "1280x720")
 SECRET = "a shared secret for the test"
+ADMIN_SECRET = "admin secret"
+# Both lords start here: a shire no computer lord holds, whose free villages lie a short march apart.
+SHIRE = "jersey"
+# A war begins this many hours after it is declared: a few seconds in this world.
+NOTICE_HOURS = 0.002
+# The steps each game shoots, in order (see src/app/test_peers.h).
+SHOTS_A = ["meet", "compose", "answer", "declare", "notice", "war", "attack", "battle", "peace_offered", "peace",
+           "allies", "ally_place", "guard", "guards", "end_alliance", "fell_out", "moved"]
+SHOTS_B = ["players", "message", "war_declared", "battle", "peace_offer", "ally_offer", "guards_here", "fell_out",
+           "move", "move_confirm", "new_seat"]
 wire_common.TIMEOUT = 20.0
 
 
 async def line(proc, word, timeout):
+    """The first line of the game's output holding `word`; None after `timeout` seconds, when the
+    game ended or when its script gave up."""
     end = asyncio.get_running_loop().time() + timeout
     while asyncio.get_running_loop().time() < end:
         for ln in proc.lines:
             if word in ln:
                 return ln
+            if "peers: stuck" in ln:
+                return None
         if proc.proc.poll() is not None:
             return None
         await asyncio.sleep(0.2)
@@ -40,9 +62,55 @@ def game(folder, port, role, name, house):
                DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/zz-no-session-bus")
     # The GL driver under the virtual display leaves blocks behind in a module it has unloaded.
     env["ASAN_OPTIONS"] = "detect_leaks=0"
-    return Proc([shutil.which("xvfb-run") or "xvfb-run", "-a", "-s", "-screen 0 1280x720x24", GAME,
+    return Proc([shutil.which("xvfb-run") or "xvfb-run", "-a", "-s", f"-screen 0 {SIZE}x24", GAME,
                  "--test=online_play", f"--online=ws://127.0.0.1:{port}", f"--name={name}", f"--house={house}",
-                 f"--role={role}", f"--out={folder}/{role}.png"], ready_word=None, env=env)
+                 f"--role={role}", f"--shire={SHIRE}", f"--screen={SIZE}", f"--out={folder}/{role}.png"],
+                ready_word=None, env=env)
+
+
+async def both(a, b, word_a, word_b, what, timeout=30):
+    got_a = await line(a, word_a, timeout) if word_a else ""
+    got_b = await line(b, word_b, timeout) if word_b else ""
+    check(got_a is not None and got_b is not None, what)
+    return got_a, got_b
+
+
+async def steps(a, b):
+    ma, mb = await both(a, b, "peers: met ", "peers: met ", "each meets the other")
+    if ma is None or mb is None:
+        return
+    check(ma.rstrip().endswith(f"in {SHIRE}") and mb.rstrip().endswith(f"in {SHIRE}"),
+          f"both lords are seated in the shire they asked for ({ma.strip()} / {mb.strip()})")
+    await both(a, b, "peers: wrote ", "peers: read a message", "the first writes and the second reads it")
+    await both(a, b, "peers: read the answer", "peers: answered ", "the second answers and the first reads it")
+    await both(a, b, "peers: declared war: ", "peers: war declared on me", "war is declared and the other is told")
+    await both(a, b, "peers: at war", "peers: at war", "the war begins on both sides after its notice")
+    await both(a, b, "peers: marched on ", None, "an army of one marches on the other's castle")
+    fa, fb = await both(a, b, "peers: battle fought", "peers: battle fought", "both read the battle news", 60)
+    if fa and fb:
+        check(("won" in fa) != ("won" in fb), f"one side won the battle ({fa.strip()} / {fb.strip()})")
+    await both(a, b, "peers: offered peace", "peers: peace offered", "peace is offered and reaches the other")
+    await both(a, b, None, "peers: accepted peace", "the other takes the peace")
+    await both(a, b, "peers: peace made", "peers: peace made", "both see the peace")
+    await both(a, b, "peers: offered alliance", "peers: alliance offered", "an alliance is offered and reaches the other")
+    await both(a, b, None, "peers: accepted the alliance", "the other takes the alliance")
+    await both(a, b, "peers: allies", "peers: allies", "both are allies")
+    await both(a, b, "peers: sent guards to ", None, "the first sends guards to the ally's castle")
+    await both(a, b, "peers: guards stand at ", "peers: guards of ", "the guards arrive and stand; the ally sees them",
+               60)
+    got = await line(a, "peers: war check ", 30)
+    check(got is not None and "holds for another" in got and "(Declare War greyed)" in got,
+          f"the alliance ends in a peace that greys a new war ({got and got.strip()})")
+    check(await line(a, "peers: guards gone home", 5) is not None, "the guards march home when the alliance ends")
+    got = await line(b, "peers: alliance ended: ", 30)
+    check(got is not None and "holds for another" in got, f"the second sees the alliance ended ({got and got.strip()})")
+    moved = await line(b, "peers: moved to ", 30)
+    check(moved is not None and moved.rstrip().endswith("in hallamshire"),
+          f"the second moves house to the shire chosen ({moved and moved.strip()})")
+    seen = await line(a, "peers: saw ", 30)
+    where = re.search(r"moved to (\S+)", moved or "")
+    check(seen is not None and where is not None and f"move to {where.group(1)} " in seen,
+          f"the first sees the new seat ({seen and seen.strip()})")
 
 
 async def run(folder, cfg, port, admin):
@@ -58,23 +126,25 @@ async def run(folder, cfg, port, admin):
         check(await line(b, "online: world ", 60) is not None, "the second game enters the world")
         if wire_common.failures:
             return
-        check(await line(a, "peers: met ", 30) is not None and await line(b, "peers: met ", 30) is not None,
-              "each meets the other")
-        check(await line(a, "peers: wrote ", 20) is not None, "the first writes")
-        check(await line(b, "peers: read a message", 20) is not None, "the second reads the message")
-        check(await line(b, "peers: alliance offered", 20) is not None, "the alliance offer reaches the second")
-        check(await line(a, "peers: allies", 20) is not None and await line(b, "peers: allies", 20) is not None,
-              "both are allies")
-        check(await line(a, "peers: sent guards", 20) is not None, "the first sends guards to the ally's castle")
-        got = await line(a, "peers: war check ", 30)
-        check(got is not None and "holds for another" in got, f"the alliance ends in a peace that holds ({got})")
-        check(await line(b, "peers: alliance ended", 20) is not None, "the second sees the alliance ended")
+        # Both came in without a newcomer's peace, to be at war at once; the keeper now gives the
+        # world its usual one, which a lord who moves house comes under.
+        got = wire_common.admin(admin, ADMIN_SECRET, "set", key="newcomer_peace", value=172800)
+        check(got is not None and got.get("ok") is True,
+              f"the keeper sets the newcomer's peace ({got})")
+        await steps(a, b)
         for g in (a, b):
+            stuck = [ln.strip() for ln in g.lines if "peers: stuck" in ln]
+            check(not stuck, f"the script goes through ({stuck})")
+            stale = [ln.strip() for ln in g.lines if "was not drawn anew" in ln]
+            check(not stale, f"the open windows follow the world ({stale})")
             check(await line(g, "peers: done", 20) is not None, "the script ends")
             rc = await asyncio.get_running_loop().run_in_executor(None, lambda: g.proc.wait(30))
             check(rc == 0, f"the game ends cleanly ({rc})")
+        want = [f"a_{i + 1:02d}_{n}.png" for i, n in enumerate(SHOTS_A)] + \
+               [f"b_{i + 1:02d}_{n}.png" for i, n in enumerate(SHOTS_B)]
         shots = sorted(glob.glob(f"{folder}/[ab]_*.png"))
-        check(len(shots) == 8, f"every step is shot ({len(shots)})")
+        got = sorted(os.path.basename(s) for s in shots)
+        check(got == sorted(want), f"every step is shot ({sorted(set(want) ^ set(got))})")
         if SHOTS:
             os.makedirs(SHOTS, exist_ok=True)
             for s in shots:
@@ -87,7 +157,8 @@ async def run(folder, cfg, port, admin):
         if wire_common.failures or os.environ.get("ZZ_PEERS_LOG"):
             for g in (a, b):
                 if g:
-                    print(g.log()[-3000:])
+                    print("".join(ln for ln in g.lines if "peers:" in ln or "refused" in ln)[-6000:])
+                    print(g.log()[-2000:])
 
 
 def main():
@@ -95,8 +166,8 @@ def main():
         svc_port, port, admin = free_port(), free_port(), free_port()
         cfg = os.path.join(folder, "world.cfg")
         with open(cfg, "w") as f:
-            f.write(f"[net]\naccounts_port = {svc_port}\n[secrets]\naccounts = {SECRET}\ninternal = admin secret\n"
-                    "[world]\nnewcomer_peace_hours = 0\n")
+            f.write(f"[net]\naccounts_port = {svc_port}\n[secrets]\naccounts = {SECRET}\ninternal = {ADMIN_SECRET}\n"
+                    f"[world]\nnewcomer_peace_hours = 0\nwar_notice_hours = {NOTICE_HOURS}\n")
         os.chmod(cfg, 0o600)
         svc = Proc([SERVICE, f"--cfg={cfg}", f"--data={folder}/svc", f"--mail={folder}/mail", "--ops=1",
                     "--mem_mb=8"])

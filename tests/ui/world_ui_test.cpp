@@ -20,6 +20,7 @@
 #include "ui/kit.h"
 #include "ui/map_world.h"
 #include "ui/message_ui.h"
+#include "ui/place_panel.h"
 #include "ui/widgets.h"
 #include "ui/world_ui.h"
 
@@ -409,6 +410,52 @@ TEST_F(Online, ALordGoneWhileTheHouseIsOpenClosesIt) {
     mute->click();
     flush();
     EXPECT_FALSE(win("HouseWindow"));
+}
+
+// On a client the other lord's deeds and the server's views change the standing while a window
+// shows it: the house window follows (not while a confirmation stands above it) and closes when the
+// lord is gone; the panel of his place follows too.
+TEST_F(Online, OpenWindowsFollowTheStandingAsTheWorldChanges) {
+    const auto relation = [this] {
+        QWidget* w = win("HouseWindow");
+        const QLabel* l = w ? w->findChild<QLabel*>("HouseRelation") : nullptr;
+        return l ? l->text() : QString("(no window)");
+    };
+    WorldUI::house(gs.get(), "h2");
+    flush();
+    EXPECT_EQ(relation(), "At peace");
+    g.set_rel("h1", "h2", "war");
+    g.offers_changed.emit();
+    flush();
+    EXPECT_EQ(relation(), "AT WAR");
+
+    Dialogs::confirm(gs.get(), "A question", "Above the house window.", [] {});
+    flush();
+    g.set_rel("h1", "h2", "peace");
+    g.changed.emit();
+    flush();
+    EXPECT_EQ(relation(), "AT WAR");
+    button(gs->windows().back(), "No")->click();
+    flush();
+    g.changed.emit();
+    flush();
+    EXPECT_EQ(relation(), "At peace");
+
+    g.F.erase("h2");
+    g.PX.erase("h2");
+    g._reset_perspective("h1");
+    g.changed.emit();
+    flush();
+    EXPECT_FALSE(win("HouseWindow"));
+
+    gs->close_all_modals();
+    gs->select_place("marlborough");
+    flush();
+    EXPECT_FALSE(button(gs->place_panel, "SendGuard"));
+    ally("h1", "h3");
+    g.offers_changed.emit();
+    flush();
+    EXPECT_TRUE(button(gs->place_panel, "SendGuard"));
 }
 
 TEST_F(Online, AMessageOfAnUnknownSentenceStillShows) {
