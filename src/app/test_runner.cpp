@@ -105,6 +105,8 @@ void TestRunner::run(Main* m, const UserArgs& a) {
     shot_at = num("frames", 30);
     out = args_.has("out") ? args_.get("out") : "/tmp/shot.png";
     mode_ = args_.get("test");
+    // A scripted march and its battles take their own pictures and end the run themselves.
+    if (mode_ == "game" && args_.has("attack")) shot_at = -1;
     if (mode_ == "title") {
         if (args_.has("world")) {
             // A realm in memory, so that the title shows its seat in 3D behind the menu.
@@ -679,6 +681,7 @@ void TestRunner::after_game_shown() {
             QCoreApplication::processEvents();
         }
     if (mode_ == "townview" || mode_ == "castle") enter_views();
+    if (mode_ == "game" && args_.has("attack")) play_battles();
 }
 
 void TestRunner::enter_views() {

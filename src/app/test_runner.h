@@ -46,6 +46,14 @@ private:
     void siege_options(BattleSetup& s);
     void press_due(QWidget* scene, double t);
     void after_game_shown();
+    // With `attack` (a town, or "auto" for the nearest computer lord's town in reach, walled
+    // first) the game is played through its windows: a march there (`share` "half" or "all" of the
+    // seat's men), "Take Command!" and a siege fought with clicks in the battle scene; then a march
+    // on `quick` (a town, "auto" or "no") whose battle is ended with "Finish Quickly". Lines
+    // starting "play3d:" tell each step, pictures go to <out>_<step>.png, and the run exits 0 only
+    // when every check held. `bfast` (frames the scene runs ahead each tick, 4) and `playsec`
+    // (the time allowed, 240) steer it. The script lives in its own file.
+    void play_battles();
     void enter_views();
     int gs_waits_ = 0;
     // The value of `dlg`: a window opened on the game screen.

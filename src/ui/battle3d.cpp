@@ -77,7 +77,8 @@ QString lit_style(bool lit) {
                  "font-weight:bold;}"
                : "QPushButton{background:#3a2814;color:#eadfc2;border:1px solid "
                  "#947732;border-radius:4px;font-size:14px;}"
-                 "QPushButton:hover{background:#4a3520;}";
+                 "QPushButton:hover{background:#4a3520;}"
+                 "QPushButton:disabled{background:#2a1e12;color:#7d6d55;border-color:#54431f;}";
 }
 
 std::string_view order_suffix(SquadOrder o) {
@@ -782,6 +783,31 @@ void Battle3D::_fit_camera(Battle& b) {
         cam_pitch = -0.72;
     }
     _apply_cam();
+    // Every figure between the top bar and the bottom panel: the view slides towards the nearer
+    // ranks while the farthest still show, and draws back where both cannot.
+    const double top = 64 + 8, bottom = view_.size.height() - 168 - 14;
+    if (bottom - top < 120) return;
+    for (int i = 0; i < 60; ++i) {
+        double lo = 1e9, hi = -1e9;
+        for (const Soldier& s : b.soldiers) {
+            if (!s.standing()) continue;
+            const QVector3D p = _fig_pos(s);
+            // An engine's frame reaches a few metres nearer than where it stands.
+            const float near = s.cls == "siege" ? 2.0f : 0.3f;
+            const auto head = project(p + QVector3D(0, 2.2f, 0)), foot = project(p + QVector3D(0, 0, near));
+            if (!head || !foot) continue;
+            lo = std::min(lo, head->y());
+            hi = std::max(hi, foot->y());
+        }
+        if (hi <= bottom || lo > hi) break;
+        if (lo - (hi - bottom) >= top && cam_target.z() < TZ1)
+            cam_target += QVector3D(0, 0, 1.0f);
+        else if (cam_dist < DIST_MAX)
+            cam_dist = std::min(DIST_MAX, cam_dist * 1.04);
+        else
+            break;
+        _apply_cam();
+    }
 }
 
 void Battle3D::_apply_cam() {
@@ -1528,6 +1554,10 @@ void Battle3D::_refresh_hud() {
         const QString plain = btn->property("plain").toString();
         btn->setText(cd <= 0.0 || cd > 999.0 ? plain : QString("%1 %2s").arg(plain).arg(int(std::ceil(cd))));
     }
+    // Once the fight is over there is nothing left to finish or to retreat from.
+    if (top_right_ && !replay_)
+        for (const char* name : {"FinishQuickly", "Retreat"})
+            if (auto* b = top_right_->findChild<QPushButton*>(name)) b->setEnabled(!bt_->ended);
     if (msg_l_) {
         const double op = msg_t_ <= 0 ? 0.0 : std::min(1.0, msg_t_ / 0.5);
         msg_l_->setVisible(op > 0.01);
