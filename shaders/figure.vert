@@ -2,11 +2,21 @@
 // height (uv2) and the joint pair (uv); the instance carries the walk phase (or the reload), the
 // swing phase, the fall or flinch, and the draw or climb (i_custom); the material says how the
 // weapon is wielded. Nothing is posed on the processor.
-#ifdef FIXED_LOOK
-// The material's build of the program: its mount, weapon style and guard are constants.
-const float mounted = F_MOUNTED, style = F_STYLE, guard = F_GUARD;
+// A material's build of the program may fix its mount, weapon style or guard as constants.
+#ifdef F_MOUNTED
+const float mounted = F_MOUNTED;
 #else
-uniform float mounted, style, guard;
+uniform float mounted;
+#endif
+#ifdef F_STYLE
+const float style = F_STYLE;
+#else
+uniform float style;
+#endif
+#ifdef F_GUARD
+const float guard = F_GUARD;
+#else
+uniform float guard;
 #endif
 uniform float gait, grip;
 out vec3 v_wp;

@@ -856,10 +856,9 @@ gl::MatPtr Figures::_material(const QColor& c1, const QColor& c2, float mounted,
     m->set("mounted", mounted);
     m->set("style", float(style));
     m->set("guard", guard ? 1.0f : 0.0f);
-    // The figure program of these three: they choose among its many poses.
+    // The figure program built for these three: they choose among its many poses.
     char fixed[128];
-    std::snprintf(fixed, sizeof fixed,
-                  "#define FIXED_LOOK\n#define F_MOUNTED %.1f\n#define F_STYLE %d.0\n#define F_GUARD %s\n",
+    std::snprintf(fixed, sizeof fixed, "#define F_MOUNTED %.1f\n#define F_STYLE %d.0\n#define F_GUARD %s\n",
                   double(mounted), style, guard ? "1.0" : "0.0");
     m->defines = fixed;
     m->set("gait", gait);
