@@ -165,10 +165,11 @@ TEST(OnlineWire, TheMirrorHoldsThePublicWorldAsTheServerDoes) {
             break;
         }
     g.net->deed("train", Var::array({seat, "spearman", 2}));
-    // The nearest place of another that the army can reach.
+    // The nearest free place the army can reach (a lord's would want a declared war first, and
+    // where the newcomer is seated decides whether one is nearer).
     std::vector<std::pair<double, std::string>> by_dist;
     for (const auto& [sid, info] : sg.SET)
-        if (sg.S.at(sid).owner != h) by_dist.emplace_back(geo::dist(info.pos, sg.SET.at(seat).pos), sid);
+        if (sg.S.at(sid).owner == "free") by_dist.emplace_back(geo::dist(info.pos, sg.SET.at(seat).pos), sid);
     std::sort(by_dist.begin(), by_dist.end());
     std::string near;
     for (const auto& [d, sid] : by_dist)
