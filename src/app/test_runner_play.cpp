@@ -446,23 +446,6 @@ private:
         return "[" + s + "]";
     }
 
-    const char* order_word(SquadOrder o) const {
-        switch (o) {
-        case SquadOrder::Move:
-            return "move";
-        case SquadOrder::Attack:
-            return "attack";
-        case SquadOrder::Charge:
-            return "charge";
-        case SquadOrder::Hold:
-            return "hold";
-        case SquadOrder::Back:
-            return "back";
-        default:
-            return "auto";
-        }
-    }
-
     // Selects a squad by clicking one of its figures; with add, as Shift-click adds it.
     bool pick_squad(int q, bool add) {
         const auto sp = spot_of_squad(q);
@@ -483,7 +466,8 @@ private:
         std::string got;
         for (int q : sel) {
             const Squad& sq = bt.squads[std::size_t(q)];
-            got += std::string(got.empty() ? "" : ", ") + std::string(sq.u()) + " " + order_word(sq.order);
+            got += std::string(got.empty() ? "" : ", ") + std::string(sq.u()) + " " +
+                   std::string(order_name(sq.order));
             if (sq.order == SquadOrder::Attack && sq.tsq >= 0)
                 got += std::string(" ") + std::string(bt.squads[std::size_t(sq.tsq)].u());
         }
