@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <cstdio>
+#include <map>
 
 #include "battle/castle_grid.h"
 #include "core/game.h"
@@ -52,14 +54,25 @@ void frames(benchmark::State& st, bool cinematic) {
     view.world = &v.world();
     view.size = QSize(1280, 720);
     view.ease_by_detail(detail);
+    if (qEnvironmentVariableIsSet("ZZX_DUMP")) {
+        std::map<std::string, std::pair<long, int>> tot;
+        v.world().root.walk([&](gl::Node& n, const QMatrix4x4&) {
+            gl::MeshPtr m = n.multi ? n.multi->mesh : n.mesh;
+            if (!m || !n.visible) return;
+            const long c = n.multi ? n.multi->drawn() : 1;
+            fprintf(stderr, "%-40s tris %7d x %4ld shadow %d\n", n.name.c_str(), m->triangle_count(), c, int(n.cast_shadow));
+        });
+    }
+    const bool still = qEnvironmentVariableIsSet("ZZX_STILL");
     for (auto _ : st) {
-        v.step(1.0 / 60);
+        if (!still) v.step(1.0 / 60);
         view.cam = v.camera();
         r->render(view);
         r->finish();
     }
     st.counters["fps"] = benchmark::Counter(double(st.iterations()), benchmark::Counter::kIsRate);
     st.counters["draws"] = view.draw_calls;
+    st.counters["shadow_draws"] = view.shadow_draws;
     st.counters["folk"] = double(v.folk.size());
 }
 
@@ -68,7 +81,7 @@ void frames(benchmark::State& st, bool cinematic) {
 static void BM_TownScreenFrame(benchmark::State& st) {
     frames(st, false);
 }
-BENCHMARK(BM_TownScreenFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TownScreenFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_TitleBackdropFrame(benchmark::State& st) {
     frames(st, true);

@@ -141,6 +141,56 @@ TEST(Gl3d, TheSunCastsAShadowAwayFromItself) {
     EXPECT_NEAR(lum(flat.pixelColor(s.px({-5, 0, 0}))), lum(flat.pixelColor(s.px({5, 0, 0}))), 12);
 }
 
+// While only folk walk, each split starts from the still casters' kept depth and draws just the
+// folk; the picture stays the one a renderer drawing everything anew makes, also on the frame a
+// still caster moves and on the frames after.
+TEST(Gl3d, WalkingFolkOverKeptStillShadowsDrawTheSamePicture) {
+    if (!have_gl()) GTEST_SKIP() << "needs GL on xcb";
+    auto r = gl::Renderer::offscreen();
+    ASSERT_TRUE(r->ok());
+    Scene s;
+    gl::Light sun;
+    sun.dir = QVector3D(-0.6f, -1, 0.3f).normalized();
+    sun.shadows = true;
+    sun.shadow_distance = 100;
+    s.w.lights.push_back(sun);
+    s.w.root.add("ground")->mesh = box_mesh({60, 0.1f, 60}, plain(QColor(150, 150, 150)), {0, -0.1f, 0});
+    gl::Node* tower = s.w.root.add("tower");
+    tower->mesh = box_mesh({2, 8, 2}, plain(QColor(150, 150, 150)));
+    gl::Node* folk = s.w.root.add("folk");
+    folk->folk = true;
+    folk->multi = std::make_shared<gl::MultiMesh>();
+    folk->multi->mesh = box_mesh({1, 3, 1}, plain(QColor(200, 120, 90)));
+    folk->multi->instances.resize(3);
+    const auto walk = [&](int f) {
+        for (size_t k = 0; k < 3; ++k) {
+            QMatrix4x4 m;
+            m.translate(-8.0f + 0.9f * float(f) + 3.0f * float(k), 0, 6.0f - 5.0f * float(k));
+            folk->multi->instances[k].xf = gl::Xf34::from(m);
+        }
+        folk->multi->touch();
+    };
+    for (int detail : {0, 2}) {
+        s.v.ease_by_detail(detail);
+        for (int f = 0; f < 8; ++f) {
+            SCOPED_TRACE(testing::Message() << "detail " << detail << " frame " << f);
+            walk(f);
+            if (f == 5) tower->xf.translate(3, 0, 0);
+            r->render(s.v);
+            const int drawn = s.v.shadow_draws;
+            const QImage kept = r->read(s.v);
+            auto fresh = gl::Renderer::offscreen();
+            gl::View v2 = s.v;
+            fresh->render(v2);
+            EXPECT_EQ(kept, fresh->read(v2));
+            // Past the first two frames of a still town only the folk's shadows are drawn.
+            if (f >= 2 && f != 5 && f != 6) {
+                EXPECT_EQ(drawn, v2.shadow_draws / 3) << v2.shadow_draws;
+            }
+        }
+    }
+}
+
 TEST(Gl3d, InstancesTakeTheirOwnColourAndCount) {
     if (!have_gl()) GTEST_SKIP() << "needs GL on xcb";
     auto r = gl::Renderer::offscreen();

@@ -182,6 +182,13 @@ struct Renderer::Impl {
     const View* shadow_owner = nullptr;
     long shadow_frame = -1;
     std::array<std::uint64_t, 4> shadow_sig{};
+    // The still casters' depth of each split, kept apart from the folk walking over it: while
+    // only folk move, a split is this copied back and the folk drawn on it. `still_seen` is the
+    // still casters' signature of the split's last drawing, `still_sig` that of the kept depth
+    // (0: none kept); both belong to `still_owner`'s frame `shadow_frame`.
+    GLuint still_fbo = 0, still_tex = 0;
+    const View* still_owner = nullptr;
+    std::array<std::uint64_t, 4> still_seen{}, still_sig{};
     const World* world = nullptr;
     int* draws = nullptr;
 
@@ -626,6 +633,10 @@ struct Renderer::Impl {
         if (empty_vao) r.glDeleteVertexArrays(1, &empty_vao);
         if (shadow_fbo) r.glDeleteFramebuffers(1, &shadow_fbo);
         if (shadow_tex) r.glDeleteTextures(1, &shadow_tex);
+        if (still_fbo) r.glDeleteFramebuffers(1, &still_fbo);
+        if (still_tex) r.glDeleteTextures(1, &still_tex);
+        still_fbo = still_tex = 0;
+        still_owner = nullptr;
         if (white_tex) r.glDeleteTextures(1, &white_tex);
         if (particle_vbo) r.glDeleteBuffers(1, &particle_vbo);
         empty_vao = shadow_fbo = shadow_tex = white_tex = particle_vbo = 0;
@@ -985,6 +996,22 @@ struct Renderer::Impl {
         draw_item(it, *p);
     }
 
+    // The layers that keep the still casters' depth, made on first use.
+    bool make_still() {
+        if (still_fbo) return true;
+        r.glGenTextures(1, &still_tex);
+        r.glBindTexture(GL_TEXTURE_2D_ARRAY, still_tex);
+        r.glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_DEPTH_COMPONENT24, SHADOW_SIZE, SHADOW_SIZE, 4, 0,
+                       GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+        r.glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        r.glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        r.glGenFramebuffers(1, &still_fbo);
+        r.glBindFramebuffer(GL_FRAMEBUFFER, still_fbo);
+        r.glDrawBuffer(GL_NONE);
+        r.glReadBuffer(GL_NONE);
+        return true;
+    }
+
     void shadows(View& v, const Light& sun, float aspect) {
         splits = 0;
         const int want = std::min({v.shadow_splits, sun.splits, 4});
@@ -1055,8 +1082,14 @@ struct Renderer::Impl {
             gather(v, vp, true, items);
             // A split whose light, casters and their places are as when it was last drawn for
             // this view keeps its depth: a still camera over a still scene draws no shadows.
-            std::uint64_t sig = mix_bytes(1469598103934665603ull, vp.constData(), 16 * sizeof(float));
+            // The still casters and the folk are signed apart, so that a split where only folk
+            // moved can start from the still casters' kept depth.
+            std::uint64_t still = mix_bytes(1469598103934665603ull, vp.constData(), 16 * sizeof(float));
+            std::uint64_t moving = still;
+            bool any_moving = false;
             for (const DrawItem& it : items) {
+                std::uint64_t& sig = it.node->folk ? moving : still;
+                any_moving = any_moving || it.node->folk;
                 sig = mix_bytes(sig, &it.node, sizeof it.node);
                 sig = mix_bytes(sig, it.w.constData(), 16 * sizeof(float));
                 sig = mix_bytes(sig, &it.surf, sizeof it.surf);
@@ -1064,39 +1097,77 @@ struct Renderer::Impl {
                 sig = mix_bytes(sig, &it.serial, sizeof it.serial);
                 sig = mix_bytes(sig, &it.gs->vao, sizeof it.gs->vao);
             }
-            if (shadow_owner == &v && shadow_frame == frame - 1 && shadow_sig[size_t(i)] == sig) continue;
+            still |= 1; // never 0, which marks no kept depth
+            const std::uint64_t sig = mix_bytes(still, &moving, sizeof moving);
+            const bool follows = shadow_frame == frame - 1;
+            if (shadow_owner == &v && follows && shadow_sig[size_t(i)] == sig) continue;
             shadow_sig[size_t(i)] = sig;
+            const bool ours = still_owner == &v && follows;
+            if (!ours) still_sig.fill(0);
+            // Still casters unchanged since the last drawing, among moving folk: they are drawn
+            // once into the kept layer, which is then copied into the split each frame.
+            const bool keep = any_moving && ours && still_seen[size_t(i)] == still && make_still();
+            still_seen[size_t(i)] = still;
+            auto draw_items = [&](bool folk, bool rest) {
+                set(depth_prog, "u_view", view);
+                set(depth_prog, "u_proj", proj);
+                for (const DrawItem& it : items)
+                    if (it.node->folk ? folk : rest) shadow_item(it, view, proj, v);
+            };
+            if (keep) {
+                if (still_sig[size_t(i)] != still) {
+                    r.glBindFramebuffer(GL_FRAMEBUFFER, still_fbo);
+                    r.glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, still_tex, 0, i);
+                    r.glClear(GL_DEPTH_BUFFER_BIT);
+                    draw_items(false, true);
+                    still_sig[size_t(i)] = still;
+                }
+                r.glBindFramebuffer(GL_READ_FRAMEBUFFER, still_fbo);
+                r.glFramebufferTextureLayer(GL_READ_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, still_tex, 0, i);
+                r.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadow_fbo);
+                r.glFramebufferTextureLayer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, shadow_tex, 0, i);
+                r.glDrawBuffer(GL_NONE);
+                r.glBlitFramebuffer(0, 0, SHADOW_SIZE, SHADOW_SIZE, 0, 0, SHADOW_SIZE, SHADOW_SIZE,
+                                    GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+                r.glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+                draw_items(true, false);
+                continue;
+            }
+            still_sig[size_t(i)] = 0;
+            r.glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
             r.glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, shadow_tex, 0, i);
             r.glDrawBuffer(GL_NONE);
             r.glClear(GL_DEPTH_BUFFER_BIT);
-            set(depth_prog, "u_view", view);
-            set(depth_prog, "u_proj", proj);
-            for (const DrawItem& it : items) {
-                if (it.mat->own_shadow && !it.mat->shader.empty()) {
-                    Prog* dp = depth_of(it.mat->shader, it.mat->defines);
-                    if (dp->ok) {
-                        r.glUseProgram(dp->id);
-                        set(*dp, "u_view", view);
-                        set(*dp, "u_proj", proj);
-                        set(*dp, "u_time", float(world->time));
-                        set_params(*dp, *it.mat);
-                        draw_item(it, *dp);
-                        r.glUseProgram(depth_prog.id);
-                        ++v.shadow_draws;
-                        --*draws;
-                        continue;
-                    }
-                }
-                seti(depth_prog, "u_billboard", 0);
-                draw_item(it, depth_prog);
-                ++v.shadow_draws;
-                --*draws;
-            }
+            draw_items(true, true);
         }
+        r.glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
         r.glDisable(GL_POLYGON_OFFSET_FILL);
         r.glDrawBuffer(GL_COLOR_ATTACHMENT0);
         shadow_owner = &v;
+        still_owner = &v;
         shadow_frame = frame;
+    }
+
+    // One caster into the bound depth layer, through its own vertex shader if it moves its
+    // vertices (the plain depth program is left in use).
+    void shadow_item(const DrawItem& it, const QMatrix4x4& view, const QMatrix4x4& proj, View& v) {
+        ++v.shadow_draws;
+        --*draws; // draw_item counts every draw, and these are the shadows'
+        if (it.mat->own_shadow && !it.mat->shader.empty()) {
+            Prog* dp = depth_of(it.mat->shader, it.mat->defines);
+            if (dp->ok) {
+                r.glUseProgram(dp->id);
+                set(*dp, "u_view", view);
+                set(*dp, "u_proj", proj);
+                set(*dp, "u_time", float(world->time));
+                set_params(*dp, *it.mat);
+                draw_item(it, *dp);
+                r.glUseProgram(depth_prog.id);
+                return;
+            }
+        }
+        seti(depth_prog, "u_billboard", 0);
+        draw_item(it, depth_prog);
     }
 
     void sky() {
@@ -1347,6 +1418,8 @@ void Renderer::finish() {
 }
 
 void Renderer::forget(const View& v) {
+    if (d_->shadow_owner == &v) d_->shadow_owner = nullptr;
+    if (d_->still_owner == &v) d_->still_owner = nullptr;
     auto it = d_->targets.find(&v);
     if (it == d_->targets.end()) return;
     if (ok_) d_->drop(it->second);
