@@ -5,8 +5,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <cstdio>
-#include <map>
 
 #include "battle/castle_grid.h"
 #include "core/game.h"
@@ -54,18 +52,17 @@ void frames(benchmark::State& st, bool cinematic) {
     view.world = &v.world();
     view.size = QSize(1280, 720);
     view.ease_by_detail(detail);
-    if (qEnvironmentVariableIsSet("ZZX_DUMP")) {
-        std::map<std::string, std::pair<long, int>> tot;
-        v.world().root.walk([&](gl::Node& n, const QMatrix4x4&) {
-            gl::MeshPtr m = n.multi ? n.multi->mesh : n.mesh;
-            if (!m || !n.visible) return;
-            const long c = n.multi ? n.multi->drawn() : 1;
-            fprintf(stderr, "%-40s tris %7d x %4ld shadow %d\n", n.name.c_str(), m->triangle_count(), c, int(n.cast_shadow));
-        });
+    // The first frame uploads every mesh and builds the programs, and the next draws the still
+    // casters' shadows to keep: both before the timing, which a run of one slow frame would
+    // otherwise be all of.
+    for (int i = 0; i < 2; ++i) {
+        v.step(1.0 / 60);
+        view.cam = v.camera();
+        r->render(view);
+        r->finish();
     }
-    const bool still = qEnvironmentVariableIsSet("ZZX_STILL");
     for (auto _ : st) {
-        if (!still) v.step(1.0 / 60);
+        v.step(1.0 / 60);
         view.cam = v.camera();
         r->render(view);
         r->finish();
