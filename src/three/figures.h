@@ -198,7 +198,8 @@ public:
     // A unit kind's figure; `coarse` 1 or 2 the same figure with fewer sides, to be seen from afar.
     static gl::MeshPtr unit_mesh(const std::string& u, int tier = 1, int coarse = 0);
     static int folk_count() { return 12; }
-    static gl::MeshPtr folk_mesh(int variant);
+    // A townsman's figure; `coarse` as for a unit's.
+    static gl::MeshPtr folk_mesh(int variant, int coarse = 0);
     static float folk_scale(int variant);
     static gl::MeshPtr horse_mesh(const std::string& colour);
     static gl::MeshPtr banner_mesh();

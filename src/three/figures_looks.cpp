@@ -709,12 +709,14 @@ gl::MeshPtr Figures::unit_mesh(const std::string& u, int tier, int coarse) {
     return m;
 }
 
-gl::MeshPtr Figures::folk_mesh(int variant) {
+gl::MeshPtr Figures::folk_mesh(int variant, int coarse) {
+    coarse = std::clamp(coarse, 0, 2);
     const int idx = ((variant % 12) + 12) % 12;
-    const std::string key = "f_" + std::to_string(idx);
+    const std::string key = "f_" + std::to_string(idx) + (coarse ? "_coarse" + std::to_string(coarse) : "");
     auto& cache = _cache();
     if (auto it = cache.find(key); it != cache.end()) return it->second;
     Figures f = _new();
+    f.coarse = coarse;
     f.person(FOLK()[size_t(idx)]);
     return cache[key] = f.mesh();
 }

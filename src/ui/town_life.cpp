@@ -123,12 +123,15 @@ void TownLife::make_folk_meshes(TownView& v) {
     v.folk_node().children.clear();
     v.folk_mm.clear();
     const auto [c1, c2] = colours(v);
-    for (int k = 0; k < LOOKS; ++k) {
-        auto mm = add_batch(v.folk_node(), "Folk" + std::to_string(k), FOLK_CAP, Figures::folk_mesh(k),
-                            Figures::folk_material(k, c1, c2));
-        mm->visible = 0;
-        v.folk_mm.push_back(mm);
-    }
+    for (int level = 0; level < LEVELS; ++level)
+        for (int k = 0; k < LOOKS; ++k) {
+            const std::string name =
+                "Folk" + std::to_string(k) + (level ? " coarse" + std::to_string(level) : "");
+            auto mm = add_batch(v.folk_node(), name, FOLK_CAP, Figures::folk_mesh(k, level),
+                                Figures::folk_material(k, c1, c2));
+            mm->visible = 0;
+            v.folk_mm.push_back(mm);
+        }
 }
 
 void TownLife::spawn(TownView& v, int n, bool at_gate) {
@@ -333,11 +336,21 @@ void TownLife::step_folk(TownView& v, double dt) {
     }
     std::erase_if(v.folk, [](const auto& f) { return f.leave && f.path.empty() && f.wait <= 0; });
 
-    std::array<int, LOOKS> n{};
+    // Beyond these distances a townsman is fewer than COARSE_PX or FAR_PX pixels high.
+    const gl::Camera cam = v.camera();
+    const QVector3D eye = cam.xf.map(QVector3D(0, 0, 0));
+    const double tan_half = std::tan(cam.fov_deg * PI / 360.0), h = v.height() > 0 ? v.height() : 720;
+    const float mid_d = float(h / (tan_half * COARSE_PX)), far_d = float(h / (tan_half * FAR_PX));
+    std::array<int, LOOKS> per_look{};
+    std::array<int, LOOKS * LEVELS> n{};
     for (const auto& f : v.folk) {
         const std::size_t look = std::size_t(std::clamp(f.v, 0, LOOKS - 1));
-        if (n[look] >= FOLK_CAP) continue;
-        gl::Instance& in = v.folk_mm[look]->instances[std::size_t(n[look]++)];
+        if (per_look[look] >= FOLK_CAP) continue;
+        ++per_look[look];
+        const float d = (f.p - eye).length();
+        const std::size_t pool = look + std::size_t(LOOKS) * (d > far_d ? 2 : d > mid_d ? 1 : 0);
+        if (pool >= v.folk_mm.size()) continue;
+        gl::Instance& in = v.folk_mm[pool]->instances[std::size_t(n[pool]++)];
         const TownView::Job* j = f.job.empty() ? nullptr : job_of(f.job);
         const bool working = j && f.path.empty();
         const double heading = working ? j->yaw : f.yaw;

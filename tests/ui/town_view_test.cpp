@@ -148,6 +148,35 @@ TEST_F(TownViewTest, FolkComeToTheTargetAFewAtATime) {
     EXPECT_EQ(staying, v._folk_target);
 }
 
+// Each townsman is drawn once, from his look's whole, coarse or coarser pool by how many pixels
+// high he stands; a camera right over one of them shows him whole.
+TEST_F(TownViewTest, FolkFarFromTheCameraAreDrawnCoarser) {
+    TownView v(game);
+    v.resize(1280, 720);
+    v.open(seat);
+    ASSERT_FALSE(v.folk.empty());
+    ASSERT_EQ(int(v.folk_mm.size()), TownLife::LOOKS * TownLife::LEVELS);
+    const auto levels = [&] {
+        std::array<int, TownLife::LEVELS> n{};
+        for (std::size_t k = 0; k < v.folk_mm.size(); ++k)
+            n[k / TownLife::LOOKS] += v.folk_mm[k]->visible;
+        return n;
+    };
+    v.step(0.016);
+    const auto far = levels();
+    EXPECT_EQ(far[0] + far[1] + far[2], int(v.folk.size()));
+    EXPECT_GT(far[1] + far[2], 0) << "the whole town in the picture: its folk are a few pixels high";
+    v.cam_target = v.folk.front().p;
+    v.cam_dist = 22;
+    v.step(0.016);
+    const auto near = levels();
+    EXPECT_EQ(near[0] + near[1] + near[2], int(v.folk.size()));
+    EXPECT_GT(near[0], 0);
+    for (std::size_t k = 0; k < std::size_t(TownLife::LOOKS); ++k)
+        EXPECT_GT(v.folk_mm[k]->mesh->triangle_count(),
+                  v.folk_mm[k + 2 * TownLife::LOOKS]->mesh->triangle_count());
+}
+
 TEST_F(TownViewTest, TheWoundedLieOnCotsEvenWithNoGarrison) {
     Settlement& s = game.S.at(seat);
     ASSERT_FALSE(s.slots.empty());
