@@ -20,7 +20,7 @@ import time
 import websockets
 
 import wire_common
-from wire_common import Proc, check, frame, free_port, kicked, report, until
+from wire_common import Proc, check, frame, free_port, kicked, report, until, world_cfg
 
 SERVER, SERVICE = sys.argv[1], sys.argv[2]
 SECRET = "a shared secret for the test"
@@ -233,10 +233,7 @@ async def world(port, mail_dir, srv):
 def main():
     with tempfile.TemporaryDirectory() as folder:
         svc_port, port, admin = free_port(), free_port(), free_port()
-        cfg = os.path.join(folder, "world.cfg")
-        with open(cfg, "w") as f:
-            f.write(f"[net]\naccounts_port = {svc_port}\n[secrets]\naccounts = {SECRET}\ninternal = admin secret\n")
-        os.chmod(cfg, 0o600)
+        cfg = world_cfg(folder, svc_port, SECRET)
         mail = os.path.join(folder, "mail")
         svc = Proc([SERVICE, f"--cfg={cfg}", f"--data={folder}/svc", f"--mail={mail}", "--ops=1", "--mem_mb=8"],
                    " LISTEN ")

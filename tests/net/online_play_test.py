@@ -18,7 +18,7 @@ import time
 import websockets
 
 import wire_common
-from wire_common import Proc, check, frame, free_port, recv, report, until
+from wire_common import Proc, check, frame, free_port, recv, report, until, world_cfg
 
 GAME, SERVER, SERVICE = sys.argv[1:4]
 SECS = next((float(a.split("=", 1)[1]) for a in sys.argv[4:] if a.startswith("--secs=")), 60.0)
@@ -90,18 +90,6 @@ def same(game, watched):
     return plain(game) == watched
 
 
-async def line(proc, word, timeout):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        for ln in proc.lines:
-            if word in ln:
-                return ln
-        if proc.proc.poll() is not None:
-            return None
-        await asyncio.sleep(0.2)
-    return None
-
-
 async def run(folder, cfg, port, admin):
     def world():
         return Proc([SERVER, "--server", f"--cfg={cfg}", f"--data={folder}/data", f"--logs={folder}/logs",
@@ -124,16 +112,16 @@ async def run(folder, cfg, port, admin):
                  "--test=online_play", f"--online=ws://127.0.0.1:{port}", "--name=Walter", f"--secs={SECS}",
                  f"--dump={dump}", f"--out={shot}"], ready_word=None, env=env)
     try:
-        got = await line(game, "online: world ", 90)
+        got = await game.line("online: world ", 90)
         check(got is not None, "the game signs up, makes its lord and enters the world")
         if got is None:
             return print(game.log())
         # The three deeds follow the entry at once, but a loaded machine can take a while to log them.
-        await line(game, "online: deed send_army", 30)
+        await game.line("online: deed send_army", 30)
         played = game.log()
         check("deed start_build" in played and "deed train" in played and "deed send_army" in played,
               "the game builds, trains and marches")
-        got = await line(game, "online: dumped", SECS + 30)
+        got = await game.line("online: dumped", SECS + 30)
         t = time.monotonic()
         check(got is not None, "the game writes its mirror of the world after the play")
         check("online: refused" not in game.log(), "the world carries out the game's deeds")
@@ -158,10 +146,10 @@ async def run(folder, cfg, port, admin):
 
         # The server stops and starts again on the same port: the game comes back by itself.
         srv.stop()
-        check("online: state lost" in game.log() or await line(game, "online: state lost", 10) is not None,
+        check("online: state lost" in game.log() or await game.line("online: state lost", 10) is not None,
               "the game sees the world lost")
         srv = world()
-        back = await line(game, "online: world " + human + " (2)", 40)
+        back = await game.line("online: world " + human + " (2)", 40)
         check(back is not None, "the game reconnects on its schedule and is back in the world")
         rc = await asyncio.get_running_loop().run_in_executor(None, lambda: game.proc.wait(30))
         check(rc == 0, f"the game ends cleanly ({rc})")
@@ -176,10 +164,7 @@ async def run(folder, cfg, port, admin):
 def main():
     with tempfile.TemporaryDirectory() as folder:
         svc_port, port, admin = free_port(), free_port(), free_port()
-        cfg = os.path.join(folder, "world.cfg")
-        with open(cfg, "w") as f:
-            f.write(f"[net]\naccounts_port = {svc_port}\n[secrets]\naccounts = {SECRET}\ninternal = admin secret\n")
-        os.chmod(cfg, 0o600)
+        cfg = world_cfg(folder, svc_port, SECRET)
         svc = Proc([SERVICE, f"--cfg={cfg}", f"--data={folder}/svc", f"--mail={folder}/mail", "--ops=1",
                     "--mem_mb=8"])
         try:

@@ -18,7 +18,7 @@ import sys
 import tempfile
 
 import wire_common
-from wire_common import Proc, check, free_port, report
+from wire_common import Proc, check, free_port, report, world_cfg
 
 GAME, SERVER, SERVICE = sys.argv[1:4]
 OPTS = dict(a[2:].split("=", 1) for a in sys.argv[4:] if a.startswith("--") and "=" in a)
@@ -39,19 +39,8 @@ wire_common.TIMEOUT = 20.0
 
 
 async def line(proc, word, timeout):
-    """The first line of the game's output holding `word`; None after `timeout` seconds, when the
-    game ended or when its script gave up."""
-    end = asyncio.get_running_loop().time() + timeout
-    while asyncio.get_running_loop().time() < end:
-        for ln in proc.lines:
-            if word in ln:
-                return ln
-            if "peers: stuck" in ln:
-                return None
-        if proc.proc.poll() is not None:
-            return None
-        await asyncio.sleep(0.2)
-    return None
+    """The game's first output line holding `word`; None as well when its script gave up."""
+    return await proc.line(word, timeout, give_up="peers: stuck")
 
 
 def game(folder, port, role, name, house):
@@ -164,11 +153,8 @@ async def run(folder, cfg, port, admin):
 def main():
     with tempfile.TemporaryDirectory() as folder:
         svc_port, port, admin = free_port(), free_port(), free_port()
-        cfg = os.path.join(folder, "world.cfg")
-        with open(cfg, "w") as f:
-            f.write(f"[net]\naccounts_port = {svc_port}\n[secrets]\naccounts = {SECRET}\ninternal = {ADMIN_SECRET}\n"
-                    f"[world]\nnewcomer_peace_hours = 0\nwar_notice_hours = {NOTICE_HOURS}\n")
-        os.chmod(cfg, 0o600)
+        cfg = world_cfg(folder, svc_port, SECRET, ADMIN_SECRET,
+                        f"newcomer_peace_hours = 0\nwar_notice_hours = {NOTICE_HOURS}\n")
         svc = Proc([SERVICE, f"--cfg={cfg}", f"--data={folder}/svc", f"--mail={folder}/mail", "--ops=1",
                     "--mem_mb=8"])
         try:

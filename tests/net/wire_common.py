@@ -4,6 +4,7 @@ and reading messages from a WebSocket until one fits. Uses Python's websockets, 
 zstandard, none of the game's own code."""
 import asyncio
 import json
+import os
 import socket
 import subprocess
 import sys
@@ -80,6 +81,21 @@ class Proc:
     def log(self):
         return "".join(self.lines)
 
+    async def line(self, word, timeout, give_up=None):
+        """The first output line holding `word`; None after `timeout` seconds, once the program has
+        ended, or when a line holds `give_up`."""
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            for ln in self.lines:
+                if word in ln:
+                    return ln
+                if give_up and give_up in ln:
+                    return None
+            if self.proc.poll() is not None:
+                return None
+            await asyncio.sleep(0.2)
+        return None
+
     def stop(self):
         if self.proc.poll() is not None:
             return
@@ -145,3 +161,16 @@ def admin_line(port, data, timeout=10.0):
 
 def admin(port, secret, cmd, **args):
     return admin_line(port, (json.dumps({"secret": secret, "cmd": cmd, **args}) + "\n").encode())
+
+
+def world_cfg(folder, accounts_port, secret, internal="admin secret", world=""):
+    """Writes the world's settings file in folder, readable by its owner only as the programs ask,
+    naming the account service's port and the shared secrets; `world` is the [world] section's
+    lines. Answers its path."""
+    cfg = os.path.join(folder, "world.cfg")
+    with open(cfg, "w") as f:
+        f.write(f"[net]\naccounts_port = {accounts_port}\n[secrets]\naccounts = {secret}\ninternal = {internal}\n")
+        if world:
+            f.write(f"[world]\n{world}")
+    os.chmod(cfg, 0o600)
+    return cfg
