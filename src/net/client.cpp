@@ -117,7 +117,8 @@ bool Client::receive_frame(const std::vector<std::uint8_t>& frame) {
     poll_bytes += r.bytes;
     if (r.too_big) {
         log_line("WARN", "online: a frame from the world is larger than a game takes (over " +
-                             std::to_string(Proto::SERVER_VALUES) + " values or " +
+                             std::to_string(Proto::SERVER_VALUES) + " values, " +
+                             std::to_string(Proto::SERVER_ITEMS) + " in one list or " +
                              std::to_string(Proto::SERVER_UNPACKED) + " bytes); closing the connection");
         return false;
     }

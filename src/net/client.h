@@ -31,7 +31,7 @@ public:
     static constexpr std::size_t IN_QUEUE_BYTES = 8u * 1024u * 1024u;
     // The reading one poll does: frames are read until this many values or unpacked bytes have
     // been read, and the rest wait for the next poll (at least one frame is read each poll).
-    static constexpr std::size_t POLL_VALUES = 1u << 16;
+    static constexpr std::size_t POLL_VALUES = 1u << 15;
     static constexpr std::size_t POLL_BYTES = 1024u * 1024u;
 
     Client();

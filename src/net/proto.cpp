@@ -146,7 +146,7 @@ Proto::ServerFrame Proto::read_server(std::span<const std::uint8_t> frame) {
     ParseLimits lim;
     lim.max_depth = 256;
     lim.max_total = SERVER_VALUES;
-    lim.max_items = SERVER_VALUES;
+    lim.max_items = SERVER_ITEMS;
     lim.max_string = SERVER_UNPACKED;
     std::string why;
     auto msg = parse_msgpack(body, lim, &why);

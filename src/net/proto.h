@@ -30,11 +30,14 @@ public:
     static constexpr std::uint8_t PACKED = 1;
     // Shortest frame from a game: the kind byte and a body of at least four bytes.
     static constexpr std::size_t MIN_IN = 5;
-    // The most a game takes from the world in one frame: values of the message, and bytes of its
-    // body once unpacked. The world's largest frames, the batches of the first picture (that of
-    // the lords and houses of a world of 2,000 lords holds some 71,000 values in 700 kB), stay far
-    // inside both; a frame beyond them is no world's and ends the connection.
-    static constexpr std::size_t SERVER_VALUES = 1u << 18;
+    // The most a game takes from the world in one frame: values of the message, entries of any
+    // one array or map in it, and bytes of its body once unpacked. The world's largest frame, the
+    // batch of lords and houses in the first picture of a world of 2,000 lords, holds some 71,000
+    // values (51,000 of them entries of maps), 4,029 entries in its largest map and 700 kB; a frame
+    // beyond the bounds is no world's and ends the connection. The bounds hold the reading of the
+    // worst frame they let through to some 25 ms.
+    static constexpr std::size_t SERVER_VALUES = 1u << 17;
+    static constexpr std::size_t SERVER_ITEMS = 1u << 14;
     static constexpr std::size_t SERVER_UNPACKED = 4u * 1024u * 1024u;
 
     // What reading a frame from the server came to.

@@ -182,20 +182,21 @@ TEST(ClientLoopback, AWorldSendingFramesBeyondTheBoundsIsCutOff) {
     test::ensure_app();
     std::vector<std::string> log;
     const LogSink was = set_log_sink([&](std::string_view, std::string_view t) { log.emplace_back(t); });
-    // 16.7 million maps in 547 bytes; and 3.5 million maps within the bytes, in arrays each of
-    // which the values bound would let through alone.
+    // 16.7 million maps in 547 bytes; 224,000 maps in lists each of which the bounds let through
+    // alone; and one list longer than any the world sends.
     const auto bomb = empty_maps(Proto::MAX_UNPACKED - 14);
-    const auto dense = empty_maps(250000, 14);
+    const auto dense = empty_maps(16000, 14);
+    ASSERT_LT(16000u, Proto::SERVER_ITEMS);
     ASSERT_LT(bomb.size(), 1000u);
     EXPECT_TRUE(Proto::read_server(bomb).too_big);
     EXPECT_TRUE(Proto::read_server(dense).too_big);
+    EXPECT_TRUE(Proto::read_server(empty_maps(Proto::SERVER_ITEMS + 1)).too_big);
     // Frames as large as the largest batch of a first picture, more than one poll reads.
-    const std::size_t each = 40000;
-    const auto batch = empty_maps(each - 3);
-    ASSERT_LT(250000u, Proto::SERVER_VALUES);
+    const auto batch = empty_maps(10000, 4);
     const Proto::ServerFrame b = Proto::read_server(batch);
     ASSERT_TRUE(b.msg);
-    EXPECT_EQ(b.values, each);
+    ASSERT_EQ(b.values, 40006u);
+    ASSERT_GT(b.values, Client::POLL_VALUES);
 
     for (const auto* stream : {&dense, &bomb}) {
         Peer peer;
@@ -227,9 +228,9 @@ TEST(ClientLoopback, AWorldSendingFramesBeyondTheBoundsIsCutOff) {
                 return !why.empty();
             },
             30000));
-        // The batches were read two to a poll, and nothing after the first frame past the bounds.
+        // The batches were read one to a poll, and nothing after the first frame past the bounds.
         EXPECT_EQ(batches, 6);
-        EXPECT_EQ(c.most_poll_values, 2 * each);
+        EXPECT_EQ(c.most_poll_values, b.values);
         EXPECT_LE(c.most_poll_bytes, Client::POLL_BYTES + Proto::SERVER_UNPACKED);
         EXPECT_LE(c.most_queued_bytes, Client::IN_QUEUE_BYTES);
         EXPECT_LT(heap_most - heap0, std::size_t(64) << 20);
