@@ -63,7 +63,6 @@ template <auto M> OrderDef built(std::string_view name, unsigned flags) {
     using S = Sig<decltype(M)>;
     return {name, (flags & W) != 0, (flags & L) != 0, S::kinds(), &S::template call<M>};
 }
-// An order whose rules are still to come: named with its flags so both ends agree on them.
 // An order whose deed arguments differ from its function's: sent by the lord being played.
 OrderDef custom(std::string_view name, unsigned flags, std::vector<ArgKind> args,
                 Var (*run)(Game&, const Var&)) {

@@ -4,6 +4,10 @@
 #include <QUrl>
 #include <QWebSocket>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+
 #include "core/defs.h"
 #include "core/log.h"
 #include "net/proto.h"
@@ -36,6 +40,7 @@ int Client::connect_to(const std::string& address, std::int64_t in_buf) {
     sent_n = 0;
     deed_key.clear();
     inbox_.clear();
+    inbox_bytes_ = 0;
     overflow_ = false;
     if (ws_) {
         ws_->disconnect();
@@ -46,14 +51,7 @@ int Client::connect_to(const std::string& address, std::int64_t in_buf) {
     ws_->setMaxAllowedIncomingMessageSize(static_cast<quint64>(in_buf));
     ws_->setMaxAllowedIncomingFrameSize(static_cast<quint64>(in_buf));
     QObject::connect(ws_.get(), &QWebSocket::binaryMessageReceived, [this](const QByteArray& b) {
-        if (inbox_.size() >= IN_PACKETS) {
-            // More than the queue holds between two polls: the world floods us, so the
-            // connection ends rather than memory growing without bound.
-            if (!overflow_) log_line("WARN", "online: too many frames waiting from the world; closing");
-            overflow_ = true;
-            return;
-        }
-        inbox_.emplace_back(b.begin(), b.end());
+        queue_frame(std::vector<std::uint8_t>(b.begin(), b.end()));
     });
     // The world speaks in binary frames only; a text frame is nothing we can read.
     QObject::connect(ws_.get(), &QWebSocket::textMessageReceived, [](const QString&) {
@@ -73,24 +71,63 @@ bool Client::is_open() const {
     return ws_ && ws_->state() == QAbstractSocket::ConnectedState;
 }
 
-void Client::take_messages() {
-    while (!inbox_.empty()) {
-        std::vector<std::uint8_t> f = std::move(inbox_.front());
-        inbox_.pop_front();
-        receive_frame(f);
+void Client::queue_frame(std::vector<std::uint8_t> frame) {
+    if (overflow_) return;
+    if (inbox_.size() >= IN_PACKETS || inbox_bytes_ + frame.size() > IN_QUEUE_BYTES) {
+        // More than the queue holds between two polls: the world floods us, so the connection
+        // ends rather than memory growing without bound.
+        log_line("WARN", "online: too many frames waiting from the world; closing");
+        overflow_ = true;
+        return;
     }
+    inbox_bytes_ += frame.size();
+    most_queued_bytes = std::max(most_queued_bytes, inbox_bytes_);
+    inbox_.push_back(std::move(frame));
 }
 
-void Client::receive_frame(const std::vector<std::uint8_t>& frame) {
+void Client::cut_off() {
+    inbox_.clear();
+    inbox_bytes_ = 0;
+    if (ws_) ws_->abort();
+}
+
+void Client::take_messages() {
+    // The frames of one poll, within its share of reading; the rest wait for the next poll, so
+    // that a world sending much at once never holds up the game's frame.
+    poll_values = poll_bytes = 0;
+    while (!inbox_.empty() && poll_values < POLL_VALUES && poll_bytes < POLL_BYTES) {
+        std::vector<std::uint8_t> f = std::move(inbox_.front());
+        inbox_.pop_front();
+        inbox_bytes_ -= f.size();
+        if (!receive_frame(f)) {
+            cut_off();
+            break;
+        }
+    }
+    most_poll_values = std::max(most_poll_values, poll_values);
+    most_poll_bytes = std::max(most_poll_bytes, poll_bytes);
+}
+
+bool Client::receive_frame(const std::vector<std::uint8_t>& frame) {
     bytes_in += static_cast<long long>(frame.size());
     ++msgs_in;
     max_frame = std::max<long long>(max_frame, static_cast<long long>(frame.size()));
-    auto m = Proto::decode_server(frame);
-    if (!m) {
-        log_line("WARN", "online: a frame from the world could not be read and was dropped");
-        return;
+    Proto::ServerFrame r = Proto::read_server(frame);
+    poll_values += r.values;
+    poll_bytes += r.bytes;
+    if (r.too_big) {
+        log_line("WARN", "online: a frame from the world is larger than a game takes (over " +
+                             std::to_string(Proto::SERVER_VALUES) + " values, " +
+                             std::to_string(Proto::SERVER_ITEMS) + " in one list or " +
+                             std::to_string(Proto::SERVER_UNPACKED) + " bytes); closing the connection");
+        return false;
     }
-    receive(*m);
+    if (!r.msg) {
+        log_line("WARN", "online: a frame from the world could not be read and was dropped");
+        return true;
+    }
+    receive(*r.msg);
+    return true;
 }
 
 void Client::receive(const Var& m) {
@@ -124,11 +161,12 @@ void Client::poll() {
     }
     if (overflow_) {
         overflow_ = false;
-        inbox_.clear();
-        ws_->abort();
+        cut_off();
     }
     take_messages();
     const bool now_closed = ws_ && ws_->state() == QAbstractSocket::UnconnectedState;
+    // Frames that came before the close are read first.
+    if (now_closed && !inbox_.empty()) return;
     if (now_closed && !closed_seen_) {
         closed_seen_ = true;
         closed.emit(!kick_msg.empty() ? kick_msg

@@ -27,6 +27,12 @@ public:
     static constexpr std::int64_t IN_BUF = 4 * 1024 * 1024;
     static constexpr std::int64_t OUT_BUF = 2 * 1024 * 1024;
     static constexpr std::size_t IN_PACKETS = 1024;
+    // Bytes of the frames waiting to be read; more ends the connection as a flood.
+    static constexpr std::size_t IN_QUEUE_BYTES = 8u * 1024u * 1024u;
+    // The reading one poll does: frames are read until this many values or unpacked bytes have
+    // been read, and the rest wait for the next poll (at least one frame is read each poll).
+    static constexpr std::size_t POLL_VALUES = 1u << 15;
+    static constexpr std::size_t POLL_BYTES = 1024u * 1024u;
 
     Client();
     virtual ~Client();
@@ -74,6 +80,11 @@ public:
     bool auto_hello = true;
     ViewSink* mirror = nullptr;
     long long bytes_in = 0, msgs_in = 0, max_frame = 0, bytes_out = 0, sent_n = 0;
+    // The reading done by the last poll: values and unpacked bytes; and the most of each in one poll.
+    std::size_t poll_values = 0, poll_bytes = 0, most_poll_values = 0, most_poll_bytes = 0;
+    // Bytes of the frames waiting to be read, and the most that ever waited.
+    std::size_t queued_bytes() const { return inbox_bytes_; }
+    std::size_t most_queued_bytes = 0;
 
     Signal<> opened;
     Signal<const std::string&> closed;
@@ -84,14 +95,20 @@ protected:
     virtual bool write_frame(const std::vector<std::uint8_t>& frame);
     // The client's own keeping of a message, then its announcement.
     void receive(const Var& msg);
-    // One frame as it came off the socket: counted, decoded, kept and announced, or dropped.
-    void receive_frame(const std::vector<std::uint8_t>& frame);
+    // One frame as it came off the socket: counted, decoded, kept and announced, or dropped. False
+    // when it breaks the bounds of a frame from the world, and the connection must end.
+    bool receive_frame(const std::vector<std::uint8_t>& frame);
+    // A frame as the socket hands it over, queued for the next poll.
+    void queue_frame(std::vector<std::uint8_t> frame);
 
 private:
     void take_messages();
+    // Ends the connection at once, as for a world that breaks the rules of the wire.
+    void cut_off();
 
     std::unique_ptr<QWebSocket> ws_;
     std::deque<std::vector<std::uint8_t>> inbox_;
+    std::size_t inbox_bytes_ = 0;
     bool overflow_ = false;
     bool was_open_ = false;
     bool closed_seen_ = true;

@@ -3,6 +3,7 @@
 #include "net/gate.h"
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -41,10 +42,9 @@ Var Gate::run_value(const std::string& h, const Var& fv, const Var& a) {
     if (!a.is_array() || a.size() > MAX_ARGS) return refusal("Too many words for that deed.", "bad_args");
     if (!_human_ok(h)) return refusal("You have no lord in this world.", "no_lord");
     if (!g_.running) return refusal("The world is not running.", "stopped");
+    // Every deed allowed online has its handler.
     const DeedHandler handler = deed_handler(o->name);
-    // A deed of the table whose handler this server does not carry yet is refused like a deed that
-    // may not be done online, before the world is touched.
-    if (!handler) return refusal("That cannot be done in an online world.", "not_here");
+    assert(handler);
 
     const int faults = crashed;
     Var ans;

@@ -19,6 +19,8 @@
 #include "core/geometry.h"
 #include "core/orders.h"
 #include "net/gate.h"
+#include "sim/ai.h"
+#include "sim/letters.h"
 #include "sim/wilds.h"
 
 namespace zz {
@@ -32,6 +34,7 @@ struct GateDeeds {
 namespace {
 
 constexpr std::string_view WENT_WRONG = "Something went wrong with that deed.";
+constexpr std::string_view CANNOT_TEXT = "That cannot be done.";
 constexpr int MOST_MEN = 10000;    // most men one training, hiring or dismissal may ask for
 constexpr double MOST_GOODS = 1e7; // most goods one sale or purchase may ask for
 constexpr double REACH = 160.0;    // how near in map units a quarry must be to be intercepted
@@ -327,7 +330,7 @@ Var d_intercept(Gate& gt, const std::string& h, const Var& a) {
         return no(WENT_WRONG);
     }
     if (!str(r).empty() && str(r).front() == 'a' && g.A.find(str(r)) != g.A.end()) return yes(r);
-    return no(str(r).empty() ? std::string("That cannot be done.") : str(r));
+    return no(str(r).empty() ? std::string(CANNOT_TEXT) : str(r));
 }
 
 // The army named is marching on one of the sender's places.
@@ -782,24 +785,36 @@ Var d_refuse_demand(Gate& gt, const std::string& h, const Var& a) {
 
 // --- letters of the computer lords -------------------------------------------------------------
 
-Var d_dismiss_letter(Gate& gt, const std::string&, const Var& a) {
-    ZZ_CHECK(gt._n_args(a, 1));
-    if (!gt._str(a[0])) return no("That letter is gone.");
+// The sender's open letter of that id; nothing when the id is no string or names no letter.
+const Var* open_letter(Gate& gt, const Var& id) {
+    if (!gt._str(id)) return nullptr;
     const Var& offers = std::as_const(GateDeeds::g(gt)).offers();
-    const Var* letter = nullptr;
     if (offers.is_array())
         for (const auto& o : offers)
-            if (o.is_object() && o.value("id", Var()) == a[0]) letter = &o;
+            if (o.is_object() && o.value("id", Var()) == id) return &o;
+    return nullptr;
+}
+// A letter without the key waits for an answer.
+bool needs_answer(const Var& letter) {
+    return letter.value("needs_answer", Var(true)) != false;
+}
+
+Var d_dismiss_letter(Gate& gt, const std::string&, const Var& a) {
+    ZZ_CHECK(gt._n_args(a, 1));
+    const Var* letter = open_letter(gt, a[0]);
     if (!letter) return no("That letter is gone.");
-    if (letter->value("needs_answer", Var(true)) != false) return no("That letter waits for an answer.");
+    if (needs_answer(*letter)) return no("That letter waits for an answer.");
     return by_void(gt, call(gt, "dismiss_letter", a));
 }
 
 // An answer to a letter: a refusal comes back marked with "!"; anything else is the deed done,
-// with the offer's message (often empty) as its answer.
+// with the offer's message (often empty) as its answer. The letters themselves test the choice
+// against the letter's menu, after dropping the letter of a house that has fallen.
 Var d_answer_letter(Gate& gt, const std::string&, const Var& a) {
     ZZ_CHECK(gt._n_args(a, 2));
-    if (!gt._str(a[0])) return no("That letter has expired.");
+    const Var* letter = open_letter(gt, a[0]);
+    if (!letter) return no("That letter has expired.");
+    if (!needs_answer(*letter)) return no("That letter needs no answer.");
     if (!gt._str(a[1])) return no("That is not an answer to this letter.");
     const Var r = call(gt, "answer_letter", a);
     if (!r.is_string()) {
@@ -811,38 +826,49 @@ Var d_answer_letter(Gate& gt, const std::string&, const Var& a) {
     return yes(s);
 }
 
-// A letter of the human's own: a refusal comes back as one; a letter the lord took coldly is a
-// deed done, with the lord's answer.
-Var d_write_letter(Gate& gt, const std::string&, const Var& a) {
-    ZZ_CHECK(gt._n_args(a, 3));
-    ZZ_CHECK(gt._lord(a[0]));
-    if (!gt._str(a[1]) || !gt._str(a[2])) return no("You cannot write that.");
-    const Var r = call(gt, "write_letter", a);
-    if (!r.is_object() || !r.value("text", Var()).is_string()) {
+// The answer of a computer lord's dealing or letter, {"ok", "text", "later"}: the deed is done
+// even when the lord says no, and the lord's yes or no travels inside.
+Var by_dict(Gate& gt, const Var& r) {
+    if (!r.is_object()) {
         ++gt.crashed;
         return no(WENT_WRONG);
     }
-    if (r.value("done", Var(false)) != true) return no(r.value("text", Var("")).get<std::string>());
-    return yes(r);
+    const Var text = r.value("text", Var(""));
+    return yes(Var{{"ok", r.value("ok", Var(false)) == true},
+                   {"text", text.is_string() ? text : Var("")},
+                   {"later", r.value("later", Var(false)) == true}});
+}
+
+// A letter of the human's own: the tone one of the letters' tones or a question about another
+// house. A letter that could not go (the messenger not back, no stake for a wager) is refused;
+// one the lord took coldly is a deed done, with the lord's answer.
+Var d_write_letter(Gate& gt, const std::string&, const Var& a) {
+    ZZ_CHECK(gt._n_args(a, 3));
+    ZZ_CHECK(gt._lord(a[0]));
+    const auto tones = Letters::TONES();
+    if (!gt._str(a[1]) ||
+        (str(a[1]) != "about" &&
+         std::none_of(tones.begin(), tones.end(), [&](const auto& t) { return t.id == str(a[1]); })))
+        return no("That is no way to write to a lord.");
+    constexpr std::string_view WHICH = "Ask about which house?";
+    if (!gt._str(a[2])) return no(WHICH);
+    if (str(a[1]) == "about" ? !gt._lord(a[2]).empty() || a[2] == a[0] : !str(a[2]).empty()) return no(WHICH);
+    const Var r = call(gt, "write_letter", a);
+    if (r.is_object() && r.value("done", Var(true)) == false) {
+        const Var text = r.value("text", Var(""));
+        return no(text.is_string() && !str(text).empty() ? str(text) : std::string(CANNOT_TEXT));
+    }
+    return by_dict(gt, r);
 }
 
 // --- the human's dealings with the computer lords -----------------------------------------------
 
-constexpr double MOST_GOLD = 1e9; // most gold one gift may name
-
-// A dealing's answer {"ok", "text"}, handed back whole: the lord's refusal is a deed done.
-Var by_deal(Gate& gt, const Var& r) {
-    if (!r.is_object() || !r.value("ok", Var()).is_boolean() || !r.value("text", Var()).is_string()) {
-        ++gt.crashed;
-        return no(WENT_WRONG);
-    }
-    return yes(r);
-}
+constexpr std::int64_t MOST_DEAL = 1000000; // most gold or goods of one kind in one dealing
 
 Var lord_deed(Gate& gt, const Var& a, std::string_view deed) {
     ZZ_CHECK(gt._n_args(a, 1));
     ZZ_CHECK(gt._lord(a[0]));
-    return by_deal(gt, call(gt, deed, a));
+    return by_dict(gt, call(gt, deed, a));
 }
 Var d_propose_truce(Gate& gt, const std::string&, const Var& a) {
     return lord_deed(gt, a, "propose_truce");
@@ -856,36 +882,54 @@ Var d_demand_tribute(Gate& gt, const std::string&, const Var& a) {
 Var d_demand_vassal(Gate& gt, const std::string&, const Var& a) {
     return lord_deed(gt, a, "demand_vassal");
 }
+
 Var d_annex(Gate& gt, const std::string&, const Var& a) {
-    return lord_deed(gt, a, "annex");
+    Game& g = GateDeeds::g(gt);
+    ZZ_CHECK(gt._n_args(a, 1));
+    ZZ_CHECK(gt._lord(a[0]));
+    if (!g.ai || !g.ai->can_annex(str(a[0]))) return no("They are not ready to be absorbed into your realm.");
+    return by_dict(gt, call(gt, "annex", a));
 }
-Var d_declare_war(Gate& gt, const std::string&, const Var& a) {
-    return lord_deed(gt, a, "declare_war");
+
+Var d_declare_war(Gate& gt, const std::string& h, const Var& a) {
+    ZZ_CHECK(gt._n_args(a, 1));
+    ZZ_CHECK(gt._lord(a[0]));
+    if (GateDeeds::g(gt).get_rel(h, str(a[0])) == "war") return no("Already at war.");
+    return by_dict(gt, call(gt, "declare_war", a));
 }
 
 Var d_gift(Gate& gt, const std::string&, const Var& a) {
     ZZ_CHECK(gt._n_args(a, 2));
     ZZ_CHECK(gt._lord(a[0]));
-    if (!gt._num(a[1], 1.0, MOST_GOLD) || a[1].get<double>() != std::floor(a[1].get<double>()))
-        return no("Gold is given in whole coins.");
-    return by_deal(gt, call(gt, "gift", a));
+    if (!gt._int(a[1], 1, MOST_DEAL)) return no("Name the gold.");
+    return by_dict(gt, call(gt, "gift", a));
 }
 
-// Goods of a trade: the six goods, each a whole amount.
+// One side of a trade: the six goods, each a whole amount from nothing up to the most one
+// dealing takes. The amounts above nothing are added to `out`, which is what the lord is shown.
 constexpr std::array<std::string_view, 6> ALL_GOODS{"gold", "food", "wood", "stone", "iron", "coal"};
-std::string trade_goods(Gate& gt, const Var& v) {
-    if (std::string why = gt._goods(v, ALL_GOODS, false, MOST_GOODS); !why.empty()) return why;
-    for (const auto& [k, n] : v.items())
-        if (n.get<double>() != std::floor(n.get<double>())) return "Goods are counted in whole amounts.";
+std::string trade_side(Gate& gt, const Var& v, Var& out) {
+    constexpr std::string_view WHOLE = "Goods are traded in whole amounts.";
+    if (!gt._goods(v, ALL_GOODS, true, static_cast<double>(MOST_DEAL)).empty()) return std::string(WHOLE);
+    out = Var::object();
+    for (const auto& [k, n] : v.items()) {
+        if (!gt._int(n, 0, MOST_DEAL)) return std::string(WHOLE);
+        if (n.get<std::int64_t>() > 0) out[k] = n;
+    }
     return "";
 }
 
-Var d_propose_trade(Gate& gt, const std::string&, const Var& a) {
+Var d_propose_trade(Gate& gt, const std::string& h, const Var& a) {
+    Game& g = GateDeeds::g(gt);
     ZZ_CHECK(gt._n_args(a, 3));
     ZZ_CHECK(gt._lord(a[0]));
-    ZZ_CHECK(trade_goods(gt, a[1]));
-    ZZ_CHECK(trade_goods(gt, a[2]));
-    return by_deal(gt, call(gt, "propose_trade", a));
+    if (g.get_rel(h, str(a[0])) == "war") return no("Not while you are at war.");
+    Var give, get;
+    ZZ_CHECK(trade_side(gt, a[1], give));
+    ZZ_CHECK(trade_side(gt, a[2], get));
+    if (give.empty() && get.empty()) return no("Offer something, or ask for something.");
+    if (g.trade_town().empty()) return no("You have no town to trade from.");
+    return by_dict(gt, call(gt, "propose_trade", Var::array({a[0], give, get})));
 }
 
 Var d_buy_allegiance(Gate& gt, const std::string&, const Var& a) {
@@ -893,7 +937,8 @@ Var d_buy_allegiance(Gate& gt, const std::string&, const Var& a) {
     ZZ_CHECK(gt._n_args(a, 1));
     if (!gt._str(a[0]) || g.S.find(str(a[0])) == g.S.end() || g.SET.find(str(a[0])) == g.SET.end())
         return no("No such place.");
-    return by_deal(gt, call(gt, "buy_allegiance", a));
+    ZZ_CHECK(g.ai ? g.ai->can_buy_allegiance(str(a[0])) : std::string(CANNOT_TEXT));
+    return by_dict(gt, call(gt, "buy_allegiance", a));
 }
 
 #undef ZZ_CHECK

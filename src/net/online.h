@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/deed_answer.h"
 #include "core/online_port.h"
 #include "core/signal.h"
 #include "core/var.h"
@@ -35,7 +36,7 @@ public:
     static constexpr std::int64_t SYNC_MAX_MS = 2000;
     static constexpr std::size_t PINGS_MAX = 20;
     static constexpr std::size_t LOCAL_MAX = 200;
-    static constexpr std::string_view NO_ANSWER = "The world did not answer - try again.";
+    static constexpr std::string_view NO_ANSWER = DEED_NO_ANSWER;
     static constexpr std::string_view NOT_HERE = "That cannot be done in an online world.";
     static constexpr std::string_view NO_BROWSER =
         "This world cannot do that for a game in a browser yet. The game for Windows or Android can.";

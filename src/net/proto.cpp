@@ -15,6 +15,14 @@ bool map_marker(std::uint8_t c) {
     return (c >= 0x80 && c <= 0x8f) || c == 0xde || c == 0xdf;
 }
 
+std::size_t count_values(const Var& v) {
+    std::size_t n = 1;
+    if (v.is_array() || v.is_object())
+        for (const auto& e : v)
+            n += count_values(e);
+    return n;
+}
+
 const Var& null_var() {
     static const Var n;
     return n;
@@ -101,35 +109,57 @@ std::optional<Var> Proto::decode_client(std::span<const std::uint8_t> frame) {
 }
 
 std::optional<Var> Proto::decode_server(std::span<const std::uint8_t> frame) {
-    if (frame.size() < 2) return std::nullopt;
+    return read_server(frame).msg;
+}
+
+Proto::ServerFrame Proto::read_server(std::span<const std::uint8_t> frame) {
+    ServerFrame out;
+    const auto too_big = [&out] {
+        out.too_big = true;
+        return std::move(out);
+    };
+    if (frame.size() < 2) return out;
     Bytes unpacked;
     std::span<const std::uint8_t> body;
     if (frame[0] == PACKED) {
-        if (frame.size() < 6) return std::nullopt;
+        if (frame.size() < 6) return out;
         std::uint32_t len = 0;
         for (int k = 0; k < 4; ++k)
             len |= std::uint32_t(frame[1 + k]) << (8 * k);
-        if (len < 1 || len > MAX_UNPACKED) return std::nullopt;
+        if (len < 1 || len > MAX_UNPACKED) return out;
+        // The declared length is told before anything is unpacked.
+        if (len > SERVER_UNPACKED) return too_big();
         unpacked.resize(len);
         const std::size_t n = ZSTD_decompress(unpacked.data(), len, frame.data() + 5, frame.size() - 5);
-        if (ZSTD_isError(n) || n != len) return std::nullopt;
+        if (ZSTD_isError(n) || n != len) return out;
         body = unpacked;
     } else if (frame[0] == RAW) {
         body = frame.subspan(1);
+        if (body.size() > SERVER_UNPACKED) return too_big();
     } else {
-        return std::nullopt;
+        return out;
     }
-    if (body.size() < 4 || !map_marker(body[0])) return std::nullopt;
-    // No message limits from the server, but still a parser that cannot be driven off the stack.
+    out.bytes = body.size();
+    if (body.size() < 4 || !map_marker(body[0])) return out;
+    // The bound on values is held while parsing, so a frame of many small values is given up
+    // before they are all built.
     ParseLimits lim;
     lim.max_depth = 256;
-    lim.max_total = MAX_UNPACKED;
-    lim.max_items = MAX_UNPACKED;
-    auto msg = parse_msgpack(body, lim);
-    if (!msg || !msg->is_object()) return std::nullopt;
+    lim.max_total = SERVER_VALUES;
+    lim.max_items = SERVER_ITEMS;
+    lim.max_string = SERVER_UNPACKED;
+    std::string why;
+    auto msg = parse_msgpack(body, lim, &why);
+    if (!msg) {
+        if (why == "too many values" || why == "too many items in a container") return too_big();
+        return out;
+    }
+    out.values = count_values(*msg);
+    if (!msg->is_object()) return out;
     const auto t = msg->find("t");
-    if (t == msg->end() || !t->is_string()) return std::nullopt;
-    return msg;
+    if (t == msg->end() || !t->is_string()) return out;
+    out.msg = std::move(msg);
+    return out;
 }
 
 bool Proto::plain(const Var& v, int depth) {

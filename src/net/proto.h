@@ -30,6 +30,23 @@ public:
     static constexpr std::uint8_t PACKED = 1;
     // Shortest frame from a game: the kind byte and a body of at least four bytes.
     static constexpr std::size_t MIN_IN = 5;
+    // The most a game takes from the world in one frame: values of the message, entries of any
+    // one array or map in it, and bytes of its body once unpacked. The world's largest frame, the
+    // batch of lords and houses in the first picture of a world of 2,000 lords, holds some 71,000
+    // values (51,000 of them entries of maps), 4,029 entries in its largest map and 700 kB; a frame
+    // beyond the bounds is no world's and ends the connection. The bounds hold the reading of the
+    // worst frame they let through to some 25 ms.
+    static constexpr std::size_t SERVER_VALUES = 1u << 17;
+    static constexpr std::size_t SERVER_ITEMS = 1u << 14;
+    static constexpr std::size_t SERVER_UNPACKED = 4u * 1024u * 1024u;
+
+    // What reading a frame from the server came to.
+    struct ServerFrame {
+        std::optional<Var> msg; // the message, or nothing
+        bool too_big = false;   // refused for breaking the bounds above, not for damage
+        std::size_t values = 0; // values read (the decoding work done)
+        std::size_t bytes = 0;  // bytes of the body, unpacked
+    };
 
     // The frame of a message. The server packs (every frame it sends); games never do.
     static Bytes encode(const Var& msg, bool compress = false);
@@ -37,6 +54,7 @@ public:
     static std::optional<Var> decode_client(std::span<const std::uint8_t> frame);
     // The message of a frame from the server, or nothing.
     static std::optional<Var> decode_server(std::span<const std::uint8_t> frame);
+    static ServerFrame read_server(std::span<const std::uint8_t> frame);
     // Whether the value holds only plain values within the depth, item and key limits.
     static bool plain(const Var& v, int depth);
 

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QSlider>
 
+#include "core/deed_answer.h"
 #include "core/defs.h"
 #include "core/game.h"
 #include "sim/wilds.h"
@@ -288,13 +289,20 @@ void Dialogs::camp_demand(GameScreen* gs, const Var& d) {
         [screen, root, done] {
             if (*done || !screen) return;
             *done = true;
+            const std::string why = screen->game().pay_demand();
+            // Online the answer may not come in time; the gold may still have reached the
+            // world, so the demand stays open, with its window, until the player answers again.
+            if (!screen) return;
+            if (why == DEED_NO_ANSWER && root) {
+                *done = false;
+                screen->show_toast(qs(why), "bad");
+                return;
+            }
             if (root) screen->close_modal(root);
-            Game& g = screen->game();
-            const std::string why = g.pay_demand();
             if (!why.empty()) {
                 screen->show_toast(qs(why), "bad");
                 K::play("deny");
-                g.refuse_demand();
+                screen->game().refuse_demand();
             }
             screen->rebuild_panel();
         },

@@ -862,7 +862,7 @@ void WorldUI::welcome(GameScreen* gs) {
             "lords.",
             held),
         18, K::C_INK, 760));
-    const std::pair<const char*, std::string> tips[] = {
+    std::vector<std::pair<const char*, std::string>> tips{
         {"castle", "Your castle is never lost. If it falls it is plundered, and then shielded for a while - "
                    "and you can "
                    "always move to a new place (see Your Realm)."},
@@ -880,6 +880,8 @@ void WorldUI::welcome(GameScreen* gs) {
         {"time", "The world never stops. Your lands go on working while you are away, and the lords go "
                  "gently with you."},
     };
+    // A world without a newcomer's peace says nothing of it.
+    if (!(g.world.newcomer_peace > 0)) tips.erase(tips.begin() + 1);
     for (const auto& [ic, t] : tips) {
         Box* row = K::hbox(10);
         row->add(K::icon(ic, 30, K::C_INK));
@@ -917,9 +919,11 @@ void WorldUI::move(GameScreen* gs) {
          "You leave behind your castle and every town and village you hold - with their stores, soldiers, "
          "carts, scouts and camps. They are lost to you, and your castle is pulled down behind you."},
         {"war",
-         fmt("Every war of yours ends, the lords forget their quarrels with you, and the newcomer's peace "
-             "protects you again for %s.",
-             span(g.world.newcomer_peace))},
+         g.world.newcomer_peace > 0
+             ? fmt("Every war of yours ends, the lords forget their quarrels with you, and the newcomer's "
+                   "peace protects you again for %s.",
+                   span(g.world.newcomer_peace))
+             : std::string("Every war of yours ends, and the lords forget their quarrels with you.")},
     };
     if (const std::string t = _wait_line(g.world.move_wait); !t.empty()) lines.push_back({"time", t});
     if (P.crowned) lines.push_back({"crown", "You wear the crown. If you go, you lay it down."});

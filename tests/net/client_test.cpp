@@ -7,10 +7,30 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include <zstd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZZ_HAS_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZZ_HAS_ASAN 1
+#endif
+#endif
+#if ZZ_HAS_ASAN
+// The sanitizer's count of the heap in use.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
+#define ZZ_HAS_ASAN 0
+#include <malloc.h>
+#endif
+
+#include "core/log.h"
 #include "net/client.h"
 #include "net/proto.h"
 #include "online_fakes.h"
@@ -124,6 +144,105 @@ TEST(ClientLoopback, ACloseWithoutAKickGivesTheCloseCode) {
     EXPECT_NE(bad.connect_to("http://127.0.0.1:1"), 0);
     bad.poll();
     EXPECT_FALSE(closed);
+}
+
+// Bytes of the heap in use now: the sanitizer's count in the sanitizer build, else malloc's.
+std::size_t heap_in_use() {
+#if ZZ_HAS_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+// The packed frame of a message {"t": "v", "x0": [{}, {}, ...], "x1": [...], ...} with `arrays`
+// arrays (at most 14) of n empty maps each.
+std::vector<std::uint8_t> empty_maps(std::size_t n, std::uint8_t arrays = 1) {
+    std::vector<std::uint8_t> body{std::uint8_t(0x81 + arrays), 0xa1, 't', 0xa1, 'v'};
+    for (std::uint8_t a = 0; a < arrays; ++a) {
+        body.insert(body.end(), {0xa2, 'x', std::uint8_t('0' + a), 0xdd});
+        for (int k = 3; k >= 0; --k)
+            body.push_back(std::uint8_t(n >> (8 * k)));
+        body.resize(body.size() + n, 0x80);
+    }
+    std::vector<std::uint8_t> f(5 + ZSTD_compressBound(body.size()));
+    const std::size_t z = ZSTD_compress(f.data() + 5, f.size() - 5, body.data(), body.size(), 19);
+    f.resize(5 + z);
+    f[0] = Proto::PACKED;
+    for (int k = 0; k < 4; ++k)
+        f[1 + k] = std::uint8_t(body.size() >> (8 * k));
+    return f;
+}
+
+// A hostile world: frames that unpack to millions of empty maps, sent one after another behind a
+// burst of frames within the bounds. The game reads no frame past the bounds and only its share
+// of frames in any one poll, holds no more than its queue of frames, and ends the connection with
+// a line in the log.
+TEST(ClientLoopback, AWorldSendingFramesBeyondTheBoundsIsCutOff) {
+    test::ensure_app();
+    std::vector<std::string> log;
+    const LogSink was = set_log_sink([&](std::string_view, std::string_view t) { log.emplace_back(t); });
+    // 16.7 million maps in 547 bytes; 224,000 maps in lists each of which the bounds let through
+    // alone; and one list longer than any the world sends.
+    const auto bomb = empty_maps(Proto::MAX_UNPACKED - 14);
+    const auto dense = empty_maps(16000, 14);
+    ASSERT_LT(16000u, Proto::SERVER_ITEMS);
+    ASSERT_LT(bomb.size(), 1000u);
+    EXPECT_TRUE(Proto::read_server(bomb).too_big);
+    EXPECT_TRUE(Proto::read_server(dense).too_big);
+    EXPECT_TRUE(Proto::read_server(empty_maps(Proto::SERVER_ITEMS + 1)).too_big);
+    // Frames as large as the largest batch of a first picture, more than one poll reads.
+    const auto batch = empty_maps(10000, 4);
+    const Proto::ServerFrame b = Proto::read_server(batch);
+    ASSERT_TRUE(b.msg);
+    ASSERT_EQ(b.values, 40006u);
+    ASSERT_GT(b.values, Client::POLL_VALUES);
+
+    for (const auto* stream : {&dense, &bomb}) {
+        Peer peer;
+        Client c;
+        std::string why;
+        int batches = 0;
+        const std::size_t heap0 = heap_in_use();
+        std::size_t heap_most = heap0;
+        c.message.connect([&](const Var& m) {
+            heap_most = std::max(heap_most, heap_in_use());
+            if (m.value("t", "") == "v") ++batches;
+        });
+        c.closed.connect([&](const std::string& w) { why = w; });
+        ASSERT_EQ(c.connect_to(peer.url()), 0);
+        ASSERT_TRUE(pump(c, [&] { return peer.sock && c.is_open(); }));
+        const auto send = [&](const std::vector<std::uint8_t>& f) {
+            peer.sock->sendBinaryMessage(
+                QByteArray(reinterpret_cast<const char*>(f.data()), qsizetype(f.size())));
+        };
+        for (int i = 0; i < 6; ++i)
+            send(batch);
+        for (int i = 0; i < 10; ++i)
+            send(*stream);
+        peer.sock->flush();
+        ASSERT_TRUE(pump(
+            c,
+            [&] {
+                heap_most = std::max(heap_most, heap_in_use());
+                return !why.empty();
+            },
+            30000));
+        // The batches were read one to a poll, and nothing after the first frame past the bounds.
+        EXPECT_EQ(batches, 6);
+        EXPECT_EQ(c.most_poll_values, b.values);
+        EXPECT_LE(c.most_poll_bytes, Client::POLL_BYTES + Proto::SERVER_UNPACKED);
+        EXPECT_LE(c.most_queued_bytes, Client::IN_QUEUE_BYTES);
+        EXPECT_LT(heap_most - heap0, std::size_t(64) << 20);
+        EXPECT_FALSE(c.is_open());
+        EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                                [](const std::string& l) {
+                                    return l.find("larger than a game takes") != std::string::npos;
+                                }),
+                  1);
+        log.clear();
+    }
+    set_log_sink(was);
 }
 
 } // namespace

@@ -151,14 +151,19 @@ TEST_F(GateTest, ADealingAnswersWithTheLordsResult) {
     EXPECT_EQ(g.F.at("h1").res.gold(), gold - 100.0);
     EXPECT_GT(g.PX.at("h1")->P.lv.at("mercia").gifts, 0.0);
     EXPECT_FALSE(g.PX.at("h2")->P.lv.contains("mercia"));
-    // Refused by the lord: the deed is done, its answer says no.
+    EXPECT_EQ(ans["ret"]["later"], false);
     const Var war = run("h1", "declare_war", Var::array({"mercia"}));
     ASSERT_EQ(war["ok"], true);
-    const Var again = run("h1", "declare_war", Var::array({"mercia"}));
-    EXPECT_EQ(again["ok"], true);
-    EXPECT_EQ(again["ret"], (Var{{"ok", false}, {"text", "Already at war."}}));
     EXPECT_EQ(g.get_rel("h1", "mercia"), "war");
     EXPECT_EQ(g.get_rel("h2", "mercia"), "peace");
+    // Refused by the lord: the deed is done, its answer says no.
+    EXPECT_EQ(
+        run("h1", "propose_alliance", Var::array({"mercia"})),
+        (Var{{"ok", true},
+             {"ret", Var{{"ok", false}, {"text", "We are at war! Make peace first."}, {"later", false}}},
+             {"err", ""},
+             {"code", ""}}));
+    EXPECT_EQ(g.get_rel("h1", "mercia"), "war");
 }
 
 TEST_F(GateTest, ValidatorsReadShapesStrictly) {
@@ -294,15 +299,6 @@ TEST_F(GateTest, BadShapesAreRefusedAndLeaveTheWorldAsItWas) {
         // The dealings with the computer lords: a lord of the table, whole gold and goods.
         {"gift", Var::array({"free", 10}), "There is no such lord.", "refused"},
         {"gift", Var::array({"h2", 10}), "There is no such lord.", "refused"},
-        {"gift", Var::array({"mercia", 2.5}), "Gold is given in whole coins.", "refused"},
-        {"gift", Var::array({"mercia", -8}), "Gold is given in whole coins.", "bad_args"},
-        {"gift", Var::array({"mercia", Var{{"gold", 10}}}), "Gold is given in whole coins.", "bad_args"},
-        {"propose_trade", Var::array({"mercia", Var{{"silver", 5}}, Var::object()}),
-         "The merchants do not know that.", "refused"},
-        {"propose_trade", Var::array({"mercia", Var{{"gold", 0}}, Var::object()}),
-         "Goods are counted in amounts above nothing.", "bad_args"},
-        {"propose_trade", Var::array({"mercia", Var::object(), Var{{"food", 1.5}}}),
-         "Goods are counted in whole amounts.", "refused"},
         {"propose_truce", Var::array({"danes"}), "There is no such lord.", "refused"},
         {"annex", Var::array({7}), "There is no such lord.", "bad_args"},
         {"buy_allegiance", Var::array({"atlantis"}), "No such place.", "refused"},
@@ -314,6 +310,125 @@ TEST_F(GateTest, BadShapesAreRefusedAndLeaveTheWorldAsItWas) {
             << c.f << c.a;
         EXPECT_EQ(w.digest(), before) << c.f << c.a;
     }
+}
+
+// The dealings and letters with the computer lords: each argument missing, of another type, out of
+// range or not a number is refused with the deed's own words, and nothing moves. Mercia is at
+// peace with h1, Anglia at war, the Weald fallen; h1 holds a letter that waits for an answer and
+// one that needs none, and h2 a letter of its own.
+TEST_F(GateTest, TheLordsDealingsCheckEveryArgument) {
+    Game& g = *w.g;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    g.set_rel("h1", "anglia", "war");
+    g.F.at("weald").alive = false;
+    g.PX.at("h1")->offers = Var::array({Var{{"id", "l_ask"}, {"from", "mercia"}, {"type", "greet"}},
+                                        Var{{"id", "l_note"}, {"from", "mercia"}, {"needs_answer", false}}});
+    g.PX.at("h2")->offers = Var::array({Var{{"id", "l_h2"}, {"from", "mercia"}}});
+    ASSERT_EQ(g.get_rel("h1", "mercia"), "peace");
+    const Var none = Var::object();
+    struct Case {
+        std::string f;
+        Var a;
+        std::string err, code;
+    } cases[] = {
+        {"gift", Var::array({"mercia"}), "That deed takes 2 words.", "bad_args"},
+        {"gift", Var::array({5, 10}), "There is no such lord.", "bad_args"},
+        {"gift", Var::array({"weald", 10}), "That house is no more.", "refused"},
+        {"gift", Var::array({"mercia", 0}), "Name the gold.", "bad_args"},
+        {"gift", Var::array({"mercia", 2.0}), "Name the gold.", "bad_args"},
+        {"gift", Var::array({"mercia", 1000001}), "Name the gold.", "bad_args"},
+        {"gift", Var::array({"mercia", nan}), "Name the gold.", "bad_args"},
+        {"gift", Var::array({"mercia", "10"}), "Name the gold.", "bad_args"},
+        {"propose_truce", Var::array(), "That deed takes 1 words.", "bad_args"},
+        {"propose_truce", Var::array({nullptr}), "There is no such lord.", "bad_args"},
+        {"propose_alliance", Var::array({"mercia", 1}), "That deed takes 1 words.", "bad_args"},
+        {"demand_tribute", Var::array({"h2"}), "There is no such lord.", "refused"},
+        {"demand_vassal", Var::array({"danes"}), "There is no such lord.", "refused"},
+        {"annex", Var::array({"mercia"}), "They are not ready to be absorbed into your realm.", "refused"},
+        {"annex", Var::array({"weald"}), "That house is no more.", "refused"},
+        {"declare_war", Var::array({"anglia"}), "Already at war.", "refused"},
+        {"declare_war", Var::array({std::string(65, 'm')}), "There is no such lord.", "bad_args"},
+        {"propose_trade", Var::array({"mercia", none}), "That deed takes 3 words.", "bad_args"},
+        // The war is told before the goods are looked at.
+        {"propose_trade", Var::array({"anglia", Var{{"gold", 10.5}}, none}), "Not while you are at war.",
+         "refused"},
+        {"propose_trade", Var::array({"mercia", Var{{"gold", 10.5}}, none}),
+         "Goods are traded in whole amounts.", "bad_args"},
+        {"propose_trade", Var::array({"mercia", Var{{"gold", 10.0}}, none}),
+         "Goods are traded in whole amounts.", "bad_args"},
+        {"propose_trade", Var::array({"mercia", Var{{"silver", 5}}, none}),
+         "Goods are traded in whole amounts.", "refused"},
+        {"propose_trade", Var::array({"mercia", none, Var{{"food", 1000001}}}),
+         "Goods are traded in whole amounts.", "bad_args"},
+        {"propose_trade", Var::array({"mercia", none, Var{{"food", -1}}}),
+         "Goods are traded in whole amounts.", "bad_args"},
+        {"propose_trade", Var::array({"mercia", none, Var{{"food", nan}}}),
+         "Goods are traded in whole amounts.", "bad_args"},
+        {"propose_trade", Var::array({"mercia", none, Var{{"food", "5"}}}),
+         "Goods are traded in whole amounts.", "bad_args"},
+        {"propose_trade", Var::array({"mercia", "gold", none}), "Goods are traded in whole amounts.",
+         "bad_args"},
+        {"propose_trade", Var::array({"mercia", Var{{"gold", 0}}, Var{{"food", 0}}}),
+         "Offer something, or ask for something.", "refused"},
+        {"propose_trade", Var::array({"mercia", none, none}), "Offer something, or ask for something.",
+         "refused"},
+        {"buy_allegiance", Var::array(), "That deed takes 1 words.", "bad_args"},
+        {"buy_allegiance", Var::array({5}), "No such place.", "bad_args"},
+        {"buy_allegiance", Var::array({"cornwall"}), "Only free towns can be bought.", "refused"},
+        {"write_letter", Var::array({"mercia", "greet"}), "That deed takes 3 words.", "bad_args"},
+        {"write_letter", Var::array({"weald", "greet", ""}), "That house is no more.", "refused"},
+        {"write_letter", Var::array({"mercia", 5, ""}), "That is no way to write to a lord.", "bad_args"},
+        {"write_letter", Var::array({"mercia", "shout", ""}), "That is no way to write to a lord.",
+         "refused"},
+        {"write_letter", Var::array({"mercia", "greet", 5}), "Ask about which house?", "bad_args"},
+        {"write_letter", Var::array({"mercia", "greet", "anglia"}), "Ask about which house?", "refused"},
+        {"write_letter", Var::array({"mercia", "about", "mercia"}), "Ask about which house?", "refused"},
+        {"write_letter", Var::array({"mercia", "about", "weald"}), "Ask about which house?", "refused"},
+        {"write_letter", Var::array({"mercia", "about", "h2"}), "Ask about which house?", "refused"},
+        {"write_letter", Var::array({"mercia", "about", ""}), "Ask about which house?", "refused"},
+        {"answer_letter", Var::array({"l_ask"}), "That deed takes 2 words.", "bad_args"},
+        {"answer_letter", Var::array({7, "yes"}), "That letter has expired.", "bad_args"},
+        {"answer_letter", Var::array({"l_h2", "yes"}), "That letter has expired.", "refused"},
+        {"answer_letter", Var::array({"l_note", "yes"}), "That letter needs no answer.", "refused"},
+        {"answer_letter", Var::array({"l_ask", 1}), "That is not an answer to this letter.", "bad_args"},
+        {"answer_letter", Var::array({"l_ask", "maybe"}), "That is not an answer to this letter.", "refused"},
+        {"dismiss_letter", Var::array({"l_ask"}), "That letter waits for an answer.", "refused"},
+        {"dismiss_letter", Var::array(), "That deed takes 1 words.", "bad_args"},
+    };
+    const auto before = w.digest();
+    for (const auto& c : cases) {
+        const Var ans = run("h1", c.f, c.a);
+        EXPECT_EQ(ans, (Var{{"ok", false}, {"ret", nullptr}, {"err", c.err}, {"code", c.code}}))
+            << c.f << c.a;
+        EXPECT_EQ(w.digest(), before) << c.f << c.a;
+    }
+
+    // A lord with no town left has nothing to trade from.
+    for (const char* sid : {"devon", "tavistock"})
+        g.S.at(sid).owner = "free";
+    g._invalidate();
+    EXPECT_EQ(run("h2", "propose_trade", Var::array({"mercia", Var{{"gold", 5}}, none}))["err"],
+              "You have no town to trade from.");
+}
+
+// A trade's empty amounts are left out of what the lord is shown; a letter of the human's own
+// comes back in the shape of every dealing's answer.
+TEST_F(GateTest, ATradeAndALetterGoThroughToTheLord) {
+    Game& g = *w.g;
+    const double food = g.S.at("cornwall").res.get("food");
+    const Var trade =
+        run("h1", "propose_trade", Var::array({"mercia", Var{{"food", 10}, {"wood", 0}}, Var{{"gold", 0}}}));
+    ASSERT_EQ(trade["ok"], true) << trade;
+    EXPECT_EQ(trade["ret"]["ok"], true) << trade;
+    EXPECT_EQ(g.S.at("cornwall").res.get("food"), food - 10.0);
+    const Var letter = run("h1", "write_letter", Var::array({"mercia", "greet", ""}));
+    ASSERT_EQ(letter["ok"], true) << letter;
+    EXPECT_EQ(letter["ret"].size(), 3u);
+    EXPECT_TRUE(letter["ret"]["text"].is_string());
+    // The messenger is not back yet: the letter does not go, and that is a refusal.
+    const Var again = run("h1", "write_letter", Var::array({"mercia", "greet", ""}));
+    EXPECT_EQ(again["ok"], false);
+    EXPECT_EQ(again["err"].get<std::string>().find("Your last messenger has barely returned."), 0u);
 }
 
 // Each deed through the gate as h1 and the same order given straight as h1 on a twin world leave

@@ -102,6 +102,19 @@ async def first_run(srv):
         r = await until(ws, lambda m: m["t"] == "res")
         check(r["ok"] is False and r["code"] == code and r["i"] == max(cmd["i"], 0), f"deed {cmd} is {code}")
 
+    # The dealings with a computer lord go through the gate's checks: a refusal there is no deed done.
+    for i, f, args, want in [(11, "declare_war", ["mercia"], (True, "", "")),
+                             (12, "declare_war", ["mercia"], (False, "Already at war.", "refused")),
+                             (13, "propose_trade", ["mercia", {"gold": 1.5}, {}],
+                              (False, "Not while you are at war.", "refused")),
+                             (14, "gift", ["mercia", 2.0], (False, "Name the gold.", "bad_args")),
+                             (15, "annex", ["mercia"],
+                              (False, "They are not ready to be absorbed into your realm.", "refused"))]:
+        await ws.send(frame({"t": "cmd", "i": i, "f": f, "a": args}))
+        r = await until(ws, lambda m: m["t"] == "res" and m["i"] == i)
+        check((r["ok"], r["err"], r["code"]) == want, f"{f} {args} is answered {want} ({r})")
+    check(r["ret"] is None, "a refused dealing carries no answer of the lord's")
+
     # A look at the lord's seat, and the deed allowance: twenty at once, and the twenty-first waits.
     await ws.send(frame({"t": "look", "id": seat}))
     lk = await until(ws, lambda m: m["t"] == "v" and m["k"] == "look")

@@ -6,6 +6,8 @@
 
 #include <QSlider>
 
+#include "core/deed_answer.h"
+#include "core/online_port.h"
 #include "core/site_state.h"
 #include "dialogs_fixture.h"
 #include "sim/wilds.h"
@@ -240,6 +242,39 @@ TEST_F(WildsDialogs, DemandShortOfGoldOrStaleIsRefused) {
     EXPECT_FALSE(win("DemandWindow"));
     EXPECT_TRUE(toasts().contains("They did not wait for your answer."));
     EXPECT_DOUBLE_EQ(game.total_res(game.me, "gold"), 500.0);
+}
+
+// Online, a payment the world did not answer in time may still have reached it: the demand and
+// its window stay open, and only the player's own refusal refuses.
+TEST_F(WildsDialogs, AnUnansweredPaymentLeavesTheDemandOpen) {
+    struct Net : OnlinePort {
+        std::vector<std::string> sent;
+        bool deed(std::string_view name, const Var&) override {
+            sent.emplace_back(name);
+            return true;
+        }
+        Var answer(const Var&) override { return std::string(DEED_NO_ANSWER); }
+    } net;
+    const std::string oid = camp(15);
+    ASSERT_FALSE(oid.empty());
+    set_gold(500);
+    Dlg::camp_demand(gs.get(), demand(oid, 100));
+    QWidget* win_ = win("DemandWindow");
+    ASSERT_TRUE(win_);
+    game.net = &net;
+    button(win_, "PayDemand")->click();
+    game.net = nullptr;
+    flush();
+    EXPECT_EQ(net.sent, std::vector<std::string>{"pay_demand"});
+    EXPECT_EQ(win("DemandWindow"), win_);
+    EXPECT_TRUE(toasts().contains(QString::fromUtf8(DEED_NO_ANSWER.data(), DEED_NO_ANSWER.size())));
+    EXPECT_FALSE(w().demand().empty());
+    game.net = &net;
+    button(win_, "RefuseDemand")->click();
+    game.net = nullptr;
+    flush();
+    EXPECT_EQ(net.sent, (std::vector<std::string>{"pay_demand", "refuse_demand"}));
+    EXPECT_FALSE(win("DemandWindow"));
 }
 
 TEST_F(WildsDialogs, GatheringCartsAreToldAndCalledHome) {

@@ -327,6 +327,30 @@ TEST_F(Online, MoveWindowMarksOneChoiceAndGreysByTheCheck) {
     EXPECT_TRUE(button(w, "MoveAnywhere")->property("chosen").toBool());
 }
 
+// A world without a newcomer's peace says nothing of one, in the welcome or when moving.
+TEST_F(Online, NoNewcomersPeaceIsNotSpokenOf) {
+    // Whether the window opened by `open` speaks of the newcomer's peace.
+    const auto told = [this](void (*open)(GameScreen*), const char* name) {
+        open(gs.get());
+        flush();
+        QWidget* w = win(name);
+        EXPECT_TRUE(w) << name;
+        if (!w) return false;
+        bool said = false;
+        for (auto* l : w->findChildren<QLabel*>())
+            said = said || l->text().contains("newcomer's peace");
+        gs->close_modal(w);
+        flush();
+        return said;
+    };
+    g.world.newcomer_peace = 3600;
+    EXPECT_TRUE(told(&WorldUI::welcome, "OnlineWelcome"));
+    EXPECT_TRUE(told(&WorldUI::move, "MoveWindow"));
+    g.world.newcomer_peace = 0;
+    EXPECT_FALSE(told(&WorldUI::welcome, "OnlineWelcome"));
+    EXPECT_FALSE(told(&WorldUI::move, "MoveWindow"));
+}
+
 // --- the house window
 // ----------------------------------------------------------------------------------------
 
