@@ -219,7 +219,7 @@ void build_walk(Game& g, QueueWalk& w) {
             continue;
         }
         const Settlement& st = it->second;
-        if (!owner || st.owner != *owner) {
+        if (!owner || !IdEq{}(st.owner, *owner)) {
             owner = &st.owner;
             const auto f = g.F.find(st.owner);
             const bool skip = f == g.F.end() || f->second.kind == "free";
@@ -278,7 +278,7 @@ bool walk_holds(Game& g, QueueWalk& w) {
     for (std::size_t i = 0; i < w.n; ++i) {
         QueueWalk::Job& j = w.jobs[i];
         const Settlement& st = (g.S.begin() + std::ptrdiff_t(j.idx))->second;
-        if (st.owner != j.owner) return false;
+        if (!IdEq{}(st.owner, j.owner)) return false;
         if (st.ruin || !has_work(st)) {
             g._busy.erase(j.sid);
             continue;

@@ -238,9 +238,11 @@ Point AI::_danger(const std::string& fid, const std::string& sid) {
         if (s == w().S.end() || s->second.ruin) continue;
         const std::string& o = s->second.owner;
         if (o.empty() || IdEq{}(o, fid) || std::string_view(o) == "free") continue;
+        // A friend's men count for nothing, so they are not weighed.
+        const Side side = side_of(o);
+        if (side == Side::none) continue;
         const double p = 0.6 * w().army_power(s->second.gar, o);
         if (p <= 0.0) continue;
-        const Side side = side_of(o);
         if (side == Side::hot)
             hot += p;
         else if (side == Side::cold)
