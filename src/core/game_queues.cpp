@@ -189,6 +189,9 @@ struct QueueWalk {
         std::size_t idx = 0; // the settlement's place in S
         bool skip = false;   // busy, but outside every walk: a free place, or one missing from its list
         std::string sid, owner;
+        // The record, found again each frame from idx: settlements added meanwhile leave it in
+        // place, and the walk goes by id once any is added.
+        Settlement* st = nullptr;
     };
     const Game* game = nullptr;
     std::uint64_t builds = 0;
@@ -249,6 +252,7 @@ void build_walk(Game& g, QueueWalk& w) {
         j.skip = skip;
         j.sid = sid;
         j.owner = st.owner;
+        j.st = &(g.S.begin() + std::ptrdiff_t(j.idx)).value();
     }
     for (const auto& sid : idle)
         g._busy.erase(sid);
@@ -277,7 +281,8 @@ bool walk_holds(Game& g, QueueWalk& w) {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < w.n; ++i) {
         QueueWalk::Job& j = w.jobs[i];
-        const Settlement& st = (g.S.begin() + std::ptrdiff_t(j.idx))->second;
+        j.st = &(g.S.begin() + std::ptrdiff_t(j.idx)).value();
+        const Settlement& st = *j.st;
         if (!IdEq{}(st.owner, j.owner)) return false;
         if (st.ruin || !has_work(st)) {
             g._busy.erase(j.sid);
@@ -313,7 +318,7 @@ void walk_queues(Game& g, double dt, const std::string& entry) {
             work_one(g, j.sid, dt, entry);
             continue;
         }
-        Settlement& st = (g.S.begin() + std::ptrdiff_t(j.idx)).value();
+        Settlement& st = *j.st;
         if (st.ruin || !has_work(st)) continue;
         if (!quiet_step(st, dt)) {
             work_one(g, j.sid, dt, entry);
