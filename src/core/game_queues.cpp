@@ -310,18 +310,22 @@ void walk_queues(Game& g, double dt, const std::string& entry) {
     kept.game = nullptr; // what is left behind is made again if an inner walk reads it
     kept.n = 0;
     if (!walk_holds(g, w)) build_walk(g, w);
+    // What a finished step sets off may add settlements; then each is found by its id. Only a
+    // step worked in full can, so the table is measured again after those alone.
+    bool grown = g.S.size() != w.s_size;
     for (std::size_t i = 0; i < w.n; ++i) {
         const QueueWalk::Job& j = w.jobs[i];
         if (j.skip) break; // those outside the walk come last
-        // What a finished step sets off may add settlements; then each is found by its id.
-        if (g.S.size() != w.s_size) {
+        if (grown) {
             work_one(g, j.sid, dt, entry);
+            grown = g.S.size() != w.s_size;
             continue;
         }
         Settlement& st = *j.st;
         if (st.ruin || !has_work(st)) continue;
         if (!quiet_step(st, dt)) {
             work_one(g, j.sid, dt, entry);
+            grown = g.S.size() != w.s_size;
             continue;
         }
         if (!st.bq.empty()) st.bq.front().t -= dt;
