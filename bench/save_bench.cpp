@@ -1,6 +1,6 @@
 // Save and load of a single-player world on the whole map, new (Arg 0) and after an hour of play
 // (Arg 1): the time to write and read the save file (records, MessagePack, zstd, safe write) and
-// its size.
+// its size, and the part of an autosave the frame loop waits for.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -54,6 +54,22 @@ static void BM_SaveGame(benchmark::State& st) {
     st.counters["settlements"] = static_cast<double>(g.S.size());
 }
 BENCHMARK(BM_SaveGame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The frame loop's part of an autosave: the records written out and read back as a load reads
+// them; the packing, the file and its check go to the save thread, which each run waits for, off
+// the clock, before the next.
+static void BM_AutosaveOnTheFrame(benchmark::State& st) {
+    Game& g = world(static_cast<int>(st.range(0)));
+    for (auto _ : st) {
+        st.PauseTiming();
+        g._save_settle();
+        st.ResumeTiming();
+        g._autosave();
+    }
+    g._save_settle();
+    if (g.autosave_ok != true) st.SkipWithError("the autosave failed");
+}
+BENCHMARK(BM_AutosaveOnTheFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 static void BM_LoadGame(benchmark::State& st) {
     Game& g = world(static_cast<int>(st.range(0)));

@@ -14,6 +14,7 @@
 #include "core/online_lords.h"
 #include "core/online_port.h"
 #include "core/outcomes.h"
+#include "core/save_writer.h"
 #include "core/scouts.h"
 #include "core/sites.h"
 #include "core/villages.h"

@@ -44,6 +44,7 @@ class Battles;
 class Outcomes;
 class Walls;
 class DefencePlans;
+class SaveWriter;
 struct BattleReport;
 struct BattleRecord;
 struct BattleResult;
@@ -933,7 +934,17 @@ public:
     // Opens a random event at one of the current lord's settlements (none while one is open or
     // during the catch-up) and emits event_popup.
     void _random_event();
+    // The frame loop's save: the records are written out and checked here, the file on a thread of
+    // its own (SaveWriter). Its outcome comes on a later frame: autosave_ok, and a log line on failure.
     void _autosave();
+    // Waits for a save under way and takes its outcome; every other use of the save files does so first.
+    void _save_settle();
+    std::unique_ptr<SaveWriter> _saver;
+    // The mark (file_mark) of the save file as this game last wrote or loaded it, known to load; ""
+    // when unknown.
+    std::string _save_mark;
+    // The outcome of the last save written on the save thread, once known.
+    std::optional<bool> autosave_ok;
 
     const GameSetup& setup() const { return setup_; }
 

@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/game.h"
 #include "core/offline_run.h"
+#include "core/save_writer.h"
 #include "sim/ai.h"
 #include "sim/wilds.h"
 
@@ -76,6 +77,8 @@ void Game::advance(double dt) {
 }
 
 void Game::process(double frame_dt) {
+    // A save written on the save thread since the last frame: its outcome is taken here.
+    if (_saver && !_saver->busy()) _save_settle();
     if (!running || offline_mode || !(frame_dt >= 0.0)) return;
     if (multi) {
         if (self_tick) advance(frame_dt);
@@ -95,8 +98,9 @@ void Game::process(double frame_dt) {
     }
 }
 
+// Written before this returns: the program may be stopped soon after.
 void Game::on_app_leaving() {
-    if (running && !multi && !offline_mode) _autosave();
+    if (running && !multi && !offline_mode) save_game();
 }
 
 double Game::stage() const {

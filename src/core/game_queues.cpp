@@ -189,6 +189,9 @@ struct QueueWalk {
         std::size_t idx = 0; // the settlement's place in S
         bool skip = false;   // busy, but outside every walk: a free place, or one missing from its list
         std::string sid, owner;
+        // The record, found again each frame from idx: settlements added meanwhile leave it in
+        // place, and the walk goes by id once any is added.
+        Settlement* st = nullptr;
     };
     const Game* game = nullptr;
     std::uint64_t builds = 0;
@@ -219,7 +222,7 @@ void build_walk(Game& g, QueueWalk& w) {
             continue;
         }
         const Settlement& st = it->second;
-        if (!owner || st.owner != *owner) {
+        if (!owner || !IdEq{}(st.owner, *owner)) {
             owner = &st.owner;
             const auto f = g.F.find(st.owner);
             const bool skip = f == g.F.end() || f->second.kind == "free";
@@ -249,6 +252,7 @@ void build_walk(Game& g, QueueWalk& w) {
         j.skip = skip;
         j.sid = sid;
         j.owner = st.owner;
+        j.st = &(g.S.begin() + std::ptrdiff_t(j.idx)).value();
     }
     for (const auto& sid : idle)
         g._busy.erase(sid);
@@ -277,8 +281,9 @@ bool walk_holds(Game& g, QueueWalk& w) {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < w.n; ++i) {
         QueueWalk::Job& j = w.jobs[i];
-        const Settlement& st = (g.S.begin() + std::ptrdiff_t(j.idx))->second;
-        if (st.owner != j.owner) return false;
+        j.st = &(g.S.begin() + std::ptrdiff_t(j.idx)).value();
+        const Settlement& st = *j.st;
+        if (!IdEq{}(st.owner, j.owner)) return false;
         if (st.ruin || !has_work(st)) {
             g._busy.erase(j.sid);
             continue;
@@ -305,18 +310,22 @@ void walk_queues(Game& g, double dt, const std::string& entry) {
     kept.game = nullptr; // what is left behind is made again if an inner walk reads it
     kept.n = 0;
     if (!walk_holds(g, w)) build_walk(g, w);
+    // What a finished step sets off may add settlements; then each is found by its id. Only a
+    // step worked in full can, so the table is measured again after those alone.
+    bool grown = g.S.size() != w.s_size;
     for (std::size_t i = 0; i < w.n; ++i) {
         const QueueWalk::Job& j = w.jobs[i];
         if (j.skip) break; // those outside the walk come last
-        // What a finished step sets off may add settlements; then each is found by its id.
-        if (g.S.size() != w.s_size) {
+        if (grown) {
             work_one(g, j.sid, dt, entry);
+            grown = g.S.size() != w.s_size;
             continue;
         }
-        Settlement& st = (g.S.begin() + std::ptrdiff_t(j.idx)).value();
+        Settlement& st = *j.st;
         if (st.ruin || !has_work(st)) continue;
         if (!quiet_step(st, dt)) {
             work_one(g, j.sid, dt, entry);
+            grown = g.S.size() != w.s_size;
             continue;
         }
         if (!st.bq.empty()) st.bq.front().t -= dt;

@@ -13,6 +13,7 @@
 #include "core/safe_parse.h"
 #include "core/save_checks.h"
 #include "core/save_view.h"
+#include "core/save_writer.h"
 #include "core/villages.h"
 #include "sim/wilds.h"
 
@@ -223,57 +224,99 @@ Var Game::_save_dict() {
     return parse_msgpack(_save_bytes()).value_or(Var::object());
 }
 
-bool Game::save_game() {
-    if (multi || !running || setup_.user_dir.empty()) return false;
-    if (!newer_save.empty()) put_newer_aside(*this);
-    P().last_seen = real_clock().unix_time();
-    const FileLimits& lim = save_file_limits();
-    Bytes raw = _save_bytes();
+namespace {
+
+// The mark of the save file as it stands when it would load, else "": only such a file becomes
+// the backup. The file this game last wrote or loaded is known; any other is read and checked.
+std::string loading_mark(const Game& g) {
+    const fs::path file = user_file(g, Game::SAVE_FILE);
+    if (!is_file(file)) return "";
+    if (!g._save_mark.empty()) return g._save_mark;
+    const auto old = read_file(file, save_file_max());
+    if (!old) return "";
+    const auto d = unpack_save(*old);
+    return d && d->is_map() && fits_map(g, *d) ? file_mark(*old) : "";
+}
+
+// The save as it is to be written: the records written out and read back as a load reads them,
+// the summary, and the files. Nothing (and a log line) when the realm would not read back.
+std::optional<SaveJob> save_job(Game& g) {
+    if (g.multi || !g.running || g.setup().user_dir.empty()) return std::nullopt;
+    if (!g.newer_save.empty()) {
+        put_newer_aside(g);
+        g._save_mark.clear();
+    }
+    Profile& p = g.P();
+    p.last_seen = g.real_clock().unix_time();
+    SaveJob job;
+    job.raw = g._save_bytes();
     // Read back as a load reads it before anything is replaced: a realm its own load would refuse
     // is never written over the last good one.
-    if (!save_loads(*this, raw)) {
-        const std::string far = far_place(*this);
+    if (!save_loads(g, job.raw)) {
+        const std::string far = far_place(g);
         log_line("save",
                  "the realm did not read back as a save (" +
                      (far.empty() ? std::string("past the save's limits") : far + " lies far off the map") +
                      "): it is not saved, and the last good save is kept");
-        return false;
+        return std::nullopt;
     }
-    const Bytes packed = zstd_pack(raw);
-    if (packed.empty() || packed.size() > lim.packed_max) {
-        log_line("save", "the save could not be packed");
-        return false;
-    }
-    // The old save becomes the backup only when it would load: a backup that would is never
-    // replaced by one that would not.
-    const auto loads = [this](std::span<const std::uint8_t> old) {
-        const auto d = unpack_save(Bytes(old.begin(), old.end()));
-        return d && d->is_map() && fits_map(*this, *d);
-    };
-    if (!write_file_safely(user_file(*this, SAVE_FILE), packed, user_file(*this, SAVE_BAK), loads))
-        return false;
-    // The summary names the save it describes: one left behind by a stopped write is known as stale.
-    const Var peek{{"v", SAVE_VERSION},
-                   {"save", file_mark(packed)},
-                   {"game", std::string(Defs::VERSION)},
-                   {"name", P().name},
-                   {"house", P().house},
-                   {"rank", P().rank},
-                   {"female", P().female},
-                   {"regions", regions_of(me).size()},
-                   {"last_seen", *P().last_seen},
-                   {"crowned", P().crowned},
-                   {"arms", P().arms}};
-    write_json_file(user_file(*this, PEEK_FILE), peek);
-    return true;
+    job.save = user_file(g, Game::SAVE_FILE);
+    job.backup = user_file(g, Game::SAVE_BAK);
+    job.summary = user_file(g, Game::PEEK_FILE);
+    job.packed_max = save_file_limits().packed_max;
+    job.old_mark = loading_mark(g);
+    job.summary_fields = Var{{"v", Game::SAVE_VERSION},
+                             {"save", ""},
+                             {"game", std::string(Defs::VERSION)},
+                             {"name", p.name},
+                             {"house", p.house},
+                             {"rank", p.rank},
+                             {"female", p.female},
+                             {"regions", g.regions_of(g.me).size()},
+                             {"last_seen", *p.last_seen},
+                             {"crowned", p.crowned},
+                             {"arms", p.arms}};
+    return job;
+}
+
+} // namespace
+
+bool Game::save_game() {
+    _save_settle();
+    auto job = save_job(*this);
+    if (!job) return false;
+    const SaveDone done = write_save_job(*job);
+    if (done.ok) _save_mark = done.mark;
+    return done.ok;
 }
 
 void Game::_autosave() {
-    save_game();
+    _save_settle();
+    auto job = save_job(*this);
+    if (!job) return;
+    if (!_saver) _saver = std::make_unique<SaveWriter>();
+    _saver->start(std::move(*job));
+}
+
+void Game::_save_settle() {
+    if (!_saver) return;
+    _saver->wait();
+    auto done = _saver->take();
+    if (!done) return;
+    for (const auto& [kind, text] : done->log)
+        log_line(kind, text);
+    autosave_ok = done->ok;
+    if (done->ok)
+        _save_mark = done->mark;
+    else
+        log_line("save",
+                 "the autosave was not written: the last good save is kept, and the next one tries again");
 }
 
 void Game::delete_save() {
     if (multi || setup_.user_dir.empty()) return;
+    _save_settle();
+    _save_mark.clear();
     if (!newer_save.empty()) put_newer_aside(*this);
     std::error_code ec;
     // The backup goes first: stopped half way, the files left are still the realm or nothing.
@@ -380,6 +423,7 @@ Var summary_of_save(const Game& g, const SaveView& d) {
 
 Var Game::peek_save() {
     if (setup_.user_dir.empty()) return Var::object();
+    _save_settle();
     const auto sum = read_json(user_file(*this, PEEK_FILE), kSummaryMax);
     const bool sum_ok = sum && sum->is_object();
     const std::int64_t sv = sum_ok ? whole_of(*sum, "v") : 0;
@@ -425,6 +469,7 @@ Var Game::peek_save() {
 
 bool Game::load_game() {
     if (setup_.user_dir.empty()) return false;
+    _save_settle();
     for (auto name : {SAVE_FILE, SAVE_BAK}) {
         const fs::path file = user_file(*this, name);
         if (!is_file(file)) continue;
@@ -449,6 +494,7 @@ bool Game::load_game() {
             continue;
         }
         keep_older_copy(*this, *d, *bytes);
+        _save_mark = name == SAVE_FILE ? file_mark(*bytes) : "";
         multi = false;
         humans = {"player"};
         online.clear();

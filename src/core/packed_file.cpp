@@ -333,7 +333,9 @@ std::optional<Bytes> read_file(const fs::path& path, std::size_t max_size) {
 
 namespace {
 
-bool stopped = false; // the test seam stopped the write at a step
+// The test seam stopped the write at a step; one flag for each thread, as saves are written on a
+// thread of their own beside the world's other files.
+thread_local bool stopped = false;
 
 bool step_ok(std::string_view step, const fs::path& file) {
     if (!stopped && file_step_hook && !file_step_hook(step, file)) stopped = true;

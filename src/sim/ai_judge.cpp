@@ -211,24 +211,41 @@ Point AI::_danger(const std::string& fid, const std::string& sid) {
     }
     double hot = 0.0, cold = 0.0;
     const Point at = w().place_pos(sid);
+    // Neighbouring towns mostly share a lord: the standing toward the last owner met is kept, as
+    // nothing read here changes while the towns are counted.
+    enum class Side { hot, cold, none };
+    std::string_view last_owner;
+    Side last_side = Side::none;
+    const auto side_of = [&](const std::string& o) {
+        if (!last_owner.data() || !IdEq{}(last_owner, o)) {
+            last_owner = o;
+            auto of = w().F.find(o);
+            if (of != w().F.end() && is_text(of->second.kind, "raider")) {
+                last_side = Side::hot;
+            } else {
+                // The standing read once, for both the war and the friendship friendly() would read.
+                const std::string r = w().get_rel(fid, o);
+                last_side = r == "war"                                        ? Side::hot
+                            : r != "alliance" && r != "vassal" && r != "self" ? Side::cold
+                                                                              : Side::none;
+            }
+        }
+        return last_side;
+    };
     for (const std::string& id : w()._towns_near(w(), sid, at, 130.0)) {
         if (IdEq{}(id, sid)) continue;
         auto s = w().S.find(id);
         if (s == w().S.end() || s->second.ruin) continue;
         const std::string& o = s->second.owner;
         if (o.empty() || IdEq{}(o, fid) || std::string_view(o) == "free") continue;
+        // A friend's men count for nothing, so they are not weighed.
+        const Side side = side_of(o);
+        if (side == Side::none) continue;
         const double p = 0.6 * w().army_power(s->second.gar, o);
         if (p <= 0.0) continue;
-        auto of = w().F.find(o);
-        if (of != w().F.end() && of->second.kind == "raider") {
+        if (side == Side::hot)
             hot += p;
-            continue;
-        }
-        // The standing read once, for both the war and the friendship friendly() would read again.
-        const std::string r = w().get_rel(fid, o);
-        if (r == "war")
-            hot += p;
-        else if (r != "alliance" && r != "vassal" && r != "self")
+        else if (side == Side::cold)
             cold += p;
     }
     if (_dang.size() > 500) _dang.clear();

@@ -182,10 +182,15 @@ void AI::_site_work(const std::string& fid, const std::vector<std::string>& mine
         return o != w().O.end() && o->second.owner.empty() && !vein_spent(oid);
     };
     std::vector<std::string> near_regions;
-    for (const auto& sid : mine)
-        for (const auto& rid : _near_regions(w().place_region(sid)))
+    std::string last_region; // a lord's settlements come a region at a time: each is gone through once
+    for (const auto& sid : mine) {
+        std::string reg = w().place_region(sid);
+        if (!last_region.empty() && reg == last_region) continue;
+        for (const auto& rid : _near_regions(reg))
             if (std::find(near_regions.begin(), near_regions.end(), rid) == near_regions.end())
                 near_regions.push_back(rid);
+        last_region = std::move(reg);
+    }
     bool gold_near = false;
     for (const auto& rid : near_regions) {
         auto r = w().MAP.find(rid);
