@@ -513,6 +513,7 @@ void Server::on_lord(Conn& c, const Var& m) {
     g.see_as("");
     lord_of_account_[c.akey] = h;
     c.human = h;
+    save_soon("a lord made");
     const std::string akey = c.akey;
     accounts_->set_human(c.account, h, [this, h, akey](const Var& r) {
         if (r.value("ok", false) != true)

@@ -2,6 +2,8 @@
 // account service, deeds, looks and pings, and the view pass that paces every player's views.
 #include <QWebSocket>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 
 #include "core/defs.h"
@@ -139,6 +141,7 @@ void Server::on_account_request(Conn& c, const std::string& t, const Var& m) {
             g.P().account = name;
         }
         log_.line("LORD", "acct=" + ServerLog::outside(name) + " human=" + h);
+        save_soon("a lord made");
     }
     for (auto& o : conns_)
         if (o.get() != &c && o->akey == name && !o->closing) {
@@ -226,6 +229,10 @@ Var Server::deed_answer(Conn& c, const Var& m) {
     const Var err = ans.contains("err") && ans["err"].is_string() ? ans["err"] : Var("");
     std::string code = ans.contains("code") && ans["code"].is_string() ? ans["code"].get<std::string>() : "";
     if (!ans.contains("code") || !ans["code"].is_string()) code = ok ? "" : "refused";
+    // What a player's game would show undone after a crash is saved soon.
+    static constexpr std::array<std::string_view, 5> KEPT_SOON{"move_home", "declare_war_on", "answer_peace",
+                                                               "answer_alliance", "end_alliance"};
+    if (ok && std::find(KEPT_SOON.begin(), KEPT_SOON.end(), f) != KEPT_SOON.end()) save_soon(f);
     return res(i, ok, ret, err.get<std::string>(), code);
 }
 
