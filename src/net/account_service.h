@@ -37,7 +37,7 @@ struct AccountServiceSettings {
     std::size_t mem_mb = 64;
     // Threads that hash and check passwords beside the service's own, which answers the requests
     // meanwhile; 0 hashes on the service's own thread.
-    int hash_threads = 4;
+    int hash_threads = 8;
     bool signup_open = true;
 };
 

@@ -209,6 +209,8 @@ private:
     void on_account_request(Conn& c, const std::string& t, const Var& m);
     // The requests that go to the account service, and making a lord.
     Conn* conn_of(long long id);
+    // Whether a new lord would find no seat: the world holds its most lords, or no free village.
+    bool world_full();
     void account_request(Conn& c, const std::string& t, const Var& m);
     void on_auth(Conn& c, const std::string& t, const Var& m);
     void auth_answer(long long id, const std::string& kind, const Var& a);

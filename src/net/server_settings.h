@@ -46,7 +46,7 @@ struct ServerSettings {
     std::string internal;
     std::string accounts_secret; // the key "accounts"
     // [accounts] of the account service: threads that hash passwords.
-    long long hash_threads = 4;
+    long long hash_threads = 8;
 
     static constexpr const char* UNKNOWN = "unknown";
     // Sets a key from text, converted to the key's type: "" when taken, UNKNOWN for a key that is

@@ -99,6 +99,16 @@ async def make_lord(port):
     return a["human"]
 
 
+async def second_signs_up(port):
+    ws = await websockets.connect(f"ws://127.0.0.1:{port}/", max_size=None, ping_interval=None, open_timeout=5)
+    await ws.send(frame({"t": "hello", "proto": 1, "game": "keeping test", "os": "python"}))
+    await until(ws, lambda m: m["t"] == "hello")
+    await ws.send(frame({"t": "signup", "name": "Keeper Two", "pass": "a long password"}))
+    a = await until(ws, lambda m: m["t"] == "auth")
+    await ws.close()
+    return a
+
+
 async def comes_back(port):
     ws = await websockets.connect(f"ws://127.0.0.1:{port}/", max_size=None, ping_interval=None, open_timeout=5)
     await ws.send(frame({"t": "hello", "proto": 1, "game": "keeping test", "os": "python"}))
@@ -117,12 +127,15 @@ def start_world(folder, cfg, port, admin_port):
 def main():
     with tempfile.TemporaryDirectory() as folder:
         refused_starts(folder)
-        svc, cfg = service(PROGRAMS, folder, f"--logs={folder}/svc_logs")
+        svc, cfg = service(PROGRAMS, folder, f"--logs={folder}/svc_logs", world="max_accounts = 1\n")
         port, admin_port = free_port(), free_port()
         srv = start_world(folder, cfg, port, admin_port)
         try:
             asyncio.run(flood(port))
             human = asyncio.run(make_lord(port))
+            a = asyncio.run(second_signs_up(port))
+            check(a["ok"] is False and a["err"] == "full" and "SIGNUP acct=2" not in svc.log(),
+                  f"a sign-up beyond the world's seats is refused full at once ({a.get('err')})")
             saved = asyncio.run(srv.line("(soon: a lord made", 15))
             check(saved is not None, "a lord's making is saved within seconds")
             world = f"{folder}/data/world/world.dat"

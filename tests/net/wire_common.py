@@ -181,11 +181,12 @@ ARMS_COLOURS = ["#1e3f8c", "#b3121f", "#2d7a3a", "#1d1d1d", "#5b2a86", "#d9661b"
 ARMS_EMBLEMS = ["stag", "lion", "eagle", "tower"]
 
 
-def service(program_dir, folder, *extra):
+def service(program_dir, folder, *extra, world=""):
     """zizuze-accounts beside the world server in program_dir, at a small Argon2id cost so that
-    log-ins are quick, with the world's settings file in folder. Answers (Proc, cfg path)."""
+    log-ins are quick, with the world's settings file in folder (`world` its [world] lines).
+    Answers (Proc, cfg path)."""
     port = free_port()
-    cfg = world_cfg(folder, port, SERVICE_SECRET)
+    cfg = world_cfg(folder, port, SERVICE_SECRET, world=world)
     svc = Proc([os.path.join(program_dir, "zizuze-accounts"), f"--cfg={cfg}", f"--data={folder}/svc", "--ops=1",
                 "--mem_mb=8", "--hash_threads=2", *extra], " LISTEN ")
     return svc, cfg
