@@ -222,6 +222,7 @@ void AccountService::log(const std::string& kind, const std::string& text) {
 }
 
 std::string AccountService::start() {
+    if (cfg_.quiet) service_log().set_quiet(true);
     if (cfg_.secret.empty()) return "no shared secret: set [secrets] accounts in the settings file";
     if (sodium_init() < 0) return "libsodium could not start";
     std::error_code ec;

@@ -39,6 +39,7 @@ struct AccountServiceSettings {
     // meanwhile; 0 hashes on the service's own thread.
     int hash_threads = 8;
     bool signup_open = true;
+    bool quiet = false; // the log only in its file, not on standard output
 };
 
 class AccountService : public QObject {

@@ -167,13 +167,19 @@ int Server::start(const std::map<std::string, std::string>& args) {
     }
     // 10 and 11. The account service's client; sign-up follows the setting and the service.
     signup_open_ = cfg_.signup_open;
-    stand_in_accounts_ = arg("test_hooks");
     accounts_ = std::make_unique<Accounts>();
     accounts_->setup(int(cfg_.accounts_port), cfg_.accounts_secret);
-    if (stand_in_accounts_) {
-        log_.line("WARN", "test_hooks: any name logs in without a password (for tests only)");
+    if (arg("test_hooks")) {
+        // The test commands of the administration port answer only on this machine's own address;
+        // the log-in is the account service's as in every other run.
+        if (!is_loopback_address(cfg_.bind)) {
+            log_.line("ERROR", "test_hooks on " + cfg_.bind + ", which is not the loopback: not starting");
+            return EXIT_LISTEN;
+        }
+        log_.line("WARN", "test_hooks: the administration port takes the test commands (for tests only)");
         idle_ms_ = std::int64_t(test_idle_ms);
-    } else if (cfg_.accounts_secret.empty()) {
+    }
+    if (cfg_.accounts_secret.empty()) {
         // The service refuses every request without the shared secret: there is no world to run.
         log_.line("ERROR", "no [secrets] accounts in the settings: the account service would refuse every "
                            "request; not starting");
@@ -466,7 +472,7 @@ void Server::timers(double dt) {
     if (since_idle_ >= (idle_armed_first_ ? idle_first_ : IDLE_EVERY_S)) {
         since_idle_ = 0;
         idle_armed_first_ = false;
-        if (accounts_ && !stand_in_accounts_) retire_idle();
+        if (accounts_) retire_idle();
     }
 }
 

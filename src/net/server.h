@@ -273,7 +273,6 @@ private:
     std::unique_ptr<Game> g_;
     std::unique_ptr<ServerGate> gate_;
     std::unique_ptr<ServerViews> views_;
-    bool stand_in_accounts_ = false;
     std::unique_ptr<Accounts> accounts_;
     // Connections that entered and wait for their first picture, in the order they entered.
     std::deque<long long> hello_q_;

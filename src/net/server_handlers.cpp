@@ -13,14 +13,6 @@
 
 namespace zz {
 
-namespace {
-
-Var refusal(std::string_view t, const msg::Refusal& r) {
-    return Var{{"t", t}, {"ok", false}, {"err", r.code}, {"msg", r.msg}};
-}
-
-} // namespace
-
 void Server::dispatch(Conn& c, const Var& m) {
     const std::string& t = m["t"].get_ref<const std::string&>();
     if (!msg::known_type(t)) {
@@ -103,70 +95,8 @@ Var Server::hello_answer() const {
 }
 
 void Server::on_account_request(Conn& c, const std::string& t, const Var& m) {
-    if (!stand_in_accounts_ || t != "login") {
-        account_request(c, t, m);
-        return;
-    }
-    // The stand-in accounts of a test run: a name is its own account, and a new account is seated
-    // with a lord of its own at once.
-    const std::string name = Proto::str_of(Proto::field(m, "name"), msg::NAME_LEN);
-    const std::string pass = Proto::str_of(Proto::field(m, "pass"), msg::PASS_MAX);
-    if (name.empty() || pass.empty()) {
-        ++refusals_;
-        log_.line("REFUSED", "conn " + std::to_string(c.id) + " login: bad_login");
-        send(c, refusal("auth", msg::AUTH_BAD_LOGIN));
-        if (!count_try(c)) c.deadline = now_ms() + LOGIN_MS;
-        return;
-    }
-    Game& g = *g_;
-    std::string& h = lord_of_account_[name];
-    if (h.empty() || g.PX.find(h) == g.PX.end()) {
-        for (std::size_t k = 0; k < Defs::ONLINE_NAMES_M.size() * Defs::ONLINE_HOUSES.size() && h.empty();
-             ++k) {
-            const std::string n(Defs::ONLINE_NAMES_M[k % Defs::ONLINE_NAMES_M.size()]);
-            const std::string hs(Defs::ONLINE_HOUSES[k / Defs::ONLINE_NAMES_M.size()]);
-            if (g.name_taken(n, hs)) continue;
-            h = g.join_human(Var{{"name", n}, {"house", hs}});
-            if (h.empty()) break;
-        }
-        g.see_as("");
-        if (h.empty()) {
-            lord_of_account_.erase(name);
-            send(c, refusal("auth", msg::AUTH_FULL));
-            if (!count_try(c)) c.deadline = now_ms() + LOGIN_MS;
-            return;
-        }
-        {
-            SeeAs as(g, h);
-            g.P().account = name;
-        }
-        log_.line("LORD", "acct=" + ServerLog::outside(name) + " human=" + h);
-        save_soon("a lord made");
-    }
-    for (auto& o : conns_)
-        if (o.get() != &c && o->akey == name && !o->closing) {
-            log_.line("TAKEOVER", "acct=" + ServerLog::outside(name) + " conn " + std::to_string(o->id) +
-                                      " replaced by conn " + std::to_string(c.id));
-            drop(*o, msg::KICK_TAKEOVER);
-        }
-    c.state = msg::LOGGED_IN;
-    c.deadline = 0;
-    c.account = name;
-    c.akey = name;
-    c.token = "stand-in";
-    c.human = h;
-    c.tries = 0;
-    ++logins_;
-    log_.line("LOGIN", "acct=" + ServerLog::outside(name) + " human=" + h + " conn " + std::to_string(c.id) +
-                           " by login" + (c.os_name.empty() ? "" : " os=" + ServerLog::outside(c.os_name)));
-    send(c, Var{{"t", "auth"},
-                {"ok", true},
-                {"token", c.token},
-                {"account", name},
-                {"name", name},
-                {"human", h},
-                {"dk", new_deed_key(c)}});
-    enter(c);
+    // Every log-in goes through the account service, in a test run too.
+    account_request(c, t, m);
 }
 
 void Server::enter(Conn& c) {

@@ -181,21 +181,27 @@ ARMS_COLOURS = ["#1e3f8c", "#b3121f", "#2d7a3a", "#1d1d1d", "#5b2a86", "#d9661b"
 ARMS_EMBLEMS = ["stag", "lion", "eagle", "tower"]
 
 
-def service(program_dir, folder, *extra, world=""):
+def service(program_dir, folder, *extra, world="", internal="admin secret"):
     """zizuze-accounts beside the world server in program_dir, at a small Argon2id cost so that
     log-ins are quick, with the world's settings file in folder (`world` its [world] lines).
     Answers (Proc, cfg path)."""
     port = free_port()
-    cfg = world_cfg(folder, port, SERVICE_SECRET, world=world)
+    cfg = world_cfg(folder, port, SERVICE_SECRET, internal=internal, world=world)
     svc = Proc([os.path.join(program_dir, "zizuze-accounts"), f"--cfg={cfg}", f"--data={folder}/svc", "--ops=1",
                 "--mem_mb=8", "--hash_threads=2", *extra], " LISTEN ")
     return svc, cfg
 
 
-async def enter_as(ws, name, n=0):
+LORDS_MADE = [0]
+
+
+async def enter_as(ws, name, n=None):
     """On a connection that said hello: signs up `name` (or logs it in when it is taken) and makes
-    it a lord when it has none, the n-th of a test (which picks its arms). Answers the "auth"
-    answer, its "human" set to the lord."""
+    it a lord when it has none, the n-th of a test (which picks its name and arms; by default the
+    next). Answers the "auth" answer, its "human" set to the lord."""
+    if n is None:
+        n = LORDS_MADE[0]
+        LORDS_MADE[0] += 1
     await ws.send(frame({"t": "signup", "name": name, "pass": "a long password"}))
     a = await until(ws, lambda m: m["t"] == "auth", 20)
     if not a["ok"] and a["err"] == "name_taken":
