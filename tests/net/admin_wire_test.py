@@ -53,6 +53,14 @@ async def run(srv, port, ap):
           and st["rss_mb"] > 0 and st["stand_in"] == {"gate": False, "views": False},
           f"the status holds its fields (missing {sorted(want - set(st))})")
 
+    r = subprocess.run([TOOL, "status"], capture_output=True, text=True, timeout=30,
+                       env=dict(os.environ, ZIZUZE_ADMIN_SECRET=SECRET))
+    check(r.returncode == 2 and "--cfg=FILE (its [net] admin_port) or --port=N" in r.stderr,
+          "without --cfg or --port the tool asks for the port rather than guess one")
+    r = subprocess.run([TOOL, "--port=70000", "status"], capture_output=True, text=True, timeout=30)
+    check(r.returncode == 2 and "--port must be a whole number from 1 to 65535" in r.stderr,
+          "a port out of range is refused by the tool")
+
     ws, h = await player(port, "ada")
     await ws.send(frame({"t": "cmd", "i": 1, "f": "set_tax", "a": [2]}))
     await until(ws, lambda m: m["t"] == "res")
