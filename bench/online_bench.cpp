@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "core/game.h"
-#include "fixtures/test_accounts.h"
 #include "net/client.h"
 #include "net/server.h"
+#include "net/test_accounts.h"
 
 using namespace zz;
 namespace fs = std::filesystem;

@@ -87,7 +87,8 @@ int main(int argc, char** argv) {
     }
     // The port is the settings file's, or the one given: no guess at one.
     if (port_arg.empty() && !have_cfg) {
-        std::fprintf(stderr, "zizuze-admin: which port? give --cfg=FILE (its [net] admin_port) or --port=N\n");
+        std::fprintf(stderr,
+                     "zizuze-admin: which port? give --cfg=FILE (its [net] admin_port) or --port=N\n");
         return 2;
     }
     if (cfg.internal.empty())

@@ -253,7 +253,10 @@ std::string AccountService::start() {
                std::to_string(cfg_.mem_mb) + " MiB)";
     tcp_ = new QTcpServer(this);
     if (!tcp_->listen(QHostAddress::LocalHost, quint16(cfg_.port)))
-        return "cannot listen on 127.0.0.1:" + std::to_string(cfg_.port);
+        return "cannot listen on 127.0.0.1:" + std::to_string(cfg_.port) + ": " +
+               (tcp_->serverError() == QAbstractSocket::AddressInUseError
+                    ? std::string("the port is in use (is another service running?)")
+                    : tcp_->errorString().toStdString());
     connect(tcp_, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* s = tcp_->nextPendingConnection()) {
             inbox_[s];

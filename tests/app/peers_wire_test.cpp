@@ -14,10 +14,10 @@
 
 #include "core/game.h"
 #include "core/profile.h"
-#include "fixtures/test_accounts.h"
 #include "net/online.h"
 #include "net/online_saved.h"
 #include "net/server.h"
+#include "net/test_accounts.h"
 #include "ui/message_ui.h"
 #include "ui/world_ui.h"
 

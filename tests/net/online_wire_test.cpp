@@ -16,10 +16,10 @@
 #include "core/game.h"
 #include "core/geometry.h"
 #include "fixtures/fixture_map.h"
-#include "fixtures/test_accounts.h"
 #include "net/mirror.h"
 #include "net/online.h"
 #include "net/server.h"
+#include "net/test_accounts.h"
 #include "net/views.h"
 #include "online_fakes.h"
 
