@@ -756,6 +756,8 @@ int run_account_service(int argc, char** argv) {
     s.secret = world.accounts_secret;
     s.signup_open = world.signup_open;
     s.hash_threads = int(world.hash_threads);
+    s.ops = static_cast<unsigned long long>(world.hash_ops);
+    s.mem_mb = static_cast<std::size_t>(world.hash_mem_mb);
     fs::path data = world.data.empty() ? fs::path("server") : fs::path(world.data);
     fs::path logs = world.logs;
     // The numbers of the command line, each checked against its range before use.

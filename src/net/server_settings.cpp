@@ -84,7 +84,7 @@ struct NumberKey {
     bool whole;
     std::string_view note; // what the range means, when the bounds alone do not say
 };
-constexpr std::array<NumberKey, 14> NUMBER_KEYS{{
+constexpr std::array<NumberKey, 16> NUMBER_KEYS{{
     {"max_accounts", 1, 100000, true, ""},
     {"newcomer_peace_hours", 0, 8760, false, ""},
     {"war_notice_hours", 0, 8760, false, ""},
@@ -98,6 +98,8 @@ constexpr std::array<NumberKey, 14> NUMBER_KEYS{{
     {"accounts_port", 1, 65535, true, ""},
     {"deeds_port", 0, 65535, true, " (0: closed)"},
     {"hash_threads", 1, 64, true, ""},
+    {"hash_ops", 1, 64, true, ""},
+    {"hash_mem_mb", 8, 4096, true, ""},
     {"health_every", 0.5, 3600, false, ""},
 }};
 
@@ -140,6 +142,8 @@ std::string ServerSettings::take(const std::string& key, const std::string& v) {
                                  : key == "accounts_port" ? &accounts_port
                                  : key == "deeds_port"    ? &deeds_port
                                  : key == "hash_threads"  ? &hash_threads
+                                 : key == "hash_ops"      ? &hash_ops
+                                 : key == "hash_mem_mb"   ? &hash_mem_mb
                                                           : nullptr;
         double* real_field = key == "newcomer_peace_hours" ? &newcomer_peace_hours
                              : key == "war_notice_hours"   ? &war_notice_hours

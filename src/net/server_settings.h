@@ -45,8 +45,11 @@ struct ServerSettings {
     // (kept apart, so that knowing one opens nothing else).
     std::string internal;
     std::string accounts_secret; // the key "accounts"
-    // [accounts] of the account service: threads that hash passwords.
+    // [accounts] of the account service: threads that hash passwords, and the cost of one hash
+    // (Argon2id's passes over memory, and the memory in MiB).
     long long hash_threads = 8;
+    long long hash_ops = 2;
+    long long hash_mem_mb = 64;
 
     static constexpr const char* UNKNOWN = "unknown";
     // Sets a key from text, converted to the key's type: "" when taken, UNKNOWN for a key that is
