@@ -88,7 +88,7 @@ void BM_ServiceSignupsOnThreads(benchmark::State& st) {
                     --left;
                 });
         while (left > 0)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     st.SetItemsProcessed(st.iterations() * AT_ONCE);
 }

@@ -380,7 +380,7 @@ Var AccountService::handle(const std::string& method, const std::string& path, c
         *done = true;
     });
     while (!*done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return *got;
 }
 

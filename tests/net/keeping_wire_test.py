@@ -46,6 +46,15 @@ def refused_starts(folder):
                        capture_output=True, text=True, timeout=30)
     check(r.returncode == 2 and "port must be a whole number" in r.stdout,
           f"the account service refuses a port out of range too ({r.returncode})")
+    public = os.path.join(folder, "public.cfg")
+    with open(public, "w") as f:
+        f.write("[net]\ncert = /nonexistent/cert.pem\nkey = /nonexistent/key.pem\n")
+    data = os.path.join(folder, "public")
+    r = subprocess.run([SERVER, "--server", f"--cfg={public}", f"--data={data}", "--bind=0.0.0.0",
+                        f"--port={free_port()}", f"--admin_port={free_port()}", "--test_hooks"],
+                       capture_output=True, text=True, timeout=60)
+    check(r.returncode == 2 and "test_hooks on 0.0.0.0, which is not the loopback: not starting" in r.stdout
+          and not os.path.exists(f"{data}/world/world.dat"), f"the test switch off the loopback is refused ({r.returncode})")
     with socket.socket() as taken:
         taken.bind(("127.0.0.1", 0))
         taken.listen()

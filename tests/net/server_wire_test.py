@@ -79,6 +79,14 @@ async def first_run(srv):
     check(p["i"] == 7, "a frame of 16,384 bytes is read")
     await ws.close()
 
+    # The test switch opens no log-in: a name without an account is refused as anywhere.
+    ws = await connect(srv)
+    await hello(ws)
+    await ws.send(frame({"t": "login", "name": "nobody", "pass": "x"}))
+    a = await until(ws, lambda m: m["t"] == "auth")
+    check(a["ok"] is False and a["err"] == "bad_login", f"with --test_hooks an unknown name is refused ({a})")
+    await ws.close()
+
     # Log-in (through the account service, which makes the lord), the first picture, a deed and its
     # view and sync.
     ws = await connect(srv)
