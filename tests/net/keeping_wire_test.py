@@ -7,6 +7,8 @@ file; a flood of connections that never say hello keeps no player out; a lord ma
 kill -9 is in the world after the restart; the world's files are the owner's alone; the status tells
 within seconds that the account service went away."""
 import asyncio
+import http.client
+import json
 import os
 import resource
 import socket
@@ -14,6 +16,7 @@ import stat
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 import websockets
@@ -65,6 +68,34 @@ def refused_starts(folder):
         check(r.returncode == 2 and f"cannot listen for players on 127.0.0.1:{port}: the port is in use" in r.stdout,
               f"a port in use is named with the reason in words ({r.stdout.strip().splitlines()[-1:]})")
         check(not os.path.exists(f"{data}/world/world.dat"), "a server that cannot listen writes no world file")
+
+
+def hashing_aside(folder):
+    """A costly sign-up does not hold up the service: a question asked while it hashes is answered
+    first."""
+    port = free_port()
+    cfg = world_cfg(folder, port, "aside secret")
+    svc = Proc([os.path.join(PROGRAMS, "zizuze-accounts"), f"--cfg={cfg}", f"--data={folder}/aside", "--ops=10",
+                "--mem_mb=256", "--hash_threads=2"])
+
+    def call(method, path, body=None):
+        c = http.client.HTTPConnection("127.0.0.1", port, timeout=60)
+        c.request(method, path, body=None if body is None else json.dumps(body),
+                  headers={"X-KVL-Secret": "aside secret", "Connection": "close"})
+        answer = json.loads(c.getresponse().read())
+        c.close()
+        return answer
+
+    order = []
+    signer = threading.Thread(target=lambda: order.append(
+        ("signup", call("POST", "/v1/signup", {"name": "Slow Hash", "password": "a long password", "ip": "1"})["ok"])))
+    signer.start()
+    time.sleep(0.3)  # the sign-up is with the service and hashing
+    order.append(("health", call("GET", "/v1/health")["ok"]))
+    signer.join(60)
+    svc.stop()
+    check(order == [("health", True), ("signup", True)],
+          f"the service answers while a password hashes beside it ({order})")
 
 
 def owner_only(path):
@@ -136,6 +167,7 @@ def start_world(folder, cfg, port, admin_port):
 def main():
     with tempfile.TemporaryDirectory() as folder:
         refused_starts(folder)
+        hashing_aside(folder)
         svc, cfg = service(PROGRAMS, folder, f"--logs={folder}/svc_logs", world="max_accounts = 1\n")
         port, admin_port = free_port(), free_port()
         srv = start_world(folder, cfg, port, admin_port)
