@@ -548,7 +548,8 @@ void Server::on_lord(Conn& c, const Var& m) {
 
 void Server::ask_health() {
     accounts_->health([this](const Var& a) {
-        // 1.
+        // 1. A question that found the queue to the service full tells nothing of the service.
+        if (a.value("ok", false) != true && a.value("err", "") == "rate") return;
         const bool up = a.value("ok", false) == true;
         // 2.
         if (up) {
