@@ -21,13 +21,14 @@ constexpr const char* SECRET = "bench secret";
 struct Fixture {
     fs::path dir;
     std::unique_ptr<AccountService> svc;
-    Fixture() {
+    explicit Fixture(int threads = 0) {
         std::random_device rd;
         dir = fs::temp_directory_path() / ("zz_accounts_bench_" + std::to_string(rd()));
         AccountServiceSettings s;
         s.port = 0;
         s.secret = SECRET;
         s.db = dir / "accounts.db";
+        s.hash_threads = threads;
         svc = std::make_unique<AccountService>(s);
         if (!svc->start().empty()) std::abort();
     }
@@ -68,6 +69,36 @@ void BM_ServiceLogin(benchmark::State& st) {
     st.SetItemsProcessed(st.iterations());
 }
 BENCHMARK(BM_ServiceLogin)->Unit(benchmark::kMillisecond);
+
+// Sign-ups arriving together, as the world server sends up to twelve at once, on a pool of N
+// hashing threads: the items per second are the sign-ups the service serves in a second.
+void BM_ServiceSignupsOnThreads(benchmark::State& st) {
+    const int threads = int(st.range(0));
+    Fixture f(threads);
+    long long n = 0;
+    constexpr int AT_ONCE = 12;
+    for (auto _ : st) {
+        int left = AT_ONCE;
+        for (int k = 0; k < AT_ONCE; ++k)
+            f.svc->serve(
+                "POST", "/v1/signup", SECRET,
+                Var{{"name", "Many " + std::to_string(n++)}, {"password", "long enough"}, {"ip", "1"}},
+                [&](const Var& a) {
+                    if (a.value("ok", false) != true) st.SkipWithError("sign-up refused");
+                    --left;
+                });
+        while (left > 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    st.SetItemsProcessed(st.iterations() * AT_ONCE);
+}
+BENCHMARK(BM_ServiceSignupsOnThreads)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // A log-in from the world server's client, through HTTP on the loopback.
 void BM_ClientLoginOverLoopback(benchmark::State& st) {

@@ -19,6 +19,7 @@
 #include "core/game.h"
 #include "net/client.h"
 #include "net/server.h"
+#include "net/test_accounts.h"
 
 using namespace zz;
 namespace fs = std::filesystem;
@@ -49,6 +50,7 @@ void pump(int ms = 0) {
 }
 
 struct Rig {
+    ::test::TestAccounts accounts;
     std::unique_ptr<Server> srv;
     std::vector<std::unique_ptr<QTcpSocket>> others;
     Client c;
@@ -58,23 +60,37 @@ struct Rig {
 Rig& rig() {
     static Rig* r = [] {
         auto* r = new Rig;
+        if (!r->accounts.start(bench_dir())) std::abort();
         r->srv = std::make_unique<Server>(ZZ_SOURCE_DIR, bench_dir());
         if (r->srv->start({{"data", (bench_dir() / "data").string()},
                            {"port", "0"},
                            {"admin_port", "0"},
                            {"quiet", "1"},
-                           {"test_hooks", "1"}}) >= 0)
+                           {"cfg", r->accounts.cfg.string()}}) >= 0)
             std::abort();
-        // The other connections, eight from each loopback address as the per-address limit allows.
+        // The other connections, eight from each loopback address as the per-address limit allows;
+        // each says hello (one binary frame, masked with a zero key) once its WebSocket is open,
+        // since the server gives way to newer connections among those that have not.
         const QByteArray upgrade =
             "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
             "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+        const auto body =
+            Proto::encode(Var{{"t", "hello"}, {"proto", Proto::PROTO}, {"game", "bench"}}, false);
+        QByteArray hello;
+        hello.append(char(0x82)).append(char(0x80 | int(body.size()))).append(4, '\0');
+        hello.append(reinterpret_cast<const char*>(body.data()), qsizetype(body.size()));
         for (int i = 0; i < OTHERS; ++i) {
             auto s = std::make_unique<QTcpSocket>();
             const int host = i / 8 + 1;
             s->bind(QHostAddress(QString("127.2.%1.%2").arg(host / 250).arg(1 + host % 250)), 0);
             QObject::connect(s.get(), &QTcpSocket::connected, s.get(),
                              [p = s.get(), upgrade] { p->write(upgrade); });
+            QObject::connect(s.get(), &QTcpSocket::readyRead, s.get(), [p = s.get(), hello] {
+                const bool first = p->property("greeted").isNull();
+                p->readAll();
+                if (first) p->write(hello);
+                p->setProperty("greeted", true);
+            });
             s->connectToHost(QHostAddress::LocalHost, r->srv->port());
             r->others.push_back(std::move(s));
         }
@@ -85,15 +101,19 @@ Rig& rig() {
         // Our lord logs in and enters.
         r->c.connect_to("ws://127.0.0.1:" + std::to_string(r->srv->port()));
         bool authed = false;
-        r->c.message.connect([&authed](const Var& m) {
-            if (m.value("t", "") == "auth") authed = m.value("ok", false);
+        r->c.message.connect([&](const Var& m) {
+            if (m.value("t", "") == "auth" && m.value("ok", false))
+                r->c.make_lord(::test::TestAccounts::lord_name(0), ::test::TestAccounts::lord_house(0), false,
+                               ::test::TestAccounts::lord_arms(0), "");
+            if (m.value("t", "") == "lord") authed = m.value("ok", false);
         });
         const auto t1 = std::chrono::steady_clock::now();
         bool asked = false;
         while (!authed && std::chrono::steady_clock::now() - t1 < std::chrono::seconds(30)) {
             pump(2);
             r->c.poll();
-            if (!asked && r->c.is_open() && !r->c.world_info.empty()) asked = r->c.login("bench_lord", "x");
+            if (!asked && r->c.is_open() && !r->c.world_info.empty())
+                asked = r->c.signup("bench_lord", ::test::TestAccounts::PASS);
         }
         r->c.message.disconnect_all();
         if (!authed) {

@@ -1,7 +1,7 @@
 // zizuze-admin: the keeper's tool for a running world server. It sends one command to the
 // administration port on this machine and prints the answer.
 //
-//   zizuze-admin [--cfg=world.cfg] [--port=8091] COMMAND [ARGUMENTS]
+//   zizuze-admin --cfg=world.cfg | --port=8091 COMMAND [ARGUMENTS]
 //
 // The secret is the settings file's [secrets] internal, or the environment's ZIZUZE_ADMIN_SECRET;
 // it is never taken from the command line, where every user of the machine could read it.
@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "core/var.h"
@@ -19,13 +21,14 @@
 
 namespace {
 
-constexpr const char* USAGE = R"(usage: zizuze-admin [--cfg=FILE] [--port=N] [--timeout=S] COMMAND [ARGUMENTS]
+constexpr const char* USAGE = R"(usage: zizuze-admin --cfg=FILE | --port=N [--timeout=S] COMMAND [ARGUMENTS]
 commands:
   status | save | shutdown | world | humans | idle_check
   announce TEXT...          news for every player
   kick LORD | retire LORD | silence LORD | unsilence LORD
   set KEY VALUE             a world setting (VALUE read as JSON when it is, else as text)
   test_letter LORD [KIND] | test_men LORD [N]   (a server run with --test_hooks)
+the port: [net] admin_port of --cfg, or --port
 the secret: [secrets] internal of --cfg, else the environment's ZIZUZE_ADMIN_SECRET
 )";
 
@@ -46,10 +49,12 @@ int main(int argc, char** argv) {
     zz::ServerSettings cfg;
     double timeout_s = 10.0;
     std::vector<std::string> words;
-    std::string port_arg;
+    std::string port_arg, timeout_arg;
+    bool have_cfg = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a.rfind("--cfg=", 0) == 0) {
+            have_cfg = true;
             const std::string why = zz::read_settings_file(a.substr(6), cfg);
             if (!why.empty()) {
                 std::fprintf(stderr, "zizuze-admin: the settings file: %s\n", why.c_str());
@@ -58,14 +63,34 @@ int main(int argc, char** argv) {
         } else if (a.rfind("--port=", 0) == 0) {
             port_arg = a.substr(7);
         } else if (a.rfind("--timeout=", 0) == 0) {
-            timeout_s = std::atof(a.c_str() + 10);
+            timeout_arg = a.substr(10);
         } else if (a == "--help" || a == "-h") {
             return usage();
         } else {
             words.push_back(a);
         }
     }
-    if (!port_arg.empty()) cfg.admin_port = std::atoll(port_arg.c_str());
+    // The numbers of the command line, each checked against its range.
+    for (const auto& [key, text, lo, hi] :
+         {std::tuple{"port", &port_arg, 1.0, 65535.0}, std::tuple{"timeout", &timeout_arg, 0.1, 600.0}}) {
+        if (text->empty()) continue;
+        double v = 0.0;
+        if (const std::string why = zz::read_number(key, *text, lo, hi, std::string_view(key) == "port", v);
+            !why.empty()) {
+            std::fprintf(stderr, "zizuze-admin: --%s\n", why.c_str());
+            return 2;
+        }
+        if (std::string_view(key) == "port")
+            cfg.admin_port = static_cast<long long>(v);
+        else
+            timeout_s = v;
+    }
+    // The port is the settings file's, or the one given: no guess at one.
+    if (port_arg.empty() && !have_cfg) {
+        std::fprintf(stderr,
+                     "zizuze-admin: which port? give --cfg=FILE (its [net] admin_port) or --port=N\n");
+        return 2;
+    }
     if (cfg.internal.empty())
         if (const char* env = std::getenv("ZIZUZE_ADMIN_SECRET")) cfg.internal = env;
     if (words.empty()) return usage();

@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/clock.h"
@@ -208,11 +209,13 @@ bool Game::world_save(const fs::path& path) {
 
     // 4.
     if (!step_ok("open", tmp)) return false;
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // The world holds the players' messages: its files are the owner's alone.
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
         log_line("world", "cannot write " + tmp.string());
         return false;
     }
+    ::fchmod(fd, 0600); // a left-over file keeps its mode through O_CREAT
     // 3, 5 and 6 together: the dictionary is packed straight from the records and compressed on
     // worker threads in pieces as it is packed; each compressed piece is written to the file at
     // once, and a thread of its own reads it back from the file and checks it, so that only the
@@ -262,6 +265,8 @@ bool Game::world_save(const fs::path& path) {
             fs::rename(path, bak, ec);
             if (ec) log_line("world", "could not keep " + bak.string() + ": " + ec.message());
         }
+        // A file written before its mode was the owner's alone.
+        ::chmod(bak.c_str(), 0600);
     }
 
     // 8.

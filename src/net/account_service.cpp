@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QHostAddress>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -27,7 +28,7 @@ namespace fs = std::filesystem;
 namespace {
 
 ServerLog& service_log() {
-    static ServerLog log;
+    static ServerLog log("accounts.log");
     return log;
 }
 
@@ -160,13 +161,55 @@ bool human_ok(const std::string& h) {
     return true;
 }
 
+void write_answer(QTcpSocket& s, int status, const Var& v) {
+    const std::string body = v.dump(-1, ' ', false, Var::error_handler_t::replace);
+    std::string out = "HTTP/1.1 " + std::to_string(status) + (status == 200 ? " OK" : " Refused") +
+                      "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                      "\r\nConnection: close\r\n\r\n" + body;
+    s.write(out.data(), qint64(out.size()));
+    s.disconnectFromHost();
+}
+
 } // namespace
 
 AccountService::AccountService(AccountServiceSettings s, QObject* parent)
     : QObject(parent), cfg_(std::move(s)) {}
 
 AccountService::~AccountService() {
+    {
+        std::lock_guard<std::mutex> lock(jobs_mu_);
+        stopping_ = true;
+    }
+    jobs_cv_.notify_all();
+    for (auto& t : workers_)
+        t.join();
     if (db_) sqlite3_close(db_);
+}
+
+void AccountService::work(std::function<bool()> job, std::function<void(bool)> then) {
+    if (workers_.empty()) {
+        then(job());
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(jobs_mu_);
+        jobs_.push_back([this, job = std::move(job), then = std::move(then)]() mutable {
+            const bool r = job();
+            // Back on the service's thread; dropped if the service is gone by then.
+            QMetaObject::invokeMethod(
+                this, [then = std::move(then), r] { then(r); }, Qt::QueuedConnection);
+        });
+    }
+    jobs_cv_.notify_one();
+}
+
+bool AccountService::hash_password(const std::string& pass, std::string& out) const {
+    char h[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str_alg(h, pass.data(), pass.size(), cfg_.ops, cfg_.mem_mb << 20,
+                              crypto_pwhash_ALG_ARGON2ID13) != 0)
+        return false;
+    out = h;
+    return true;
 }
 
 double AccountService::now() const {
@@ -179,6 +222,7 @@ void AccountService::log(const std::string& kind, const std::string& text) {
 }
 
 std::string AccountService::start() {
+    if (cfg_.quiet) service_log().set_quiet(true);
     if (cfg_.secret.empty()) return "no shared secret: set [secrets] accounts in the settings file";
     if (sodium_init() < 0) return "libsodium could not start";
     std::error_code ec;
@@ -202,9 +246,17 @@ std::string AccountService::start() {
         return "cannot set up the database: " + why;
     }
     if (!cfg_.mail_drop.empty()) fs::create_directories(cfg_.mail_drop, ec);
+    // A hash no password matches, for the names that have no account, made once before any request.
+    const std::string r = random_hex(16);
+    if (!hash_password(r, dummy_))
+        return "Argon2id cannot run at this cost (ops " + std::to_string(cfg_.ops) + ", " +
+               std::to_string(cfg_.mem_mb) + " MiB)";
     tcp_ = new QTcpServer(this);
     if (!tcp_->listen(QHostAddress::LocalHost, quint16(cfg_.port)))
-        return "cannot listen on 127.0.0.1:" + std::to_string(cfg_.port);
+        return "cannot listen on 127.0.0.1:" + std::to_string(cfg_.port) + ": " +
+               (tcp_->serverError() == QAbstractSocket::AddressInUseError
+                    ? std::string("the port is in use (is another service running?)")
+                    : tcp_->errorString().toStdString());
     connect(tcp_, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* s = tcp_->nextPendingConnection()) {
             inbox_[s];
@@ -214,10 +266,27 @@ std::string AccountService::start() {
                 s->deleteLater();
             });
             // A request that does not arrive whole in time is dropped.
-            QTimer::singleShot(int(REQUEST_MS), s, [s] { s->abort(); });
+            QTimer::singleShot(int(REQUEST_MS), s, [this, s] {
+                if (inbox_.count(s)) s->abort();
+            });
         }
     });
-    log("LISTEN", "accounts on 127.0.0.1:" + std::to_string(port()) +
+    for (int i = 0; i < cfg_.hash_threads; ++i)
+        workers_.emplace_back([this] {
+            for (;;) {
+                std::function<void()> job;
+                {
+                    std::unique_lock<std::mutex> lock(jobs_mu_);
+                    jobs_cv_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+                    if (stopping_) return;
+                    job = std::move(jobs_.front());
+                    jobs_.pop_front();
+                }
+                job();
+            }
+        });
+    log("LISTEN", "accounts on 127.0.0.1:" + std::to_string(port()) + ", " +
+                      std::to_string(cfg_.hash_threads) + " hashing threads" +
                       (cfg_.mail_drop.empty() ? "" : ", mail to the drop folder"));
     return "";
 }
@@ -233,13 +302,7 @@ void AccountService::on_ready(QTcpSocket* s) {
     const QByteArray chunk = s->readAll();
     in.append(chunk.constData(), std::size_t(chunk.size()));
     const auto answer = [&](int status, const Var& v) {
-        const std::string body = v.dump(-1, ' ', false, Var::error_handler_t::replace);
-        std::string out =
-            "HTTP/1.1 " + std::to_string(status) + (status == 200 ? " OK" : " Refused") +
-            "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
-            "\r\nConnection: close\r\n\r\n" + body;
-        s->write(out.data(), qint64(out.size()));
-        s->disconnectFromHost();
+        write_answer(*s, status, v);
         inbox_.erase(s);
     };
     if (in.size() > MAX_REQUEST) {
@@ -288,38 +351,59 @@ void AccountService::on_ready(QTcpSocket* s) {
         }
         b = *v;
     }
-    const Var a = handle(method, path, secret, b);
-    answer(a.value("ok", false) ? 200 : (a.value("err", "") == "secret" ? 403 : 400), a);
+    // The request is whole: nothing more is read from it, and the answer may come later.
+    inbox_.erase(s);
+    QPointer<QTcpSocket> sock(s);
+    serve(method, path, secret, b, [sock](const Var& a) {
+        if (!sock) return; // the caller went away meanwhile
+        const int status = a.value("ok", false) ? 200 : (a.value("err", "") == "secret" ? 403 : 400);
+        write_answer(*sock, status, a);
+    });
+}
+
+void AccountService::serve(const std::string& method, const std::string& path, const std::string& secret,
+                           const Var& body, Reply done) {
+    if (!same_secret(secret, cfg_.secret)) {
+        log("REFUSED", "a request with a wrong secret for " + ServerLog::outside(path));
+        done(refuse("secret", "The shared secret is wrong."));
+        return;
+    }
+    route(method, path, body.is_object() ? body : Var::object(), std::move(done));
 }
 
 Var AccountService::handle(const std::string& method, const std::string& path, const std::string& secret,
                            const Var& body) {
-    if (!same_secret(secret, cfg_.secret)) {
-        log("REFUSED", "a request with a wrong secret for " + ServerLog::outside(path));
-        return refuse("secret", "The shared secret is wrong.");
-    }
-    return route(method, path, body.is_object() ? body : Var::object());
+    auto got = std::make_shared<Var>();
+    auto done = std::make_shared<bool>(false);
+    serve(method, path, secret, body, [got, done](const Var& a) {
+        *got = a;
+        *done = true;
+    });
+    while (!*done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return *got;
 }
 
-Var AccountService::route(const std::string& method, const std::string& path, const Var& b) {
+void AccountService::route(const std::string& method, const std::string& path, const Var& b, Reply done) {
+    const auto now_ = [&](const Var& a) { done(a); };
     if (method == "GET") {
         if (path == "/v1/health")
-            return Var{{"ok", true}, {"open", cfg_.signup_open}, {"mail", !cfg_.mail_drop.empty()}};
-        if (path.rfind("/v1/idle?", 0) == 0) return idle(path.substr(9));
-        return refuse("unknown", "There is no such request.");
+            return now_(Var{{"ok", true}, {"open", cfg_.signup_open}, {"mail", !cfg_.mail_drop.empty()}});
+        if (path.rfind("/v1/idle?", 0) == 0) return now_(idle(path.substr(9)));
+        return now_(refuse("unknown", "There is no such request."));
     }
-    if (method != "POST") return refuse("unknown", "There is no such request.");
-    if (path == "/v1/signup") return signup(b);
-    if (path == "/v1/login") return login(b);
-    if (path == "/v1/resume") return resume(b);
-    if (path == "/v1/logout") return logout(b);
-    if (path == "/v1/set_human") return set_human(b);
-    if (path == "/v1/password") return password(b);
-    if (path == "/v1/delete") return remove(b);
-    if (path == "/v1/email") return email(b);
-    if (path == "/v1/reset_ask") return reset_ask(b);
-    if (path == "/v1/reset_do") return reset_do(b);
-    return refuse("unknown", "There is no such request.");
+    if (method != "POST") return now_(refuse("unknown", "There is no such request."));
+    if (path == "/v1/signup") return signup(b, std::move(done));
+    if (path == "/v1/login") return login(b, std::move(done));
+    if (path == "/v1/resume") return now_(resume(b));
+    if (path == "/v1/logout") return now_(logout(b));
+    if (path == "/v1/set_human") return now_(set_human(b));
+    if (path == "/v1/password") return password(b, std::move(done));
+    if (path == "/v1/delete") return remove(b, std::move(done));
+    if (path == "/v1/email") return email(b, std::move(done));
+    if (path == "/v1/reset_ask") return now_(reset_ask(b));
+    if (path == "/v1/reset_do") return reset_do(b, std::move(done));
+    now_(refuse("unknown", "There is no such request."));
 }
 
 bool AccountService::throttled(std::unordered_map<std::string, Fails>& m, const std::string& key, int limit) {
@@ -342,12 +426,38 @@ void AccountService::fail(std::unordered_map<std::string, Fails>& m, const std::
     ++f.n;
 }
 
-bool AccountService::check_password(long long id, const std::string& pass) {
+std::string AccountService::stored_hash(long long id) {
     Stmt q(db_, "SELECT pass FROM accounts WHERE id = ?1");
     q.num(1, id);
-    if (!q.row()) return false;
-    const std::string stored = q.col_text(0);
-    return crypto_pwhash_str_verify(stored.c_str(), pass.data(), pass.size()) == 0;
+    return q.row() ? q.col_text(0) : std::string();
+}
+
+Var AccountService::guarded(long long id, const std::string& ip, std::string& stored) {
+    if (throttled(pass_acct_, "#" + std::to_string(id), PASS_FAILS_ACCOUNT) ||
+        throttled(pass_ip_, ip, PASS_FAILS_IP))
+        return refuse("rate", RATE_MSG);
+    stored = stored_hash(id);
+    return Var();
+}
+
+void AccountService::check_then(long long id, const std::string& ip, const std::string& stored,
+                                const std::string& pass, std::function<void(const Var&)> then) {
+    const std::string key = "#" + std::to_string(id);
+    // Counted as refused until it is known to be right, so that guesses sent together all count.
+    fail(pass_acct_, key);
+    fail(pass_ip_, ip);
+    work(
+        [stored, pass] {
+            return !stored.empty() && crypto_pwhash_str_verify(stored.c_str(), pass.data(), pass.size()) == 0;
+        },
+        [this, key, ip, then = std::move(then)](bool ok) {
+            if (!ok) return then(refuse("bad_login", "That is not your password."));
+            for (auto* m : {&pass_acct_, &pass_ip_}) {
+                const auto it = m->find(m == &pass_acct_ ? key : ip);
+                if (it != m->end() && it->second.n > 0) --it->second.n;
+            }
+            then(Var());
+        });
 }
 
 Var AccountService::logged_in(long long id) {
@@ -372,60 +482,59 @@ long long AccountService::account_of_token(const std::string& token) {
     return q.row() ? q.col_num(0) : 0;
 }
 
-Var AccountService::signup(const Var& b) {
-    if (!cfg_.signup_open) return refuse("closed", "This world takes no new names just now.");
+void AccountService::signup(const Var& b, Reply done) {
+    if (!cfg_.signup_open) return done(refuse("closed", "This world takes no new names just now."));
     const std::string name = trim(str(b, "name", 200)), pass = str(b, "password", 200),
                       mail = trim(str(b, "email", 254));
-    if (const char* why = name_problem(name)) return refuse("bad_name", why);
-    if (pass.size() < 8) return refuse("weak_password", WEAK_MSG);
-    if (!mail.empty() && !email_ok(mail)) return refuse("bad_email", BAD_EMAIL_MSG);
-    char hash[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str_alg(hash, pass.data(), pass.size(), cfg_.ops, cfg_.mem_mb << 20,
-                              crypto_pwhash_ALG_ARGON2ID13) != 0)
-        return refuse("server", "The book of names cannot be written just now.");
-    const std::string salt = mail.empty() ? "" : random_hex(16);
-    Stmt ins(db_, "INSERT INTO accounts(name, name_key, pass, email_salt, email_hash, created, seen) "
-                  "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?6)");
-    ins.text(1, name)
-        .text(2, lower(name))
-        .text(3, hash)
-        .text(4, salt)
-        .text(5, mail.empty() ? "" : digest(lower(mail), salt));
-    ins.real(6, now());
-    if (!ins.run()) return refuse("name_taken", "That log-in name is taken. Please choose another.");
-    const long long id = sqlite3_last_insert_rowid(db_);
-    log("SIGNUP", "acct=" + std::to_string(id));
-    return logged_in(id);
+    if (const char* why = name_problem(name)) return done(refuse("bad_name", why));
+    if (pass.size() < 8) return done(refuse("weak_password", WEAK_MSG));
+    if (!mail.empty() && !email_ok(mail)) return done(refuse("bad_email", BAD_EMAIL_MSG));
+    auto hash = std::make_shared<std::string>();
+    work([this, pass, hash] { return hash_password(pass, *hash); },
+         [this, name, mail, hash, done = std::move(done)](bool made) {
+             if (!made) return done(refuse("server", "The book of names cannot be written just now."));
+             const std::string salt = mail.empty() ? "" : random_hex(16);
+             Stmt ins(db_,
+                      "INSERT INTO accounts(name, name_key, pass, email_salt, email_hash, created, seen) "
+                      "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?6)");
+             ins.text(1, name)
+                 .text(2, lower(name))
+                 .text(3, *hash)
+                 .text(4, salt)
+                 .text(5, mail.empty() ? "" : digest(lower(mail), salt));
+             ins.real(6, now());
+             if (!ins.run())
+                 return done(refuse("name_taken", "That log-in name is taken. Please choose another."));
+             const long long id = sqlite3_last_insert_rowid(db_);
+             log("SIGNUP", "acct=" + std::to_string(id));
+             done(logged_in(id));
+         });
 }
 
-Var AccountService::login(const Var& b) {
+void AccountService::login(const Var& b, Reply done) {
     const std::string name = trim(str(b, "name", 200)), pass = str(b, "password", 200), ip = str(b, "ip", 64);
     const std::string key = lower(name);
     if (throttled(pass_acct_, key, PASS_FAILS_ACCOUNT) || throttled(pass_ip_, ip, PASS_FAILS_IP))
-        return refuse("rate", RATE_MSG);
-    Stmt q(db_, "SELECT id FROM accounts WHERE name_key = ?1");
+        return done(refuse("rate", RATE_MSG));
+    Stmt q(db_, "SELECT id, pass FROM accounts WHERE name_key = ?1");
     q.text(1, key);
-    const long long id = q.row() ? q.col_num(0) : 0;
-    if (!id) {
-        // An unknown name costs the same hashing as a known one, so that the time of the answer
-        // does not tell which names exist.
-        if (dummy_.empty()) {
-            char h[crypto_pwhash_STRBYTES];
-            const std::string r = random_hex(16);
-            if (crypto_pwhash_str_alg(h, r.data(), r.size(), cfg_.ops, cfg_.mem_mb << 20,
-                                      crypto_pwhash_ALG_ARGON2ID13) == 0)
-                dummy_ = h;
-        }
-        [[maybe_unused]] const bool matched =
-            !dummy_.empty() && crypto_pwhash_str_verify(dummy_.c_str(), pass.data(), pass.size()) == 0;
-    }
-    if (!id || pass.empty() || !check_password(id, pass)) {
-        fail(pass_acct_, key);
-        fail(pass_ip_, ip);
-        return refuse("bad_login", BAD_LOGIN_MSG);
-    }
-    pass_acct_.erase(key);
-    return logged_in(id);
+    const bool known = q.row();
+    const long long id = known ? q.col_num(0) : 0;
+    // An unknown name costs the same hashing as a known one, so that the time of the answer does
+    // not tell which names exist.
+    const std::string stored = known ? q.col_text(1) : dummy_;
+    fail(pass_acct_, key);
+    fail(pass_ip_, ip);
+    work(
+        [stored, pass] {
+            return !pass.empty() && crypto_pwhash_str_verify(stored.c_str(), pass.data(), pass.size()) == 0;
+        },
+        [this, id, key, ip, done = std::move(done)](bool matched) {
+            if (!id || !matched) return done(refuse("bad_login", BAD_LOGIN_MSG));
+            pass_acct_.erase(key);
+            if (const auto it = pass_ip_.find(ip); it != pass_ip_.end() && it->second.n > 0) --it->second.n;
+            done(logged_in(id));
+        });
 }
 
 Var AccountService::resume(const Var& b) {
@@ -456,81 +565,78 @@ Var AccountService::set_human(const Var& b) {
     return Var{{"ok", true}};
 }
 
-Var AccountService::password(const Var& b) {
+void AccountService::password(const Var& b, Reply done) {
     const long long id = account_of_token(str(b, "token", 200));
-    if (!id) return refuse("bad_token", BAD_TOKEN_MSG);
-    const std::string old_pass = str(b, "old", 200), new_pass = str(b, "new", 200), ip = str(b, "ip", 64);
-    const std::string key = "#" + std::to_string(id);
-    if (throttled(pass_acct_, key, PASS_FAILS_ACCOUNT) || throttled(pass_ip_, ip, PASS_FAILS_IP))
-        return refuse("rate", RATE_MSG);
-    if (!check_password(id, old_pass)) {
-        fail(pass_acct_, key);
-        fail(pass_ip_, ip);
-        return refuse("bad_login", "That is not your password.");
-    }
-    if (new_pass.size() < 8) return refuse("weak_password", WEAK_MSG);
-    char hash[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str_alg(hash, new_pass.data(), new_pass.size(), cfg_.ops, cfg_.mem_mb << 20,
-                              crypto_pwhash_ALG_ARGON2ID13) != 0)
-        return refuse("server", "The book of names cannot be written just now.");
-    Stmt(db_, "UPDATE accounts SET pass = ?1 WHERE id = ?2").text(1, hash).num(2, id).run();
-    // Every other log-in of the account ends with the old password.
-    Stmt(db_, "DELETE FROM tokens WHERE account = ?1 AND hash <> ?2")
-        .num(1, id)
-        .text(2, digest(str(b, "token", 200)))
-        .run();
-    log("PASSWORD", "acct=" + std::to_string(id));
-    return Var{{"ok", true}};
+    if (!id) return done(refuse("bad_token", BAD_TOKEN_MSG));
+    const std::string old_pass = str(b, "old", 200), new_pass = str(b, "new", 200), ip = str(b, "ip", 64),
+                      token = str(b, "token", 200);
+    std::string stored;
+    if (Var no = guarded(id, ip, stored); !no.is_null()) return done(no);
+    check_then(id, ip, stored, old_pass, [this, id, new_pass, token, done](const Var& no) {
+        if (!no.is_null()) return done(no);
+        if (new_pass.size() < 8) return done(refuse("weak_password", WEAK_MSG));
+        auto hash = std::make_shared<std::string>();
+        work([this, new_pass, hash] { return hash_password(new_pass, *hash); },
+             [this, id, token, hash, done](bool made) {
+                 if (!made) return done(refuse("server", "The book of names cannot be written just now."));
+                 Stmt(db_, "UPDATE accounts SET pass = ?1 WHERE id = ?2").text(1, *hash).num(2, id).run();
+                 // Every other log-in of the account ends with the old password.
+                 Stmt(db_, "DELETE FROM tokens WHERE account = ?1 AND hash <> ?2")
+                     .num(1, id)
+                     .text(2, digest(token))
+                     .run();
+                 log("PASSWORD", "acct=" + std::to_string(id));
+                 done(Var{{"ok", true}});
+             });
+    });
 }
 
-Var AccountService::remove(const Var& b) {
+void AccountService::remove(const Var& b, Reply done) {
     const long long id = account_of_token(str(b, "token", 200));
-    if (!id) return refuse("bad_token", BAD_TOKEN_MSG);
-    const std::string ip = str(b, "ip", 64), key = "#" + std::to_string(id);
-    if (throttled(pass_acct_, key, PASS_FAILS_ACCOUNT) || throttled(pass_ip_, ip, PASS_FAILS_IP))
-        return refuse("rate", RATE_MSG);
-    if (!check_password(id, str(b, "password", 200))) {
-        fail(pass_acct_, key);
-        fail(pass_ip_, ip);
-        return refuse("bad_login", "That is not your password.");
-    }
-    for (const char* sql : {"DELETE FROM tokens WHERE account = ?1", "DELETE FROM resets WHERE account = ?1",
-                            "DELETE FROM accounts WHERE id = ?1"})
-        Stmt(db_, sql).num(1, id).run();
-    log("DELETE", "acct=" + std::to_string(id));
-    return Var{{"ok", true}};
+    if (!id) return done(refuse("bad_token", BAD_TOKEN_MSG));
+    const std::string ip = str(b, "ip", 64);
+    std::string stored;
+    if (Var no = guarded(id, ip, stored); !no.is_null()) return done(no);
+    check_then(id, ip, stored, str(b, "password", 200), [this, id, done](const Var& no) {
+        if (!no.is_null()) return done(no);
+        for (const char* sql :
+             {"DELETE FROM tokens WHERE account = ?1", "DELETE FROM resets WHERE account = ?1",
+              "DELETE FROM accounts WHERE id = ?1"})
+            Stmt(db_, sql).num(1, id).run();
+        log("DELETE", "acct=" + std::to_string(id));
+        done(Var{{"ok", true}});
+    });
 }
 
-Var AccountService::email(const Var& b) {
+void AccountService::email(const Var& b, Reply done) {
     const long long id = account_of_token(str(b, "token", 200));
-    if (!id) return refuse("bad_token", BAD_TOKEN_MSG);
-    const std::string ip = str(b, "ip", 64), key = "#" + std::to_string(id),
-                      mail = trim(str(b, "email", 254));
-    if (throttled(pass_acct_, key, PASS_FAILS_ACCOUNT) || throttled(pass_ip_, ip, PASS_FAILS_IP))
-        return refuse("rate", RATE_MSG);
-    if (!check_password(id, str(b, "password", 200))) {
-        fail(pass_acct_, key);
-        fail(pass_ip_, ip);
-        return refuse("bad_login", "That is not your password.");
-    }
-    if (!mail.empty() && !email_ok(mail)) return refuse("bad_email", BAD_EMAIL_MSG);
-    const std::string salt = mail.empty() ? "" : random_hex(16);
-    Stmt(db_, "UPDATE accounts SET email_salt = ?1, email_hash = ?2 WHERE id = ?3")
-        .text(1, salt)
-        .text(2, mail.empty() ? "" : digest(lower(mail), salt))
-        .num(3, id)
-        .run();
-    return Var{{"ok", true}, {"email", !mail.empty()}};
+    if (!id) return done(refuse("bad_token", BAD_TOKEN_MSG));
+    const std::string ip = str(b, "ip", 64), mail = trim(str(b, "email", 254));
+    std::string stored;
+    if (Var no = guarded(id, ip, stored); !no.is_null()) return done(no);
+    check_then(id, ip, stored, str(b, "password", 200), [this, id, mail, done](const Var& no) {
+        if (!no.is_null()) return done(no);
+        // The account may have gone while its password was checked: nothing is changed then.
+        if (stored_hash(id).empty()) return done(refuse("bad_token", BAD_TOKEN_MSG));
+        if (!mail.empty() && !email_ok(mail)) return done(refuse("bad_email", BAD_EMAIL_MSG));
+        const std::string salt = mail.empty() ? "" : random_hex(16);
+        Stmt(db_, "UPDATE accounts SET email_salt = ?1, email_hash = ?2 WHERE id = ?3")
+            .text(1, salt)
+            .text(2, mail.empty() ? "" : digest(lower(mail), salt))
+            .num(3, id)
+            .run();
+        done(Var{{"ok", true}, {"email", !mail.empty()}});
+    });
 }
 
 Var AccountService::reset_ask(const Var& b) {
     if (cfg_.mail_drop.empty()) return refuse("no_mail", "This world cannot send e-mail just now.");
     const std::string name = trim(str(b, "name", 200)), mail = trim(str(b, "email", 254)),
                       ip = str(b, "ip", 64);
-    const Var said{{"ok", true},
-                   {"msg",
-                    "If that name and e-mail address belong together, a code is on its way. It is good for "
-                    "30 minutes."}};
+    const Var said{
+        {"ok", true},
+        {"msg", "If that name and e-mail address belong together, a code is on its way. It is good for " +
+                    std::to_string(int(CODE_MINUTES)) + " minutes."}};
     // Asking costs a guess of the address too, so that addresses cannot be tried without end.
     if (throttled(code_ip_, ip, CODE_FAILS_IP)) return refuse("rate", RATE_MSG);
     Stmt q(db_, "SELECT id, email_salt, email_hash FROM accounts WHERE name_key = ?1");
@@ -562,7 +668,7 @@ Var AccountService::reset_ask(const Var& b) {
     std::ofstream out(file, std::ios::binary);
     out << "To: " << mail << "\r\nSubject: Your code for St Corvellan's Zizuze\r\n\r\n"
         << "Someone, we hope you, asked to set a new password for the log-in name " << name << ".\r\n"
-        << "Your code is " << code << ". It is good for 30 minutes.\r\n"
+        << "Your code is " << code << ". It is good for " << int(CODE_MINUTES) << " minutes.\r\n"
         << "If you did not ask, nothing needs doing: your password stays as it was.\r\n";
     out.close();
     ::chmod(file.c_str(), 0600);
@@ -570,21 +676,21 @@ Var AccountService::reset_ask(const Var& b) {
     return said;
 }
 
-Var AccountService::reset_do(const Var& b) {
+void AccountService::reset_do(const Var& b, Reply done) {
     const std::string name = trim(str(b, "name", 200)), code = trim(str(b, "code", 20)),
                       pass = str(b, "password", 200), ip = str(b, "ip", 64);
     const Var wrong = refuse("bad_code", "That code is not right, or it is too old. Ask for a new one.");
-    if (throttled(code_ip_, ip, CODE_FAILS_IP)) return refuse("rate", RATE_MSG);
+    if (throttled(code_ip_, ip, CODE_FAILS_IP)) return done(refuse("rate", RATE_MSG));
     Stmt q(db_, "SELECT a.id, r.hash FROM accounts a JOIN resets r ON r.account = a.id "
                 "WHERE a.name_key = ?1 AND r.expires > ?2");
     q.text(1, lower(name)).real(2, now());
     if (!q.row()) {
         fail(code_ip_, ip);
-        return wrong;
+        return done(wrong);
     }
     const long long id = q.col_num(0);
     const std::string want = q.col_text(1), key = "#" + std::to_string(id);
-    if (throttled(code_acct_, key, CODE_FAILS_ACCOUNT)) return refuse("rate", RATE_MSG);
+    if (throttled(code_acct_, key, CODE_FAILS_ACCOUNT)) return done(refuse("rate", RATE_MSG));
     const std::string got = digest(code, std::to_string(id));
     if (want.size() != got.size() || sodium_memcmp(want.data(), got.data(), got.size()) != 0) {
         fail(code_acct_, key);
@@ -592,20 +698,22 @@ Var AccountService::reset_do(const Var& b) {
         // Past the limit the code itself is spent: a new one must be asked for.
         if (throttled(code_acct_, key, CODE_FAILS_ACCOUNT))
             Stmt(db_, "DELETE FROM resets WHERE account = ?1").num(1, id).run();
-        return wrong;
+        return done(wrong);
     }
-    if (pass.size() < 8) return refuse("weak_password", WEAK_MSG);
-    char hash[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str_alg(hash, pass.data(), pass.size(), cfg_.ops, cfg_.mem_mb << 20,
-                              crypto_pwhash_ALG_ARGON2ID13) != 0)
-        return refuse("server", "The book of names cannot be written just now.");
-    Stmt(db_, "UPDATE accounts SET pass = ?1 WHERE id = ?2").text(1, hash).num(2, id).run();
+    if (pass.size() < 8) return done(refuse("weak_password", WEAK_MSG));
+    // The code is spent at once, so that it cannot be used twice while the password is hashed.
     Stmt(db_, "DELETE FROM resets WHERE account = ?1").num(1, id).run();
-    Stmt(db_, "DELETE FROM tokens WHERE account = ?1").num(1, id).run();
     code_acct_.erase(key);
-    pass_acct_.erase(key);
-    log("RESET", "acct=" + std::to_string(id) + " the password was set anew");
-    return Var{{"ok", true}};
+    auto hash = std::make_shared<std::string>();
+    work([this, pass, hash] { return hash_password(pass, *hash); },
+         [this, id, key, hash, done = std::move(done)](bool made) {
+             if (!made) return done(refuse("server", "The book of names cannot be written just now."));
+             Stmt(db_, "UPDATE accounts SET pass = ?1 WHERE id = ?2").text(1, *hash).num(2, id).run();
+             Stmt(db_, "DELETE FROM tokens WHERE account = ?1").num(1, id).run();
+             pass_acct_.erase(key);
+             log("RESET", "acct=" + std::to_string(id) + " the password was set anew");
+             done(Var{{"ok", true}});
+         });
 }
 
 Var AccountService::idle(const std::string& query) {
@@ -647,16 +755,37 @@ int run_account_service(int argc, char** argv) {
     s.port = int(world.accounts_port);
     s.secret = world.accounts_secret;
     s.signup_open = world.signup_open;
+    s.hash_threads = int(world.hash_threads);
+    s.ops = static_cast<unsigned long long>(world.hash_ops);
+    s.mem_mb = static_cast<std::size_t>(world.hash_mem_mb);
     fs::path data = world.data.empty() ? fs::path("server") : fs::path(world.data);
-    if (args.count("port")) s.port = std::atoi(args["port"].c_str());
+    fs::path logs = world.logs;
+    // The numbers of the command line, each checked against its range before use.
+    struct Num {
+        const char* key;
+        double lo, hi;
+    };
+    for (const Num& n :
+         {Num{"port", 0, 65535}, Num{"ops", 1, 64}, Num{"mem_mb", 8, 4096}, Num{"hash_threads", 0, 64}}) {
+        if (!args.count(n.key)) continue;
+        double v = 0;
+        if (const std::string why = read_number(n.key, args[n.key], n.lo, n.hi, true, v); !why.empty()) {
+            service_log().line("ERROR", "--" + why);
+            return 2;
+        }
+        const std::string_view k = n.key;
+        if (k == "port") s.port = int(v);
+        if (k == "ops") s.ops = static_cast<unsigned long long>(v);
+        if (k == "mem_mb") s.mem_mb = static_cast<std::size_t>(v);
+        if (k == "hash_threads") s.hash_threads = int(v);
+    }
     if (args.count("data")) data = args["data"];
+    if (args.count("logs")) logs = args["logs"];
     s.db = data / "accounts" / "accounts.db";
     s.mail_drop = args.count("mail") ? fs::path(args["mail"]) : data / "accounts" / "mail";
     if (args.count("no_mail")) s.mail_drop.clear();
-    if (args.count("ops")) s.ops = std::max(1ULL, std::strtoull(args["ops"].c_str(), nullptr, 10));
-    if (args.count("mem_mb"))
-        s.mem_mb = std::clamp<std::size_t>(std::strtoull(args["mem_mb"].c_str(), nullptr, 10), 8, 4096);
     if (args.count("quiet")) service_log().set_quiet(true);
+    service_log().open(logs);
     AccountService svc(s);
     if (const std::string why = svc.start(); !why.empty()) {
         service_log().line("ERROR", why);

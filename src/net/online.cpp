@@ -560,6 +560,12 @@ void Online::on_auth(const Var& m) {
         cancel_retry();
         // 4 and 5.
         if (human.empty()) {
+            // The world no longer has the lord of the picture held (a restart of the server undid
+            // it, or it was retired meanwhile): nothing of that picture is kept.
+            if (mirror && !mirror->h.empty()) {
+                mirror->give_back();
+                mirror.reset();
+            }
             set_state("lord");
             if (text_of(pending_, "t") == "lord" && client) {
                 const Var req = pending_;

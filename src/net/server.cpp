@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <fstream>
 #include <numeric>
+#include <tuple>
 
 #include "core/defs.h"
 #include "core/game.h"
@@ -39,6 +40,19 @@ namespace {
 
 double unix_now() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// Why a listener could not open, in words.
+std::string listen_why(const QTcpServer* s) {
+    if (!s) return "the address is not an IP address";
+    if (s->serverError() == QAbstractSocket::AddressInUseError)
+        return "the port is in use (is another server running?)";
+    if (s->serverError() == QAbstractSocket::SocketAccessError)
+        return "this user may not listen on that port";
+    if (s->serverError() == QAbstractSocket::SocketAddressNotAvailableError)
+        return "that address is not one of this machine's";
+    const std::string e = s->errorString().toStdString();
+    return e.empty() ? "the address is not an IP address" : e;
 }
 
 std::string fmt(const char* f, auto... a) {
@@ -102,7 +116,21 @@ int Server::start(const std::map<std::string, std::string>& args) {
             return EXIT_LISTEN;
         }
     }
-    apply_server_args(args_, cfg_);
+    if (const std::string why = apply_server_args(args_, cfg_); !why.empty()) {
+        log_.line("ERROR", why);
+        return EXIT_LISTEN;
+    }
+    // The numbers of the command line that are not settings, checked as the settings are.
+    double test_idle_ms = double(IDLE_MS);
+    for (const auto& [key, lo, hi, to] :
+         {std::tuple{"idle_first", 0.0, 86400.0, &idle_first_},
+          std::tuple{"test_idle_ms", 100.0, double(IDLE_MS), &test_idle_ms}}) {
+        if (!arg(key)) continue;
+        if (const std::string why = read_number(key, args_.at(key), lo, hi, false, *to); !why.empty()) {
+            log_.line("ERROR", "--" + why);
+            return EXIT_LISTEN;
+        }
+    }
     if (cfg_.data.empty()) cfg_.data = (user_dir_ / "server").string();
     // 5.
     log_.open(cfg_.logs);
@@ -139,14 +167,19 @@ int Server::start(const std::map<std::string, std::string>& args) {
     }
     // 10 and 11. The account service's client; sign-up follows the setting and the service.
     signup_open_ = cfg_.signup_open;
-    stand_in_accounts_ = arg("test_hooks");
     accounts_ = std::make_unique<Accounts>();
     accounts_->setup(int(cfg_.accounts_port), cfg_.accounts_secret);
-    if (stand_in_accounts_) {
-        log_.line("WARN", "test_hooks: any name logs in without a password (for tests only)");
-        if (arg("test_idle_ms"))
-            idle_ms_ = std::max<std::int64_t>(100, std::atoll(args_.at("test_idle_ms").c_str()));
-    } else if (cfg_.accounts_secret.empty()) {
+    if (arg("test_hooks")) {
+        // The test commands of the administration port answer only on this machine's own address;
+        // the log-in is the account service's as in every other run.
+        if (!is_loopback_address(cfg_.bind)) {
+            log_.line("ERROR", "test_hooks on " + cfg_.bind + ", which is not the loopback: not starting");
+            return EXIT_LISTEN;
+        }
+        log_.line("WARN", "test_hooks: the administration port takes the test commands (for tests only)");
+        idle_ms_ = std::int64_t(test_idle_ms);
+    }
+    if (cfg_.accounts_secret.empty()) {
         // The service refuses every request without the shared secret: there is no world to run.
         log_.line("ERROR", "no [secrets] accounts in the settings: the account service would refuse every "
                            "request; not starting");
@@ -161,23 +194,23 @@ int Server::start(const std::map<std::string, std::string>& args) {
     });
     // 13.
     if (!listen_players()) {
-        log_.line("ERROR", fmt("cannot listen on %s:%d (error %d)", cfg_.bind.c_str(), int(cfg_.port),
-                               tcp_ ? int(tcp_->serverError()) : -1));
+        log_.line("ERROR", fmt("cannot listen for players on %s:%d: %s", cfg_.bind.c_str(), int(cfg_.port),
+                               listen_why(tcp_).c_str()));
         return EXIT_LISTEN;
     }
     // 14.
     if (!listen_admin()) {
-        log_.line("ERROR", fmt("cannot listen on the admin port 127.0.0.1:%d (error %d)",
-                               int(cfg_.admin_port), int(admin_->serverError())));
+        log_.line("ERROR", fmt("cannot listen for the administration port on 127.0.0.1:%d: %s",
+                               int(cfg_.admin_port), listen_why(admin_).c_str()));
         return EXIT_LISTEN;
     }
+    // A new world is written only once the server can run it.
+    if (fresh_world_) save("new");
     // 15.
     if (cfg_.deeds_port > 0) listen_deeds();
     // 16.
-    save_every_ = std::max(1.0, cfg_.save_minutes * 60.0);
-    if (arg("health_every"))
-        health_every_ = std::clamp(std::atof(args_.at("health_every").c_str()), 0.5, 3600.0);
-    if (arg("idle_first")) idle_first_ = std::atof(args_.at("idle_first").c_str());
+    save_every_ = std::max(6.0, cfg_.save_minutes * 60.0);
+    health_every_ = cfg_.health_every;
     since_health_ = health_every_;
     // 17.
     log_.line("LISTEN",
@@ -289,7 +322,7 @@ int Server::load_or_make_world() {
                                int(ms.count())));
         g.self_tick = false;
         g.running = true;
-        save("new");
+        fresh_world_ = true;
     }
     // 5.
     if (const auto added = fill_world_defaults(from); !added.empty()) {
@@ -418,9 +451,11 @@ void Server::frame() {
 
 void Server::timers(double dt) {
     since_save_ += dt;
+    since_any_save_ += dt;
     if (since_save_ >= save_every_) {
-        since_save_ = 0;
         save("timer");
+    } else if (!soon_why_.empty() && since_any_save_ >= SAVE_SOON_S) {
+        save(std::string(soon_why_)); // a copy: the save clears what it was asked for
     }
     since_status_ += dt;
     if (since_status_ >= STATUS_EVERY_S) {
@@ -437,7 +472,7 @@ void Server::timers(double dt) {
     if (since_idle_ >= (idle_armed_first_ ? idle_first_ : IDLE_EVERY_S)) {
         since_idle_ = 0;
         idle_armed_first_ = false;
-        if (accounts_ && !stand_in_accounts_) retire_idle();
+        if (accounts_) retire_idle();
     }
 }
 
@@ -466,6 +501,9 @@ bool Server::save(const std::string& reason) {
     g.see_as("");
     save_ms_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
     save_ok_ = ok;
+    // Any save, good or failed, starts the timed period again and spaces the next one asked for.
+    since_save_ = since_any_save_ = 0;
+    if (ok) soon_why_.clear();
     // 4.
     if (ok) {
         last_save_unix_ = unix_now();
@@ -477,6 +515,10 @@ bool Server::save(const std::string& reason) {
         log_.line("ERROR", fmt("the world could NOT be saved (%s): %s", reason.c_str(), SAVE_FAILED));
     }
     return ok;
+}
+
+void Server::save_soon(const std::string& reason) {
+    if (soon_why_.empty()) soon_why_ = "soon: " + reason;
 }
 
 bool Server::shutdown(const std::string& reason) {
@@ -502,6 +544,7 @@ bool Server::retire(const std::string& h, const std::string& reason) {
         if (c->human == h && c->entered) drop(*c, msg::KICK_RETIRED);
     // 3.
     g.retire_human(h);
+    save_soon("a retirement");
     // 4.
     g.see_as("");
     log_.line("RETIRE", fmt("human=%s (%s)", h.c_str(), reason.c_str()));

@@ -84,13 +84,18 @@ public:
     static constexpr int FPS = 20;
     static constexpr double MAX_DT = 5.0;
     static constexpr double STATUS_EVERY_S = 300.0;
-    static constexpr double HEALTH_EVERY_S = 60.0;
+    static constexpr double HEALTH_EVERY_S = 4.0;
+    // A deed that makes or unmakes what a player's game keeps (a lord made, a move of house, a
+    // retirement, an alliance or war between human lords) is saved this soon, at most once in it.
+    static constexpr double SAVE_SOON_S = 10.0;
     static constexpr double IDLE_FIRST_S = 60.0;
     static constexpr double IDLE_EVERY_S = 86400.0;
     static constexpr const char* SAVE_FAILED = "the new file could not be written or read back (is the disk "
                                                "full?); world.dat and world.dat.bak are kept as they were";
     static constexpr std::size_t MAX_CONNS = 1000;
     static constexpr int MAX_PER_IP = 8;
+    // Most connections held that have not said "hello"; beyond it the oldest of them is closed.
+    static constexpr std::size_t MAX_UNGREETED = 200;
     static constexpr int ACCEPT_PER_FRAME = 50;
     static constexpr std::int64_t HANDSHAKE_MS = 10000;
     static constexpr std::int64_t HELLO_MS = 20000;
@@ -144,6 +149,8 @@ public:
     // One frame; the frame timer calls it twenty times a second.
     void frame();
     bool save(const std::string& reason);
+    // Asks for a save within SAVE_SOON_S seconds of frame time (the reason goes into its log line).
+    void save_soon(const std::string& reason);
     // Kicks everyone, saves and stops after 600 ms of polling; whether the save succeeded.
     bool shutdown(const std::string& reason);
     bool retire(const std::string& h, const std::string& reason);
@@ -202,6 +209,8 @@ private:
     void on_account_request(Conn& c, const std::string& t, const Var& m);
     // The requests that go to the account service, and making a lord.
     Conn* conn_of(long long id);
+    // Whether a new lord would find no seat: the world holds its most lords, or no free village.
+    bool world_full();
     void account_request(Conn& c, const std::string& t, const Var& m);
     void on_auth(Conn& c, const std::string& t, const Var& m);
     void auth_answer(long long id, const std::string& kind, const Var& a);
@@ -264,7 +273,6 @@ private:
     std::unique_ptr<Game> g_;
     std::unique_ptr<ServerGate> gate_;
     std::unique_ptr<ServerViews> views_;
-    bool stand_in_accounts_ = false;
     std::unique_ptr<Accounts> accounts_;
     // Connections that entered and wait for their first picture, in the order they entered.
     std::deque<long long> hello_q_;
@@ -289,7 +297,10 @@ private:
 
     // Timers (frame seconds) and the stop.
     double since_save_ = 0, since_status_ = 0, since_health_ = 0, since_idle_ = 0, since_changed_ = 0;
-    double save_every_ = 300.0, health_every_ = HEALTH_EVERY_S, idle_first_ = IDLE_FIRST_S;
+    double since_any_save_ = 0;
+    std::string soon_why_; // what asked for a save soon; empty for nothing
+    bool fresh_world_ = false;
+    double save_every_ = 60.0, health_every_ = HEALTH_EVERY_S, idle_first_ = IDLE_FIRST_S;
     bool idle_armed_first_ = true;
     std::int64_t stop_at_ = -1;
     std::int64_t last_frame_ = -1;

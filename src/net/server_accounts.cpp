@@ -57,6 +57,17 @@ std::string key_of(const Var& id) {
 
 } // namespace
 
+bool Server::world_full() {
+    Game& g = *g_;
+    int seated = 0;
+    for (const auto& [h, l] : g.PX)
+        if (!l->P.seat.empty()) ++seated;
+    if (g.world.max_humans > 0 && seated >= g.world.max_humans) return true;
+    const bool none = g._pick_start().empty();
+    g.see_as("");
+    return none;
+}
+
 Conn* Server::conn_of(long long id) {
     for (auto& c : conns_)
         if (c->id == id) return c->alive && !c->closing ? c.get() : nullptr;
@@ -122,6 +133,11 @@ void Server::on_auth(Conn& c, const std::string& t, const Var& m) {
         const Var& e = Proto::field(m, "email");
         if (!(e.is_null() || (e.is_string() && e.get_ref<const std::string&>().size() <= 254))) {
             refuse_auth(c, t, msg::AUTH_BAD_EMAIL.code, msg::AUTH_BAD_EMAIL.msg);
+            return;
+        }
+        // A world without a seat for a new lord says so at once, before the account is made.
+        if (world_full()) {
+            refuse_auth(c, t, msg::LORD_FULL.code, msg::LORD_FULL.msg);
             return;
         }
         c.busy = true;
@@ -513,6 +529,7 @@ void Server::on_lord(Conn& c, const Var& m) {
     g.see_as("");
     lord_of_account_[c.akey] = h;
     c.human = h;
+    save_soon("a lord made");
     const std::string akey = c.akey;
     accounts_->set_human(c.account, h, [this, h, akey](const Var& r) {
         if (r.value("ok", false) != true)
@@ -531,7 +548,8 @@ void Server::on_lord(Conn& c, const Var& m) {
 
 void Server::ask_health() {
     accounts_->health([this](const Var& a) {
-        // 1.
+        // 1. A question that found the queue to the service full tells nothing of the service.
+        if (a.value("ok", false) != true && a.value("err", "") == "rate") return;
         const bool up = a.value("ok", false) == true;
         // 2.
         if (up) {

@@ -238,7 +238,7 @@ Var Server::admin_cmd(const std::string& cmd, const Var& req) {
         return Var{{"ok", true}, {"world", d}};
     }
     if (cmd == "idle_check") {
-        if (accounts_ && !stand_in_accounts_) retire_idle();
+        if (accounts_) retire_idle();
         return Var{{"ok", true}};
     }
     if (cmd == "humans") {

@@ -25,20 +25,30 @@ std::string peer_of(const QHostAddress& a, quint16 port) {
 } // namespace
 
 void Server::accept() {
+    // Connections that have not said "hello" are held apart from the rest: when too many of them
+    // wait, the oldest gives way to the newest, so that a flood of them never keeps a player out.
+    std::size_t ungreeted = 0;
+    for (const auto& c : conns_)
+        if (c->state < msg::HELLO_DONE && !c->closing) ++ungreeted;
+    const auto make_room = [&] {
+        const auto old = std::find_if(conns_.begin(), conns_.end(), [](const auto& c) {
+            return c->state < msg::HELLO_DONE && !c->closing;
+        });
+        if (old == conns_.end()) return false;
+        ++refusals_;
+        Conn& o = **old;
+        drop(o, "", "");
+        remove(o);
+        --ungreeted;
+        return true;
+    };
     for (int n = 0; n < ACCEPT_PER_FRAME && tcp_->hasPendingConnections(); ++n) {
         QTcpSocket* s = tcp_->nextPendingConnection();
         if (!s) break;
         // 1.
         const std::string addr = s->peerAddress().toString().toStdString();
         std::string key = ip_key(addr);
-        // 2.
-        if (conns_.size() >= MAX_CONNS) {
-            ++refusals_;
-            s->abort();
-            s->deleteLater();
-            continue;
-        }
-        // 3. Only the web server in front of this one may speak for others.
+        // 3 (first, for 2). Only the web server in front of this one may speak for others.
         bool via = false;
         if (!cfg_.domain.empty()) {
             QHostAddress peer = s->peerAddress();
@@ -46,6 +56,15 @@ void Server::accept() {
             const QHostAddress v4(peer.toIPv4Address(&mapped));
             if (mapped) peer = v4;
             via = peer == QHostAddress(QString::fromStdString(cfg_.front_end));
+        }
+        // 2. Room is made only for a connection that step 4 would take.
+        if ((conns_.size() >= MAX_CONNS || ungreeted >= MAX_UNGREETED) && (via || per_ip_[key] < MAX_PER_IP))
+            make_room();
+        if (conns_.size() >= MAX_CONNS) {
+            ++refusals_;
+            s->abort();
+            s->deleteLater();
+            continue;
         }
         // 4.
         if (!via && per_ip_[key] >= MAX_PER_IP) {
@@ -69,6 +88,7 @@ void Server::accept() {
         by_peer_[c->peer] = c.get();
         ++per_ip_[key];
         conns_.push_back(std::move(c));
+        ++ungreeted;
         wss_->handleConnection(s);
     }
 }

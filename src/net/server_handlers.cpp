@@ -2,6 +2,8 @@
 // account service, deeds, looks and pings, and the view pass that paces every player's views.
 #include <QWebSocket>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 
 #include "core/defs.h"
@@ -10,14 +12,6 @@
 #include "net/view_pacing.h"
 
 namespace zz {
-
-namespace {
-
-Var refusal(std::string_view t, const msg::Refusal& r) {
-    return Var{{"t", t}, {"ok", false}, {"err", r.code}, {"msg", r.msg}};
-}
-
-} // namespace
 
 void Server::dispatch(Conn& c, const Var& m) {
     const std::string& t = m["t"].get_ref<const std::string&>();
@@ -101,69 +95,8 @@ Var Server::hello_answer() const {
 }
 
 void Server::on_account_request(Conn& c, const std::string& t, const Var& m) {
-    if (!stand_in_accounts_ || t != "login") {
-        account_request(c, t, m);
-        return;
-    }
-    // The stand-in accounts of a test run: a name is its own account, and a new account is seated
-    // with a lord of its own at once.
-    const std::string name = Proto::str_of(Proto::field(m, "name"), msg::NAME_LEN);
-    const std::string pass = Proto::str_of(Proto::field(m, "pass"), msg::PASS_MAX);
-    if (name.empty() || pass.empty()) {
-        ++refusals_;
-        log_.line("REFUSED", "conn " + std::to_string(c.id) + " login: bad_login");
-        send(c, refusal("auth", msg::AUTH_BAD_LOGIN));
-        if (!count_try(c)) c.deadline = now_ms() + LOGIN_MS;
-        return;
-    }
-    Game& g = *g_;
-    std::string& h = lord_of_account_[name];
-    if (h.empty() || g.PX.find(h) == g.PX.end()) {
-        for (std::size_t k = 0; k < Defs::ONLINE_NAMES_M.size() * Defs::ONLINE_HOUSES.size() && h.empty();
-             ++k) {
-            const std::string n(Defs::ONLINE_NAMES_M[k % Defs::ONLINE_NAMES_M.size()]);
-            const std::string hs(Defs::ONLINE_HOUSES[k / Defs::ONLINE_NAMES_M.size()]);
-            if (g.name_taken(n, hs)) continue;
-            h = g.join_human(Var{{"name", n}, {"house", hs}});
-            if (h.empty()) break;
-        }
-        g.see_as("");
-        if (h.empty()) {
-            lord_of_account_.erase(name);
-            send(c, refusal("auth", msg::AUTH_FULL));
-            if (!count_try(c)) c.deadline = now_ms() + LOGIN_MS;
-            return;
-        }
-        {
-            SeeAs as(g, h);
-            g.P().account = name;
-        }
-        log_.line("LORD", "acct=" + ServerLog::outside(name) + " human=" + h);
-    }
-    for (auto& o : conns_)
-        if (o.get() != &c && o->akey == name && !o->closing) {
-            log_.line("TAKEOVER", "acct=" + ServerLog::outside(name) + " conn " + std::to_string(o->id) +
-                                      " replaced by conn " + std::to_string(c.id));
-            drop(*o, msg::KICK_TAKEOVER);
-        }
-    c.state = msg::LOGGED_IN;
-    c.deadline = 0;
-    c.account = name;
-    c.akey = name;
-    c.token = "stand-in";
-    c.human = h;
-    c.tries = 0;
-    ++logins_;
-    log_.line("LOGIN", "acct=" + ServerLog::outside(name) + " human=" + h + " conn " + std::to_string(c.id) +
-                           " by login" + (c.os_name.empty() ? "" : " os=" + ServerLog::outside(c.os_name)));
-    send(c, Var{{"t", "auth"},
-                {"ok", true},
-                {"token", c.token},
-                {"account", name},
-                {"name", name},
-                {"human", h},
-                {"dk", new_deed_key(c)}});
-    enter(c);
+    // Every log-in goes through the account service, in a test run too.
+    account_request(c, t, m);
 }
 
 void Server::enter(Conn& c) {
@@ -226,6 +159,10 @@ Var Server::deed_answer(Conn& c, const Var& m) {
     const Var err = ans.contains("err") && ans["err"].is_string() ? ans["err"] : Var("");
     std::string code = ans.contains("code") && ans["code"].is_string() ? ans["code"].get<std::string>() : "";
     if (!ans.contains("code") || !ans["code"].is_string()) code = ok ? "" : "refused";
+    // What a player's game would show undone after a crash is saved soon.
+    static constexpr std::array<std::string_view, 5> KEPT_SOON{"move_home", "declare_war_on", "answer_peace",
+                                                               "answer_alliance", "end_alliance"};
+    if (ok && std::find(KEPT_SOON.begin(), KEPT_SOON.end(), f) != KEPT_SOON.end()) save_soon(f);
     return res(i, ok, ret, err.get<std::string>(), code);
 }
 

@@ -1,8 +1,27 @@
 #include "net/server_log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace zz {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The log holds what players wrote to each other: it is the owner's alone, an old one too.
+std::FILE* owner_only(const fs::path& p, const char* mode) {
+    const int fd =
+        ::open(p.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (mode[0] == 'a' ? O_APPEND : O_TRUNC), 0600);
+    if (fd < 0) return nullptr;
+    ::fchmod(fd, 0600);
+    std::FILE* f = ::fdopen(fd, mode);
+    if (!f) ::close(fd);
+    return f;
+}
+
+} // namespace
 
 ServerLog::~ServerLog() {
     if (f_) std::fclose(f_);
@@ -15,13 +34,13 @@ void ServerLog::open(const fs::path& folder) {
     if (folder.empty()) return;
     std::error_code ec;
     fs::create_directories(folder, ec);
-    path_ = folder / "world.log";
+    path_ = folder / name_;
     reopen();
 }
 
 void ServerLog::reopen() {
     if (f_) std::fclose(f_);
-    f_ = std::fopen(path_.c_str(), "ab");
+    f_ = owner_only(path_, "ab");
     if (!f_) return;
     std::error_code ec;
     const auto sz = fs::file_size(path_, ec);
@@ -32,7 +51,7 @@ void ServerLog::reopen() {
     old += ".1";
     fs::remove(old, ec);
     fs::rename(path_, old, ec);
-    f_ = std::fopen(path_.c_str(), "wb");
+    f_ = owner_only(path_, "wb");
     size_ = 0;
 }
 

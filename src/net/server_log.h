@@ -16,6 +16,7 @@ public:
     static constexpr std::uint64_t TURN_OVER = 50ull * 1024 * 1024;
 
     ServerLog() = default;
+    explicit ServerLog(std::string file_name) : name_(std::move(file_name)) {}
     ~ServerLog();
     ServerLog(const ServerLog&) = delete;
     ServerLog& operator=(const ServerLog&) = delete;
@@ -45,6 +46,7 @@ private:
     std::FILE* f_ = nullptr;
     std::uint64_t size_ = 0;
     bool quiet_ = false;
+    std::string name_ = "world.log";
 };
 
 } // namespace zz

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -66,51 +67,109 @@ bool to_flag(const std::string& t) {
 }
 
 // The sections, in the order they are read: a later section's value wins.
-constexpr std::array<std::string_view, 4> SECTIONS{"world", "net", "paths", "secrets"};
+constexpr std::array<std::string_view, 5> SECTIONS{"world", "net", "paths", "secrets", "accounts"};
+
+std::string one_line_of(const std::string& s) {
+    std::string out = s.substr(0, 40);
+    for (auto& c : out)
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    return out;
+}
+
+// The number settings and their ranges. A value outside its range, or no number at all, is
+// refused by name with its range, and the program does not start.
+struct NumberKey {
+    std::string_view key;
+    double lo, hi;
+    bool whole;
+    std::string_view note; // what the range means, when the bounds alone do not say
+};
+constexpr std::array<NumberKey, 16> NUMBER_KEYS{{
+    {"max_accounts", 1, 100000, true, ""},
+    {"newcomer_peace_hours", 0, 8760, false, ""},
+    {"war_notice_hours", 0, 8760, false, ""},
+    {"seat_shield_hours", 0, 8760, false, ""},
+    {"idle_days", 0, 36500, true, " (0: lords are never retired for being away)"},
+    {"save_minutes", 0.1, 60, false, ""},
+    {"lords_cap_hours", -1, 8760, false, " (0 or less: the world's own)"},
+    {"min_age", 0, 21, true, ""},
+    {"port", 0, 65535, true, " (0: a free one the system picks)"},
+    {"admin_port", 0, 65535, true, " (0: a free one the system picks)"},
+    {"accounts_port", 1, 65535, true, ""},
+    {"deeds_port", 0, 65535, true, " (0: closed)"},
+    {"hash_threads", 1, 64, true, ""},
+    {"hash_ops", 1, 64, true, ""},
+    {"hash_mem_mb", 8, 4096, true, ""},
+    {"health_every", 0.5, 3600, false, ""},
+}};
+
+std::string bound_text(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
 
 } // namespace
 
-bool ServerSettings::set(const std::string& key, const std::string& v) {
-    const auto txt = [&](std::string& f) { f = v, void(); };
-    const auto whole = [&](long long& f) { f = to_whole(v); };
-    const auto real = [&](double& f) { f = to_real(v); };
+std::string number_range_text(std::string_view key, double lo, double hi, bool whole, std::string_view note) {
+    return std::string(key) + " must be " + (whole ? "a whole number" : "a number") + " from " +
+           bound_text(lo) + " to " + bound_text(hi) + std::string(note);
+}
+
+std::string read_number(std::string_view key, const std::string& text, double lo, double hi, bool whole,
+                        double& out, std::string_view note) {
+    const std::string s = trim(text);
+    double d = 0.0;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), d);
+    const bool number = !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(d);
+    // A whole number written as a real is cut to a whole number, once it is known to be in range.
+    if (!number || d < lo || d > hi)
+        return number_range_text(key, lo, hi, whole, note) + ", not \"" + one_line_of(s) + "\"";
+    out = whole ? std::trunc(d) : d;
+    return "";
+}
+
+std::string ServerSettings::take(const std::string& key, const std::string& v) {
+    for (const NumberKey& n : NUMBER_KEYS) {
+        if (n.key != key) continue;
+        double d = 0.0;
+        if (std::string why = read_number(n.key, v, n.lo, n.hi, n.whole, d, n.note); !why.empty()) return why;
+        long long* whole_field = key == "max_accounts"    ? &max_accounts
+                                 : key == "idle_days"     ? &idle_days
+                                 : key == "min_age"       ? &min_age
+                                 : key == "port"          ? &port
+                                 : key == "admin_port"    ? &admin_port
+                                 : key == "accounts_port" ? &accounts_port
+                                 : key == "deeds_port"    ? &deeds_port
+                                 : key == "hash_threads"  ? &hash_threads
+                                 : key == "hash_ops"      ? &hash_ops
+                                 : key == "hash_mem_mb"   ? &hash_mem_mb
+                                                          : nullptr;
+        double* real_field = key == "newcomer_peace_hours" ? &newcomer_peace_hours
+                             : key == "war_notice_hours"   ? &war_notice_hours
+                             : key == "seat_shield_hours"  ? &seat_shield_hours
+                             : key == "save_minutes"       ? &save_minutes
+                             : key == "lords_cap_hours"    ? &lords_cap_hours
+                             : key == "health_every"       ? &health_every
+                                                           : nullptr;
+        if (whole_field) *whole_field = static_cast<long long>(d);
+        if (real_field) *real_field = d;
+        return "";
+    }
+    const auto txt = [&](std::string& f) { f = v; };
     const auto flag = [&](bool& f) { f = to_flag(v); };
     if (key == "name")
         txt(name);
-    else if (key == "max_accounts")
-        whole(max_accounts);
     else if (key == "signup_open")
         flag(signup_open);
     else if (key == "pvp")
         flag(pvp);
-    else if (key == "newcomer_peace_hours")
-        real(newcomer_peace_hours);
-    else if (key == "war_notice_hours")
-        real(war_notice_hours);
-    else if (key == "seat_shield_hours")
-        real(seat_shield_hours);
-    else if (key == "idle_days")
-        whole(idle_days);
-    else if (key == "save_minutes")
-        real(save_minutes);
     else if (key == "motd")
         txt(motd);
-    else if (key == "lords_cap_hours")
-        real(lords_cap_hours);
-    else if (key == "min_age")
-        whole(min_age);
     else if (key == "bind")
         txt(bind);
-    else if (key == "port")
-        whole(port);
-    else if (key == "admin_port")
-        whole(admin_port);
-    else if (key == "accounts_port")
-        whole(accounts_port);
     else if (key == "domain")
         txt(domain);
-    else if (key == "deeds_port")
-        whole(deeds_port);
     else if (key == "cert")
         txt(cert);
     else if (key == "key")
@@ -126,8 +185,12 @@ bool ServerSettings::set(const std::string& key, const std::string& v) {
     else if (key == "accounts")
         txt(accounts_secret);
     else
-        return false;
-    return true;
+        return UNKNOWN;
+    return "";
+}
+
+bool ServerSettings::set(const std::string& key, const std::string& text) {
+    return take(key, text) != UNKNOWN;
 }
 
 std::string read_settings_file(const std::filesystem::path& path, ServerSettings& s) {
@@ -153,8 +216,11 @@ std::string read_settings_file(const std::filesystem::path& path, ServerSettings
     for (const auto sec : SECTIONS) {
         const auto it = sections.find(std::string(sec));
         if (it == sections.end()) continue;
-        for (const auto& [k, v] : it->second)
-            read.set(k, v);
+        for (const auto& [k, v] : it->second) {
+            const std::string why = read.take(k, v);
+            if (!why.empty() && why != ServerSettings::UNKNOWN)
+                return "the settings file " + path.string() + ": [" + std::string(sec) + "] " + why;
+        }
     }
     // The file that holds the shared secret must be the owner's alone, or anyone on the machine
     // could read the secret of the administration port and the account service.
@@ -168,11 +234,14 @@ std::string read_settings_file(const std::filesystem::path& path, ServerSettings
     return "";
 }
 
-void apply_server_args(const std::map<std::string, std::string>& args, ServerSettings& s) {
-    for (const char* k : {"port", "admin_port", "accounts_port", "deeds_port", "data", "logs", "bind"}) {
+std::string apply_server_args(const std::map<std::string, std::string>& args, ServerSettings& s) {
+    for (const char* k : {"port", "admin_port", "accounts_port", "deeds_port", "data", "logs", "bind",
+                          "health_every", "hash_threads"}) {
         const auto it = args.find(k);
-        if (it != args.end()) s.set(k, it->second);
+        if (it == args.end()) continue;
+        if (const std::string why = s.take(k, it->second); !why.empty()) return "--" + why;
     }
+    return "";
 }
 
 bool is_loopback_address(const std::string& addr) {

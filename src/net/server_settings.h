@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace zz {
 
@@ -17,7 +18,7 @@ struct ServerSettings {
     double war_notice_hours = 12.0;
     double seat_shield_hours = 8.0;
     long long idle_days = 30;
-    double save_minutes = 5.0;
+    double save_minutes = 1.0;
     std::string motd;
     double lords_cap_hours = -1.0;
     long long min_age = 0;
@@ -28,6 +29,8 @@ struct ServerSettings {
     long long accounts_port = 8092;
     std::string domain;
     long long deeds_port = 0;
+    // Seconds between the questions of the account service's health (and whether it answers).
+    double health_every = 4.0;
     // A listener on any address other than the loopback speaks only wss: these name the PEM
     // certificate (chain) and its private key.
     std::string cert;
@@ -42,17 +45,35 @@ struct ServerSettings {
     // (kept apart, so that knowing one opens nothing else).
     std::string internal;
     std::string accounts_secret; // the key "accounts"
+    // [accounts] of the account service: threads that hash passwords, and the cost of one hash
+    // (Argon2id's passes over memory, and the memory in MiB).
+    long long hash_threads = 8;
+    long long hash_ops = 2;
+    long long hash_mem_mb = 64;
 
-    // Sets a key from text, converted to the key's type; false for a key that is not a setting.
+    static constexpr const char* UNKNOWN = "unknown";
+    // Sets a key from text, converted to the key's type: "" when taken, UNKNOWN for a key that is
+    // not a setting, else why the value is refused (a number out of its range, naming the key
+    // and the range).
+    std::string take(const std::string& key, const std::string& text);
+    // As take; false only for a key that is not a setting.
     bool set(const std::string& key, const std::string& text);
 };
+
+// A number from text within [lo, hi] (cut to a whole number when `whole`): "" and the number in
+// `out`, or the refusal, which names the key and its range.
+std::string read_number(std::string_view key, const std::string& text, double lo, double hi, bool whole,
+                        double& out, std::string_view note = "");
+std::string number_range_text(std::string_view key, double lo, double hi, bool whole,
+                              std::string_view note = "");
 
 // The settings file read over `s`. Returns "" when it was read, else why not: "unreadable" when
 // the file is missing or cannot be read, or a refusal to start (a file holding the secret that
 // others may read).
 std::string read_settings_file(const std::filesystem::path& path, ServerSettings& s);
-// The argument overrides: port, admin_port, accounts_port, deeds_port, data, logs, bind.
-void apply_server_args(const std::map<std::string, std::string>& args, ServerSettings& s);
+// The argument overrides: port, admin_port, accounts_port, deeds_port, data, logs, bind,
+// health_every, hash_threads. "" when all were taken, else the first refusal.
+std::string apply_server_args(const std::map<std::string, std::string>& args, ServerSettings& s);
 // Why the players' listener may not open as set ("" when it may): an address other than the
 // loopback needs a certificate and key.
 std::string listen_refusal(const ServerSettings& s);

@@ -17,6 +17,7 @@
 #include "net/online.h"
 #include "net/online_saved.h"
 #include "net/server.h"
+#include "net/test_accounts.h"
 #include "ui/message_ui.h"
 #include "ui/world_ui.h"
 
@@ -37,19 +38,17 @@ struct Client {
 
 struct PeersWire : ::testing::Test {
     fs::path dir = fs::temp_directory_path() / ("zz_peers_wire_" + std::to_string(::getpid()));
+    ::test::TestAccounts accounts;
     std::unique_ptr<Server> srv;
     std::unique_ptr<Client> a, b;
+    int lords = 0;
 
     void SetUp() override {
         fs::remove_all(dir);
         fs::create_directories(dir / "data");
         // A world without the newcomer's peace, so that war can be declared at once.
-        const fs::path cfg = dir / "world.cfg";
-        {
-            std::ofstream out(cfg);
-            out << "[world]\nnewcomer_peace_hours = 0\n";
-        }
-        fs::permissions(cfg, fs::perms::owner_read | fs::perms::owner_write);
+        ASSERT_TRUE(accounts.start(dir, "newcomer_peace_hours = 0\n"));
+        const fs::path cfg = accounts.cfg;
         srv = std::make_unique<Server>(ZZ_SOURCE_DIR, dir);
         ASSERT_LT(srv->start({{"data", (dir / "data").string()},
                               {"port", "0"},
@@ -67,6 +66,7 @@ struct PeersWire : ::testing::Test {
         a.reset();
         b.reset();
         srv.reset();
+        accounts.stop();
         fs::remove_all(dir);
     }
     // Runs the event loop and both clients' frames until the test holds or the time runs out.
@@ -88,7 +88,11 @@ struct PeersWire : ::testing::Test {
     void enter(Client& c, const std::string& name) {
         c.o->start("ws://127.0.0.1:" + std::to_string(srv->port()));
         ASSERT_TRUE(run_until([&] { return c.o->state == "account"; }, 20000));
-        c.o->login(name, "any");
+        c.o->signup(name, ::test::TestAccounts::PASS);
+        ASSERT_TRUE(run_until([&] { return c.o->state == "lord"; }, 20000)) << c.o->state;
+        const int n = lords++;
+        c.o->make_lord(::test::TestAccounts::lord_name(n), ::test::TestAccounts::lord_house(n), false,
+                       ::test::TestAccounts::lord_arms(n), "");
         ASSERT_TRUE(run_until([&] { return c.o->state == "world"; }, 20000)) << c.o->state;
     }
 };

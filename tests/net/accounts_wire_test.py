@@ -103,6 +103,8 @@ def service_checks(port, folder):
     files = glob.glob(os.path.join(folder, "mail", "*.eml"))
     code = re.search(r"code is (\d{6})", open(files[0]).read()).group(1) if files else "?"
     check(r["ok"] and len(files) == 1, "a reset code is mailed to the drop")
+    check("good for 15 minutes" in r["msg"] and files and "good for 15 minutes" in open(files[0]).read(),
+          "the answer and the mail give the code 15 minutes, as the game's screen does")
     for i in range(5):
         wrong = f"{(int(code) + 1 + i) % 1000000:06d}"
         call(port, "POST", "/v1/reset_do", {"name": "Jory", "code": wrong, "password": "brand new one", "ip": f"7.7.8.{i}"})

@@ -16,7 +16,7 @@ import time
 import websockets
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from wire_common import Proc, admin_line, check, frame, free_port, kicked, report, until  # noqa: E402
+from wire_common import Proc, admin_line, check, enter_as, frame, free_port, kicked, report, service, until  # noqa: E402
 
 SERVER, TOOL = sys.argv[1], sys.argv[2]
 SECRET = "keeper's own secret"
@@ -35,8 +35,7 @@ async def player(port, name):
     ws = await websockets.connect(f"ws://127.0.0.1:{port}/", max_size=None, ping_interval=None)
     await ws.send(frame({"t": "hello", "proto": 1, "game": "admin test", "os": "python"}))
     await until(ws, lambda m: m["t"] == "hello")
-    await ws.send(frame({"t": "login", "name": name, "pass": "x"}))
-    a = await until(ws, lambda m: m["t"] == "auth")
+    a = await enter_as(ws, name)
     await until(ws, lambda m: m["t"] == "v" and m["k"] == "ready", 30)
     return ws, a["human"]
 
@@ -53,6 +52,14 @@ async def run(srv, port, ap):
     check(rc == 0 and want <= set(st) and st["proto"] == 1 and st["driver"] == "server" and st["self_tick"] is False
           and st["rss_mb"] > 0 and st["stand_in"] == {"gate": False, "views": False},
           f"the status holds its fields (missing {sorted(want - set(st))})")
+
+    r = subprocess.run([TOOL, "status"], capture_output=True, text=True, timeout=30,
+                       env=dict(os.environ, ZIZUZE_ADMIN_SECRET=SECRET))
+    check(r.returncode == 2 and "--cfg=FILE (its [net] admin_port) or --port=N" in r.stderr,
+          "without --cfg or --port the tool asks for the port rather than guess one")
+    r = subprocess.run([TOOL, "--port=70000", "status"], capture_output=True, text=True, timeout=30)
+    check(r.returncode == 2 and "--port must be a whole number from 1 to 65535" in r.stderr,
+          "a port out of range is refused by the tool")
 
     ws, h = await player(port, "ada")
     await ws.send(frame({"t": "cmd", "i": 1, "f": "set_tax", "a": [2]}))
@@ -107,7 +114,7 @@ async def run(srv, port, ap):
     check(rc == 1 and a["err"] == "bad", "an announcement of 501 characters is refused")
     rc, a = tool(ap, "humans")
     me = [x for x in a["humans"] if x["id"] == h]
-    check(rc == 0 and len(me) == 1 and me[0]["online"] is True and me[0]["places"] >= 1 and me[0]["account"] == "ada"
+    check(rc == 0 and len(me) == 1 and me[0]["online"] is True and me[0]["places"] >= 1 and me[0]["account"].isdigit()
           and me[0]["who"] == me[0]["name"] + " of " + me[0]["house"], "humans lists the lord")
     rc, a = tool(ap, "silence", h)
     check(rc == 0 and a == {"ok": True, "human": h, "silenced": True}, "silence")
@@ -180,10 +187,7 @@ async def run(srv, port, ap):
 
 def main():
     with tempfile.TemporaryDirectory() as folder:
-        cfg = os.path.join(folder, "world.cfg")
-        with open(cfg, "w") as f:
-            f.write(f"[secrets]\ninternal = {SECRET}\n")
-        os.chmod(cfg, 0o600)
+        svc, cfg = service(os.path.dirname(os.path.abspath(SERVER)), folder, internal=SECRET)
         port, ap = free_port(), free_port()
         srv = Proc([SERVER, "--server", f"--cfg={cfg}", f"--data={folder}/data", f"--port={port}",
                     f"--admin_port={ap}", "--test_hooks"])
@@ -192,6 +196,7 @@ def main():
         finally:
             if srv.proc.poll() is None:
                 srv.proc.kill()
+            svc.stop()
     report("admin wire test")
 
 

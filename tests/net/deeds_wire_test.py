@@ -16,7 +16,7 @@ import time
 import websockets
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from wire_common import Proc, admin, check, frame, free_port, kicked, report, unframe, until  # noqa: E402
+from wire_common import Proc, admin, check, enter_as, frame, free_port, kicked, report, service, unframe, until  # noqa: E402
 
 SERVER = sys.argv[1]
 SECRET = "deeds test secret"
@@ -50,8 +50,7 @@ async def player(port, name):
     ws = await websockets.connect(f"ws://127.0.0.1:{port}/", max_size=None, ping_interval=None, close_timeout=1)
     await ws.send(frame({"t": "hello", "proto": 1, "game": "deeds test", "os": "python"}))
     h = await until(ws, lambda m: m["t"] == "hello")
-    await ws.send(frame({"t": "login", "name": name, "pass": "x"}))
-    a = await until(ws, lambda m: m["t"] == "auth")
+    a = await enter_as(ws, name)
     await until(ws, lambda m: m["t"] == "v" and m["k"] == "ready", 30)
     return ws, h, a
 
@@ -137,10 +136,7 @@ async def run(port, dp, ap):
 
 def main():
     with tempfile.TemporaryDirectory() as folder:
-        cfg = os.path.join(folder, "world.cfg")
-        with open(cfg, "w") as f:
-            f.write(f"[secrets]\ninternal = {SECRET}\n")
-        os.chmod(cfg, 0o600)
+        svc, cfg = service(os.path.dirname(os.path.abspath(SERVER)), folder, internal=SECRET)
         port, dp, ap = free_port(), free_port(), free_port()
         srv = Proc([SERVER, "--server", f"--cfg={cfg}", f"--data={folder}/data", f"--port={port}",
                     f"--admin_port={ap}", f"--deeds_port={dp}", "--test_hooks"])
@@ -159,6 +155,7 @@ def main():
             check("ERROR cannot listen on 127.0.0.1:" in srv.log() and "every other game can" in srv.log(),
                   "a taken deeds port is logged and the server runs on")
             srv.stop()
+        svc.stop()
     report("deeds wire test")
 
 

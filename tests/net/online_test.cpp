@@ -447,6 +447,22 @@ TEST(OnlineNode, ReconnectsAfterTwoFourEightThenEveryFifteenSeconds) {
     EXPECT_EQ(n.w.made, made);
 }
 
+TEST(OnlineNode, AReconnectToAWorldWithoutTheLordDropsItsPicture) {
+    Node n;
+    n.lost();
+    ASSERT_TRUE(n.g.multi);
+    ASSERT_TRUE(n.g.PX.contains("h1"));
+    while (n.o.state == "lost" && n.w.made < 3)
+        n.o.frame(0.25);
+    n.w.hello(n.o);
+    // The world began again from a save older than the lord: the account has none now.
+    n.auth("");
+    EXPECT_EQ(n.o.state, "lord");
+    EXPECT_FALSE(n.g.multi);
+    EXPECT_FALSE(n.g.PX.contains("h1"));
+    EXPECT_EQ(n.o.mirror, nullptr);
+}
+
 TEST(OnlineNode, OnePendingRequestTheNewestWins) {
     Node n;
     n.o.start(ADDR);

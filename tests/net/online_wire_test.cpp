@@ -19,6 +19,7 @@
 #include "net/mirror.h"
 #include "net/online.h"
 #include "net/server.h"
+#include "net/test_accounts.h"
 #include "net/views.h"
 #include "online_fakes.h"
 
@@ -29,6 +30,7 @@ namespace fs = std::filesystem;
 
 struct Loopback {
     fs::path dir;
+    ::test::TestAccounts accounts;
     std::unique_ptr<Server> srv;
 
     Loopback() {
@@ -38,17 +40,29 @@ struct Loopback {
     }
     ~Loopback() {
         srv.reset();
+        accounts.stop();
         fs::remove_all(dir);
     }
     bool start(int port) {
+        if (accounts.cfg.empty() && !accounts.start(dir)) return false;
         srv = std::make_unique<Server>(ZZ_SOURCE_DIR, dir);
         return srv->start({{"data", (dir / "data").string()},
                            {"port", std::to_string(port)},
                            {"admin_port", "0"},
                            {"quiet", "1"},
+                           {"cfg", accounts.cfg.string()},
                            {"test_hooks", "1"}}) < 0;
     }
 };
+
+// Signs up a new account and makes its lord, the n-th of the test.
+void sign_up_with_lord(Online& o, const std::string& name, int n,
+                       const std::function<bool(const std::function<bool()>&)>& run) {
+    o.signup(name, ::test::TestAccounts::PASS);
+    ASSERT_TRUE(run([&] { return o.state == "lord"; })) << o.state;
+    o.make_lord(::test::TestAccounts::lord_name(n), ::test::TestAccounts::lord_house(n), false,
+                ::test::TestAccounts::lord_arms(n), "");
+}
 
 // Runs the event loop and the node's frames until the test holds or the time runs out.
 bool run_until(Online& o, const std::function<bool()>& done, int ms) {
@@ -80,7 +94,8 @@ TEST(OnlineWire, LogsInCarriesDeedsAndReconnectsOnItsSchedule) {
     ASSERT_TRUE(run_until(
         o, [&] { return o.state == "account"; }, 20000));
     EXPECT_EQ(o.world_info.value("proto", 0), 1);
-    o.login("wire_tester", "any");
+    sign_up_with_lord(o, "wire_tester", 0,
+                      [&](const std::function<bool()>& f) { return run_until(o, f, 20000); });
     // The world's views bring the first picture: the node goes through "entering" to "world", and
     // its deeds go to the real gate.
     ASSERT_TRUE(run_until(
@@ -99,15 +114,16 @@ TEST(OnlineWire, LogsInCarriesDeedsAndReconnectsOnItsSchedule) {
     EXPECT_TRUE(g.net->deed("recall_army", Var::array({"no_such_army"})));
     EXPECT_NE(o.answer(Var("")), std::string(Online::NO_ANSWER));
 
-    // The server stops: the node is lost and tries again after 2 s, then 4 s.
+    // The server stops, and its account service: the node is lost and tries again after 2 s, then 4 s.
     net.srv.reset();
+    net.accounts.stop();
     ASSERT_TRUE(run_until(
         o, [&] { return o.state == "lost"; }, 5000));
     EXPECT_GT(o.retry_in(), 1.5);
     EXPECT_LE(o.retry_in(), 2.0);
     ASSERT_TRUE(net.start(port));
     const auto t0 = std::chrono::steady_clock::now();
-    // The world knows no token of a server that began again: the resume is refused as the account
+    // The world begins again without its account service: the resume is refused as the account
     // service being away, and the node goes on trying.
     ASSERT_TRUE(run_until(
         o, [&] { return o.retries() == 2; }, 20000));
@@ -146,7 +162,8 @@ TEST(OnlineWire, TheMirrorHoldsThePublicWorldAsTheServerDoes) {
     o.start("ws://127.0.0.1:" + std::to_string(net.srv->port()));
     ASSERT_TRUE(run_until(
         o, [&] { return o.state == "account"; }, 20000));
-    o.login("mirror_tester", "any");
+    sign_up_with_lord(o, "mirror_tester", 1,
+                      [&](const std::function<bool()>& f) { return run_until(o, f, 20000); });
     ASSERT_TRUE(run_until(
         o, [&] { return o.state == "world"; }, 20000));
     const std::string h = o.human;

@@ -71,6 +71,74 @@ TEST(ServerSettings, SectionsTypesAndOverrides) {
     fs::remove_all(dir);
 }
 
+TEST(ServerSettings, NumbersOutOfTheirRangeAreRefusedByName) {
+    struct Case {
+        const char* key;
+        const char* text;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"port", "1", true},
+        {"port", "65535", true},
+        {"port", "65536", false},
+        {"port", "85136", false},
+        {"port", "-1", false},
+        {"port", "8090x", false},
+        {"port", "", false},
+        {"admin_port", "0", true},
+        {"admin_port", "85137", false},
+        {"accounts_port", "0", false},
+        {"accounts_port", "8092", true},
+        {"deeds_port", "70000", false},
+        {"idle_days", "0", true},
+        {"idle_days", "36500", true},
+        {"idle_days", "4294967297", false},
+        {"idle_days", "nan", false},
+        {"max_accounts", "0", false},
+        {"max_accounts", "100000", true},
+        {"max_accounts", "12.7", true},
+        {"min_age", "21", true},
+        {"min_age", "22", false},
+        {"save_minutes", "0.05", false},
+        {"save_minutes", "1", true},
+        {"save_minutes", "inf", false},
+        {"newcomer_peace_hours", "-1", false},
+        {"lords_cap_hours", "-1", true},
+        {"hash_threads", "0", false},
+        {"hash_threads", "8", true},
+        {"health_every", "0.5", true},
+        {"health_every", "0.4", false},
+    };
+    for (const Case& c : cases) {
+        ServerSettings s;
+        const std::string why = s.take(c.key, c.text);
+        EXPECT_EQ(why.empty(), c.taken) << c.key << " = " << c.text << ": " << why;
+        if (!c.taken) {
+            EXPECT_EQ(why.rfind(std::string(c.key) + " must be ", 0), 0u) << why;
+        }
+    }
+    ServerSettings s;
+    EXPECT_EQ(
+        s.take("idle_days", "4294967297"),
+        "idle_days must be a whole number from 0 to 36500 (0: lords are never retired for being away), not "
+        "\"4294967297\"");
+    // The file names the section; the command line the argument; neither changes the settings.
+    const fs::path dir = temp_dir();
+    const fs::path f = dir / "server.cfg";
+    {
+        std::ofstream o(f);
+        o << "[net]\nport = 85136\nadmin_port = 85137\n";
+    }
+    EXPECT_NE(read_settings_file(f, s).find("[net] port must be a whole number from 0 to 65535"),
+              std::string::npos);
+    EXPECT_EQ(s.port, 8090);
+    EXPECT_EQ(apply_server_args({{"admin_port", "85137"}}, s).rfind("--admin_port must be ", 0), 0u);
+    EXPECT_EQ(s.admin_port, 8091);
+    EXPECT_EQ(apply_server_args({{"admin_port", "9191"}}, s), "");
+    EXPECT_EQ(s.admin_port, 9191);
+    fs::remove_all(dir);
+}
+
 TEST(ServerSettings, TheSecretAndTheOpenPortAreGuarded) {
     const fs::path dir = temp_dir();
     const fs::path f = dir / "server.cfg";

@@ -16,17 +16,20 @@ import msgpack
 import websockets
 import zstandard
 
-from wire_common import Proc, check, frame, free_port, kicked, recv, report, until
+import wire_common
+from wire_common import Proc, check, enter_as, frame, free_port, kicked, recv, report, service, until
 
 SERVER = sys.argv[1]
+PROGRAMS = os.path.dirname(os.path.abspath(SERVER))
 IDLE_MS = 2500
 
 
 class Server(Proc):
-    def __init__(self, folder, *extra):
+    def __init__(self, folder, cfg, *extra):
         self.port, self.admin = free_port(), free_port()
-        super().__init__([SERVER, "--server", f"--data={folder}/data", f"--logs={folder}/logs", f"--port={self.port}",
-                          f"--admin_port={self.admin}", "--test_hooks", f"--test_idle_ms={IDLE_MS}", *extra])
+        super().__init__([SERVER, "--server", f"--cfg={cfg}", f"--data={folder}/data", f"--logs={folder}/logs",
+                          f"--port={self.port}", f"--admin_port={self.admin}", "--test_hooks",
+                          f"--test_idle_ms={IDLE_MS}", *extra])
 
     def url(self):
         return f"ws://127.0.0.1:{self.port}/"
@@ -43,8 +46,7 @@ async def hello(ws):
 
 async def login(ws, name):
     await hello(ws)
-    await ws.send(frame({"t": "login", "name": name, "pass": "x"}))
-    return await until(ws, lambda m: m["t"] == "auth")
+    return await enter_as(ws, name)
 
 
 async def picture(ws):
@@ -77,7 +79,16 @@ async def first_run(srv):
     check(p["i"] == 7, "a frame of 16,384 bytes is read")
     await ws.close()
 
-    # Log-in (the stand-in accounts), the first picture, a deed and its view and sync.
+    # The test switch opens no log-in: a name without an account is refused as anywhere.
+    ws = await connect(srv)
+    await hello(ws)
+    await ws.send(frame({"t": "login", "name": "nobody", "pass": "x"}))
+    a = await until(ws, lambda m: m["t"] == "auth")
+    check(a["ok"] is False and a["err"] == "bad_login", f"with --test_hooks an unknown name is refused ({a})")
+    await ws.close()
+
+    # Log-in (through the account service, which makes the lord), the first picture, a deed and its
+    # view and sync.
     ws = await connect(srv)
     a = await login(ws, "ada")
     check(a["ok"] is True and a["human"].startswith("h") and len(a["dk"]) == 0, "a log-in is answered")
@@ -293,10 +304,12 @@ def main():
     if "--smoke" not in sys.argv:
         damaged_world()
     with tempfile.TemporaryDirectory() as folder:
+        svc, svc_cfg = service(PROGRAMS, folder)
         if "--smoke" in sys.argv:
-            asyncio.run(smoke(Server(folder)))
+            asyncio.run(smoke(Server(folder, svc_cfg)))
+            svc.stop()
         else:
-            srv = Server(folder)
+            srv = Server(folder, svc_cfg)
             try:
                 asyncio.run(first_run(srv))
             finally:
@@ -310,21 +323,25 @@ def main():
             del world["world"]["aid_max"]
             with open(path, "wb") as f:
                 f.write(zstandard.ZstdCompressor().compress(msgpack.packb(world, use_bin_type=True)))
-            cfg = os.path.join(folder, "world.cfg")
+            cfg = os.path.join(folder, "behind.cfg")
+            with open(svc_cfg) as f:
+                accounts = f.read().replace("internal = admin secret", "internal = s3cret-for-the-test")
             with open(cfg, "w") as f:
-                f.write("[net]\ndomain = zizuze.example\nfront_end = 127.0.0.1\n[secrets]\ninternal = s3cret-for-the-test\n")
+                f.write(accounts + "[net]\ndomain = zizuze.example\nfront_end = 127.0.0.1\n")
             os.chmod(cfg, 0o644)
-            r = subprocess.run([SERVER, f"--cfg={cfg}", f"--data={folder}/data", f"--port={free_port()}"],
+            r = subprocess.run([SERVER, f"--cfg={cfg}", f"--data={folder}/data", f"--port={free_port()}",
+                                f"--admin_port={free_port()}"],
                                capture_output=True, text=True, timeout=60)
             check(r.returncode == 2 and "chmod 600" in r.stdout and "s3cret" not in r.stdout,
                   "a settings file holding the secret that others may read is refused")
             os.chmod(cfg, 0o600)
-            srv = Server(folder, f"--cfg={cfg}")
+            srv = Server(folder, cfg)
             try:
                 asyncio.run(second_run(srv))
             finally:
                 if srv.proc.poll() is None:
                     srv.proc.kill()
+                svc.stop()
             with open(os.path.join(folder, "logs", "world.log")) as f:
                 check("STOP the server has stopped" in f.read(), "the log file holds the lines")
     report("server wire test")

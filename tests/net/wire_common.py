@@ -174,3 +174,47 @@ def world_cfg(folder, accounts_port, secret, internal="admin secret", world=""):
             f.write(f"[world]\n{world}")
     os.chmod(cfg, 0o600)
     return cfg
+
+
+SERVICE_SECRET = "a shared secret of the wire tests"
+ARMS_COLOURS = ["#1e3f8c", "#b3121f", "#2d7a3a", "#1d1d1d", "#5b2a86", "#d9661b"]
+ARMS_EMBLEMS = ["stag", "lion", "eagle", "tower"]
+
+
+def service(program_dir, folder, *extra, world="", internal="admin secret"):
+    """zizuze-accounts beside the world server in program_dir, at a small Argon2id cost so that
+    log-ins are quick, with the world's settings file in folder (`world` its [world] lines).
+    Answers (Proc, cfg path)."""
+    port = free_port()
+    cfg = world_cfg(folder, port, SERVICE_SECRET, internal=internal, world=world)
+    svc = Proc([os.path.join(program_dir, "zizuze-accounts"), f"--cfg={cfg}", f"--data={folder}/svc", "--ops=1",
+                "--mem_mb=8", "--hash_threads=2", *extra], " LISTEN ")
+    return svc, cfg
+
+
+LORDS_MADE = [0]
+
+
+async def enter_as(ws, name, n=None):
+    """On a connection that said hello: signs up `name` (or logs it in when it is taken) and makes
+    it a lord when it has none, the n-th of a test (which picks its name and arms; by default the
+    next). Answers the "auth" answer, its "human" set to the lord."""
+    if n is None:
+        n = LORDS_MADE[0]
+        LORDS_MADE[0] += 1
+    await ws.send(frame({"t": "signup", "name": name, "pass": "a long password"}))
+    a = await until(ws, lambda m: m["t"] == "auth", 20)
+    if not a["ok"] and a["err"] == "name_taken":
+        await ws.send(frame({"t": "login", "name": name, "pass": "a long password"}))
+        a = await until(ws, lambda m: m["t"] == "auth", 20)
+    assert a["ok"], a
+    if not a["human"]:
+        arms = [ARMS_COLOURS[n % 6], "per_pale", "#f2efe6", ARMS_EMBLEMS[(n // 6) % 4], "#e5b00e"]
+        names = ["Alfred", "Edmund", "Harold", "Oswald", "Godwin", "Aelfric"]
+        houses = ["Ashby", "Barrow", "Carlton", "Dalton"]
+        await ws.send(frame({"t": "lord", "female": False, "name": names[n % 6], "house": houses[(n // 6) % 4],
+                             "arms": arms, "region": ""}))
+        r = await until(ws, lambda m: m["t"] == "lord", 20)
+        assert r["ok"], r
+        a["human"] = r["human"]
+    return a

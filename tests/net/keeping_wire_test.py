@@ -1,0 +1,205 @@
+#!/usr/bin/env python3
+"""How a world is kept, on loopback: the world server with our account service, started from a
+temporary folder. Usage: keeping_wire_test.py PATH-TO-zizuze-server (zizuze-accounts beside it)
+
+Settings out of range and a port in use stop the start with status 2, a clear message, and no world
+file; a flood of connections that never say hello keeps no player out; a lord made shortly before a
+kill -9 is in the world after the restart; the world's files are the owner's alone; the status tells
+within seconds that the account service went away."""
+import asyncio
+import http.client
+import json
+import os
+import resource
+import socket
+import stat
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+import websockets
+
+import wire_common
+from wire_common import Proc, admin, check, enter_as, frame, free_port, report, service, until, world_cfg
+
+SERVER = sys.argv[1]
+PROGRAMS = os.path.dirname(os.path.abspath(SERVER))
+wire_common.TIMEOUT = 10.0
+
+
+def refused_starts(folder):
+    """Numbers out of range, on the command line and in the settings file, and a port in use."""
+    cfg = world_cfg(folder, free_port(), "s", world="idle_days = 4294967297\n")
+    runs = [
+        ([f"--port=85136"], "--port must be a whole number from 0 to 65535"),
+        ([f"--admin_port=85137"], "--admin_port must be a whole number from 0 to 65535"),
+        ([f"--cfg={cfg}"], "[world] idle_days must be a whole number from 0 to 36500"),
+        ([f"--test_idle_ms=5"], "--test_idle_ms must be a number from 100 to 90000"),
+    ]
+    for extra, says in runs:
+        data = os.path.join(folder, "refused")
+        r = subprocess.run([SERVER, "--server", f"--data={data}", f"--port={free_port()}",
+                            f"--admin_port={free_port()}", *extra], capture_output=True, text=True, timeout=60)
+        check(r.returncode == 2 and says in r.stdout and not os.path.exists(f"{data}/world/world.dat"),
+              f"{extra[0]} stops the start with status 2 and says {says!r} ({r.returncode})")
+    r = subprocess.run([os.path.join(PROGRAMS, "zizuze-accounts"), f"--cfg={world_cfg(folder, free_port(), 's')}",
+                        f"--data={folder}/refused", "--port=85136"],
+                       capture_output=True, text=True, timeout=30)
+    check(r.returncode == 2 and "port must be a whole number" in r.stdout,
+          f"the account service refuses a port out of range too ({r.returncode})")
+    public = os.path.join(folder, "public.cfg")
+    with open(public, "w") as f:
+        f.write("[net]\ncert = /nonexistent/cert.pem\nkey = /nonexistent/key.pem\n")
+    data = os.path.join(folder, "public")
+    r = subprocess.run([SERVER, "--server", f"--cfg={public}", f"--data={data}", "--bind=0.0.0.0",
+                        f"--port={free_port()}", f"--admin_port={free_port()}", "--test_hooks"],
+                       capture_output=True, text=True, timeout=60)
+    check(r.returncode == 2 and "test_hooks on 0.0.0.0, which is not the loopback: not starting" in r.stdout
+          and not os.path.exists(f"{data}/world/world.dat"), f"the test switch off the loopback is refused ({r.returncode})")
+    with socket.socket() as taken:
+        taken.bind(("127.0.0.1", 0))
+        taken.listen()
+        port = taken.getsockname()[1]
+        data = os.path.join(folder, "in_use")
+        r = subprocess.run([SERVER, "--server", f"--data={data}", f"--port={port}", f"--admin_port={free_port()}",
+                            f"--cfg={world_cfg(folder, free_port(), 's')}"], capture_output=True, text=True, timeout=60)
+        check(r.returncode == 2 and f"cannot listen for players on 127.0.0.1:{port}: the port is in use" in r.stdout,
+              f"a port in use is named with the reason in words ({r.stdout.strip().splitlines()[-1:]})")
+        check(not os.path.exists(f"{data}/world/world.dat"), "a server that cannot listen writes no world file")
+
+
+def hashing_aside(folder):
+    """A costly sign-up does not hold up the service: a question asked while it hashes is answered
+    first."""
+    port = free_port()
+    cfg = world_cfg(folder, port, "aside secret")
+    svc = Proc([os.path.join(PROGRAMS, "zizuze-accounts"), f"--cfg={cfg}", f"--data={folder}/aside", "--ops=10",
+                "--mem_mb=256", "--hash_threads=2"])
+
+    def call(method, path, body=None):
+        c = http.client.HTTPConnection("127.0.0.1", port, timeout=60)
+        c.request(method, path, body=None if body is None else json.dumps(body),
+                  headers={"X-KVL-Secret": "aside secret", "Connection": "close"})
+        answer = json.loads(c.getresponse().read())
+        c.close()
+        return answer
+
+    order = []
+    signer = threading.Thread(target=lambda: order.append(
+        ("signup", call("POST", "/v1/signup", {"name": "Slow Hash", "password": "a long password", "ip": "1"})["ok"])))
+    signer.start()
+    time.sleep(0.3)  # the sign-up is with the service and hashing
+    order.append(("health", call("GET", "/v1/health")["ok"]))
+    signer.join(60)
+    svc.stop()
+    check(order == [("health", True), ("signup", True)],
+          f"the service answers while a password hashes beside it ({order})")
+
+
+def owner_only(path):
+    return os.path.exists(path) and stat.S_IMODE(os.stat(path).st_mode) == 0o600
+
+
+async def flood(port):
+    """1,000 connections from 125 addresses that never finish their handshake, then a player."""
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (max(soft, min(hard, 4096)), hard))
+    held = []
+    for a in range(125):
+        for _ in range(8):
+            s = socket.socket()
+            s.bind((f"127.0.1.{a + 1}", 0))
+            s.setblocking(False)
+            try:
+                s.connect(("127.0.0.1", port))
+            except BlockingIOError:
+                pass
+            held.append(s)
+    await asyncio.sleep(2.0)  # accepted, fifty a frame
+    try:
+        ws = await websockets.connect(f"ws://127.0.0.1:{port}/", ping_interval=None, open_timeout=3)
+        await ws.send(frame({"t": "hello", "proto": 1, "game": "keeping test", "os": "python"}))
+        got = (await until(ws, lambda m: m["t"] == "hello", 3))["t"]
+        await ws.close()
+    except (websockets.InvalidHandshake, websockets.ConnectionClosed, OSError, EOFError, asyncio.TimeoutError) as e:
+        got = type(e).__name__
+    check(got == "hello", f"a player gets in while 1,000 half-open connections are held ({got})")
+    for s in held:
+        s.close()
+
+
+async def make_lord(port):
+    ws = await websockets.connect(f"ws://127.0.0.1:{port}/", max_size=None, ping_interval=None, open_timeout=5)
+    await ws.send(frame({"t": "hello", "proto": 1, "game": "keeping test", "os": "python"}))
+    await until(ws, lambda m: m["t"] == "hello")
+    a = await enter_as(ws, "Keeper One")
+    await ws.close()
+    return a["human"]
+
+
+async def second_signs_up(port):
+    ws = await websockets.connect(f"ws://127.0.0.1:{port}/", max_size=None, ping_interval=None, open_timeout=5)
+    await ws.send(frame({"t": "hello", "proto": 1, "game": "keeping test", "os": "python"}))
+    await until(ws, lambda m: m["t"] == "hello")
+    await ws.send(frame({"t": "signup", "name": "Keeper Two", "pass": "a long password"}))
+    a = await until(ws, lambda m: m["t"] == "auth")
+    await ws.close()
+    return a
+
+
+async def comes_back(port):
+    ws = await websockets.connect(f"ws://127.0.0.1:{port}/", max_size=None, ping_interval=None, open_timeout=5)
+    await ws.send(frame({"t": "hello", "proto": 1, "game": "keeping test", "os": "python"}))
+    await until(ws, lambda m: m["t"] == "hello")
+    await ws.send(frame({"t": "login", "name": "Keeper One", "pass": "a long password"}))
+    a = await until(ws, lambda m: m["t"] == "auth")
+    await ws.close()
+    return a.get("human", "")
+
+
+def start_world(folder, cfg, port, admin_port):
+    return Proc([SERVER, "--server", f"--cfg={cfg}", f"--data={folder}/data", f"--logs={folder}/logs",
+                 f"--port={port}", f"--admin_port={admin_port}"])
+
+
+def main():
+    with tempfile.TemporaryDirectory() as folder:
+        refused_starts(folder)
+        hashing_aside(folder)
+        svc, cfg = service(PROGRAMS, folder, f"--logs={folder}/svc_logs", world="max_accounts = 1\n")
+        port, admin_port = free_port(), free_port()
+        srv = start_world(folder, cfg, port, admin_port)
+        try:
+            asyncio.run(flood(port))
+            human = asyncio.run(make_lord(port))
+            a = asyncio.run(second_signs_up(port))
+            check(a["ok"] is False and a["err"] == "full" and "SIGNUP acct=2" not in svc.log(),
+                  f"a sign-up beyond the world's seats is refused full at once ({a.get('err')})")
+            saved = asyncio.run(srv.line("(soon: a lord made", 15))
+            check(saved is not None, "a lord's making is saved within seconds")
+            world = f"{folder}/data/world/world.dat"
+            check(owner_only(world) and owner_only(f"{folder}/logs/world.log"),
+                  "world.dat and world.log are the owner's alone")
+            srv.kill()
+            srv.proc.wait(10)
+            srv = start_world(folder, cfg, port, admin_port)
+            check(asyncio.run(comes_back(port)) == human, f"the lord made before a kill -9 is there after it ({human})")
+            check(admin(admin_port, "admin secret", "status")["accounts_up"] is True, "the status has the service up")
+            svc.stop()
+            end, up = time.monotonic() + 5.0, True
+            while up and time.monotonic() < end:
+                time.sleep(0.25)
+                up = admin(admin_port, "admin secret", "status")["accounts_up"]
+            check(up is False, "the status has the service down within 5 s of its going")
+            check(os.path.exists(f"{folder}/svc_logs/accounts.log") and "LISTEN" in open(f"{folder}/svc_logs/accounts.log").read(),
+                  "the account service writes its log to the file of --logs")
+        finally:
+            srv.kill()
+            svc.kill()
+    report("keeping wire test")
+
+
+if __name__ == "__main__":
+    main()
