@@ -21,6 +21,7 @@
 #include "net/mirror.h"
 #include "net/online.h"
 #include "net/views.h"
+#include "ui/widgets.h"
 
 namespace zz {
 
@@ -138,6 +139,12 @@ void TestRunner::online_play() {
         if (peers->await_kick && st != "world") {
             // Sent away by the keeper: the gate that follows tells why, and the script ends there.
             auto* gate = main_ ? main_->findChild<OnlineScreens*>() : nullptr;
+            if (gate && gate->step() == "rules" && gate->main_button()) {
+                // This device never recorded the rules (the script took them at the node): read and
+                // accepted, as a player would.
+                gate->main_button()->click();
+                return;
+            }
             if (!gate || (gate->step() != "account" && gate->step() != "address") || ++peers->shot_wait < 6)
                 return;
             const std::string stem = shots.size() > 4 ? shots.substr(0, shots.size() - 4) : shots;

@@ -133,6 +133,8 @@ bool keepers_news(Ctx& c) {
         std::find_if(lines.rbegin(), lines.rend(), [](const ChronEntry& e) { return e.kind == "announce"; });
     if (it == lines.rend()) return false;
     c.fresh();
+    // From here on a kick ends the script on the gate, with no log-in again.
+    c.sc.await_kick = true;
     const QString text = QString::fromStdString(it->text);
     bool ticker = false, toast = false;
     for (const QLabel* l : c.gs->ticker->findChildren<QLabel*>())
@@ -148,8 +150,7 @@ bool keepers_news(Ctx& c) {
 
 // The last step: nothing more to do but wait for the keeper's kick, read on the gate.
 bool keepers_kick(Ctx& c) {
-    if (!c.sc.await_kick) say("waiting for the keeper");
-    c.sc.await_kick = true;
+    if (c.sc.ticks == 1) say("waiting for the keeper");
     return false;
 }
 

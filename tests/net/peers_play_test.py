@@ -113,13 +113,13 @@ async def steps(a, b, admin):
     check(seen is not None and where is not None and f"move to {where.group(1)} " in seen,
           f"the first sees the new seat ({seen and seen.strip()})")
     # The keeper speaks to the world, and then sends both away.
-    await both(a, b, "peers: waiting for the keeper", "peers: waiting for the keeper", "both wait for the keeper")
     got = wire_common.admin(admin, ADMIN_SECRET, "announce", text=ANNOUNCEMENT)
     check(got is not None and got.get("told") == 2, f"the keeper's announcement is told to both ({got})")
     na, nb = await both(a, b, "peers: news: ", "peers: news: ", "both read the keeper's announcement")
     for n in (na, nb):
         check(n and ANNOUNCEMENT in n and "(in the ticker)" in n and "(a toast)" in n,
               f"the announcement shows in the ticker and as a toast ({n and n.strip()})")
+    await both(a, b, "peers: waiting for the keeper", "peers: waiting for the keeper", "both wait for the keeper")
     ids = [re.search(r"peers: met (\S+) ", g_line or "") for g_line in (mb, ma)]
     for who in ids:
         got = wire_common.admin(admin, ADMIN_SECRET, "kick", human=who.group(1) if who else "")
