@@ -687,6 +687,14 @@ void WorldUI::roll(GameScreen* gs) {
     w.footer->add(K::button("Close", [screen, root] {
         if (screen && root) screen->close_modal(root);
     }));
+    // The roll as it is written anew.
+    Follow::on(
+        w.root, gs, [screen] { return screen ? roll_rows(screen->game()).dump() : std::string(); },
+        [screen, root] {
+            if (!screen) return;
+            if (root) screen->close_modal(root);
+            roll(screen);
+        });
 }
 
 // --- the realm window's lines, settings, battle news and the welcome
