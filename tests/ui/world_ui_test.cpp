@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -946,4 +947,26 @@ TEST_F(Online, TheWorldsNewsReachesTheChronicleTheTickerAndAToast) {
     for (auto* l : win("ChronicleWindow")->findChildren<QLabel*>("ChronLine"))
         shown.push_back(l->text().toStdString());
     EXPECT_EQ(shown, (std::vector<std::string>{told.text, own.text, moved.text}));
+}
+
+// A window is not drawn anew under a press: the redraw waits for the mouse button to come up.
+TEST_F(Online, ARedrawWaitsWhileTheMouseButtonIsHeld) {
+    WorldUI::house(gs.get(), "h2");
+    flush();
+    QWidget* before = win("HouseWindow");
+    ASSERT_TRUE(before);
+    QWidget* title = before->findChild<QLabel*>("HouseLord");
+    ASSERT_TRUE(title);
+    QTest::mousePress(title, Qt::LeftButton);
+    ASSERT_TRUE(QGuiApplication::mouseButtons() & Qt::LeftButton);
+    g.set_rel("h1", "h2", "war");
+    g.offers_changed.emit();
+    settle(300);
+    EXPECT_EQ(win("HouseWindow"), before);
+    QTest::mouseRelease(title, Qt::LeftButton);
+    settle(300);
+    QWidget* after = win("HouseWindow");
+    ASSERT_TRUE(after);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after->findChild<QLabel*>("HouseRelation")->text(), "AT WAR");
 }
