@@ -1,7 +1,7 @@
 // The online client's mirror: applying the first picture of a world of 2,000 lords, and a regular
 // view of one lord (the clock, the fast figures of its places, a few changed public records and
-// the movers' positions). The view messages are made here from a real world in the public forms
-// the client reads.
+// the movers' positions), and such a view with the roll of honour made again after it. The view messages are
+// made here from a real world in the public forms the client reads.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -173,6 +173,23 @@ void BM_RegularView(benchmark::State& st) {
     }
 }
 BENCHMARK(BM_RegularView)->Unit(benchmark::kMicrosecond);
+
+// A regular view followed by a step a second later, when the mirror makes the roll of honour
+// again from the 2,000 lords' records (at most once a second).
+void BM_ViewAndRollOfHonour(benchmark::State& st) {
+    const Picture& p = picture();
+    Game& g = client_world();
+    Mirror m(g);
+    for (const auto& msg : p.first)
+        m.apply(msg);
+    for (auto _ : st) {
+        for (const auto& msg : p.view)
+            m.apply(msg);
+        m.step(1.0);
+        benchmark::DoNotOptimize(g.world.roll.size());
+    }
+}
+BENCHMARK(BM_ViewAndRollOfHonour)->Unit(benchmark::kMicrosecond);
 
 void BM_StepMovers(benchmark::State& st) {
     const Picture& p = picture();

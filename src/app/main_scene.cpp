@@ -540,6 +540,8 @@ void Main::play_online() {
                 wait_cover_ = nullptr;
             }
         });
+        // The open windows follow the answers to the player's deeds.
+        net_->synced.connect([] { WorldUI::synced.emit(); });
         Dlg::account_window = [](GameScreen* gs) { OnlineScreens::account_window(gs); };
         WorldUI::client =
             WorldUI::Client{[this] { return net_ ? net_->server_code() : 0; },

@@ -264,9 +264,9 @@ std::vector<std::string> OnlineScreens::opts_arms_random() {
         b = pick(Defs::ARMS_COLOURS);
     const std::string division = pick(Defs::ARMS_DIVISIONS);
     const std::string charge = pick(Defs::ARMS_CHARGES);
-    std::string c = std::bernoulli_distribution(0.5)(rng()) ? b : a;
-    if (division != "plain" && c == a) c = b;
-    return {a, division, b, charge, c};
+    // The charge is borne in the second colour, as arms that are replaced bear it: in the field's
+    // colour it would not be seen on a plain field.
+    return {a, division, b, charge, b};
 }
 
 Var OnlineScreens::facts(const Online* node) {
@@ -334,6 +334,12 @@ OnlineScreens* OnlineScreens::setup(Online* node) {
     h_reset_ = net_->reset_answer.connect([this](const std::string& s, bool ok, const std::string& e,
                                                  const std::string& m) { on_reset(s, ok, e, m); });
     h_waiting_ = net_->waiting.connect([this](bool on) { on_waiting(on); });
+    // Why the world sent the player away while the game screen was up (a kick of the keeper, a
+    // log-in elsewhere): told on the step this screen opens on.
+    if (!net_->gate_note.empty()) {
+        held_refusal_ = net_->gate_note;
+        net_->gate_note.clear();
+    }
     return this;
 }
 
@@ -438,6 +444,7 @@ void OnlineScreens::on_refused(const std::string& what, const std::string&, cons
     const QString msg = qs(m.empty() ? std::string(SAID_NO) : m);
     const bool req_step = step_ == "login" || step_ == "signup" || step_ == "forgot" || step_ == "code";
     if (what == "connect") {
+        if (net_) net_->gate_note.clear(); // heard here
         if (req_step && !pending_.empty()) {
             pending_.clear();
             set_busy(false);
@@ -673,7 +680,12 @@ void OnlineScreens::address_step(const QString& error) {
                      "the internet has a name, such as %2.")
                  .arg(EXAMPLE_IP, EXAMPLE_NAME));
     add_lines(body);
-    show_error(error);
+    if (error.isEmpty() && !held_refusal_.empty()) {
+        show_error(qs(held_refusal_));
+        held_refusal_.clear();
+    } else {
+        show_error(error);
+    }
     Box* foot = footer_of(body);
     foot->add(K::button("Back to the Title", [this] { Q_EMIT leave(); }));
     main_btn_ = K::accent_button("Go to this World", [this] { go_address(); });

@@ -21,6 +21,7 @@
 #include "net/mirror.h"
 #include "net/online.h"
 #include "net/views.h"
+#include "ui/widgets.h"
 
 namespace zz {
 
@@ -135,6 +136,28 @@ void TestRunner::online_play() {
         const bool fresh = st != sc->last;
         if (fresh) say("state " + st);
         sc->last = st;
+        if (peers->await_kick && st != "world") {
+            // Sent away by the keeper: the gate that follows tells why, and the script ends there.
+            auto* gate = main_ ? main_->findChild<OnlineScreens*>() : nullptr;
+            if (gate && gate->step() == "rules" && gate->main_button()) {
+                // This device never recorded the rules (the script took them at the node): read and
+                // accepted, as a player would.
+                gate->main_button()->click();
+                return;
+            }
+            if (!gate || (gate->step() != "account" && gate->step() != "address") || ++peers->shot_wait < 6)
+                return;
+            const std::string stem = shots.size() > 4 ? shots.substr(0, shots.size() - 4) : shots;
+            char name[80];
+            std::snprintf(name, sizeof name, "%02d_gate", ++peers->shots);
+            out = stem + "_" + name + ".png";
+            shoot();
+            std::printf("peers: gate (%s): %s\npeers: shot %s\npeers: done\n", gate->step().c_str(),
+                        gate->error_text().toStdString().c_str(), name);
+            std::fflush(stdout);
+            timer->stop();
+            return quit();
+        }
         if (!fresh && st != "world" && !sc->need_login) return;
         if (st == "rules") {
             n->rules_done();

@@ -5,11 +5,13 @@
 #include <QSlider>
 #include <QVariant>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 #include <vector>
 
 #include "core/game.h"
+#include "core/lordship.h"
 #include "core/profile.h"
 #include "ui/dialogs.h"
 #include "ui/game_screen.h"
@@ -123,6 +125,45 @@ bool house_shows(Ctx& c) {
     return true;
 }
 
+// The keeper's announcement, once it is in the world's news: told with where it shows (the ticker,
+// its own toast), on the map with no window open.
+bool keepers_news(Ctx& c) {
+    const auto lines = WorldUI::chronicle_lines(c.g);
+    const auto it =
+        std::find_if(lines.rbegin(), lines.rend(), [](const ChronEntry& e) { return e.kind == "announce"; });
+    if (it == lines.rend()) return false;
+    c.fresh();
+    // From here on a kick ends the script on the gate, with no log-in again.
+    c.sc.await_kick = true;
+    const QString text = QString::fromStdString(it->text);
+    bool ticker = false, toast = false;
+    for (const QLabel* l : c.gs->ticker->findChildren<QLabel*>())
+        ticker = ticker || l->text() == text;
+    for (const QWidget* card : c.gs->findChildren<QWidget*>("Toast"))
+        for (const QLabel* l : card->findChildren<QLabel*>())
+            toast = toast || l->text() == text;
+    say("news: " + it->text + (ticker ? " (in the ticker)" : " (not in the ticker)") +
+        (toast ? " (a toast)" : " (no toast)"));
+    c.shot = "news";
+    return true;
+}
+
+// The last step: nothing more to do but wait for the keeper's kick, read on the gate.
+bool keepers_kick(Ctx& c) {
+    if (c.sc.ticks == 1) say("waiting for the keeper");
+    return false;
+}
+
+// The relation words of the other lord in the open players tab.
+std::string players_tab_word(Ctx& c) {
+    const QWidget* w = window(c.gs, "DiplomacyWindow");
+    if (w)
+        for (const QWidget* row : w->findChildren<QWidget*>("Player"))
+            if (row->property("human").toString() == QString::fromStdString(c.h))
+                if (const auto* l = row->findChild<QLabel*>("PlayerRelation")) return l->text().toStdString();
+    return {};
+}
+
 // --- the first lord ---------------------------------------------------------------------------------
 
 const std::vector<Step>& steps_a() {
@@ -169,6 +210,28 @@ const std::vector<Step>& steps_a() {
              say("declared war: " + WorldUI::rel_word(c.g, c.h));
              c.shot = "notice";
              return true;
+         }},
+        {"the countdown",
+         [](Ctx& c) {
+             // The open window counts the notice down in place.
+             const QWidget* w = window(c.gs, "HouseWindow");
+             const QLabel* l = w ? w->findChild<QLabel*>("HouseRelation") : nullptr;
+             const std::string now = l ? l->text().toStdString() : "";
+             if (c.sc.count_win == nullptr) {
+                 c.sc.count_win = w;
+                 c.sc.count_from = now;
+                 return false;
+             }
+             if (w == c.sc.count_win && now != c.sc.count_from && now.starts_with("War declared")) {
+                 say("countdown moved: " + c.sc.count_from + " -> " + now);
+                 c.shot = "countdown";
+                 return true;
+             }
+             if (c.rel().s == "war" || w != c.sc.count_win) {
+                 say("the countdown was not drawn anew (" + c.sc.count_from + ")");
+                 return true;
+             }
+             return false;
          }},
         {"the war",
          [](Ctx& c) {
@@ -296,6 +359,8 @@ const std::vector<Step>& steps_a() {
              c.shot = "moved";
              return true;
          }},
+        {"the keeper's news", keepers_news},
+        {"the keeper's kick", keepers_kick},
     };
     return steps;
 }
@@ -332,6 +397,27 @@ const std::vector<Step>& steps_b() {
                          return true;
                      }
              return false;
+         }},
+        {"the players tab",
+         [](Ctx& c) {
+             c.fresh();
+             Dialogs::diplomacy(c.gs, "", "players");
+             say("players tab: " + players_tab_word(c));
+             return true;
+         }},
+        {"the players tab at war",
+         [](Ctx& c) {
+             // Left open, the tab turns to the war declared meanwhile.
+             const std::string s = c.rel().s;
+             if (s != "notice" && s != "war") return false;
+             const std::string now = players_tab_word(c);
+             if (!now.starts_with(WorldUI::rel_word(c.g, c.h, true))) {
+                 if (c.sc.ticks < 30) return false;
+                 say("the players tab was not drawn anew (" + now + ")");
+             }
+             say("players tab: " + now);
+             c.shot = "players_war";
+             return true;
          }},
         {"the declaration of war",
          [](Ctx& c) {
@@ -448,6 +534,8 @@ const std::vector<Step>& steps_b() {
              c.shot = "new_seat";
              return true;
          }},
+        {"the keeper's news", keepers_news},
+        {"the keeper's kick", keepers_kick},
     };
     return steps;
 }

@@ -5,8 +5,11 @@
 // the battle news; the first offers peace and the second takes it; the first offers an alliance and
 // the second takes it; the first sends guards that stand in the ally's castle, then ends the
 // alliance, after which the peace greys a new war; the second moves house and the first sees the new
-// seat. Each step is a line "peers: ..." on the standard output, and the windows of the steps are
-// shot as "<out>_<nn>_<name>.png". A wait that lasts too long ends the script with "peers: stuck".
+// seat. While a window is open it follows the world: the war's countdown moves in the house window,
+// and the second's players tab turns to the war. Both read the keeper's announcement, and are then
+// sent away by the keeper and read why on the gate. Each step is a line "peers: ..." on the standard
+// output, and the windows of the steps are shot as "<out>_<nn>_<name>.png". A wait that lasts too
+// long ends the script with "peers: stuck".
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -27,6 +30,11 @@ struct PeersScript {
     // What the steps remember: the other lord's seat, the battle reports and the own seat before.
     std::string their_seat, my_seat;
     std::size_t reports = 0;
+    // The war's countdown as the open house window first showed it, and that window.
+    std::string count_from;
+    const void* count_win = nullptr;
+    // At the end both wait for the keeper, who sends them away: the gate then tells why.
+    bool await_kick = false;
 };
 
 // The ticks (100 ms each) a step may wait for the other game before the script gives up.

@@ -228,8 +228,9 @@ int Game::place_tier(const std::string& sid) const {
     if (it == S.end()) return 0;
     const Settlement& s = it->second;
     long long score = 4LL * s.keep + 3LL * s.walls + s.towers;
+    // A free plot stands at level 0; another lord's plots seen online carry their levels alone.
     for (const auto& plot : s.slots)
-        if (!plot.free()) score += plot.l;
+        score += plot.l;
     const double v = std::sqrt(static_cast<double>(std::max<long long>(score - 1, 0))) * 1.4;
     return std::clamp(static_cast<int>(v), 0, 19);
 }

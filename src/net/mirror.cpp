@@ -157,6 +157,8 @@ void Mirror::begin(const std::string& who) {
     chron_.clear();
     others_.clear();
     stale_.clear();
+    roll_due_ = false;
+    roll_wait_ = 0.0;
     g.self_tick = false;
     g.paused = true;
     g.offline_mode = false;
@@ -282,6 +284,7 @@ void Mirror::apply_kind(const std::string& k, const Var& m) {
         world(m);
     } else if (k == "roll") {
         g.world.roll = at(m, "roll").is_array() ? at(m, "roll") : Var::array();
+        roll_due_ = true;
     } else if (k == "mov") {
         mov(m);
     } else if (k == "look") {
@@ -348,6 +351,7 @@ void Mirror::own(const Var& m) {
             any = true;
         }
     if (!any) return;
+    roll_due_ = true;
     g._invalidate();
     powers();
     if (ready) g.sites_changed.emit();
@@ -473,6 +477,7 @@ void Mirror::pub_msg(const Var& p) {
     pub(p, site_changed, other_changed);
     px();
     if (!site_changed && !other_changed) return;
+    roll_due_ = roll_due_ || other_changed;
     g._invalidate();
     powers();
     if (ready && site_changed) g.sites_changed.emit();
@@ -522,6 +527,7 @@ void Mirror::me(const Var& m) {
         g.wilds->set_demand(at(m, "demand").is_object() ? at(m, "demand") : Var::object());
     px();
     g._op.clear();
+    if (m.contains("P")) roll_due_ = true;
     if (!ready) return;
     if (m.contains("offers")) g.offers_changed.emit();
     if (m.contains("reports")) g.report_added.emit();
@@ -685,11 +691,26 @@ void Mirror::sig(const Var& m) {
     }
 }
 
+void Mirror::fresh_roll() {
+    Game& g = g_;
+    roll_due_ = false;
+    roll_wait_ = 1.0;
+    // Only with every lord's record in hand is the roll the one the server would make now.
+    for (const auto& id : g.humans)
+        if (!g.PX.contains(id)) return;
+    Var roll = Var::array();
+    for (const auto& row : g.roll_of_honour(20))
+        roll.push_back(save_value(row));
+    if (roll.empty() && !g.world.roll.empty()) return;
+    g.world.roll = std::move(roll);
+}
+
 void Mirror::set_ready() {
     Game& g = g_;
     ready = true;
     g._invalidate();
     powers();
+    fresh_roll();
     g.running = true;
     g.paused = true;
     g.changed.emit();

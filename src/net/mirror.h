@@ -61,6 +61,7 @@ private:
     void powers();
     void px();
     void own_settlement(const std::string& sid, const Var& rec);
+    void fresh_roll();
 
     Game& g_;
     IdMap<SiteState> ocache_;
@@ -71,6 +72,10 @@ private:
     };
     IdMap<Other> others_;
     std::vector<std::string> stale_; // other lords whose entry of PX is to be built again
+    // The roll of honour is made here again, at most once a second, from the lords' records as
+    // they come: the server's own is made only every few minutes.
+    bool roll_due_ = false;
+    double roll_wait_ = 0.0;
 };
 
 } // namespace zz

@@ -80,6 +80,8 @@ void Mirror::mov(const Var& m) {
 void Mirror::step(double dt) {
     if (!ready || !(dt > 0.0) || !std::isfinite(dt)) return;
     Game& g = g_;
+    roll_wait_ -= dt;
+    if (roll_due_ && roll_wait_ <= 0.0) fresh_roll();
     const double s = dt * g.pace;
     g.clock += s;
     const auto run = [s](auto& movers) {

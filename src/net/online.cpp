@@ -165,6 +165,12 @@ void Online::handle(const Var& m) {
         on_sync(m);
 }
 
+void Online::tell_gate(const std::string& err, const std::string& msg) {
+    // Kept for the gate's screen, which is not up yet when the game screen was.
+    gate_note = msg;
+    refused.emit("connect", err, msg);
+}
+
 void Online::handle_close(const std::string& reason) {
     // 1 and 2.
     if (client && !client->kick_why.empty()) {
@@ -185,8 +191,8 @@ void Online::handle_close(const std::string& reason) {
     if (why == "update") {
         cancel_retry();
         set_state("off");
-        refused.emit("connect", "update",
-                     text.empty() ? "Please update St Corvellan's Zizuze to the newest version." : text);
+        tell_gate("update",
+                  text.empty() ? "Please update St Corvellan's Zizuze to the newest version." : text);
         return;
     }
     if (why == "takeover" || why == "admin" || why == "gone") {
@@ -202,7 +208,7 @@ void Online::handle_close(const std::string& reason) {
         }
         pending_ = Var();
         set_state("account");
-        refused.emit("connect", why, text);
+        tell_gate(why, text);
         return;
     }
     if (why == "logout") {
@@ -222,10 +228,10 @@ void Online::handle_close(const std::string& reason) {
         if (!pending_.is_null() || !had_hello) {
             pending_ = Var();
             set_state("off");
-            refused.emit("connect", "unreachable",
-                         text.empty() ? "The world could not be reached. Please look at the address, or try "
-                                        "again later."
-                                      : text);
+            tell_gate("unreachable",
+                      text.empty() ? "The world could not be reached. Please look at the address, or try "
+                                     "again later."
+                                   : text);
         } else {
             set_state("account");
         }
@@ -233,13 +239,13 @@ void Online::handle_close(const std::string& reason) {
         if (!pending_.is_null()) {
             pending_ = Var();
             set_state("off");
-            refused.emit("connect", "unreachable",
-                         text.empty() ? "The world could not be reached. Please try again later." : text);
+            tell_gate("unreachable",
+                      text.empty() ? "The world could not be reached. Please try again later." : text);
         }
     } else if (state == "world" || state == "entering" || state == "lost") {
         set_state("account");
-        refused.emit("connect", why.empty() ? "closed" : why,
-                     text.empty() ? "The connection to the world was lost. Please log in again." : text);
+        tell_gate(why.empty() ? "closed" : why,
+                  text.empty() ? "The connection to the world was lost. Please log in again." : text);
     }
     // 7.
     world_info = Var::object();

@@ -92,6 +92,9 @@ public:
     std::unique_ptr<Mirror> mirror;
     std::string human;
     std::string kick_why, kick_msg;
+    // Why the last connection ended badly (a kick's text, most often), as told by `refused`; the
+    // gate's screen, made after the game screen that was up then, shows it and clears it.
+    std::string gate_note;
     // Whether the player accepted this world's rules on this device; unset: never asked.
     std::function<bool()> rules_check;
 
@@ -128,6 +131,7 @@ private:
     void handle(const Var& m);
     void on_close(const std::string& reason);
     void handle_close(const std::string& reason);
+    void tell_gate(const std::string& err, const std::string& msg);
     void set_state(const std::string& s);
     void plan_retry();
     void cancel_retry() { retry_t_ = -1.0; }

@@ -31,8 +31,10 @@ constexpr std::array<std::string_view, 16> MOVER_HASHED{
     "escort", "chase", "workers", "phase",  "recall", "to",  "wounded", "loot"};
 constexpr std::array<std::string_view, 13> FAC_COPY{"id", "kind", "name",  "ruler",   "pers",   "cult",  "c1",
                                                     "c2", "arms", "alive", "capital", "dead_t", "temper"};
-constexpr std::array<std::string_view, 10> HUMAN_PUB{
-    "name", "house", "female", "arms", "seat", "seat_region", "rank", "retired", "peace_until", "shield_t"};
+// The honour too, so that a game knows every lord's standing between two rolls of honour.
+constexpr std::array<std::string_view, 11> HUMAN_PUB{"name",    "house",       "female",  "arms",
+                                                     "seat",    "seat_region", "rank",    "honour",
+                                                     "retired", "peace_until", "shield_t"};
 constexpr std::array<std::string_view, 3> HOSTILE_MODES{"attack", "raid", "raze"};
 
 std::int64_t cell_key(int cx, int cy) {

@@ -21,12 +21,14 @@
 
 #include "core/defs.h"
 #include "core/game.h"
+#include "core/profile.h"
 #include "sim/ai.h"
 #include "sim/letters.h"
 #include "ui/custom_draw.h"
 #include "ui/dialogs.h"
 #include "ui/diplomacy_port.h"
 #include "ui/dlg_util.h"
+#include "ui/follow.h"
 #include "ui/game_screen.h"
 #include "ui/guide.h"
 #include "ui/message_ui.h"
@@ -942,6 +944,24 @@ int letters_count(const Game& g) {
     return g.offers().is_array() ? int(g.offers().size()) : 0;
 }
 
+// What the window shows of the world online, in short: the tab titles and the open tab's content.
+std::string diplo_key(const Game& g, const DiploState& st) {
+    std::string k =
+        st.tab + "|" + std::to_string(letters_count(g)) + "|" + std::to_string(g.unread_messages());
+    if (st.tab == "players") {
+        k += WorldUI::players_key(g);
+    } else if (st.tab == "messages") {
+        k += save_value(g.P().msgs).dump();
+    } else if (st.tab == "letters") {
+        k += g.offers().dump() + save_value(g.P().hmail).dump();
+    } else {
+        for (const auto& fid : Dialogs::_lord_order(g))
+            k += fid + ":" + g.get_rel(g.me, fid) + ":" + std::string(Game::mood_word(g.opinion(fid))) + ":" +
+                 std::to_string(g.regions_of(fid).size()) + ";";
+    }
+    return std::to_string(std::hash<std::string>{}(k));
+}
+
 } // namespace
 
 void Dialogs::diplomacy(GameScreen* gs, const std::string& fid, const std::string& tab,
@@ -1008,7 +1028,7 @@ void Dialogs::diplomacy(GameScreen* gs, const std::string& fid, const std::strin
         };
         tab_btn("Lords of the Realm", "lords");
         const int n = letters_count(g);
-        tab_btn(n > 0 ? QString("Letters (%1)").arg(n) : QString("Letters"), "letters");
+        tab_btn(QString("Letters (%1)").arg(n), "letters");
         if (g.multi) {
             tab_btn("Other Players", "players");
             const int unread = g.unread_messages();
@@ -1042,6 +1062,12 @@ void Dialogs::diplomacy(GameScreen* gs, const std::string& fid, const std::strin
         QTimer::singleShot(0, cp, restore);
     };
     holder->fn();
+    // Online the window follows the world, and every answer to the player's deeds draws it anew.
+    if (g.multi)
+        Follow::on(
+            w.root, gs, [screen, st] { return screen ? diplo_key(screen->game(), *st) : std::string(); },
+            [again] { redraw(again); })
+            ->on_every_sync();
     auto* close = K::button("Close", [screen, root] {
         if (screen && root) screen->close_modal(root);
     });

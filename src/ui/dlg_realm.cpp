@@ -18,6 +18,7 @@
 #include "sim/wilds.h"
 #include "ui/dialogs.h"
 #include "ui/dlg_util.h"
+#include "ui/follow.h"
 #include "ui/game_screen.h"
 #include "ui/icon_rect.h"
 #include "ui/touch.h"
@@ -151,6 +152,20 @@ void Dialogs::kingdom(GameScreen* gs) {
         WorldUI::kingdom_lines(gs, left, [screen, root] {
             if (screen && root) screen->close_modal(root);
         });
+        // Online the lines follow the world: allies made or lost, guards that went home.
+        Follow::on(
+            w.root, gs,
+            [screen] {
+                if (!screen) return std::string();
+                const Game& g = screen->game();
+                return WorldUI::kingdom_key(g) + "|" + std::to_string(int(std::floor(g.P().honour))) + "|" +
+                       std::to_string(g.P().rank);
+            },
+            [screen, root] {
+                if (!screen) return;
+                if (root) screen->close_modal(root);
+                kingdom(screen);
+            });
     }
     left->box()->addStretch(1);
     cols->add(left, 1);
@@ -261,7 +276,7 @@ void Dialogs::chronicle(GameScreen* gs) {
     Window w = _win(gs, "The Chronicle", 760);
     w.root->setObjectName("ChronicleWindow");
     Box* list = K::vbox(4);
-    const auto& log = g.chronicle();
+    const std::vector<ChronEntry> log = WorldUI::chronicle_lines(g);
     int shown = 0;
     for (auto it = log.rbegin(); it != log.rend() && shown < 119; ++it, ++shown) {
         const std::time_t t = static_cast<std::time_t>(std::isfinite(it->t) ? it->t : 0.0);
@@ -288,6 +303,24 @@ void Dialogs::chronicle(GameScreen* gs) {
     sc->setMaximumHeight(K::u(600));
     w.body->add(sc);
     w.footer->add(K::button("Close", closer(gs, w.root)));
+    if (g.multi) {
+        // Online the news of the world comes in while the window is open.
+        QPointer<GameScreen> screen(gs);
+        QPointer<QWidget> root(w.root);
+        Follow::on(
+            w.root, gs,
+            [screen] {
+                if (!screen) return std::string();
+                const auto lines = WorldUI::chronicle_lines(screen->game());
+                return std::to_string(lines.size()) + "|" +
+                       (lines.empty() ? std::string() : lines.back().text);
+            },
+            [screen, root] {
+                if (!screen) return;
+                if (root) screen->close_modal(root);
+                chronicle(screen);
+            });
+    }
 }
 
 // --- settings ----------------------------------------------------------------------------------------

@@ -563,7 +563,7 @@ void GameScreen::_refresh_ticker() {
     ticker->box()->addStretch(1);
     const double units_w = width() > 0 ? width() / K::scale() : 1920.0;
     const double room = std::clamp(units_w / 2 - 220, 360.0, 740.0);
-    const auto& log = game_.chronicle();
+    const std::vector<ChronEntry> log = WorldUI::chronicle_lines(game_);
     const std::size_t n = std::min<std::size_t>(4, log.size());
     for (std::size_t i = log.size() - n; i < log.size(); ++i) {
         const ChronEntry& e = log[i];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <iterator>
 
 #include <QLabel>
 
@@ -53,6 +54,17 @@ bool WorldUI::is_other(const Game& g, const std::string& fid) {
 
 bool WorldUI::_both_held(const Game& g, const std::string& h) {
     return g.multi && !g.me.empty() && g.PX.contains(g.me) && g.PX.contains(h);
+}
+
+std::vector<ChronEntry> WorldUI::chronicle_lines(const Game& g) {
+    const auto& own = g.chronicle();
+    if (!g.multi || g.world_log.empty()) return own;
+    std::vector<ChronEntry> out;
+    out.reserve(own.size() + g.world_log.size());
+    // Both lists are already in order of time; at one time the lord's own line comes first.
+    std::merge(own.begin(), own.end(), g.world_log.begin(), g.world_log.end(), std::back_inserter(out),
+               [](const ChronEntry& a, const ChronEntry& b) { return a.t < b.t; });
+    return out;
 }
 
 std::string WorldUI::who(const Game& g, const std::string& h) {

@@ -16,6 +16,7 @@
 #include <QColor>
 #include <QString>
 
+#include "core/signal.h"
 #include "core/var.h"
 #include "ui/kit.h"
 
@@ -27,6 +28,7 @@ class GameScreen;
 class KButton;
 struct BattleReport;
 struct HumanMail;
+struct ChronEntry;
 
 class WorldUI {
 public:
@@ -38,6 +40,9 @@ public:
         std::function<void()> leave;        // closes the connection and leaves the world
     };
     static inline std::optional<Client> client;
+    // The online client's `synced` (the answers to the player's deeds are in), passed on by the
+    // program while a client exists.
+    static inline Signal<> synced;
     // The real clock in milliseconds for the double-press guards; tests may set it.
     static inline std::function<long long()> now_ms;
     static long long _now_ms();
@@ -120,12 +125,20 @@ public:
     // others in the players list's order: by relation, then by the house's name.
     static std::vector<std::string> _players_order(const Game& g);
     static void players_tab(GameScreen* gs, Box* main);
+    // What a lord reads in the chronicle window and the ticker: the chronicle alone in a
+    // single-player game; online the world's news among it too (a move of house, a lord's
+    // retirement, the keeper's announcements), the two in order of time, the oldest first.
+    static std::vector<ChronEntry> chronicle_lines(const Game& g);
+    // What the players tab shows, in short, to see when it must be drawn anew.
+    static std::string players_key(const Game& g);
     static Var roll_rows(const Game& g);
     static Var _roll_row(const Game& g, const std::string& h);
     static void roll(GameScreen* gs);
 
     // --- online realm lines, settings, battle news and welcome -----------------------------------
     static void kingdom_lines(GameScreen* gs, Box* column, std::function<void()> close);
+    // What the realm lines show, in short, but for the times left, which count down in place.
+    static std::string kingdom_key(const Game& g);
     static std::pair<QString, QColor> status_line(const Game& g, const QString& rest);
     static void settings_footer(GameScreen* gs, const Window& w);
     static void account(GameScreen* gs);

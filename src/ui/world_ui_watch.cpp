@@ -1,5 +1,6 @@
 // What the game screen tells of an online world as it changes: each new letter of the player mail
-// and each new message as a toast, a new battle report as battle news, a new seat as a greeting,
+// and each new message as a toast, the world's news in the ticker (the keeper's announcements as a
+// toast as well), a new battle report as battle news, a new seat as a greeting,
 // and the side panel drawn anew when the standing with the owner of its place changes.
 #include <QPointer>
 #include <QTimer>
@@ -7,6 +8,7 @@
 #include <utility>
 
 #include "core/game.h"
+#include "core/lordship.h"
 #include "core/profile.h"
 #include "core/text_fmt.h"
 #include "ui/dlg_util.h"
@@ -39,6 +41,7 @@ public:
         panel_ = panel_key();
         h_rel_ = g_.offers_changed.connect([this] { on_standing(); });
         h_chg_ = g_.changed.connect([this] { on_standing(); });
+        h_news_ = g_.world_news.connect([this](const ChronEntry& e) { on_news(e); });
         auto* t = new QTimer(this);
         connect(t, &QTimer::timeout, this, [this] { watch_home(); });
         t->start(500);
@@ -49,6 +52,7 @@ public:
         g_.report_added.disconnect(h_rep_);
         g_.offers_changed.disconnect(h_rel_);
         g_.changed.disconnect(h_chg_);
+        g_.world_news.disconnect(h_news_);
     }
 
 private:
@@ -79,6 +83,12 @@ private:
         }
         if (told) K::play("letter");
         msg_ = MessageUI::last_id(g_);
+    }
+    // The world's news joins the ticker; the keeper's announcement is told as a toast too.
+    void on_news(const ChronEntry& e) {
+        if (!mine()) return;
+        gs_->_refresh_ticker();
+        if (e.kind == "announce") gs_->show_toast(dlg::qs(e.text), "info");
     }
     void on_report() {
         if (!mine()) return;
@@ -129,6 +139,7 @@ private:
     std::pair<std::string, std::string> panel_; // the panel's place and its standing
     bool panel_due_ = false;
     Signal<>::Handle h_mail_{}, h_msg_{}, h_rep_{}, h_rel_{}, h_chg_{};
+    Signal<const ChronEntry&>::Handle h_news_{};
 };
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "core/text_fmt.h"
 #include "ui/dialogs.h"
 #include "ui/dlg_util.h"
+#include "ui/follow.h"
 #include "ui/game_screen.h"
 #include "ui/icon_rect.h"
 #include "ui/message_ui.h"
@@ -71,45 +72,22 @@ QString row_title(const Game& g, const Var& row, const std::string& h) {
     return qs(Defs::rank_title(rank, female));
 }
 
-// Calls `fn` once, on the next turn of the event loop, when `key()` reads otherwise than it did
-// when made: the world tells of every change (an answer of the other lord, a war begun, a view of
-// the server) and a window that shows a state draws itself anew. Lives as a child of `owner`.
-// While another window stands above it (a confirmation asked from it), it waits for a later change;
-// a window already closing is left to close.
-class OnChange : public QObject {
-public:
-    OnChange(QWidget* owner, GameScreen* gs, std::function<std::string()> key, std::function<void()> fn)
-        : QObject(owner), gs_(gs), owner_(owner), key_(std::move(key)), fn_(std::move(fn)), was_(key_()) {
-        Game& g = gs->game();
-        cons_.emplace_back(g.changed, [this] { poke(); });
-        cons_.emplace_back(g.offers_changed, [this] { poke(); });
-        cons_.emplace_back(g.hmail_changed, [this] { poke(); });
+// The house window's line of standing: the roll's when the lord has a row there, else what the
+// player's world knows of the lord's places.
+std::string house_standing(const Game& g, const std::string& h) {
+    const Var row = WorldUI::_roll_row(g, h);
+    if (row.is_object() && !row.empty()) {
+        const int sh = int(dlg::num(row, "shires")), pl = int(dlg::num(row, "places"));
+        return fmt("Honour %d  -  %d shire%s, %d place%s held", int(std::floor(dlg::num(row, "honour"))), sh,
+                   plural(sh), pl, plural(pl));
     }
+    const int pl = int(g.settlements_of(h).size()), sh = int(g.regions_of(h).size());
+    return fmt("%d place%s known to you, in %d shire%s", pl, plural(pl), sh, plural(sh));
+}
 
-private:
-    void poke() {
-        if (due_ || !gs_ || key_() == was_) return;
-        if (!on_top()) return;
-        due_ = true;
-        QTimer::singleShot(0, this, [this] {
-            due_ = false;
-            if (on_top()) fn_();
-        });
-    }
-    // The window is open, not closing, and no other stands above it.
-    bool on_top() const {
-        if (!gs_) return false;
-        const auto wins = gs_->windows();
-        return !wins.empty() && wins.back() == owner_;
-    }
-    QPointer<GameScreen> gs_;
-    QWidget* owner_;
-    std::function<std::string()> key_;
-    std::function<void()> fn_;
-    std::string was_;
-    bool due_ = false;
-    std::vector<Connection> cons_;
-};
+QString strength_of(const Game& g, const std::string& h) {
+    return WorldUI::strength_words(g.faction_power(h) / std::max(1.0, g.faction_power(g.me)));
+}
 
 // What the house window of `h` shows of the two lords' standing, to see when it must be drawn anew.
 std::string house_key(const Game& g, const std::string& h) {
@@ -128,7 +106,8 @@ std::string house_key(const Game& g, const std::string& h) {
     k += yes(WorldUI::alliance_block(g, h).empty());
     k += "|" + std::to_string(WorldUI::ally_offer_from(g, h)) + "|" +
          std::to_string(WorldUI::_offer_from(g, h));
-    k += "|" + g.F.at(h).name + "|" + WorldUI::who(g, h);
+    k += "|" + g.F.at(h).name + "|" + WorldUI::who(g, h) + "|" + house_standing(g, h) + "|" +
+         strength_of(g, h).toStdString();
     return k;
 }
 
@@ -153,7 +132,7 @@ void WorldUI::house(GameScreen* gs, const std::string& h) {
         WorldUI::house(screen, h);
     };
     // The state drawn anew as it changes; a lord who left the world closes the window.
-    new OnChange(
+    Follow::on(
         w.root, gs, [screen, h] { return screen ? house_key(screen->game(), h) : std::string(); },
         [screen, root, h, again] {
             if (screen && WorldUI::is_other(screen->game(), h)) return again();
@@ -174,21 +153,11 @@ void WorldUI::house(GameScreen* gs, const std::string& h) {
     lines->add(lord_l);
     lines->add(K::label(qs(fmt("Another player of %s", world)), 16, K::C_INK2));
     // 3.
-    std::string standing;
-    if (has_row) {
-        const int sh = int(dlg::num(row, "shires")), pl = int(dlg::num(row, "places"));
-        standing = fmt("Honour %d  -  %d shire%s, %d place%s held", int(std::floor(dlg::num(row, "honour"))),
-                       sh, plural(sh), pl, plural(pl));
-    } else {
-        const int pl = int(g.settlements_of(h).size()), sh = int(g.regions_of(h).size());
-        standing = fmt("%d place%s known to you, in %d shire%s", pl, plural(pl), sh, plural(sh));
-    }
-    QLabel* st_l = K::label(qs(standing), 16, K::C_INK2);
+    QLabel* st_l = K::label(qs(house_standing(g, h)), 16, K::C_INK2);
     st_l->setObjectName("HouseStanding");
     lines->add(st_l);
     // 4.
-    const double ratio = g.faction_power(h) / std::max(1.0, g.faction_power(g.me));
-    lines->add(K::label("By what you can see of them: " + strength_words(ratio), 16, K::C_INK2));
+    lines->add(K::label("By what you can see of them: " + strength_of(g, h), 16, K::C_INK2));
     head->add(lines, 1);
     w.body->add(head);
     // 5.
@@ -196,6 +165,7 @@ void WorldUI::house(GameScreen* gs, const std::string& h) {
     const Rel r = rel(g, h);
     QLabel* rw = K::label(qs(rel_word(g, h)), 22, rel_colour(g, h), "head");
     rw->setObjectName("HouseRelation");
+    Follow::live(rw, [screen, h] { return screen ? qs(rel_word(screen->game(), h)) : QString(); });
     w.body->add(rw);
     // 6.
     if (r.s == "alliance")
@@ -214,9 +184,16 @@ void WorldUI::house(GameScreen* gs, const std::string& h) {
                   "soldiers. A castle is never lost - a castle that falls is plundered and then shielded "
                   "for a while."));
     else {
-        if (r.hold && *r.hold > g.clock)
-            w.body->add(
-                words(fmt("The peace you made holds for another %s.", Game::fmt_time(*r.hold - g.clock))));
+        if (r.hold && *r.hold > g.clock) {
+            const double hold = *r.hold;
+            const auto holds = [screen, hold] {
+                const double now = screen ? screen->game().clock : hold;
+                return qs(fmt("The peace you made holds for another %s.", Game::fmt_time(hold - now)));
+            };
+            QLabel* l = words(holds().toStdString());
+            Follow::live(l, holds);
+            w.body->add(l);
+        }
         w.body->add(
             words(fmt("While there is peace neither of you may attack the other. A war begins %s after it "
                       "is declared, and the other side is told at once.",
@@ -446,6 +423,13 @@ void WorldUI::post_section(GameScreen* gs, Box* box, const RedrawRef& redraw) {
         const bool alarm = m.k == "war" || m.k == "ally_attacked";
         QLabel* text = words(mail_text(g, m), 16, alarm ? K::C_BAD : K::C_INK, 900);
         text->setObjectName("MailText");
+        // A declaration of war counts down to the war.
+        Follow::live(text, [screen, mid = m.id] {
+            if (screen)
+                for (const HumanMail& x : screen->game().P().hmail)
+                    if (x.id == mid) return qs(mail_text(screen->game(), x));
+            return QString();
+        });
         col->add(text);
         col->add(K::label(qs(Game::fmt_time(g.clock - m.t) + " ago"), 14, K::C_INK2));
         Box* btns = K::hbox(6);
@@ -612,7 +596,10 @@ void WorldUI::players_tab(GameScreen* gs, Box* main) {
         row->add(K::shield(f.arms, QSize(36, 42)));
         Box* c = K::vbox(2);
         c->add(K::label(qs(f.name + "  -  " + who(g, h)), 17, K::C_INK, "bold"));
-        c->add(K::label(qs(rel_word(g, h)), 15, rel_colour(g, h)));
+        QLabel* rl = K::label(qs(rel_word(g, h)), 15, rel_colour(g, h));
+        rl->setObjectName("PlayerRelation");
+        Follow::live(rl, [screen, h] { return screen ? qs(rel_word(screen->game(), h)) : QString(); });
+        c->add(rl);
         row->add(c, 1);
         KButton* m = K::button("Message...", [screen, h] {
             MessageUI::Opts o;
@@ -630,6 +617,16 @@ void WorldUI::players_tab(GameScreen* gs, Box* main) {
     sc->setFixedHeight(K::u(640));
     col->add(sc, 1);
     main->add(col, 1);
+}
+
+std::string WorldUI::players_key(const Game& g) {
+    std::string k = std::to_string(allies(g).size()) + MessageUI::block(g, "allies");
+    for (const auto& h : _players_order(g)) {
+        const Rel r = rel(g, h);
+        k += "|" + h + ":" + g.F.at(h).name + ":" + who(g, h) + ":" + r.s + (r.offer ? "o" : "-") +
+             (r.ally_offer ? "a" : "-") + ":" + MessageUI::block(g, h);
+    }
+    return k;
 }
 
 void WorldUI::roll(GameScreen* gs) {
@@ -690,10 +687,40 @@ void WorldUI::roll(GameScreen* gs) {
     w.footer->add(K::button("Close", [screen, root] {
         if (screen && root) screen->close_modal(root);
     }));
+    // The roll as it is written anew.
+    Follow::on(
+        w.root, gs, [screen] { return screen ? roll_rows(screen->game()).dump() : std::string(); },
+        [screen, root] {
+            if (!screen) return;
+            if (root) screen->close_modal(root);
+            roll(screen);
+        });
 }
 
 // --- the realm window's lines, settings, battle news and the welcome
 // -----------------------------------------
+
+namespace {
+
+std::string guard_line(const Game& g, const std::string& sid) {
+    const WorldUI::Guarded t = WorldUI::guard_there(g, sid);
+    return fmt("%d of your soldiers stand guard at %s, for %s (they march home in %s).", t.n,
+               g.place_name(sid), WorldUI::who(g, g.place_owner(sid)), Game::fmt_time(t.left));
+}
+
+} // namespace
+
+std::string WorldUI::kingdom_key(const Game& g) {
+    const Profile& P = g.P();
+    std::string k =
+        g.world.name + "|" + (_peace_left(g) > 0 ? "p" : "-") + (P.shield_t > g.clock ? "s" : "-");
+    for (const auto& a : allies(g))
+        k += "|" + who(g, a);
+    for (const auto& [sid, aid] : P.aid_out)
+        if (g.S.contains(sid))
+            k += "|" + sid + ":" + std::to_string(guard_there(g, sid).n) + ":" + g.place_owner(sid);
+    return k;
+}
 
 void WorldUI::kingdom_lines(GameScreen* gs, Box* column, std::function<void()> close) {
     if (!gs || !column) return;
@@ -703,16 +730,30 @@ void WorldUI::kingdom_lines(GameScreen* gs, Box* column, std::function<void()> c
     column->add(K::label(
         qs(fmt("A lord of %s", g.world.name.empty() ? std::string("an online world") : g.world.name)), 18,
         K::C_BLUE, "bold"));
-    if (const double left = _peace_left(g); left > 0)
-        column->add(
-            words(fmt("The newcomer's peace protects you for another %s: no other player may attack you, nor "
-                      "you them.",
-                      Game::fmt_time(left)),
-                  16, K::C_GOOD, 420));
+    // The times left count down in place while the window is open.
+    const auto counting = [&column, screen](std::function<std::string(const Game&)> text, int size, QColor c,
+                                            int w) {
+        QLabel* l = words(text(screen->game()), size, c, w);
+        Follow::live(l, [screen, text] { return screen ? qs(text(screen->game())) : QString(); });
+        column->add(l);
+        return l;
+    };
+    if (_peace_left(g) > 0)
+        counting(
+            [](const Game& g) {
+                return fmt(
+                    "The newcomer's peace protects you for another %s: no other player may attack you, "
+                    "nor you them.",
+                    Game::fmt_time(_peace_left(g)));
+            },
+            16, K::C_GOOD, 420);
     if (P.shield_t > g.clock)
-        column->add(words(fmt("Your castle is shielded for another %s: nobody may attack it.",
-                              Game::fmt_time(P.shield_t - g.clock)),
-                          16, K::C_GOOD, 420));
+        counting(
+            [](const Game& g) {
+                return fmt("Your castle is shielded for another %s: nobody may attack it.",
+                           Game::fmt_time(g.P().shield_t - g.clock));
+            },
+            16, K::C_GOOD, 420);
     if (const auto al = allies(g); !al.empty()) {
         std::string names;
         for (const auto& a : al)
@@ -723,13 +764,14 @@ void WorldUI::kingdom_lines(GameScreen* gs, Box* column, std::function<void()> c
     }
     for (const auto& [sid, aid] : P.aid_out) {
         if (!g.S.contains(sid)) continue;
-        const Guarded t = guard_there(g, sid);
         Box* row = K::hbox(6);
-        row->add(words(fmt("%d of your soldiers stand guard at %s, for %s (they march home in %s).", t.n,
-                           g.place_name(sid), who(g, g.place_owner(sid)), Game::fmt_time(t.left)),
-                       15, K::C_INK, 360),
-                 1);
         const std::string id = sid;
+        QLabel* l = words(guard_line(g, id), 15, K::C_INK, 360);
+        l->setObjectName("RealmGuard");
+        Follow::live(l, [screen, id] {
+            return screen && screen->game().S.contains(id) ? qs(guard_line(screen->game(), id)) : QString();
+        });
+        row->add(l, 1);
         row->add(K::small_button("Go There", [screen, close, id] {
             if (close) close();
             if (screen) screen->select_place(qs(id));

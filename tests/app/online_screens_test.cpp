@@ -104,9 +104,8 @@ TEST(OnlineChecks, RandomArmsKeepTheirColoursApart) {
         const auto a = OnlineScreens::opts_arms_random();
         ASSERT_EQ(a.size(), 5u);
         EXPECT_NE(a[0], a[2]);
-        if (a[1] != "plain") {
-            EXPECT_NE(a[4], a[0]);
-        }
+        // The charge stands out from the field, on a plain field too.
+        EXPECT_NE(a[4], a[0]) << a[1];
     }
 }
 
@@ -250,6 +249,39 @@ TEST_F(Flow, LogInResetAndLordChecksBeforeSending) {
     EXPECT_EQ(s->error_text(), "That name and house are borne already.");
     EXPECT_EQ(s->lord().name, chosen.name);
     EXPECT_TRUE(s->main_button()->isEnabled());
+}
+
+// Sent away while the game screen was up, the player reads why on the gate that follows it, the
+// screens being made only then; every kick that lands on the gate is told, once.
+TEST_F(Flow, AKickFromTheWorldIsToldOnTheGate) {
+    const std::pair<const char*, const char*> kicks[] = {
+        {"admin", "The keeper of this world has sent you away for a while."},
+        {"takeover", "You have entered the world from another place, so this game was closed."},
+        {"gone", "Your account has been removed. Fare you well."},
+    };
+    o->state_changed.disconnect_all();
+    for (const auto& [why, text] : kicks) {
+        o->start("ws://localhost:8090");
+        w.hello(*o);
+        s->accept_rules();
+        s.reset(); // the game screen is up, not the gate
+        o->login("alys", "a long enough password");
+        w.feed(*o, Var{{"t", "auth"}, {"ok", true}, {"token", "tok-1"}, {"name", "alys"}, {"human", "h1"}});
+        w.feed(*o, Var{{"t", "v"}, {"k", "begin"}, {"h", "h1"}, {"clock", 10.0}});
+        w.feed(*o, Var{{"t", "v"}, {"k", "ready"}});
+        ASSERT_EQ(o->state, "world") << why;
+        w.drop(*o, why, text);
+        ASSERT_EQ(o->state, "account") << why;
+        s = std::make_unique<OnlineScreens>();
+        s->resize(1280, 720);
+        s->setup(o.get());
+        s->show_state(o->state);
+        EXPECT_EQ(s->step(), "account") << why;
+        EXPECT_EQ(s->error_text(), text) << why;
+        // Told once: the gate shown again later is clean.
+        s->account_step();
+        EXPECT_EQ(s->error_text(), "") << why;
+    }
 }
 
 TEST_F(Flow, APlainRoadToAnotherMachineAsksBeforeThePasswordGoes) {

@@ -1,11 +1,16 @@
 // The mirror on the small map, fed hand-made view messages: the blank world, public records
 // completed with blanks, the lord's own records kept, the change signals held until "ready", and
-// the clock and movers between views.
+// the clock and movers between views; and fed by the real views of a world of two lords.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "core/clock.h"
 #include "core/game.h"
+#include "core/lordship.h"
 #include "fixtures/fixture_map.h"
 #include "net/mirror.h"
+#include "net/views.h"
 #include "sim/wilds.h"
 
 namespace zz {
@@ -292,6 +297,67 @@ TEST_F(MirrorWorld, BadFramesAreDroppedWholeWithoutACrash) {
     EXPECT_EQ(g.S.at("devon").gar, before.gar);
     EXPECT_FALSE(g.A.contains("a9"));
     EXPECT_EQ(m.h, "h1");
+}
+
+} // namespace
+} // namespace zz
+
+namespace zz {
+namespace {
+
+// The mirror fed by the real views of a world of two lords: what the first lord's game holds of the
+// second is what the server holds, for the fields the views carry and the windows and the map read
+// (his honour and the roll's row of him, his places and shires, his castle's look), also after he
+// won honour and a place since the roll was last made.
+TEST(MirrorOfViews, AnotherLordIsHeldAsTheServerHoldsHim) {
+    FixedClock clock{1.7e9};
+    GameSetup setup = fixture::small_map_setup();
+    setup.clock = &clock;
+    Game sg(setup);
+    ASSERT_EQ(sg.world_new(), "");
+    const std::string h1 = sg.join_human(Var{{"name", "Alys"}, {"house", "Tre"}, {"region", "cornwall"}});
+    const std::string h2 = sg.join_human(Var{{"name", "Bryn"}, {"house", "Penn"}, {"region", "devon"}});
+    ASSERT_FALSE(h1.empty() || h2.empty());
+    sg.see_as("");
+    const std::string seat = sg.PX.at(h2)->P.seat;
+    ASSERT_TRUE(sg.S.contains(seat));
+    Views v(sg);
+    Game cg = fixture::small_map_game();
+    Mirror m(cg);
+    for (const auto& msg : v.hello(h1))
+        m.apply(msg);
+    ASSERT_TRUE(m.ready);
+
+    // Since the first picture: honour won, a building raised at his castle, a village taken.
+    sg.PX.at(h2)->P.honour = 22.0;
+    Settlement& castle = sg.S.at(seat);
+    ASSERT_FALSE(castle.slots.empty());
+    castle.slots[0] = Plot{"farm", 3};
+    castle.keep = std::max(castle.keep, 2);
+    std::string taken;
+    for (const auto& sid : sg.settlements_of("free"))
+        if (sg.SET.at(sid).region != sg.SET.at(seat).region) taken = sid;
+    ASSERT_FALSE(taken.empty());
+    sg.S.at(taken).owner = h2;
+    sg._dirty(seat);
+    sg._dirty(taken);
+    sg._invalidate();
+    sg.clock += 5.0;
+    v.refresh(true);
+    for (const auto& msg : v.tick(h1))
+        m.apply(msg);
+    m.step(1.5);
+
+    EXPECT_DOUBLE_EQ(cg._pf(h2).honour, 22.0);
+    EXPECT_EQ(cg.settlements_of(h2), sg.settlements_of(h2));
+    EXPECT_EQ(cg.regions_of(h2), sg.regions_of(h2));
+    EXPECT_EQ(cg.place_tier(seat), sg.place_tier(seat)) << "his castle looks as it is on the map";
+    Var want = Var::object(), got = Var::object();
+    for (const auto& row : sg.roll_of_honour(20))
+        if (row.human == h2) want = save_value(row);
+    for (const auto& row : cg.world.roll)
+        if (row.value("human", "") == h2) got = row;
+    EXPECT_EQ(got, want) << Var::diff(got, want).dump();
 }
 
 } // namespace

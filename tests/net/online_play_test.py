@@ -46,6 +46,7 @@ class Watcher:
     def __init__(self):
         self.seen = {}  # key -> [(time, record)]
         self.ws = None
+        self.human = ""
 
     def take(self, p):
         now = time.monotonic()
@@ -64,6 +65,7 @@ class Watcher:
                                   "arms": ["#1e3f8c", "per_pale", "#f2efe6", "stag", "#b3121f"], "region": ""}))
         r = await until(self.ws, lambda m: m["t"] == "lord")
         check(r["ok"], f"the watcher's lord is made {r.get('err', '')}")
+        self.human = r.get("human", "")
 
     async def watch(self):
         try:
@@ -132,6 +134,9 @@ async def run(folder, cfg, port, admin):
         human, pub = mine["h"], mine["pub"]
         wrong, compared = [], 0
         for key, rec in pub.items():
+            # A lord is never sent his own public record after his first picture.
+            if key == "h:" + watcher.human:
+                continue
             versions = watcher.held(key, t - 3.0, t + 0.5)
             if not versions:
                 continue

@@ -6,7 +6,10 @@ first writes and the second answers; the first declares war, and when the short 
 world is over marches an army of one on the other's castle, and both read the battle news; peace
 is offered and taken, then an alliance; the first sends guards that stand in the ally's castle and
 then ends the alliance, after which the peace greys a new war; the second moves house and the
-first sees the new seat. Every step is checked on both sides and each step's window is shot.
+first sees the new seat. Open windows follow the world: the war's countdown moves in the house
+window and the second's players tab turns to the war. The keeper announces, which both read in
+the ticker and a toast, and then kicks both, who read why on the gate. Every step is checked on
+both sides and each step's window is shot.
 Usage: peers_play_test.py PATH-TO-zizuze PATH-TO-zizuze-server PATH-TO-zizuze-accounts
 [--shots=DIR] [--size=WIDTHxHEIGHT]"""
 import asyncio
@@ -31,10 +34,14 @@ SHIRE = "jersey"
 # A war begins this many hours after it is declared: a few seconds in this world.
 NOTICE_HOURS = 0.002
 # The steps each game shoots, in order (see src/app/test_peers.h).
-SHOTS_A = ["meet", "compose", "answer", "declare", "notice", "war", "attack", "battle", "peace_offered", "peace",
-           "allies", "ally_place", "guard", "guards", "end_alliance", "fell_out", "moved"]
-SHOTS_B = ["players", "message", "war_declared", "battle", "peace_offer", "ally_offer", "guards_here", "fell_out",
-           "move", "move_confirm", "new_seat"]
+SHOTS_A = ["meet", "compose", "answer", "declare", "notice", "countdown", "war", "attack", "battle",
+           "peace_offered", "peace", "allies", "ally_place", "guard", "guards", "end_alliance", "fell_out", "moved",
+           "news", "gate"]
+SHOTS_B = ["players", "message", "players_war", "war_declared", "battle", "peace_offer", "ally_offer",
+           "guards_here", "fell_out", "move", "move_confirm", "new_seat", "news", "gate"]
+# What the keeper tells the world, and the words a kicked player reads on the gate.
+ANNOUNCEMENT = "The keeper's word: the world rests for an hour at midnight."
+KICKED = "The keeper of this world has sent you away for a while."
 wire_common.TIMEOUT = 20.0
 
 
@@ -64,7 +71,7 @@ async def both(a, b, word_a, word_b, what, timeout=30):
     return got_a, got_b
 
 
-async def steps(a, b):
+async def steps(a, b, admin):
     ma, mb = await both(a, b, "peers: met ", "peers: met ", "each meets the other")
     if ma is None or mb is None:
         return
@@ -73,6 +80,11 @@ async def steps(a, b):
     await both(a, b, "peers: wrote ", "peers: read a message", "the first writes and the second reads it")
     await both(a, b, "peers: read the answer", "peers: answered ", "the second answers and the first reads it")
     await both(a, b, "peers: declared war: ", "peers: war declared on me", "war is declared and the other is told")
+    tab = [ln.strip() for ln in b.lines if "peers: players tab: " in ln]
+    check(len(tab) >= 2 and tab[0].endswith("At peace") and ("War declared" in tab[-1] or "AT WAR" in tab[-1]),
+          f"the second's open players tab turns from peace to the war ({tab})")
+    got = await line(a, "peers: countdown moved: ", 30)
+    check(got is not None, "the war's countdown moves in the open house window")
     await both(a, b, "peers: at war", "peers: at war", "the war begins on both sides after its notice")
     await both(a, b, "peers: marched on ", None, "an army of one marches on the other's castle")
     fa, fb = await both(a, b, "peers: battle fought", "peers: battle fought", "both read the battle news", 60)
@@ -100,6 +112,21 @@ async def steps(a, b):
     where = re.search(r"moved to (\S+)", moved or "")
     check(seen is not None and where is not None and f"move to {where.group(1)} " in seen,
           f"the first sees the new seat ({seen and seen.strip()})")
+    # The keeper speaks to the world, and then sends both away.
+    got = wire_common.admin(admin, ADMIN_SECRET, "announce", text=ANNOUNCEMENT)
+    check(got is not None and got.get("told") == 2, f"the keeper's announcement is told to both ({got})")
+    na, nb = await both(a, b, "peers: news: ", "peers: news: ", "both read the keeper's announcement")
+    for n in (na, nb):
+        check(n and ANNOUNCEMENT in n and "(in the ticker)" in n and "(a toast)" in n,
+              f"the announcement shows in the ticker and as a toast ({n and n.strip()})")
+    await both(a, b, "peers: waiting for the keeper", "peers: waiting for the keeper", "both wait for the keeper")
+    ids = [re.search(r"peers: met (\S+) ", g_line or "") for g_line in (mb, ma)]
+    for who in ids:
+        got = wire_common.admin(admin, ADMIN_SECRET, "kick", human=who.group(1) if who else "")
+        check(got is not None and got.get("kicked") == 1, f"the keeper kicks {who and who.group(1)} ({got})")
+    ga, gb = await both(a, b, "peers: gate ", "peers: gate ", "both land on the gate")
+    for gl in (ga, gb):
+        check(gl and KICKED in gl, f"the gate tells why ({gl and gl.strip()})")
 
 
 async def run(folder, cfg, port, admin):
@@ -120,7 +147,7 @@ async def run(folder, cfg, port, admin):
         got = wire_common.admin(admin, ADMIN_SECRET, "set", key="newcomer_peace", value=172800)
         check(got is not None and got.get("ok") is True,
               f"the keeper sets the newcomer's peace ({got})")
-        await steps(a, b)
+        await steps(a, b, admin)
         for g in (a, b):
             stuck = [ln.strip() for ln in g.lines if "peers: stuck" in ln]
             check(not stuck, f"the script goes through ({stuck})")

@@ -239,7 +239,7 @@ TEST(ViewsRecords, PublicFormsHoldNoPrivateField) {
     p.w_demand = Var{{"oid", "x"}};
     const auto untouched_p = check_private<Profile>(p,
                                                     {"name", "house", "female", "arms", "seat", "seat_region",
-                                                     "rank", "retired", "peace_until", "shield_t"},
+                                                     "rank", "honour", "retired", "peace_until", "shield_t"},
                                                     [&](const Profile& x) {
                                                         const Profile keep = g.PX.at("h1")->P;
                                                         g.PX.at("h1")->P = x;

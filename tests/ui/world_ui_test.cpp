@@ -5,8 +5,10 @@
 #include <memory>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@
 #include "fixtures/fixture_map.h"
 #include "sim/phrase_book.h"
 #include "ui/dialogs.h"
+#include "ui/follow.h"
 #include "ui/game_screen.h"
 #include "ui/kit.h"
 #include "ui/map_world.h"
@@ -835,3 +838,159 @@ TEST_F(Online, OfflineEveryDoorIsShut) {
 }
 
 } // namespace
+
+namespace {
+
+// The event loop run for a while, for what follows the world on a timer.
+void settle(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    flush();
+}
+
+} // namespace
+
+// Every open window follows the world without being touched: a war's countdown moves in the house
+// window and in the players tab, which also turns to the war; the messages tab shows the player's
+// own message as it is sent; the realm window lets go of guards that went home; the diplomacy
+// window is drawn anew on every answer of the world to a deed; and its letters tab counts none.
+TEST_F(Online, OpenWindowsFollowTheWorldAndTheClock) {
+    const auto text = [this](const char* win_name, const char* label) {
+        QWidget* w = win(win_name);
+        const QLabel* l = w ? w->findChild<QLabel*>(label) : nullptr;
+        return l ? l->text().toStdString() : std::string("(none)");
+    };
+    const std::string key = Game::rel_key("h1", "h2");
+    g.set_rel("h1", "h2", "notice");
+    g.rel[key].begin = g.clock + 100.0;
+    WorldUI::house(gs.get(), "h2");
+    flush();
+    EXPECT_EQ(text("HouseWindow", "HouseRelation"), "War declared - it begins in 1m 40s");
+    g.clock += 30.0;
+    settle(400);
+    EXPECT_EQ(text("HouseWindow", "HouseRelation"), "War declared - it begins in 1m 10s");
+
+    gs->close_all_modals();
+    g.set_rel("h1", "h2", "peace");
+    Dialogs::diplomacy(gs.get(), "", "players");
+    flush();
+    QWidget* d = win("DiplomacyWindow");
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(button(d, "Letters (0)"));
+    const auto bryn = [&] {
+        for (auto* row : d->findChildren<QWidget*>("Player"))
+            if (row->property("human").toString() == "h2")
+                if (auto* l = row->findChild<QLabel*>("PlayerRelation")) return l->text().toStdString();
+        return std::string("(none)");
+    };
+    EXPECT_EQ(bryn(), "At peace");
+    g.set_rel("h1", "h2", "notice");
+    g.rel[key].begin = g.clock + 50.0;
+    settle(400);
+    EXPECT_EQ(bryn(), "War declared - it begins in 50s");
+    g.clock += 20.0;
+    settle(400);
+    EXPECT_EQ(bryn(), "War declared - it begins in 30s");
+
+    // The messages tab: the player's own message shows once it is in the box.
+    button(d, "Tab_messages")->click();
+    flush();
+    const auto cards = [&] { return d->findChildren<QWidget*>("Msg").size(); };
+    const auto before = cards();
+    PlayerMsg out;
+    out.id = 77;
+    out.dir = "out";
+    out.who = "h2";
+    out.ch = "p";
+    out.p = "g_hail";
+    out.a = Var::array({"h2"});
+    out.t = g.clock;
+    pf("h1").msgs.push_back(out);
+    g.msgs_changed.emit();
+    flush();
+    EXPECT_EQ(cards(), before + 1);
+
+    // Every answer to a deed draws the window anew, whatever changed.
+    QObject* follow = d->findChild<QObject*>("Follow");
+    ASSERT_TRUE(follow);
+    const int drawn = dynamic_cast<Follow*>(follow)->redraws;
+    WorldUI::synced.emit();
+    flush();
+    EXPECT_EQ(dynamic_cast<Follow*>(follow)->redraws, drawn + 1);
+
+    // The realm window: the guards at an ally's place, gone home, are no longer told of.
+    gs->close_all_modals();
+    g.set_rel("h1", "h2", "peace");
+    ally("h1", "h2");
+    AidOut aid;
+    aid.u = Units{{"spearman", 20}};
+    aid.until = g.clock + 3600.0;
+    aid.home = "cornwall";
+    pf("h1").aid_out["devon"] = aid;
+    Dialogs::kingdom(gs.get());
+    flush();
+    EXPECT_NE(text("RealmWindow", "RealmGuard").find("20 of your soldiers stand guard"), std::string::npos);
+    pf("h1").aid_out.clear();
+    g.changed.emit();
+    flush();
+    EXPECT_EQ(text("RealmWindow", "RealmGuard"), "(none)");
+    EXPECT_TRUE(win("RealmWindow"));
+}
+
+// The world's news is read where the chronicle is: in the ticker and the chronicle window, in
+// order of time among the lord's own lines; the keeper's announcement is told as a toast as well.
+TEST_F(Online, TheWorldsNewsReachesTheChronicleTheTickerAndAToast) {
+    ChronEntry own{1000.0, "Your own line.", "info", ""};
+    ChronEntry moved{900.0, "Bryn of House Courtenay has left the old lands.", "info", ""};
+    ChronEntry told{1100.0, "The world rests tonight at ten.", "announce", ""};
+    g.chronicle().push_back(own);
+    g.world_log = {moved};
+    const auto lines = WorldUI::chronicle_lines(g);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text, moved.text);
+    EXPECT_EQ(lines[1].text, own.text);
+
+    g.world_log.push_back(told);
+    g.world_news.emit(told);
+    flush();
+    std::vector<std::string> ticker;
+    for (auto* l : gs->ticker->findChildren<QLabel*>())
+        ticker.push_back(l->text().toStdString());
+    EXPECT_EQ(ticker, (std::vector<std::string>{moved.text, own.text, told.text}));
+    bool toasted = false;
+    for (auto* card : gs->findChildren<QWidget*>("Toast"))
+        for (auto* l : card->findChildren<QLabel*>())
+            toasted = toasted || l->text() == QString::fromStdString(told.text);
+    EXPECT_TRUE(toasted);
+
+    Dialogs::chronicle(gs.get());
+    flush();
+    std::vector<std::string> shown;
+    for (auto* l : win("ChronicleWindow")->findChildren<QLabel*>("ChronLine"))
+        shown.push_back(l->text().toStdString());
+    EXPECT_EQ(shown, (std::vector<std::string>{told.text, own.text, moved.text}));
+}
+
+// A window is not drawn anew under a press: the redraw waits for the mouse button to come up.
+TEST_F(Online, ARedrawWaitsWhileTheMouseButtonIsHeld) {
+    WorldUI::house(gs.get(), "h2");
+    flush();
+    QWidget* before = win("HouseWindow");
+    ASSERT_TRUE(before);
+    QWidget* title = before->findChild<QLabel*>("HouseLord");
+    ASSERT_TRUE(title);
+    QTest::mousePress(title, Qt::LeftButton);
+    ASSERT_TRUE(QGuiApplication::mouseButtons() & Qt::LeftButton);
+    g.set_rel("h1", "h2", "war");
+    g.offers_changed.emit();
+    settle(300);
+    EXPECT_EQ(win("HouseWindow"), before);
+    QTest::mouseRelease(title, Qt::LeftButton);
+    settle(300);
+    QWidget* after = win("HouseWindow");
+    ASSERT_TRUE(after);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after->findChild<QLabel*>("HouseRelation")->text(), "AT WAR");
+}
