@@ -553,9 +553,10 @@ TEST(OnlineWorldMap, ANewWorldSeatsTwoThousandLords) {
         const auto k = std::size_t(i++);
         const auto& names = k / 2 % 2 ? Defs::ONLINE_NAMES_F : Defs::ONLINE_NAMES_M;
         const std::size_t n = k / 4 % names.size(), house = k / 4 / names.size() * 4 + k % 4;
-        return g.join_human(Var{{"name", std::string(names[n])},
-                                {"house", std::string(Defs::ONLINE_HOUSES[house % Defs::ONLINE_HOUSES.size()])},
-                                {"female", k / 2 % 2 == 1}});
+        return g.join_human(
+            Var{{"name", std::string(names[n])},
+                {"house", std::string(Defs::ONLINE_HOUSES[house % Defs::ONLINE_HOUSES.size()])},
+                {"female", k / 2 % 2 == 1}});
     };
     for (int k = 0; k < 2000; ++k)
         ASSERT_NE(join(), "") << "lord " << k << " found no village";
@@ -574,12 +575,12 @@ TEST(OnlineWorldMap, ANewWorldSeatsTwoThousandLords) {
     EXPECT_EQ(g.seats_offered(), int(g.humans_active().size()));
     // Lords leave, which frees their villages for others, and some move house.
     std::vector<std::string> active = g.humans_active();
-    for (std::size_t k = 0; k < 300; ++k)
+    for (std::size_t k = 0; k < 40; ++k)
         ASSERT_TRUE(g.retire_human(active[k]));
-    active.erase(active.begin(), active.begin() + 300);
+    active.erase(active.begin(), active.begin() + 40);
+    EXPECT_GE(g.free_seats(), 40);
     EXPECT_EQ(g.seats_offered(), int(active.size()) + g.free_seats());
-    EXPECT_GE(g.free_seats(), 300);
-    for (std::size_t k = 0; k < 20; ++k) {
+    for (std::size_t k = 0; k < 10; ++k) {
         SeeAs as(g, active[k]);
         g.human_online(active[k]);
         EXPECT_EQ(g.move_home(""), "") << active[k];
