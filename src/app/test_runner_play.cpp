@@ -41,10 +41,6 @@ namespace zz {
 
 namespace {
 
-// Least distance (map units) between the two towns fought over: the map is brought round from the
-// first to the second, not nudged to a neighbouring village.
-constexpr double APART = 40.0;
-
 double dist_of(const Game& g, const std::string& a, const std::string& b) {
     const Point p = g.place_pos(a), q = g.place_pos(b);
     return std::hypot(p[0] - q[0], p[1] - q[1]);
@@ -94,14 +90,8 @@ public:
         const auto pick = [&](const std::string& key, bool walls, const std::string& not_this) {
             std::string v = args_.has(key) ? args_.get(key) : "auto";
             if (v != "auto" && v != "" && g.S.contains(v)) return v;
-            // The second town stands apart from the first, so that the map is brought round to it.
-            const auto apart = [&](const std::string& sid) {
-                return not_this.empty() || dist_of(g, not_this, sid) >= APART;
-            };
             for (const auto& [d, sid] : near)
-                if (sid != not_this && apart(sid) && (!walls || g.S.at(sid).walls > 0)) return sid;
-            for (const auto& [d, sid] : near)
-                if (sid != not_this && apart(sid)) return sid;
+                if (sid != not_this && (!walls || g.S.at(sid).walls > 0)) return sid;
             for (const auto& [d, sid] : near)
                 if (sid != not_this) return sid;
             return std::string();
