@@ -228,6 +228,15 @@ private:
     // its panel opens.
     void select_target() {
         if (!gs() || !gs()->isVisible() || !gs()->map) return;
+        // A random event that came up on the way is answered first (its last answer always ends
+        // it), so that its window does not stand over the town.
+        if (QWidget* ev = window("EventWindow")) {
+            QAbstractButton* last = nullptr;
+            for (auto* b : ev->findChildren<QAbstractButton*>())
+                if (b->isVisible()) last = b;
+            if (last) press(last, "the event's last answer");
+            return;
+        }
         Game& g = main_->game();
         Fight& ft = f();
         ft.owner0 = g.place_owner(ft.target);

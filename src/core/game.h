@@ -876,6 +876,10 @@ public:
     std::string join_human(const Var& opts);
     // A free village for a first castle, in the wanted region when it has one; "" when none.
     std::string _pick_start(const std::string& want = "");
+    // Free villages a new or returning lord may settle in; the lords the world can hold now (the
+    // smaller of max_humans and its active lords plus those villages).
+    int free_seats() const;
+    int seats_offered() const;
     void _hook_join();
     std::string _settle_again(const std::string& h, const std::string& region, const std::string& at = "",
                               const std::string& words = "");

@@ -128,6 +128,12 @@ std::string Game::join_human(const Var& opts) {
 std::string Game::_pick_start(const std::string& want) {
     return lords_online->pick_start(want);
 }
+int Game::free_seats() const {
+    return lords_online->free_seats();
+}
+int Game::seats_offered() const {
+    return lords_online->seats_offered();
+}
 void Game::_hook_join() {
     lords_online->hook_join();
 }
@@ -241,23 +247,39 @@ std::string OnlineLords::pick_start(const std::string& want) {
         order.erase(std::remove(order.begin(), order.end(), want), order.end());
         order.insert(order.begin(), want);
     }
-    // 4-5. Free villages that stand, not seats and not empty spots.
+    // 4-5.
     std::vector<std::string> cands;
     for (const auto& rid : order) {
         auto r = g.MAP.find(rid);
         if (r == g.MAP.end()) continue;
         cands.clear();
-        for (const auto& sid : r->second.sets) {
-            if (sid == rid) continue;
-            auto info = g.SET.find(sid);
-            auto s = g.S.find(sid);
-            if (info == g.SET.end() || info->second.spot || s == g.S.end()) continue;
-            if (s->second.tier == "village" && s->second.owner == Defs::FREE_ID && !s->second.ruin)
-                cands.push_back(sid);
-        }
+        for (const auto& sid : r->second.sets)
+            if (seatable(sid, rid)) cands.push_back(sid);
         if (!cands.empty()) return g.rng.pick(cands);
     }
     return "";
+}
+
+bool OnlineLords::seatable(const std::string& sid, const std::string& rid) const {
+    if (sid == rid) return false;
+    auto info = g_.SET.find(sid);
+    auto s = g_.S.find(sid);
+    if (info == g_.SET.end() || info->second.spot || s == g_.S.end()) return false;
+    return s->second.tier == "village" && s->second.owner == Defs::FREE_ID && !s->second.ruin;
+}
+
+int OnlineLords::free_seats() const {
+    int n = 0;
+    for (const auto& [rid, r] : g_.MAP)
+        for (const auto& sid : r.sets)
+            if (seatable(sid, rid)) ++n;
+    return n;
+}
+
+int OnlineLords::seats_offered() const {
+    const int most = g_.world.max_humans > 0 ? g_.world.max_humans : 2000;
+    const long long can = static_cast<long long>(g_.humans_active().size()) + free_seats();
+    return static_cast<int>(std::min<long long>(most, can));
 }
 
 void OnlineLords::hook_join() {

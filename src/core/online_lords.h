@@ -22,6 +22,11 @@ public:
     // The new lord's id; "" when the world is not online, is full, or the options are refused.
     std::string join_human(const Var& opts);
     std::string pick_start(const std::string& want);
+    // Free villages that stand, neither a region's seat nor empty land: where a lord may settle.
+    int free_seats() const;
+    // The most lords the world can hold now: max_humans, or fewer when the map has no village left
+    // for more than the lords it has and the free villages.
+    int seats_offered() const;
     void hook_join();
     std::string settle_again(const std::string& h, const std::string& region, const std::string& at,
                              const std::string& words);
@@ -36,6 +41,8 @@ public:
     static std::string faction_name(const std::string& house);
 
 private:
+    // Whether sid, a place of region rid, is a free village that stands (a new lord's first castle).
+    bool seatable(const std::string& sid, const std::string& rid) const;
     // The first castle of a lord settling at sid, in that lord's perspective.
     void raise_banner(const std::string& h, const std::string& sid);
     // Visits lords who are away, a few a second: retires those gone too long, tests the others' quests.

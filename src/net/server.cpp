@@ -335,6 +335,13 @@ int Server::load_or_make_world() {
     g.self_tick = false;
     g.running = true;
     g.see_as("");
+    // A map with too few free villages seats fewer lords than the world would take; "hello" tells
+    // the smaller number and the sign-ups beyond it are told the world is full.
+    if (const int most = g.world.max_humans > 0 ? g.world.max_humans : 2000; g.seats_offered() < most)
+        log_.line("WARN",
+                  fmt("the map has %d free villages for new lords and %d lords are seated: the world can "
+                      "hold %d lords, not the %d of max_humans",
+                      g.free_seats(), int(g.humans_active().size()), g.seats_offered(), most));
     // 7.
     for (const auto& [h, l] : g.PX)
         if (!l->P.account.empty()) lord_of_account_[l->P.account] = h;

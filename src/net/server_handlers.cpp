@@ -85,7 +85,7 @@ Var Server::hello_answer() const {
                {"world", g.world.name},
                {"signup_open", signup_open_},
                {"humans", humans},
-               {"max", g.world.max_humans > 0 ? g.world.max_humans : 2000},
+               {"max", g.seats_offered()},
                {"motd", g.world.motd},
                {"chat", chat == "allies" || chat == "off" ? chat : std::string("all")},
                {"min_age", std::clamp(g.world.min_age, 0, 21)},

@@ -480,12 +480,22 @@ TEST(MapLoad, PackagedMapLakesAreWater) {
         EXPECT_EQ(wet(s.pos), "") << sid;
     for (const auto& [oid, s] : g.SITES)
         EXPECT_EQ(wet(s.pos), "") << oid;
+    // A road may graze a shore by the hair the file's 0.1 grid and the map maker leave (0.2 units,
+    // 100 m), never run out over the water.
+    auto shore_dist = [&](const Point& p) {
+        double d = std::numeric_limits<double>::infinity();
+        for (const auto& [name, lake] : lakes)
+            for (std::size_t i = 0, n = lake.shore.size(); i < n; ++i)
+                d = std::min(d, geo::seg_dist(p, lake.shore[i], lake.shore[(i + 1) % n]));
+        return d;
+    };
     int crossing = 0;
     for (std::size_t k = 0; k + 1 < g.map_roads.size(); k += 2)
         for (double t : {0.25, 0.5, 0.75}) {
             const Point& a = g.map_roads[k];
             const Point& b = g.map_roads[k + 1];
-            if (!wet({a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t}).empty()) ++crossing;
+            const Point p{a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t};
+            if (!wet(p).empty() && shore_dist(p) > 0.2) ++crossing;
         }
     EXPECT_EQ(crossing, 0);
 }

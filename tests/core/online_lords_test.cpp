@@ -536,44 +536,51 @@ TEST_F(OnlineTest, TheWorldKeepsOneCrownAndTheRankBelowItWhenLost) {
     EXPECT_EQ(g.world_log.size(), lines);
 }
 
-// The whole map with two thousand lords: joining until the free villages are all taken, retiring
-// to make room, moving house; every lord's castle is its own and the caches agree with the records.
-TEST(OnlineWorldMap, TwoThousandLordsJoinMoveAndRetire) {
+// The whole map: a new world seats its two thousand lords with villages to spare; beyond
+// max_humans, the map's free villages are what bounds it, and "hello" never offers more. Then lords
+// come and go and move house; every lord's castle is its own and the caches agree with the records.
+TEST(OnlineWorldMap, ANewWorldSeatsTwoThousandLords) {
     FixedClock clk{1.75e9, Date{2026, 3, 7}};
     GameSetup setup = fixture::full_map_setup();
     setup.clock = &clk;
     Game g(setup);
     ASSERT_EQ(g.world_new(), "");
-    std::vector<std::string> active;
-    int full = 0; // joins refused for want of a free village
-    for (int i = 0; g.humans.size() < 2000;) {
-        const Var opts{{"name", std::string(Defs::ONLINE_NAMES_M[std::size_t(i) % 60])},
-                       {"house", std::string(Defs::ONLINE_HOUSES[std::size_t(i) / 60])}};
-        const std::string h = g.join_human(opts);
-        if (h.empty()) {
-            // Every free village is taken: all but the last hundred lords leave the realm.
-            ASSERT_GT(active.size(), 100u);
-            ++full;
-            const std::size_t leave = active.size() - 100;
-            for (std::size_t k = 0; k < leave; ++k)
-                ASSERT_TRUE(g.retire_human(active[k]));
-            active.erase(active.begin(), active.begin() + std::ptrdiff_t(leave));
-            continue;
-        }
-        active.push_back(h);
-        ++i;
-        // Once the world has been full, lords come and go.
-        if (full > 0 && active.size() > 100) {
-            ASSERT_TRUE(g.retire_human(active.front()));
-            active.erase(active.begin());
-        }
-    }
-    EXPECT_GT(full, 0);
-    EXPECT_EQ(g.PX.size(), 2000u);
-    EXPECT_EQ(g.world.next_h, 2001);
-    EXPECT_EQ(g.humans_active().size(), active.size());
-    // Some lords move house while there is room.
-    for (std::size_t k = 0; k < 20 && k < active.size(); ++k) {
+    const int free0 = g.free_seats();
+    EXPECT_GE(free0, 2200);
+    EXPECT_EQ(g.seats_offered(), 2000);
+    int i = 0;
+    const auto join = [&] {
+        const auto k = std::size_t(i++);
+        const auto& names = k / 2 % 2 ? Defs::ONLINE_NAMES_F : Defs::ONLINE_NAMES_M;
+        const std::size_t n = k / 4 % names.size(), house = k / 4 / names.size() * 4 + k % 4;
+        return g.join_human(
+            Var{{"name", std::string(names[n])},
+                {"house", std::string(Defs::ONLINE_HOUSES[house % Defs::ONLINE_HOUSES.size()])},
+                {"female", k / 2 % 2 == 1}});
+    };
+    for (int k = 0; k < 2000; ++k)
+        ASSERT_NE(join(), "") << "lord " << k << " found no village";
+    EXPECT_EQ(g.humans_active().size(), 2000u);
+    EXPECT_EQ(g.free_seats(), free0 - 2000);
+    EXPECT_EQ(g.seats_offered(), 2000);
+    EXPECT_EQ(join(), ""); // max_humans
+    // A world that would take more lords than it has villages offers what it can seat.
+    g.world.max_humans = 100000;
+    EXPECT_EQ(g.seats_offered(), 2000 + free0 - 2000);
+    int more = 0;
+    while (!join().empty())
+        ++more;
+    EXPECT_EQ(more, free0 - 2000);
+    EXPECT_EQ(g.free_seats(), 0);
+    EXPECT_EQ(g.seats_offered(), int(g.humans_active().size()));
+    // Lords leave, which frees their villages for others, and some move house.
+    std::vector<std::string> active = g.humans_active();
+    for (std::size_t k = 0; k < 40; ++k)
+        ASSERT_TRUE(g.retire_human(active[k]));
+    active.erase(active.begin(), active.begin() + 40);
+    EXPECT_GE(g.free_seats(), 40);
+    EXPECT_EQ(g.seats_offered(), int(active.size()) + g.free_seats());
+    for (std::size_t k = 0; k < 10; ++k) {
         SeeAs as(g, active[k]);
         g.human_online(active[k]);
         EXPECT_EQ(g.move_home(""), "") << active[k];

@@ -300,9 +300,34 @@ def damaged_world():
               f"a damaged world file stops the start with status 3 and is kept ({r.returncode})")
 
 
+async def more_lords_than_villages(srv):
+    """A world set to take more lords than its map has villages says so at start and offers in
+    "hello" only the lords it can seat."""
+    ws = await connect(srv)
+    h = await hello(ws)
+    await ws.close()
+    check(2200 <= h["max"] < 5000 and h["humans"] == 0, f"hello offers the seats the map has ({h['max']})")
+    check(f"WARN the map has {h['max']} free villages for new lords and 0 lords are seated: the world can hold "
+          f"{h['max']} lords, not the 5000 of max_humans" in srv.log(), "the start warns of the map's few villages")
+
+
+def crowded_map():
+    with tempfile.TemporaryDirectory() as folder:
+        cfg = os.path.join(folder, "world.cfg")
+        with open(cfg, "w") as f:
+            f.write("[world]\nmax_accounts = 5000\n")
+        srv = Server(folder, f"--cfg={cfg}")
+        try:
+            asyncio.run(more_lords_than_villages(srv))
+        finally:
+            if srv.proc.poll() is None:
+                srv.proc.kill()
+
+
 def main():
     if "--smoke" not in sys.argv:
         damaged_world()
+        crowded_map()
     with tempfile.TemporaryDirectory() as folder:
         svc, svc_cfg = service(PROGRAMS, folder)
         if "--smoke" in sys.argv:

@@ -68,7 +68,7 @@ TEST(AiDigest, CatchUpOnTheFullMap) {
         g._resolve_pending_battles();
     }
     g.run_offline(3600.0);
-    EXPECT_EQ(digest(g), "0a5c12b6007df81c");
+    EXPECT_EQ(digest(g), "b16ef0bee33b5f35");
     EXPECT_EQ(g._audit_caches(), std::vector<std::string>{});
 }
 

@@ -44,6 +44,11 @@ START_LISTS = [
 STARTS = ["cornwall", "kent", "lancashire", "cumberland", "lindsey", "devon", "essex",
           "westmorland"]
 
+# Villages: at least this many in every region, on the whole map, and free in a new world.
+MIN_VILLAGES = 4
+MIN_TOTAL_VILLAGES = 2500
+MIN_FREE_VILLAGES = 2200
+
 
 def _num(v):
     return isinstance(v, (int, float)) and not isinstance(v, bool) and math.isfinite(v)
@@ -223,6 +228,20 @@ def check(data):
             have = len(by_id[rid].get("villages", []))
             if have < need:
                 err("start region %s has %d villages, needs %d" % (rid, have, need))
+    # An online world seats each new lord in a free village: the map holds enough for its
+    # 2,000 lords with room to spare once the lords have taken theirs.
+    for rid, r in by_id.items():
+        if len(r.get("villages", [])) < MIN_VILLAGES:
+            err("region %s has %d villages; every region needs %d"
+                % (rid, len(r.get("villages", [])), MIN_VILLAGES))
+    total = sum(len(r.get("villages", [])) for r in regs)
+    if total < MIN_TOTAL_VILLAGES:
+        err("the map holds %d villages; an online world needs at least %d" % (total, MIN_TOTAL_VILLAGES))
+    plain = sum(1 for r in regs for v in r.get("villages", []) if v.get("size", "village") == "village")
+    lords_take = sum(3 if k == 0 else 2 for lst in START_LISTS for k, rid in enumerate(lst) if rid in by_id)
+    if plain - lords_take < MIN_FREE_VILLAGES:
+        err("a new world would have %d free villages; it needs at least %d"
+            % (plain - lords_take, MIN_FREE_VILLAGES))
     if "westmorland" in by_id and by_id["westmorland"]["coastal"]:
         err("westmorland must be inland")
     for rid in ("wight", "scilly", "shetland", "jersey"):
