@@ -144,14 +144,12 @@ static void BM_FirstPicture(benchmark::State& st) {
             b.v->refresh();
             st.ResumeTiming();
         }
-        const Var msgs = b.v->hello(h);
+        // As the server sends it: the frames, the batches' written once for their ten seconds.
+        const auto frames = b.v->hello_frames(h);
         b.g->see_as("");
-        if (bytes == 0) {
-            st.PauseTiming();
-            for (const auto& m : msgs)
-                bytes += Proto::encode(m, true).size();
-            st.ResumeTiming();
-        }
+        if (bytes == 0)
+            for (const auto& f : frames)
+                bytes += f.size();
     }
     st.counters["KB"] = double(bytes) / 1024.0;
 }
