@@ -175,10 +175,10 @@ void Bot::on_message(const Var& m) {
             it = unsynced_.erase(it);
         }
     } else if (t == "v") {
+        ++views;
         const std::string k = text_of(m, "k");
         // Every view opens with the clock.
         if (k == "clock") {
-            ++views;
             const std::int64_t now = mono_ms();
             if (last_view_ms_ >= 0) view_gap_max = std::max(view_gap_max, double(now - last_view_ms_));
             last_view_ms_ = now;

@@ -117,7 +117,7 @@ double Views::power_of(const std::string& fid) {
         if (const auto o = g_.O.find(oid); o != g_.O.end()) all.add(o->second.gar);
     if (const auto m = mown_.find(fid); m != mown_.end())
         for (const std::uint32_t ix : m->second)
-            if (movs_[ix].kind == 'a' && movs_[ix].live)
+            if (movs_[ix].kind == 'a')
                 if (const auto a = g_.A.find(movs_[ix].id); a != g_.A.end()) all.add(a->second.units);
     double bonus = 0.0;
     const double now = g_.clock;
@@ -443,13 +443,9 @@ void Views::index_movers(bool force) {
         if (!rebuild && mix_.contains(id)) continue;
         place(id, 's', s.owner, g_.scout_pos(id));
     }
-    // Which movers still are, and their hashes, found once in this refresh for every view.
-    for (Mover& m : movs_) {
-        m.live = m.kind == 'a'   ? g_.A.contains(m.id)
-                 : m.kind == 'c' ? g_.C.contains(m.id)
-                                 : g_.SC.contains(m.id);
+    // Their hashes are found once in this refresh for every view.
+    for (Mover& m : movs_)
         m.hashed = false;
-    }
     mark_.assign(movs_.size(), 0);
     sent_.assign(movs_.size(), 0);
     mark_n_ = 0;
@@ -516,11 +512,18 @@ const std::vector<std::uint32_t>& Views::visible_ix(const std::string& h) {
                     if (mark_[ix] != mark_n_ && geo::dist(movs_[ix].p, e.p) <= e.r) see(ix);
             }
     }
-    // 4.
-    std::erase_if(vis_, [&](std::uint32_t ix) { return !movs_[ix].live; });
+    // 4. A mover that ended since the index was made is no longer seen (nor marked).
+    std::erase_if(vis_, [&](std::uint32_t ix) {
+        const Mover& m = movs_[ix];
+        const bool gone = m.kind == 'a'   ? !g_.A.contains(m.id)
+                          : m.kind == 'c' ? !g_.C.contains(m.id)
+                                          : !g_.SC.contains(m.id);
+        if (gone) mark_[ix] = 0;
+        return gone;
+    });
     std::sort(vis_.begin(), vis_.end(),
               [&](std::uint32_t a, std::uint32_t b) { return movs_[a].id < movs_[b].id; });
-    // The marks left say which movers are seen (those dropped in step 4 are no movers any more).
+    // The marks left say which movers are seen.
     return vis_;
 }
 

@@ -213,8 +213,7 @@ private:
     struct Mover {
         std::string id;
         Point p{};
-        char kind = 'a';  // 'a' army, 'c' cart, 's' scout
-        bool live = true; // still a mover of the world at this refresh
+        char kind = 'a'; // 'a' army, 'c' cart, 's' scout
         bool hashed = false;
         std::uint64_t hash = 0; // the mover hash of this refresh, when hashed
     };

@@ -385,7 +385,7 @@ void Views::mov_part(const std::string& h, HumanState& st, bool force, Var& out)
     }
     const auto seen = [&](const std::string& id) -> const Mover* {
         const auto ix = mix_.find(id);
-        if (ix == mix_.end() || mark_[ix->second] != mark_n_ || !movs_[ix->second].live) return nullptr;
+        if (ix == mix_.end() || mark_[ix->second] != mark_n_) return nullptr;
         return &movs_[ix->second];
     };
     for (auto it = st.mov.begin(); it != st.mov.end();) {
