@@ -330,7 +330,8 @@ void Server::views_pass() {
         },
         [&](std::size_t i) { return ready(i) && began - conns_[i]->view_t >= spacing; },
         [&](std::size_t i) { return ready(i) && began - conns_[i]->view_t >= VIEW_LATE_MS; },
-        [&](std::size_t i) { send_view(*conns_[i]); }, spent);
+        [&](std::size_t i) { return conns_[i]->view_t; }, [&](std::size_t i) { send_view(*conns_[i]); },
+        spent);
 }
 
 } // namespace zz

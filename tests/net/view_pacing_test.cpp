@@ -17,11 +17,12 @@ constexpr double BUDGET = 35.0;
 struct Pass {
     std::vector<bool> owed, late;
     std::vector<double> cost; // milliseconds each player's view takes
+    std::vector<int> last;    // when each player's last view was
     double share = BUDGET;
     std::size_t rr = 0, owe_rr = 0;
     std::string served; // "o3" for an owed view to player 3, "r3" for a regular one
 
-    Pass(std::size_t n, double each) : owed(n, false), late(n, false), cost(n, each) {}
+    Pass(std::size_t n, double each) : owed(n, false), late(n, false), cost(n, each), last(n, 0) {}
     // One pass in which every player's regular view is due.
     std::string run() {
         served.clear();
@@ -34,6 +35,7 @@ struct Pass {
                 ms += cost[i];
             },
             [&](std::size_t i) { return !late[i]; }, [&](std::size_t i) { return bool(late[i]); },
+            [&](std::size_t i) { return last[i]; },
             [&](std::size_t i) {
                 served += (late[i] ? "l" : "r") + std::to_string(i) + " ";
                 late[i] = false;
@@ -91,6 +93,11 @@ TEST(ViewPacing, LateViewsComeBeforeRegularOnesWhichKeepToTheirShare) {
     p.owed[2] = true;
     p.late[2] = true;
     EXPECT_EQ(p.run(), "o2 l2 r9 ");
+    // The late player who has waited longest comes first, wherever the round stands.
+    p.late = {false, true, false, false, true, false, true, false, false, false};
+    p.last = {0, 30, 0, 0, 10, 0, 20, 0, 0, 0};
+    p.share = 0.0;
+    EXPECT_EQ(p.run(), "l4 l6 l1 ");
 }
 
 } // namespace
