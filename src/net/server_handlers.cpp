@@ -292,9 +292,8 @@ void Server::views_pass() {
     const auto spent = [&] {
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     };
-    // 1. A first picture is dear: it is given in the frames between passes, not in a pass's own.
-    const bool pass = !conns_.empty() && (view_frames_ + 1) % VIEW_FRAMES == 0;
-    if (!pass) first_picture();
+    // 1.
+    first_picture();
     // 2.
     if (conns_.empty()) return;
     // 3.
