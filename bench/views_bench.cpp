@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 #include "core/game.h"
@@ -60,8 +61,9 @@ struct Bench {
     }
     // One pass as the server makes it: the shared refresh, then the regular views, round-robin from
     // where the last pass stopped, of the players whose last view is at least 175 ms old (two passes
-    // of 150 ms), while the pass has spent less than its budget of 35 ms. The bytes sent.
-    std::size_t pass(bool encode) {
+    // of 150 ms), while the pass has spent less than its budget of 35 ms, each view written as the
+    // frames the server sends. The bytes sent.
+    std::size_t pass() {
         const auto t0 = std::chrono::steady_clock::now();
         ++pass_no;
         v->refresh();
@@ -72,11 +74,9 @@ struct Bench {
             if (pass_no - last[rr] < 2) continue;
             last[rr] = pass_no;
             ++served;
-            const Var msgs = v->tick(players[rr]);
+            for (const auto& f : v->tick_frames(players[rr]))
+                bytes += f.size();
             g->see_as("");
-            if (encode)
-                for (const auto& m : msgs)
-                    bytes += Proto::encode(m, true).size();
         }
         return bytes;
     }
@@ -112,7 +112,7 @@ static void BM_ViewPass(benchmark::State& st) {
         b.g->see_as("");
         st.ResumeTiming();
         const auto t = std::chrono::steady_clock::now();
-        b.pass(false);
+        b.pass();
         ms.push_back(ms_since(t));
     }
     std::sort(ms.begin(), ms.end());
@@ -120,6 +120,8 @@ static void BM_ViewPass(benchmark::State& st) {
     // Regular views each player had per second of passes (at most one every two passes: 3.3).
     st.counters["views_per_player_s"] =
         double(b.served - served) / double(b.players.size()) / (double(b.pass_no - passes) * PASS_S);
+    st.counters["us_per_view"] =
+        1000.0 * std::accumulate(ms.begin(), ms.end(), 0.0) / double(std::max(1LL, b.served - served));
     st.counters["p50_ms"] = ms[ms.size() / 2];
     st.counters["p90_ms"] = ms[ms.size() * 9 / 10];
     st.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
@@ -142,14 +144,12 @@ static void BM_FirstPicture(benchmark::State& st) {
             b.v->refresh();
             st.ResumeTiming();
         }
-        const Var msgs = b.v->hello(h);
+        // As the server sends it: the frames, the batches' written once for their ten seconds.
+        const auto frames = b.v->hello_frames(h);
         b.g->see_as("");
-        if (bytes == 0) {
-            st.PauseTiming();
-            for (const auto& m : msgs)
-                bytes += Proto::encode(m, true).size();
-            st.ResumeTiming();
-        }
+        if (bytes == 0)
+            for (const auto& f : frames)
+                bytes += f.size();
     }
     st.counters["KB"] = double(bytes) / 1024.0;
 }
@@ -169,7 +169,7 @@ static void BM_ViewBytes(benchmark::State& st) {
             b.g->clock += PASS_S;
         b.g->see_as("");
         secs += PASS_S;
-        bytes += b.pass(true);
+        bytes += b.pass();
     }
     st.counters["B_per_player_s"] = double(bytes) / double(b.players.size()) / secs;
 }

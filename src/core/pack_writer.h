@@ -70,6 +70,11 @@ public:
     void binary(const Var::binary_t& b);
     // Any value of open shape, as to_msgpack writes it.
     void value(const Var& v);
+    // A value already written as MessagePack, copied as it stands.
+    void packed(std::span<const std::uint8_t> b) {
+        raw(b.data(), b.size());
+        spill();
+    }
 
     // The bytes written (those not yet handed to a sink); writing on after this is not allowed.
     std::vector<std::uint8_t>& bytes() {

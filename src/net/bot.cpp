@@ -36,6 +36,7 @@ std::int64_t Bot::mono_ms() {
 
 void Bot::start(const std::string& address, int index, const std::string& tag, std::int64_t in_buf) {
     idx = index;
+    tag_ = tag;
     account_name = ("b" + tag + std::to_string(index)).substr(0, 20);
     password = "Rkw.quil." + std::to_string(index) + ".z";
     if (!cl) cl = std::make_unique<Client>();
@@ -45,11 +46,23 @@ void Bot::start(const std::string& address, int index, const std::string& tag, s
     cl->closed.connect([this](const std::string& why) { on_closed(why); });
     t_start = mono_ms();
     state = "hello";
+    ++sessions;
     cl->connect_to(address, in_buf);
+}
+
+void Bot::restart(const std::string& address, std::int64_t in_buf) {
+    if (cl) bytes_before += cl->bytes_in;
+    cl.reset();
+    played_ = false;
+    waiting_.clear();
+    unsynced_.clear();
+    last_view_ms_ = -1;
+    start(address, idx, tag_, in_buf);
 }
 
 void Bot::stop() {
     state = "gone";
+    last_view_ms_ = -1;
     if (cl) cl->close();
 }
 
@@ -150,9 +163,28 @@ void Bot::on_message(const Var& m) {
             ++res_bad;
             ++res_errs[text_of(m, "err")];
         }
+        // Deeds refused before the gate bring no view and no "sync".
+        if (const std::string code = text_of(m, "code"); code == "rate" || code == "bad" || code == "no_lord")
+            unsynced_.erase(i);
+    } else if (t == "sync") {
+        const auto iv = m.find("i");
+        const long long i = iv != m.end() && iv->is_number_integer() ? iv->get<long long>() : -1;
+        const std::int64_t now = mono_ms();
+        for (auto it = unsynced_.begin(); it != unsynced_.end() && it->first <= i;) {
+            view_delays.push_back(double(now - it->second));
+            it = unsynced_.erase(it);
+        }
     } else if (t == "v") {
         ++views;
         const std::string k = text_of(m, "k");
+        // Every view opens with the clock.
+        if (k == "clock") {
+            const std::int64_t now = mono_ms();
+            if (last_view_ms_ >= 0) view_gap_max = std::max(view_gap_max, double(now - last_view_ms_));
+            last_view_ms_ = now;
+        } else if (k == "begin") {
+            last_view_ms_ = -1;
+        }
         if (k == "own") {
             if (const auto s = m.find("s"); s != m.end() && s->is_object())
                 for (const auto& [id, rec] : s->items())
@@ -205,6 +237,7 @@ void Bot::send_deed(const std::string& f, const Var& args) {
     ++sent;
     ++by_deed[f][0];
     waiting_[i] = {mono_ms(), f};
+    unsynced_[i] = mono_ms();
 }
 
 std::pair<std::string, Var> Bot::pick_deed() {

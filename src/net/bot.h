@@ -34,6 +34,8 @@ public:
 
     void start(const std::string& address, int index, const std::string& tag,
                std::int64_t in_buf = 1024 * 1024);
+    // Comes back after a `stop` on a new connection, logging in to the same account and lord.
+    void restart(const std::string& address, std::int64_t in_buf = 1024 * 1024);
     // Called every frame by the driver with its clock in seconds.
     void poll(double now);
     void stop();
@@ -61,6 +63,13 @@ public:
     std::map<std::string, std::string> owner;
     double lag_sum = 0.0, lag_max = 0.0;
     std::vector<double> lags;
+    // From each deed sent to the "sync" that follows the view showing its effect, milliseconds;
+    // the longest time between two views while in the world; sessions begun; bytes of the
+    // connections before this one.
+    std::vector<double> view_delays;
+    double view_gap_max = 0.0;
+    long long sessions = 0, bytes_before = 0;
+    long long bytes_in() const { return bytes_before + (cl ? cl->bytes_in : 0); }
 
     // What a message from the server does to the bot; the client's `message` calls it.
     void on_message(const Var& m);
@@ -81,8 +90,11 @@ private:
     bool timers_set_ = false;
     double now_ = 0.0;
     int lord_tries_ = 0;
+    std::string tag_;
     bool played_ = false;
     std::map<long long, std::pair<std::int64_t, std::string>> waiting_;
+    std::map<long long, std::int64_t> unsynced_; // deeds sent whose view has not come yet
+    std::int64_t last_view_ms_ = -1;
 };
 
 } // namespace zz

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include <zstd.h>
 
@@ -68,9 +69,18 @@ std::optional<std::size_t> Proto::utf8_length(std::string_view s) {
 Proto::Bytes Proto::encode(const Var& msg, bool compress) {
     std::vector<std::uint8_t> body;
     Var::to_msgpack(msg, nlohmann::detail::output_adapter<std::uint8_t>(body));
+    return frame(body, compress);
+}
+
+Proto::Bytes Proto::frame(std::span<const std::uint8_t> body, bool compress) {
     if (compress && body.size() > COMPRESS_OVER) {
+        // One compression context for the thread, kept: making one for each frame allocates and
+        // clears its tables of a megabyte or more every time.
+        thread_local const std::unique_ptr<ZSTD_CCtx, std::size_t (*)(ZSTD_CCtx*)> cctx(ZSTD_createCCtx(),
+                                                                                        ZSTD_freeCCtx);
         Bytes out(5 + ZSTD_compressBound(body.size()));
-        const std::size_t n = ZSTD_compress(out.data() + 5, out.size() - 5, body.data(), body.size(), 3);
+        const std::size_t n =
+            ZSTD_compressCCtx(cctx.get(), out.data() + 5, out.size() - 5, body.data(), body.size(), 3);
         if (!ZSTD_isError(n) && n + 5 < body.size()) {
             out[0] = PACKED;
             const auto len = static_cast<std::uint32_t>(body.size());

@@ -50,6 +50,8 @@ public:
 
     // The frame of a message. The server packs (every frame it sends); games never do.
     static Bytes encode(const Var& msg, bool compress = false);
+    // The frame of a message already written as MessagePack.
+    static Bytes frame(std::span<const std::uint8_t> body, bool compress = false);
     // The message of a frame from a game, or nothing when the frame breaks any rule of the frame.
     static std::optional<Var> decode_client(std::span<const std::uint8_t> frame);
     // The message of a frame from the server, or nothing.

@@ -454,6 +454,22 @@ void Server::frame() {
     work_ms_.push_back(work);
     if (work_ms_.size() > 200) work_ms_.pop_front();
     worst_ms_ = std::max(worst_ms_, work);
+    note_frame(start, work);
+}
+
+void Server::note_frame(std::int64_t now, double work) {
+    if (win_start_ < 0) win_start_ = now;
+    win_ms_.push_back(work);
+    if (now - win_start_ < FRAME_WINDOW_MS) return;
+    std::sort(win_ms_.begin(), win_ms_.end());
+    const auto at = [&](double p) {
+        return win_ms_[std::min(win_ms_.size() - 1, std::size_t(p * double(win_ms_.size() - 1) + 0.5))];
+    };
+    win_ = {std::accumulate(win_ms_.begin(), win_ms_.end(), 0.0) / double(win_ms_.size()), at(0.5), at(0.99),
+            win_ms_.back(), win_ms_.size()};
+    ++win_n_;
+    win_ms_.clear();
+    win_start_ = now;
 }
 
 void Server::timers(double dt) {
@@ -491,9 +507,10 @@ void Server::status_line() {
     const double fps = gaps > 0 ? 1000.0 * double(gaps_ms_.size()) / gaps : 0.0;
     log_.line("STATUS",
               fmt("humans %d online %d connections %d frame %.2f ms (worst %.1f) fps %.1f memory %lld MB "
-                  "in %lld B out %lld B accounts %s",
+                  "in %lld B out %lld B accounts %s frames of the last 10 s p50 %.1f p99 %.1f max %.1f ms",
                   int(g_->PX.size()), int(g_->humans_online().size()), int(conns_.size()), mean, worst_ms_,
-                  fps, resident_mb(), bytes_in_, bytes_out_, accounts_up_ ? "up" : "DOWN"));
+                  fps, resident_mb(), bytes_in_, bytes_out_, accounts_up_ ? "up" : "DOWN", win_.p50, win_.p99,
+                  win_.max));
     worst_ms_ = 0.0;
 }
 

@@ -117,6 +117,10 @@ public:
     static constexpr std::int64_t VIEW_EVERY_MS = 250;
     static constexpr int VIEW_FRAMES = 3;
     static constexpr double VIEW_BUDGET_MS = 35.0;
+    // The share of a pass that regular views may take, and the age from which a player's view is
+    // late and served before them, up to the whole budget.
+    static constexpr double VIEW_SHARE_MS = 10.0;
+    static constexpr std::int64_t VIEW_LATE_MS = 1000;
     static constexpr int LISTEN_BACKLOG = 4096;
     static constexpr std::int64_t STOP_MS = 600;
     // The administration port.
@@ -194,6 +198,8 @@ private:
     void poll_one(Conn& c, std::int64_t now);
     void read(Conn& c);
     void send(Conn& c, const Var& m);
+    // A frame already made, sent as `send` sends a message's.
+    void send_frame(Conn& c, const QByteArray& frame);
     void drop(Conn& c, const msg::Kick& k);
     void drop(Conn& c, std::string_view why, std::string_view text);
     void drop_log(Conn& c, const std::string& what, const msg::Kick& k);
@@ -315,6 +321,17 @@ private:
     // Statistics.
     std::deque<double> work_ms_, gaps_ms_;
     double worst_ms_ = 0.0, avg_world_ = 0.0, avg_net_ = 0.0, avg_views_ = 0.0;
+    // The work time of every frame of the present window of FRAME_WINDOW_MS, and the figures of the
+    // last window closed: mean, median, 99th percentile and worst.
+    static constexpr std::int64_t FRAME_WINDOW_MS = 10000;
+    std::vector<double> win_ms_;
+    std::int64_t win_start_ = -1;
+    struct FrameFigures {
+        double mean = 0.0, p50 = 0.0, p99 = 0.0, max = 0.0;
+        std::size_t frames = 0;
+    } win_;
+    long long win_n_ = 0; // windows closed
+    void note_frame(std::int64_t now, double work);
     long long bytes_in_ = 0, bytes_out_ = 0, msgs_in_ = 0, msgs_out_ = 0, logins_ = 0, refusals_ = 0,
               drops_ = 0, deeds_ = 0;
     double deed_ms_total_ = 0.0, deed_ms_worst_ = 0.0;

@@ -280,6 +280,11 @@ void Server::send(Conn& c, const Var& m) {
         const auto b = Proto::encode(m, true);
         frame = QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
     }
+    send_frame(c, frame);
+}
+
+void Server::send_frame(Conn& c, const QByteArray& frame) {
+    if (!c.alive || c.closing || !c.ws || c.ws->state() != QAbstractSocket::ConnectedState) return;
     // 4.
     const qint64 waiting = c.ws->bytesToWrite();
     if (waiting + frame.size() > OUT_CAP || c.ws->sendBinaryMessage(frame) != frame.size()) {

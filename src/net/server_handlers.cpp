@@ -115,6 +115,8 @@ void Server::enter(Conn& c) {
 
 void Server::on_cmd(Conn& c, const Var& m) {
     send(c, deed_answer(c, m));
+    // The answer leaves now rather than when the frame ends, after the views.
+    if (c.ws && !c.closing) c.ws->flush();
 }
 
 Var Server::deed_answer(Conn& c, const Var& m) {
@@ -191,16 +193,15 @@ void Server::first_picture() {
         c->pictured = true;
         c->view_t = now_ms();
         const auto t0 = std::chrono::steady_clock::now();
-        const Var list = views_->hello(c->human);
+        const auto frames = views_->hello_frames(c->human);
         g_->see_as("");
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         ++hello_n_;
         hello_ms_total_ += ms;
         hello_ms_worst_ = std::max(hello_ms_worst_, ms);
-        if (list.is_array())
-            for (const auto& m : list)
-                if (m.is_object()) send(*c, m);
+        for (const auto& f : frames)
+            send_frame(*c, QByteArray(reinterpret_cast<const char*>(f.data()), qsizetype(f.size())));
         return;
     }
 }
@@ -212,16 +213,15 @@ void Server::send_view(Conn& c) {
     ++view_gap_n_;
     c.view_t = now;
     const auto t0 = std::chrono::steady_clock::now();
-    const Var list = views_->tick(c.human);
+    const auto frames = views_->tick_frames(c.human);
     g_->see_as("");
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     ++tick_n_;
     tick_ms_total_ += ms;
     tick_ms_worst_ = std::max(tick_ms_worst_, ms);
-    if (list.is_array())
-        for (const auto& m : list)
-            if (m.is_object()) send(c, m);
+    for (const auto& f : frames)
+        send_frame(c, QByteArray(reinterpret_cast<const char*>(f.data()), qsizetype(f.size())));
 }
 
 void Server::views_pass() {
@@ -241,17 +241,20 @@ void Server::views_pass() {
         g_->see_as("");
         avg_refresh_ = 0.9 * avg_refresh_ + 0.1 * spent();
     }
-    // 5 to 7. The views owed after deeds come first, but within the budget too: a thousand players
-    // each doing deeds would otherwise spend the whole frame here. Those left over keep their mark
-    // and are served first in the next pass, from where this one stopped, so none waits long.
+    // 5 to 7. The views owed after deeds come first, then the players whose last view is late;
+    // both may take the pass up to its budget (though never fewer than one owed view a pass is
+    // served). The regular views keep to a share of it, so that a pass in which everyone's views
+    // come on time leaves the frame short. Those left over are served first in the next pass, from
+    // where this one stopped, so none waits long.
     const std::int64_t began = now_ms();
     const std::int64_t spacing = VIEW_EVERY_MS - VIEW_FRAMES * (1000 / FPS) / 2;
+    const auto ready = [&](std::size_t i) {
+        const Conn& c = *conns_[i];
+        return c.pictured && !c.closing;
+    };
     pace_views(
-        conns_.size(), VIEW_BUDGET_MS, rr_, owe_rr_,
-        [&](std::size_t i) {
-            const Conn& c = *conns_[i];
-            return c.view_soon && c.pictured && !c.closing;
-        },
+        conns_.size(), ViewBudget{VIEW_SHARE_MS, VIEW_BUDGET_MS}, rr_, owe_rr_,
+        [&](std::size_t i) { return conns_[i]->view_soon && ready(i); },
         [&](std::size_t i) {
             Conn& c = *conns_[i];
             c.view_soon = false;
@@ -261,11 +264,10 @@ void Server::views_pass() {
                 c.sync_i = -1;
             }
         },
-        [&](std::size_t i) {
-            const Conn& c = *conns_[i];
-            return c.pictured && !c.closing && began - c.view_t >= spacing;
-        },
-        [&](std::size_t i) { send_view(*conns_[i]); }, spent);
+        [&](std::size_t i) { return ready(i) && began - conns_[i]->view_t >= spacing; },
+        [&](std::size_t i) { return ready(i) && began - conns_[i]->view_t >= VIEW_LATE_MS; },
+        [&](std::size_t i) { return conns_[i]->view_t; }, [&](std::size_t i) { send_view(*conns_[i]); },
+        spent);
 }
 
 } // namespace zz

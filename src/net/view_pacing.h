@@ -1,32 +1,50 @@
 #pragma once
 // How one view pass shares its time among the players: first the views owed after deeds, from
-// where the last pass stopped, then the regular views round-robin from the player after the last
-// one served, while the pass has spent less than its budget. At least one owed view is served in
+// where the last pass stopped; then the players whose last view is late, whoever they are, the
+// longest waiting first; then the regular views round-robin from the player after the last one served. The
+// owed and late views may take the pass up to its bound; the regular ones only its share, so that a pass that
+// keeps everyone's views on time leaves the frame short. At least one owed view is served in
 // every pass, however dear, so that a player's deed is always answered. No Qt.
+#include <algorithm>
 #include <cstddef>
+#include <vector>
 
 namespace zz {
 
+struct ViewBudget {
+    double share_ms = 0.0; // regular views start only while the pass has spent less than this
+    double bound_ms = 0.0; // no view starts once the pass has spent this
+};
+
 // n players, by their index. owed(i): a view is owed to player i after a deed; serve_owed(i) sends
-// it (and clears the mark). due(i): player i's regular view is due; serve(i) sends it. spent():
-// the milliseconds the pass has spent so far. rr is the player the round-robin served last and
-// owe_rr where the owed views go on: both carry over from pass to pass.
-template <class Owed, class ServeOwed, class Due, class Serve, class Spent>
-void pace_views(std::size_t n, double budget_ms, std::size_t& rr, std::size_t& owe_rr, Owed owed,
-                ServeOwed serve_owed, Due due, Serve serve, Spent spent) {
+// it (and clears the mark). due(i): player i's regular view is due; late(i): it is late, and
+// last(i) when the player's last view was (the smaller, the longer ago); serve(i) sends it. spent(): the
+// milliseconds the pass has spent so far. rr is the player the round-robin served last and owe_rr where the
+// owed views go on: both carry over from pass to pass.
+template <class Owed, class ServeOwed, class Due, class Late, class Last, class Serve, class Spent>
+void pace_views(std::size_t n, ViewBudget budget, std::size_t& rr, std::size_t& owe_rr, Owed owed,
+                ServeOwed serve_owed, Due due, Late late, Last last, Serve serve, Spent spent) {
     if (n == 0) return;
     owe_rr %= n;
+    rr %= n;
     for (std::size_t k = 0, served = 0; k < n; ++k) {
         const std::size_t i = (owe_rr + k) % n;
         if (!owed(i)) continue;
-        if (served > 0 && spent() >= budget_ms) {
+        if (served > 0 && spent() >= budget.bound_ms) {
             owe_rr = i;
             break;
         }
         ++served;
         serve_owed(i);
     }
-    for (std::size_t steps = 0; steps < n && spent() < budget_ms; ++steps) {
+    std::vector<std::size_t> lates;
+    for (std::size_t k = 1; k <= n; ++k)
+        if (const std::size_t i = (rr + k) % n; late(i)) lates.push_back(i);
+    std::stable_sort(lates.begin(), lates.end(),
+                     [&](std::size_t a, std::size_t b) { return last(a) < last(b); });
+    for (std::size_t k = 0; k < lates.size() && spent() < budget.bound_ms; ++k)
+        serve(lates[k]);
+    for (std::size_t steps = 0; steps < n && spent() < budget.share_ms; ++steps) {
         rr = (rr + 1) % n;
         if (due(rr)) serve(rr);
     }

@@ -10,6 +10,8 @@
 #include "core/defs_units.h"
 #include "core/game.h"
 #include "core/geometry.h"
+#include "core/safe_parse.h"
+#include "net/proto.h"
 #include "net/view_fields.h"
 #include "net/view_hash.h"
 #include "sim/wilds.h"
@@ -50,16 +52,6 @@ template <class T, std::size_t N> Var public_form(const T& rec, const std::array
         if (const Field<T>* f = view_field<T>(k)) f->save(rec, r, k);
     return r;
 }
-
-struct Timer {
-    std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
-    std::int64_t& into;
-    explicit Timer(std::int64_t& to) : into(to) {}
-    ~Timer() {
-        into += std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0)
-                    .count();
-    }
-};
 
 } // namespace
 
@@ -126,8 +118,9 @@ double Views::power_of(const std::string& fid) {
     for (const auto& oid : g_.sites_of(fid))
         if (const auto o = g_.O.find(oid); o != g_.O.end()) all.add(o->second.gar);
     if (const auto m = mown_.find(fid); m != mown_.end())
-        for (const auto& id : m->second)
-            if (const auto a = g_.A.find(id); a != g_.A.end()) all.add(a->second.units);
+        for (const std::uint32_t ix : m->second)
+            if (movs_[ix].kind == 'a')
+                if (const auto a = g_.A.find(movs_[ix].id); a != g_.A.end()) all.add(a->second.units);
     double bonus = 0.0;
     const double now = g_.clock;
     if (const auto c = g_._smithy.find(fid); c != g_._smithy.end()) {
@@ -171,10 +164,15 @@ Var Views::rec_human(const std::string& hid) const {
 }
 
 void Views::put(const std::string& key, Var rec) {
-    const std::uint64_t h = view_hash(rec);
+    // The bytes hashed are the bytes every view carrying the record sends.
+    PackWriter w(256);
+    w.value(rec);
+    std::vector<std::uint8_t>& bytes = w.bytes();
+    const std::uint64_t h = rec.is_null() ? 0 : view_hash_bytes(bytes);
     const auto it = ph_.find(key);
     if (it != ph_.end() && it->second == h && pub_.contains(key)) return;
     ph_[key] = h;
+    penc_[key] = std::move(bytes);
     pub_.insert_or_assign(key, std::move(rec));
     log_.emplace_back(++seq_, key);
 }
@@ -308,23 +306,35 @@ void Views::refresh(bool force) {
     // 13.
     if (force || !slow_t_ || now - *slow_t_ >= SLOW || now < *slow_t_) {
         slow_t_ = now;
-        // The wilds and veins are hashed as written; the value sent is made only when they moved.
+        // The wilds and veins are written as the "wild" message that carries them, and that message
+        // is hashed as written: when it moved, the bytes are kept and framed once for every view.
         PackWriter wb(1 << 16);
-        if (g_.wilds) {
-            write_value(wb, g_.wilds->finds);
-            write_value(wb, g_.wilds->camps);
-            write_value(wb, g_.wilds->gone);
+        wb.map(3);
+        wb.str("t");
+        wb.str("v");
+        wb.str("k");
+        wb.str("wild");
+        wb.str("w");
+        wb.map(4);
+        for (const char* k : {"finds", "camps", "gone"}) {
+            wb.str(k);
+            if (!g_.wilds)
+                wb.map(0);
+            else if (k[0] == 'f')
+                write_value(wb, g_.wilds->finds);
+            else if (k[0] == 'c')
+                write_value(wb, g_.wilds->camps);
+            else
+                write_value(wb, g_.wilds->gone);
         }
+        wb.str("veins");
         write_value(wb, g_.veins);
-        const std::uint64_t wh = view_hash_bytes(wb.bytes());
-        if (wh != wild_h_ || wild_.empty()) {
-            Var w = Var::object();
-            const Var saved = g_.wilds ? g_.wilds->save_state() : Var::object();
-            for (const char* k : {"finds", "camps", "gone"})
-                w[k] = saved.contains(k) ? saved[k] : Var::object();
-            w["veins"] = save_value(g_.veins);
-            wild_ = std::move(w);
+        const std::uint64_t wh = change_hash_bytes(wb.bytes());
+        if (wh != wild_h_ || wild_body_.empty()) {
+            wild_body_ = std::move(wb.bytes());
             wild_h_ = wh;
+            wild_frame_.clear();
+            wild_.reset();
         }
         PackWriter ww(1 << 12);
         write_value(ww, g_.world);
@@ -342,6 +352,17 @@ void Views::refresh(bool force) {
     }
     // 15.
     if (log_.size() > LOG_MAX) log_.erase(log_.begin(), log_.end() - std::ptrdiff_t(LOG_MAX / 2));
+}
+
+const std::vector<std::uint8_t>& Views::wild_frame() {
+    if (wild_frame_.empty()) wild_frame_ = Proto::frame(wild_body_, true);
+    return wild_frame_;
+}
+
+const Var& Views::wild_msg() {
+    if (!wild_)
+        wild_ = parse_msgpack(wild_body_).value_or(Var{{"t", "v"}, {"k", "wild"}, {"w", Var::object()}});
+    return *wild_;
 }
 
 const Var& Views::hello_batches() {
@@ -370,6 +391,7 @@ const Var& Views::hello_batches() {
     for (std::size_t i = 0; i < msgs.size(); ++i)
         msgs[i]["c"] = "hello" + std::to_string(hcache_n_) + "." + std::to_string(i);
     hcache_ = Var{{"seq", seq_}, {"t", now}, {"msgs", std::move(msgs)}};
+    hframes_.clear();
     return hcache_;
 }
 
@@ -379,47 +401,56 @@ bool Views::is_mover(const std::string& id) const {
     return g_.A.contains(id) || g_.C.contains(id) || g_.SC.contains(id);
 }
 
-void Views::place(const std::string& id, const std::string& owner, const Point& p) {
-    pos_[id] = p;
-    mown_[owner].push_back(id);
-    grid_[cell_key(cell_of(p[0]), cell_of(p[1]))].push_back(id);
+std::uint32_t Views::place(const std::string& id, char kind, const std::string& owner, const Point& p) {
+    const auto ix = std::uint32_t(movs_.size());
+    movs_.push_back({id, p, kind});
+    mix_.emplace(id, ix);
+    mown_[owner].push_back(ix);
+    grid_[cell_key(cell_of(p[0]), cell_of(p[1]))].push_back(ix);
+    return ix;
 }
 
-void Views::concern(const std::string& fid, const std::string& id) {
-    if (!fid.empty()) at_[fid].push_back(id);
+void Views::concern(const std::string& fid, std::uint32_t ix) {
+    if (!fid.empty()) at_[fid].push_back(ix);
 }
 
 void Views::index_movers(bool force) {
-    mh_.clear();
     const double now = g_.clock;
     const bool rebuild = force || !mov_t_ || now - *mov_t_ >= MOVER_T || now < *mov_t_;
     if (rebuild) {
         mov_t_ = now;
-        pos_.clear();
+        movs_.clear();
+        mix_.clear();
         grid_.clear();
         mown_.clear();
         at_.clear();
     }
     for (const auto& [id, a] : g_.A) {
-        if (!rebuild && pos_.contains(id)) continue;
-        place(id, a.owner, g_.army_pos(id));
-        if (!a.target.empty()) concern(g_.place_owner(a.target), id);
+        if (!rebuild && mix_.contains(id)) continue;
+        const std::uint32_t ix = place(id, 'a', a.owner, g_.army_pos(id));
+        if (!a.target.empty()) concern(g_.place_owner(a.target), ix);
         if (a.chase) {
             if (const auto ca = g_.A.find(*a.chase); ca != g_.A.end())
-                concern(ca->second.owner, id);
+                concern(ca->second.owner, ix);
             else if (const auto cc = g_.C.find(*a.chase); cc != g_.C.end())
-                concern(cc->second.owner, id);
+                concern(cc->second.owner, ix);
         }
     }
     for (const auto& [id, c] : g_.C) {
-        if (!rebuild && pos_.contains(id)) continue;
-        place(id, c.owner, g_.cart_pos(id));
-        if (!c.to.empty()) concern(g_.place_owner(c.to), id);
+        if (!rebuild && mix_.contains(id)) continue;
+        const std::uint32_t ix = place(id, 'c', c.owner, g_.cart_pos(id));
+        if (!c.to.empty()) concern(g_.place_owner(c.to), ix);
     }
     for (const auto& [id, s] : g_.SC) {
-        if (!rebuild && pos_.contains(id)) continue;
-        place(id, s.owner, g_.scout_pos(id));
+        if (!rebuild && mix_.contains(id)) continue;
+        place(id, 's', s.owner, g_.scout_pos(id));
     }
+    // Their hashes are found once in this refresh for every view.
+    for (Mover& m : movs_)
+        m.hashed = false;
+    mark_.assign(movs_.size(), 0);
+    sent_.assign(movs_.size(), 0);
+    mark_n_ = 0;
 }
 
 std::vector<Views::Eye> Views::eyes(const std::string& h) const {
@@ -431,35 +462,44 @@ std::vector<Views::Eye> Views::eyes(const std::string& h) const {
         if (const auto si = g_.SITES.find(oid); si != g_.SITES.end())
             out.push_back({si->second.pos, SITE_SIGHT});
     if (const auto m = mown_.find(h); m != mown_.end())
-        for (const auto& id : m->second) {
-            const auto p = pos_.find(id);
-            if (p == pos_.end()) continue;
-            out.push_back({p->second, g_.C.contains(id) ? CART_SIGHT : GameRules::VISION});
-        }
+        for (const std::uint32_t ix : m->second)
+            out.push_back({movs_[ix].p, movs_[ix].kind == 'c' ? CART_SIGHT : GameRules::VISION});
     return out;
 }
 
-std::set<std::string> Views::visible(const std::string& h) {
-    std::set<std::string> vis;
+const std::vector<std::uint32_t>& Views::visible_ix(const std::string& h) {
+    vis_.clear();
+    if (++mark_n_ == 0) {
+        std::fill(mark_.begin(), mark_.end(), 0);
+        std::fill(sent_.begin(), sent_.end(), 0);
+        mark_n_ = 1;
+    }
+    const auto see = [&](std::uint32_t ix) {
+        if (mark_[ix] == mark_n_) return;
+        mark_[ix] = mark_n_;
+        vis_.push_back(ix);
+    };
     // 1.
     for (const auto* list : {&mown_, &at_})
         if (const auto it = list->find(h); it != list->end())
-            vis.insert(it->second.begin(), it->second.end());
+            for (const std::uint32_t ix : it->second)
+                see(ix);
     // 2.
     if (g_.multi)
         if (const auto px = g_.PX.find(h); px != g_.PX.end() && !px->second->P.allies.empty())
             for (const auto& ally : g_._allies_of(h)) {
                 const auto it = at_.find(ally);
                 if (it == at_.end()) continue;
-                for (const auto& id : it->second) {
-                    const auto a = g_.A.find(id);
+                for (const std::uint32_t ix : it->second) {
+                    if (movs_[ix].kind != 'a') continue;
+                    const auto a = g_.A.find(movs_[ix].id);
                     if (a == g_.A.end()) continue;
                     const Army& army = a->second;
                     if (army.owner == ally || army.owner == h) continue;
                     if (std::find(HOSTILE_MODES.begin(), HOSTILE_MODES.end(), army.mode) ==
                         HOSTILE_MODES.end())
                         continue;
-                    if (g_.place_owner(army.target) == ally) vis.insert(id);
+                    if (g_.place_owner(army.target) == ally) see(ix);
                 }
             }
     // 3.
@@ -470,16 +510,30 @@ std::set<std::string> Views::visible(const std::string& h) {
             for (int cy = y0; cy <= y1; ++cy) {
                 const auto cell = grid_.find(cell_key(cx, cy));
                 if (cell == grid_.end()) continue;
-                for (const auto& id : cell->second) {
-                    if (vis.contains(id)) continue;
-                    const auto p = pos_.find(id);
-                    if (p != pos_.end() && geo::dist(p->second, e.p) <= e.r) vis.insert(id);
-                }
+                for (const std::uint32_t ix : cell->second)
+                    if (mark_[ix] != mark_n_ && geo::dist(movs_[ix].p, e.p) <= e.r) see(ix);
             }
     }
-    // 4.
-    std::erase_if(vis, [&](const std::string& id) { return !is_mover(id); });
-    return vis;
+    // 4. A mover that ended since the index was made is no longer seen (nor marked).
+    std::erase_if(vis_, [&](std::uint32_t ix) {
+        const Mover& m = movs_[ix];
+        const bool gone = m.kind == 'a'   ? !g_.A.contains(m.id)
+                          : m.kind == 'c' ? !g_.C.contains(m.id)
+                                          : !g_.SC.contains(m.id);
+        if (gone) mark_[ix] = 0;
+        return gone;
+    });
+    std::sort(vis_.begin(), vis_.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return movs_[a].id < movs_[b].id; });
+    // The marks left say which movers are seen.
+    return vis_;
+}
+
+std::set<std::string> Views::visible(const std::string& h) {
+    std::set<std::string> out;
+    for (const std::uint32_t ix : visible_ix(h))
+        out.insert(movs_[ix].id);
+    return out;
 }
 
 Var Views::mover_rec(const std::string& h, const std::string& id) const {
@@ -508,19 +562,22 @@ Var Views::mover_rec(const std::string& h, const std::string& id) const {
     return nullptr;
 }
 
-std::uint64_t Views::mover_hash(const std::string& id) {
-    if (const auto it = mh_.find(id); it != mh_.end()) return it->second;
-    std::uint64_t h = 0;
+std::uint64_t Views::mover_hash(std::uint32_t ix) {
+    Mover& m = movs_[ix];
+    if (m.hashed) return m.hash;
     static const FieldList<Army> akeys = field_list<Army>(MOVER_HASHED);
     static const FieldList<Cart> ckeys = field_list<Cart>(MOVER_HASHED);
     static const FieldList<Scout> skeys = field_list<Scout>(MOVER_HASHED);
-    if (const auto a = g_.A.find(id); a != g_.A.end())
-        h = hash_list(a->second, akeys);
-    else if (const auto c = g_.C.find(id); c != g_.C.end())
-        h = hash_list(c->second, ckeys);
-    else if (const auto s = g_.SC.find(id); s != g_.SC.end())
+    std::uint64_t h = 0;
+    if (m.kind == 'a') {
+        if (const auto a = g_.A.find(m.id); a != g_.A.end()) h = hash_list(a->second, akeys);
+    } else if (m.kind == 'c') {
+        if (const auto c = g_.C.find(m.id); c != g_.C.end()) h = hash_list(c->second, ckeys);
+    } else if (const auto s = g_.SC.find(m.id); s != g_.SC.end()) {
         h = hash_list(s->second, skeys);
-    mh_[id] = h;
+    }
+    m.hashed = true;
+    m.hash = h;
     return h;
 }
 

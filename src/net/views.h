@@ -5,6 +5,7 @@
 // come the first picture, each later view (only what changed), a look at one place and the queue
 // of the world's signals raised for that lord. Reads the world and never changes it. No Qt.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -58,8 +59,12 @@ public:
 
     // --- the server's calls ------------------------------------------------------------------
     Var hello(const std::string& h) override;
+    std::vector<std::vector<std::uint8_t>> hello_frames(const std::string& h) override;
     Var tick(const std::string& h) override { return tick(h, false); }
     Var tick(const std::string& h, bool force);
+    // The next view as frames: the public records each written once and shared by every view that
+    // carries them, the rest written for this lord.
+    std::vector<std::vector<std::uint8_t>> tick_frames(const std::string& h) override;
     Var look(const std::string& h, const std::string& id) override;
     void drop(const std::string& h) override;
     bool has_refresh() const override { return true; }
@@ -120,21 +125,38 @@ private:
     };
     using Hashes = std::unordered_map<std::string, std::uint64_t>;
 
+    // Adds the microseconds of its life to a total.
+    struct Timer {
+        std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
+        std::int64_t& into;
+        explicit Timer(std::int64_t& to) : into(to) {}
+        ~Timer() {
+            into +=
+                std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0)
+                    .count();
+        }
+    };
+    void first_picture(const std::string& h, Var& out, std::vector<std::vector<std::uint8_t>>* frames);
     // Shared state.
     void hook();
     void index_movers(bool force);
-    void place(const std::string& id, const std::string& owner, const Point& p);
-    void concern(const std::string& fid, const std::string& id);
+    std::uint32_t place(const std::string& id, char kind, const std::string& owner, const Point& p);
+    void concern(const std::string& fid, std::uint32_t ix);
+    // The movers human h sees, by index, in the order of their ids.
+    const std::vector<std::uint32_t>& visible_ix(const std::string& h);
     std::vector<std::string> turn(const std::string& name, const std::vector<std::string>& items,
                                   double cycle, double dt, bool force);
     int men_shown(const std::string& key, int men, std::size_t at) const;
     double power_of(const std::string& fid);
     std::uint64_t quick_hash(const std::string& sid) const;
-    std::uint64_t mover_hash(const std::string& id);
+    std::uint64_t mover_hash(std::uint32_t ix);
     bool is_mover(const std::string& id) const;
 
     // Each lord's view.
-    Var make_view(const std::string& h, HumanState& st, bool force);
+    // The view's messages; with `frames`, the "clock" and "pub" go there already framed and the
+    // rest of the view is returned for the caller to frame.
+    Var make_view(const std::string& h, HumanState& st, bool force,
+                  std::vector<std::vector<std::uint8_t>>* frames = nullptr);
     void mov_part(const std::string& h, HumanState& st, bool force, Var& out);
     Var me_part(const std::string& h, HumanState& st, bool force, bool slow, bool fast_all);
     // The relations a lord may know that involve the lord; with rel_lords_ they make "rel".
@@ -155,6 +177,9 @@ private:
 
     IdMap<Var> pub_; // in the order in which keys were first put
     std::unordered_map<std::string, std::uint64_t> ph_;
+    // Each record of the public table as MessagePack, written when it was put.
+    using Packed = std::unordered_map<std::string, std::vector<std::uint8_t>>;
+    Packed penc_;
     std::int64_t seq_ = 0;
     std::deque<std::pair<std::int64_t, std::string>> log_;
     std::unordered_set<std::string> dirty_;
@@ -165,25 +190,43 @@ private:
     std::optional<long long> ref_frame_;
     std::optional<double> ref_clock_;
     std::optional<double> site_t_, slow_t_, roll_t_;
-    Var wild_ = Var::object();
+    // The "wild" message as written at the last slow pass, and its frame and value once made.
+    std::vector<std::uint8_t> wild_body_, wild_frame_;
+    std::optional<Var> wild_;
+    const std::vector<std::uint8_t>& wild_frame();
+    const Var& wild_msg();
     std::uint64_t wild_h_ = 0, world_h_ = 0;
     Var roll_ = Var::array();
     std::unordered_map<std::string, std::pair<double, double>> smithy_c_;
     Var hcache_;
-    // The changes since each sequence number asked for while the last number is `seq`.
+    std::vector<std::vector<std::uint8_t>> hframes_; // its messages' frames, once written
+    // The keys changed since each sequence number asked for while the last number is `seq`,
+    // newest first, each once, with the record's bytes.
     struct Since {
         std::int64_t seq = -1;
-        std::map<std::int64_t, Var> from;
+        std::map<std::int64_t, std::vector<const Packed::value_type*>> from;
     } since_;
     long long hcache_n_ = 0;
     long long frames_ = 0; // refreshes asked for by the server, one per pass
 
-    // Movers.
-    std::unordered_map<std::string, Point> pos_;
-    std::unordered_map<std::int64_t, std::vector<std::string>> grid_;
-    std::unordered_map<std::string, std::vector<std::string>> mown_, at_;
+    // Movers, by their index in movs_ (given at placing, kept until the next rebuild).
+    struct Mover {
+        std::string id;
+        Point p{};
+        char kind = 'a'; // 'a' army, 'c' cart, 's' scout
+        bool hashed = false;
+        std::uint64_t hash = 0; // the mover hash of this refresh, when hashed
+    };
+    std::vector<Mover> movs_;
+    std::unordered_map<std::string, std::uint32_t> mix_;
+    std::unordered_map<std::int64_t, std::vector<std::uint32_t>> grid_;
+    std::unordered_map<std::string, std::vector<std::uint32_t>> mown_, at_;
     std::optional<double> mov_t_;
-    Hashes mh_;
+    // visible_ix's marks (a mover is marked when its mark is mark_n_) and its answer.
+    std::vector<std::uint32_t> mark_;
+    std::uint32_t mark_n_ = 0;
+    std::vector<std::uint32_t> vis_;
+    std::vector<std::uint32_t> sent_; // movers sent whole in the view being made, marked as above
 
     // Relations among the lords that are not human, collected once per clock value.
     Var rel_lords_ = Var::object();

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/game.h"
+#include "net/proto.h"
 #include "net/view_fields.h"
 #include "net/view_hash.h"
 #include "net/views.h"
@@ -38,6 +39,13 @@ std::uint64_t mix(std::uint64_t h, std::int64_t n) {
 
 Var msg(std::string_view k) {
     return Var{{"t", "v"}, {"k", k}};
+}
+
+// A message's frame, written as the shared records are.
+std::vector<std::uint8_t> pack_frame(const Var& m) {
+    PackWriter w(1024);
+    w.value(m);
+    return Proto::frame(w.bytes(), true);
 }
 
 bool due(const std::optional<double>& last, double now, double every) {
@@ -361,18 +369,27 @@ Var Views::me_part(const std::string& h, HumanState& st, bool force, bool slow, 
 }
 
 void Views::mov_part(const std::string& h, HumanState& st, bool force, Var& out) {
-    const std::set<std::string> vis = visible(h);
+    // The movers seen carry this view's mark; those sent whole in "m" carry it in sent_ too.
+    const std::vector<std::uint32_t>& vis = visible_ix(h);
+    sent_.resize(movs_.size(), 0);
     Var m = Var::object(), gone = Var::array(), pos = Var::object();
-    for (const auto& id : vis) {
-        const std::uint64_t mh = mover_hash(id);
-        const auto it = st.mov.find(id);
-        if (force || it == st.mov.end() || it->second != mh) {
-            st.mov[id] = mh;
-            m[id] = mover_rec(h, id);
+    for (const std::uint32_t ix : vis) {
+        const std::uint64_t mh = mover_hash(ix);
+        const std::string& id = movs_[ix].id;
+        const auto [it, fresh] = st.mov.try_emplace(id, mh);
+        if (force || fresh || it->second != mh) {
+            it->second = mh;
+            sent_[ix] = mark_n_;
+            append_new_key(m, id, mover_rec(h, id));
         }
     }
+    const auto seen = [&](const std::string& id) -> const Mover* {
+        const auto ix = mix_.find(id);
+        if (ix == mix_.end() || mark_[ix->second] != mark_n_) return nullptr;
+        return &movs_[ix->second];
+    };
     for (auto it = st.mov.begin(); it != st.mov.end();) {
-        if (vis.contains(it->first)) {
+        if (seen(it->first)) {
             ++it;
             continue;
         }
@@ -384,17 +401,23 @@ void Views::mov_part(const std::string& h, HumanState& st, bool force, Var& out)
     if (full) st.pos_t = now;
     for (const auto& entry : st.mov) {
         const auto& id = entry.first;
-        if (m.contains(id)) continue;
+        const Mover* mv = seen(id);
+        if (!mv || sent_[std::size_t(mv - movs_.data())] == mark_n_) continue;
+        // Only an army moves off its path; the others' places come with the full updates.
+        if (!full && mv->kind != 'a') continue;
         const auto put_pos = [&](int seg, double t, const std::optional<Point>& p) {
             if (!full && !p) return;
-            pos[id] = Var::array({seg, t, p ? save_value(*p) : Var(nullptr)});
+            append_new_key(pos, id, Var::array({seg, t, p ? save_value(*p) : Var(nullptr)}));
         };
-        if (const auto a = g_.A.find(id); a != g_.A.end())
-            put_pos(a->second.seg, a->second.t, a->second.pos);
-        else if (const auto c = g_.C.find(id); c != g_.C.end())
-            put_pos(c->second.seg, c->second.t, std::nullopt);
-        else if (const auto s = g_.SC.find(id); s != g_.SC.end())
+        if (mv->kind == 'a') {
+            if (const auto a = g_.A.find(id); a != g_.A.end())
+                put_pos(a->second.seg, a->second.t, a->second.pos);
+        } else if (mv->kind == 'c') {
+            if (const auto c = g_.C.find(id); c != g_.C.end())
+                put_pos(c->second.seg, c->second.t, std::nullopt);
+        } else if (const auto s = g_.SC.find(id); s != g_.SC.end()) {
             put_pos(s->second.seg, s->second.t, std::nullopt);
+        }
     }
     if (m.empty() && gone.empty() && pos.empty()) return;
     Var v = msg("mov");
@@ -404,7 +427,8 @@ void Views::mov_part(const std::string& h, HumanState& st, bool force, Var& out)
     out.push_back(std::move(v));
 }
 
-Var Views::make_view(const std::string& h, HumanState& st, bool force) {
+Var Views::make_view(const std::string& h, HumanState& st, bool force,
+                     std::vector<std::vector<std::uint8_t>>* frames) {
     Var out = Var::array();
     const double now = g_.clock;
     // 1.
@@ -472,8 +496,7 @@ Var Views::make_view(const std::string& h, HumanState& st, bool force) {
         st.ositef.erase(it->first);
         it = st.osite.erase(it);
     }
-    // 6.
-    Var pub = Var::object();
+    // 6. The records to send, each once: those of the table's present state, as put.
     const std::int64_t first = log_first();
     std::unordered_set<std::string> skip{"f:" + h, "h:" + h};
     for (const auto& sid : mine)
@@ -482,29 +505,57 @@ Var Views::make_view(const std::string& h, HumanState& st, bool force) {
         skip.insert("o:" + oid);
     for (const auto& [k, v] : lost.items())
         skip.insert(k);
+    std::vector<const Packed::value_type*> keys;
     if (st.seq < first - 1 && !force) {
+        keys.reserve(pub_.size());
         for (const auto& [key, rec] : pub_)
-            if (!skip.contains(key)) append_new_key(pub, key, Var(rec));
+            if (!skip.contains(key)) keys.push_back(&*penc_.find(key));
     } else if (st.seq < seq_) {
         // Players whose views were made in the same pass are as far behind as one another: the
         // changes since their number are gathered once while nothing else changes.
         if (since_.seq != seq_) since_ = {seq_, {}};
         auto [at, fresh] = since_.from.try_emplace(st.seq);
         if (fresh) {
-            Var& all = at->second;
-            all = Var::object();
-            std::unordered_set<std::string> seen;
+            std::unordered_set<std::string_view> seen;
             for (auto it = log_.rbegin(); it != log_.rend() && it->first > st.seq; ++it)
-                if (seen.insert(it->second).second) append_new_key(all, it->second, Var(pub_.at(it->second)));
+                if (seen.insert(it->second).second) at->second.push_back(&*penc_.find(it->second));
         }
-        for (const auto& [key, rec] : at->second.items())
-            if (!skip.contains(key)) append_new_key(pub, key, Var(rec));
+        keys.reserve(at->second.size());
+        for (const auto* e : at->second)
+            if (!skip.contains(e->first)) keys.push_back(e);
     }
     st.seq = seq_;
-    for (auto& [k, v] : lost.items())
-        append_new_key(pub, k, std::move(v));
     // 7.
-    if (!pub.empty()) {
+    if (frames && (!keys.empty() || !lost.empty())) {
+        // The records' bytes are copied as they were written when put; only the lost places, this
+        // lord's alone, are written here.
+        for (const Var& m : out)
+            frames->push_back(pack_frame(m));
+        out = Var::array();
+        PackWriter w(4096);
+        w.map(3);
+        w.str("t");
+        w.str("v");
+        w.str("k");
+        w.str("pub");
+        w.str("p");
+        w.map(keys.size() + lost.size());
+        for (const auto* e : keys) {
+            w.str(e->first);
+            w.packed(e->second);
+        }
+        for (const auto& [k, v] : lost.items()) {
+            w.str(k);
+            w.value(v);
+        }
+        frames->push_back(Proto::frame(w.bytes(), true));
+    } else if (!keys.empty() || !lost.empty()) {
+        Var pub = Var::object();
+        pub.get_ref<Var::object_t&>().reserve(keys.size() + lost.size());
+        for (const auto* e : keys)
+            append_new_key(pub, e->first, Var(pub_.at(e->first)));
+        for (auto& [k, v] : lost.items())
+            append_new_key(pub, k, std::move(v));
         Var m = msg("pub");
         m["p"] = std::move(pub);
         out.push_back(std::move(m));
@@ -579,9 +630,15 @@ Var Views::make_view(const std::string& h, HumanState& st, bool force) {
     if (slow) {
         if (force || wild_h_ != st.wild_h) {
             st.wild_h = wild_h_;
-            Var m = msg("wild");
-            m["w"] = wild_;
-            out.push_back(std::move(m));
+            if (frames) {
+                // The same for everyone, and large: written once each time it changes.
+                for (const Var& m : out)
+                    frames->push_back(pack_frame(m));
+                out = Var::array();
+                frames->push_back(wild_frame());
+            } else {
+                out.push_back(wild_msg());
+            }
         }
         if (force || world_h_ != st.world_h) {
             st.world_h = world_h_;
@@ -610,41 +667,53 @@ Var Views::make_view(const std::string& h, HumanState& st, bool force) {
 // --- the server's calls ----------------------------------------------------------------------------
 
 Var Views::hello(const std::string& h) {
-    refresh(false);
-    std::int64_t spent = 0;
     Var out = Var::array();
-    {
-        struct Cost {
-            std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
-            std::int64_t& to;
-            ~Cost() {
-                to += std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
-                                                                            t0)
-                          .count();
-            }
-        } cost{std::chrono::steady_clock::now(), spent};
-        const Var& batches = hello_batches();
-        auto st = std::make_unique<HumanState>();
-        st->seq = batches["seq"].get<std::int64_t>();
-        st->pos_t = st->fast_t = g_.clock;
-        HumanState& s = *st;
-        hs_[h] = std::move(st);
-        Var begin = msg("begin");
-        begin["h"] = h;
-        begin["clock"] = g_.clock;
-        begin["pace"] = g_.pace;
-        begin["world"] = world_for(h);
-        begin["humans"] = g_.humans;
-        begin["next_id"] = g_.next_id;
+    first_picture(h, out, nullptr);
+    return out;
+}
+
+std::vector<std::vector<std::uint8_t>> Views::hello_frames(const std::string& h) {
+    std::vector<std::vector<std::uint8_t>> frames;
+    Var rest = Var::array();
+    first_picture(h, rest, &frames);
+    for (const Var& m : rest)
+        frames.push_back(pack_frame(m));
+    return frames;
+}
+
+void Views::first_picture(const std::string& h, Var& out, std::vector<std::vector<std::uint8_t>>* frames) {
+    refresh(false);
+    Timer cost(cost_us);
+    const Var& batches = hello_batches();
+    auto st = std::make_unique<HumanState>();
+    st->seq = batches["seq"].get<std::int64_t>();
+    st->pos_t = st->fast_t = g_.clock;
+    HumanState& s = *st;
+    hs_[h] = std::move(st);
+    Var begin = msg("begin");
+    begin["h"] = h;
+    begin["clock"] = g_.clock;
+    begin["pace"] = g_.pace;
+    begin["world"] = world_for(h);
+    begin["humans"] = g_.humans;
+    begin["next_id"] = g_.next_id;
+    if (frames) {
+        // The batches are the same for every newcomer of their ten seconds: written once.
+        frames->push_back(pack_frame(begin));
+        if (hframes_.empty())
+            for (const auto& m : batches["msgs"])
+                hframes_.push_back(pack_frame(m));
+        frames->insert(frames->end(), hframes_.begin(), hframes_.end());
+        for (auto& m : make_view(h, s, true, frames))
+            out.push_back(std::move(m));
+    } else {
         out.push_back(std::move(begin));
         for (const auto& m : batches["msgs"])
             out.push_back(m);
         for (auto& m : make_view(h, s, true))
             out.push_back(std::move(m));
-        out.push_back(msg("ready"));
     }
-    cost_us += spent;
-    return out;
+    out.push_back(msg("ready"));
 }
 
 Var Views::tick(const std::string& h, bool force) {
@@ -662,6 +731,20 @@ Var Views::tick(const std::string& h, bool force) {
     cost_us +=
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
     return out;
+}
+
+std::vector<std::vector<std::uint8_t>> Views::tick_frames(const std::string& h) {
+    std::vector<std::vector<std::uint8_t>> frames;
+    const auto it = hs_.find(h);
+    if (it == hs_.end()) return frames;
+    refresh(false);
+    const auto t0 = std::chrono::steady_clock::now();
+    const Var rest = make_view(h, *it->second, false, &frames);
+    for (const Var& m : rest)
+        frames.push_back(pack_frame(m));
+    cost_us +=
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+    return frames;
 }
 
 Var Views::look(const std::string& h, const std::string& id) {

@@ -1,6 +1,7 @@
 // The view pass's sharing of its 35 ms among the players, on a clock that moves only by what each
-// view costs: where a full pass stops, where the next one goes on, and the views owed after deeds
-// served first but within the budget, never fewer than one a pass.
+// view costs: where a full pass stops, where the next one goes on, the views owed after deeds
+// served first but within the budget, never fewer than one a pass, and late views served before
+// the regular ones, which keep to their smaller share.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,26 +15,30 @@ namespace {
 constexpr double BUDGET = 35.0;
 
 struct Pass {
-    std::vector<bool> owed;
+    std::vector<bool> owed, late;
     std::vector<double> cost; // milliseconds each player's view takes
+    std::vector<int> last;    // when each player's last view was
+    double share = BUDGET;
     std::size_t rr = 0, owe_rr = 0;
     std::string served; // "o3" for an owed view to player 3, "r3" for a regular one
 
-    Pass(std::size_t n, double each) : owed(n, false), cost(n, each) {}
+    Pass(std::size_t n, double each) : owed(n, false), late(n, false), cost(n, each), last(n, 0) {}
     // One pass in which every player's regular view is due.
     std::string run() {
         served.clear();
         double ms = 0.0;
         pace_views(
-            owed.size(), BUDGET, rr, owe_rr, [&](std::size_t i) { return bool(owed[i]); },
+            owed.size(), ViewBudget{share, BUDGET}, rr, owe_rr, [&](std::size_t i) { return bool(owed[i]); },
             [&](std::size_t i) {
                 owed[i] = false;
                 served += "o" + std::to_string(i) + " ";
                 ms += cost[i];
             },
-            [](std::size_t) { return true; },
+            [&](std::size_t i) { return !late[i]; }, [&](std::size_t i) { return bool(late[i]); },
+            [&](std::size_t i) { return last[i]; },
             [&](std::size_t i) {
-                served += "r" + std::to_string(i) + " ";
+                served += (late[i] ? "l" : "r") + std::to_string(i) + " ";
+                late[i] = false;
                 ms += cost[i];
             },
             [&] { return ms; });
@@ -71,6 +76,28 @@ TEST(ViewPacing, OwedViewsComeFirstWithinTheBudgetAndAtLeastOneAPass) {
     // No player at all: nothing, and no division by zero.
     Pass none(0, 1.0);
     EXPECT_EQ(none.run(), "");
+}
+
+TEST(ViewPacing, LateViewsComeBeforeRegularOnesWhichKeepToTheirShare) {
+    Pass p(10, 4.0);
+    p.share = 10.0;
+    // Regular views only while under the share: 0, 4 and 8 ms.
+    EXPECT_EQ(p.run(), "r1 r2 r3 ");
+    EXPECT_EQ(p.run(), "r4 r5 r6 ");
+    // Late players are served first, from after the last regular view, up to the bound; the
+    // regular views then find the share spent.
+    p.late = {true, true, true, true, true, true, true, true, true, true};
+    EXPECT_EQ(p.run(), "l7 l8 l9 l0 l1 l2 l3 l4 l5 ");
+    EXPECT_EQ(p.run(), "l6 r7 r8 ");
+    // An owed view and a late one for the same player: the owed view, then the late one.
+    p.owed[2] = true;
+    p.late[2] = true;
+    EXPECT_EQ(p.run(), "o2 l2 r9 ");
+    // The late player who has waited longest comes first, wherever the round stands.
+    p.late = {false, true, false, false, true, false, true, false, false, false};
+    p.last = {0, 30, 0, 0, 10, 0, 20, 0, 0, 0};
+    p.share = 0.0;
+    EXPECT_EQ(p.run(), "l4 l6 l1 ");
 }
 
 } // namespace

@@ -333,6 +333,51 @@ TEST(ViewsRecords, TheChangeLogIsCutAndALateViewGetsEveryRecord) {
         EXPECT_NE(m["k"], "pub");
 }
 
+// The frames a view is sent in, the shared records and the wilds copied as they were written, say
+// what the view's messages say: after ordinary changes, a lost place, a change of the wilds, and
+// for a view older than the log; and so do the frames of a first picture.
+TEST(ViewsRecords, FramesOfAViewHoldItsMessages) {
+    World w;
+    Game& g = *w.g;
+    Views a(g), b(g);
+    const Var first = a.hello("h1");
+    const auto first_frames = b.hello_frames("h1");
+    g.see_as("");
+    ASSERT_EQ(first_frames.size(), first.size());
+    for (std::size_t i = 0; i < first.size(); ++i)
+        EXPECT_EQ(Proto::decode_server(first_frames[i]).value_or(Var()), first[i]) << "first picture " << i;
+    const auto same = [&](const char* when) {
+        const Var want = a.tick("h1");
+        const auto frames = b.tick_frames("h1");
+        ASSERT_EQ(frames.size(), want.size()) << when;
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            const auto got = Proto::decode_server(frames[i]);
+            ASSERT_TRUE(got.has_value()) << when << " frame " << i;
+            EXPECT_EQ(*got, want[i]) << when << " " << Var::diff(*got, want[i]).dump();
+        }
+    };
+    g.clock += 1.0;
+    same("at rest");
+    g.S.at("devon").gar = Units{{"spearman", 90}};
+    g.S.at("plymouth").owner = "h2";
+    g._invalidate();
+    g.region_changed.emit("devon");
+    w.army("foe", w.lord, g.SET.at("cornwall").pos, "attack", "cornwall");
+    // A new vein: the shared "wild" message in the next slow view.
+    g.veins["v_test"] =
+        Var{{"region", "devon"}, {"name", "Test"}, {"pos", Var::array({1.0, 2.0})}, {"rich", true}};
+    g.clock += Views::SLOW + 1.0;
+    same("changes, a lost place and the wilds");
+    for (int i = 0; i < int(Views::LOG_MAX) + 1; ++i) {
+        a.put("o:test", Var::array({"", i, 0, Var::object()}));
+        b.put("o:test", Var::array({"", i, 0, Var::object()}));
+    }
+    g.clock += 1.0;
+    same("older than the log");
+    g.clock += 1.0;
+    same("caught up");
+}
+
 TEST(ViewsMovers, SightEndsAtTheEdgeOfEveryEye) {
     World w;
     Game& g = *w.g;

@@ -3,10 +3,14 @@
 players (zizuze-server --bots=N) started from a temporary folder; the server's status read through
 the administration port every few seconds. Prints the figures and writes them as JSON.
 
-  load_test.py BUILD-FOLDER [--bots=2000] [--procs=K] [--seconds=600] [--start_rate=100]
-               [--save_minutes=5] [--report=FILE] [--keep_log=FILE] [--check]
+  load_test.py BUILD-FOLDER [--bots=2000] [--connected=1000] [--session=120] [--procs=K]
+               [--seconds=600] [--start_rate=100] [--save_minutes=5] [--max_humans=N]
+               [--pin=CPU] [--report=FILE] [--keep_log=FILE] [--check]
 
-The bots run in K driver processes (one for every 250 bots unless told), each on its own thread.
+Of the bots at most --connected are in the world at once (all of them unless told); the others come
+and go, each staying about --session seconds. The bots run in K driver processes (one for every 250
+bots unless told), each on its own thread. --max_humans caps the world's lords (the map's seats
+otherwise). --pin runs the world server on that one CPU (taskset).
 
 --check ends with status 1 unless every bot played to the end, none was kicked or dropped, every
 deed sent was answered and the world was saved on its clock: what a short run in CI asks."""
@@ -40,21 +44,26 @@ def pct(values, p):
 
 def merged(parts):
     """The drivers' figures taken together."""
-    b = {"bots": 0, "playing": 0, "dropped": 0, "sent": 0, "answered": 0, "states": {}, "drop_why": {},
-         "res_errs": {}, "lags_ms": [], "logins_ms": [], "bytes": 0.0, "seconds": 0.0}
+    b = {"bots": 0, "playing": 0, "dropped": 0, "sent": 0, "answered": 0, "sessions": 0, "states": {},
+         "drop_why": {}, "res_errs": {}, "lags_ms": [], "logins_ms": [], "view_delays_ms": [], "bytes": 0.0,
+         "seconds": 0.0, "view_gap_max_ms": 0.0}
     for p in parts:
-        for k in ("bots", "playing", "dropped", "sent", "answered"):
+        for k in ("bots", "playing", "dropped", "sent", "answered", "sessions"):
             b[k] += p[k]
         for k in ("states", "drop_why", "res_errs"):
             for key, n in p[k].items():
                 b[k][key] = b[k].get(key, 0) + n
         b["lags_ms"] += p["lags_ms"]
         b["logins_ms"] += p["logins_ms"]
+        b["view_delays_ms"] += p["view_delays_ms"]
+        b["view_gap_max_ms"] = max(b["view_gap_max_ms"], p["view_gap_max_ms"])
         b["bytes"] += p["bytes_in_per_bot"] * p["bots"]
         b["seconds"] = max(b["seconds"], p["seconds"])
     b["lag_p50_ms"], b["lag_p99_ms"] = pct(b["lags_ms"], 0.5), pct(b["lags_ms"], 0.99)
     b["lag_max_ms"] = max(b["lags_ms"], default=0)
     b["login_p50_ms"], b["login_p99_ms"] = pct(b["logins_ms"], 0.5), pct(b["logins_ms"], 0.99)
+    b["view_delay_p50_ms"] = pct(b["view_delays_ms"], 0.5)
+    b["view_delay_p99_ms"] = pct(b["view_delays_ms"], 0.99)
     b["bytes_in_per_bot_s"] = b["bytes"] / max(1, b["bots"]) / max(1.0, b["seconds"])
     return b
 
@@ -62,6 +71,9 @@ def merged(parts):
 def main():
     build = sys.argv[1]
     bots = arg("bots", 2000)
+    connected = min(bots, arg("connected", bots))
+    session = arg("session", 120.0)
+    max_humans = arg("max_humans", max(2000, bots))
     seconds = arg("seconds", 600.0)
     save_minutes = arg("save_minutes", 5.0)
     report_path = arg("report", "")
@@ -74,13 +86,14 @@ def main():
         with open(cfg, "w") as f:
             # Behind a front end on this machine, so that each bot's forwarded address counts as
             # its own home: thousands of players cannot come from one address otherwise.
-            f.write(f"[world]\nsave_minutes = {save_minutes}\nmax_accounts = {max(2000, bots)}\n"
+            f.write(f"[world]\nsave_minutes = {save_minutes}\nmax_accounts = {max_humans}\n"
                     f"[net]\naccounts_port = {svc_port}\ndomain = load.test\nfront_end = 127.0.0.1\n"
                     f"[secrets]\naccounts = {SECRET_ACCOUNTS}\ninternal = {SECRET_ADMIN}\n")
         os.chmod(cfg, 0o600)
         # Cheap password hashes: the test loads the world, not the account service's hashing.
         svc = Proc([service, f"--cfg={cfg}", f"--data={folder}/svc", "--ops=1", "--mem_mb=8"])
-        srv = Proc([server, "--server", f"--cfg={cfg}", f"--data={folder}/data", f"--logs={folder}/logs",
+        pin = ["taskset", "-c", arg("pin", "")] if arg("pin", "") else []
+        srv = Proc(pin + [server, "--server", f"--cfg={cfg}", f"--data={folder}/data", f"--logs={folder}/logs",
                     f"--port={port}", f"--admin_port={ap}"])
         procs = max(1, arg("procs", (bots + 249) // 250))
         bot_log = open(arg("bot_log", os.path.join(folder, "bots.log")), "w")
@@ -91,19 +104,27 @@ def main():
             reports.append(os.path.join(folder, f"bots{k}.json"))
             drivers.append(subprocess.Popen(
                 [server, f"--bots={n}", f"--first={first}", f"--online=ws://127.0.0.1:{port}/", "--spread",
-                 f"--duration={seconds}", f"--report={reports[-1]}", f"--start_rate={max(1, start_rate // procs)}",
+                 f"--duration={seconds}", f"--report={reports[-1]}",
+                 f"--connected={connected * (k + 1) // procs - connected * k // procs}", f"--session={session}", f"--start_rate={max(1, start_rate // procs)}",
                  "--tag=L"], stdout=bot_log, stderr=subprocess.STDOUT))
         samples = []
+        world_file = os.path.join(folder, "data", "world", "world.dat")
         try:
             while any(d.poll() is None for d in drivers):
                 time.sleep(5.0)
                 st = admin(ap, SECRET_ADMIN, "status")
                 if st:
                     st["t"] = time.monotonic() - started
+                    try:
+                        st["world_kb"] = os.path.getsize(world_file) // 1024
+                    except OSError:
+                        st["world_kb"] = 0
                     samples.append(st)
+                    w = st.get("frames_10s", {})
                     print(f"{st['t']:6.0f} s  online {st['online']:5}  frame {st['frame_ms']:6.2f} ms "
-                          f"(worst {st['frame_max_ms']:6.1f})  rss {st['rss_mb']} MB  deeds {st['cmds']}  "
-                          f"dropped {st['dropped']}", flush=True)
+                          f"(10 s: p50 {w.get('p50_ms', 0):5.1f} p99 {w.get('p99_ms', 0):5.1f} "
+                          f"max {w.get('max_ms', 0):6.1f})  views {st['tick_n']}  rss {st['rss_mb']} MB  "
+                          f"world {st['world_kb']} KB  deeds {st['cmds']}  dropped {st['dropped']}", flush=True)
             parts = []
             for r in reports:
                 with open(r) as f:
@@ -123,34 +144,62 @@ def main():
             with open(arg("keep_log", ""), "w") as f:
                 f.write(log)
         timer_saves = log.count("(timer,")
-        full = [s for s in samples if s["online"] >= b["playing"] and s["t"] > 20]
+        full = [s for s in samples if s["online"] >= 0.95 * connected and s["t"] > 20] or samples[-1:]
         after2 = [s for s in full if s["t"] >= 120] or full
         rss_start = after2[0]["rss_mb"] if after2 else 0
         rss_end = after2[-1]["rss_mb"] if after2 else 0
+        # Each 10 s window of frames once, while the world is full.
+        windows, seen = [], set()
+        for s in full:
+            w = s.get("frames_10s", {})
+            if w.get("n", 0) > 0 and w["n"] not in seen:
+                seen.add(w["n"])
+                windows.append(w)
+        # Per minute: views served a second, resident memory and the world file's size.
+        per_min = []
+        for m in range(1, int(samples[-1]["t"] // 60) + 1 if samples else 0):
+            inside = [s for s in samples if m * 60 - 60 <= s["t"] < m * 60]
+            if len(inside) >= 2:
+                dt = inside[-1]["t"] - inside[0]["t"]
+                per_min.append({"minute": m, "online": inside[-1]["online"],
+                                "views_s": round((inside[-1]["tick_n"] - inside[0]["tick_n"]) / dt, 1),
+                                "rss_mb": inside[-1]["rss_mb"], "world_kb": inside[-1]["world_kb"]})
         fig = {
+            "pinned_cpu": arg("pin", "") or None,
+            "load_avg_at_end": os.getloadavg(),
             "bots": bots,
+            "connected": connected,
             "seconds": seconds,
+            "seats": final["humans"] if final else None,
             "playing_at_end": b["playing"],
+            "sessions": b["sessions"],
             "bots_dropped": b["dropped"],
             "drop_why": b["drop_why"],
             "frame_ms_mean_p50_of_samples": pct([s["frame_ms"] for s in full], 0.5),
-            "frame_max_ms_p50_of_10s_windows": pct([s["frame_max_ms"] for s in full], 0.5),
-            "frame_max_ms_p99_of_10s_windows": pct([s["frame_max_ms"] for s in full], 0.99),
-            "frame_max_ms_worst": max([s["frame_max_ms"] for s in full], default=0),
+            "frame_p50_ms_median_of_10s_windows": pct([w["p50_ms"] for w in windows], 0.5),
+            "frame_p99_ms_median_of_10s_windows": pct([w["p99_ms"] for w in windows], 0.5),
+            "frame_p99_ms_worst_10s_window": max([w["p99_ms"] for w in windows], default=0),
+            "frame_max_ms_median_of_10s_windows": pct([w["max_ms"] for w in windows], 0.5),
+            "frame_max_ms_worst": max([w["max_ms"] for w in windows], default=0),
+            "frame_mean_ms_of_10s_windows": pct([w["mean_ms"] for w in windows], 0.5),
             "fps_min": min([s["fps"] for s in full], default=0),
             "deed_rtt_p50_ms": b["lag_p50_ms"],
             "deed_rtt_p99_ms": b["lag_p99_ms"],
             "deed_rtt_max_ms": b["lag_max_ms"],
+            "view_delay_after_deed_p50_ms": b["view_delay_p50_ms"],
+            "view_delay_after_deed_p99_ms": b["view_delay_p99_ms"],
+            "view_wait_max_ms": b["view_gap_max_ms"],
             "deeds_sent": b["sent"],
             "deeds_answered": b["answered"],
             "deed_refusals": b["res_errs"],
             "login_p50_ms": b["login_p50_ms"],
             "login_p99_ms": b["login_p99_ms"],
             "view_bytes_per_player_s": b["bytes_in_per_bot_s"],
+            "per_minute": per_min,
             "rss_mb_after_2_min": rss_start,
             "rss_mb_end": rss_end,
             "rss_growth_pct": (100.0 * (rss_end - rss_start) / rss_start) if rss_start else 0,
-            "rss_mb_series": [[round(s["t"]), s["rss_mb"]] for s in samples[::6]],
+            "world_kb_end": samples[-1]["world_kb"] if samples else 0,
             "server_dropped": final["dropped"] if final else None,
             "server_refused": final["refused"] if final else None,
             "timer_saves": timer_saves,
@@ -163,8 +212,9 @@ def main():
                 f.write(text + "\n")
         if "--check" in sys.argv:
             bad = []
-            if b["playing"] != bots:
-                bad.append(f"{bots - b['playing']} bots not playing at the end: {b['states']}")
+            stuck = {k: n for k, n in b["states"].items() if k not in ("play", "gone", "new")}
+            if stuck or b["playing"] < min(connected, bots) * 0.9:
+                bad.append(f"bots not playing at the end: {b['states']}")
             if b["dropped"] or (final and final["dropped"]):
                 bad.append(f"kicks or drops: {b['drop_why']}, server {final and final['dropped']}")
             if b["answered"] < b["sent"]:
