@@ -435,6 +435,21 @@ void CastleView::_layout_hud() {
     right_->adjustSize();
     right_->move(w - right_->width() - K::u(16),
                  h - right_->height() - K::u(16) - (w < 1500 ? bottom_->height() + K::u(8) : 0));
+    _frame_arrows();
+}
+
+void CastleView::_frame_arrows() {
+    if (!bottom_ || width() <= 0 || height() <= 0) return;
+    if (framed_at_ ? cam_target != *framed_at_ : cam_target != QVector3D(0, 0, -9)) return;
+    const QVector3D tail(0, 0, 34); // the far end of the arrows' shafts
+    const float limit = float(bottom_->y() - K::u(10));
+    for (float z = -9.0f; z <= 12.0f; z += 0.5f) {
+        cam_target.setZ(z);
+        const gl::Camera c = camera();
+        const QVector3D n = (c.proj(float(width()) / float(height())) * c.view()).map(tail);
+        if ((1.0f - n.y()) / 2.0f * float(height()) <= limit) break;
+    }
+    framed_at_ = cam_target;
 }
 
 QString CastleView::_tool_hint() const {

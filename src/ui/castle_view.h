@@ -103,6 +103,10 @@ private:
     void _deny(const std::string& why);
     bool _drawing() const;
     void _layout_hud();
+    // While the camera stands where the editor put it, its target moves south until the enemy's
+    // arrows show above the hint panel.
+    void _frame_arrows();
+    std::optional<QVector3D> framed_at_;
     QString _tool_hint() const;
 
     Game& g_;

@@ -511,3 +511,42 @@ TEST_F(LordDealings, WhatTheDealingsKeepIsSavedAndLoaded) {
     EXPECT_DOUBLE_EQ(h.F.at("mercia").fam_t, 5000.0 + 5400.0);
     EXPECT_EQ(h.get_rel("player", "mercia"), "vassal");
 }
+
+// A lord's trade caravan that the roads refuse takes nothing from the lord: the load is paid for
+// only when the carts set out, and carts that set out carry what was paid.
+TEST_F(LordDealings, ARefusedCaravanCostsTheLordNothing) {
+    int refused = 0, sent = 0;
+    for (int round = 0; round < 40; ++round)
+        for (const auto id : Defs::LORD_IDS) {
+            const std::string fid(id);
+            Faction& f = g.F.at(fid);
+            for (const std::string_view gv : Game::LOCAL_RES)
+                Purse::of(f.res).set(std::string(gv), 600.0);
+            const Stock before = f.res;
+            std::size_t carts = 0;
+            for (const auto& [cid, c] : g.C)
+                if (c.owner == fid) ++carts;
+            ai->_caravan_trade(fid, g.settlements_of(fid));
+            std::size_t now = 0;
+            double load = 0.0;
+            for (const auto& [cid, c] : g.C)
+                if (c.owner == fid) {
+                    ++now;
+                    for (std::size_t i = 0; i < Goods::N; ++i)
+                        load += c.goods[i];
+                }
+            double paid = 0.0;
+            for (std::size_t i = 0; i < Goods::N; ++i)
+                paid += before[i] - f.res[i];
+            if (now == carts) {
+                EXPECT_DOUBLE_EQ(paid, 0.0) << fid << " lost goods to carts that never left";
+            } else {
+                ++sent;
+                EXPECT_GT(paid, 0.0) << fid;
+            }
+            if (now == carts && paid == 0.0) ++refused;
+            g.C.clear();
+        }
+    EXPECT_GT(sent, 0);
+    EXPECT_GT(refused, 0);
+}

@@ -1,6 +1,9 @@
 #include "ui/game_screen.h"
 
+#include <functional>
+
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -287,4 +290,58 @@ TEST_F(GameScreenTest, TheTopBarKeepsEveryControlWholeAtEveryInterfaceSize) {
     }
     game.settings.erase("ui_scale");
     K::set_scale(kit);
+}
+
+TEST_F(GameScreenTest, NoOrderOfEnteringAndLeavingTheViewsLeavesTheMapUndrawn) {
+    // Every sequence of four steps among entering the town, opening the editor, clicking the
+    // town's back button where it shows, the editor's close, and a battle hiding the screen: the
+    // editor covers everything, the town shows its back button, and with neither the map shows.
+    const QString s = QString::fromStdString(seat());
+    const std::vector<std::function<void()>> steps = {
+        [&] { gs->enter_town(s); },
+        [&] { gs->open_castle(s); },
+        [&] {
+            if (gs->map_btn->isVisibleTo(gs.get())) gs->map_btn->click();
+        },
+        [&] {
+            if (gs->in_castle()) gs->close_castle();
+        },
+        [&] {
+            gs->hide();
+            gs->show();
+        },
+    };
+    // The editor's handbook button is the round "i" of every other window.
+    gs->open_castle(s);
+    EXPECT_TRUE(gs->castle_view->findChild<QWidget*>("Info_castle"));
+    gs->close_castle();
+    flush();
+    const int n = int(steps.size());
+    for (int code = 0; code < n * n * n * n; ++code) {
+        std::string path;
+        for (int k = 0, c = code; k < 4; ++k, c /= n) {
+            steps[std::size_t(c % n)]();
+            flush();
+            path += std::to_string(c % n);
+            const bool castle = gs->in_castle(), town = gs->town_view != nullptr;
+            ASSERT_EQ(gs->map->widget()->isVisibleTo(gs.get()), !castle && !town) << path;
+            ASSERT_EQ(gs->map_btn->isVisibleTo(gs.get()), town && !castle) << path;
+            if (town) {
+                ASSERT_EQ(gs->in_town(), !castle) << path;
+            }
+        }
+        if (gs->in_castle()) gs->close_castle();
+        if (gs->map_btn->isVisibleTo(gs.get())) gs->map_btn->click();
+        flush();
+        ASSERT_TRUE(gs->map->widget()->isVisibleTo(gs.get())) << path;
+        ASSERT_FALSE(gs->in_town()) << path;
+        if (code % 61 == 0) { // now and then the picture itself: the map is drawn, not left black
+            const QImage img = gs->grab().toImage();
+            int dark = 0;
+            for (int y = 200; y < img.height() - 200; y += 40)
+                for (int x = 200; x < img.width() - 600; x += 40)
+                    if (img.pixelColor(x, y).lightness() < 12) ++dark;
+            EXPECT_LT(dark, 20) << path;
+        }
+    }
 }

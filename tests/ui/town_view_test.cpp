@@ -322,3 +322,18 @@ TEST_F(TownViewTest, BackFromTheTownKeepsTheMapSelection) {
     EXPECT_EQ(gs.map->selected(), seat);
     flush();
 }
+
+TEST_F(TownViewTest, TheTipGoesWhenThePointerLeavesTheView) {
+    TownView v(game);
+    v.resize(1280, 720);
+    v.show();
+    v.open(seat);
+    v._hover(on_screen(v, v.town.keep_pos));
+    auto* tip = v.findChild<QWidget*>("TownTip");
+    ASSERT_TRUE(tip);
+    ASSERT_TRUE(tip->isVisibleTo(&v));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&v, &leave);
+    EXPECT_FALSE(tip->isVisibleTo(&v));
+    EXPECT_FALSE(v.hover);
+}
