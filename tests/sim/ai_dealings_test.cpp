@@ -512,41 +512,41 @@ TEST_F(LordDealings, WhatTheDealingsKeepIsSavedAndLoaded) {
     EXPECT_EQ(h.get_rel("player", "mercia"), "vassal");
 }
 
-// A lord's trade caravan that the roads refuse takes nothing from the lord: the load is paid for
-// only when the carts set out, and carts that set out carry what was paid.
-TEST_F(LordDealings, ARefusedCaravanCostsTheLordNothing) {
-    int refused = 0, sent = 0;
-    for (int round = 0; round < 40; ++round)
-        for (const auto id : Defs::LORD_IDS) {
-            const std::string fid(id);
-            Faction& f = g.F.at(fid);
-            for (const std::string_view gv : Game::LOCAL_RES)
-                Purse::of(f.res).set(std::string(gv), 600.0);
-            const Stock before = f.res;
-            std::size_t carts = 0;
-            for (const auto& [cid, c] : g.C)
-                if (c.owner == fid) ++carts;
-            ai->_caravan_trade(fid, g.settlements_of(fid));
-            std::size_t now = 0;
-            double load = 0.0;
-            for (const auto& [cid, c] : g.C)
-                if (c.owner == fid) {
-                    ++now;
-                    for (std::size_t i = 0; i < Goods::N; ++i)
-                        load += c.goods[i];
-                }
-            double paid = 0.0;
+// A vassal's tribute whose carts the roads refuse (a town inland and the lord's across the water)
+// costs the vassal nothing: the load is paid for only when the carts set out.
+TEST_F(LordDealings, ARefusedTributeCaravanCostsTheLordNothing) {
+    const std::string lord(Defs::LORD_IDS[0]);
+    for (auto it = g.S.begin(); it != g.S.end(); ++it)
+        if (it->second.owner == g.me || it->second.owner == lord) it.value().owner = "free";
+    g.S.at("glamorgan").owner = g.me;
+    g.S.at("wiltshire").owner = lord;
+    g.S.at("wiltshire").gar = Units{{"spearman", 40}};
+    g._invalidate();
+    g.set_rel(lord, g.me, "vassal");
+    Faction& f = g.F.at(lord);
+    for (const std::string_view gv : Game::LOCAL_RES)
+        Purse::of(f.res).set(std::string(gv), 600.0);
+    gold(lord, 800.0);
+    const Stock before = f.res;
+    ai->_caravan_human(lord, g.settlements_of(lord));
+    for (const auto& [cid, c] : g.C)
+        EXPECT_NE(c.owner, lord) << "no carts could leave";
+    for (std::size_t i = 0; i < Goods::N; ++i)
+        EXPECT_DOUBLE_EQ(f.res[i], before[i]) << Goods::name_at(i);
+
+    // From a town the roads reach, the tribute leaves and is paid for.
+    g.S.at("glamorgan").owner = "free";
+    g.S.at("london").owner = g.me;
+    g._invalidate();
+    ai->_caravan_human(lord, g.settlements_of(lord));
+    double load = 0.0;
+    for (const auto& [cid, c] : g.C)
+        if (c.owner == lord)
             for (std::size_t i = 0; i < Goods::N; ++i)
-                paid += before[i] - f.res[i];
-            if (now == carts) {
-                EXPECT_DOUBLE_EQ(paid, 0.0) << fid << " lost goods to carts that never left";
-            } else {
-                ++sent;
-                EXPECT_GT(paid, 0.0) << fid;
-            }
-            if (now == carts && paid == 0.0) ++refused;
-            g.C.clear();
-        }
-    EXPECT_GT(sent, 0);
-    EXPECT_GT(refused, 0);
+                load += c.goods[i];
+    double paid = 0.0;
+    for (std::size_t i = 0; i < Goods::N; ++i)
+        paid += before[i] - f.res[i];
+    EXPECT_GT(load, 0.0);
+    EXPECT_DOUBLE_EQ(paid, load);
 }
