@@ -440,16 +440,22 @@ void CastleView::_layout_hud() {
 
 void CastleView::_frame_arrows() {
     if (!bottom_ || width() <= 0 || height() <= 0) return;
-    if (framed_at_ ? cam_target != *framed_at_ : cam_target != QVector3D(0, 0, -9)) return;
-    const QVector3D tail(0, 0, 34); // the far end of the arrows' shafts
+    const std::pair<QVector3D, double> opening{QVector3D(0, 0, -9), 96.0};
+    if (framed_at_ ? (cam_target != framed_at_->first || cam_dist != framed_at_->second)
+                   : (cam_target != opening.first || cam_dist != opening.second))
+        return;
+    // The camera moves south and draws back together, a step at a time, so the keep stays in view.
+    const QVector3D arrows(0, 0, 32);
     const float limit = float(bottom_->y() - K::u(10));
-    for (float z = -9.0f; z <= 12.0f; z += 0.5f) {
-        cam_target.setZ(z);
+    for (int k = 0; k <= 40; ++k) {
+        const double f = k / 40.0;
+        cam_target = opening.first + QVector3D(0, 0, float(14.0 * f));
+        cam_dist = opening.second + 40.0 * f;
         const gl::Camera c = camera();
-        const QVector3D n = (c.proj(float(width()) / float(height())) * c.view()).map(tail);
+        const QVector3D n = (c.proj(float(width()) / float(height())) * c.view()).map(arrows);
         if ((1.0f - n.y()) / 2.0f * float(height()) <= limit) break;
     }
-    framed_at_ = cam_target;
+    framed_at_ = {cam_target, cam_dist};
 }
 
 QString CastleView::_tool_hint() const {
