@@ -283,7 +283,10 @@ void Main::_refit() {
             if (typed) Q_EMIT n->house_field()->textEdited(house);
         }
     } else if (gs_ && screen_ == gs_) {
+        // The screen is built anew at the new scale where the player was on the old one.
+        const GameScreen::Standing was = gs_->standing();
         show_game();
+        if (gs_) gs_->restore(was);
     }
 }
 

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
@@ -563,6 +564,24 @@ void TestRunner::build_game() {
         g.P().honour = std::max(0.0, real("honour", 0));
         g.add_honour(0);
     }
+    if (has_seat && args_.has("showcase")) {
+        // The seat dressed as a town of that level, for pictures of a grown town.
+        static constexpr const char* KINDS[] = {
+            "house",    "farm",   "market",  "church",   "tavern",     "barracks", "house",
+            "orchard",  "smithy", "stables", "range",    "storehouse", "dairy",    "woodcutter",
+            "workshop", "quarry", "mine",    "charcoal", "hunter",     "house"};
+        const int lv = std::clamp(num("showcase", 5), 0, 20);
+        Settlement& s = g.S.at(seat);
+        s.keep = s.walls = std::clamp(lv / 2, 1, 5);
+        s.towers = std::clamp(lv, 0, 8);
+        g._ensure_slots(seat);
+        Settlement& t = g.S.at(seat);
+        for (std::size_t i = 0; i < t.slots.size(); ++i)
+            t.slots[i] = Plot{KINDS[i % 20], std::clamp(lv - int(i % 3), 1, 10)};
+        t.pop = 120;
+        t.gar = Units{{"spearman", 40}, {"archer", 30}, {"man_at_arms", 20}};
+        g._dirty(seat);
+    }
     if (has_seat && args_.has("keep")) {
         g.S.at(seat).keep = std::clamp(num("keep", 1), 0, 10);
         g._ensure_slots(seat);
@@ -1086,6 +1105,20 @@ void TestRunner::print_probes() const {
             std::printf("widget %s %d %d %d %d\n", name, at.x(), at.y(), w->width(), w->height());
             break;
         }
+    }
+    // Of the top window: how many of its words and buttons run past its left or right edge.
+    QWidget* top = nullptr;
+    for (QWidget* w : main_->findChildren<QWidget*>("DialogPanel"))
+        if (w->isVisible()) top = w;
+    if (top) {
+        const QRect pr(top->mapTo(main_, QPoint(0, 0)), top->size());
+        int cut = 0;
+        for (QWidget* c : top->findChildren<QWidget*>()) {
+            if (!c->isVisible() || !(qobject_cast<QLabel*>(c) || qobject_cast<QAbstractButton*>(c))) continue;
+            const QRect r(c->mapTo(main_, QPoint(0, 0)), c->size());
+            if (r.right() > pr.right() + 2 || r.left() < pr.left() - 2) ++cut;
+        }
+        std::printf("cut %d\n", cut);
     }
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (!w->isVisible() || (w->windowFlags() & Qt::WindowType_Mask) != Qt::Popup) continue;

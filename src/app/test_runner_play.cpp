@@ -336,6 +336,13 @@ private:
         Game& g = main_->game();
         QWidget* prompt = window("BattlePrompt");
         if (!prompt) {
+            // Notices come one at a time: one standing (a new title, a quest's reward) is read and
+            // put away, as a player would, before the prompt can show.
+            if (QWidget* n = gs()->notice_shown(); n && !n->property("zz_closing").toBool()) {
+                std::printf("play3d: a notice is put away (%s)\n", qPrintable(n->objectName()));
+                gs()->close_modal(n);
+                return;
+            }
             if (QWidget* res = window("BattleResult")) {
                 // Another battle's result, decided by the captain: closed.
                 if (auto* c = button(res, "Continue")) c->click();

@@ -295,10 +295,12 @@ bool AI::_caravan_human(const std::string& fid, const std::vector<std::string>& 
     load.set(good, amount);
     if (tribute) load.gold() = std::floor(std::clamp(f->res.gold() * 0.15, 20.0, 300.0));
     if (!w().can_afford(fid, load)) return false;
-    g_.pay(fid, load);
     const Units escort = _fraction(w().place_gar(pair[0]), 0.08);
     ActFor act(g_, fid);
-    if (send_carts(pair[0], pair[1], load, escort, tribute ? "tribute" : "aid").empty() && !tribute)
+    // The load is paid for only when the carts set out.
+    if (!send_carts(pair[0], pair[1], load, escort, tribute ? "tribute" : "aid").empty()) return true;
+    g_.pay(fid, load);
+    if (!tribute)
         g_.add_log(Names::in_text(f->name, true) + " is sending carts of " + Defs::res_str(load) +
                        " to help you at " + w().place_name(pair[1]) + ".",
                    "diplo", pair[1]);
@@ -354,14 +356,15 @@ void AI::_caravan_trade(const std::string& fid, const std::vector<std::string>& 
     if (partner.empty()) return;
     Goods load;
     load.set(good, amount);
-    g_.pay(fid, load);
     const Units escort = _fraction(w().place_gar(pair[0]), foes.empty() ? 0.06 : 0.14);
     std::string sent;
     {
         ActFor act(g_, fid);
         sent = send_carts(pair[0], pair[1], load, escort, "trade");
     }
+    // Refused carts take nothing away; those that set out carry what was paid for.
     if (!sent.empty()) return;
+    g_.pay(fid, load);
     // The sender is paid in gold when the goods arrive.
     const double pay = amount * Game::RES_VALUE.get(good) * 0.8;
     for (auto it = g_.C.begin(); it != g_.C.end(); ++it)

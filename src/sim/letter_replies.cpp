@@ -1480,6 +1480,17 @@ std::span<const Keyed> REPLY() {
 Lines reply(std::string_view key) {
     return reply_sections().find(key);
 }
+
+// A cold answer to a threat from a lord already at war with the writer.
+constexpr std::string_view THREAT_AT_WAR_T[] = {
+    "We are at war already. Your threats change nothing.",
+    "Threats? Our swords are drawn as it is.",
+    "You have your war. Words will not win it.",
+    "Say it on the field, not on paper.",
+};
+Lines THREAT_AT_WAR() {
+    return THREAT_AT_WAR_T;
+}
 Lines REACT(std::string_view pers, int grade) {
     return detail::by_personality(react_sections(), pers, grade, 4);
 }

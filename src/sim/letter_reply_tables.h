@@ -30,6 +30,9 @@ struct Phrase {
 // Reply lines by answer key, in table order; `reply` gives one key's lines, empty when none.
 std::span<const Keyed> REPLY();
 Lines reply(std::string_view key);
+// The cold answers to a threat from a lord who is already at war with the writer (as many as the
+// cold answers to a threat).
+Lines THREAT_AT_WAR();
 // Exclamations by reaction grade: 0 angry, 1 displeased, 2 approving, 3 delighted.
 Lines REACT(std::string_view pers, int grade);
 // Remarks and sign-offs: list 0 after a pleased reply, 1 after a displeased one.

@@ -538,7 +538,9 @@ std::string Letters::_reply(const std::string& fid, const std::string& key, cons
         out += part;
     };
     if (exclaim) add(pick(lr::REACT(pers, _tone(fid, key, pleased))));
-    add(pick(lr::reply(key)));
+    // A cold answer to a threat from a lord already at war speaks of the war, not of one to come.
+    const bool war = key == "write:threat:c" && g_.get_rel(fid, g_.me) == "war";
+    add(pick(war ? lr::THREAT_AT_WAR() : lr::reply(key)));
     if (band != 1 && g_.rng.chance(0.2)) add(pick(lr::HUMOUR(band == 0 ? 0 : 1)));
     if (voice) add(pick(lr::VOICE(pers, pleased ? 0 : 1)));
     if (sign) add(pick(lr::SIGN(pers, pleased ? 0 : 1)));

@@ -5,6 +5,7 @@
 
 #include "core/rng.h"
 #include "three/geo.h"
+#include "three/town.h"
 
 namespace zz {
 
@@ -34,26 +35,10 @@ std::map<std::string, gl::MatPtr> mats_of(const Geo& g) {
     return m;
 }
 
-gl::MeshPtr broadleaf(float h) {
+// The trees of the country are those the town builder plants: a broadleaf (kind 0) or a pine.
+gl::MeshPtr tree(float h, int kind) {
     Geo g;
-    const float trunk = h * 0.42f;
-    g.cylinder("wood_d", {0, 0, 0}, 0.07f * h * 0.6f, 0.05f * h * 0.6f, trunk + 0.6f, 6, "-");
-    const float r = h * 0.3f;
-    g.sphere("foliage", {0, trunk + r * 0.85f, 0}, {r, r * 0.9f, r}, 8, 5);
-    g.sphere("foliage", {r * 0.45f, trunk + r * 0.55f, r * 0.3f}, {r * 0.7f, r * 0.6f, r * 0.7f}, 6, 4);
-    g.sphere("foliage", {-r * 0.4f, trunk + r * 1.25f, -r * 0.2f}, {r * 0.65f, r * 0.6f, r * 0.65f}, 6, 4);
-    return g.commit(mats_of(g));
-}
-
-gl::MeshPtr pine(float h) {
-    Geo g;
-    g.cylinder("wood_d", {0, 0, 0}, 0.18f, 0.1f, h * 0.45f, 6, "-");
-    const float base = h * 0.22f;
-    for (int k = 0; k < 3; ++k) {
-        const float y = base + float(k) * h * 0.22f, r = h * (0.24f - 0.055f * float(k)),
-                    ch = h * (0.42f - 0.06f * float(k));
-        g.cone("pine", {0, y, 0}, r, ch, 8);
-    }
+    TownBuilder::_tree(g, {0, 0, 0}, h, kind);
     return g.commit(mats_of(g));
 }
 
@@ -142,7 +127,7 @@ gl::Node* Stage::ground(gl::World& w, double size,
 }
 
 const std::vector<gl::MeshPtr>& Stage::tree_meshes() {
-    static const std::vector<gl::MeshPtr> t = {broadleaf(6.5f), pine(8.0f), broadleaf(5.0f), pine(6.0f)};
+    static const std::vector<gl::MeshPtr> t = {tree(6.5f, 0), tree(8.0f, 1), tree(5.0f, 0), tree(6.0f, 1)};
     return t;
 }
 

@@ -523,7 +523,12 @@ void Battle3D::_scene() {
     } else {
         *gm = Ground::field_map(int(seed), !sea);
     }
-    const Ground::Look look = Ground::region_look({"fertile"});
+    // The look of the shire fought in: its grass, stones and, in a marsh, its reeds and pools.
+    std::vector<std::string> tags{"fertile"};
+    if (game_)
+        if (const auto r = game_->MAP.find(game_->place_region(P)); r != game_->MAP.end())
+            tags = r->second.tags;
+    const Ground::Look look = Ground::region_look(tags);
     // The settlement or the camp.
     QRectF keep_out;
     TownState ts;
@@ -641,6 +646,9 @@ void Battle3D::_scene() {
         Ground::build_outskirts(&w3_.root, plan, int(seed));
     }
     Ground::clear_roads(*gm, roads, 4.0);
+    if (look.reeds > 0)
+        Ground::paint_pools(*gm, siege ? QRectF(-70, 24, 140, 40) : QRectF(-70, -40, 140, 76), int(seed), 7,
+                            QRectF(-6, -40, 12, 80));
     auto params = Ground::shader_part(look);
     std::vector<QVector4D> rl(10, QVector4D(0, 0, 0, 0));
     for (size_t i = 0; i < roads.size(); ++i)

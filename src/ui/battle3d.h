@@ -60,6 +60,8 @@ public:
     // The fixed battles of the scripted run mode and the checks: a field battle, or a siege of a
     // stone castle.
     static BattleSetup sample(bool siege);
+    // The painted ground of the field as the scene was built (tests read it).
+    const GroundMap* ground_map() const { return keep_gmap_.get(); }
     Battle* model() const { return bt_.get(); }
 
     // --- the mapping between the battle plane and the 3D world ---

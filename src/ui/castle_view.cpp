@@ -435,6 +435,27 @@ void CastleView::_layout_hud() {
     right_->adjustSize();
     right_->move(w - right_->width() - K::u(16),
                  h - right_->height() - K::u(16) - (w < 1500 ? bottom_->height() + K::u(8) : 0));
+    _frame_arrows();
+}
+
+void CastleView::_frame_arrows() {
+    if (!bottom_ || width() <= 0 || height() <= 0) return;
+    const std::pair<QVector3D, double> opening{QVector3D(0, 0, -9), 96.0};
+    if (framed_at_ ? (cam_target != framed_at_->first || cam_dist != framed_at_->second)
+                   : (cam_target != opening.first || cam_dist != opening.second))
+        return;
+    // The camera moves south and draws back together, a step at a time, so the keep stays in view.
+    const QVector3D arrows(0, 0, 32);
+    const float limit = float(bottom_->y() - K::u(10));
+    for (int k = 0; k <= 40; ++k) {
+        const double f = k / 40.0;
+        cam_target = opening.first + QVector3D(0, 0, float(14.0 * f));
+        cam_dist = opening.second + 40.0 * f;
+        const gl::Camera c = camera();
+        const QVector3D n = (c.proj(float(width()) / float(height())) * c.view()).map(arrows);
+        if ((1.0f - n.y()) / 2.0f * float(height()) <= limit) break;
+    }
+    framed_at_ = {cam_target, cam_dist};
 }
 
 QString CastleView::_tool_hint() const {

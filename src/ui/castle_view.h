@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <QElapsedTimer>
 #include <QSet>
@@ -103,6 +104,10 @@ private:
     void _deny(const std::string& why);
     bool _drawing() const;
     void _layout_hud();
+    // While the camera stands where the editor put it, it moves until the enemy's arrows show above
+    // the hint panel.
+    void _frame_arrows();
+    std::optional<std::pair<QVector3D, double>> framed_at_;
     QString _tool_hint() const;
 
     Game& g_;

@@ -1,9 +1,7 @@
 #pragma once
 // The diplomacy window's one door to the dealings with the computer lords, the answers to their
 // letters and the player's own letters. Every dealing goes out through the table of orders by its
-// name, so that it is offered to the online client like any other order. A dealing whose order is
-// not built yet stands disabled in the window with a plain reason; pointing this file at the real
-// orders and checks is all the window needs when they are.
+// name, so that it is offered to the online client like any other order.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,9 +15,6 @@
 #include "sim/letters.h"
 
 namespace zz::diplo {
-
-// The reason shown on whatever cannot be done through the window yet.
-inline constexpr std::string_view NOT_YET = "Your envoys cannot carry this yet.";
 
 // What a dealing or a letter of the player brought back: the lord's answer and whether it was
 // welcome; `later` when the answer is only that a reply will come by letter; `done` false only
@@ -61,12 +56,6 @@ inline const std::vector<Tone> TONES = [] {
     return out;
 }();
 
-// Whether the order of that name is built and can be run.
-inline bool built(std::string_view order) {
-    const OrderDef* d = find_order(order);
-    return d && d->run;
-}
-
 // An order's return as the window reads it: {ok, text, later}, or a refusal text ("" is success).
 inline Said said_of(const OrderRun& r) {
     if (!r.ran) return {false, r.err.empty() ? std::string("That cannot be done.") : r.err, false, false};
@@ -87,17 +76,14 @@ inline Said said_of(const OrderRun& r) {
 }
 
 inline Said run(Game& g, std::string_view order, const Var& args) {
-    if (!built(order)) return {false, std::string(NOT_YET), false, false};
     return said_of(run_order(g, order, args));
 }
 
 // --- the dealings ---------------------------------------------------------------------------------
 // The dealings by the name of their order: gift, propose_truce, propose_alliance, propose_trade,
 // demand_tribute, demand_vassal, annex, declare_war.
-inline Can can(const Game&, std::string_view dealing) {
-    // War is declared by the computer lords' own order until the dealings are on the table.
-    if (dealing == "declare_war" || built(dealing)) return {true, ""};
-    return {false, std::string(NOT_YET)};
+inline Can can(const Game&, std::string_view) {
+    return {true, ""};
 }
 
 inline Said gift(Game& g, const std::string& fid, int gold) {
@@ -122,46 +108,20 @@ inline Said propose_trade(Game& g, const std::string& fid, const Var& given, con
     return run(g, "propose_trade", Var::array({fid, given, asked}));
 }
 inline Said declare_war(Game& g, const std::string& fid) {
-    if (built("declare_war")) return run(g, "declare_war", Var::array({fid}));
-    if (!g.ai) return {false, "That cannot be done.", false};
-    const Var r = g.ai->declare_war(fid);
-    return said_of({true, r, ""});
-}
-
-// The lords' own checks, read through the lords' object once it offers them.
-template <class Lords> bool lords_can_annex(const Lords& ai, const std::string& fid, bool& known) {
-    if constexpr (requires { ai.can_annex(fid); }) {
-        known = true;
-        return ai.can_annex(fid);
-    } else {
-        known = false;
-        return false;
-    }
-}
-template <class Lords>
-std::optional<double> lords_trade_eval(const Lords& ai, const std::string& fid, const Var& give,
-                                       const Var& get) {
-    if constexpr (requires { ai.trade_eval(fid, give, get); })
-        return ai.trade_eval(fid, give, get);
-    else
-        return std::nullopt;
+    return run(g, "declare_war", Var::array({fid}));
 }
 
 // Whether a vassal may be absorbed now, by the lords' own rule.
 inline Can can_annex(const Game& g, const std::string& fid) {
-    if (const Can open = can(g, "annex"); !open.ok) return open;
-    bool known = false;
-    if (g.ai && lords_can_annex(*g.ai, fid, known)) return {true, ""};
-    if (!known) return {false, std::string(NOT_YET)};
+    if (g.ai && g.ai->can_annex(fid)) return {true, ""};
     return {false, ""};
 }
 
-// How the lord would take a trade: 1.4 and more eager, below 0.8 unwilling; none while the lords'
-// judgement of trades is not built.
+// How the lord would take a trade: 1.4 and more eager, below 0.8 unwilling; none without lords.
 inline std::optional<double> trade_eval(const Game& g, const std::string& fid, const Var& give,
                                         const Var& get) {
     if (!g.ai) return std::nullopt;
-    return lords_trade_eval(*g.ai, fid, give, get);
+    return g.ai->trade_eval(fid, give, get);
 }
 
 // --- the player's letters -------------------------------------------------------------------------
@@ -174,8 +134,7 @@ inline int wager_stake(const Game& g) {
     return g.ai && g.ai->letters ? g.ai->letters->wager_stake() : 0;
 }
 inline Can can_write(const Game&) {
-    if (built("write_letter")) return {true, ""};
-    return {false, std::string(NOT_YET)};
+    return {true, ""};
 }
 inline Said player_writes(Game& g, const std::string& fid, std::string_view tone,
                           const std::string& about = "") {
@@ -186,8 +145,7 @@ inline Said player_writes(Game& g, const std::string& fid, std::string_view tone
 // The answers on a letter's menu, from the letters' own menu; an answer that cannot be chosen
 // carries the reason why as its tip.
 inline std::vector<Choice> choices(const Game& g, const Var& o) {
-    if (!built("answer_letter") || !g.ai || !g.ai->letters)
-        return {Choice{"", "Answer", std::string(NOT_YET), false, Goods{}}};
+    if (!g.ai || !g.ai->letters) return {};
     std::vector<Choice> out;
     const Var menu = g.ai->letters->choices(o);
     if (!menu.is_array()) return out;
@@ -209,7 +167,6 @@ inline std::vector<Choice> choices(const Game& g, const Var& o) {
 }
 // The letters' answer: "" or the result to show; a refusal begins with "!".
 inline std::string answer(Game& g, const std::string& oid, const std::string& choice) {
-    if (!built("answer_letter")) return "!" + std::string(NOT_YET);
     const OrderRun r = run_order(g, "answer_letter", Var::array({oid, choice}));
     if (!r.ran) return "!" + r.err;
     return r.ret.is_string() ? r.ret.get<std::string>() : std::string();

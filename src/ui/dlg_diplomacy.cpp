@@ -363,7 +363,7 @@ QWidget* trade_panel(Game& g, const std::string& fid, const Ctx& c) {
         }
         const auto score = diplo::trade_eval(screen->game(), fid, gv, av);
         if (!score) {
-            vl->setText(qs(diplo::NOT_YET));
+            vl->setText("That cannot be done.");
             tint(vl, K::C_INK2);
             return;
         }

@@ -44,6 +44,8 @@ QString qs(std::string_view s) {
 const char* CLOSING = "zz_closing";
 // On a notice's root: the count of presses when it was shown.
 const char* NOTICE_SEQ = "zz_notice_seq";
+// On a notice whose buttons spend: until when (ms) a click of it is swallowed.
+const char* NOTICE_GUARD = "zz_notice_guard";
 
 bool closing(const QObject* w) {
     return w->property(CLOSING).toBool();
@@ -120,10 +122,10 @@ GameScreen::GameScreen(Game& game, QWidget* parent) : QWidget(parent), game_(gam
         if (_mine()) _notice([this, idx] { Dlg::rank_up(this, idx); });
     });
     listen(game_.quest_done, [this](const Var& q) {
-        if (_mine()) Dlg::quest_done(this, q);
+        if (_mine()) _notice([this, q] { Dlg::quest_done(this, q); });
     });
     listen(game_.event_popup, [this](const Var& e) {
-        if (_mine()) _notice([this, e] { Dlg::event(this, e); });
+        if (_mine()) _notice([this, e] { Dlg::event(this, e); }, NoticeKind::spends);
     });
     listen(game_.daily_tribute, [this](const Var& info) {
         if (_mine()) _notice([this, info] { Dlg::daily(this, info); });
@@ -136,8 +138,9 @@ GameScreen::GameScreen(Game& game, QWidget* parent) : QWidget(parent), game_(gam
     });
     if (game_.wilds) {
         listen(game_.wilds->changed, [this] { _on_wilds_changed(); });
-        listen(game_.wilds->demand_made,
-               [this](const Var& d) { _notice([this, d] { Dlg::camp_demand(this, d); }); });
+        listen(game_.wilds->demand_made, [this](const Var& d) {
+            _notice([this, d] { Dlg::camp_demand(this, d); }, NoticeKind::demand, d);
+        });
     }
 
     _layout();
@@ -211,6 +214,7 @@ void GameScreen::open_modal(QWidget* root, bool closable) {
 void GameScreen::close_modal(QWidget* root) {
     if (!root || closing(root) || root->parentWidget() != modal_layer) return;
     root->setProperty(CLOSING, true);
+    window_closed_ms_ = now_ms();
     root->hide();
     root->deleteLater();
     _update_modal_mask();
@@ -235,6 +239,8 @@ bool GameScreen::eventFilter(QObject* o, QEvent* e) {
     case QEvent::TouchBegin:
         ++press_seq_;
         last_touch_ms_ = now_ms();
+        for (auto* w = qobject_cast<QWidget*>(o); w; w = w->parentWidget())
+            if (w->parentWidget() == modal_layer && _guarded(w)) return true;
         if (e->type() == QEvent::MouseButtonPress && isVisible() && windows().empty())
             if (const std::string letter =
                     _letter_toast_at(static_cast<QMouseEvent*>(e)->globalPosition().toPoint());
@@ -252,21 +258,30 @@ bool GameScreen::eventFilter(QObject* o, QEvent* e) {
             _letter_press = -1;
             return true;
         }
-        // A release over a notice whose press came before the notice was shown is no click of it.
+        // A release over a notice whose press came before the notice was shown is no click of it,
+        // nor one that comes at once after the window that stood there closed.
         for (auto* w = qobject_cast<QWidget*>(o); w; w = w->parentWidget())
             if (const QVariant seen = w->property(NOTICE_SEQ);
-                seen.isValid() && w->parentWidget() == modal_layer)
+                seen.isValid() && w->parentWidget() == modal_layer) {
                 if (seen.toLongLong() == press_seq_) return true;
+                if (_guarded(w)) return true;
+            }
         break;
     }
     default:
         break;
     }
+    if (o == modal_layer && e->type() == QEvent::ChildRemoved) window_closed_ms_ = now_ms();
     if (o == modal_layer && (e->type() == QEvent::ChildRemoved || e->type() == QEvent::ChildAdded))
         QTimer::singleShot(0, this, [self = QPointer<GameScreen>(this)] {
             if (self) self->_update_modal_mask();
         });
     return QWidget::eventFilter(o, e);
+}
+
+bool GameScreen::_guarded(const QWidget* w) const {
+    const QVariant g = w->property(NOTICE_GUARD);
+    return g.isValid() && now_ms() < g.toLongLong();
 }
 
 std::string GameScreen::_letter_toast_at(const QPoint& global) const {
@@ -363,7 +378,16 @@ void GameScreen::check_pending() {
     if (prompt_open || !game_.running || !_mine()) return;
     if (!game_.pending_battles.is_array() || game_.pending_battles.empty()) return;
     prompt_open = true;
-    Dlg::battle_prompt(this, game_.pending_battles[0]);
+    _notice(
+        [this] {
+            // Offered when its turn comes: the first battle still waiting then.
+            if (!game_.pending_battles.is_array() || game_.pending_battles.empty() || !game_.running) {
+                prompt_open = false;
+                return;
+            }
+            Dlg::battle_prompt(this, game_.pending_battles[0]);
+        },
+        NoticeKind::battle);
 }
 
 void GameScreen::_check_stale() {
@@ -475,22 +499,51 @@ bool GameScreen::_notice_calm() const {
     return !left_held() && now_ms() - last_touch_ms_ >= NOTICE_CALM_MS;
 }
 
-void GameScreen::_notice(std::function<void()> open) {
+void GameScreen::_notice(std::function<void()> open, NoticeKind kind, const Var& d) {
     if (!open) return;
-    held_notices_.push_back(std::move(open));
+    HeldNotice n{std::move(open), kind, {}, 0.0};
+    if (kind == NoticeKind::demand && d.is_object()) {
+        n.oid = d.value("oid", std::string());
+        const auto e = d.find("exp");
+        if (e != d.end() && e->is_number()) n.left = std::max(0.0, e->get<double>() - game_.clock);
+    }
+    // Battle prompts go before every other notice, in the order they came.
+    auto at = held_notices_.end();
+    if (kind == NoticeKind::battle)
+        at = std::find_if(held_notices_.begin(), held_notices_.end(),
+                          [](const HeldNotice& h) { return h.kind != NoticeKind::battle; });
+    held_notices_.insert(at, std::move(n));
     _open_held_notices();
 }
 
+void GameScreen::_hold_demands() {
+    // A single-player demand waiting its turn keeps the time it had left; online the world's
+    // server keeps the demand's time.
+    if (game_.multi || !game_.wilds) return;
+    for (const HeldNotice& n : held_notices_) {
+        if (n.kind != NoticeKind::demand || n.oid.empty()) continue;
+        Var d = game_.wilds->demand();
+        if (!d.is_object() || d.value("oid", std::string()) != n.oid) continue;
+        d["exp"] = game_.clock + n.left;
+        game_.wilds->set_demand(d);
+    }
+}
+
 void GameScreen::_open_held_notices() {
-    if (held_notices_.empty() || !_notice_calm()) return;
-    auto list = std::move(held_notices_);
-    held_notices_.clear();
-    for (auto& open : list) {
+    _hold_demands();
+    while (!held_notices_.empty() && !notice_shown_ && _notice_calm()) {
+        HeldNotice n = std::move(held_notices_.front());
+        held_notices_.erase(held_notices_.begin());
         const std::vector<QWidget*> before = windows();
-        open();
+        n.open();
         for (QWidget* w : windows())
-            if (std::find(before.begin(), before.end(), w) == before.end())
+            if (std::find(before.begin(), before.end(), w) == before.end()) {
                 w->setProperty(NOTICE_SEQ, press_seq_);
+                // Shown where a window has just closed: its spending buttons take no click yet.
+                if (n.kind >= NoticeKind::spends)
+                    w->setProperty(NOTICE_GUARD, window_closed_ms_ + NOTICE_CALM_MS);
+                notice_shown_ = w;
+            }
     }
 }
 

@@ -140,13 +140,34 @@ public:
     // Every frame, whether the screen is visible or not.
     void _frame(double dt);
 
+    // Where the player stands on this screen: what the map shows and where, the place and tab in the
+    // side panel, the town shown and whether the settings are open. A screen built anew (at another
+    // interface size) is put back there with `restore`.
+    struct Standing {
+        std::string selected, panel, tab, town;
+        bool camera = false;
+        double cx = 0.0, cy = 0.0, zoom = 0.0;
+        bool settings = false;
+    };
+    Standing standing() const;
+    void restore(const Standing& s);
+
     // --- notices ------------------------------------------------------------------------------
-    // A notice the world raises on its own opens only once the pointer is up and a little after
-    // the last press or release, so it never lands under a click meant for what was there; a
-    // release whose press came before a notice was shown does not reach its buttons.
-    static constexpr long long NOTICE_CALM_MS = 300;
-    void _notice(std::function<void()> open);
+    // The notices the world raises on its own (the battle prompt, an outlaws' demand, events,
+    // rewards, tribute, the crown and the end) open one at a time: the next once the one shown has
+    // closed, waiting battle prompts first. A notice opens only once the pointer is up, a little
+    // after the last press or release and after the notice before it closed, so a button of it
+    // never lands under a click meant for what was there; a release whose press came before a
+    // notice was shown does not reach its buttons. While a demand waits its turn its time to
+    // answer stands still.
+    static constexpr long long NOTICE_CALM_MS = 400;
+    // A notice whose buttons spend (an event's choices, a demand's payment) shown within that time
+    // of a window closing takes no click until the time is up.
+    enum class NoticeKind { plain, battle, spends, demand };
+    void _notice(std::function<void()> open, NoticeKind kind = NoticeKind::plain, const Var& d = {});
     int notices_waiting() const { return int(held_notices_.size()); }
+    // The notice window now shown, or null.
+    QWidget* notice_shown() const { return notice_shown_; }
     std::function<long long()> now_ms;
     std::function<bool()> left_held;
 
@@ -165,6 +186,8 @@ private:
     void _build_top();
     void _build_left();
     void _build_bottom();
+    // Shows the map, the town or the castle editor from which of the 3D views are open.
+    void _show_views();
     KButton* _top_btn(const std::string& icon, const QString& tip, std::function<void()> cb);
     QLabel* _badge(KButton* b);
     QWidget* _make_threat_row(const std::string& aid);
@@ -176,15 +199,25 @@ private:
     std::string _letter_toast_at(const QPoint& global) const;
     long long _letter_press = -1;
     bool _notice_calm() const;
+    bool _guarded(const QWidget* window) const;
     template <class Sig, class Fn> void listen(Sig& sig, Fn fn);
 
     Game& game_;
     std::vector<std::function<void()>> disconnect_;
     QWidget* left_ = nullptr;
     std::function<void(const std::string&)> _say_cb;
-    std::map<std::string, bool> _castle_hid;
+    bool _panel_under_castle = false; // the place panel showed when the editor opened
     std::string town_sid_;
-    std::vector<std::function<void()>> held_notices_;
+    struct HeldNotice {
+        std::function<void()> open;
+        NoticeKind kind = NoticeKind::plain;
+        std::string oid;   // a demand: its camp
+        double left = 0.0; // a demand: the seconds it had to run when it came
+    };
+    std::vector<HeldNotice> held_notices_;
+    QPointer<QWidget> notice_shown_;
+    long long window_closed_ms_ = -1'000'000'000; // when a window last left the modal layer
+    void _hold_demands();
     long long press_seq_ = 0;                  // presses seen anywhere in the application
     long long last_touch_ms_ = -1'000'000'000; // the last press or release anywhere
 };

@@ -9,7 +9,9 @@
 #include "ui/castle_view.h"
 #include "ui/dialogs.h"
 #include "ui/game_screen.h"
+#include "ui/guide.h"
 #include "ui/kit.h"
+#include "ui/map_view_port.h"
 #include "ui/place_panel.h"
 #include "ui/touch.h"
 #include "ui/touch_layer.h"
@@ -74,13 +76,9 @@ void GameScreen::enter_town(const QString& sid_q) {
         });
     }
     tv->setGeometry(rect());
-    tv->show();
     tv->open(sid);
     town_sid_ = sid;
-    map->widget()->hide();
-    map_btn->show();
-    map_btn->raise();
-    map_tools->hide();
+    _show_views();
     show_place(sid, "town");
     K::play("select", -6);
 }
@@ -92,10 +90,21 @@ void GameScreen::leave_town() {
         town_view = nullptr;
     }
     town_sid_.clear();
-    map->widget()->show();
-    map_btn->hide();
-    map_tools->show();
+    _show_views();
     if (place_panel->isVisible()) place_panel->rebuild();
+}
+
+void GameScreen::_show_views() {
+    // One of three faces, from what is open: the castle editor over everything, else the town,
+    // else the map. The map is drawn whenever neither 3D view covers it, whatever order they
+    // were opened and left in.
+    const bool castle = castle_view != nullptr;
+    const bool town = town_view != nullptr;
+    if (town) town_view->setVisible(!castle);
+    map->widget()->setVisible(!castle && !town);
+    map_btn->setVisible(town && !castle);
+    if (map_btn->isVisible()) map_btn->raise();
+    map_tools->setVisible(!castle && !town);
 }
 
 void GameScreen::open_castle(const QString& sid) {
@@ -115,17 +124,13 @@ void GameScreen::open_castle(const QString& sid) {
     connect(v, &CastleView::closed, this, [this] { close_castle(); });
     v->open(sid.toStdString());
     // The handbook's page on castles, at the editor's top right.
-    KButton* info = K::button(
-        "?", [this] { Dlg::guide(this, "castle"); }, K::u(40));
+    KButton* info = Guide::info_button(this, "castle", 40);
     info->setParent(v);
-    info->setToolTip("Handbook: castles");
     info->setGeometry(v->width() - K::u(64), K::u(78), K::u(40), K::u(40));
-    _castle_hid = {
-        {"map", map->widget()->isVisible()}, {"town", in_town()}, {"panel", place_panel->isVisible()}};
+    _panel_under_castle = place_panel->isVisible();
     v->show();
-    map->widget()->hide();
     place_panel->hide();
-    if (town_view) town_view->hide();
+    _show_views();
     K::play("select");
 }
 
@@ -140,15 +145,49 @@ void GameScreen::close_castle() {
         castle_view->deleteLater();
         castle_view = nullptr;
     }
-    const auto was = [this](const char* k, bool def) {
-        const auto it = _castle_hid.find(k);
-        return it == _castle_hid.end() ? def : it->second;
-    };
-    if (town_view) town_view->setVisible(was("town", false));
-    map->widget()->setVisible(was("map", true));
-    place_panel->setVisible(was("panel", false));
-    _castle_hid.clear();
+    _show_views();
+    place_panel->setVisible(_panel_under_castle && !place_panel->pid.empty());
+    _panel_under_castle = false;
     if (place_panel->isVisible()) place_panel->rebuild();
+}
+
+namespace {
+
+MapView* view_of(MapPort* p) {
+    if (auto* v = dynamic_cast<MapViewPort*>(p)) return v->view();
+    if (auto* f = dynamic_cast<MapFlatPort*>(p)) return f->view();
+    return nullptr;
+}
+
+} // namespace
+
+GameScreen::Standing GameScreen::standing() const {
+    Standing s;
+    s.selected = map->selected();
+    if (place_panel->isVisibleTo(this) || castle_view) {
+        s.panel = place_panel->pid;
+        s.tab = place_panel->tab;
+    }
+    s.town = town_sid_;
+    if (MapView* v = view_of(map)) {
+        const QPointF c = v->to_world(QPointF(v->width() / 2.0, v->height() / 2.0));
+        s.camera = true;
+        s.cx = c.x();
+        s.cy = c.y();
+        s.zoom = v->zoom();
+    }
+    for (QWidget* w : windows())
+        if (w->objectName() == "SettingsWindow") s.settings = true;
+    return s;
+}
+
+void GameScreen::restore(const Standing& s) {
+    if (!s.selected.empty() && _place_there(s.selected)) map->set_selected(s.selected);
+    if (MapView* v = view_of(map); v && s.camera && s.zoom > 0) v->center_on(QPointF(s.cx, s.cy), s.zoom);
+    if (!s.town.empty() && game_.S.contains(s.town)) enter_town(qs(s.town));
+    if (!s.panel.empty() && _place_there(s.panel)) show_place(s.panel, s.tab);
+    if (s.settings) Dlg::settings(this);
+    setFocus();
 }
 
 const std::string& GameScreen::panel_place() const {

@@ -18,6 +18,7 @@
 #include "ui/guide.h"
 #include "ui/icon_rect.h"
 #include "ui/kit.h"
+#include "ui/place_panel.h"
 
 namespace zz {
 
@@ -318,11 +319,9 @@ void Guide::_soldiers(Box* page, const Game* g) {
         for (std::string_view id : Defs::UNIT_ORDER) {
             const Defs::UnitDef* u = Defs::unit(id);
             if (!u || u->cls != cls) continue;
-            QString strength = QString("Atk %1  Arm %2  HP %3")
-                                   .arg(int(std::round(u->atk)))
-                                   .arg(int(std::round(u->arm)))
-                                   .arg(int(std::round(u->hp)));
-            if (u->rng > 0) strength += QString("  Rng %1").arg(int(std::round(u->rng)));
+            const PlacePanel::Strength k = PlacePanel::strength(id, 1);
+            QString strength = QString("Atk %1  Arm %2  HP %3").arg(k.atk).arg(k.arm).arg(k.hp);
+            if (u->rng > 0) strength += QString("  Rng %1").arg(k.rng);
             rows.push_back({w(K::unit_portrait(std::string(id), QSize(48, 48), c1, c2)), qs(u->name),
                             qs(u->desc), strength, w(cost_cell(u->cost)),
                             QString::asprintf("%.2f", u->upk * GameRules::SOLDIER_EAT), _needs(id)});

@@ -20,6 +20,8 @@
 #include "ui/kit.h"
 #include "ui/portrait_picture.h"
 #include "ui/shield_rect.h"
+#include "ui/touch.h"
+#include "ui/touch_layer.h"
 
 namespace zz {
 
@@ -527,10 +529,51 @@ DimRect* UIKit::dim_bg(Callback cb) {
     return new DimRect(std::move(cb));
 }
 
+namespace {
+
+// The windows laid out at a smaller interface scale than the screen around them, oldest first, each
+// with the scale it was built at, and the scale before the first of them.
+std::vector<std::pair<const QObject*, double>>& narrowed() {
+    static std::vector<std::pair<const QObject*, double>> list;
+    return list;
+}
+double& narrowed_base() {
+    static double base = 0.0;
+    return base;
+}
+
+// A window wider than the room it opens in is laid out at the interface scale that fits it, and
+// what opens while it stands is laid out at that scale too; when it closes the scale goes back.
+void narrow_for(QWidget* root, int width) {
+    if (!Touch::layer) return;
+    const QRect room = Touch::layer->room();
+    const double need = (width + 2 * TouchLayer::EDGE + 48) * UIKit::scale();
+    if (room.width() <= 0 || need <= room.width()) return;
+    const double k = UIKit::scale() * room.width() / need;
+    auto& list = narrowed();
+    if (list.empty()) narrowed_base() = UIKit::scale();
+    list.emplace_back(root, k);
+    UIKit::set_scale(k);
+    UIKit::apply_theme();
+    QObject::connect(root, &QObject::destroyed, [root] {
+        auto& l = narrowed();
+        l.erase(std::remove_if(l.begin(), l.end(), [root](const auto& e) { return e.first == root; }),
+                l.end());
+        const double back = l.empty() ? narrowed_base() : l.back().second;
+        if (back > 0 && std::abs(back - UIKit::scale()) > 1e-9) {
+            UIKit::set_scale(back);
+            UIKit::apply_theme();
+        }
+    });
+}
+
+} // namespace
+
 Window UIKit::window(const QString& title_text, int width, Callback on_close, bool dim) {
     Window w;
     w.root = new FullRect;
     w.root->setObjectName("Window");
+    narrow_for(w.root, width);
     if (dim) new DimRect({}, w.root);
     auto* centre = new CentreBox(w.root);
     centre->mask_to_child = !dim;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -131,6 +132,12 @@ public:
     static std::string bicon(const std::string& b) { return b; }
     static std::string effect_text(const std::string& b, int l, const std::string& sid = "");
     static std::string stat_line(const std::string& u, int t);
+    // A kind's attack, armour, hit points and range at a tier, each cut to a whole number: what the
+    // recruit tab and the handbook both show.
+    struct Strength {
+        int atk = 0, arm = 0, hp = 0, rng = 0;
+    };
+    static Strength strength(std::string_view u, int t);
 
     // The player's places with soldiers from which an attack on id can set out.
     std::vector<std::string> attack_sources(const std::string& id) const;

@@ -32,12 +32,19 @@ QString uname(std::string_view u) {
 
 } // namespace
 
+PlacePanel::Strength PlacePanel::strength(std::string_view u, int t) {
+    const Defs::UnitDef* d = Defs::unit(u);
+    if (!d) return {};
+    const double m = Game::tier_mult(t);
+    return {int(d->atk * m), int(d->arm + 0.4 * (t - 1)), int(d->hp * m), d->rng > 0 ? int(d->rng) : 0};
+}
+
 std::string PlacePanel::stat_line(const std::string& u, int t) {
     const Defs::UnitDef* d = Defs::unit(u);
     if (!d) return "";
-    const double m = Game::tier_mult(t);
-    QString s = fmt("Atk %d  Arm %d  HP %d", int(d->atk * m), int(d->arm + 0.4 * (t - 1)), int(d->hp * m));
-    if (d->rng > 0) s += fmt("  Rng %d", int(d->rng));
+    const Strength k = strength(u, t);
+    QString s = fmt("Atk %d  Arm %d  HP %d", k.atk, k.arm, k.hp);
+    if (d->rng > 0) s += fmt("  Rng %d", k.rng);
     if (d->opt_vscav) s += "  Anti-horse";
     if (d->opt_wall) s += "  Breaks walls";
     return s.toStdString();

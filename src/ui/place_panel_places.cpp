@@ -12,6 +12,7 @@
 #include "core/defs.h"
 #include "core/game.h"
 #include "core/villages.h"
+#include "sim/ai.h"
 #include "sim/wilds.h"
 #include "ui/custom_draw.h"
 #include "ui/game_screen.h"
@@ -137,12 +138,25 @@ void PlacePanel::_build_foreign() {
         d->setObjectName("Diplomacy");
         body->add(d);
     }
-    if (f != g.F.end() && f->second.kind == "free") {
-        // Buying a free town's allegiance is an order of the computer lords still to come.
-        KButton* buy = K::button("Buy their allegiance");
+    if (f != g.F.end() && f->second.kind == "free" && g.ai) {
+        const int cost = g.ai->buy_allegiance_cost(sid);
+        KButton* buy = K::button(fmt("Buy their allegiance (%d gold)", cost), [this, sid] {
+            Game& gm = g_;
+            if (!gm.ai) return;
+            const Var r = gm.ai->buy_allegiance(sid);
+            const bool ok = r.is_object() && r.value("ok", false);
+            const std::string text = r.is_object() ? r.value("text", std::string()) : std::string();
+            if (gs && !text.empty()) gs->show_toast(qs(text), ok ? "good" : "bad");
+            if (ok) rebuild();
+        });
         buy->setObjectName("BuyAllegiance");
-        buy->setEnabled(false);
-        buy->setToolTip("Their allegiance cannot be bought yet.");
+        if (const std::string why = g.ai->can_buy_allegiance(sid); !why.empty()) {
+            buy->setEnabled(false);
+            buy->setToolTip(qs(why));
+        } else {
+            buy->setToolTip("Win this town peacefully with gold.");
+            K::cant_pay_gold(buy, cost);
+        }
         body->add(buy);
     }
 }
@@ -402,13 +416,18 @@ void PlacePanel::_site_mine(const std::string& oid) {
             if (o == g_.O.end()) return;
             const std::string from = o->second.home;
             if (from.empty() || !g_.S.contains(from)) return;
+            const double before = g_.S.at(from).pop;
             if (const std::string e = g_.send_workers(from, oid, n); !e.empty()) {
                 _toast_err(e);
                 return;
             }
+            // The camp takes as many as it has room for: the toast tells how many went. An order
+            // still on its way to the world's server tells the number asked.
+            const auto s = g_.S.find(from);
+            const int went = s != g_.S.end() ? int(std::lround(before - s->second.pop)) : 0;
             if (gs)
-                gs->show_toast(fmt("%d peasants walk from %s to the %s.", n, g_.sname(from).c_str(),
-                                   kind_lower.toUtf8().constData()),
+                gs->show_toast(fmt("%d peasants walk from %s to the %s.", went > 0 ? went : n,
+                                   g_.sname(from).c_str(), kind_lower.toUtf8().constData()),
                                "info");
         });
         b->setObjectName(qs("Workers_" + std::to_string(n)));

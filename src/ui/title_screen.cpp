@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
@@ -21,6 +22,7 @@
 #include "core/game.h"
 #include "media/audio.h"
 #include "ui/credits.h"
+#include "ui/custom_draw.h"
 #include "ui/gl_port.h"
 #include "ui/guide.h"
 #include "ui/kit.h"
@@ -257,6 +259,8 @@ TitleScreen::TitleScreen(Game& game, QWidget* parent) : QWidget(parent), game_(g
     // The world never advances behind the title.
     game_.running = false;
     summary_ = SaveSummary::from(game_.peek_save());
+    _backdrop_world();
+    game_.running = false;
     _backdrop_3d();
 
     // The title column, at the left.
@@ -290,6 +294,34 @@ TitleScreen::TitleScreen(Game& game, QWidget* parent) : QWidget(parent), game_(g
     if (auto* a = dynamic_cast<Audio*>(game_.audio)) a->play_music("music_title");
 }
 
+void TitleScreen::_backdrop_world() {
+    // The saved realm, or a throwaway showcase town when there is none (or it cannot be read).
+    if (!game_.peek_save().empty() && game_.load_game()) return;
+    Var opts = Var::object();
+    opts["name"] = "Corvellan";
+    opts["start"] = "cornwall";
+    opts["nosave"] = true;
+    if (!game_.new_game(opts).empty()) return;
+    const std::string seat = game_.P().seat;
+    auto it = game_.S.find(seat);
+    if (it == game_.S.end()) return;
+    Settlement& s = it.value();
+    s.keep = 4;
+    s.walls = 4;
+    s.towers = 6;
+    s.moat = 2;
+    game_._ensure_slots(seat);
+    static constexpr const char* KINDS[] = {
+        "house",  "farm",    "market", "church",     "tavern", "barracks",   "house",    "orchard",
+        "smithy", "stables", "range",  "storehouse", "dairy",  "woodcutter", "workshop", "house"};
+    Settlement& t = game_.S.find(seat).value();
+    for (std::size_t i = 0; i < t.slots.size(); ++i)
+        t.slots[i] = Plot{KINDS[i % 16], 4 + int((7 * i) % 4)};
+    t.pop = 170;
+    t.gar = Units{{"spearman", 40}, {"archer", 30}, {"man_at_arms", 24}, {"knight", 8}};
+    game_._dirty(seat);
+}
+
 void TitleScreen::_backdrop_3d() {
     // The lord's seat in 3D, turning slowly in the evening light, when a realm is in memory and
     // the detail allows; otherwise the painted backdrop stays.
@@ -302,15 +334,50 @@ void TitleScreen::_backdrop_3d() {
     tv->cam_pitch = -0.25;
     tv->cam_dist = std::clamp(0.8 * tv->cam_dist, 60.0, 118.0);
     tv->cam_target = QVector3D(0, 8, 10);
+    tv->cam_side = float(-0.19 * tv->cam_dist);
     tv->fov = 38;
     tv->lower();
     tv->show();
     town_ = tv;
+    // Over it: a dark band behind the menu, the vignette, the version line, and a fade from black.
+    QElapsedTimer since;
+    since.start();
+    dress_ = K::custom(
+        [since](QPainter& p, QSize sz) {
+            const double w = sz.width(), h = sz.height();
+            QLinearGradient band(0, 0, w, 0);
+            band.setColorAt(0.0, QColor::fromRgbF(0.03f, 0.02f, 0.02f, 0.86f));
+            band.setColorAt(0.34, QColor::fromRgbF(0.03f, 0.02f, 0.02f, 0.5f));
+            band.setColorAt(0.62, QColor::fromRgbF(0.03f, 0.02f, 0.02f, 0.0f));
+            p.fillRect(QRectF(0, 0, w, h), band);
+            if (auto v = K::ui_tex("vignette")) {
+                p.setOpacity(0.5);
+                p.drawPixmap(QRectF(0, 0, w, h), *v, QRectF(v->rect()));
+                p.setOpacity(1.0);
+            }
+            QFont small = K::font_px("body", 13);
+            p.setFont(small);
+            p.setPen(QColor::fromRgbF(1, 1, 1, 0.4f));
+            const QString line =
+                QString("Version %1  -  made with %2  -  credits and licences: in the handbook "
+                        "(the i button), last page")
+                    .arg(qs(std::string(Defs::VERSION)), qs(Credits::engine_name()));
+            p.drawText(QRectF(0, 0, w - K::u(20), h - K::u(14)), Qt::AlignRight | Qt::AlignBottom, line);
+            const double fade = 1.0 - std::clamp(since.elapsed() / 900.0, 0.0, 1.0);
+            if (fade > 0) p.fillRect(QRectF(0, 0, w, h), QColor::fromRgbF(0, 0, 0, float(fade)));
+        },
+        QSize(), true);
+    dress_->setParent(this);
+    dress_->setObjectName("TitleDress");
+    dress_->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    dress_->setGeometry(rect());
+    dress_->show();
 }
 
 void TitleScreen::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     if (town_) town_->setGeometry(rect());
+    if (dress_) dress_->setGeometry(rect());
     place_column();
 }
 
@@ -323,7 +390,18 @@ void TitleScreen::place_column() {
     column_->adjustSize();
     const int top = std::max(K::u(12), std::min(K::u(70 * f), height() - column_->height() - K::u(12)));
     column_->move(K::u(90 * std::clamp(width() / (1500.0 * K::scale()), 0.4, 1.0)), top);
-    if (guide_btn_) guide_btn_->move(width() - guide_btn_->width() - K::u(20), K::u(20));
+    _place_guide();
+}
+
+void TitleScreen::_place_guide() {
+    // At the top right; below the update corner when an installed game shows one there.
+    if (!guide_btn_) return;
+    int top = K::u(20);
+    if (const QWidget* c = findChild<QWidget*>("UpdateCorner", Qt::FindDirectChildrenOnly);
+        c && c->isVisible())
+        top = std::max(top, c->geometry().bottom() + K::u(12));
+    const QPoint at(width() - guide_btn_->width() - K::u(20), top);
+    if (guide_btn_->pos() != at) guide_btn_->move(at);
 }
 
 double TitleScreen::now() const {
@@ -455,9 +533,10 @@ void TitleScreen::open_hall() {
 }
 
 void TitleScreen::timerEvent(QTimerEvent* e) {
-    if (e->timerId() == frame_timer_)
-        update(moving_region());
-    else
+    if (e->timerId() == frame_timer_) {
+        _place_guide();
+        if (!town_) update(moving_region());
+    } else
         QWidget::timerEvent(e);
 }
 

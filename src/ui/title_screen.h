@@ -118,9 +118,13 @@ protected:
 private:
     void _build_menu();
     void place_column();
+    void _place_guide();
     double now() const;
+    // The world behind the title: the save loaded, else a throwaway showcase town.
+    void _backdrop_world();
     void _backdrop_3d();
-    QWidget* town_ = nullptr; // the 3D backdrop, when shown
+    QWidget* town_ = nullptr;  // the 3D backdrop, when shown
+    QWidget* dress_ = nullptr; // what is laid over it
 
     Game& game_;
     std::optional<SaveSummary> summary_;

@@ -448,7 +448,13 @@ void TownView::_camera(double dt) {
 }
 
 gl::Camera TownView::camera() const {
-    return cam_make(fov, cinematic ? 2600 : 900);
+    gl::Camera c = cam_make(fov, cinematic ? 2600 : 900);
+    if (cam_side != 0) {
+        QMatrix4x4 side;
+        side.translate(c.xf.column(0).toVector3D() * cam_side);
+        c.xf = side * c.xf;
+    }
+    return c;
 }
 
 // --- picking --------------------------------------------------------------------------------
@@ -620,6 +626,8 @@ void TownView::keyReleaseEvent(QKeyEvent* e) {
 
 void TownView::leaveEvent(QEvent* e) {
     cam_keys_clear();
+    // The pointer went to the panels or off the window: what it pointed at is no longer named.
+    _hide_tip();
     QWidget::leaveEvent(e);
 }
 

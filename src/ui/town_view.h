@@ -81,7 +81,7 @@ public:
     const bool cinematic;
     TownModel town;
     float fov = 34;
-    float lens_shift = 0; // sideways offset of the picture, a share of its width (title backdrop)
+    float cam_side = 0; // the camera moved along its right, in world units (the title's town stands right)
     std::optional<Pick> hover;
     std::string _look, _env, _gar;
     double _rebuild_t = -1, _check_t = 0, _t = 0;

@@ -72,3 +72,22 @@ TEST(DialogShots, DiplomacyAndHandbookFitEveryScreen) {
             EXPECT_TRUE(panel.contains(s.widgets.at(area))) << dlg << " " << size;
         }
 }
+
+// At the larger interface sizes on a small screen the lords' pages, the letters and the handbook
+// are laid out smaller until they fit: nothing of them runs past their edges.
+class LargeDialogShots : public ::testing::TestWithParam<std::tuple<const char*, const char*>> {};
+
+TEST_P(LargeDialogShots, TheWindowAndItsWordsLieWhole) {
+    const auto [dlg, ui] = GetParam();
+    const DialogShot s =
+        shots::take("game", "1280x720", {QString("--dlg=") + dlg, QString("--uiscale=") + ui});
+    ASSERT_FALSE(s.img.isNull()) << s.out.toStdString();
+    ASSERT_TRUE(s.widgets.count("DialogPanel")) << s.out.toStdString();
+    const QRect panel = s.widgets.at("DialogPanel");
+    EXPECT_TRUE(QRect(QPoint(0, 0), s.img.size()).contains(panel)) << "the window runs off the screen";
+    EXPECT_TRUE(s.out.contains("cut 0\n")) << s.out.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LargeDialogShots,
+                         ::testing::Combine(::testing::Values("diplomacy", "letters", "handbook"),
+                                            ::testing::Values("1.4", "1.6")));

@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -15,7 +16,10 @@
 #include "core/defs.h"
 #include "core/game.h"
 #include "fixtures/fixture_map.h"
+#include "ui/dialogs.h"
 #include "ui/game_screen.h"
+#include "ui/kit.h"
+#include "ui/map_view.h"
 #include "ui/map_view_port.h"
 #include "ui/touch.h"
 
@@ -104,4 +108,59 @@ TEST_F(Scripted, SelCentresAtTheZoomAsked) {
     run({"--test=game", "--sel=seat"});
     ASSERT_TRUE(view());
     EXPECT_DOUBLE_EQ(view()->zoom(), std::clamp(1.8, view()->cam.min_zoom(), MapZoom::MAX_ZOOM));
+}
+
+TEST_F(Scripted, TheShowcaseKeyDressesTheSeatAtItsLevel) {
+    run({"--test=game", "--showcase=6"});
+    ASSERT_TRUE(game.running);
+    const Settlement& s = game.S.at(seat());
+    EXPECT_EQ((std::array<int, 3>{s.keep, s.walls, s.towers}), (std::array<int, 3>{3, 3, 6}));
+    EXPECT_EQ(int(s.slots.size()), game.slot_count(seat()));
+    ASSERT_GE(s.slots.size(), 3u);
+    EXPECT_EQ(s.slots[0], (Plot{"house", 6}));
+    EXPECT_EQ(s.slots[1], (Plot{"farm", 5}));
+    EXPECT_EQ(s.slots[2], (Plot{"market", 4}));
+    EXPECT_DOUBLE_EQ(s.pop, 120.0);
+    EXPECT_EQ(s.gar, (Units{{"spearman", 40}, {"archer", 30}, {"man_at_arms", 20}}));
+}
+
+// Changing the interface size lays the game screen out anew where the player was: the same place
+// on its tab, the map where it looked, the settings still open, and the keys working at once.
+TEST_F(Scripted, ANewInterfaceSizeKeepsThePlayerWhereHeWas) {
+    run({"--test=game", "--sel=seat", "--tab=army", "--frames=-1"});
+    ASSERT_TRUE(m->gs());
+    ASSERT_TRUE(view());
+    const double zoom = view()->zoom();
+    const QPointF centre = view()->to_world(QPointF(view()->width() / 2.0, view()->height() / 2.0));
+    Dlg::settings(m->gs());
+    QWidget* settings = nullptr;
+    for (QWidget* w : m->gs()->windows())
+        if (w->objectName() == "SettingsWindow") settings = w;
+    ASSERT_TRUE(settings);
+    auto* large = settings->findChild<QAbstractButton*>("Interface size_3");
+    ASSERT_TRUE(large);
+    const double before = K::scale();
+    large->click();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 600)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    game.settings.erase("ui_scale");
+    GameScreen* gs = m->gs();
+    ASSERT_TRUE(gs);
+    EXPECT_NE(K::scale(), before) << "laid out at the new size";
+    bool open = false;
+    for (QWidget* w : gs->windows())
+        open = open || w->objectName() == "SettingsWindow";
+    EXPECT_TRUE(open) << "the settings stay open";
+    EXPECT_EQ(gs->map->selected(), seat());
+    EXPECT_TRUE(gs->place_panel->isVisibleTo(gs));
+    EXPECT_EQ(gs->place_panel->pid, seat());
+    EXPECT_EQ(gs->place_panel->tab, "army");
+    ASSERT_TRUE(view());
+    EXPECT_NEAR(view()->zoom(), zoom, 1e-6);
+    const QPointF now = view()->to_world(QPointF(view()->width() / 2.0, view()->height() / 2.0));
+    EXPECT_NEAR(now.x(), centre.x(), 1.0);
+    EXPECT_NEAR(now.y(), centre.y(), 1.0);
+    EXPECT_EQ(gs->window()->focusWidget(), gs) << "the keys reach the screen at once";
 }

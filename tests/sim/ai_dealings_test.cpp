@@ -511,3 +511,42 @@ TEST_F(LordDealings, WhatTheDealingsKeepIsSavedAndLoaded) {
     EXPECT_DOUBLE_EQ(h.F.at("mercia").fam_t, 5000.0 + 5400.0);
     EXPECT_EQ(h.get_rel("player", "mercia"), "vassal");
 }
+
+// A vassal's tribute whose carts the roads refuse (a town inland and the lord's across the water)
+// costs the vassal nothing: the load is paid for only when the carts set out.
+TEST_F(LordDealings, ARefusedTributeCaravanCostsTheLordNothing) {
+    const std::string lord(Defs::LORD_IDS[0]);
+    for (auto it = g.S.begin(); it != g.S.end(); ++it)
+        if (it->second.owner == g.me || it->second.owner == lord) it.value().owner = "free";
+    g.S.at("glamorgan").owner = g.me;
+    g.S.at("wiltshire").owner = lord;
+    g.S.at("wiltshire").gar = Units{{"spearman", 40}};
+    g._invalidate();
+    g.set_rel(lord, g.me, "vassal");
+    Faction& f = g.F.at(lord);
+    for (const std::string_view gv : Game::LOCAL_RES)
+        Purse::of(f.res).set(std::string(gv), 600.0);
+    gold(lord, 800.0);
+    const Stock before = f.res;
+    ai->_caravan_human(lord, g.settlements_of(lord));
+    for (const auto& [cid, c] : g.C)
+        EXPECT_NE(c.owner, lord) << "no carts could leave";
+    for (std::size_t i = 0; i < Goods::N; ++i)
+        EXPECT_DOUBLE_EQ(f.res[i], before[i]) << Goods::name_at(i);
+
+    // From a town the roads reach, the tribute leaves and is paid for.
+    g.S.at("glamorgan").owner = "free";
+    g.S.at("london").owner = g.me;
+    g._invalidate();
+    ai->_caravan_human(lord, g.settlements_of(lord));
+    double load = 0.0;
+    for (const auto& [cid, c] : g.C)
+        if (c.owner == lord)
+            for (std::size_t i = 0; i < Goods::N; ++i)
+                load += c.goods[i];
+    double paid = 0.0;
+    for (std::size_t i = 0; i < Goods::N; ++i)
+        paid += before[i] - f.res[i];
+    EXPECT_GT(load, 0.0);
+    EXPECT_DOUBLE_EQ(paid, load);
+}

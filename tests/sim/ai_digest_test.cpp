@@ -53,7 +53,7 @@ TEST(AiDigest, FourHoursOnTheSmallMap) {
         clock.advance(1.0);
         g._resolve_pending_battles();
     }
-    EXPECT_EQ(digest(g), "8a76e572cba2e7b9");
+    EXPECT_EQ(digest(g), "0dfcf8b9326e5a35");
     EXPECT_EQ(g._audit_caches(), std::vector<std::string>{});
 }
 
@@ -85,6 +85,6 @@ TEST(AiDigest, TwoHoursAtSixtyFrames) {
         if (!g.pending_battles.empty()) g._resolve_pending_battles();
     }
     EXPECT_NEAR(g.clock, 7200.0, 1e-6);
-    EXPECT_EQ(digest(g), "022ae08c8e6a94a2");
+    EXPECT_EQ(digest(g), "6eef774c038013d0");
     EXPECT_EQ(g._audit_caches(), std::vector<std::string>{});
 }

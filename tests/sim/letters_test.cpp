@@ -778,3 +778,18 @@ TEST(LetterWorld, TwoHoursOfLettersReadAsTheirLordsAndTheSameSeedGivesTheSame) {
     const auto other = two_hours(4);
     EXPECT_NE(other.front()["text"], got.front()["text"]);
 }
+
+// A lord already at war answers a threat with words of the war he is in, never with a war to come.
+TEST_F(World, AColdAnswerToAThreatFitsTheStanding) {
+    const std::string lord(Defs::LORD_IDS[0]);
+    const std::vector<std::string> war_lines = filled(*L, lord, lr::THREAT_AT_WAR());
+    ASSERT_FALSE(war_lines.empty());
+    g.set_rel(lord, g.me, "war");
+    int of_war = 0;
+    for (int i = 0; i < 40; ++i) {
+        const std::string text = L->_reply(lord, "write:threat:c", Var::object(), false);
+        EXPECT_EQ(text.find("it is war"), std::string::npos) << text;
+        if (holds_any(text, war_lines)) ++of_war;
+    }
+    EXPECT_EQ(of_war, 40);
+}

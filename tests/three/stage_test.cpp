@@ -3,7 +3,9 @@
 
 #include <cmath>
 
+#include "three/geo.h"
 #include "three/stage.h"
+#include "three/town.h"
 
 using namespace zz;
 
@@ -112,4 +114,21 @@ TEST(Stage, TexturesAndEmitters) {
     for (const auto& p : w.root.children[0]->emitter->parts)
         live += p.age >= 0 ? 1 : 0;
     EXPECT_GT(live, 8);
+}
+
+// The country's trees are the trees the town builder plants: broadleaf and pine in turn.
+TEST(Stage, TheCountrysTreesAreTheTownBuildersTrees) {
+    const auto& trees = Stage::tree_meshes();
+    ASSERT_EQ(trees.size(), 4u);
+    const float heights[] = {6.5f, 8.0f, 5.0f, 6.0f};
+    for (std::size_t i = 0; i < trees.size(); ++i) {
+        Geo g;
+        TownBuilder::_tree(g, {0, 0, 0}, heights[i], int(i % 2));
+        std::size_t want = 0, got = 0;
+        for (const auto& [k, s] : g.surfs)
+            want += s.v.size() * 3;
+        for (const auto& s : trees[i]->surfaces)
+            got += s.pos.size();
+        EXPECT_EQ(got, want) << i;
+    }
 }

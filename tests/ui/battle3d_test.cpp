@@ -4,6 +4,9 @@
 #include <QMouseEvent>
 
 #include "battle/castle_grid.h"
+#include "core/game.h"
+#include "fixtures/fixture_map.h"
+#include "three/ground_map.h"
 #include "ui/battle3d.h"
 
 using namespace zz;
@@ -258,4 +261,29 @@ TEST_F(Scene, ASprungPitShowsWithoutACastleRebuildAndOnlyDefendersSeeTheRest) {
         v->step_frame(1.0 / 30);
         EXPECT_EQ(v->pit_builds, pit_builds + (defend ? 0 : 1)) << "unchanged pits are not built again";
     }
+}
+
+// The field takes the look of the shire fought in: a marsh has its muddy pools.
+TEST(BattleGround, AMarshFieldHasItsPools) {
+    Game g{fixture::small_map_setup()};
+    ASSERT_EQ(g.new_game(Var{{"nosave", true}}), "");
+    BattleSetup s = Battle3D::sample(false);
+    s.region = "launceston";
+    const std::string shire = g.place_region(s.region);
+    const auto wet = [&](std::vector<std::string> tags) {
+        g.MAP.find(shire).value().tags = std::move(tags);
+        Battle3D v;
+        v.resize(1280, 720);
+        v.set_view_size(QSize(1280, 720));
+        v.start(Var{{"id", "t"}}, s, 5, &g);
+        const GroundMap* m = v.ground_map();
+        int n = 0;
+        if (m)
+            for (double x = -70; x < 70; x += 1)
+                for (double z = -40; z < 36; z += 1)
+                    if (m->at(GroundMap::WET, {x, z}) > 0.5f) ++n;
+        return n;
+    };
+    const int dry = wet({"fertile"});
+    EXPECT_GT(wet({"marsh"}), dry + 20);
 }

@@ -4,8 +4,10 @@
 // view in the place panel.
 #include <algorithm>
 
+#include <QMouseEvent>
 #include <QSlider>
 
+#include "battle/battle_record.h"
 #include "core/deed_answer.h"
 #include "core/online_port.h"
 #include "core/site_state.h"
@@ -357,4 +359,77 @@ TEST_F(WildsDialogs, CampViewShowsItsPictureHoardAndBoughtPeaceUntilCleared) {
     EXPECT_FALSE(p->body->findChild<QLabel*>("OwnerLine"));
     EXPECT_TRUE(texts(p->body).contains("The camp has been cleared out."));
     EXPECT_FALSE(texts(p->body).contains("SCOUT REPORT"));
+}
+
+// Notices open one at a time: a demand that comes while an event is shown waits its turn with its
+// time to answer standing still, a battle that becomes ready goes before it, and a demand shown
+// where a window has just closed takes no click until a moment has passed.
+TEST_F(WildsDialogs, NoticesComeOneAtATimeBattlesFirstAndAWaitingDemandKeepsItsTime) {
+    long long now = 50000;
+    gs->now_ms = [&] { return now; };
+    gs->left_held = [] { return false; };
+    const auto click = [&](QWidget* b) {
+        const QPointF at(b->width() / 2.0, b->height() / 2.0);
+        QMouseEvent p(QEvent::MouseButtonPress, at, b->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(b, &p);
+        QMouseEvent r(QEvent::MouseButtonRelease, at, b->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(b, &r);
+    };
+    Var e = Var::object();
+    e["title"] = "A Travelling Fair";
+    e["text"] = "Merchants ask leave to hold a fair.";
+    e["region"] = seat();
+    e["choices"] = Var::array({{{"t", "Welcome them"}, {"res", Var::object()}}, {{"t", "Send them away"}}});
+    game.current_event() = e;
+    game.event_popup.emit(e);
+    ASSERT_TRUE(win("EventWindow"));
+
+    const std::string oid = camp(20);
+    ASSERT_FALSE(oid.empty());
+    set_gold(500);
+    w().demand_made.emit(demand(oid, 120));
+    EXPECT_FALSE(win("DemandWindow")) << "one notice at a time";
+    EXPECT_EQ(gs->notices_waiting(), 1);
+    for (int i = 0; i < 100; ++i) { // far beyond the time a demand is given
+        game.clock += 5.0;
+        w().tick(5.0);
+        gs->_frame(0.016);
+    }
+    EXPECT_EQ(w().demand().value("oid", std::string()), oid) << "the waiting demand has not run out";
+
+    BattleRecord b;
+    b.id = "b1";
+    b.region = seat();
+    b.att = "danes";
+    b.def = game.me;
+    b.aunits = Units{{"spearman", 5}};
+    b.dunits = game.place_gar(seat());
+    b.kind = "raid";
+    b.mode = "raid";
+    game._start_battle(b);
+    EXPECT_FALSE(win("BattlePrompt"));
+    EXPECT_EQ(gs->notices_waiting(), 2);
+
+    button(win("EventWindow"), "Choice_1")->click();
+    flush();
+    gs->_frame(0.016);
+    EXPECT_TRUE(win("BattlePrompt")) << "the battle goes first";
+    EXPECT_FALSE(win("DemandWindow"));
+    button(win("BattlePrompt"), "CaptainDecides")->click();
+    flush();
+    gs->_frame(0.016);
+    QWidget* dw = win("DemandWindow");
+    ASSERT_TRUE(dw);
+    EXPECT_EQ(gs->notice_shown(), dw);
+    const double exp = w().demand().value("exp", 0.0);
+    EXPECT_NEAR(exp - game.clock, Wilds::DEMAND_WAIT, 1e-6) << "the time it had when it came";
+
+    const double gold = game.total_res(game.me, "gold");
+    click(button(dw, "PayDemand"));
+    EXPECT_DOUBLE_EQ(game.total_res(game.me, "gold"), gold) << "a click at once after a window closed";
+    now += GameScreen::NOTICE_CALM_MS;
+    click(button(dw, "PayDemand"));
+    EXPECT_DOUBLE_EQ(game.total_res(game.me, "gold"), gold - 120);
 }

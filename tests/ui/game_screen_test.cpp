@@ -1,6 +1,10 @@
 #include "ui/game_screen.h"
 
+#include <algorithm>
+#include <functional>
+
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -287,4 +291,66 @@ TEST_F(GameScreenTest, TheTopBarKeepsEveryControlWholeAtEveryInterfaceSize) {
     }
     game.settings.erase("ui_scale");
     K::set_scale(kit);
+}
+
+TEST_F(GameScreenTest, NoOrderOfEnteringAndLeavingTheViewsLeavesTheMapUndrawn) {
+    // Every order of entering the town, opening the editor, clicking the town's back button where
+    // it shows and the editor's close, with a battle hiding the screen at some point of each: the
+    // editor covers everything, the town shows its back button, and with neither the map shows.
+    const QString s = QString::fromStdString(seat());
+    // The editor's handbook button is the round "i" of every other window.
+    gs->open_castle(s);
+    EXPECT_TRUE(gs->castle_view->findChild<QWidget*>("Info_castle"));
+    gs->close_castle();
+    flush();
+    const std::vector<std::function<void()>> steps = {
+        [&] { gs->enter_town(s); },
+        [&] { gs->open_castle(s); },
+        [&] {
+            if (gs->map_btn->isVisibleTo(gs.get())) gs->map_btn->click();
+        },
+        [&] {
+            if (gs->in_castle()) gs->close_castle();
+        },
+    };
+    const auto battle = [&] {
+        gs->hide();
+        gs->show();
+    };
+    std::vector<int> order{0, 1, 2, 3};
+    int walk = 0;
+    do {
+        std::string path;
+        for (std::size_t k = 0; k <= order.size(); ++k) {
+            if (int(k) == walk % 5) {
+                battle();
+                path += 'b';
+            }
+            if (k == order.size()) break;
+            steps[std::size_t(order[k])]();
+            flush();
+            path += char('0' + order[k]);
+            const bool castle = gs->in_castle(), town = gs->town_view != nullptr;
+            ASSERT_EQ(gs->map->widget()->isVisibleTo(gs.get()), !castle && !town) << path;
+            ASSERT_EQ(gs->map_btn->isVisibleTo(gs.get()), town && !castle) << path;
+            if (town) {
+                ASSERT_EQ(gs->in_town(), !castle) << path;
+            }
+        }
+        if (gs->in_castle()) gs->close_castle();
+        if (gs->map_btn->isVisibleTo(gs.get())) gs->map_btn->click();
+        flush();
+        ASSERT_TRUE(gs->map->widget()->isVisibleTo(gs.get())) << path;
+        ASSERT_FALSE(gs->in_town()) << path;
+        if (walk % 6 == 0) { // now and then the picture itself: the map is drawn, not left black
+            const QImage img = gs->grab().toImage();
+            int dark = 0;
+            for (int y = 200; y < img.height() - 200; y += 40)
+                for (int x = 200; x < img.width() - 600; x += 40)
+                    if (img.pixelColor(x, y).lightness() < 12) ++dark;
+            EXPECT_LT(dark, 20) << path;
+        }
+        ++walk;
+    } while (std::next_permutation(order.begin(), order.end()));
+    EXPECT_EQ(walk, 24);
 }

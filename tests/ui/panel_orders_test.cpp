@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QPixmap>
 
+#include "core/defs.h"
+#include "core/site_state.h"
 #include "dialogs_fixture.h"
 #include "ui/map_port.h"
 #include "ui/place_panel.h"
@@ -265,6 +267,12 @@ TEST_F(PanelOrders, AnOwnSitesWorkersCartsWorksAndAbandonment) {
     EXPECT_EQ(game.A.size(), armies + 1);
     EXPECT_TRUE(toasts().join("|").contains(
         QString::fromStdString("5 peasants walk from " + game.sname(seat()) + " to the ")));
+    // With room for three more, "+10" sends three and says so.
+    game.O.find("carn_brea").value().workers = Defs::camp_workers(game.O.at("carn_brea").lvl) - 5 - 3;
+    pbutton("Workers_10")->click();
+    EXPECT_TRUE(toasts().join("|").contains(
+        QString::fromStdString("3 peasants walk from " + game.sname(seat()) + " to the ")))
+        << toasts().join("|").toStdString();
 
     // A cart more with no Market at home: the order changes nothing and the panel says where to build.
     for (Plot& pl : game.S.at(seat()).slots)

@@ -11,6 +11,7 @@
 #include "core/defs.h"
 #include "core/game.h"
 #include "fixtures/fixture_map.h"
+#include "sim/ai.h"
 #include "ui/game_screen.h"
 #include "ui/kit.h"
 
@@ -552,4 +553,43 @@ TEST_F(PlacePanelTest, ASecondClickOnTheSameSpotGivesTheSameOrder) {
     EXPECT_EQ(bq[0].b, "keep");
     EXPECT_EQ(bq[1].b, "keep");
     EXPECT_TRUE(find<QWidget>("BuildQueue"));
+}
+
+// A free town near the player's lands can be bought: the button names the price, is greyed with
+// the lords' reason when it cannot be, and buying it makes the town the player's.
+TEST_F(PlacePanelTest, AFreeTownsAllegianceIsBoughtForItsPrice) {
+    const std::string town = "launceston";
+    ASSERT_EQ(game.place_owner(town), "free");
+    p->show_place("nowhere");
+    Goods short_of;
+    short_of.gold() = game.total_res(game.me, "gold");
+    game.pay(game.me, short_of);
+    p->show_place(town);
+    KButton* buy = find("BuyAllegiance");
+    ASSERT_TRUE(buy);
+    const int cost = game.ai->buy_allegiance_cost(town);
+    EXPECT_EQ(buy->text(), QString("Buy their allegiance (%1 gold)").arg(cost));
+    EXPECT_FALSE(buy->isEnabled()) << "no gold";
+    rich();
+    p->rebuild();
+    buy = find("BuyAllegiance");
+    ASSERT_TRUE(buy);
+    ASSERT_TRUE(buy->isEnabled()) << buy->toolTip().toStdString();
+    EXPECT_EQ(buy->toolTip(), "Win this town peacefully with gold.");
+    const double gold = game.total_res(game.me, "gold");
+    buy->click();
+    EXPECT_EQ(game.place_owner(town), game.me);
+    EXPECT_DOUBLE_EQ(game.total_res(game.me, "gold"), gold - cost);
+
+    // A far free town is greyed with the reason.
+    for (const auto& sid : game.settlement_ids)
+        if (game.place_owner(sid) == "free" && !game.is_ruin(sid) &&
+            !game.ai->can_buy_allegiance(sid).empty()) {
+            p->show_place(sid);
+            KButton* far = find("BuyAllegiance");
+            ASSERT_TRUE(far);
+            EXPECT_FALSE(far->isEnabled());
+            EXPECT_EQ(far->toolTip().toStdString(), game.ai->can_buy_allegiance(sid));
+            break;
+        }
 }

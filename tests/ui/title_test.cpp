@@ -1,5 +1,6 @@
 #include "ui/title_screen.h"
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -17,6 +18,7 @@
 #include "core/defs.h"
 #include "core/game.h"
 #include "core/packed_file.h"
+#include "fixtures/fixture_map.h"
 #include "media/res.h"
 #include "ui/kit.h"
 #include "ui/packaged_look.h"
@@ -345,4 +347,38 @@ TEST(TitleScreen, ScreenshotShowsTheDuskSkyAndTheMenu) {
     ASSERT_NE(quit, nullptr);
     EXPECT_LE(quit->mapTo(&t, QPoint(0, quit->height())).y(), 720);
     t.grab().toImage().save(QDir(QCoreApplication::applicationDirPath()).filePath("title_screen_720.png"));
+}
+
+// Behind the title stands the realm of the save, loaded; with no save a throwaway town dressed as
+// a showcase, which writes nothing to disk. The world stays stopped either way.
+TEST(TitleScreen, TheBackdropIsTheSavedRealmOrAShowcaseTown) {
+    UserDir u("world");
+    GameSetup setup = fixture::small_map_setup();
+    setup.user_dir = u.dir;
+    {
+        Game none(setup);
+        TitleScreen t(none);
+        const std::string seat = none.P().seat;
+        ASSERT_TRUE(none.S.contains(seat));
+        const Settlement& s = none.S.at(seat);
+        EXPECT_EQ((std::array<int, 4>{s.keep, s.walls, s.towers, s.moat}), (std::array<int, 4>{4, 4, 6, 2}));
+        EXPECT_DOUBLE_EQ(s.pop, 170.0);
+        ASSERT_GE(s.slots.size(), 4u);
+        EXPECT_EQ(s.slots[0], (Plot{"house", 4}));
+        EXPECT_EQ(s.slots[1], (Plot{"farm", 7}));
+        EXPECT_EQ(s.slots[2], (Plot{"market", 6}));
+        EXPECT_EQ(s.slots[3], (Plot{"church", 5}));
+        EXPECT_EQ(s.gar, (Units{{"spearman", 40}, {"archer", 30}, {"man_at_arms", 24}, {"knight", 8}}));
+        EXPECT_FALSE(none.running);
+        EXPECT_TRUE(none.peek_save().empty()) << "the showcase is never saved";
+    }
+    Game made(setup);
+    ASSERT_EQ(made.new_game(Var{{"name", "Edwina"}}), "");
+    made.save_game();
+    const std::string seat = made.P().seat;
+    Game cold(setup);
+    TitleScreen t(cold);
+    EXPECT_EQ(cold.P().name, "Edwina");
+    EXPECT_EQ(cold.P().seat, seat);
+    EXPECT_FALSE(cold.running);
 }

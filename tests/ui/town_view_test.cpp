@@ -322,3 +322,37 @@ TEST_F(TownViewTest, BackFromTheTownKeepsTheMapSelection) {
     EXPECT_EQ(gs.map->selected(), seat);
     flush();
 }
+
+TEST_F(TownViewTest, TheTipGoesWhenThePointerLeavesTheView) {
+    TownView v(game);
+    v.resize(1280, 720);
+    v.show();
+    v.open(seat);
+    v._hover(on_screen(v, v.town.keep_pos));
+    auto* tip = v.findChild<QWidget*>("TownTip");
+    ASSERT_TRUE(tip);
+    ASSERT_TRUE(tip->isVisibleTo(&v));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&v, &leave);
+    EXPECT_FALSE(tip->isVisibleTo(&v));
+    EXPECT_FALSE(v.hover);
+}
+
+// The editor opens with the enemy's arrows in sight above its hint panel, on a wide screen and a
+// small one alike; a camera the player has moved stays where he put it.
+TEST_F(CastleViewTest, TheEnemysArrowsShowAboveTheHints) {
+    for (const QSize size : {QSize(1280, 720), QSize(1920, 1080), QSize(1024, 768)}) {
+        CastleView v(game);
+        v.resize(size);
+        v.open(seat);
+        auto* hints = v.findChild<QWidget*>("CastleHints");
+        ASSERT_TRUE(hints);
+        const gl::Camera c = v.camera();
+        const QVector3D n = (c.proj(float(size.width()) / float(size.height())) * c.view()).map({0, 0, 32});
+        EXPECT_LT((1 - n.y()) / 2 * size.height(), hints->y()) << size.width();
+        EXPECT_GT((1 - n.y()) / 2 * size.height(), 0) << size.width();
+        v.cam_dist = 150;
+        v.resize(size + QSize(10, 10));
+        EXPECT_EQ(v.cam_dist, 150) << "the player's camera is kept";
+    }
+}
