@@ -12,19 +12,19 @@ namespace {
 // Remarks on the lord's humour: 0 excuses a short temper, 1 tells of good cheer.
 constexpr std::string_view HUMOUR_T[] = {
     "@0",
-    "Forgive my short temper; the week has been a trying one.",
-    "I am out of sorts today, so bear with me.",
+    "Forgive a curt hand; the week has been a trying one.",
+    "I am not myself today, so bear with me.",
     "My humour is sour of late, and you must pardon it.",
     "If I seem sharp, put it down to a bad night.",
     "Pardon my bluntness, for nothing has gone right this month.",
     "My gout is at me again, so forgive the curt hand.",
     "@1",
-    "I write in the best of spirits this morning.",
-    "Everything at {seat} goes merrily just now, and I with it.",
-    "The sun is out and my heart is light.",
-    "I have not been so cheerful in many a month.",
-    "Forgive my merry hand, for I have dined very well.",
-    "Good news has come to me, and it shows.",
+    "I write in good health this morning.",
+    "Everything at {seat} goes well just now.",
+    "The sun is out, and I write by an open window.",
+    "I have not felt so well in many a month.",
+    "Forgive my hasty hand, for I have dined very well.",
+    "Good news has come to me from another quarter.",
 };
 
 // Keys whose reply counts as displeased.

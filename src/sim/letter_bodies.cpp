@@ -314,7 +314,7 @@ constexpr std::string_view S[] = {
     "{fact}",
     "Here is what I have heard: {fact}",
     "This is the news: {fact}",
-    "I pass it on to you for what it is worth. {fact}",
+    "For what it is worth, here is the news: {fact}",
 };
 } // namespace news
 
@@ -352,7 +352,7 @@ constexpr std::string_view F[] = {
     "My watchmen on the border have sent me word.",
     "There are more soldiers near my lands than I care for.",
     "My people have seen your banners from their fields.",
-    "I do not like to hear of armed men near my border.",
+    "I do not like to hear of armed men on my marches.",
 };
 constexpr std::string_view S[] = {
     "Your soldiers at {region} stand too close to my lands, so give me your word they are not meant for me.",
@@ -536,7 +536,7 @@ constexpr std::string_view W[] = {
     "I must tell you what I heard at supper: {gossip}",
     "You will laugh when you hear that {gossip}",
     "I ought not to repeat it, but {gossip}",
-    "I have had news of {other}, and they say that {gossip}",
+    "I have had news from over the hills, and they say that {gossip}",
 };
 constexpr std::string_view F[] = {
     "There is a story going round my hall that I cannot keep to myself.",
@@ -582,7 +582,7 @@ constexpr std::string_view F[] = {
     "There is little news here, save the weather.",
     "I have been kept indoors these past days.",
     "You will laugh at our doings at {seat}.",
-    "My old shepherd says he has never seen the like.",
+    "The old folk here say they have never seen the like.",
 };
 constexpr std::string_view S[] = {
     "{weather}",
@@ -669,7 +669,7 @@ constexpr std::string_view S[] = {
     "{joke}",
     "Here it is: {joke}",
     "Tell me whether you have heard this one. {joke}",
-    "I pass it on to you. {joke}",
+    "My fool swears this one is new. {joke}",
 };
 } // namespace joke
 
@@ -746,10 +746,10 @@ constexpr std::string_view W[] = {
     "orderly.",
 };
 constexpr std::string_view F[] = {
-    "The shortest road to the coast runs through your lands.",
+    "The shortest road to the coast runs across your country.",
     "My merchants have come to me with a request.",
     "The floods have closed the road we used to take.",
-    "I would not send my people through your lands without asking.",
+    "I would not send my people over your ground without asking.",
 };
 constexpr std::string_view S[] = {
     "I ask your leave for my people to cross your lands.",
@@ -901,12 +901,13 @@ constexpr std::string_view S[] = {
 
 namespace lost {
 constexpr std::string_view W[] = {
-    "I have lost {thing}, and my household is in despair. If your people see it, please send me word.",
+    "I have lost {thing}, and my household has turned {seat} upside down. If your people see it, please send "
+    "me word.",
     "{thing} went astray from {seat} three days ago. I would be grateful if your people kept an eye out.",
     "Would you ask your people near {pseat} to look out for {thing}? It has been missing these three days.",
 };
 constexpr std::string_view F[] = {
-    "There is great sorrow in my house this week.",
+    "There is a great stir in my house this week.",
     "My household has been searching high and low.",
     "I hope you will forgive me for troubling you with so small a matter.",
     "Something dear to me has gone missing from {seat}.",
@@ -933,9 +934,9 @@ constexpr std::string_view F[] = {
 };
 constexpr std::string_view S[] = {
     "{tale}",
-    "It goes like this. {tale}",
+    "Listen, and judge it for yourself. {tale}",
     "Here it is: {tale}",
-    "I pass it on for the amusement of {pseat}. {tale}",
+    "Here is a tale for the amusement of {pseat}. {tale}",
 };
 } // namespace tale
 

@@ -222,4 +222,142 @@ std::vector<std::string> composed_faults(std::string_view letter, std::string_vi
     return out;
 }
 
+namespace {
+
+// Words and turns of phrase by feeling, in lower case. A glad one beside a sad or a cross one jars.
+constexpr std::string_view GLAD_WORDS[] = {
+    "best of humours",
+    "light heart",
+    "high spirits",
+    "my spirits",
+    "merry",
+    "smiling",
+    "good cheer",
+    "cheerful",
+    "singing",
+    "rejoic",
+    "splendid",
+    "delight",
+    "ha!",
+    "well struck",
+    "breathe easier",
+    "relief",
+    "birdsong",
+    "laughter",
+    "glory be",
+    "bring out the ale",
+    "generous mood",
+    "the ledger sings",
+    "handsome profit",
+    "what a morning",
+    "i could embrace you",
+    "safe! truly safe",
+    "weight off my mind",
+    "heart is easy",
+};
+constexpr std::string_view SAD_WORDS[] = {
+    "sorrow",        "grieve",           "grief",        "mourn",      "despair",    "alas",           "weep",
+    "sorry to hear", "harvest was thin", "thin harvest", "thin barns", "hard thing", "no shame in it",
+};
+constexpr std::string_view CROSS_WORDS[] = {
+    "temper",      "vexed",         "foul humour",      "out of sorts",      "sick to death",
+    "no mood for", "sore head",     "patience is thin", "short of patience", "little patience",
+    "revenge",     "insolence",     "you will pay",     "robbery",           "swindled",
+    "cur!",        "wretched week",
+};
+// Kinds a lord sends in friendship or in need, and what must not be said in them.
+constexpr std::string_view FRIENDLY_KINDS[] = {
+    "beg",  "thanks", "grateful", "truce",   "peace",    "birth", "wedding", "condolence", "sorry", "apology",
+    "plea", "help",   "gift",     "present", "alliance", "feast", "praise",  "rank",       "alms",  "lost",
+};
+constexpr std::string_view INSULTS[] = {"thinks so well of", "such as it is", "sit snug", "weakness invites"};
+// Words too common to mark a repeated phrase.
+constexpr std::string_view COMMON[] = {"that", "this",  "with", "your", "have", "will",  "would", "shall",
+                                       "from", "they",  "them", "what", "when", "there", "their", "been",
+                                       "were", "which", "more", "than", "into", "upon",  "such"};
+
+// The words of text as they stand, each with the number of its sentence.
+struct Word {
+    std::string text;
+    int sentence = 0;
+};
+std::vector<Word> words_of(std::string_view text) {
+    std::vector<Word> out;
+    std::string w;
+    int sentence = 0;
+    for (const char c : text) {
+        if (std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '\'') {
+            w += c;
+            continue;
+        }
+        if (!w.empty()) out.push_back({w, sentence});
+        w.clear();
+        if (c == '.' || c == '!' || c == '?') ++sentence;
+    }
+    if (!w.empty()) out.push_back({w, sentence});
+    return out;
+}
+
+bool weighty(const std::string& w) {
+    return w.size() >= 4 && std::find(std::begin(COMMON), std::end(COMMON), w) == std::end(COMMON);
+}
+
+} // namespace
+
+std::string_view shows(std::string_view text, Feeling feeling) {
+    const std::string low = lowered(text);
+    const Texts list = feeling == Feeling::glad  ? Texts(GLAD_WORDS)
+                       : feeling == Feeling::sad ? Texts(SAD_WORDS)
+                                                 : Texts(CROSS_WORDS);
+    for (const auto w : list)
+        if (low.find(w) != std::string::npos) return w;
+    return {};
+}
+
+std::vector<std::string> clashes(std::string_view text, std::string_view kind) {
+    std::vector<std::string> out;
+    const std::string_view glad = shows(text, Feeling::glad);
+    if (!glad.empty())
+        for (const Feeling f : {Feeling::sad, Feeling::cross})
+            if (const std::string_view other = shows(text, f); !other.empty())
+                out.push_back("\"" + std::string(glad) + "\" beside \"" + std::string(other) + "\"");
+    // Runs of three words in lower case, two of them words of weight, that stand in two sentences
+    // (a name, or a turn of phrase that repeats itself on purpose within one sentence, is no fault).
+    const std::vector<Word> w = words_of(text);
+    std::map<std::string, int> first_in;
+    for (std::size_t i = 0; i + 2 < w.size(); ++i) {
+        if (w[i].sentence != w[i + 2].sentence) continue;
+        int weight = 0;
+        bool lower = true;
+        for (std::size_t j = i; j < i + 3; ++j) {
+            weight += weighty(w[j].text) ? 1 : 0;
+            lower = lower && std::islower(static_cast<unsigned char>(w[j].text[0])) != 0;
+        }
+        if (weight < 2 || !lower) continue;
+        const std::string run = w[i].text + " " + w[i + 1].text + " " + w[i + 2].text;
+        const auto [at, fresh] = first_in.try_emplace(run, w[i].sentence);
+        if (!fresh && at->second != w[i].sentence && at->second >= 0) {
+            out.push_back("a phrase twice: \"" + run + "\"");
+            at->second = -1;
+        }
+    }
+    // A house named twice in one sentence.
+    for (const auto h : NEEDS_THE) {
+        std::map<std::pair<int, std::string>, int> named;
+        for (std::size_t i = 0; i + 2 < w.size(); ++i) {
+            const std::string two = w[i].text + " " + w[i + 1].text;
+            if (h != two) continue;
+            if (++named[{w[i].sentence, w[i + 2].text}] == 2)
+                out.push_back("a house named twice in a sentence: \"" + two + " " + w[i + 2].text + "\"");
+        }
+    }
+    if (std::find(std::begin(FRIENDLY_KINDS), std::end(FRIENDLY_KINDS), kind) != std::end(FRIENDLY_KINDS)) {
+        const std::string low = lowered(text);
+        for (const auto insult : INSULTS)
+            if (low.find(insult) != std::string::npos)
+                out.push_back("an insult in a friendly letter: \"" + std::string(insult) + "\"");
+    }
+    return out;
+}
+
 } // namespace zz::letter_check

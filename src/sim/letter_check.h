@@ -76,4 +76,15 @@ std::vector<std::string> problems(std::string_view table, Texts list, const Form
 // sends it: plenty claimed in a letter of need, a battle claimed by a gloat, a war by a truce.
 std::vector<std::string> composed_faults(std::string_view letter, std::string_view kind = {});
 
+// The feelings a passage may show, each known by a list of words and turns of phrase.
+enum class Feeling { glad, sad, cross };
+// The first phrase of the feeling's list that text holds, or an empty view.
+std::string_view shows(std::string_view text, Feeling feeling);
+
+// Parts of a composed letter or reply that do not go together, each a short line: a glad passage
+// beside a grieving or a cross one (a cheerful opening on a sad matter, an approving exclamation
+// before a line of grief), a run of three words that stands twice ("near my border ... near my
+// border"), and, for a kind sent in friendship, a salutation or aside that insults.
+std::vector<std::string> clashes(std::string_view text, std::string_view kind = {});
+
 } // namespace zz::letter_check

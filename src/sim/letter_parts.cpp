@@ -20,14 +20,14 @@ Texts find(std::span<const ByPers> table, std::string_view pers) {
 // Salutations.
 
 constexpr std::string_view SALUTE_HONOURABLE[] = {
-    "To {player}, greeting in all good faith.",
+    "To {player}, greeting in all honesty.",
     "Honoured {player}, I write to you plainly, as one honest neighbour to another.",
     "Good {player}, peace and fair dealing to you and all your house.",
     "To the worthy {ptitle} of {pseat}, greeting from a friend who means every word.",
     "{player}, I greet you as I would be greeted, honestly and without flattery.",
     "My good neighbour {player}, I trust this finds you well.",
     "To {player}, from {me}, who holds an honest word dearer than gold.",
-    "Worthy {player}, {house} sends you greeting and good will.",
+    "Worthy {player}, good will to you from {house}.",
     "{player}, greeting from {seat}, where your name is spoken with respect.",
     "Honest greeting to you, {player}, and may your word always be as good as your seal.",
     "To {player}, with the respect that one who keeps faith owes another.",
@@ -40,12 +40,12 @@ constexpr std::string_view SALUTE_AGGRESSIVE[] = {
     "To {player}. I waste no ink on compliments.",
     "{player}, I write between musters, so be as quick in the reading as I am in the writing.",
     "{player}: a word from a soldier, and you will get no other.",
-    "{player}, greeting, such as it is.",
-    "To {player} at {pseat}, where my scouts tell me you sit snug.",
+    "{player}, greeting, and a short one.",
+    "To {player} at {pseat}, from a soldier's hand.",
     "{pname}. You know who writes, and you know what I am.",
     "Hear me, {pname}.",
     "{pname}, I will be short with you.",
-    "To whoever sits at {pseat} and thinks so well of {pself}.",
+    "To whoever sits at {pseat} and calls {pself} its lord.",
     "{me} writes. Attend.",
 };
 
@@ -58,7 +58,7 @@ constexpr std::string_view SALUTE_MERCHANT[] = {
     "Dearest {player}, I write with a full heart and, thank heaven, a steady hand.",
     "Worthy {player}, greetings from a friend whose ledger keeps your name in the best column.",
     "My friend {player}, how do you fare? Well, I hope, and buying!",
-    "{player}, greetings and good cheer to you and to every counting-house at {pseat}!",
+    "{player}, greetings to you and to every counting-house at {pseat}!",
     "To the generous {player}, from {me}, your friend in fair weather and at fair prices.",
     "Good {player}, a hearty greeting, given freely, which is more than I say of most things.",
     "Most honoured {player}, may your scales be true and your coffers heavy.",
@@ -81,7 +81,7 @@ constexpr std::string_view SALUTE_CUNNING[] = {
 
 constexpr std::string_view SALUTE_PIOUS[] = {
     "Grace and peace to you, {player}, in the name of all the saints.",
-    "Beloved {player}, the blessing of heaven upon you and your house.",
+    "Beloved {player}, the grace of heaven upon you and your house.",
     "To {player}, greeting, and may the good saints keep you.",
     "{player}, I greet you after Matins, with a prayer for you still warm upon my lips.",
     "Peace be with you, {player}, and with all who serve you.",
@@ -95,7 +95,7 @@ constexpr std::string_view SALUTE_PIOUS[] = {
 };
 
 constexpr std::string_view SALUTE_DEFENSIVE[] = {
-    "{player}, greeting, sent by a trusted rider on the safest road.",
+    "{player}, greeting, sent by a trusted rider.",
     "To {player}, greeting, from behind good strong walls.",
     "Careful greetings to you, {player}.",
     "{player}, I write this with the gate barred and the watch doubled, as is my habit.",
@@ -142,7 +142,7 @@ constexpr std::string_view OPENING_PLAIN[] = {
     "My clerk has the pen and I have the matter, so let us begin.",
     "I have considered this carefully before writing.",
     "Word travels slowly between our halls, so I send this by my own rider.",
-    "I write from {seat}, where I have been giving thought to our affairs.",
+    "I have been giving thought to our affairs at {seat} of late.",
     "Forgive the plainness of this letter, for the matter is plain enough.",
     "Here is my business, set down as clearly as I can manage.",
     "I take up my pen with one purpose only.",
@@ -151,20 +151,20 @@ constexpr std::string_view OPENING_PLAIN[] = {
 };
 
 constexpr std::string_view OPENING_CHEERFUL[] = {
-    "The sun is shining on {seat} today and I am in the best of humours.",
-    "My garden is full of roses, and I write with a light heart.",
-    "I had splendid news this morning, and I must share my good cheer with someone.",
-    "The swallows are back at {seat}, and my whole household is singing.",
-    "My falcon took a heron at her first flight this morning, so forgive me if I write in high spirits.",
-    "The new ale is the best we have brewed in years, and I have tasted a good deal of it.",
-    "The children have made the hall ring with laughter all morning, and I cannot stop smiling.",
-    "What a morning it has been at {seat}, all blue sky and birdsong!",
-    "My mare has foaled, a fine filly with a white star, and I am as proud as if I had done it myself.",
-    "The harvest is in, the reapers have had their ale, and I find myself in a generous mood.",
-    "I rode out at dawn through the orchards, and the world looked so fair that I sat down to write at once.",
-    "The bells of {seat} rang for a wedding this morning, and I am merry still.",
+    "The sun is shining on {seat} today, and I write to you in good health.",
+    "My garden is full of roses, and I have taken my pen out among them.",
+    "I have slept well and risen early, and I write while the house is still quiet.",
+    "The swallows are back at {seat}, and the days are growing longer.",
+    "My falcon took a heron at her first flight this morning, so the day is well begun.",
+    "The new ale is the best we have brewed in years, and I write with a cup of it beside me.",
+    "I have had a good ride this morning, and I write with a clear head.",
+    "It is a fair morning at {seat}, with not a cloud in the sky.",
+    "My hall is warm and my household in good order, so I have leisure to write.",
+    "I walked the walls at dawn, and the country looked fair from them.",
+    "I rode out at dawn through the orchards, and came home with a mind to write to you.",
+    "The bells of {seat} rang out this morning, and I write while they still sound.",
     "My physician says I have never been in better health, and for once I believe him.",
-    "A minstrel came to my hall last night and sang so sweetly that I am cheerful yet.",
+    "A minstrel played in my hall last night, and I have risen well rested.",
 };
 
 constexpr Texts OPENING[] = {OPENING_DARK, OPENING_PLAIN, OPENING_CHEERFUL};
@@ -198,7 +198,7 @@ constexpr std::string_view ASIDE_AGGRESSIVE[] = {
     "My sergeants drill the men at dawn, and so do I.",
     "I keep a map on my wall, and I do not look at it idly.",
     "The creak of a siege engine is the only music I care for.",
-    "Weakness invites me.",
+    "I have never lost a war I chose.",
     "I have never yet turned back from a march.",
     "Talk is for clerks; I prefer to act.",
     "My men would follow me into the sea, and they may yet have to.",
@@ -210,21 +210,21 @@ constexpr std::string_view ASIDE_MERCHANT[] = {
     "My ledgers are the finest reading in the land, and I read them every night.",
     "Buy cheap, sell dear and never lend to a man who laughs too loudly: that is my whole creed!",
     "There is no quarrel in the world that a fair price cannot mend.",
-    "My counting-house at {seat} hums with honest trade, praise be!",
-    "I have a bolt of Flemish cloth that would make a bishop weep, should you ever want one.",
+    "My clerks at {seat} are busy with honest trade, praise be!",
+    "I have a bolt of Flemish cloth that would make a bishop envious, should you ever want one.",
     "A penny saved is a penny that can be lent out at interest, as my old master used to say.",
     "I weigh my friends as I weigh my wool: fairly, and often!",
     "Nothing cheers me like the sound of a full purse set down upon my table.",
     "I have never met a man I could not sell something to, and I do not mean to begin now.",
     "My counting-house never sleeps, and some nights neither do I.",
-    "Prices are up, my friend, and so are my spirits!",
+    "Prices rise and fall, my friend, and a wise man is ready for both!",
     "I keep a cask of good Gascon wine for my friends, and another, less good, for my customers.",
     "Every coin has two sides, and I like to see both before I spend it.",
 };
 
 constexpr std::string_view ASIDE_CUNNING[] = {
     "I make it my business to know things, and you would be surprised at what I know.",
-    "A favour done is a favour remembered, and I have a long memory.",
+    "A favour done is a favour remembered, and I forget nothing.",
     "I have friends in many halls, some of them in yours.",
     "I find it wise never to say all that I know.",
     "Walls have ears, my friend, and some of them are mine.",
@@ -236,7 +236,7 @@ constexpr std::string_view ASIDE_CUNNING[] = {
     "I am always glad to be owed, and seldom in a hurry to be paid.",
     "My little birds fly far and come home full of songs.",
     "I have learned more at my neighbours' tables than from any book.",
-    "A smile costs nothing, and it hides a great deal.",
+    "A smile costs nothing, and it hides much.",
 };
 
 constexpr std::string_view ASIDE_PIOUS[] = {
@@ -246,7 +246,7 @@ constexpr std::string_view ASIDE_PIOUS[] = {
     "The good monks of my abbey pray for all my neighbours by name, and yours is among them.",
     "Humility is the hardest of the virtues, and I am very proud of mine.",
     "I rise for Matins every night, though my knees complain of it.",
-    "I have built a new chapel at {seat}, and the singing there lifts my heart.",
+    "I have built a new chapel at {seat}, and the monks keep the hours there.",
     "Charity at the gate is the surest road to heaven's gate.",
     "I fast on Fridays and feast on saints' days, and so the year goes round.",
     "Saint Cuthbert is my patron, and he has never failed me yet.",
@@ -412,11 +412,11 @@ constexpr std::string_view POSTSCRIPT_MERCHANT[] = {
 
 constexpr std::string_view POSTSCRIPT_CUNNING[] = {
     "P.S. My cat sits at the window all day watching the road. We understand each other.",
-    "P.S. I have a new falcon who brings back more than she is sent for. Delightful creature.",
+    "P.S. I have a new falcon who brings back more than she is sent for. A clever creature.",
     "P.S. Do tell your cook that his sauces are much admired. I know, because I asked.",
     "P.S. My fool told a jest at supper that only I understood. I have kept him on.",
     "P.S. The ravens on my tower have been noisy of late. I like to think they gossip.",
-    "P.S. A little bird tells me you keep a fine cellar. Little birds tell me a great many things.",
+    "P.S. A little bird tells me you keep a fine cellar. I should like to taste it one day.",
     "P.S. My chess set is missing a bishop. I suspect no one, and everyone.",
     "P.S. I taught my hound to bark at liars. The hall has been very loud ever since.",
 };

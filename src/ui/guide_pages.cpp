@@ -475,7 +475,8 @@ void Guide::_ranks(Box* page, const Game* g) {
     _b(page, "Honour comes from victories, quests, churches, trade and good deeds.", "honour");
     _b(page, "When you have honour enough, a green button appears at the top of the screen: pay the heralds' "
              "fee and rise.");
-    _b(page, "Each rank unlocks new soldiers and higher levels of the Keep.");
+    _b(page, "Most ranks bring new soldiers, a higher level of the Keep, or both; the table below shows what "
+             "each rank brings.");
     _b(page, "Rivals grow with you: the higher your rank, the stronger the lords who stand against you.");
     _b(page, "The last step is the crown, won by holding England.");
     const bool female = g && g->P().female;

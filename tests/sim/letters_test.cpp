@@ -614,6 +614,63 @@ TEST_F(World, ComposedLettersReadRight) {
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first:\n" << shown;
 }
 
+// The parts of a letter agree with one another: every kind from every personality in every mood,
+// and the reply to every answer in every mood, pleased as the answer leaves the lord; no glad
+// opening, aside or exclamation beside a grieving or cross one, no phrase twice, no insult in a
+// letter of friendship.
+TEST_F(World, PartsOfALetterAgree) {
+    const std::vector<double> moods{-0.8, 0.0, 0.8};
+    std::vector<std::string> found;
+    int letters = 0;
+    int replies = 0;
+    for (const auto pers : lt::PERSONALITIES) {
+        const std::string fid = lord_of(pers);
+        for (double m : moods) {
+            g.F.at(fid).mood = m;
+            for (const auto kind : lt::body_kinds())
+                for (int i = 0; i < 2; ++i) {
+                    const std::string text = L->write(fid, std::string(kind), Var::object());
+                    ++letters;
+                    for (const auto& f : letter_check::clashes(text, kind))
+                        found.push_back(std::string(kind) + ": " + f + "\n    " + text);
+                }
+            for (const auto& row : lr::REPLY()) {
+                const bool pleased = !lr::holds(lr::SOUR(), row.key);
+                const std::string r = L->_reply(fid, std::string(row.key),
+                                                Var{{"answer", "a candle"},
+                                                    {"advice", "Trust no ferryman."},
+                                                    {"fact", "The realm is quiet, for once."},
+                                                    {"about", "They are friends of mine."}},
+                                                pleased);
+                ++replies;
+                for (const auto& f : letter_check::clashes(r))
+                    found.push_back(std::string(row.key) + ": " + f + "\n    " + r);
+            }
+        }
+    }
+    EXPECT_GE(letters, 2000);
+    EXPECT_GE(replies, 2000);
+    std::string shown;
+    for (std::size_t i = 0; i < found.size() && i < 40; ++i)
+        shown += found[i] + "\n";
+    EXPECT_TRUE(found.empty()) << found.size() << " clashes, the first:\n" << shown;
+}
+
+// The clash check finds each fault it is meant for, and passes a letter whose parts agree.
+TEST(LetterCheck, ClashesFound) {
+    using letter_check::clashes;
+    EXPECT_FALSE(clashes("The sun is shining today and I am in the best of humours. There is great sorrow "
+                         "in my house this week.")
+                     .empty());
+    EXPECT_FALSE(clashes("I breathe easier. I grieve to hear it.").empty());
+    EXPECT_FALSE(clashes("I am vexed beyond words today. Prices are up, and so are my spirits!").empty());
+    EXPECT_FALSE(clashes("Your men stand near my border. I do not like armed men near my border.").empty());
+    EXPECT_FALSE(clashes("To whoever sits at York and thinks so well of herself. Help me.", "beg").empty());
+    EXPECT_TRUE(clashes("To whoever sits at York and thinks so well of herself. Yield.", "threat").empty());
+    EXPECT_TRUE(
+        clashes("Good Countess, I write with a light heart. My daughter is to be wed.", "wedding").empty());
+}
+
 // A lord offers a tournament's purse only when its treasury holds it.
 TEST_F(World, NoTournamentForAPurseTheLordCannotPay) {
     const std::string fid = lord_of("honourable");

@@ -1,6 +1,7 @@
 // Writes a sample of composed letters and replies to a text file, to be read by a person:
-//   letter_dump [out.txt] [seed]
-// Every personality writes in every mood band; the kinds and reply keys come round in turn.
+//   letter_dump [out.txt] [seed] [count]
+// Every personality writes in every mood band; the kinds and reply keys come round in turn. Parts
+// that clash (a glad passage beside a sad one, a phrase twice) are marked on a line of their own.
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include "core/defs.h"
 #include "core/game.h"
 #include "sim/ai.h"
+#include "sim/letter_check.h"
 #include "sim/letter_reply_tables.h"
 #include "sim/letter_tables.h"
 #include "sim/letters.h"
@@ -44,7 +46,8 @@ int main(int argc, char** argv) {
     const auto kinds = lt::body_kinds();
     const auto replies = lr::REPLY();
     constexpr double MOODS[] = {-0.8, 0.0, 0.8};
-    for (int i = 0; i < 200; ++i) {
+    const int count = argc > 3 ? std::atoi(argv[3]) : 200;
+    for (int i = 0; i < count; ++i) {
         const auto pers = lt::PERSONALITIES[static_cast<std::size_t>(i) % lt::PERSONALITIES.size()];
         std::string fid;
         for (const auto id : Defs::LORD_IDS)
@@ -61,15 +64,21 @@ int main(int argc, char** argv) {
         const Var data = L._prep(fid, kind, Var::object());
         out << "#" << i + 1 << " " << kind << " from " << g.F.at(fid).name << " (" << pers << ", "
             << L.mood_name(fid) << ", tone " << (lt::tone(kind).empty() ? "none" : lt::tone(kind)) << ")\n";
-        out << L.write(fid, kind, data) << "\n";
-        out << "  reply to " << row.key << (pleased ? " (pleased)" : " (displeased)") << ": "
-            << L._reply(fid, std::string(row.key),
-                        Var{{"answer", "a candle"},
-                            {"advice", "Keep your granaries full before the winter."},
-                            {"fact", "The realm is quiet, for once."},
-                            {"about", "They are no friends of mine."}},
-                        pleased)
-            << "\n\n";
+        const std::string letter = L.write(fid, kind, data);
+        out << letter << "\n";
+        for (const auto& c : letter_check::clashes(letter, kind))
+            out << "  CLASH: " << c << "\n";
+        const std::string reply = L._reply(fid, std::string(row.key),
+                                           Var{{"answer", "a candle"},
+                                               {"advice", "Keep your granaries full before the winter."},
+                                               {"fact", "The realm is quiet, for once."},
+                                               {"about", "They are no friends of mine."}},
+                                           pleased);
+        out << "  reply to " << row.key << (pleased ? " (pleased)" : " (displeased)") << ": " << reply
+            << "\n";
+        for (const auto& c : letter_check::clashes(reply))
+            out << "  CLASH: " << c << "\n";
+        out << "\n";
     }
     std::cout << "wrote " << out_path << "\n";
     return 0;
