@@ -1039,7 +1039,8 @@ std::string TestRunner::summary() const {
 void TestRunner::soak(int secs, int every, bool play) {
     // The game plays on; its resident memory and the share of one core it took since the last
     // line (every thread's time, the software GL's too) are printed every `every` seconds of play
-    // (memory at 0 too) and the run ends after `secs`.
+    // (memory at 0 too) and the run ends after `secs`. The scripted player, when there is one,
+    // stops two reports before the end and leaves the map at rest at the seat.
     every = std::max(1, every);
     const auto rss_kb = [] {
         FILE* f = std::fopen("/proc/self/status", "r");
@@ -1090,6 +1091,15 @@ void TestRunner::soak(int secs, int every, bool play) {
     auto step = std::make_shared<int>(0);
     connect(player, &QTimer::timeout, this, [this, step] { soak_play((*step)++); });
     player->start(1500);
+    // The last two reports are of the map left at rest after the play, back at the seat.
+    QTimer::singleShot(std::max(0, secs - 2 * every) * 1000, this, [this, player] {
+        player->stop();
+        if (GameScreen* gs = main_->gs(); gs && gs->map) {
+            const std::string& seat = main_->game().P().seat;
+            gs->map->set_selected(seat);
+            gs->map->center_on(seat, MapPort::HOME_ZOOM);
+        }
+    });
 }
 
 void TestRunner::soak_play(int n) {

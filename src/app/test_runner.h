@@ -73,7 +73,8 @@ private:
     void online_play();
     void run_sim();
     // Plays on for secs seconds, printing the resident memory and the processor time taken every
-    // `every` seconds, then quits; with `play`, a scripted player works the map meanwhile.
+    // `every` seconds, then quits; with `play`, a scripted player works the map meanwhile and
+    // leaves it at rest for the last two reports.
     void soak(int secs, int every, bool play);
     // One step of the soak's player (the n-th): the map zoomed, panned, centred and clicked
     // about the realm, armies marched and carts sent between the player's settlements.

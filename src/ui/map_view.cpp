@@ -422,6 +422,9 @@ MapView::Due MapView::due() const {
     if ((stretched(shore_cache_) || stretched(lines_cache_)) && zoom_moved_.elapsed() > 150) return Due::all;
     // The world's changes (an order given while paused too) are shown ten times a second.
     if (world_stale_ && painted_clock_.elapsed() >= 100) return Due::all;
+    // The sea's crests, left out while the map panned, come back once it has stopped.
+    if (gl_ok_ && composed_ && !crests_shown_ && !panning() && MapZoom::detail_fade(cam.zoom) > 0.01)
+        return Due::sea;
     const double since = _t - painted_t_;
     if (since <= 0) return Due::none; // map time stands still: nothing moves
     // Marching armies, carts, pulses and waving flags step ten times a second: a token moves a
@@ -444,12 +447,13 @@ std::uint64_t MapView::overlay_key() const {
         bytes(s.data(), s.size());
         bytes("", 1);
     };
-    const double nums[] = {cam.offset.x(), cam.offset.y(), cam.zoom,          double(width()),
-                           double(height()), devicePixelRatioF(), mouse_point.x(), mouse_point.y(),
-                           K::u(100),        double(drag_.dragging),  double(pick.any), double(g_.A.size()),
+    const double nums[] = {cam.offset.x(),      cam.offset.y(),         cam.zoom,         double(width()),
+                           double(height()),    devicePixelRatioF(),    mouse_point.x(),  mouse_point.y(),
+                           double(K::u(100)),   double(drag_.dragging), double(pick.any), double(g_.A.size()),
                            double(g_.C.size()), double(g_.SC.size())};
     bytes(nums, sizeof nums);
-    for (const std::string* s : {&hovered, &hovered_place, &hovered_army, &selected, &pick.from, &pick.mode, &g_.me})
+    for (const std::string* s :
+         {&hovered, &hovered_place, &hovered_army, &selected, &pick.from, &pick.mode, &g_.me})
         add(*s);
     for (const auto& t : pick.targets)
         add(t);

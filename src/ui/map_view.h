@@ -409,6 +409,9 @@ private:
     QSize composed_size_;
     std::uint64_t overlay_key_ = 0;
     double crest_t_ = -1;
+    bool crests_shown_ = false; // the control's picture has the crests
+    QElapsedTimer pan_clock_;   // since the last pan shifted the still layers
+    bool panning() const { return pan_clock_.isValid() && pan_clock_.elapsed() < 250; }
     bool sea_tick_ = false; // the frame asked for is the sea's alone
     // The camera and map time the still layers were last drawn at; the map time of the last pan
     // that shifted them.

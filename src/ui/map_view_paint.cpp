@@ -354,11 +354,12 @@ void MapView::shift_background() {
                      lines);
     still_.offset = cam.offset;
     still_.panned_t = _t;
+    pan_clock_.start();
 }
 
 void MapView::compose(const gl::MapCam& c, const QRect& cut) {
     gl_->cut(c, cut);
-    gl_->show_still(c, defaultFramebufferObject(), crest_t_, c.detail > 0.01f);
+    gl_->show_still(c, defaultFramebufferObject(), crest_t_, crests_shown_);
     const QRectF all(QPointF(0, 0), QSizeF(size()));
     gl_->draw_picture(c, gl::MapGl::overlay, {&overlay_img_, overlay_serial_, all}, true);
     if (gpu_routes) {
@@ -410,8 +411,7 @@ void MapView::paintGL() {
         painted_clock_.start();
     } else {
         overlay_key_ = key;
-        if (overlay_img_.size() != size())
-            overlay_img_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+        if (overlay_img_.size() != size()) overlay_img_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
         overlay_img_.fill(Qt::transparent);
         {
             QPainter o(&overlay_img_);
@@ -429,17 +429,24 @@ void MapView::paintGL() {
         ++overlay_serial_;
         changed = gl_->hand_over(gl::MapGl::overlay, {&overlay_img_, overlay_serial_, all}, true);
         if (gpu_routes) {
-            const auto top = gl_->hand_over(gl::MapGl::overlay_top, {&overlay_top_, overlay_serial_, all}, true);
+            const auto top =
+                gl_->hand_over(gl::MapGl::overlay_top, {&overlay_top_, overlay_serial_, all}, true);
             changed.insert(changed.end(), top.begin(), top.end());
         }
     }
     // The sea's crests step with map time (kept within a frame that draws only a few tiles).
-    const bool crests = c.detail > 0.01f;
+    // While the map pans they are left out (each frame of the pan would draw them all anew); they
+    // come back a quarter of a second after it stops.
+    const bool crests = MapZoom::detail_fade(cam.zoom) > 0.01 && !panning();
     const bool crests_moved = crests && (crest_t_ < 0 || _t < crest_t_ || _t - crest_t_ >= SEA_STEP - 1e-9);
     const QSize dev = c.device();
-    const bool whole = bg != BgUpdate::keep || !composed_ || composed_size_ != dev || crests_moved ||
-                       (gpu_routes && !routes_.empty());
+    bool whole = bg != BgUpdate::keep || !composed_ || composed_size_ != dev || crests_moved ||
+                 (gpu_routes && !routes_.empty());
     if (whole || crest_t_ < 0) crest_t_ = _t;
+    if (crests != crests_shown_) {
+        crests_shown_ = crests;
+        whole = true;
+    }
     if (whole) {
         compose(c, QRect());
         composed_ = true;

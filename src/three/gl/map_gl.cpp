@@ -339,7 +339,8 @@ void MapGl::upload_whole(Tex& tex, const QImage& img, bool sparse) {
                 const QRect t = QRect(tx * TILE, ty * TILE, TILE, TILE) & img.rect();
                 // A texel beyond the tile's edge counts too: drawn stretched or off the pixel
                 // grid, the tile's pixels blend in their neighbours' texels.
-                tex.holds[std::size_t(ty * cols + tx)] = holds_any(img, t.adjusted(-1, -1, 1, 1) & img.rect());
+                tex.holds[std::size_t(ty * cols + tx)] =
+                    holds_any(img, t.adjusted(-1, -1, 1, 1) & img.rect());
             }
     make_runs(tex);
     if (!sparse) tex.runs.clear();
@@ -349,8 +350,8 @@ void MapGl::upload_whole(Tex& tex, const QImage& img, bool sparse) {
     glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(img.bytesPerLine() / 4));
     // Given whole as new storage: changing a texture that the last frame still draws from
     // makes a software GL copy or wait.
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width(), img.height(), 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                 img.constBits());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width(), img.height(), 0, GL_BGRA,
+                 GL_UNSIGNED_INT_8_8_8_8_REV, img.constBits());
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
@@ -386,7 +387,9 @@ std::vector<QRect> MapGl::hand_over(Slot slot, const MapPicture& p, bool sparse)
     const int cols = (img.width() + TILE - 1) / TILE, rows = (img.height() + TILE - 1) / TILE;
     std::vector<char> moved(std::size_t(cols * rows), 0);
     int n = 0;
-    for (int ty = 0; ty < rows; ++ty)
+    // Most of it moved (a pan, a zoom): new storage for the whole is cheaper than many pieces,
+    // and the rest need not be compared.
+    for (int ty = 0; ty < rows && 2 * n <= cols * rows; ++ty)
         for (int y = ty * TILE; y < std::min(img.height(), (ty + 1) * TILE); ++y) {
             const auto* a = reinterpret_cast<const quint32*>(img.constScanLine(y));
             const auto* b = reinterpret_cast<const quint32*>(tex.kept.constScanLine(y));
@@ -401,7 +404,6 @@ std::vector<QRect> MapGl::hand_over(Slot slot, const MapPicture& p, bool sparse)
             }
         }
     if (n == 0) return {};
-    // Most of it moved (a pan, a zoom): new storage for the whole is cheaper than many pieces.
     if (2 * n > cols * rows) return whole();
     std::vector<QRect> out;
     glActiveTexture(GL_TEXTURE0);
