@@ -420,8 +420,9 @@ MapView::Due MapView::due() const {
     // A layer stretched by a wheel turn is drawn afresh once the zoom has rested.
     const auto stretched = [this](const LayerCache& c) { return c.valid && c.zoom != cam.zoom; };
     if ((stretched(shore_cache_) || stretched(lines_cache_)) && zoom_moved_.elapsed() > 150) return Due::all;
-    // The world's changes (an order given while paused too) are shown ten times a second.
-    if (world_stale_ && painted_clock_.elapsed() >= 100) return Due::all;
+    // The world's changes (an order given while paused too) are shown four times a second: with
+    // many armies and carts about the world reports some change nearly every frame.
+    if (world_stale_ && painted_clock_.elapsed() >= WORLD_MS) return Due::all;
     // The sea's crests, left out while the map panned, come back once it has stopped.
     if (gl_ok_ && composed_ && !crests_shown_ && !panning() && MapZoom::detail_fade(cam.zoom) > 0.01)
         return Due::sea;

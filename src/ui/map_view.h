@@ -97,6 +97,7 @@ public:
     // What moves on the map steps at most this often (seconds of map time): the sea's crests,
     // waving flags and banners, and what moves on its own (armies, carts, routes, pulses).
     static constexpr double SEA_STEP = 0.25, MOTION_STEP = 0.25;
+    static constexpr int WORLD_MS = 250; // the world's changes are shown at most this often
     // Draws the whole map with the painter (the path used without GL) into an image of the
     // control's size; the overlay pass runs too, so the markers are those of the image.
     QImage render_image();
