@@ -11,19 +11,17 @@ dir=${1:-build/release}
 shift || true
 [ -d "$dir/bench" ] || { echo "no benchmarks under $dir/bench: build them first" >&2; exit 1; }
 command -v xvfb-run >/dev/null || { echo "the screens' benchmarks need xvfb-run (make deps)" >&2; exit 1; }
-run_all() {
-    local dir=$1
-    shift
-    for b in "$dir"/bench/*_bench; do
-        [ -x "$b" ] || continue
-        echo "== $b"
-        if ldd "$b" | grep -q libQt6Gui; then
-            QT_QPA_PLATFORM=xcb "$b" --benchmark_min_time=0.2 --benchmark_min_warmup_time=0.5 "$@" || return 1
-        else
-            "$b" --benchmark_min_time=0.2 --benchmark_min_warmup_time=0.1 "$@" || return 1
-        fi
-    done
-}
-export -f run_all
-export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/zz-no-session-bus
-xvfb-run -a -s "-screen 0 1920x1080x24" bash -c 'run_all "$@"' run_all "$dir" "$@"
+# The script runs itself again under the virtual display, then runs the programs there.
+if [ "${ZZ_BENCH_DISPLAY:-}" != 1 ]; then
+    export ZZ_BENCH_DISPLAY=1 DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/zz-no-session-bus
+    exec xvfb-run -a -s "-screen 0 1920x1080x24" "$PWD/tools/run_benches.sh" "$dir" "$@"
+fi
+for b in "$dir"/bench/*_bench; do
+    [ -x "$b" ] || continue
+    echo "== $b"
+    if ldd "$b" | grep -q libQt6Gui; then
+        QT_QPA_PLATFORM=xcb "$b" --benchmark_min_time=0.2 --benchmark_min_warmup_time=0.5 "$@"
+    else
+        "$b" --benchmark_min_time=0.2 --benchmark_min_warmup_time=0.1 "$@"
+    fi
+done
