@@ -14,6 +14,8 @@ uniform vec2 view_size;
 uniform float detail;
 uniform float time;
 uniform int crests;
+// The wash's alpha: 0 where the crests are added over it, 1 from afar, where they are not.
+uniform float wash_alpha;
 in vec2 v_uv;
 out vec4 frag;
 
@@ -43,5 +45,5 @@ void main() {
     // A grain like paper, in screen pixels but fixed to the map, so that a pan carries it along.
     vec4 fine = texture(noise_tex, (screen - offset) / 256.0);
     c *= 0.985 + 0.03 * fine.b;
-    frag = vec4(c, 0.0);
+    frag = vec4(c, wash_alpha);
 }

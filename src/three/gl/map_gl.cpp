@@ -247,6 +247,7 @@ void MapGl::draw_sea(const MapCam& c, double t, bool crests) {
     s.setUniformValue("detail", c.detail);
     s.setUniformValue("time", float(t));
     s.setUniformValue("crests", crests ? 1 : 0);
+    s.setUniformValue("wash_alpha", crests_possible(c) ? 0.0f : 1.0f);
     glBindVertexArray(vao_empty_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);
@@ -613,7 +614,9 @@ void MapGl::show_still(const MapCam& c, unsigned target, double sea_t, bool cres
         draw_sea(c, sea_t, true);
         return;
     }
-    // The kept alpha is the layers' cover of the sea: the control's picture is opaque.
+    // The kept alpha is the layers' cover of the sea (when the crests may be drawn over it): the
+    // control's picture is opaque.
+    if (!crests_possible(c)) return;
     if (!clip_.isEmpty()) {
         glEnable(GL_SCISSOR_TEST);
         glScissor(clip_.x(), clip_.y(), clip_.width(), clip_.height());

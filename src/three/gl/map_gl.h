@@ -142,6 +142,8 @@ private:
     void begin_draw(const MapCam& c);
     void upload_land();
     void draw_sea(const MapCam& c, double t, bool crests = false);
+    // Whether the sea's crests show at this camera: the wash keeps the layers' cover in its alpha.
+    static bool crests_possible(const MapCam& c) { return c.detail > 0.01f; }
     void draw_land(const MapCam& c);
     void draw_layers(const MapCam& c, double sea_t, const MapPicture& surf, const MapPicture& lines);
 
