@@ -6,9 +6,14 @@ JOBS ?= $(shell nproc)
 deps:
 	@tools/deps.sh
 
+# The game, the world server and their tools; the tests and benchmarks are built by `make test`
+# and `make bench`.
+PROGRAMS = zizuze zizuze-server zizuze-accounts zizuze-admin
+BENCHES = $(basename $(notdir $(wildcard bench/*_bench.cpp)))
+
 build: deps
 	cmake --preset release
-	cmake --build --preset release -j $(JOBS)
+	cmake --build --preset release -j $(JOBS) --target $(PROGRAMS)
 
 run: build
 	./build/release/zizuze $(ARGS)
@@ -18,8 +23,11 @@ test: deps
 	cmake --build --preset dev -j $(JOBS)
 	ctest --preset dev -j $(JOBS)
 
-bench: build
-	@for b in build/release/bench/*_bench; do echo "== $$b"; $$b --benchmark_min_time=0.2 || exit 1; done
+# The screens' benchmarks run on a virtual X display of their own (tools/run_benches.sh).
+bench: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target $(BENCHES)
+	tools/run_benches.sh build/release
 
 # The fuzz harnesses (clang and libFuzzer: tools/fuzz/deps.txt). With FUZZ_S=N each runs for N
 # seconds from the kept inputs of tests/fixtures/fuzz/<name>; new finds go to build/fuzz/corpus/.

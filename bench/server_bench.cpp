@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <vector>
@@ -44,13 +46,30 @@ fs::path bench_dir() {
     return dir.p;
 }
 
+// The settings file a real server is started with: the server refuses to run without the
+// account service's shared secret (none is running here; the bench logs nobody in). Only the
+// owner may read it, as the server demands of a file that holds a secret.
+std::string settings_file() {
+    const fs::path path = bench_dir() / "server.ini";
+    std::random_device rd;
+    std::ofstream(path) << "[secrets]\naccounts = bench-" << rd() << rd() << "\n";
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+    return path.string();
+}
+
 // A server on ephemeral ports whose world holds 2,000 lords.
 Server& server() {
     static Server* s = [] {
         auto* srv = new Server(ZZ_SOURCE_DIR, bench_dir());
-        const int code = srv->start(
-            {{"data", (bench_dir() / "data").string()}, {"port", "0"}, {"admin_port", "0"}, {"quiet", "1"}});
-        if (code >= 0 || !fixture::fill_online_world(srv->game(), LORDS)) std::abort();
+        const int code = srv->start({{"cfg", settings_file()},
+                                     {"data", (bench_dir() / "data").string()},
+                                     {"port", "0"},
+                                     {"admin_port", "0"},
+                                     {"quiet", "1"}});
+        if (code >= 0 || !fixture::fill_online_world(srv->game(), LORDS)) {
+            std::fprintf(stderr, "server_bench: the server did not start (code %d)\n", code);
+            std::abort();
+        }
         srv->game().see_as("");
         return srv;
     }();

@@ -3,6 +3,7 @@
 // time that every later start makes.
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -14,20 +15,29 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The pack (and the stamp its check writes beside it) lives in a folder of its own under the
+// temporary folder, removed when the program ends: 400 MiB is not left behind.
 const fs::path& big_pack() {
-    static const fs::path p = [] {
-        const fs::path f = fs::temp_directory_path() / "zz_bench_400mib.pck";
-        if (!fs::exists(f) || fs::file_size(f) != std::uintmax_t(zz::update::MAX_PACK)) {
-            std::ofstream out(f, std::ios::binary | std::ios::trunc);
+    static const struct Pack {
+        fs::path dir, file;
+        Pack() {
+            std::random_device rd;
+            dir = fs::temp_directory_path() / ("zz_update_bench_" + std::to_string(rd()));
+            fs::create_directories(dir);
+            file = dir / "bench_400mib.pck";
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
             std::vector<char> block(1 << 20);
             for (std::size_t i = 0; i < block.size(); ++i)
                 block[i] = char(i * 131 + 7);
             for (std::int64_t n = 0; n < zz::update::MAX_PACK / std::int64_t(block.size()); ++n)
                 out.write(block.data(), std::streamsize(block.size()));
         }
-        return f;
-    }();
-    return p;
+        ~Pack() {
+            std::error_code ec;
+            fs::remove_all(dir, ec);
+        }
+    } pack;
+    return pack.file;
 }
 
 void BM_PackDigestWhole(benchmark::State& st) {

@@ -622,19 +622,19 @@ void TestRunner::build_game() {
         }
     }
     if (args_.has("wilds")) wilds_scene();
-    if (has_seat && args_.has("own")) own_nearest(seat);
+    if (has_seat && args_.has("own")) own_nearest(seat, std::max(0, num("own", 0)), args_.has("march"));
     g._invalidate();
     g.pending_battles = Var::array();
     if (args_.has("paused")) g.paused = true;
     main_->show_game();
-    if (args_.has("soak")) soak(num("soak", 600), num("every", 60));
+    if (args_.has("soak")) soak(num("soak", 600), num("every", 60), args_.has("play"));
     QPointer<TestRunner> self(this);
     QTimer::singleShot(16, this, [self] {
         if (self) self->after_game_shown();
     });
 }
 
-void TestRunner::own_nearest(const std::string& seat) {
+void TestRunner::own_nearest(const std::string& seat, int n, bool march) {
     Game& g = main_->game();
     const Point at = g.place_pos(seat);
     std::vector<std::pair<double, std::string>> free;
@@ -644,11 +644,10 @@ void TestRunner::own_nearest(const std::string& seat) {
             free.emplace_back(std::hypot(p[0] - at[0], p[1] - at[1]), sid);
         }
     std::stable_sort(free.begin(), free.end());
-    const int n = std::max(0, num("own", 0));
     for (int i = 0; i < n && i < int(free.size()); ++i)
         g.S.at(free[std::size_t(i)].second).owner = g.me;
     g._invalidate();
-    if (!args_.has("march") || int(free.size()) <= n) return;
+    if (!march || int(free.size()) <= n) return;
     g.S.at(seat).gar = Units{{"spearman", 80}};
     const std::size_t t = std::min(std::size_t(n + 6), free.size() - 1);
     const std::string aid = g.send_army(g.me, seat, free[t].second, Units{{"spearman", 40}}, false, "attack");
@@ -1056,9 +1055,11 @@ std::string TestRunner::summary() const {
     return line;
 }
 
-void TestRunner::soak(int secs, int every) {
-    // The game plays on as a player would leave it; its resident memory is printed every `every`
-    // seconds of play (at 0 too) and the run ends after `secs`.
+void TestRunner::soak(int secs, int every, bool play) {
+    // The game plays on; its resident memory and the share of one core it took since the last
+    // line (every thread's time, the software GL's too) are printed every `every` seconds of play
+    // (memory at 0 too) and the run ends after `secs`. The scripted player, when there is one,
+    // stops two reports before the end and leaves the map at rest at the seat.
     every = std::max(1, every);
     const auto rss_kb = [] {
         FILE* f = std::fopen("/proc/self/status", "r");
@@ -1070,19 +1071,102 @@ void TestRunner::soak(int secs, int every) {
         std::fclose(f);
         return kb;
     };
+    const auto cpu_s = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+    };
     auto* timer = new QTimer(this);
-    auto played = std::make_shared<int>(0);
-    const auto report = [rss_kb, played] {
-        std::printf("rss %d %ld\n", *played, rss_kb());
+    struct Count {
+        int played = 0;
+        double cpu = 0;
+        QElapsedTimer wall;
+    };
+    auto count = std::make_shared<Count>();
+    count->cpu = cpu_s();
+    count->wall.start();
+    const auto report = [rss_kb, cpu_s, count] {
+        std::printf("rss %d %ld\n", count->played, rss_kb());
+        if (count->played > 0) {
+            const double now = cpu_s(), wall = std::max(1e-3, count->wall.restart() / 1000.0);
+            std::printf("cpu %d %.1f\n", count->played, 100.0 * (now - count->cpu) / wall);
+            count->cpu = now;
+        }
         std::fflush(stdout);
     };
     report();
-    connect(timer, &QTimer::timeout, this, [this, played, report, secs, every] {
-        *played += every;
+    connect(timer, &QTimer::timeout, this, [this, count, report, secs, every] {
+        count->played += every;
         report();
-        if (*played >= secs) quit();
+        if (count->played >= secs) quit();
     });
     timer->start(every * 1000);
+    if (!play) return;
+    // The player's realm: a few settlements near the seat, so that there is somewhere to march.
+    Game& g = main_->game();
+    const std::string seat = g.P().seat;
+    if (g.S.contains(seat) && g.settlements_of(g.me).size() < 4) own_nearest(seat, 4, false);
+    auto* player = new QTimer(this);
+    auto step = std::make_shared<int>(0);
+    connect(player, &QTimer::timeout, this, [this, step] { soak_play((*step)++); });
+    player->start(1500);
+    // The last two reports are of the map left at rest after the play, back at the seat.
+    QTimer::singleShot(std::max(0, secs - 2 * every) * 1000, this, [this, player] {
+        player->stop();
+        if (GameScreen* gs = main_->gs(); gs && gs->map) {
+            const std::string& seat = main_->game().P().seat;
+            gs->map->set_selected(seat);
+            gs->map->center_on(seat, MapPort::HOME_ZOOM);
+        }
+    });
+}
+
+void TestRunner::soak_play(int n) {
+    GameScreen* gs = main_->gs();
+    if (!gs || !gs->map || !gs->isVisible()) return;
+    Game& g = main_->game();
+    MapPort& map = *gs->map;
+    const std::vector<std::string> mine = g.settlements_of(g.me);
+    if (mine.empty()) return;
+    // A fixed sequence, so that every run plays the same way.
+    const auto pick = [&](int k) { return mine[std::size_t(k * 7 + n) % mine.size()]; };
+    static constexpr double ZOOMS[] = {9.0, 3.0, 1.2, 0.5, 5.0, 2.2};
+    switch (n % 8) {
+    case 0:
+        map.center_on(pick(1), ZOOMS[(n / 8) % std::size(ZOOMS)]);
+        break;
+    case 1:
+        map.zoom_at(1.3);
+        break;
+    case 2:
+        map.set_selected(pick(2));
+        break;
+    case 3: {
+        // An army from the seat to another of the player's settlements.
+        const std::string from = g.P().seat, to = pick(3);
+        if (g.S.contains(from) && to != from) {
+            Settlement& s = g.S.at(from);
+            if (s.gar.get("spearman") < 30) s.gar.add("spearman", 60);
+            g.send_army(g.me, from, to, Units{{"spearman", 20}}, false, "move");
+        }
+        break;
+    }
+    case 4:
+        map.zoom_at(1 / 1.3);
+        break;
+    case 5: {
+        // Carts with a little of the seat's goods.
+        const std::string from = g.P().seat, to = pick(5);
+        if (to != from) g.send_carts(from, to, Var{{"wood", 5}}, Var::object());
+        break;
+    }
+    case 6:
+        map.focus_place(pick(6), 2.4);
+        break;
+    default:
+        map.set_selected("");
+        break;
+    }
 }
 
 void TestRunner::frame() {

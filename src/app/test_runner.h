@@ -62,8 +62,8 @@ private:
     std::string first_site_of_region() const;
     // An outlaw camp near the player's towns and the find nearest the seat, for their views.
     void wilds_scene();
-    // The nearest free settlements become the player's; with `march`, an attack on one further off.
-    void own_nearest(const std::string& seat);
+    // The n nearest free settlements become the player's; with `march`, an attack on one further off.
+    void own_nearest(const std::string& seat, int n, bool march);
     // With `online=N`: the world becomes an online world of N human lords, the first played.
     bool online_world();
     // The windows of an online world by the value of `dlg`; false for any other value.
@@ -72,8 +72,13 @@ private:
     // The value `online_play`: a scripted run in the online world at the argument `online`.
     void online_play();
     void run_sim();
-    // Plays on for secs seconds, printing the resident memory every `every` seconds, then quits.
-    void soak(int secs, int every);
+    // Plays on for secs seconds, printing the resident memory and the processor time taken every
+    // `every` seconds, then quits; with `play`, a scripted player works the map meanwhile and
+    // leaves it at rest for the last two reports.
+    void soak(int secs, int every, bool play);
+    // One step of the soak's player (the n-th): the map zoomed, panned, centred and clicked
+    // about the realm, armies marched and carts sent between the player's settlements.
+    void soak_play(int n);
     void shoot();
     void print_probes() const;
     void quit();

@@ -45,6 +45,29 @@ QColor rgba(double r, double g, double b, double a) {
 }
 
 // A pen of px screen pixels under a painter scaled by zoom.
+// Draws a polyline in map units without the points that lie within a third of a device pixel of
+// the last one kept (its ends always kept): from afar many points of a coast fall within a
+// fraction of a pixel, and the stroker's cost (its round joins above all) grows with each one.
+// `scratch` holds the thinned line; a painter of its own thread's.
+void thin_polyline(QPainter& p, const QPolygonF& line, QPolygonF& scratch) {
+    const QTransform& m = p.worldTransform();
+    const double k = std::hypot(m.m11(), m.m12());
+    if (line.size() < 3 || k <= 0) {
+        p.drawPolyline(line);
+        return;
+    }
+    const double tol = 0.34 / k, t2 = tol * tol;
+    scratch.clear();
+    scratch.reserve(line.size());
+    scratch.push_back(line[0]);
+    for (qsizetype i = 1; i + 1 < line.size(); ++i) {
+        const QPointF d = line[i] - scratch.back();
+        if (d.x() * d.x() + d.y() * d.y() >= t2) scratch.push_back(line[i]);
+    }
+    scratch.push_back(line.back());
+    p.drawPolyline(scratch.size() < line.size() ? scratch : line);
+}
+
 QPen px_pen(const QColor& c, double px, double zoom) {
     QPen pen(c, px / zoom, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     return pen;
@@ -206,9 +229,10 @@ template <class Each> void MapLayers::draw_shore_of(QPainter& p, Each&& each) co
                            {2.9, rgba(0.78, 0.92, 0.88, 0.28)},
                            {1.55, rgba(1.0, 1.0, 0.98, 0.85)}};
     p.setBrush(Qt::NoBrush);
+    QPolygonF scratch;
     for (const auto& pass : passes) {
         p.setPen(QPen(pass.c, pass.w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        each([&](const QPolygonF& line) { p.drawPolyline(line); });
+        each([&](const QPolygonF& line) { thin_polyline(p, line, scratch); });
     }
 }
 
@@ -221,17 +245,19 @@ void MapLayers::draw_roads(QPainter& p, double zoom) const {
 
 void MapLayers::draw_lines(QPainter& p, double zoom) const {
     const double fade = MapZoom::detail_fade(zoom);
+    QPolygonF scratch;
+    const auto line = [&](const QPolygonF& l) { thin_polyline(p, l, scratch); };
     p.setBrush(Qt::NoBrush);
     for (const auto& r : ripples_) {
         const double a = r.d < 5 ? 0.32 : (r.d < 10 ? 0.2 : 0.11);
         p.setPen(px_pen(rgba(0.16, 0.26, 0.28, a), 1.2, zoom));
-        p.drawPolyline(r.pts);
+        line(r.pts);
     }
     for (const auto& f : foreign_) {
         QPen pen(fade_brush(g_.map_bounds, rgba(0.2, 0.15, 0.1, 0.6), 1.0, f.area.boundingRect()),
                  1.4 / zoom);
         p.setPen(pen);
-        p.drawPolyline(f.ring);
+        line(f.ring);
     }
     if (zoom < 3.0) {
         const double gf = std::clamp((3.0 - zoom) / 1.2, 0.0, 1.0);
@@ -245,7 +271,7 @@ void MapLayers::draw_lines(QPainter& p, double zoom) const {
             c.setAlphaF(float(fade));
             p.setPen(QPen(c, 0.85, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             for (const auto& l : r.coasts)
-                p.drawPolyline(l);
+                line(l);
         }
     if (fade > 0.01) {
         QColor c = LAKE_SHORE;
@@ -253,7 +279,7 @@ void MapLayers::draw_lines(QPainter& p, double zoom) const {
         p.setPen(QPen(c, 0.85, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         for (const auto& l : lakes_)
             for (const auto& s : l.shores)
-                p.drawPolyline(s);
+                line(s);
     }
     const QColor me = MapWorld::qcolor(g_.faction_color(g_.me));
     for (const auto& b : borders_) {
@@ -261,7 +287,7 @@ void MapLayers::draw_lines(QPainter& p, double zoom) const {
         if (oa == ob) {
             p.setPen(px_pen(rgba(0.17, 0.11, 0.05, 0.32), 0.9, zoom));
             for (const auto& l : b.lines)
-                p.drawPolyline(l);
+                line(l);
             continue;
         }
         if (oa == g_.me || ob == g_.me) {
@@ -269,19 +295,19 @@ void MapLayers::draw_lines(QPainter& p, double zoom) const {
             band.setAlphaF(0.55f);
             p.setPen(px_pen(band, 5, zoom));
             for (const auto& l : b.lines)
-                p.drawPolyline(l);
+                line(l);
         }
         p.setPen(px_pen(rgba(0.17, 0.11, 0.05, 0.85), 1.7, zoom));
         for (const auto& l : b.lines)
-            p.drawPolyline(l);
+            line(l);
     }
     p.setPen(px_pen(rgba(0.15, 0.1, 0.05, 0.95 + (0.38 - 0.95) * fade), 1.9 + (1.2 - 1.9) * fade, zoom));
     for (const auto& r : regions_)
         for (const auto& l : r.coasts)
-            p.drawPolyline(l);
+            line(l);
     for (const auto& l : lakes_)
         for (const auto& s : l.shores)
-            p.drawPolyline(s);
+            line(s);
     p.setPen(rgba(0.12, 0.2, 0.22, 0.42));
     for (const auto& l : labels_) {
         p.save();

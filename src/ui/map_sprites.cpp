@@ -110,9 +110,17 @@ void MapSprites::draw_scaled(QPainter& p, QPointF tl, double px, const QImage& s
 void MapSprites::next_pass() {
     flush();
     ++pass_;
-    if (map_.size() <= KEEP) return;
-    // Keep what the last passes drew; a zoom or a clock tick leaves the rest unused.
-    if (std::erase_if(map_, [this](const auto& kv) { return kv.second.used + 2 < pass_; }) > 0) ++drops_;
+    if (map_.size() <= KEEP && bytes_ <= BUDGET) return;
+    // Keep what the last passes drew; a zoom or a clock tick leaves the rest unused. Over the
+    // bytes alone, what was not drawn for a while goes (an animation's pictures come round
+    // again well within that, and are not drawn anew each time).
+    const std::uint64_t age = map_.size() > KEEP ? 2 : 64;
+    const auto old = [this, age](const auto& kv) {
+        if (kv.second.used + age >= pass_) return false;
+        bytes_ -= std::size_t(kv.second.img.sizeInBytes());
+        return true;
+    };
+    if (std::erase_if(map_, old) > 0) ++drops_;
 }
 
 } // namespace zz

@@ -45,6 +45,7 @@ public:
         if (it == map_.end()) {
             it = map_.emplace(key, make()).first;
             it->second.px = MapRaster::pixels(it->second.img);
+            bytes_ += std::size_t(it->second.img.sizeInBytes());
         }
         it->second.used = pass_;
         return it->second;
@@ -102,6 +103,7 @@ public:
     void clear() {
         flush();
         map_.clear();
+        bytes_ = 0;
         ++drops_;
     }
     // Counts the times sprites were dropped: a sprite got from the cache stays alive, at the
@@ -110,9 +112,14 @@ public:
     // Marks a sprite kept from an earlier get() as drawn in this pass, as get() would.
     void used(const Sprite& s) const { s.used = pass_; }
     std::size_t size() const { return map_.size(); }
+    // The pictures' bytes.
+    std::size_t bytes() const { return bytes_; }
     static qreal dpr_of(const QPainter& p);
 
-    static constexpr std::size_t KEEP = 3000;
+    // Old sprites are dropped once there are more than KEEP of them or their pictures take more
+    // than BUDGET bytes: icons drawn at every zoom the player passes through are large, and a
+    // count alone let the cache grow by hundreds of megabytes over a long game.
+    static constexpr std::size_t KEEP = 3000, BUDGET = std::size_t(48) << 20;
 
 private:
     struct Hash {
@@ -124,6 +131,7 @@ private:
 
     std::unordered_map<Key, Sprite, Hash> map_;
     std::uint64_t pass_ = 0, drops_ = 0;
+    std::size_t bytes_ = 0;
     MapRaster::Batch batch_;
 };
 

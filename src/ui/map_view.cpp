@@ -63,6 +63,9 @@ MapView::MapView(Game& g, QWidget* parent) : QOpenGLWidget(parent), g_(g) {
     fmt.setVersion(3, 3);
     fmt.setProfile(QSurfaceFormat::CoreProfile);
     setFormat(fmt);
+    // The control keeps its picture between frames, so that a frame in which only a few of the
+    // overlay's tiles changed draws only those.
+    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
 
     cam.bounds = g.map_bounds;
     layers_ = std::make_unique<MapLayers>(g);
@@ -384,6 +387,12 @@ double MapView::find_px(const std::string& id) const {
 void MapView::step(double dt) {
     // While the game is paused the world stands still on the map too.
     if (!g_.paused) _t += dt;
+    // Held keys pan the map at the full frame rate; else the clock is read twenty times a second,
+    // more often than anything on the map steps (input draws at once by itself).
+    if (frame_) {
+        const int every = keys_.empty() ? 50 : 16;
+        if (frame_->interval() != every) frame_->setInterval(every);
+    }
     if (!(host ? host : static_cast<QWidget*>(this))->isVisible()) return;
     QWidget* focus = QApplication::focusWidget();
     const bool typing = focus && focus != this && focus->inherits("QLineEdit");
@@ -399,24 +408,57 @@ void MapView::step(double dt) {
         }
     }
     // A hosted map is drawn by its host, which asks frame_due() itself.
-    if (!host && frame_due()) update();
+    if (host) return;
+    if (const Due d = due(); d != Due::none) {
+        if (d == Due::sea) sea_tick_ = true;
+        update();
+    }
 }
 
-bool MapView::frame_due() const {
-    if (painted_t_ < 0 || _t < painted_t_) return true;
+MapView::Due MapView::due() const {
+    if (painted_t_ < 0 || _t < painted_t_) return Due::all;
     // A layer stretched by a wheel turn is drawn afresh once the zoom has rested.
     const auto stretched = [this](const LayerCache& c) { return c.valid && c.zoom != cam.zoom; };
-    if ((stretched(shore_cache_) || stretched(lines_cache_)) && zoom_moved_.elapsed() > 150) return true;
-    // The world's changes (an order given while paused too) are shown ten times a second.
-    if (world_stale_ && painted_clock_.elapsed() >= 100) return true;
+    if ((stretched(shore_cache_) || stretched(lines_cache_)) && zoom_moved_.elapsed() > 150) return Due::all;
+    // The world's changes (an order given while paused too) are shown four times a second: with
+    // many armies and carts about the world reports some change nearly every frame.
+    if (world_stale_ && painted_clock_.elapsed() >= WORLD_MS) return Due::all;
+    // The sea's crests, left out while the map panned, come back once it has stopped.
+    if (gl_ok_ && composed_ && !crests_shown_ && !panning() && MapZoom::detail_fade(cam.zoom) > 0.01)
+        return Due::sea;
     const double since = _t - painted_t_;
-    if (since <= 0) return false; // map time stands still: nothing moves
-    if (motion_ == Motion::fast) return true;
-    // Waving flags step about ten times a second, as do the shaded sea's ripples from close in.
+    if (since <= 0) return Due::none; // map time stands still: nothing moves
+    // Marching armies, carts, pulses and waving flags step ten times a second: a token moves a
+    // pixel or two a step at most, and every frame drawn on a software GL costs the processor.
+    if (motion_ != Motion::none && since >= MOTION_STEP) return Due::all;
+    // The shaded sea's crests from close in, at the same pace.
     const bool ripples = gl_ok_ && MapZoom::detail_fade(cam.zoom) > 0.01;
-    if ((motion_ == Motion::slow || ripples) && since >= 0.1) return true;
-    // The shaded sea's slow drift of the far view.
-    return gl_ok_ && since >= 1.5;
+    if (ripples && since >= SEA_STEP) return Due::sea;
+    // The shaded sea's slow drift.
+    return gl_ok_ && since >= 1.5 ? Due::sea : Due::none;
+}
+
+std::uint64_t MapView::overlay_key() const {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    const auto bytes = [&h](const void* p, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i)
+            h = (h ^ static_cast<const std::uint8_t*>(p)[i]) * 0x100000001b3ull;
+    };
+    const auto add = [&](std::string_view s) {
+        bytes(s.data(), s.size());
+        bytes("", 1);
+    };
+    const double nums[] = {cam.offset.x(),      cam.offset.y(),         cam.zoom,         double(width()),
+                           double(height()),    devicePixelRatioF(),    mouse_point.x(),  mouse_point.y(),
+                           double(K::u(100)),   double(drag_.dragging), double(pick.any), double(g_.A.size()),
+                           double(g_.C.size()), double(g_.SC.size())};
+    bytes(nums, sizeof nums);
+    for (const std::string* s :
+         {&hovered, &hovered_place, &hovered_army, &selected, &pick.from, &pick.mode, &g_.me})
+        add(*s);
+    for (const auto& t : pick.targets)
+        add(t);
+    return h;
 }
 
 // --- input ---------------------------------------------------------------------------------------

@@ -93,7 +93,11 @@ public:
     void step(double dt);
     // Whether the picture may have changed since the last pass: something of it moves with map
     // time, the world changed, or a stretched layer waits to be drawn at its rested zoom.
-    bool frame_due() const;
+    bool frame_due() const { return due() != Due::none; }
+    // What moves on the map steps at most this often (seconds of map time): the sea's crests,
+    // waving flags and banners, and what moves on its own (armies, carts, routes, pulses).
+    static constexpr double SEA_STEP = 0.25, MOTION_STEP = 0.25;
+    static constexpr int WORLD_MS = 250; // the world's changes are shown at most this often
     // Draws the whole map with the painter (the path used without GL) into an image of the
     // control's size; the overlay pass runs too, so the markers are those of the image.
     QImage render_image();
@@ -165,6 +169,15 @@ private:
         int serial = 0; // counts the times it was drawn
     };
 
+    // Why a frame is due: none, only the sea's crests moved, or anything else.
+    enum class Due { none, sea, all };
+    Due due() const;
+    // What the overlay's picture is drawn from besides the world and map time: the camera, the
+    // control, the pointer and what it is over, the selection and the pick.
+    std::uint64_t overlay_key() const;
+    // The whole frame, or (with a cut) only the part inside it, put together from the kept
+    // still layers, the sea's crests and the overlay's pictures as they stand.
+    void compose(const gl::MapCam& c, const QRect& cut);
     void apply_camera();
     void sync_size();
     void on_zoom_changed();
@@ -391,6 +404,16 @@ private:
     QMetaObject::Connection gl_lost_;
     std::vector<gl::MapRouteBatch> route_batches_;
     int overlay_serial_ = 0;
+    // What the shaded map's control holds: a whole frame (of this size in device pixels) since
+    // GL was set up, the overlay key and the sea's crest time it was drawn with.
+    bool composed_ = false;
+    QSize composed_size_;
+    std::uint64_t overlay_key_ = 0;
+    double crest_t_ = -1;
+    bool crests_shown_ = false; // the control's picture has the crests
+    QElapsedTimer pan_clock_;   // since the last pan shifted the still layers
+    bool panning() const { return pan_clock_.isValid() && pan_clock_.elapsed() < 250; }
+    bool sea_tick_ = false; // the frame asked for is the sea's alone
     // The camera and map time the still layers were last drawn at; the map time of the last pan
     // that shifted them.
     struct StillState {

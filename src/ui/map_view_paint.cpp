@@ -104,6 +104,7 @@ bool MapView::gl_init() {
     gl_ = std::move(state);
     _land_dirty = true;
     still_ = StillState();
+    composed_ = false;
     // A lost context is made again by the widget: free ours with it and build afresh next time.
     gl_lost_ = connect(ctx, &QOpenGLContext::aboutToBeDestroyed, this, [this] {
         makeCurrent();
@@ -120,6 +121,7 @@ void MapView::gl_release() {
     gl_.reset();
     gl_ok_ = false;
     gl_tried_ = false;
+    composed_ = false;
 }
 
 gl::MapGl::Land MapView::land_triangles() const {
@@ -304,11 +306,11 @@ MapView::BgUpdate MapView::bg_update() const {
     if (!shore_cache_.valid || !lines_cache_.valid || shore_cache_.zoom != cam.zoom ||
         lines_cache_.zoom != cam.zoom)
         return BgUpdate::full;
-    // The sea moves: its ripples (shown from close in) at 10 frames a second, its slow drift
-    // of the far view every 1.5 seconds. While the map pans the ripples keep the slow pace too,
-    // so that the pan draws only the strips it uncovers; they catch up once it rests.
+    // The sea's wash drifts slowly: it is drawn anew every 1.5 seconds (3 while the map pans, so
+    // that a pan draws only the strips it uncovers). Its crests move over the kept layers at
+    // every frame without drawing them anew (show_still).
     const bool panning = s.panned_t >= 0 && _t >= s.panned_t && _t - s.panned_t < 0.25;
-    const double every = MapZoom::detail_fade(cam.zoom) > 0.01 && !panning ? 0.1 : 1.5;
+    const double every = panning ? 3.0 : 1.5;
     if (_t < s.t || _t - s.t >= every) return s.offset == cam.offset ? BgUpdate::sea : BgUpdate::full;
     if (s.offset == cam.offset) return BgUpdate::keep;
     // A pan by whole pixels moves what is drawn as it stands; any other is drawn anew.
@@ -352,6 +354,19 @@ void MapView::shift_background() {
                      lines);
     still_.offset = cam.offset;
     still_.panned_t = _t;
+    pan_clock_.start();
+}
+
+void MapView::compose(const gl::MapCam& c, const QRect& cut) {
+    gl_->cut(c, cut);
+    gl_->show_still(c, defaultFramebufferObject(), crest_t_, crests_shown_);
+    const QRectF all(QPointF(0, 0), QSizeF(size()));
+    gl_->draw_picture(c, gl::MapGl::overlay, {&overlay_img_, overlay_serial_, all}, true);
+    if (gpu_routes) {
+        gl_draw_routes();
+        gl_->draw_picture(c, gl::MapGl::overlay_top, {&overlay_top_, overlay_serial_, all}, true);
+    }
+    gl_->cut(c, QRect());
 }
 
 void MapView::paintGL() {
@@ -364,7 +379,8 @@ void MapView::paintGL() {
     }
     // The sea, shore, land, roads and lines stand still while the camera does: they are drawn
     // into a framebuffer of their own and copied to the view each frame.
-    switch (bg_update()) {
+    const BgUpdate bg = bg_update();
+    switch (bg) {
     case BgUpdate::full:
         draw_background();
         break;
@@ -377,34 +393,76 @@ void MapView::paintGL() {
     case BgUpdate::keep:
         break;
     }
-    gl_->show_still(defaultFramebufferObject());
-    QPainter p(this);
-    paint_hl(p);
-    // The overlay's many small shapes and texts are drawn by the raster painter into one image and
-    // handed to GL whole: far faster on a software GL than the GL painter's own tessellation.
-    // The armies' routes are drawn between two such images by the route shader: the shader's
-    // dashes cost little, the rasterizer's many thousand rows of them a great deal.
-    if (overlay_img_.size() != size()) overlay_img_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
-    overlay_img_.fill(Qt::transparent);
-    if (gpu_routes) {
-        if (overlay_top_.size() != size()) overlay_top_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
-        overlay_top_.fill(Qt::transparent);
-        QPainter o(&overlay_img_), t(&overlay_top_);
-        draw_overlay(o, size(), &t);
-    } else {
-        QPainter o(&overlay_img_);
-        draw_overlay(o, size());
-    }
-    const QRectF all(QPointF(0, 0), QSizeF(size()));
-    ++overlay_serial_;
+    // The overlay's many small shapes and texts (and the outlines of the hovered and selected
+    // shires under them) are drawn by the raster painter into one image and handed to GL: far
+    // faster on a software GL than the GL painter's own tessellation. Only its tiles that changed
+    // are handed over. The armies' routes are drawn between two such images by the route shader:
+    // the shader's dashes cost little, the rasterizer's many thousand rows of them a great deal.
+    // A frame asked for by the sea alone, with nothing the overlay shows changed, keeps it.
+    const std::uint64_t key = overlay_key();
+    const bool keep = sea_tick_ && overlay_serial_ > 0 && key == overlay_key_ && motion_ == Motion::none &&
+                      !world_stale_ && overlay_img_.size() == size();
+    sea_tick_ = false;
+    std::vector<QRect> changed;
     const gl::MapCam c = gl_cam();
-    p.beginNativePainting();
-    gl_->draw_picture(c, gl::MapGl::overlay, {&overlay_img_, overlay_serial_, all}, true);
-    if (gpu_routes) {
-        gl_draw_routes();
-        gl_->draw_picture(c, gl::MapGl::overlay_top, {&overlay_top_, overlay_serial_, all}, true);
+    const QRectF all(QPointF(0, 0), QSizeF(size()));
+    if (keep) {
+        painted_t_ = _t;
+        painted_clock_.start();
+    } else {
+        overlay_key_ = key;
+        if (overlay_img_.size() != size()) overlay_img_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+        overlay_img_.fill(Qt::transparent);
+        {
+            QPainter o(&overlay_img_);
+            paint_hl(o);
+            if (gpu_routes) {
+                if (overlay_top_.size() != size())
+                    overlay_top_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+                overlay_top_.fill(Qt::transparent);
+                QPainter t(&overlay_top_);
+                draw_overlay(o, size(), &t);
+            } else {
+                draw_overlay(o, size());
+            }
+        }
+        ++overlay_serial_;
+        changed = gl_->hand_over(gl::MapGl::overlay, {&overlay_img_, overlay_serial_, all}, true);
+        if (gpu_routes) {
+            const auto top =
+                gl_->hand_over(gl::MapGl::overlay_top, {&overlay_top_, overlay_serial_, all}, true);
+            changed.insert(changed.end(), top.begin(), top.end());
+        }
     }
-    p.endNativePainting();
+    // The sea's crests step with map time (kept within a frame that draws only a few tiles).
+    // While the map pans they are left out (each frame of the pan would draw them all anew); they
+    // come back a quarter of a second after it stops.
+    const bool crests = MapZoom::detail_fade(cam.zoom) > 0.01 && !panning();
+    const bool crests_moved = crests && (crest_t_ < 0 || _t < crest_t_ || _t - crest_t_ >= SEA_STEP - 1e-9);
+    const QSize dev = c.device();
+    bool whole = bg != BgUpdate::keep || !composed_ || composed_size_ != dev || crests_moved ||
+                 (gpu_routes && !routes_.empty());
+    if (whole || crest_t_ < 0) crest_t_ = _t;
+    if (crests != crests_shown_) {
+        crests_shown_ = crests;
+        whole = true;
+    }
+    if (whole) {
+        compose(c, QRect());
+        composed_ = true;
+        composed_size_ = dev;
+        return;
+    }
+    // Only the overlay's tiles that changed, a pixel or two wider (a picture drawn off the pixel
+    // grid blends its neighbours' texels).
+    const qreal dpr = c.dpr;
+    for (const QRect& r : changed) {
+        const QRectF d(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr);
+        const QRect cut = QRect(QPoint(int(std::floor(d.left())) - 2, int(std::floor(d.top())) - 2),
+                                QPoint(int(std::ceil(d.right())) + 2, int(std::ceil(d.bottom())) + 2)) &
+                          QRect(QPoint(0, 0), dev);
+        if (!cut.isEmpty()) compose(c, cut);
+    }
 }
 
 QImage MapView::render_image() {

@@ -2,6 +2,10 @@
 // two; ZZ_SOAK_S=600 gives the ten-minute run, longer than the test run allows), on the shaded map
 // and on the flat one (the program's folder without its shaders, as a build that
 // lacked them): its resident memory stays within a tenth of what it was after the first minute.
+// And played at 1920 x 1080 by the scripted player (zooms, pans, selections, marches and carts):
+// its memory stays within 15 % of what it was after two minutes (ZZ_SOAK_S=1800 for the half-hour
+// run). The share of a core each run took is printed, not checked: the machine's load moves it.
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
@@ -24,12 +28,12 @@ int soak_seconds() {
 }
 
 // The resident memory (kB) the run printed at each minute, in order; empty when it did not run.
-std::vector<long> soak(const QString& exe, bool& flat, QString& out) {
+std::vector<long> soak(const QString& exe, bool& flat, QString& out, const QStringList& extra = {}) {
     std::vector<long> rss;
     const QString xvfb = QStandardPaths::findExecutable("Xvfb");
     if (xvfb.isEmpty()) return rss;
     QProcess x, p;
-    x.start(xvfb, {"-displayfd", "1", "-screen", "0", "1600x900x24", "-nolisten", "tcp"});
+    x.start(xvfb, {"-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"});
     QString display;
     while (display.isEmpty() && x.waitForReadyRead(30000))
         if (x.canReadLine()) display = QString::fromUtf8(x.readLine()).trimmed();
@@ -51,7 +55,9 @@ std::vector<long> soak(const QString& exe, bool& flat, QString& out) {
     env.insert("LP_NUM_THREADS", "2");
     p.setProcessEnvironment(env);
     const int secs = soak_seconds();
-    p.start(exe, {"--test=game", "--frames=-1", "--screen=1280x720", "--soak=" + QString::number(secs)});
+    QStringList args{"--test=game", "--frames=-1", "--soak=" + QString::number(secs)};
+    args << (extra.isEmpty() ? QStringList{"--screen=1280x720"} : extra);
+    p.start(exe, args);
     const bool ended = p.waitForFinished((secs + 180) * 1000);
     if (!ended) p.kill();
     x.terminate();
@@ -62,6 +68,8 @@ std::vector<long> soak(const QString& exe, bool& flat, QString& out) {
     for (const QString& line : out.split('\n')) {
         const QStringList w = line.split(' ', Qt::SkipEmptyParts);
         if (w.size() == 3 && w[0] == "rss") rss.push_back(w[2].toLong());
+        if (w.size() == 3 && w[0] == "cpu")
+            std::printf("after %s s: %s %% of a core\n", qPrintable(w[1]), qPrintable(w[2]));
     }
     return rss;
 }
@@ -74,6 +82,18 @@ void expect_steady(const std::vector<long>& rss, const QString& out) {
 }
 
 } // namespace
+
+TEST(MemorySoak, PlayedMapAt1080StaysWithin15PercentOfItsSecondMinute) {
+    bool flat = false;
+    QString out;
+    const auto rss = soak(ZZ_EXE, flat, out, {"--screen=1920x1080", "--play", "--every=30"});
+    if (rss.empty() && QStandardPaths::findExecutable("Xvfb").isEmpty()) GTEST_SKIP() << "needs Xvfb";
+    EXPECT_FALSE(flat) << out.toStdString();
+    ASSERT_GE(rss.size(), 6u) << out.toStdString();
+    const long two = rss[4], last = rss.back(); // every 30 s from 0: the fifth is at two minutes
+    EXPECT_LE(last, two + two * 15 / 100)
+        << "resident memory after two minutes " << two << " kB, at the end " << last << " kB";
+}
 
 TEST(MemorySoak, ShadedMapStaysWithinATenthOfItsFirstMinute) {
     bool flat = false;

@@ -144,6 +144,44 @@ TEST(MapGl, SeaStepMatchesAFreshFrame) {
     EXPECT_LT(off, a.width() * a.height() / 2000);
 }
 
+// A frame in which only a few of the overlay's tiles changed (a selection, the sea's crests not
+// yet due to move) draws only those tiles over the picture the control kept: it must come out as
+// a view drawn whole in the same state would show it.
+TEST(MapGl, FrameOfAFewChangedTilesMatchesAWholeOne) {
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs GL on xcb";
+    Game g(fixture::full_map_setup());
+    ASSERT_EQ(g.new_game(Var{{"nosave", true}, {"start", "cornwall"}}), "");
+    const auto gap = [](QRgb p, QRgb q) {
+        return std::max(
+            {std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+    };
+    MapView kept(g);
+    kept.resize(640, 400);
+    kept.show();
+    kept.center_on(MapWorld::place_pos(g, g.P().seat), 9.0);
+    const QImage before = kept.grabFramebuffer();
+    ASSERT_TRUE(kept.gl_shading());
+    const std::string place = g.P().seat;
+    kept.set_selected(place);
+    const QImage a = kept.grabFramebuffer();
+    MapView whole(g);
+    whole.resize(640, 400);
+    whole.show();
+    whole.cam.zoom = kept.cam.zoom;
+    whole.cam.offset = kept.cam.offset;
+    whole.set_selected(place);
+    const QImage b = whole.grabFramebuffer();
+    ASSERT_EQ(a.size(), b.size());
+    int off = 0, changed = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            if (gap(a.pixel(x, y), b.pixel(x, y)) > 3) ++off;
+            if (gap(a.pixel(x, y), before.pixel(x, y)) > 3) ++changed;
+        }
+    EXPECT_GT(changed, 50) << "the selection ring is drawn";
+    EXPECT_LT(off, a.width() * a.height() / 2000);
+}
+
 // The armies' routes drawn by the route shader against the same routes drawn by the painter's
 // rasterizer: the same dashes in the same places, widths and colours, antialiased a little
 // differently at most.

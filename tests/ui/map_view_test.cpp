@@ -207,7 +207,7 @@ TEST_F(MapFixture, LookTiersAreCachedForThreeSecondsUnlessAShireChanges) {
 }
 
 // The map is drawn again only when something of it may have changed: nothing while the game is
-// paused, the world's changes ten times a second, a pulsing selection every frame.
+// paused, the world's changes four times a second, a pulsing selection at its next step.
 TEST_F(MapFixture, RedrawsOnlyWhenSomethingMoves) {
     view->center_on(QPointF(150, 130), 3.0);
     g.paused = true;
@@ -215,8 +215,8 @@ TEST_F(MapFixture, RedrawsOnlyWhenSomethingMoves) {
     view->step(0.5);
     EXPECT_FALSE(view->frame_due());
     g.army_changed.emit();
-    EXPECT_FALSE(view->frame_due()); // not before a tenth of a second has passed
-    QThread::msleep(120);
+    EXPECT_FALSE(view->frame_due()); // not before a quarter of a second has passed
+    QThread::msleep(MapView::WORLD_MS + 20);
     EXPECT_TRUE(view->frame_due());
     view->render_image();
     EXPECT_FALSE(view->frame_due());
@@ -224,6 +224,8 @@ TEST_F(MapFixture, RedrawsOnlyWhenSomethingMoves) {
     view->set_selected("cornwall");
     view->render_image();
     view->step(1.0 / 60);
+    EXPECT_FALSE(view->frame_due());
+    view->step(MapView::MOTION_STEP);
     EXPECT_TRUE(view->frame_due());
 }
 

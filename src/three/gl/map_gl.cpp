@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <QByteArray>
 #include <QOpenGLContext>
@@ -222,9 +223,19 @@ void MapGl::begin_draw(const MapCam& c) {
     }
 }
 
-void MapGl::draw_sea(const MapCam& c, double t) {
+void MapGl::draw_sea(const MapCam& c, double t, bool crests) {
     begin_draw(c);
-    glDisable(GL_BLEND);
+    if (crests) {
+        // Added outside the shires' land (the stencil kept with the picture), where the layers
+        // over the sea leave it uncovered; the picture is opaque after it (the shires' land is).
+        glEnable(GL_STENCIL_TEST);
+        glStencilMask(0);
+        glStencilFunc(GL_EQUAL, 0, 0xff);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_ONE_MINUS_DST_ALPHA, GL_ONE, GL_ONE, GL_ZERO);
+    } else {
+        glDisable(GL_BLEND);
+    }
     auto& s = *sea_;
     s.bind();
     glActiveTexture(GL_TEXTURE0);
@@ -235,10 +246,14 @@ void MapGl::draw_sea(const MapCam& c, double t) {
     s.setUniformValue("view_size", QVector2D(float(c.size.width()), float(c.size.height())));
     s.setUniformValue("detail", c.detail);
     s.setUniformValue("time", float(t));
+    s.setUniformValue("crests", crests ? 1 : 0);
+    s.setUniformValue("wash_alpha", crests_possible(c) ? 0.0f : 1.0f);
     glBindVertexArray(vao_empty_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);
     s.release();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (crests) glDisable(GL_STENCIL_TEST);
 }
 
 void MapGl::draw_land(const MapCam& c) {
@@ -301,14 +316,10 @@ void MapGl::draw_land(const MapCam& c) {
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-void MapGl::draw_picture(const MapCam& c, Slot slot, const MapPicture& p, bool sparse) {
-    Tex& tex = tex_[slot];
-    const QImage* upload = tex.id == 0 || tex.serial != p.serial ? p.img : nullptr;
-    tex.serial = p.serial;
-    const QRectF& rect = p.at;
+void MapGl::upload_whole(Tex& tex, const QImage& img, bool sparse) {
+    tex.size = img.size();
     glActiveTexture(GL_TEXTURE0);
-    const bool fresh = tex.id == 0;
-    if (fresh) {
+    if (tex.id == 0) {
         glGenTextures(1, &tex.id);
         glBindTexture(GL_TEXTURE_2D, tex.id);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -321,37 +332,142 @@ void MapGl::draw_picture(const MapCam& c, Slot slot, const MapPicture& p, bool s
     // A software GL pays for every pixel a picture covers, so a mostly empty one is drawn by its
     // runs of tiles that hold anything: the empty ones would leave what lies under them as it is.
     // The runs are found when the picture is handed over and kept with its texture.
-    std::vector<QRect>& runs = tex.runs;
-    if (upload) {
-        runs.clear();
-        if (sparse)
-            for (int ty = 0; ty < upload->height(); ty += TILE)
-                for (int tx = 0; tx < upload->width(); tx += TILE) {
-                    const QRect t = QRect(tx, ty, TILE, TILE) & upload->rect();
-                    // A texel beyond the tile's edge counts too: drawn stretched or off the
-                    // pixel grid, the tile's pixels blend in their neighbours' texels.
-                    if (!holds_any(*upload, t.adjusted(-1, -1, 1, 1) & upload->rect())) continue;
-                    if (!runs.empty() && runs.back().top() == t.top() && runs.back().right() + 1 == t.left())
-                        runs.back().setRight(t.right());
-                    else
-                        runs.push_back(t);
-                }
-        // 32-bit premultiplied pixels are B, G, R, A in memory on a little-endian machine:
-        // GL takes them as they are, with no conversion.
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(upload->bytesPerLine() / 4));
-        // Given whole as new storage: changing a texture that the last frame still draws from
-        // makes a software GL copy or wait.
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, upload->width(), upload->height(), 0, GL_BGRA,
-                     GL_UNSIGNED_INT_8_8_8_8_REV, upload->constBits());
-        tex.size = upload->size();
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    const int cols = (img.width() + TILE - 1) / TILE, rows = (img.height() + TILE - 1) / TILE;
+    tex.holds.assign(std::size_t(cols * rows), 1);
+    if (sparse)
+        for (int ty = 0; ty < rows; ++ty)
+            for (int tx = 0; tx < cols; ++tx) {
+                const QRect t = QRect(tx * TILE, ty * TILE, TILE, TILE) & img.rect();
+                // A texel beyond the tile's edge counts too: drawn stretched or off the pixel
+                // grid, the tile's pixels blend in their neighbours' texels.
+                tex.holds[std::size_t(ty * cols + tx)] =
+                    holds_any(img, t.adjusted(-1, -1, 1, 1) & img.rect());
+            }
+    make_runs(tex);
+    if (!sparse) tex.runs.clear();
+    // 32-bit premultiplied pixels are B, G, R, A in memory on a little-endian machine:
+    // GL takes them as they are, with no conversion.
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(img.bytesPerLine() / 4));
+    // Given whole as new storage: changing a texture that the last frame still draws from
+    // makes a software GL copy or wait.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width(), img.height(), 0, GL_BGRA,
+                 GL_UNSIGNED_INT_8_8_8_8_REV, img.constBits());
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+}
+
+void MapGl::make_runs(Tex& tex) {
+    tex.runs.clear();
+    const int cols = (tex.size.width() + TILE - 1) / TILE;
+    if (cols <= 0) return;
+    const QRect all(QPoint(0, 0), tex.size);
+    for (std::size_t i = 0; i < tex.holds.size(); ++i) {
+        if (!tex.holds[i]) continue;
+        const QRect t = QRect(int(i) % cols * TILE, int(i) / cols * TILE, TILE, TILE) & all;
+        if (!tex.runs.empty() && tex.runs.back().top() == t.top() && tex.runs.back().right() + 1 == t.left())
+            tex.runs.back().setRight(t.right());
+        else
+            tex.runs.push_back(t);
     }
+}
+
+std::vector<QRect> MapGl::hand_over(Slot slot, const MapPicture& p, bool sparse) {
+    Tex& tex = tex_[slot];
+    if (tex.id != 0 && tex.serial == p.serial) return {};
+    tex.serial = p.serial;
+    const QImage& img = *p.img;
+    const auto whole = [&] {
+        upload_whole(tex, img, sparse);
+        tex.kept = img.copy();
+        return std::vector<QRect>{img.rect()};
+    };
+    if (tex.id == 0 || tex.size != img.size() || tex.kept.size() != img.size() ||
+        tex.kept.format() != img.format())
+        return whole();
+    // Which tiles differ from what the texture holds.
+    const int cols = (img.width() + TILE - 1) / TILE, rows = (img.height() + TILE - 1) / TILE;
+    std::vector<char> moved(std::size_t(cols * rows), 0);
+    int n = 0;
+    // Most of it moved (a pan, a zoom): new storage for the whole is cheaper than many pieces,
+    // and the rest need not be compared.
+    for (int ty = 0; ty < rows && 2 * n <= cols * rows; ++ty)
+        for (int y = ty * TILE; y < std::min(img.height(), (ty + 1) * TILE); ++y) {
+            const auto* a = reinterpret_cast<const quint32*>(img.constScanLine(y));
+            const auto* b = reinterpret_cast<const quint32*>(tex.kept.constScanLine(y));
+            for (int tx = 0; tx < cols; ++tx) {
+                char& m = moved[std::size_t(ty * cols + tx)];
+                if (m) continue;
+                const int x0 = tx * TILE, w = std::min(TILE, img.width() - x0);
+                if (std::memcmp(a + x0, b + x0, std::size_t(w) * 4) != 0) {
+                    m = 1;
+                    ++n;
+                }
+            }
+        }
+    if (n == 0) return {};
+    if (2 * n > cols * rows) return whole();
+    std::vector<QRect> out;
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, tex.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(img.bytesPerLine() / 4));
+    for (int ty = 0; ty < rows; ++ty)
+        for (int tx = 0; tx < cols;) {
+            if (!moved[std::size_t(ty * cols + tx)]) {
+                ++tx;
+                continue;
+            }
+            int end = tx;
+            while (end < cols && moved[std::size_t(ty * cols + end)])
+                ++end;
+            const QRect r = QRect(tx * TILE, ty * TILE, (end - tx) * TILE, TILE) & img.rect();
+            glPixelStorei(GL_UNPACK_SKIP_PIXELS, r.x());
+            glPixelStorei(GL_UNPACK_SKIP_ROWS, r.y());
+            glTexSubImage2D(GL_TEXTURE_2D, 0, r.x(), r.y(), r.width(), r.height(), GL_BGRA,
+                            GL_UNSIGNED_INT_8_8_8_8_REV, img.constBits());
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                std::memcpy(tex.kept.scanLine(y) + r.x() * 4, img.constScanLine(y) + r.x() * 4,
+                            std::size_t(r.width()) * 4);
+            out.push_back(r);
+            tx = end;
+        }
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (sparse) {
+        // A changed tile may fill or empty itself and, by its edge, its neighbours.
+        for (int ty = 0; ty < rows; ++ty)
+            for (int tx = 0; tx < cols; ++tx) {
+                bool near = false;
+                for (int dy = -1; dy <= 1 && !near; ++dy)
+                    for (int dx = -1; dx <= 1 && !near; ++dx) {
+                        const int x = tx + dx, y = ty + dy;
+                        near = x >= 0 && y >= 0 && x < cols && y < rows && moved[std::size_t(y * cols + x)];
+                    }
+                if (!near) continue;
+                const QRect t = QRect(tx * TILE, ty * TILE, TILE, TILE) & img.rect();
+                tex.holds[std::size_t(ty * cols + tx)] =
+                    holds_any(img, t.adjusted(-1, -1, 1, 1) & img.rect());
+            }
+        make_runs(tex);
+    }
+    return out;
+}
+
+void MapGl::draw_picture(const MapCam& c, Slot slot, const MapPicture& p, bool sparse) {
+    Tex& tex = tex_[slot];
+    if (tex.id == 0 || tex.serial != p.serial) {
+        tex.serial = p.serial;
+        tex.kept = QImage();
+        upload_whole(tex, *p.img, sparse);
+    }
+    const QRectF& rect = p.at;
     auto& v = image_verts_;
     v.clear();
     if (sparse && !tex.size.isEmpty()) {
         const double kx = rect.width() / tex.size.width(), ky = rect.height() / tex.size.height();
-        for (const QRect& t : runs)
+        for (const QRect& t : tex.runs)
             add_quad(v, float(rect.x() + t.left() * kx), float(rect.y() + t.top() * ky),
                      float(rect.x() + (t.right() + 1) * kx), float(rect.y() + (t.bottom() + 1) * ky));
     } else {
@@ -361,6 +477,8 @@ void MapGl::draw_picture(const MapCam& c, Slot slot, const MapPicture& p, bool s
         begin_draw(c);
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, tex.id);
         auto& s = *image_;
         s.bind();
         s.setUniformValue("image", 0);
@@ -373,8 +491,17 @@ void MapGl::draw_picture(const MapCam& c, Slot slot, const MapPicture& p, bool s
         glDrawArrays(GL_TRIANGLES, 0, GLsizei(v.size() / 2));
         glBindVertexArray(0);
         s.release();
+        glBindTexture(GL_TEXTURE_2D, 0);
     }
-    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void MapGl::cut(const MapCam& c, const QRect& r) {
+    if (r.isEmpty()) {
+        clip_ = QRect();
+        return;
+    }
+    const int h = c.device().height();
+    clip_ = QRect(r.x(), h - r.y() - r.height(), r.width(), r.height());
 }
 
 void MapGl::draw_routes(const MapCam& c, const std::vector<float>& verts,
@@ -469,13 +596,35 @@ void MapGl::shift_still(const MapCam& c, QPoint d, double sea_t, const MapPictur
     glStencilMask(0xff);
 }
 
-void MapGl::show_still(unsigned target) {
+void MapGl::show_still(const MapCam& c, unsigned target, double sea_t, bool crests) {
     const QSize dev = bg_->size();
+    if (clip_.isEmpty()) {
+        glDisable(GL_SCISSOR_TEST);
+    } else {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(clip_.x(), clip_.y(), clip_.width(), clip_.height());
+    }
+    // A straight copy (the stencil of the shires' land with it, for the crests).
     glBindFramebuffer(GL_READ_FRAMEBUFFER, bg_->handle());
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
-    glBlitFramebuffer(0, 0, dev.width(), dev.height(), 0, 0, dev.width(), dev.height(), GL_COLOR_BUFFER_BIT,
-                      GL_NEAREST);
+    glBlitFramebuffer(0, 0, dev.width(), dev.height(), 0, 0, dev.width(), dev.height(),
+                      GL_COLOR_BUFFER_BIT | (crests ? GL_STENCIL_BUFFER_BIT : 0), GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, target);
+    if (crests) {
+        draw_sea(c, sea_t, true);
+        return;
+    }
+    // The kept alpha is the layers' cover of the sea (when the crests may be drawn over it): the
+    // control's picture is opaque.
+    if (!crests_possible(c)) return;
+    if (!clip_.isEmpty()) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(clip_.x(), clip_.y(), clip_.width(), clip_.height());
+    }
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
 // --- the flat picture ----------------------------------------------------------------------------

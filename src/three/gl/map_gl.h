@@ -105,12 +105,21 @@ public:
     // uncovered, with the sea at map time sea_t.
     void shift_still(const MapCam& c, QPoint d, double sea_t, const MapPicture& surf,
                      const MapPicture& lines);
-    // Copies the still layers into framebuffer `target` (the control's), leaving it bound.
-    void show_still(unsigned target);
+    // Copies the still layers into framebuffer `target` (the control's), leaving it bound, with
+    // the sea's moving crests at map time sea_t over them (when `crests`).
+    void show_still(const MapCam& c, unsigned target, double sea_t, bool crests);
 
+    // Hands a premultiplied picture to the slot's texture when its serial moved: only the tiles
+    // that differ from the picture handed over last are sent. Returns those tiles (runs of them,
+    // in the picture's pixels): the whole picture when it is new or most of it changed, nothing
+    // when it is the same.
+    std::vector<QRect> hand_over(Slot s, const MapPicture& p, bool sparse = false);
     // A premultiplied picture drawn over `at` from the slot's texture, handed over first when
     // its serial moved; only its tiles that hold anything when sparse.
     void draw_picture(const MapCam& c, Slot s, const MapPicture& p, bool sparse = false);
+    // Keeps the next draws into the control's framebuffer inside r (device pixels, y from the
+    // top); an empty r draws everywhere again.
+    void cut(const MapCam& c, const QRect& r);
     // The armies' routes through the route shader.
     void draw_routes(const MapCam& c, const std::vector<float>& verts,
                      const std::vector<MapRouteBatch>& batches);
@@ -121,10 +130,20 @@ private:
         QSize size;
         int serial = -1;
         std::vector<QRect> runs; // of a sparse picture: its runs of tiles that hold anything
+        // Of a picture handed over by hand_over(): a copy of what the texture holds, and which of
+        // its tiles hold anything (by rows of tiles).
+        QImage kept;
+        std::vector<char> holds;
     };
+    // The whole picture into the texture, as new storage.
+    void upload_whole(Tex& tex, const QImage& img, bool sparse);
+    // The runs of tiles that hold anything, from tex.holds.
+    static void make_runs(Tex& tex);
     void begin_draw(const MapCam& c);
     void upload_land();
-    void draw_sea(const MapCam& c, double t);
+    void draw_sea(const MapCam& c, double t, bool crests = false);
+    // Whether the sea's crests show at this camera: the wash keeps the layers' cover in its alpha.
+    static bool crests_possible(const MapCam& c) { return c.detail > 0.01f; }
     void draw_land(const MapCam& c);
     void draw_layers(const MapCam& c, double sea_t, const MapPicture& surf, const MapPicture& lines);
 
