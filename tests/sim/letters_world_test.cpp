@@ -139,7 +139,7 @@ fs::path temp_dir() {
 // save made half way.
 TEST(LettersWorld, SixHoursOfAnsweringAndWriting) {
     const fs::path dir = temp_dir();
-    GameSetup setup = fixture::small_map_setup(4);
+    GameSetup setup = fixture::small_map_setup(2);
     setup.user_dir = dir;
     // With save_half_way, a save is made at three hours and loaded into a second world, which then
     // plays on beside the first.
