@@ -17,7 +17,8 @@ import websockets
 import zstandard
 
 import wire_common
-from wire_common import Proc, check, enter_as, frame, free_port, kicked, recv, report, service, until
+from wire_common import (SERVICE_SECRET, Proc, check, enter_as, frame, free_port, kicked, recv, report, service, until,
+                         world_cfg)
 
 SERVER = sys.argv[1]
 PROGRAMS = os.path.dirname(os.path.abspath(SERVER))
@@ -313,10 +314,8 @@ async def more_lords_than_villages(srv):
 
 def crowded_map():
     with tempfile.TemporaryDirectory() as folder:
-        cfg = os.path.join(folder, "world.cfg")
-        with open(cfg, "w") as f:
-            f.write("[world]\nmax_accounts = 5000\n")
-        srv = Server(folder, f"--cfg={cfg}")
+        cfg = world_cfg(folder, free_port(), SERVICE_SECRET, world="max_accounts = 5000\n")
+        srv = Server(folder, cfg)
         try:
             asyncio.run(more_lords_than_villages(srv))
         finally:
