@@ -4,9 +4,11 @@
 // run under xvfb-run with QT_QPA_PLATFORM=xcb (it is skipped elsewhere).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
 
 #include <QApplication>
+#include <QElapsedTimer>
 
 #include "media/res.h"
 #include "ui/battle3d.h"
@@ -58,10 +60,14 @@ void strip(Battle3D& v, int what) {
 
 static void BM_Siege3DFrame(benchmark::State& st) {
     auto v = siege_scene(int(st.range(0)));
+    QElapsedTimer first;
+    first.start();
     if (v->render_image().isNull()) {
         st.SkipWithError("no GL 3.3 (run under xvfb-run with QT_QPA_PLATFORM=xcb)");
         return;
     }
+    // The first picture: the context, the programs, every mesh uploaded.
+    const double first_ms = double(first.nsecsElapsed()) / 1e6;
     strip(*v, int(st.range(1))); // after the first picture, which sets the view's detail
     // The CPU time of every thread (llvmpipe draws on as many as there are cores): what the
     // frame costs on a machine busy with other work.
@@ -70,12 +76,13 @@ static void BM_Siege3DFrame(benchmark::State& st) {
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
         return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
     };
-    double draw_ms = 0, all_ms = 0;
+    double draw_ms = 0, all_ms = 0, worst_ms = 0;
     for (auto _ : st) {
         const double t0 = process_ms();
         v->step_frame(1.0 / 30);
         v->render_image();
         draw_ms += v->last_draw_ms();
+        worst_ms = std::max(worst_ms, v->last_draw_ms());
         all_ms += process_ms() - t0;
         if (v->model()->ended) {
             st.PauseTiming();
@@ -89,6 +96,8 @@ static void BM_Siege3DFrame(benchmark::State& st) {
     st.counters["fps"] = benchmark::Counter(double(st.iterations()), benchmark::Counter::kIsRate);
     st.counters["draw_ms"] = draw_ms / double(st.iterations());
     st.counters["cpu_ms"] = all_ms / double(st.iterations());
+    st.counters["first_ms"] = first_ms;
+    st.counters["worst_ms"] = worst_ms; // the slowest picture after the first: a stall in play
     st.counters["draws"] = v->draw_calls();
     st.counters["att_figs"] = figures(b, 0);
     st.counters["def_figs"] = figures(b, 1);

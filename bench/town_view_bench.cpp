@@ -55,11 +55,15 @@ void frames(benchmark::State& st, bool cinematic) {
     // The first frame uploads every mesh and builds the programs, and the next draws the still
     // casters' shadows to keep: both before the timing, which a run of one slow frame would
     // otherwise be all of.
-    for (int i = 0; i < 2; ++i) {
+    double first_ms[2] = {0, 0};
+    for (double& ms : first_ms) {
         v.step(1.0 / 60);
         view.cam = v.camera();
+        QElapsedTimer t;
+        t.start();
         r->render(view);
         r->finish();
+        ms = double(t.nsecsElapsed()) / 1e6;
     }
     for (auto _ : st) {
         v.step(1.0 / 60);
@@ -71,6 +75,8 @@ void frames(benchmark::State& st, bool cinematic) {
     st.counters["draws"] = view.draw_calls;
     st.counters["shadow_draws"] = view.shadow_draws;
     st.counters["folk"] = double(v.folk.size());
+    st.counters["first_ms"] = first_ms[0];
+    st.counters["second_ms"] = first_ms[1];
 }
 
 } // namespace

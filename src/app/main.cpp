@@ -23,6 +23,8 @@
 #include "net/update_sheet.h"
 #include "net/updater.h"
 #include "sim/phrase_book.h"
+#include "three/gl/renderer.h"
+#include "ui/gl_port.h"
 #include "ui/kit.h"
 #include "ui/touch.h"
 
@@ -68,10 +70,17 @@ int main(int argc, char** argv) {
     setup.map_later = true;
     zz::Game game(setup);
     zz::MapReading::start(game);
+    // A detail kept in the settings or given for this run stands; otherwise the first picture
+    // is fitted to the GL below.
+    const bool detail_chosen = game.settings.contains("detail") || args.has("detail");
     zz::Main::read_emulation(args, game);
     zz::K::bind(&game);
 
     QApplication app(argc, argv);
+    if (!detail_chosen && zz::GlPort::usable()) {
+        zz::Touch::software_gl = zz::gl::software_rasteriser(zz::gl::renderer_name());
+        game.settings["detail"] = zz::Touch::default_detail();
+    }
     zz::Audio audio(&app);
     audio.attach(&game);
     zz::Main scene(game, args);

@@ -155,9 +155,13 @@ QMarginsF Touch::safe_margins(const QWidget* root) {
                      conv(win.height() - bottom_edge));
 }
 
-int Touch::default_detail() {
-    if (mobile()) return 0;
+int Touch::default_detail(bool mobile, bool software) {
+    if (mobile || software) return 0;
     return 2; // browser builds would answer 1; none is made here
+}
+
+int Touch::default_detail() {
+    return default_detail(mobile(), software_gl);
 }
 
 int Touch::detail() {
@@ -242,6 +246,7 @@ int Touch::eased_count() {
 
 void Touch::reset() {
     seen = false;
+    software_gl = false;
     force = -1;
     test_screen = {};
 }

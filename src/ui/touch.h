@@ -77,6 +77,11 @@ public:
     static QMarginsF safe_margins(const QWidget* root);
 
     // --- detail level ---
+    // The 3D is drawn by a software rasteriser (asked of the GL once at start).
+    static inline bool software_gl = false;
+    // The detail a player starts at who has chosen none: the lowest on a phone or tablet and
+    // where the processor draws the 3D, the highest otherwise.
+    static int default_detail(bool mobile, bool software);
     static int default_detail();
     static int detail();
     static int folk_cap(int full);

@@ -328,6 +328,50 @@ TEST(Gl3d, PackagedShadersBuildAndABrokenOneFallsBackToPlain) {
     std::filesystem::remove_all(dir);
 }
 
+// A world's programs are built when it is prepared, hidden batches' too: with the shader files
+// gone afterwards they are still there, and a frame has none left to build.
+TEST(Gl3d, PreparingAWorldBuildsTheProgramsOfWhatIsHidden) {
+    if (!have_gl()) GTEST_SKIP() << "needs GL on xcb";
+    auto r = gl::Renderer::offscreen();
+    ASSERT_TRUE(r->ok());
+    const std::string was = Res::root();
+    const auto dir = std::filesystem::temp_directory_path() / ("zz_gl3d_prep_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir / "shaders");
+    for (const std::string name : {"early", "late"})
+        for (const std::string ext : {".vert", ".frag"})
+            std::ofstream(dir / "shaders" / (name + ext)) << gl::shader_source("town3d" + ext);
+    Res::set_root(dir.string());
+    Scene s;
+    auto m = std::make_shared<gl::Material>();
+    m->shader = "early";
+    gl::Node* hidden = s.w.root.add("hidden");
+    hidden->add("batch")->mesh = box_mesh({1, 1, 1}, m);
+    hidden->visible = false;
+    r->prepare(s.w);
+    std::filesystem::remove_all(dir / "shaders");
+    EXPECT_TRUE(r->shader_ok("early"));
+    EXPECT_FALSE(r->shader_ok("late"));
+    Res::set_root(was);
+    std::filesystem::remove_all(dir);
+}
+
+// The names a software rasteriser goes by, whatever their case; a graphics card's are not.
+TEST(Gl3d, SoftwareRasterisersAreKnownByName) {
+    const std::pair<const char*, bool> cases[] = {
+        {"llvmpipe (LLVM 15.0.7, 256 bits)", true},
+        {"softpipe", true},
+        {"Google SwiftShader", true},
+        {"Apple Software Renderer", true},
+        {"Mesa DRI swrast", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"NVIDIA GeForce RTX 3060/PCIe/SSE2", false},
+        {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.7)", false},
+        {"", false},
+    };
+    for (const auto& [name, soft] : cases)
+        EXPECT_EQ(gl::software_rasteriser(name), soft) << name;
+}
+
 // After a lost context everything is built again from the scene's own data; lines draw too.
 TEST(Gl3d, DrawsAgainAfterTheGlObjectsAreLostAndDrawsLines) {
     if (!have_gl()) GTEST_SKIP() << "needs GL on xcb";

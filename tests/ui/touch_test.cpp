@@ -1,3 +1,6 @@
+#include <array>
+#include <tuple>
+
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -77,6 +80,11 @@ TEST_F(TouchFixture, DetailLevel) {
     EXPECT_EQ(Touch::folk_cap(300), 300);
     Touch::test_screen.mobile = true;
     EXPECT_EQ(Touch::default_detail(), 0);
+    // A player who has chosen none starts low on a phone and where the processor draws the 3D.
+    const std::array<std::tuple<bool, bool, int>, 4> starts{
+        {{false, false, 2}, {false, true, 0}, {true, false, 0}, {true, true, 0}}};
+    for (const auto& [mobile, software, want] : starts)
+        EXPECT_EQ(Touch::default_detail(mobile, software), want) << mobile << software;
 
     EXPECT_EQ(Touch::thin_count(11, 10, false, 0), 11);
     EXPECT_EQ(Touch::thin_count(100, 10, false, 0), 40);

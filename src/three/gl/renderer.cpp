@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -808,6 +809,25 @@ struct Renderer::Impl {
         return &shader_progs.emplace(key, std::move(p)).first->second;
     }
 
+    // Builds the programs of every shader material under the node, hidden ones too (a batch
+    // shown later in play would otherwise build its program in the middle of a frame), with the
+    // shadow program of those that move their vertices.
+    void prepare(const Node& n) {
+        auto one = [&](const MatPtr& m) {
+            if (!m || m->shader.empty()) return;
+            shader(m->shader, m->defines);
+            if (m->own_shadow) depth_of(m->shader, m->defines);
+        };
+        one(n.mat);
+        for (const MeshPtr& mesh : {n.mesh, n.multi ? n.multi->mesh : MeshPtr()})
+            if (mesh)
+                for (const Surface& s : mesh->surfaces)
+                    one(s.mat);
+        if (n.emitter) one(n.emitter->mat);
+        for (const auto& c : n.children)
+            prepare(*c);
+    }
+
     void state_for(const Material& m) {
         if (m.blend == Material::Blend::Opaque) {
             r.glDisable(GL_BLEND);
@@ -1311,6 +1331,31 @@ Renderer::~Renderer() {
         d_->release_all();
 }
 
+std::string renderer_name() {
+    QSurfaceFormat f;
+    f.setVersion(3, 3);
+    f.setProfile(QSurfaceFormat::CoreProfile);
+    QOpenGLContext ctx;
+    ctx.setFormat(f);
+    QOffscreenSurface surf;
+    surf.setFormat(f);
+    surf.create();
+    if (!ctx.create() || !ctx.makeCurrent(&surf)) return {};
+    const auto* name = reinterpret_cast<const char*>(ctx.functions()->glGetString(GL_RENDERER));
+    std::string out = name ? name : "";
+    ctx.doneCurrent();
+    return out;
+}
+
+bool software_rasteriser(std::string_view renderer) {
+    std::string low(renderer);
+    std::transform(low.begin(), low.end(), low.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    for (const char* word : {"llvmpipe", "softpipe", "swiftshader", "swrast", "software"})
+        if (low.find(word) != std::string::npos) return true;
+    return false;
+}
+
 std::unique_ptr<Renderer> Renderer::offscreen() {
     auto r = std::make_unique<Renderer>();
     QSurfaceFormat f;
@@ -1358,6 +1403,7 @@ bool Renderer::init() {
         if (ok_) d_->release_all();
         ok_ = false;
         tried_ = false;
+        prepared_ = nullptr;
         ctx_ = nullptr;
     });
     ok_ = d_->init();
@@ -1369,6 +1415,7 @@ void Renderer::release() {
     if (ok_) d_->release_all();
     ok_ = false;
     tried_ = false;
+    prepared_ = nullptr;
 }
 
 void Renderer::render(View& v) {
@@ -1378,11 +1425,21 @@ void Renderer::render(View& v) {
         // Another context: what we hold belongs to the old one.
         ok_ = false;
         tried_ = false;
+        prepared_ = nullptr;
         d_ = std::make_unique<Impl>(*this);
     }
     if (!tried_) init();
     if (!ok_) return;
+    if (v.world != prepared_) prepare(*v.world);
     d_->render(v);
+}
+
+void Renderer::prepare(World& w) {
+    if (own_ctx_) make_current();
+    if (!tried_) init();
+    if (!ok_) return;
+    d_->prepare(w.root);
+    prepared_ = &w;
 }
 
 QImage Renderer::read(View& v) {

@@ -8,6 +8,7 @@
 // fails to build is drawn as a plain lit material in its fallback colour, with one warning.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include <QImage>
@@ -38,6 +39,10 @@ public:
     // Makes the own context current again (offscreen renderers only).
     bool make_current();
 
+    // Builds every program the world's materials need, shown or hidden, so that no frame waits
+    // on a shader build (a software GL takes a long while over each). render() calls it for a
+    // world it has not drawn before; a scene may call it as soon as it is made.
+    void prepare(World& w);
     // Draws the view into its own framebuffer, unless it is hidden. Without GL the view's picture
     // is a plain fill in the sky's horizon colour.
     void render(View& v);
@@ -60,12 +65,19 @@ public:
 private:
     std::unique_ptr<Impl> d_;
     bool ok_ = false, tried_ = false;
+    const World* prepared_ = nullptr; // the world last prepared
     QOpenGLContext* ctx_ = nullptr;
     QMetaObject::Connection lost_;
     std::unique_ptr<QOpenGLContext> own_ctx_;
     std::unique_ptr<QOffscreenSurface> own_surf_;
     friend struct Impl;
 };
+
+// What the machine's GL calls its renderer (GL_RENDERER of a 3.3 core context made for the
+// asking, then dropped); "" without GL.
+std::string renderer_name();
+// Whether a renderer's name is that of a software rasteriser: the processor draws every pixel.
+bool software_rasteriser(std::string_view renderer);
 
 // The text of a packaged shader file ("" when missing), from the game's data folder.
 std::string shader_source(const std::string& file);
