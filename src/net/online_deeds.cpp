@@ -200,7 +200,8 @@ Var Online::answer(const Var& def) {
         return text;
     }
     if (def.is_boolean()) return false;
-    if (def.is_object()) return Var{{"ok", false}, {"text", text}, {"err", text}};
+    // A refused deed did nothing: a letter the world would not send was not sent, coldly or not.
+    if (def.is_object()) return Var{{"ok", false}, {"text", text}, {"err", text}, {"done", false}};
     return def;
 }
 

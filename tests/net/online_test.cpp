@@ -680,7 +680,8 @@ TEST(OnlineDeeds, TheAnswerTakesTheShapeOfTheDefault) {
     EXPECT_EQ(n.o.answer(Var::object()), (Var{{"ok", true}, {"text", ""}}));
     answered("propose_truce", Var{{"ok", false}, {"err", "rate"}});
     const std::string rate = "Not so fast - the world is still busy with your last orders.";
-    EXPECT_EQ(n.o.answer(Var::object()), (Var{{"ok", false}, {"text", rate}, {"err", rate}}));
+    EXPECT_EQ(n.o.answer(Var::object()),
+              (Var{{"ok", false}, {"text", rate}, {"err", rate}, {"done", false}}));
     EXPECT_EQ(n.o.answer(Var(true)), false);
     // The code-to-text mapping of the answer's words.
     for (const auto& [err, shown] : std::vector<std::pair<std::string, std::string>>{

@@ -4,7 +4,7 @@ players (zizuze-server --bots=N) started from a temporary folder; the server's s
 the administration port every few seconds. Prints the figures and writes them as JSON.
 
   load_test.py BUILD-FOLDER [--bots=2000] [--connected=1000] [--session=120] [--procs=K]
-               [--seconds=600] [--start_rate=100] [--save_minutes=5] [--max_humans=N]
+               [--seconds=600] [--start_rate=100] [--save_minutes=1] [--max_humans=N]
                [--pin=CPU] [--report=FILE] [--keep_log=FILE] [--check]
 
 Of the bots at most --connected are in the world at once (all of them unless told); the others come
@@ -75,7 +75,7 @@ def main():
     session = arg("session", 120.0)
     max_humans = arg("max_humans", max(2000, bots))
     seconds = arg("seconds", 600.0)
-    save_minutes = arg("save_minutes", 5.0)
+    save_minutes = arg("save_minutes", 1.0)
     report_path = arg("report", "")
     # Players joining a second, in all: the account service hashes each new password.
     start_rate = arg("start_rate", 100)
