@@ -29,6 +29,20 @@ namespace zz {
 
 namespace {
 
+// A 64-bit FNV-1a hash fed piece by piece: the keys that tell whether a kept picture is still good.
+struct Fnv64 {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    void bytes(const void* p, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i)
+            h = (h ^ static_cast<const std::uint8_t*>(p)[i]) * 0x100000001b3ull;
+    }
+    // A text and its end, so that "ab","c" and "a","bc" differ.
+    void text(std::string_view s) {
+        bytes(s.data(), s.size());
+        bytes("", 1);
+    }
+};
+
 // Reads an icon index: name to base size; empty for a missing file or one that is not an object.
 std::unordered_map<std::string, double> read_index(const std::string& rel) {
     std::unordered_map<std::string, double> out;
@@ -113,16 +127,10 @@ MapView::MapView(Game& g, QWidget* parent) : QOpenGLWidget(parent), g_(g) {
 }
 
 std::uint64_t MapView::land_signature() const {
-    // FNV-1a over the parts the land's fills and borders read.
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    const auto bytes = [&h](const void* p, std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i)
-            h = (h ^ static_cast<const std::uint8_t*>(p)[i]) * 0x100000001b3ull;
-    };
-    const auto add = [&](std::string_view s) {
-        bytes(s.data(), s.size());
-        bytes("", 1);
-    };
+    // Over the parts the land's fills and borders read.
+    Fnv64 h;
+    const auto bytes = [&h](const void* p, std::size_t n) { h.bytes(p, n); };
+    const auto add = [&h](std::string_view s) { h.text(s); };
     const auto colour = [&](const Colour& c) {
         const double v[4] = {c.r, c.g, c.b, c.a};
         bytes(v, sizeof v);
@@ -135,7 +143,7 @@ std::uint64_t MapView::land_signature() const {
         if (auto f = g_.F.find(o); f != g_.F.end()) add(f->second.kind);
     }
     colour(g_.faction_color(g_.me));
-    return h;
+    return h.h;
 }
 
 void MapView::load_icons() {
@@ -439,15 +447,9 @@ MapView::Due MapView::due() const {
 }
 
 std::uint64_t MapView::overlay_key() const {
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    const auto bytes = [&h](const void* p, std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i)
-            h = (h ^ static_cast<const std::uint8_t*>(p)[i]) * 0x100000001b3ull;
-    };
-    const auto add = [&](std::string_view s) {
-        bytes(s.data(), s.size());
-        bytes("", 1);
-    };
+    Fnv64 h;
+    const auto bytes = [&h](const void* p, std::size_t n) { h.bytes(p, n); };
+    const auto add = [&h](std::string_view s) { h.text(s); };
     const double nums[] = {cam.offset.x(),      cam.offset.y(),         cam.zoom,         double(width()),
                            double(height()),    devicePixelRatioF(),    mouse_point.x(),  mouse_point.y(),
                            double(K::u(100)),   double(drag_.dragging), double(pick.any), double(g_.A.size()),
@@ -458,7 +460,7 @@ std::uint64_t MapView::overlay_key() const {
         add(*s);
     for (const auto& t : pick.targets)
         add(t);
-    return h;
+    return h.h;
 }
 
 // --- input ---------------------------------------------------------------------------------------
