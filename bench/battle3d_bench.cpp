@@ -2,6 +2,7 @@
 // effects, drawn at 1280x720 by detail (frames a second and draw calls), and the frame's own work
 // (the fight at speed 4 and the writing of every pool) without drawing. The drawing needs GL 3.3:
 // run under xvfb-run with QT_QPA_PLATFORM=xcb (it is skipped elsewhere).
+#include "zz_paths.h"
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

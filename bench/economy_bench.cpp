@@ -1,6 +1,7 @@
 // The settlement economy on the full map: a single-player world, and an online world of 2,000 human
 // lords (100 of them connected) beside the 23 computer lords. Each iteration is one game second of
 // the economy tick; the snapshot benchmarks compute every settlement's snapshot afresh.
+#include "zz_paths.h"
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

@@ -1,6 +1,7 @@
 // Figures: building every unit kind's mesh of one tier from nothing, and drawing 2,000 figure
 // instances in 20 batches at 1280x720 with every instance rewritten each frame (as the battle
 // does). The drawing needs GL 3.3: run under xvfb-run with QT_QPA_PLATFORM=xcb (skipped elsewhere).
+#include "zz_paths.h"
 #include <benchmark/benchmark.h>
 
 #include <cmath>

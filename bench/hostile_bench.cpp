@@ -2,6 +2,7 @@
 // unpacks to some 15 million values (save and backup alike), beside the shape of a real save of a
 // full world after hours of play, which the save's limits must leave room for; and the same for
 // the frames of a hostile world server.
+#include "zz_paths.h"
 #include <benchmark/benchmark.h>
 
 #include <atomic>

@@ -1,6 +1,7 @@
 // Reading the map file, and the place look-ups the map view, the wilds and the computer lords ask
 // many times a second. Uses the packaged data/regions.json when the tree has one, else a generated
 // map of the same size (130 regions, 650 settlements, 390 sites, outlines of 300 points).
+#include "zz_paths.h"
 #include <cmath>
 #include <filesystem>
 #include <fstream>

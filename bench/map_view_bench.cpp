@@ -2,6 +2,7 @@
 // armies and 500 carts, picking, whole frames at 1280 x 720 (shaded under xcb, else flat), and
 // the whole game screen's frame around it.
 // Run the frames under xvfb-run -a with QT_QPA_PLATFORM=xcb for the shaded figures.
+#include "zz_paths.h"
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>

@@ -1,6 +1,7 @@
 // A local deed's round trip from the online client to the world server on loopback and back,
 // with the server carrying 1,000 other connections: the time from "cmd" going out to its "res"
 // coming in, reported as the mean and the 99th percentile.
+#include "zz_paths.h"
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 

@@ -1,6 +1,7 @@
 // The world server under load, in one process on the loopback: the frame of a world of 2,000 human
 // lords (and the map's computer lords) with 1,000 idle connections open, the world file's save as
 // the frame waits for it, and 1,000 connections opened in one burst until every one is accepted.
+#include "zz_paths.h"
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>

@@ -1,6 +1,7 @@
 // The 3D kit: drawing the countryside scene (500 trees, dressing, fields, smoke and fire) at
 // 1280x720 by detail level, painting a town's ground map and dressing a town. The drawing needs
 // GL 3.3: run under xvfb-run with QT_QPA_PLATFORM=xcb (it is skipped elsewhere).
+#include "zz_paths.h"
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>

@@ -1,6 +1,7 @@
 // The settlement model: building a full 25-plot city, the mesh of a full castle grid (the
 // battle rebuilds it on every breach) and drawing the city at 1280x720. The drawing needs GL 3.3:
 // run under xvfb-run with QT_QPA_PLATFORM=xcb (it is skipped elsewhere).
+#include "zz_paths.h"
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>

@@ -1,6 +1,7 @@
 // The 3D screens of a settlement at 1280x720: the town screen with its folk, the title's backdrop
 // (the same view in its slow turn), frame by frame; and the castle editor's rebuild after one wall
 // square. The drawing needs GL 3.3: run under xvfb-run with QT_QPA_PLATFORM=xcb (skipped elsewhere).
+#include "zz_paths.h"
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

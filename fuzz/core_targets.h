@@ -2,6 +2,7 @@
 // Fuzz targets of the world library: each takes any bytes and must end in a refusal or a result,
 // never in undefined behaviour, a hang or a huge allocation. The libFuzzer entries in fuzz/ and the
 // replay of the found inputs in tests/core call them alike.
+#include "zz_paths.h"
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>

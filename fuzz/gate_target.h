@@ -3,6 +3,7 @@
 // (or a name that is none) with arguments of every shape, sent by a lord of the world or by nobody.
 // The gate must answer every one, put the world's perspective back, and leave the caches true to
 // the records. The libFuzzer entry and the gate's tests call it alike.
+#include "zz_paths.h"
 #include <array>
 #include <cmath>
 #include <cstddef>

@@ -1,4 +1,5 @@
 // Test main for layers that need a QApplication: headless unless told otherwise.
+#include "zz_paths.h"
 #include <cstdlib>
 
 #include <QApplication>

@@ -1,4 +1,5 @@
 #include "core/data_dir.h"
+#include "zz_paths.h"
 
 #include <system_error>
 

@@ -1,4 +1,5 @@
 #include "ui/map_view.h"
+#include "zz_paths.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,6 +5,7 @@
 // And played at 1920 x 1080 by the scripted player (zooms, pans, selections, marches and carts):
 // its memory stays within 15 % of what it was after two minutes (ZZ_SOAK_S=1800 for the half-hour
 // run). The share of a core each run took is printed, not checked: the machine's load moves it.
+#include "zz_paths.h"
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>

@@ -1,4 +1,5 @@
 // User arguments beyond any screen, and a saved realm that cannot be read.
+#include "zz_paths.h"
 #include <filesystem>
 #include <fstream>
 

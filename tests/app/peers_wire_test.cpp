@@ -1,6 +1,7 @@
 // Two online clients against the real world server on loopback: what one lord does to the other
 // through the deeds of the house window and the composer reaches the other's copy of the world,
 // and the interface reads it there as the other lord sees it.
+#include "zz_paths.h"
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>

@@ -1,5 +1,6 @@
 // A new player on a phone, by touch alone: the program's window with its touch layer, fingers
 // made by the platform's touch events, and nothing clicked in code.
+#include "zz_paths.h"
 #include <filesystem>
 
 #include <QAbstractButton>

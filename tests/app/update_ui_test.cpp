@@ -1,5 +1,6 @@
 // The update corner, the version window and the go-back confirmation, driven through the updater's
 // state as the title screen shows it.
+#include "zz_paths.h"
 #include <filesystem>
 
 #include <unistd.h>

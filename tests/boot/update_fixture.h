@@ -1,5 +1,6 @@
 #pragma once
 // Update packs, keys and signed sheets for the tests, made by the game's own signing tool.
+#include "zz_paths.h"
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>

@@ -1,5 +1,6 @@
 // The inputs the fuzzers found (and the seeds they start from), replayed through the same targets:
 // each must end in a refusal or a result, and the sanitizers of the checked build watch the way.
+#include "zz_paths.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>

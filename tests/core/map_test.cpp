@@ -1,3 +1,4 @@
+#include "zz_paths.h"
 #include <cmath>
 #include <fstream>
 #include <functional>

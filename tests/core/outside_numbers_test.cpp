@@ -1,4 +1,5 @@
 // Numbers from outside held in range before any cast; grids that one far place cannot stretch.
+#include "zz_paths.h"
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -1,4 +1,5 @@
 // Saves under faults: a write stopped at any step, damaged or stale summaries, hostile files.
+#include "zz_paths.h"
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -2,6 +2,7 @@
 // by the former writer (through a value of the whole world) loads whole, the writer's bytes are
 // those of the value, the reader loads what the value loader loads, and the bytes check takes
 // exactly what the limited parser takes.
+#include "zz_paths.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -1,6 +1,7 @@
 // The packaged sounds as a player hears them: effects levelled by loudness, blades that clash as
 // steel and not as a bell, music that loops without a jump in level, and a map track long enough
 // that an hour on the map does not hear the same minute and a half forty times.
+#include "zz_paths.h"
 #include <algorithm>
 #include <cmath>
 #include <filesystem>

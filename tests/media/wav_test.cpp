@@ -1,4 +1,5 @@
 // The WAV parser against good and broken files, and the loader's order of formats.
+#include "zz_paths.h"
 #include <cstdint>
 #include <filesystem>
 #include <fstream>

@@ -1,6 +1,7 @@
 // The deed gate on a small online world of two human lords: the gate's own refusals, the answer,
 // the perspective put back after every deed, bad shapes refused with the world left as it was,
 // and good deeds doing exactly what the order does when given straight.
+#include "zz_paths.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 // deeds carried out by the real gate, the client's mirror holding the public world as the server
 // does after some play, and the reconnection on its schedule when the server is stopped and
 // started again on the same port.
+#include "zz_paths.h"
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+#include "zz_paths.h"
 #include <unistd.h>
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "ui/credits.h"
+#include "zz_paths.h"
 
 #include <algorithm>
 #include <filesystem>

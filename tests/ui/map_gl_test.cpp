@@ -1,5 +1,6 @@
 // The shaded map on a real GL context: runs under xvfb-run with QT_QPA_PLATFORM=xcb, skipped on
 // platforms that give no proper GL (offscreen).
+#include "zz_paths.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>

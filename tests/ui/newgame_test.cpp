@@ -1,4 +1,5 @@
 #include "ui/new_game_screen.h"
+#include "zz_paths.h"
 
 #include <filesystem>
 #include <set>

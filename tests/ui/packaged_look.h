@@ -1,5 +1,6 @@
 #pragma once
 // The packaged fonts and the theme, as the game shows them, for the span of one screenshot test.
+#include "zz_paths.h"
 #include <string>
 
 #include <QApplication>

@@ -1,4 +1,5 @@
 #include "ui/title_screen.h"
+#include "zz_paths.h"
 
 #include <array>
 #include <filesystem>

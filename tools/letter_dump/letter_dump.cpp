@@ -2,6 +2,7 @@
 //   letter_dump [out.txt] [seed] [count]
 // Every personality writes in every mood band; the kinds and reply keys come round in turn. Parts
 // that clash (a glad passage beside a sad one, a phrase twice) are marked on a line of their own.
+#include "zz_paths.h"
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>

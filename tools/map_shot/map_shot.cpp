@@ -2,6 +2,7 @@
 // sizes and zooms, for looking the map over. Run under xvfb-run -a with QT_QPA_PLATFORM=xcb for
 // the shaded map; on other platforms the flat painter's map is written.
 //   map_shot [out_dir] [--flat]
+#include "zz_paths.h"
 #include <cstdio>
 #include <filesystem>
 #include <string>

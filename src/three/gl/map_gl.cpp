@@ -1,4 +1,5 @@
 #include "three/gl/map_gl.h"
+#include "zz_paths.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,5 @@
 #include "three/gl/renderer.h"
+#include "zz_paths.h"
 
 #include <algorithm>
 #include <array>
