@@ -467,7 +467,9 @@ TEST(MapLoad, PackagedMapLakesAreWater) {
     }
     for (const char* name :
          {"Lough Neagh", "Lower Lough Erne", "Upper Lough Erne", "Lough Corrib", "Lough Mask", "Lough Ree",
-          "Lough Derg", "Loch Lomond", "Loch Ness", "Loch Awe", "Loch Tay", "Windermere"})
+          "Lough Derg",  "Lough Allen",      "Lough Conn",       "Loch Lomond",  "Loch Ness",  "Loch Awe",
+          "Loch Tay",    "Loch Earn",        "Loch Rannoch",     "Loch Maree",   "Windermere", "Derwentwater",
+          "Ullswater",   "Coniston Water",   "Bassenthwaite",    "Haweswater",   "Wastwater",  "Llyn Tegid"})
         EXPECT_TRUE(lakes.contains(name)) << name;
     auto wet = [&](const Point& p) {
         for (const auto& [name, lake] : lakes)

@@ -287,6 +287,35 @@ SEA_LABELS = [
 ]
 
 
+def label_point(main, places, fallback):
+    """Where a shire's name stands on its largest piece `main`: of a grid of points over it, the
+    one farthest from both its shore and its places (seat, villages, spots, sites), so that the
+    name clears their markers; `fallback` (the pole of inaccessibility) when no grid point is
+    inside."""
+    x0, y0, x1, y1 = main.bounds
+    step = max(x1 - x0, y1 - y0) / 48.0
+    if step <= 0:
+        return fallback
+    xs = np.arange(x0 + step / 2, x1, step)
+    ys = np.arange(y0 + step / 2, y1, step)
+    gx, gy = np.meshgrid(xs, ys)
+    inside = MplPath(np.asarray(main.exterior.coords)).contains_points(np.c_[gx.ravel(), gy.ravel()])
+    cand = np.c_[gx.ravel(), gy.ravel()][inside]
+    if len(cand) == 0:
+        return fallback
+    shore = main.exterior
+    db = np.array([shore.distance(Point(c)) for c in cand])
+    if places:
+        pl = np.asarray(places, dtype=float)
+        dp = np.sqrt(((cand[:, None, :] - pl[None, :, :]) ** 2).sum(axis=2)).min(axis=1)
+    else:
+        dp = np.full(len(cand), np.inf)
+    # Clear of places first; of two points equally clear, the one deeper inside the shire.
+    score = np.minimum(db, dp) + 0.05 * db
+    best = cand[int(np.argmax(score))]
+    return Point(float(best[0]), float(best[1]))
+
+
 def labels(off):
     ox, oy = off
     out = []

@@ -33,7 +33,12 @@ LAKE_WATER = [
     ("Upper Lough Erne", (54.22, -7.52)), ("Lough Corrib", (53.44, -9.22)),
     ("Lough Mask", (53.61, -9.35)), ("Lough Ree", (53.52, -7.95)), ("Lough Derg", (52.92, -8.36)),
     ("Loch Lomond", (56.10, -4.61)), ("Loch Ness", (57.26, -4.51)), ("Loch Awe", (56.29, -5.21)),
-    ("Loch Tay", (56.52, -4.14)), ("Windermere", (54.36, -2.94)),
+    ("Loch Tay", (56.52, -4.14)), ("Loch Earn", (56.38, -4.18)), ("Loch Rannoch", (56.69, -4.29)),
+    ("Loch Maree", (57.69, -5.48)), ("Lough Allen", (54.12, -8.06)), ("Lough Conn", (54.05, -9.26)),
+    ("Windermere", (54.36, -2.94)), ("Derwentwater", (54.579, -3.156)),
+    ("Ullswater", (54.575, -2.885)), ("Coniston Water", (54.335, -3.073)),
+    ("Bassenthwaite", (54.650, -3.216)), ("Haweswater", (54.513, -2.792)),
+    ("Wastwater", (54.439, -3.289)), ("Llyn Tegid", (52.890, -3.628)),
 ]
 # Places whose position is checked against where they stand: id, (lat, lon), km allowed.
 PLACES = [("askeaton", (52.5996, -8.9736), 0.8)]

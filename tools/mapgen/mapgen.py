@@ -127,7 +127,10 @@ def build(args):
             raise MapError("region %s is marked an island but borders %s"
                            % (r["id"], ", ".join(regions[j]["id"] for j in nb[i])))
         main = max(shapes.polygons_of(g), key=lambda p: (p.contains(Point(r["seat_xy"])), p.area))
-        lp = polylabel(main, tolerance=1.0)
+        marks = [(v["pos"][0] - off[0], v["pos"][1] - off[1])
+                 for v in r["out_villages"] + r["out_spots"] + r["out_sites"]] + [r["seat_xy"]]
+        lp = drawing.label_point(main, [m for m in marks if main.contains(Point(m))],
+                                 polylabel(main, tolerance=1.0))
         coast_geom = unary_union(coasts[i]) if coasts[i] else None
 
         def near_coast(xy):

@@ -19,6 +19,7 @@ VIEWS = [
     ("hebrides", (57.4, -6.4), 230, True),
     ("london", (51.5, -0.1), 90, True),
     ("ulster", (54.65, -6.8), 170, True),
+    ("lake_district", (54.5, -3.05), 45, True),
 ]
 
 
