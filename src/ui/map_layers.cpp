@@ -353,7 +353,85 @@ double ring_area(const std::vector<QPolygonF>& rings) {
     return a;
 }
 
+double overlap_area(const QRectF& a, const QRectF& b) {
+    const double w = std::min(a.right(), b.right()) - std::max(a.left(), b.left());
+    const double h = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top());
+    return w > 0 && h > 0 ? w * h : 0.0;
+}
+
+// The marks by the cells of a coarse grid over the map, so that a name's box is tested against
+// the few marks near it.
+class MarkGrid {
+public:
+    MarkGrid(const std::vector<QRectF>& marks, const QRectF& area) : marks_(marks), area_(area) {
+        nx_ = std::max(1, int(std::ceil(area.width() / CELL)));
+        ny_ = std::max(1, int(std::ceil(area.height() / CELL)));
+        cells_.assign(std::size_t(nx_) * std::size_t(ny_), {});
+        for (std::size_t i = 0; i < marks.size(); ++i)
+            each_cell(marks[i], [&](std::vector<std::uint32_t>& c) { c.push_back(std::uint32_t(i)); });
+    }
+    // The part of `box` the marks cover (overlaps of marks counted each time: a bound from above).
+    double covered(const QRectF& box) const {
+        double sum = 0;
+        seen_.clear();
+        each_cell(box, [&](const std::vector<std::uint32_t>& c) {
+            for (const std::uint32_t i : c)
+                if (std::find(seen_.begin(), seen_.end(), i) == seen_.end()) {
+                    seen_.push_back(i);
+                    sum += overlap_area(box, marks_[i]);
+                }
+        });
+        return sum;
+    }
+
+private:
+    static constexpr double CELL = 32.0;
+    template <class F> void each_cell(const QRectF& r, F&& f) const {
+        const int x0 = std::clamp(int((r.left() - area_.left()) / CELL), 0, nx_ - 1);
+        const int x1 = std::clamp(int((r.right() - area_.left()) / CELL), 0, nx_ - 1);
+        const int y0 = std::clamp(int((r.top() - area_.top()) / CELL), 0, ny_ - 1);
+        const int y1 = std::clamp(int((r.bottom() - area_.top()) / CELL), 0, ny_ - 1);
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                f(const_cast<std::vector<std::uint32_t>&>(
+                    cells_[std::size_t(y) * std::size_t(nx_) + std::size_t(x)]));
+    }
+    const std::vector<QRectF>& marks_;
+    QRectF area_;
+    int nx_ = 1, ny_ = 1;
+    std::vector<std::vector<std::uint32_t>> cells_;
+    mutable std::vector<std::uint32_t> seen_;
+};
+
+// How much of a name's box the marks may cover and it still counts as clear: a hair of a
+// marker's corner, never its letters' worth.
+constexpr double CLEAR = 0.04;
+
+// Offsets tried about a name's anchor, in the name's width and height, nearest first: along and
+// across a little, then farther, so that a name finds the gap between the markers about it.
+const std::vector<QPointF>& nudges() {
+    static const std::vector<QPointF> list = [] {
+        std::vector<QPointF> v;
+        for (const double fy : {0.0, -1.0, 1.0, -2.0, 2.0, -3.0, 3.0})
+            for (const double fx : {0.0, -0.25, 0.25, -0.5, 0.5, -0.75, 0.75})
+                v.emplace_back(fx, fy);
+        std::stable_sort(v.begin(), v.end(), [](QPointF a, QPointF b) {
+            return std::hypot(2 * a.x(), a.y()) < std::hypot(2 * b.x(), b.y());
+        });
+        return v;
+    }();
+    return list;
+}
+
 } // namespace
+
+QColor MapLayers::name_fill(bool mine) {
+    return mine ? rgba(0.45, 0.06, 0.04, 0.92) : rgba(0.18, 0.11, 0.05, 0.88);
+}
+
+QColor MapLayers::name_halo() {
+    return rgba(0.96, 0.92, 0.8, 0.85);
+}
 
 const std::vector<MapLayers::NamePlace>& MapLayers::name_layout(double zoom) const {
     if (zoom == name_zoom_) return name_layout_;
@@ -365,6 +443,12 @@ const std::vector<MapLayers::NamePlace>& MapLayers::name_layout(double zoom) con
     const std::size_t n = g_.region_ids.size();
     name_w_.resize(n);
     name_h_.resize(MAX_SIZE + 1, 0.0);
+    name_a_.resize(MAX_SIZE + 1, 0.0);
+    marks_scratch_.clear();
+    if (marks_) marks_(zoom, marks_scratch_);
+    const QRectF world(g_.map_bounds.x - 400, g_.map_bounds.y - 400, g_.map_bounds.w + 800,
+                       g_.map_bounds.h + 800);
+    const MarkGrid marks(marks_scratch_, world);
     // Larger shires choose first, so that a small shire's name gives way to its neighbour's.
     std::vector<std::pair<double, std::size_t>> order;
     std::vector<const RegionShape*> shape(n, nullptr);
@@ -375,6 +459,14 @@ const std::vector<MapLayers::NamePlace>& MapLayers::name_layout(double zoom) con
     std::sort(order.begin(), order.end());
     // The seat marker's height on screen, as the markers draw it.
     const double s = std::clamp(21 * std::pow(zoom, 0.7), 10.0, 60.0);
+    // Whether a box off an island's own land lies on open sea: clear of every other shire.
+    auto on_sea = [&](const QRectF& box, std::size_t self) {
+        for (std::size_t j = 0; j < n; ++j)
+            if (j != self && shape[j] && shape[j]->area.controlPointRect().intersects(box) &&
+                shape[j]->area.intersects(box))
+                return false;
+        return true;
+    };
     for (const auto& [neg_area, i] : order) {
         const Region& r = g_.MAP.at(g_.region_ids[i]);
         const RegionShape& sh = *shape[i];
@@ -395,39 +487,115 @@ const std::vector<MapLayers::NamePlace>& MapLayers::name_layout(double zoom) con
             if (big) anchors.push_back(big->boundingRect().center());
             anchors.push_back(sp);
         }
+        const QRectF land = sh.area.boundingRect();
         bool placed = false;
-        for (int size = full; size >= MIN_SIZE && !placed; --size) {
-            if (name_w_[i][std::size_t(size)] <= 0 || name_h_[std::size_t(size)] <= 0) {
-                const QFontMetricsF fm(K::font_px("head", size));
-                name_w_[i][std::size_t(size)] =
-                    fm.horizontalAdvance(QString::fromStdString(r.name).toUpper());
-                name_h_[std::size_t(size)] = fm.ascent() + fm.descent();
-            }
-            const double w = name_w_[i][std::size_t(size)] / zoom, h = name_h_[std::size_t(size)] / zoom;
-            // Each place is tried as it stands, then nudged a little along and across, which
-            // lets a name clear a neighbour's or a narrow neck of its shire.
-            const QPointF nudges[] = {{0, 0},       {-w / 4, 0}, {w / 4, 0},  {0, -h},   {0, h},
-                                      {-w / 4, -h}, {w / 4, -h}, {-w / 4, h}, {w / 4, h}};
-            for (std::size_t k = 0; k < anchors.size() * std::size(nudges) && !placed; ++k) {
-                const QPointF a = anchors[k / std::size(nudges)] + nudges[k % std::size(nudges)];
-                const QRectF box(a.x() - w / 2, a.y() - h / 2, w, h);
-                if (!sh.area.contains(box)) continue;
-                const bool clear = std::none_of(name_layout_.begin(), name_layout_.end(),
-                                                [&](const NamePlace& o) { return o.box.intersects(box); });
-                if (!clear) continue;
-                name_layout_.push_back({i, box, size});
-                placed = true;
+        // Each anchor is tried as it stands, then nudged along and across, which lets a name
+        // clear a neighbour's, the markers about it or a narrow neck of its shire; then a size
+        // smaller. An island too small for its name at any size has it on the sea beside it
+        // (right, left, above or below, a little off its shore), touching no other shire.
+        for (const bool beside : {false, true}) {
+            if (beside && !r.island) break;
+            for (int size = full; size >= MIN_SIZE && !placed; size -= 2) {
+                if (name_w_[i][std::size_t(size)] <= 0 || name_h_[std::size_t(size)] <= 0) {
+                    const QFontMetricsF fm(K::font_px("head", size));
+                    name_w_[i][std::size_t(size)] =
+                        fm.horizontalAdvance(QString::fromStdString(r.name).toUpper());
+                    name_h_[std::size_t(size)] = fm.ascent() + fm.descent();
+                    name_a_[std::size_t(size)] = fm.ascent();
+                }
+                const double w = name_w_[i][std::size_t(size)] / zoom, h = name_h_[std::size_t(size)] / zoom;
+                auto clear_of_others = [&](const QRectF& box) {
+                    return marks.covered(box) <= CLEAR * w * h &&
+                           std::none_of(name_layout_.begin(), name_layout_.end(),
+                                        [&](const NamePlace& o) { return o.box.intersects(box); });
+                };
+                if (!beside) {
+                    for (std::size_t k = 0; k < anchors.size() * nudges().size() && !placed; ++k) {
+                        const QPointF f = nudges()[k % nudges().size()];
+                        const QPointF a = anchors[k / nudges().size()] + QPointF(f.x() * w, f.y() * h);
+                        const QRectF box(a.x() - w / 2, a.y() - h / 2, w, h);
+                        if (!land.contains(box) || !clear_of_others(box) || !sh.area.contains(box)) continue;
+                        name_layout_.push_back({i, box, size});
+                        placed = true;
+                    }
+                    continue;
+                }
+                const double gap = 3 / zoom;
+                const QPointF c = land.center();
+                const QPointF spots[] = {{land.right() + gap + w / 2, c.y()},
+                                         {land.left() - gap - w / 2, c.y()},
+                                         {c.x(), land.top() - gap - h / 2},
+                                         {c.x(), land.bottom() + gap + h / 2}};
+                for (const QPointF& a : spots) {
+                    const QRectF box(a.x() - w / 2, a.y() - h / 2, w, h);
+                    if (!clear_of_others(box) || !on_sea(box, i)) continue;
+                    name_layout_.push_back({i, box, size});
+                    placed = true;
+                    break;
+                }
             }
         }
     }
     return name_layout_;
 }
 
+const std::vector<MapLayers::CountryPlace>& MapLayers::country_layout(double zoom) const {
+    if (zoom == country_zoom_) return country_layout_;
+    country_zoom_ = zoom;
+    country_layout_.clear();
+    if (zoom <= 0) return country_layout_;
+    struct Country {
+        const char* text;
+        const char* shire;
+        QPointF off;
+    };
+    static const Country list[] = {{"ENGLAND", "northamptonshire", {10, -60}},
+                                   {"WALES", "ceredigion", {10, 40}},
+                                   {"SCOTLAND", "perth", {-30, 0}},
+                                   {"IRELAND", "offaly", {0, 0}}};
+    const QFont f = K::font_px("head", 30);
+    if (country_w_.empty() || !(f == country_font_)) {
+        const QFontMetricsF fm(f);
+        country_w_.clear();
+        for (const auto& c : list)
+            country_w_.push_back(fm.horizontalAdvance(c.text));
+        country_font_ = f;
+    }
+    const QFontMetricsF fm(f);
+    marks_scratch_.clear();
+    if (marks_) marks_(zoom, marks_scratch_);
+    const QRectF world(g_.map_bounds.x - 400, g_.map_bounds.y - 400, g_.map_bounds.w + 800,
+                       g_.map_bounds.h + 800);
+    const MarkGrid marks(marks_scratch_, world);
+    const double h = (fm.ascent() + fm.descent()) / zoom, up = fm.ascent() / zoom;
+    for (std::size_t i = 0; i < std::size(list); ++i) {
+        const Country& c = list[i];
+        auto it = g_.MAP.find(c.shire);
+        if (it == g_.MAP.end()) continue;
+        // The name stands at its point when no seat's castle stands on it, else at the nearest
+        // nudge that is clear of them and of the names already placed.
+        const QPointF at = QPointF(it->second.seat_pos[0], it->second.seat_pos[1]) + c.off;
+        const double w = country_w_[i] / zoom;
+        QRectF best(at.x() - w / 2, at.y() - up, w, h);
+        for (const QPointF& nd : nudges()) {
+            const QRectF box = best.translated(nd.x() * w, nd.y() * h);
+            if (marks.covered(box) > CLEAR * w * h) continue;
+            if (std::any_of(country_layout_.begin(), country_layout_.end(),
+                            [&](const CountryPlace& o) { return o.box.intersects(box); }))
+                continue;
+            best = box;
+            break;
+        }
+        country_layout_.push_back({QString(c.text), best, fm.descent() / zoom});
+    }
+    return country_layout_;
+}
+
 void MapLayers::draw_names(QPainter& p, const MapCamera& cam, MapSprites& sprites) const {
     const double zoom = cam.zoom;
     const qreal dpr = MapSprites::dpr_of(p);
     // Outlined texts are drawn once into sprites: the outline is a stroked text path, too slow to
-    // make anew for every shire every frame.
+    // make anew for every shire every frame. `at` is the left end of the text's baseline.
     auto outlined = [&](const QString& text, QPointF at, const char* kind, int size, const QColor& stroke,
                         double sw, const QColor& fill) {
         MapSprites::Key key;
@@ -454,48 +622,29 @@ void MapLayers::draw_names(QPainter& p, const MapCamera& cam, MapSprites& sprite
         sprites.blit(p, at, s);
     };
     if (zoom < 0.62) {
-        struct Country {
-            const char* text;
-            const char* shire;
-            QPointF off;
-        };
-        const Country list[] = {{"ENGLAND", "northamptonshire", {10, -60}},
-                                {"WALES", "ceredigion", {10, 40}},
-                                {"SCOTLAND", "perth", {-30, 0}},
-                                {"IRELAND", "offaly", {0, 0}}};
-        const QFont f = K::font_px("head", 30);
-        if (country_w_.empty() || !(f == country_font_)) {
-            const QFontMetricsF fm(f);
-            country_w_.clear();
-            for (const auto& c : list)
-                country_w_.push_back(fm.horizontalAdvance(c.text));
-            country_font_ = f;
-        }
-        for (std::size_t i = 0; i < std::size(list); ++i) {
-            const Country& c = list[i];
-            auto it = g_.MAP.find(c.shire);
-            if (it == g_.MAP.end()) continue;
-            const QPointF w = QPointF(it->second.seat_pos[0], it->second.seat_pos[1]) + c.off;
-            const QPointF s = cam.to_screen(w);
-            outlined(c.text, s - QPointF(country_w_[i] / 2, 0), "head", 30, rgba(0.95, 0.9, 0.78, 0.7), 6,
-                     rgba(0.2, 0.12, 0.06, 0.75));
+        for (const CountryPlace& c : country_layout(zoom)) {
+            const QPointF at = cam.to_screen(QPointF(c.box.left(), c.box.bottom() - c.descent));
+            outlined(c.text, at, "head", 30, rgba(0.95, 0.9, 0.78, 0.8), 6, rgba(0.2, 0.12, 0.06, 0.85));
+            if (drawn)
+                drawn->push_back(
+                    {QRectF(cam.to_screen(c.box.topLeft()), cam.to_screen(c.box.bottomRight())), c.text});
         }
         return;
     }
     const double la = std::clamp(1 - (zoom - 4) / 6, 0.25, 1.0);
     const QRectF view(-60, -60, cam.size.width() + 120, cam.size.height() + 120);
-    const double pad = 4.0 / 2 + 2; // the outlined picture's margin around its text
     // The names fade as one: drawn at full strength and laid on at the fade's opacity.
     p.save();
     p.setOpacity(la);
     for (const NamePlace& n : name_layout(zoom)) {
-        const QPointF at = cam.to_screen(n.box.topLeft());
-        if (!view.contains(at)) continue;
+        const QPointF tl = cam.to_screen(n.box.topLeft());
+        if (!view.contains(tl)) continue;
         const std::string& rid = g_.region_ids[n.region];
         const bool mine = g_.owner_of(rid) == g_.me;
-        outlined(QString::fromStdString(g_.MAP.at(rid).name).toUpper(), at - QPointF(pad, pad), "head",
-                 n.size, rgba(0.96, 0.92, 0.8, 0.45), 4,
-                 mine ? rgba(0.45, 0.06, 0.04, 0.8) : rgba(0.18, 0.11, 0.05, 0.62));
+        const QString text = QString::fromStdString(g_.MAP.at(rid).name).toUpper();
+        outlined(text, tl + QPointF(0, name_a_[std::size_t(n.size)]), "head", n.size, name_halo(),
+                 NAME_HALO_PX, name_fill(mine));
+        if (drawn) drawn->push_back({QRectF(tl, cam.to_screen(n.box.bottomRight())), text});
     }
     p.restore();
 }

@@ -3,6 +3,7 @@
 // glyphs, coasts, borders, the map's labels, the hovered and selected outlines, and the names of
 // countries and shires. Lines are converted once at set-up; drawing reads only these caches and
 // the world's owners. Everything but the names is drawn in map units under the camera transform.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -86,10 +87,37 @@ public:
         int size = 12;
     };
     // The shire names at a zoom (shown from 0.62): larger shires first, each name inside its own
-    // shire and clear of the names already placed, shrunk until it is, or left out. Kept until
-    // the zoom changes.
+    // shire (an island's may stand on the sea beside it, clear of other land), clear of the names
+    // already placed and of what the places draw over it (the marks), shrunk until it is, or left
+    // out. Kept until the zoom changes.
     const std::vector<NamePlace>& name_layout(double zoom) const;
+    // The four country names below zoom 0.62: the box (map units) each stands in, its baseline
+    // the box's bottom less the font's descent; empty where the country's shire is missing.
+    struct CountryPlace {
+        QString text;
+        QRectF box;
+        double descent = 0;
+    };
+    const std::vector<CountryPlace>& country_layout(double zoom) const;
     const RegionShape* region(const std::string& id) const;
+
+    // What the places draw at a zoom over the names (their icons and their own names), as boxes
+    // in map units; the names keep clear of them. Set by the map view, which knows the icons.
+    using Marks = std::function<void(double zoom, std::vector<QRectF>& out)>;
+    void set_marks(Marks m) {
+        marks_ = std::move(m);
+        name_zoom_ = country_zoom_ = -1;
+    }
+
+    // The names' colours: fill (the player's shires in red), and the halo under the letters,
+    // strong enough that a name reads on every realm's colour.
+    static QColor name_fill(bool mine);
+    static QColor name_halo();
+    static constexpr double NAME_HALO_PX = 5;
+
+    // When set, every name drawn adds its box on the screen and its text (for tests of what
+    // covers the names).
+    std::vector<std::pair<QRectF, QString>>* drawn = nullptr;
 
 private:
     const Game& g_;
@@ -107,9 +135,13 @@ private:
     // The shire names' widths by region index and font size (0: not measured yet), the line
     // heights by font size, and the last layout with the zoom it was made for.
     mutable std::vector<std::vector<double>> name_w_;
-    mutable std::vector<double> name_h_;
+    mutable std::vector<double> name_h_, name_a_; // line height and ascent by font size
     mutable std::vector<NamePlace> name_layout_;
     mutable double name_zoom_ = -1;
+    mutable std::vector<CountryPlace> country_layout_;
+    mutable double country_zoom_ = -1;
+    Marks marks_;
+    mutable std::vector<QRectF> marks_scratch_;
 };
 
 } // namespace zz

@@ -84,6 +84,7 @@ MapView::MapView(Game& g, QWidget* parent) : QOpenGLWidget(parent), g_(g) {
 
     cam.bounds = g.map_bounds;
     layers_ = std::make_unique<MapLayers>(g);
+    layers_->set_marks([this](double zoom, std::vector<QRectF>& out) { place_marks(zoom, out); });
     load_icons();
     for (std::size_t i = 0; i < g.map_trees.size(); ++i)
         trees_.add(Game::_cell(g.map_trees[i]), int(i));
@@ -375,11 +376,15 @@ double MapView::icon_px(const std::string& id) {
 }
 
 double MapView::icon_px(const std::string& id, const std::string& key) const {
+    return icon_px_at(id, key, cam.zoom);
+}
+
+double MapView::icon_px_at(const std::string& id, const std::string& key, double zoom) const {
     auto it = icon_ortho.find(key);
     const double base = it == icon_ortho.end() ? 40.0 : it->second;
     const bool main = MapWorld::is_main_seat(g_, id);
-    double px = base * cam.zoom * MapZoom::ICON_SCALE * (main ? 1.15 : 1.0);
-    const double floor = main ? 22.0 : (cam.zoom < MapZoom::Z_VILLAGES ? 9.0 : 14.0);
+    double px = base * zoom * MapZoom::ICON_SCALE * (main ? 1.15 : 1.0);
+    const double floor = main ? 22.0 : (zoom < MapZoom::Z_VILLAGES ? 9.0 : 14.0);
     return std::clamp(px, floor, 320.0);
 }
 

@@ -79,8 +79,12 @@ public:
     std::string icon_key(const std::string& id);
     int place_tier(const std::string& sid);
     double icon_px(const std::string& id);
-    // The same for the icon of that key.
+    // The same for the icon of that key (at the camera's zoom, or at `zoom`).
     double icon_px(const std::string& id, const std::string& key) const;
+    double icon_px_at(const std::string& id, const std::string& key, double zoom) const;
+    // What the places draw at a zoom over the shires' names, in map units: the icons that stand
+    // at that zoom and the names the showing rule gives them.
+    void place_marks(double zoom, std::vector<QRectF>& out);
     double find_px(const std::string& id) const;
     // Hit tests with the current reach (16 for a finger, else 0).
     std::string place_at(QPointF p) const { return MapPick::place_at(_markers, p, reach_); }
@@ -136,6 +140,15 @@ public:
     QPointF mouse_point;
     int overlay_passes = 0;
     QWidget* host = nullptr; // the control that shows this map in its place, if any
+    // When set, each overlay pass records on it, in drawing order, the boxes on the screen of the
+    // names (label) and of the icons and compass drawn over them (not label), for tests of what
+    // covers a name.
+    struct DrawnBox {
+        QRectF box;
+        bool label = false;
+        QString what;
+    };
+    std::vector<DrawnBox>* drawn = nullptr;
 
 Q_SIGNALS:
     void place_selected(const QString& id);
@@ -200,6 +213,15 @@ private:
     // With `above`, the armies' routes go into routes_ and the armies and what follows into above.
     void draw_overlay(QPainter& p, QSize size, QPainter* above = nullptr);
     void draw_place(QPainter& p, const std::string& id, QPointF at, const std::set<std::string>& threats);
+    // The places' names gathered by draw_place, the greater over the lesser.
+    void draw_place_names(QPainter& p);
+    // The widths (pixels) of the places' names as place_marks last measured them.
+    struct MarkWidth {
+        QString text;
+        int size = 0;
+        double w = 0;
+    };
+    std::unordered_map<std::string, MarkWidth> mark_w_, mark_w2_; // names, and the map's names under them
     // A find of the wilds: its icon, its marker, the selection ring and its short description.
     void draw_find(QPainter& p, const std::string& id, QPointF at);
     void draw_tooltip(QPainter& p, const QStringList& lines, bool place);
@@ -341,6 +363,15 @@ private:
                    mine == o.mine && hostile == o.hostile && at_sea == o.at_sea && label == o.label;
         }
     };
+    // A place's name, drawn after every icon so that no marker covers it; the greater the
+    // place (its rank), the later, so that a great town's name lies above its neighbours'.
+    struct PlaceName {
+        QString text, second; // its name and, when it was renamed, the map's name under it
+        QPointF at;           // the middle of its baseline
+        double second_dy = 0; // the second line's baseline below the first
+        int size = 13, rank = 0;
+        QColor col;
+    };
     struct CartDraw {
         const Cart* cart;
         QPointF at;
@@ -354,6 +385,7 @@ private:
         std::vector<TokenLook> token_looks; // by tokens
         std::vector<CartDraw> carts;
         std::vector<std::string> finds;
+        std::vector<PlaceName> names;
     };
     Scratch scratch_;
     // The armies in their order, and the runs of them gathered apart (on helpers when many).

@@ -249,8 +249,8 @@ TEST_F(MapFixture, FlatPictureShowsSeaTheTintAndTheLabel) {
     // The sea north of the land.
     const QPoint sea = view->to_screen(QPointF(300, 40)).toPoint();
     EXPECT_LE(channel_gap(common_colour(img, sea), QColor(0x9c, 0xbd, 0xbb)), 2);
-    // The player's shire in its tint.
-    const QPoint inside = view->to_screen(QPointF(40, 125)).toPoint();
+    // The player's shire in its tint, away from its name above the seat.
+    const QPoint inside = view->to_screen(QPointF(35, 172)).toPoint();
     EXPECT_LE(channel_gap(common_colour(img, inside), MapWorld::region_fill(g, "cornwall")), 2);
     // The map's own label "DEVON" has ink just above its anchor.
     const QPoint anchor = view->to_screen(QPointF(190, 142)).toPoint();

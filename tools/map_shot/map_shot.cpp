@@ -46,12 +46,17 @@ int main(int argc, char** argv) {
         const char* at; // "seat", "isles", or a settlement id
     };
     const Shot shots[] = {
-        {1280, 720, 0, "isles"},       {1920, 1080, 0, "isles"},    {1280, 720, 1.2, "seat"},
-        {1280, 720, 2.6, "seat"},      {1920, 1080, 5.0, "seat"},   {1280, 720, 9.0, "seat"},
-        {1280, 720, 0.8, "dublin"},    {1280, 720, 0.3, "isles"},   {1280, 720, 0.8, "derbyshire"},
-        {1280, 720, 0.8, "gwynedd"},   {1280, 720, 2.6, "wight"},   {1280, 720, 1.6, "tyrone"},
-        {1280, 720, 2.6, "inverness"}, {1920, 1080, 1.6, "galway"}, {1280, 720, 2.6, "london"},
-        {1920, 1080, 5.0, "london"}};
+        {1280, 720, 0, "isles"},         {1920, 1080, 0, "isles"},        {1280, 720, 1.2, "seat"},
+        {1280, 720, 2.6, "seat"},        {1920, 1080, 5.0, "seat"},       {1280, 720, 9.0, "seat"},
+        {1280, 720, 0.8, "dublin"},      {1280, 720, 0.3, "isles"},       {1280, 720, 0.8, "derbyshire"},
+        {1280, 720, 0.8, "gwynedd"},     {1280, 720, 2.6, "wight"},       {1280, 720, 1.6, "tyrone"},
+        {1280, 720, 2.6, "inverness"},   {1920, 1080, 1.6, "galway"},     {1280, 720, 2.6, "london"},
+        {1920, 1080, 5.0, "london"},     {1280, 720, 0.8, "isles"},       {1280, 720, 1.2, "london"},
+        {1280, 720, 3.0, "london"},      {1280, 720, 6.0, "london"},      {1280, 720, 12.0, "london"},
+        {1280, 720, 1.2, "westmorland"}, {1280, 720, 3.0, "westmorland"}, {1280, 720, 6.0, "westmorland"},
+        {1280, 720, 1.2, "guernsey"},    {1280, 720, 3.0, "guernsey"},    {1280, 720, 1.2, "orkney"},
+        {1280, 720, 3.0, "orkney"},      {1280, 720, 1.2, "shetland"},    {1280, 720, 1.2, "cornwall"},
+        {1280, 720, 1.2, "atholl"},      {1280, 720, 3.0, "devon"},       {1280, 720, 0.5, "isles"}};
     for (const auto& s : shots) {
         zz::MapView view(g);
         view.resize(s.w, s.h);
