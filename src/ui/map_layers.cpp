@@ -425,6 +425,55 @@ const std::vector<QPointF>& nudges() {
 
 } // namespace
 
+void MapLayers::make_mask() const {
+    if (mask_w_ > 0 || regions_.size() > 254) return;
+    const Rect& b = g_.map_bounds;
+    mask_origin_ = QPointF(b.x - 8, b.y - 8);
+    // Painted in full colour (a grey picture's painter mixes its shades), read back by channel.
+    QImage img(int(std::ceil((b.w + 16) / MASK_CELL)), int(std::ceil((b.h + 16) / MASK_CELL)),
+               QImage::Format_RGB32);
+    if (img.isNull()) return;
+    img.fill(Qt::black);
+    {
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(Qt::NoPen);
+        p.scale(1 / MASK_CELL, 1 / MASK_CELL);
+        p.translate(-mask_origin_);
+        for (std::size_t i = 0; i < regions_.size(); ++i)
+            p.fillPath(regions_[i].area, QColor(int(i) + 1, 0, 0));
+    }
+    mask_w_ = img.width();
+    mask_h_ = img.height();
+    mask_.resize(std::size_t(mask_w_) * std::size_t(mask_h_));
+    for (int y = 0; y < mask_h_; ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < mask_w_; ++x)
+            mask_[std::size_t(y) * std::size_t(mask_w_) + std::size_t(x)] = std::uint8_t(qRed(row[x]));
+    }
+}
+
+bool MapLayers::mask_only(const QRectF& outer, int a, int b) const {
+    if (mask_w_ <= 0) return true;
+    // A pixel along a shire's edge may hold its neighbour: only those a pixel inside the box are
+    // read, so that the picture turns down no box the outline itself would take.
+    const QRectF box = outer.adjusted(MASK_CELL, MASK_CELL, -MASK_CELL, -MASK_CELL);
+    if (box.isEmpty()) return true;
+    // Pixel k's centre stands at origin + (k + 0.5) cells.
+    const auto first = [&](double v, double o) { return int(std::ceil((v - o) / MASK_CELL - 0.5)); };
+    const auto last = [&](double v, double o) { return int(std::floor((v - o) / MASK_CELL - 0.5)); };
+    const int x0 = std::max(0, first(box.left(), mask_origin_.x()));
+    const int x1 = std::min(mask_w_ - 1, last(box.right(), mask_origin_.x()));
+    const int y0 = std::max(0, first(box.top(), mask_origin_.y()));
+    const int y1 = std::min(mask_h_ - 1, last(box.bottom(), mask_origin_.y()));
+    for (int y = y0; y <= y1; ++y) {
+        const std::uint8_t* row = mask_.data() + std::size_t(y) * std::size_t(mask_w_);
+        for (int x = x0; x <= x1; ++x)
+            if (row[x] != a && row[x] != b) return false;
+    }
+    return true;
+}
+
 QColor MapLayers::name_fill(bool mine) {
     return mine ? rgba(0.45, 0.06, 0.04, 0.92) : rgba(0.18, 0.11, 0.05, 0.88);
 }
@@ -449,6 +498,7 @@ const std::vector<MapLayers::NamePlace>& MapLayers::name_layout(double zoom) con
     const QRectF world(g_.map_bounds.x - 400, g_.map_bounds.y - 400, g_.map_bounds.w + 800,
                        g_.map_bounds.h + 800);
     const MarkGrid marks(marks_scratch_, world);
+    make_mask();
     // Larger shires choose first, so that a small shire's name gives way to its neighbour's.
     std::vector<std::pair<double, std::size_t>> order;
     std::vector<const RegionShape*> shape(n, nullptr);
@@ -461,6 +511,7 @@ const std::vector<MapLayers::NamePlace>& MapLayers::name_layout(double zoom) con
     const double s = std::clamp(21 * std::pow(zoom, 0.7), 10.0, 60.0);
     // Whether a box off an island's own land lies on open sea: clear of every other shire.
     auto on_sea = [&](const QRectF& box, std::size_t self) {
+        if (!mask_only(box, 0, int(self) + 1)) return false;
         for (std::size_t j = 0; j < n; ++j)
             if (j != self && shape[j] && shape[j]->area.controlPointRect().intersects(box) &&
                 shape[j]->area.intersects(box))
@@ -495,7 +546,7 @@ const std::vector<MapLayers::NamePlace>& MapLayers::name_layout(double zoom) con
         // (right, left, above or below, a little off its shore), touching no other shire.
         for (const bool beside : {false, true}) {
             if (beside && !r.island) break;
-            for (int size = full; size >= MIN_SIZE && !placed; size -= 2) {
+            for (int size = full; size >= MIN_SIZE && !placed; --size) {
                 if (name_w_[i][std::size_t(size)] <= 0 || name_h_[std::size_t(size)] <= 0) {
                     const QFontMetricsF fm(K::font_px("head", size));
                     name_w_[i][std::size_t(size)] =
@@ -514,7 +565,9 @@ const std::vector<MapLayers::NamePlace>& MapLayers::name_layout(double zoom) con
                         const QPointF f = nudges()[k % nudges().size()];
                         const QPointF a = anchors[k / nudges().size()] + QPointF(f.x() * w, f.y() * h);
                         const QRectF box(a.x() - w / 2, a.y() - h / 2, w, h);
-                        if (!land.contains(box) || !clear_of_others(box) || !sh.area.contains(box)) continue;
+                        if (!land.contains(box) || !mask_only(box, int(i) + 1, int(i) + 1) ||
+                            !clear_of_others(box) || !sh.area.contains(box))
+                            continue;
                         name_layout_.push_back({i, box, size});
                         placed = true;
                     }

@@ -3,6 +3,7 @@
 // glyphs, coasts, borders, the map's labels, the hovered and selected outlines, and the names of
 // countries and shires. Lines are converted once at set-up; drawing reads only these caches and
 // the world's owners. Everything but the names is drawn in map units under the camera transform.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -142,6 +143,17 @@ private:
     mutable double country_zoom_ = -1;
     Marks marks_;
     mutable std::vector<QRectF> marks_scratch_;
+    // The shires as a coarse picture (one pixel for MASK_CELL map units, each the region's index
+    // plus one where its centre lies on that region, 0 on the sea), made at the first layout: a
+    // name's box is turned down at a glance where a pixel's centre inside it lies off its shire,
+    // before the exact test of its outline.
+    static constexpr double MASK_CELL = 2.0;
+    mutable std::vector<std::uint8_t> mask_;
+    mutable int mask_w_ = 0, mask_h_ = 0;
+    mutable QPointF mask_origin_;
+    void make_mask() const;
+    // Whether every pixel centre well inside `box` is of region `a` (index plus one) or of `b`.
+    bool mask_only(const QRectF& box, int a, int b) const;
 };
 
 } // namespace zz
