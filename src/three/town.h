@@ -25,7 +25,6 @@
 
 namespace zz {
 
-class Game;
 class SiegeCastle;
 
 struct TownOpts {
@@ -48,8 +47,6 @@ struct TownState {
     bool rep = false; // a repair is under way
     QColor c1{128, 128, 128}, c2{204, 204, 204};
 
-    // The record of sid in the world; nothing when the world has no such settlement.
-    static std::optional<TownState> of(const Game& g, const std::string& sid);
     // Every level held within its range and the damage within [0, 0.95] (a damaged save).
     TownState clamped() const;
 };
@@ -113,12 +110,11 @@ public:
                                   const TownOpts& o = {});
 
     // --- entry -----------------------------------------------------------------------------
-    // mode "town" builds the town model, any other the siege model. A settlement the world does
-    // not hold gives an empty model (a root without buildings, no plots).
-    static TownModel build(const Game& g, const std::string& sid, const std::string& mode,
-                           const TownOpts& o = {});
+    // mode "town" builds the town model, any other the siege model.
     static TownModel build(const TownState& s, const std::string& sid, const std::string& mode,
                            const TownOpts& o = {});
+    // The model of a settlement the world does not hold: a root without buildings, no plots.
+    static TownModel empty_model();
 
     static std::vector<QVector3D> town_plots(int n, bool big_keep = false);
     static std::vector<QVector3D> siege_plots(int n, bool castle = false);

@@ -12,6 +12,7 @@
 #include "three/geo.h"
 #include "three/town.h"
 #include "ui/touch.h"
+#include "ui/town_state.h"
 #include "ui/town_view.h"
 
 namespace zz {
@@ -94,7 +95,7 @@ gl::MultiPtr add_batch(gl::Node& parent, const std::string& name, int n, const g
 }
 
 std::pair<QColor, QColor> colours(const TownView& v) {
-    const auto st = TownState::of(v.game(), v.sid);
+    const auto st = town_state_of(v.game(), v.sid);
     return st ? std::make_pair(st->c1, st->c2) : std::make_pair(QColor(128, 128, 128), QColor(204, 204, 204));
 }
 
