@@ -98,15 +98,19 @@ void TownBuilder::_tree(Geo& g, QVector3D c, float h, int kind) {
 }
 
 void TownBuilder::_empty_plot(Geo& g, bool busy) {
-    for (float x : {-4.3f, 4.3f})
-        for (float z : {-4.3f, 4.3f})
-            g.box("wood", {x, 0, z}, {0.12f, 0.6f, 0.12f});
-    g.wall("rope", {-4.3f, 0.46f, -4.3f}, {4.3f, 0.46f, -4.3f}, 0.03f, 0.03f);
-    g.wall("rope", {-4.3f, 0.46f, 4.3f}, {4.3f, 0.46f, 4.3f}, 0.03f, 0.03f);
-    g.wall("rope", {-4.3f, 0.46f, -4.3f}, {-4.3f, 0.46f, 4.3f}, 0.03f, 0.03f);
-    g.box("stone_l", {3.3f, 0, 3.4f}, {0.5f, 0.3f, 0.4f});
-    for (int k = 0; k < 3; ++k)
-        g.box_rot("wood_l", {-3.4f + 0.16f * float(k), 0, 3.5f}, {0.09f, 0.08f, 1.3f}, 0.25f * float(k));
+    // A village toft waiting for its house: grass inside a post-and-rail fence open at the front,
+    // a stack of squared timber and a marker stake by the gap.
+    const float x = 4.3f, z = 4.3f;
+    for (const V& p :
+         {V(-x, 0, -z), V(x, 0, -z), V(-x, 0, z), V(x, 0, z), V(0, 0, -z), V(-x, 0, 0), V(x, 0, 0)})
+        g.box("wood_d", p, {0.14f, 1.0f, 0.14f});
+    for (float y : {0.45f, 0.8f}) {
+        g.wall("wood", {-x, y, -z}, {x, y, -z}, 0.1f, 0.06f);
+        g.wall("wood", {-x, y, -z}, {-x, y, z}, 0.1f, 0.06f);
+        g.wall("wood", {x, y, -z}, {x, y, z}, 0.1f, 0.06f);
+    }
+    _planks(g, {-2.4f, 0, 2.6f}, 0.2f, 4);
+    g.box("wood_l", {1.6f, 0, z}, {0.12f, 1.0f, 0.12f});
     if (busy) _foundation(g);
 }
 

@@ -252,6 +252,33 @@ void TownBuilder::castle_mesh(Geo& g, const SiegeCastle& cas, bool show_pits, bo
                              cell_pos(Zizuze::idx(c, r2)) + V(0, 0, hc), wl);
             r = r2 + 1;
         }
+    // The grid's back edge closes the work: where wall runs reach it on both sides of the keep, a
+    // curtain joins them along the edge, with a tower at each back corner that has none.
+    {
+        int cl = -1, cr = -1;
+        for (int c = 0; c < Zizuze::KEEP_C0; ++c)
+            if (Zizuze::wall_like(kind(c, 0))) {
+                cl = c;
+                break;
+            }
+        for (int c = C - 1; c > Zizuze::KEEP_C1; --c)
+            if (Zizuze::wall_like(kind(c, 0))) {
+                cr = c;
+                break;
+            }
+        if (cl >= 0 && cr >= 0) {
+            const V a = cell_pos(Zizuze::idx(cl, 0)) - V(0, 0, hc),
+                    b = cell_pos(Zizuze::idx(cr, 0)) - V(0, 0, hc);
+            _castle_wall(g, a, b, wl);
+            for (const auto& [c, p] : {std::pair{cl, a}, std::pair{cr, b}}) {
+                if (kind(c, 0) == Zizuze::TOWER) continue;
+                if (wl <= 1)
+                    _wood_tower(g, p, false);
+                else
+                    _round_tower(g, p, 1.75f + 0.1f * float(wl), h + 2.6f, false);
+            }
+        }
+    }
     for (const SiegeCastle::Tower& t : cas.towers) {
         if (!Zizuze::valid(t.i)) continue;
         const V p = cell_pos(t.i);

@@ -150,7 +150,7 @@ TEST(Town, ConstructionShowsScaffolds) {
         bool queued;
         float top;
     };
-    const Case cases[] = {{{"farm", 0}, true, 4.2f}, {{"farm", 4}, true, 5.4f}, {{"", 0}, true, 0.65f}};
+    const Case cases[] = {{{"farm", 0}, true, 4.2f}, {{"farm", 4}, true, 5.4f}, {{"", 0}, true, 1.0f}};
     for (const Case& c : cases) {
         TownState s;
         s.slots = {c.p};
