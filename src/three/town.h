@@ -234,8 +234,9 @@ public:
     static void _drawbridge(Geo& g, QVector3D c, float mw);
     static void _oil_pots(Geo& g, QVector3D c, int wl, int oil, TownModel* res);
     static void pit_stakes(Geo& g, QVector3D c, float yaw);
-    static void _wood_wall(Geo& g, QVector3D a, QVector3D b);
-    static void _castle_wall(Geo& g, QVector3D a, QVector3D b, int wl);
+    // inside: a point within the work, so that stakes and battlements stand on the outer edge only.
+    static void _wood_wall(Geo& g, QVector3D a, QVector3D b, std::optional<QVector3D> inside = {});
+    static void _castle_wall(Geo& g, QVector3D a, QVector3D b, int wl, std::optional<QVector3D> inside = {});
     static void castle_mesh(Geo& g, const SiegeCastle& cas, bool show_pits = false, bool pits = true);
     // A plane point of the castle grid in 3D.
     static QVector3D plane_pos(double x2, double y2);

@@ -65,7 +65,7 @@ void TownBuilder::_fence(Geo& g, QVector3D a, QVector3D b) {
     const float L = (b - a).length();
     const int n = std::max(1, int(L / 1.6f));
     for (int k = 0; k <= n; ++k)
-        g.box("wood_d", a + (b - a) * (float(k) / float(n)), {0.14f, 1.0f, 0.14f});
+        g.box("wood_d", a + (b - a) * (float(k) / float(n)), {0.14f, 1.0f, 0.14f}, "-");
     for (float y : {0.45f, 0.8f})
         g.wall("wood", a + V(0, y, 0), b + V(0, y, 0), 0.1f, 0.06f);
 }
@@ -98,19 +98,17 @@ void TownBuilder::_tree(Geo& g, QVector3D c, float h, int kind) {
 }
 
 void TownBuilder::_empty_plot(Geo& g, bool busy) {
-    // A village toft waiting for its house: grass inside a post-and-rail fence open at the front,
-    // a stack of squared timber and a marker stake by the gap.
+    // A village toft waiting for its house: grass inside a post-and-rail fence open at the front
+    // and a stack of squared timber by the gap.
     const float x = 4.3f, z = 4.3f;
-    for (const V& p :
-         {V(-x, 0, -z), V(x, 0, -z), V(-x, 0, z), V(x, 0, z), V(0, 0, -z), V(-x, 0, 0), V(x, 0, 0)})
-        g.box("wood_d", p, {0.14f, 1.0f, 0.14f});
+    for (const V& p : {V(-x, 0, -z), V(x, 0, -z), V(-x, 0, z), V(x, 0, z), V(-x, 0, 0), V(x, 0, 0)})
+        g.box("wood_d", p, {0.14f, 1.0f, 0.14f}, "-");
     for (float y : {0.45f, 0.8f}) {
-        g.wall("wood", {-x, y, -z}, {x, y, -z}, 0.1f, 0.06f);
-        g.wall("wood", {-x, y, -z}, {-x, y, z}, 0.1f, 0.06f);
-        g.wall("wood", {x, y, -z}, {x, y, z}, 0.1f, 0.06f);
+        g.wall("wood", {-x, y, -z}, {x, y, -z}, 0.1f, 0.06f, "-");
+        g.wall("wood", {-x, y, -z}, {-x, y, z}, 0.1f, 0.06f, "-");
+        g.wall("wood", {x, y, -z}, {x, y, z}, 0.1f, 0.06f, "-");
     }
-    _planks(g, {-2.4f, 0, 2.6f}, 0.2f, 4);
-    g.box("wood_l", {1.6f, 0, z}, {0.12f, 1.0f, 0.12f});
+    _planks(g, {-2.4f, 0, 2.6f}, 0.2f, 3);
     if (busy) _foundation(g);
 }
 
