@@ -32,7 +32,6 @@ namespace zz {
 
 namespace {
 
-
 QString qs(std::string_view s) {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
