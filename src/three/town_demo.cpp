@@ -60,27 +60,6 @@ void TownDemo::build(const TownState& s, const std::string& sid, bool castle, in
         }
         lay.alleys = {-27, -15, 0, 15, 27};
         gmap = Ground::town_map(gm, {s.walls, s.keep, s.moat, s.pits}, lay);
-        // The town stands in its fields as on the town screen: the outskirts' plan painted and
-        // built, and woods beyond them.
-        double reach = 0;
-        if (s.walls > 0) {
-            if (s.moat > 0) reach += TownBuilder::MOAT_OFF + TownBuilder::moat_width(s.moat);
-            if (s.pits > 0) reach += 6 + 3.0 * s.pits;
-        }
-        const int seed = int(TownBuilder::seed_of(sid));
-        const Ground::Plan plan = Ground::outskirts_plan(model.bounds, gm.gate_pos, reach, seed);
-        Ground::paint_outskirts(gmap, plan);
-        Ground::build_outskirts(&world.root, plan, seed);
-        const QRectF b = model.bounds, inner = b.adjusted(-10, -10, 10, 10);
-        Stage::scatter(
-            world, QRectF(QPointF(b.left() - 170, b.top() - 150), QPointF(b.right() + 170, b.bottom() + 180)),
-            260, 40,
-            [&](const QVector3D& p) {
-                if (inner.contains(p.x(), p.z())) return true;
-                if (gmap.at(GroundMap::CLEAR, QPointF(p.x(), p.z())) > 0.5f) return true;
-                return std::abs(p.x()) < 8 && p.z() > b.bottom() - 2;
-            },
-            std::uint32_t(seed));
         params.push_back({"gmap", &gmap});
     }
     Stage::ground(world, 4000, params);
