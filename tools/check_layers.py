@@ -69,6 +69,11 @@ def gl_module_names():
                      "QOpenGLVertexArrayObject", "QOpenGLTextureBlitter", "QOpenGLShader", "QOpenGLPaintDevice"}
 
 
+# The 3D layer builds from plain records that the screens read out of the world: it never reaches
+# for the whole world object.
+NO_WORLD_OBJECT = {"three"}
+WORLD_OBJECT = "core/game.h"
+
 WIDGETS = widget_names()
 GL_NAMES = gl_module_names() - {"QtOpenGLDepends"}
 SOURCES = (".h", ".hpp", ".cpp", ".cc", ".inl")
@@ -130,6 +135,8 @@ def judge(layer, kind, target):
                 GL_HEADERS.match(target) or target.rsplit("/", 1)[-1] in GL_NAMES):
             return f"{layer} does no raw GL: it draws through the renderer in three/gl"
         return None
+    if layer in NO_WORLD_OBJECT and target == WORLD_OBJECT:
+        return f"{layer} takes plain records, not the whole world: the screen reads {WORLD_OBJECT}"
     head = target.split("/", 1)[0]
     if "/" not in target or head not in LAYERS or head == layer:
         return None

@@ -49,6 +49,7 @@
 #include "ui/game_screen.h"
 #include "ui/kit.h"
 #include "ui/map_port.h"
+#include "ui/town_state.h"
 #include "ui/town_view.h"
 
 namespace zz {
@@ -472,7 +473,7 @@ void TestRunner::shoot_town() {
         return;
     }
     const std::string sid = args_.has("sid") ? args_.get("sid") : g.P().seat;
-    std::optional<TownState> st = TownState::of(g, sid);
+    std::optional<TownState> st = town_state_of(g, sid);
     if (!st) {
         std::printf("town: no settlement %s\n", sid.c_str());
         quit();

@@ -98,7 +98,9 @@ const std::map<std::string, std::vector<Ground::Stamp>>& Ground::wear() {
           {'l', E, 0, 3, 0, 5.6, 0.8, 0.8},
           {'o', S, 0, -1.5, 3.4, 3, 0.5, 1.8}}},
         {"harbour", {{'b', E, 1.6, -2.6, 3, 2, 0.9, 1.2}, {'l', E, -1.5, -1, -1.5, -4.4, 0.8, 0.8}}},
-        {"", {{'b', E, 0, 0, 4.3, 4.3, 0.62, 1.6}}},
+        // An empty toft stays grass: only the way in at the front and the spot by the timber
+        // stack are trodden.
+        {"", {{'l', E, 0, 4.6, 0, 1.2, 0.9, 0.6}, {'o', E, -2.4, 2.6, 1.6, 1.0, 0.45, 0.9}}},
         {"site", {{'b', E, 0, 0, 4.5, 4.5, 1, 1.2}, {'o', W, 2.4, 2.6, 1.6, 1.3, 0.45, 0.9}}},
     };
     return t;
@@ -144,7 +146,8 @@ void Ground::paint_plots(GroundMap& m, const std::vector<Plot>& plots, const QMa
                     stamp(m, t, s);
                 }
         const QVector3D c = t.map(QVector3D(0, 0, 0));
-        hard(m, span(c.x() - 4.9, c.x() + 4.9, c.z() - 4.9, c.z() + 4.9));
+        // Grass grows over an empty toft; every other plot keeps its ground clear.
+        if (!p.b.empty()) hard(m, span(c.x() - 4.9, c.x() + 4.9, c.z() - 4.9, c.z() + 4.9));
     }
 }
 

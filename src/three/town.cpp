@@ -6,7 +6,6 @@
 #include <cmath>
 #include <set>
 
-#include "core/game.h"
 #include "core/hash.h"
 #include "three/ground.h"
 #include "three/mats.h"
@@ -14,11 +13,6 @@
 namespace zz {
 
 namespace {
-
-QColor qcol(const Colour& c) {
-    return QColor::fromRgbF(float(std::clamp(c.r, 0.0, 1.0)), float(std::clamp(c.g, 0.0, 1.0)),
-                            float(std::clamp(c.b, 0.0, 1.0)));
-}
 
 QMatrix4x4 frame(QVector3D pos, float yaw) {
     QMatrix4x4 m;
@@ -74,28 +68,6 @@ int TownBuilder::med_cot_count(int l) {
 
 std::uint32_t TownBuilder::seed_of(const std::string& sid) {
     return text_hash(sid);
-}
-
-std::optional<TownState> TownState::of(const Game& g, const std::string& sid) {
-    const auto it = g.S.find(sid);
-    if (it == g.S.end()) return std::nullopt;
-    const Settlement& st = it->second;
-    TownState s;
-    s.owner = st.owner;
-    s.slots = st.slots;
-    for (const BuildOrder& b : st.bq)
-        s.bq.push_back({b.k, b.i});
-    s.keep = st.keep;
-    s.walls = st.walls;
-    s.towers = st.towers;
-    s.moat = st.moat;
-    s.pits = st.pits;
-    s.oil = st.oil;
-    s.dmg = st.dmg;
-    s.rep = st.rep.has_value();
-    s.c1 = qcol(g.faction_color(st.owner));
-    s.c2 = qcol(g.faction_color2(st.owner));
-    return s.clamped();
 }
 
 TownState TownState::clamped() const {
@@ -240,17 +212,12 @@ void TownBuilder::_plot_building(Geo& g, const std::string& b, int l, std::uint3
         _harbour(g, t, s);
 }
 
-TownModel TownBuilder::build(const Game& g, const std::string& sid, const std::string& mode,
-                             const TownOpts& o) {
-    const std::optional<TownState> s = TownState::of(g, sid);
-    if (!s) {
-        TownModel m;
-        m.root = std::make_unique<gl::Node>();
-        m.root->name = "Town";
-        m.keep_top = QVector3D(0, 8, 0);
-        return m;
-    }
-    return build(*s, sid, mode, o);
+TownModel TownBuilder::empty_model() {
+    TownModel m;
+    m.root = std::make_unique<gl::Node>();
+    m.root->name = "Town";
+    m.keep_top = QVector3D(0, 8, 0);
+    return m;
 }
 
 TownModel TownBuilder::build(const TownState& s0, const std::string& sid, const std::string& mode,

@@ -25,7 +25,6 @@
 
 namespace zz {
 
-class Game;
 class SiegeCastle;
 
 struct TownOpts {
@@ -48,8 +47,6 @@ struct TownState {
     bool rep = false; // a repair is under way
     QColor c1{128, 128, 128}, c2{204, 204, 204};
 
-    // The record of sid in the world; nothing when the world has no such settlement.
-    static std::optional<TownState> of(const Game& g, const std::string& sid);
     // Every level held within its range and the damage within [0, 0.95] (a damaged save).
     TownState clamped() const;
 };
@@ -113,12 +110,11 @@ public:
                                   const TownOpts& o = {});
 
     // --- entry -----------------------------------------------------------------------------
-    // mode "town" builds the town model, any other the siege model. A settlement the world does
-    // not hold gives an empty model (a root without buildings, no plots).
-    static TownModel build(const Game& g, const std::string& sid, const std::string& mode,
-                           const TownOpts& o = {});
+    // mode "town" builds the town model, any other the siege model.
     static TownModel build(const TownState& s, const std::string& sid, const std::string& mode,
                            const TownOpts& o = {});
+    // The model of a settlement the world does not hold: a root without buildings, no plots.
+    static TownModel empty_model();
 
     static std::vector<QVector3D> town_plots(int n, bool big_keep = false);
     static std::vector<QVector3D> siege_plots(int n, bool castle = false);
@@ -238,8 +234,9 @@ public:
     static void _drawbridge(Geo& g, QVector3D c, float mw);
     static void _oil_pots(Geo& g, QVector3D c, int wl, int oil, TownModel* res);
     static void pit_stakes(Geo& g, QVector3D c, float yaw);
-    static void _wood_wall(Geo& g, QVector3D a, QVector3D b);
-    static void _castle_wall(Geo& g, QVector3D a, QVector3D b, int wl);
+    // inside: a point within the work, so that stakes and battlements stand on the outer edge only.
+    static void _wood_wall(Geo& g, QVector3D a, QVector3D b, std::optional<QVector3D> inside = {});
+    static void _castle_wall(Geo& g, QVector3D a, QVector3D b, int wl, std::optional<QVector3D> inside = {});
     static void castle_mesh(Geo& g, const SiegeCastle& cas, bool show_pits = false, bool pits = true);
     // A plane point of the castle grid in 3D.
     static QVector3D plane_pos(double x2, double y2);

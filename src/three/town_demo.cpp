@@ -107,6 +107,17 @@ void TownDemo::build(const TownState& s, const std::string& sid, bool castle, in
         world.advance(1.0 / 12);
 }
 
+long long TownDemo::scene_triangles(gl::World& w) {
+    long long n = 0;
+    w.root.walk([&](gl::Node& node, const QMatrix4x4&) {
+        if (!node.visible) return;
+        if (node.mesh) n += node.mesh->triangle_count();
+        if (node.multi && node.multi->mesh)
+            n += (long long)(node.multi->mesh->triangle_count()) * node.multi->drawn();
+    });
+    return n;
+}
+
 QImage TownDemo::shoot(const TownState& s, const std::string& sid, bool castle, int detail, QSize size,
                        std::string* why, int view) {
     auto r = gl::Renderer::offscreen();
@@ -127,7 +138,8 @@ QImage TownDemo::shoot(const TownState& s, const std::string& sid, bool castle, 
         *why = "draws " + std::to_string(v.draw_calls) + ", plots " + std::to_string(d.model.plots.size()) +
                ", surfaces " + std::to_string(m ? m->surfaces.size() : 0) + ", triangles " +
                std::to_string(m ? m->triangle_count() : 0) + ", towers " +
-               std::to_string(d.model.towers.size());
+               std::to_string(d.model.towers.size()) + ", scene triangles " +
+               std::to_string(scene_triangles(d.world));
     }
     return r->read(v);
 }

@@ -23,6 +23,8 @@ struct TownDemo {
     // A full city: 25 plots of every kind at level 10, the highest keep, walls and works.
     static TownState sample_city(int level = 10, int keep = 5, int walls = 5);
 
+    // Triangles the world's visible meshes and batches hold (the ground included).
+    static long long scene_triangles(gl::World& w);
     // Renders offscreen; a null image when no GL 3.3 is to be had.
     static QImage shoot(const TownState& s, const std::string& sid, bool castle, int detail, QSize size,
                         std::string* why = nullptr, int view = 0);

@@ -39,11 +39,21 @@ void TownBuilder::_round_tower(Geo& g, QVector3D c, float r, float h, bool roof,
 void TownBuilder::_keep(Geo& g, int lvl, TownModel& res, QVector3D kp, bool curtain) {
     lvl = std::clamp(lvl, 0, 5);
     if (lvl == 0) {
+        // A ringwork: the lord's timber hall inside a low bank and a stake palisade, open at the
+        // front where the track comes in.
         _house_body(g, {0, 0, 0}, 8, 5, 3, "wood", "thatch_d", 3.2f, true, true);
+        g.cylinder("earth", {0, 0, 0}, 5.9f, 5.3f, 0.45f, 16, "earth");
+        for (int k = 0; k < 22; ++k) {
+            const float a = TAU * (float(k) + 0.5f) / 22;
+            if (std::abs(a - TAU / 4) < 0.32f) continue; // the gap at the front (+z)
+            g.box_rot("wood_d", {5.6f * std::cos(a), 0.4f, 5.6f * std::sin(a)},
+                      {0.32f, 1.9f + 0.2f * float(k % 3), 0.32f}, -a);
+        }
         res.keep_top = kp + V(0, 8, 0);
         return;
     }
     if (lvl == 1) {
+        // A motte with a timber tower, its upper storey jettied out over the one below.
         g.cylinder("earth", {0, 0, 0}, 7.5f, 5.0f, 3.4f, 16, "earth");
         for (int k = 0; k < 18; ++k) {
             const float a = TAU * float(k) / 18;
@@ -51,44 +61,62 @@ void TownBuilder::_keep(Geo& g, int lvl, TownModel& res, QVector3D kp, bool curt
         }
         g.box("wood", {0, 3.4f, 0}, {4.6f, 5.0f, 4.6f}, "-");
         g.box("wood_d", {0, 8.4f, 0}, {5.4f, 0.3f, 5.4f}, "", true);
-        g.pyramid("thatch_d", {0, 8.7f, 0}, 5.4f, 5.4f, 2.6f);
+        g.box("wood", {0, 8.7f, 0}, {5.2f, 1.6f, 5.2f}, "-");
+        g.pyramid("wood_d", {0, 10.3f, 0}, 5.8f, 5.8f, 2.2f);
         g.box("dark", {0, 6.2f, 2.31f}, {0.6f, 0.8f, 0.05f});
         g.box("wood_l", {0, 1.0f, 6.4f}, {1.4f, 0.2f, 5.0f}, "", true);
-        _flag(g, {0, 11.3f, 0}, 2.6f);
-        res.keep_top = kp + V(0, 12, 0);
+        _flag(g, {0, 12.5f, 0}, 2.6f);
+        res.keep_top = kp + V(0, 13, 0);
         return;
     }
     if (lvl == 2) {
-        g.box("stone", {0, 0, 0}, {9, 12, 9}, "stone_d");
-        const float e = 4.2f;
-        g.crenels("stone", {-e, 12, e}, {e, 12, e}, 0.6f, 0.7f, 0.7f);
-        g.crenels("stone", {e, 12, -e}, {-e, 12, -e}, 0.6f, 0.7f, 0.7f);
-        g.crenels("stone", {e, 12, e}, {e, 12, -e}, 0.6f, 0.7f, 0.7f);
-        g.crenels("stone", {-e, 12, -e}, {-e, 12, e}, 0.6f, 0.7f, 0.7f);
-        g.box("stone_d", {0, 0, 5.7f}, {4.0f, 4.2f, 2.4f});
-        _door(g, {0, 0, 6.9f}, 1.4f, 2.4f);
-        for (float x : {-3.0f, 0.0f, 3.0f})
-            g.box("dark", {x, 7.5f, 4.51f}, {0.4f, 1.2f, 0.05f});
-        _round_tower(g, {3.6f, 12, -3.6f}, 1.4f, 3.0f, true);
-        _flag(g, {-2.5f, 12, -2.5f}, 2.6f);
-        res.keep_top = kp + V(0, 14, 0);
+        // A shell keep: the motte's top ringed by a stone wall, a hall's roof inside it and a
+        // stair up the mound's face to the door.
+        g.cylinder("earth", {0, 0, 0}, 7.0f, 5.2f, 3.0f, 16, "earth");
+        g.cylinder("stone", {0, 3.0f, 0}, 5.0f, 4.8f, 5.2f, 16, "stone_d");
+        g.ring_crenels("stone", {0, 8.2f, 0}, 4.7f, 0.7f, 16);
+        g.box("wood", {0, 8.2f, -1.6f}, {6.0f, 0.9f, 2.6f}, "-");
+        g.gable_roof("thatch_d", {0, 9.1f, -1.6f}, 6.0f, 2.6f, 1.6f);
+        g.box("stone_d", {0, 3.0f, 4.9f}, {2.4f, 3.6f, 1.2f});
+        _door(g, {0, 3.0f, 5.5f}, 1.2f, 2.2f);
+        g.box("wood_l", {0, 0.9f, 6.6f}, {1.4f, 0.2f, 3.6f}, "", true);
+        _flag(g, {-2.4f, 8.2f, -2.4f}, 2.6f);
+        res.keep_top = kp + V(0, 12, 0);
         return;
     }
+    // A square stone donjon: a battered plinth, clasping corner turrets rising above the parapet,
+    // a pilaster buttress on each face, round-headed windows, a lead roof hidden behind the
+    // battlements and a forebuilding guarding the door.
     const float W = float(10 + 2 * (lvl - 3)), H = float(14 + 2 * (lvl - 3)), e = W / 2 - 0.3f;
+    g.box("stone_d", {0, 0, 0}, {W + 0.8f, 1.2f, W + 0.8f}, "-");
     g.box("stone", {0, 0, 0}, {W, H, W}, "stone_d");
     g.crenels("stone", {-e, H, e}, {e, H, e}, 0.6f, 0.7f, 0.7f);
     g.crenels("stone", {e, H, -e}, {-e, H, -e}, 0.6f, 0.7f, 0.7f);
     g.crenels("stone", {e, H, e}, {e, H, -e}, 0.6f, 0.7f, 0.7f);
     g.crenels("stone", {-e, H, -e}, {-e, H, e}, 0.6f, 0.7f, 0.7f);
+    g.pyramid("slate", {0, H, 0}, W - 2.0f, W - 2.0f, 1.4f);
+    const float ts = 2.2f + 0.2f * float(lvl - 3);
     for (float x : {-W / 2, W / 2})
-        for (float z : {-W / 2, W / 2})
-            _round_tower(g, {x, 0, z}, 1.9f + 0.3f * float(lvl - 3), H + 3, true);
+        for (float z : {-W / 2, W / 2}) {
+            g.box(
+                "stone",
+                {x - (x > 0 ? ts / 2 - 0.6f : 0.6f - ts / 2), 0, z - (z > 0 ? ts / 2 - 0.6f : 0.6f - ts / 2)},
+                {ts, H + 2.4f, ts}, "stone_d");
+        }
+    g.box("stone", {0, 0, W / 2}, {1.4f, H - 0.4f, 0.5f}, "-");
+    g.box("stone", {0, 0, -W / 2}, {1.4f, H - 0.4f, 0.5f}, "-");
+    g.box("stone", {W / 2, 0, 0}, {0.5f, H - 0.4f, 1.4f}, "-");
+    g.box("stone", {-W / 2, 0, 0}, {0.5f, H - 0.4f, 1.4f}, "-");
+    for (float y : {0.45f * H, 0.72f * H})
+        for (float x : {-0.27f * W, 0.27f * W}) {
+            g.box("dark", {x, y, W / 2 + 0.01f}, {0.5f, 1.4f, 0.05f});
+            g.box("dark", {W / 2 + 0.01f, y, x}, {0.05f, 1.4f, 0.5f});
+            g.box("dark", {-W / 2 - 0.01f, y, x}, {0.05f, 1.4f, 0.5f});
+        }
     g.box("stone_d", {0, 0, W / 2 + 1.6f}, {4.4f, 5.0f, 3.2f});
     g.crenels("stone_d", {-2.2f, 5.0f, W / 2 + 3.0f}, {2.2f, 5.0f, W / 2 + 3.0f}, 0.4f, 0.5f, 0.5f);
     _door(g, {0, 0, W / 2 + 3.2f}, 1.6f, 2.8f);
-    for (float x : {-0.3f * W, 0.0f, 0.3f * W})
-        g.box("dark", {x, 0.6f * H, W / 2 + 0.01f}, {0.5f, 1.4f, 0.05f});
-    _flag(g, {0, H, 0}, 4.0f);
+    _flag(g, {0, H + 1.4f, 0}, 4.0f);
     res.keep_top = kp + V(0, H + 4, 0);
     if (lvl < 4 || !curtain) return;
     const float r = keep_curtain(lvl);

@@ -35,28 +35,31 @@ void TownBuilder::_house(Geo& g, int t, int s, std::uint32_t seed) {
     if (s >= 1) _veg_patch(g, {2.5f, 0, 4.0f}, 2.4f, 1.3f);
     if (s >= 2) _washing(g, {4.2f, 0, 0.5f}, {4.2f, 0, 3.7f}, seed);
     const float fs = float(s);
+    // Sized as the period's houses stood: a cottage some six metres long with its ridge above five
+    // metres, a yeoman's house with its outbuilding, and a two-storey town house of stone and
+    // timber rising to nine.
     if (t <= 1) {
-        _house_body(g, {0, 0, 0.5f}, 4.2f + 0.4f * fs, 3.6f, 2.2f + 0.12f * fs, wall, "thatch", 2.2f, s == 2,
+        _house_body(g, {0, 0, 0.3f}, 5.6f + 0.5f * fs, 4.4f, 2.5f + 0.15f * fs, wall, "thatch", 2.8f, s == 2,
                     true);
-        _barrel(g, {2.9f + 0.2f * fs, 0, 2.6f});
+        _barrel(g, {3.3f + 0.25f * fs, 0, 2.6f});
     } else if (t == 2) {
-        _house_body(g, {-0.5f, 0, 0.5f}, 5.6f, 4.2f, 2.6f + 0.15f * fs, wall, "thatch_d", 2.6f, true, true);
-        _house_body(g, {3.2f, 0, -1.8f}, 2.4f, 2.4f, 1.8f, "wood", "thatch", 1.4f, false, false);
+        _house_body(g, {-0.6f, 0, 0.4f}, 7.0f, 4.8f, 2.9f + 0.15f * fs, wall, "thatch_d", 3.0f, true, true);
+        _house_body(g, {4.0f, 0, -2.4f}, 2.4f, 2.4f, 2.0f, "wood", "thatch", 1.5f, false, false);
         _fence(g, {-4.2f, 0, 3.6f}, {1.0f, 0, 3.6f});
     } else {
-        g.box("stone", {0, 0, 0.4f}, {6.0f, 2.8f, 4.8f}, "-");
-        _door(g, {0, 0, 2.8f});
-        for (float x : {-1.8f, 1.8f})
-            _window(g, {x, 1.2f, 2.81f});
-        g.box(wall, {0, 2.8f, 0.55f}, {6.6f, 2.4f, 5.4f}, "-", true);
-        for (float x : {-1.8f, 0.0f, 1.8f})
-            _window(g, {x, 3.8f, 3.26f});
-        g.gable_roof("tiles", {0, 5.2f, 0.55f}, 6.6f, 5.4f, 2.8f, 0.4f, wall);
-        g.box("stone_d", {-2.0f, 5.2f, -0.6f}, {0.7f, 3.4f, 0.7f});
+        g.box("stone", {0, 0, 0.4f}, {6.4f, 3.1f, 5.0f}, "-");
+        _door(g, {0, 0, 2.9f}, 1.0f, 2.0f);
+        for (float x : {-1.9f, 1.9f})
+            _window(g, {x, 1.4f, 2.91f});
+        g.box(wall, {0, 3.1f, 0.55f}, {7.0f, 2.7f, 5.6f}, "-", true);
+        for (float x : {-1.9f, 0.0f, 1.9f})
+            _window(g, {x, 4.2f, 3.36f});
+        g.gable_roof("tiles", {0, 5.8f, 0.55f}, 7.0f, 5.6f, 3.1f, 0.4f, wall);
+        g.box("stone_d", {-2.1f, 5.8f, -0.6f}, {0.7f, 3.6f, 0.7f});
         if (t >= 4) {
-            _house_body(g, {3.4f, 0, -2.6f}, 3.0f, 3.4f, 3.0f, "plaster_y", "tiles_b", 2.2f, true, false);
-            _barrel(g, {-3.6f, 0, 3.4f});
-            _barrel(g, {-3.0f, 0, 3.7f});
+            _house_body(g, {3.7f, 0, -2.8f}, 3.0f, 3.4f, 3.2f, "plaster_y", "tiles_b", 2.3f, true, false);
+            _barrel(g, {-3.7f, 0, 3.5f});
+            _barrel(g, {-3.1f, 0, 3.8f});
         }
     }
 }
@@ -65,7 +68,7 @@ void TownBuilder::_fence(Geo& g, QVector3D a, QVector3D b) {
     const float L = (b - a).length();
     const int n = std::max(1, int(L / 1.6f));
     for (int k = 0; k <= n; ++k)
-        g.box("wood_d", a + (b - a) * (float(k) / float(n)), {0.14f, 1.0f, 0.14f});
+        g.box("wood_d", a + (b - a) * (float(k) / float(n)), {0.14f, 1.0f, 0.14f}, "-");
     for (float y : {0.45f, 0.8f})
         g.wall("wood", a + V(0, y, 0), b + V(0, y, 0), 0.1f, 0.06f);
 }
@@ -98,15 +101,17 @@ void TownBuilder::_tree(Geo& g, QVector3D c, float h, int kind) {
 }
 
 void TownBuilder::_empty_plot(Geo& g, bool busy) {
-    for (float x : {-4.3f, 4.3f})
-        for (float z : {-4.3f, 4.3f})
-            g.box("wood", {x, 0, z}, {0.12f, 0.6f, 0.12f});
-    g.wall("rope", {-4.3f, 0.46f, -4.3f}, {4.3f, 0.46f, -4.3f}, 0.03f, 0.03f);
-    g.wall("rope", {-4.3f, 0.46f, 4.3f}, {4.3f, 0.46f, 4.3f}, 0.03f, 0.03f);
-    g.wall("rope", {-4.3f, 0.46f, -4.3f}, {-4.3f, 0.46f, 4.3f}, 0.03f, 0.03f);
-    g.box("stone_l", {3.3f, 0, 3.4f}, {0.5f, 0.3f, 0.4f});
-    for (int k = 0; k < 3; ++k)
-        g.box_rot("wood_l", {-3.4f + 0.16f * float(k), 0, 3.5f}, {0.09f, 0.08f, 1.3f}, 0.25f * float(k));
+    // A village toft waiting for its house: grass inside a post-and-rail fence open at the front
+    // and a stack of squared timber by the gap.
+    const float x = 4.3f, z = 4.3f;
+    for (const V& p : {V(-x, 0, -z), V(x, 0, -z), V(-x, 0, z), V(x, 0, z), V(-x, 0, 0), V(x, 0, 0)})
+        g.box("wood_d", p, {0.14f, 1.0f, 0.14f}, "-");
+    for (float y : {0.45f, 0.8f}) {
+        g.wall("wood", {-x, y, -z}, {x, y, -z}, 0.1f, 0.06f, "-");
+        g.wall("wood", {-x, y, -z}, {-x, y, z}, 0.1f, 0.06f, "-");
+        g.wall("wood", {x, y, -z}, {x, y, z}, 0.1f, 0.06f, "-");
+    }
+    _planks(g, {-2.4f, 0, 2.6f}, 0.2f, 3);
     if (busy) _foundation(g);
 }
 

@@ -176,14 +176,17 @@ void TownBuilder::_town_works(Geo& g, const QRectF& rect, const TownState& s, To
     if (s.oil > 0 && s.walls >= 2) _oil_pots(g, {0, 0, gz}, s.walls, s.oil, &res);
 }
 
-void TownBuilder::_wood_wall(Geo& g, QVector3D a, QVector3D b) {
+void TownBuilder::_wood_wall(Geo& g, QVector3D a, QVector3D b, std::optional<QVector3D> inside) {
     const float L = (b - a).length();
     if (L < 0.05f) return;
     const V d = (b - a) / L, out(-d.z(), 0, d.x());
     const float h = WALL_H[1] - 1.15f;
     g.wall("wood", a, b, h, 1.5f, "wood_l");
+    // The stakes stand along the outer edge of the bank; without a known inside, along both.
+    std::vector<int> sides{-1, 1};
+    if (inside) sides = {QVector3D::dotProduct(out, (a + b) / 2 - *inside) >= 0 ? 1 : -1};
     const int n = std::max(1, int(L / 0.5f));
-    for (int s : {-1, 1})
+    for (int s : sides)
         for (int k = 0; k < n; ++k) {
             const V p = a + d * ((float(k) + 0.5f) * L / float(n)) + out * (0.75f * float(s));
             const float hk = WALL_H[1] + 0.2f * std::sin(1.7f * float(k) + float(s));
@@ -192,9 +195,9 @@ void TownBuilder::_wood_wall(Geo& g, QVector3D a, QVector3D b) {
         }
 }
 
-void TownBuilder::_castle_wall(Geo& g, QVector3D a, QVector3D b, int wl) {
+void TownBuilder::_castle_wall(Geo& g, QVector3D a, QVector3D b, int wl, std::optional<QVector3D> inside) {
     if (wl <= 1) {
-        _wood_wall(g, a, b);
+        _wood_wall(g, a, b, inside);
         return;
     }
     wl = std::min(wl, 5);
@@ -204,9 +207,16 @@ void TownBuilder::_castle_wall(Geo& g, QVector3D a, QVector3D b, int wl) {
     const float h = WALL_H[std::size_t(wl)], t = std::min(WALL_T[std::size_t(wl)], 2.4f);
     const std::string key = wl <= 3 ? "stone" : "stone_l";
     g.wall(key, a, b, h, t, "stone_d");
+    // Battlements on the outer parapet and a plain rere-wall on the inner edge of the wall-walk;
+    // without a known inside, battlements on both.
+    int outer = 0;
+    if (inside) outer = QVector3D::dotProduct(out, (a + b) / 2 - *inside) >= 0 ? 1 : -1;
     for (float s : {-1.0f, 1.0f}) {
         const V o = out * (s * (t / 2 - 0.22f)) + V(0, h, 0);
-        g.crenels(key, a + o, b + o, 0.44f, 0.75f, 0.62f);
+        if (outer == 0 || int(s) == outer)
+            g.crenels(key, a + o, b + o, 0.44f, 0.75f, 0.62f);
+        else
+            g.wall(key, a + o, b + o, 0.55f, 0.44f);
     }
 }
 
@@ -217,6 +227,8 @@ void TownBuilder::castle_mesh(Geo& g, const SiegeCastle& cas, bool show_pits, bo
     constexpr int C = Zizuze::COLS, R = Zizuze::ROWS;
     auto kind = [&](int c, int r) { return int(cas.kind[std::size_t(Zizuze::idx(c, r))]); };
     auto joint = [](int k) { return k == Zizuze::TOWER || k == Zizuze::GATE || k == Zizuze::POST; };
+    // The walls face away from the keep's yard, in front of the keep's door.
+    const std::optional<V> inside = cell_pos(Zizuze::YARD_FALLBACK);
     std::vector<char> along_row(Zizuze::N, 0);
     for (int r = 0; r < R; ++r)
         for (int c = 0; c < C;) {
@@ -230,7 +242,7 @@ void TownBuilder::castle_mesh(Geo& g, const SiegeCastle& cas, bool show_pits, bo
             const bool joins = (c > 0 && joint(kind(c - 1, r))) || (c2 + 1 < C && joint(kind(c2 + 1, r)));
             if (c2 > c || joins) {
                 _castle_wall(g, cell_pos(Zizuze::idx(c, r)) - V(hc, 0, 0),
-                             cell_pos(Zizuze::idx(c2, r)) + V(hc, 0, 0), wl);
+                             cell_pos(Zizuze::idx(c2, r)) + V(hc, 0, 0), wl, inside);
                 for (int k = c; k <= c2; ++k)
                     along_row[std::size_t(Zizuze::idx(k, r))] = 1;
             }
@@ -249,9 +261,34 @@ void TownBuilder::castle_mesh(Geo& g, const SiegeCastle& cas, bool show_pits, bo
             const bool lone = r == r2 && !along_row[std::size_t(Zizuze::idx(c, r))];
             if (r2 > r || joins || lone)
                 _castle_wall(g, cell_pos(Zizuze::idx(c, r)) - V(0, 0, hc),
-                             cell_pos(Zizuze::idx(c, r2)) + V(0, 0, hc), wl);
+                             cell_pos(Zizuze::idx(c, r2)) + V(0, 0, hc), wl, inside);
             r = r2 + 1;
         }
+    // The grid's back edge closes the work: where wall runs reach it on both sides of the keep, a
+    // curtain joins them along the edge, with a tower at each back corner of a stone work that has none.
+    {
+        int cl = -1, cr = -1;
+        for (int c = 0; c < Zizuze::KEEP_C0; ++c)
+            if (Zizuze::wall_like(kind(c, 0))) {
+                cl = c;
+                break;
+            }
+        for (int c = C - 1; c > Zizuze::KEEP_C1; --c)
+            if (Zizuze::wall_like(kind(c, 0))) {
+                cr = c;
+                break;
+            }
+        if (cl >= 0 && cr >= 0) {
+            const V a = cell_pos(Zizuze::idx(cl, 0)) - V(0, 0, hc),
+                    b = cell_pos(Zizuze::idx(cr, 0)) - V(0, 0, hc);
+            _castle_wall(g, a, b, wl, inside);
+            // A palisade's corners simply meet; stone walls get their towers.
+            if (wl >= 2)
+                for (const auto& [c, p] : {std::pair{cl, a}, std::pair{cr, b}})
+                    if (kind(c, 0) != Zizuze::TOWER)
+                        _round_tower(g, p, 1.75f + 0.1f * float(wl), h + 2.6f, false);
+        }
+    }
     for (const SiegeCastle::Tower& t : cas.towers) {
         if (!Zizuze::valid(t.i)) continue;
         const V p = cell_pos(t.i);

@@ -34,6 +34,7 @@
 #include "ui/kit.h"
 #include "ui/shield_rect.h"
 #include "ui/touch.h"
+#include "ui/town_state.h"
 
 namespace zz {
 
@@ -532,7 +533,7 @@ void Battle3D::_scene() {
     // The settlement or the camp.
     QRectF keep_out;
     TownState ts;
-    std::optional<TownState> have = game_ ? TownState::of(*game_, P) : std::nullopt;
+    std::optional<TownState> have = game_ ? town_state_of(*game_, P) : std::nullopt;
     if (have) ts = *have;
     ts.c1 = qc(b.c1[1]);
     ts.c2 = qc(b.c2[1]);

@@ -18,52 +18,22 @@
 #include "battle/siege_castle.h"
 #include "core/defs_units.h"
 #include "core/game.h"
-#include "core/rng.h"
-#include "three/figures.h"
-#include "three/geo.h"
+#include "three/castle_scene.h"
 #include "three/gl/renderer.h"
-#include "three/ground.h"
 #include "three/stage.h"
 #include "ui/game_screen.h"
 #include "ui/gl_port.h"
 #include "ui/kit.h"
 #include "ui/touch.h"
+#include "ui/town_state.h"
 #include "ui/widgets.h"
 
 namespace zz {
 
 namespace {
 
-constexpr double PI = std::numbers::pi;
-
 QString qs(std::string_view s) {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
-gl::MatPtr flat_mat(const QColor& c, float alpha, bool no_depth = false) {
-    auto m = std::make_shared<gl::Material>();
-    m->unshaded = true;
-    m->blend = gl::Material::Blend::Alpha;
-    m->double_sided = true;
-    m->albedo = gl::linear(c);
-    m->albedo.setW(alpha);
-    m->no_depth_test = no_depth;
-    return m;
-}
-
-const std::vector<std::array<double, 4>> ROADS{{0, -19, 0, 160}, {-96, -50, 96, -50}};
-
-std::vector<std::pair<std::string, Mats::GroundValue>> road_params(GroundMap* m) {
-    std::vector<QVector4D> padded;
-    for (std::size_t k = 0; k < 10; ++k)
-        padded.push_back(k < ROADS.size() ? QVector4D(float(ROADS[k][0]), float(ROADS[k][1]),
-                                                      float(ROADS[k][2]), float(ROADS[k][3]))
-                                          : QVector4D());
-    return {{"roads", gl::Param(padded)},
-            {"road_count", gl::Param(2)},
-            {"road_w", gl::Param(4.0f)},
-            {"trample", gl::Param(0.1f)},
-            {"gmap", m}};
 }
 
 bool drawing_tool(const std::string& t) {
@@ -136,117 +106,25 @@ void CastleView::open(const std::string& id) {
 
 // --- scene ----------------------------------------------------------------------------------
 
-void CastleView::_scene() {
-    world_.root.children.clear();
-    ground_node_ = nullptr;
-    const std::uint32_t seed = TownBuilder::seed_of(sid);
-    {
-        gl::World tmp;
-        Stage::ground(tmp, 900, road_params(nullptr));
-        ground_node_ = world_.root.add(std::move(tmp.root.children.front()));
-    }
-    TownOpts o;
-    o.castle = true;
-    o.no_walls = true;
-    TownModel m = TownBuilder::build(g_, sid, "siege", o);
-    plots_ = m.plots;
-    gl::Node* town = world_.root.add("Town");
-    if (m.root) town->add(std::move(m.root));
-    for (const auto& f : m.fx)
-        if (f.kind == "smoke") Stage::smoke(town, f.pos, 8);
-
-    gl::World tmp;
-    Stage::scatter(
-        tmp, QRectF(-260, -200, 520, 380), 300, 40,
-        [](const QVector3D& p) { return std::abs(p.x()) < 112 && p.z() > -120 && p.z() < 72; }, seed + 3);
-    gl::Node* env = world_.root.add("Surroundings");
-    for (auto& c : tmp.root.children)
-        env->add(std::move(c));
-    Touch::thin(*env);
-
-    // Dressing over a map of the scene without a castle.
-    GroundMap bare = Ground::castle_map(nullptr, 0);
-    std::vector<Ground::Plot> gp;
-    for (const auto& p : plots_)
-        gp.push_back({p.pos, p.yaw, p.b, p.l});
-    Ground::paint_plots(bare, gp);
-    Ground::clear_roads(bare, ROADS, 4.0);
-    Ground::DressOpts d;
-    d.seed = int(seed + 3);
-    d.gmap = &bare;
-    d.cell = 1.9;
-    std::vector<std::string> tags;
+std::vector<std::string> CastleView::_tags() const {
     if (const auto si = g_.SET.find(sid); si != g_.SET.end())
-        if (const auto ri = g_.MAP.find(si->second.region); ri != g_.MAP.end()) tags = ri->second.tags;
-    d.look = Ground::region_look(tags);
-    d.keep_out = [](const QVector3D& p) { return std::abs(p.x()) < 67.5 && p.z() > -42 && p.z() < 19.5; };
-    Ground::dress(env, QRectF(-112, -92, 224, 164), d);
+        if (const auto ri = g_.MAP.find(si->second.region); ri != g_.MAP.end()) return ri->second.tags;
+    return {};
+}
 
-    // The build zone's lines, its border and the arrows of the enemy's coming.
-    gl::Surface lines;
-    lines.prim = gl::Surface::Prim::Lines;
-    const auto seg = [&](QVector3D a, QVector3D b) {
-        for (const QVector3D& v : {a, b}) {
-            lines.pos.insert(lines.pos.end(), {v.x(), v.y(), v.z()});
-            lines.nrm.insert(lines.nrm.end(), {0, 1, 0});
-        }
-    };
-    for (int c = 4; c <= 56; ++c)
-        seg({c * 2.5f - 75, 0.05f, -37.5f}, {c * 2.5f - 75, 0.05f, 17.5f});
-    for (int r = 0; r <= 22; ++r)
-        seg({-65, 0.05f, r * 2.5f - 37.5f}, {65, 0.05f, r * 2.5f - 37.5f});
-    lines.mat = flat_mat(Qt::white, 0.16f);
-    auto lm = std::make_shared<gl::Mesh>();
-    lm->surfaces.push_back(std::move(lines));
-    gl::Node* grid = world_.root.add("Grid");
-    grid->mesh = lm;
-    grid->cast_shadow = false;
-
-    Geo b;
-    b.box("line", {0, 0.03f, 17.5f}, {130, 0.06f, 0.35f});
-    b.box("line", {-65, 0.03f, -10}, {0.35f, 0.06f, 55});
-    b.box("line", {65, 0.03f, -10}, {0.35f, 0.06f, 55});
-    for (float x : {-48.0f, -24.0f, 0.0f, 24.0f, 48.0f}) {
-        b.box("foe", {x, 0.04f, 31}, {1.0f, 0.05f, 6.0f});
-        b.box_rot("foe", {x, 0.04f, 27.4f}, {2.6f, 0.05f, 2.6f}, float(PI / 4));
-    }
-    gl::Node* marks = world_.root.add("Marks");
-    marks->mesh = b.commit({{"line", flat_mat(Qt::white, 0.75f)},
-                            {"foe", flat_mat(QColor::fromRgbF(0.75f, 0.12f, 0.08f), 0.7f)}});
-    marks->cast_shadow = false;
-
-    castle_node_ = world_.root.add("Castle");
-    troop_node_ = world_.root.add("Troops");
-    Geo cg;
-    cg.box("c", {0, 0, 0}, {2.35f, 0.04f, 2.35f});
-    cursor_ = world_.root.add("Cursor");
-    cursor_->mesh = cg.commit({{"c", flat_mat(QColor::fromRgbF(1.0f, 0.86f, 0.35f), 0.6f, true)}});
-    cursor_->cast_shadow = false;
-    cursor_->visible = false;
+void CastleView::_scene() {
+    CastleScene::Nodes n = CastleScene::stage(world_, town_state_of(g_, sid), sid, _tags(),
+                                              [](gl::Node& env) { Touch::thin(env); });
+    ground_node_ = n.ground;
+    castle_node_ = n.castle;
+    troop_node_ = n.troops;
+    cursor_ = n.cursor;
+    plots_ = std::move(n.plots);
 }
 
 void CastleView::_paint_ground(const SiegeCastle& cas) {
     ++ground_paints;
-    Ground::CastleGrid grid;
-    grid.kind.assign(cas.kind.begin(), cas.kind.end());
-    const int wl = g_.castle_levels(sid).walls;
-    gmap_ = Ground::castle_map(&grid, wl);
-    std::vector<Ground::Plot> gp;
-    for (const auto& p : plots_)
-        gp.push_back({p.pos, p.yaw, p.b, p.l});
-    Ground::paint_plots(gmap_, gp, {}, wl >= 2);
-    auto params = road_params(&gmap_);
-    std::vector<std::string> tags;
-    if (const auto si = g_.SET.find(sid); si != g_.SET.end())
-        if (const auto ri = g_.MAP.find(si->second.region); ri != g_.MAP.end()) tags = ri->second.tags;
-    for (auto& kv : Ground::shader_part(Ground::region_look(tags)))
-        params.push_back(kv);
-    if (ground_node_ && ground_node_->mesh) {
-        const gl::MatPtr m = Mats::ground_mat(params);
-        for (gl::Surface& s : ground_node_->mesh->surfaces)
-            s.mat = m;
-        ground_node_->mesh->touch();
-    }
+    CastleScene::paint_ground(gmap_, ground_node_, cas, g_.castle_levels(sid).walls, plots_, _tags());
 }
 
 bool CastleView::_drawing() const {
@@ -265,18 +143,9 @@ void CastleView::_rebuild() {
         return;
     }
     const CastleLevels lv = g_.castle_levels(sid);
-    SiegeCastle cas;
-    Rng rng(TownBuilder::seed_of(sid));
-    cas.setup(g_.castle_layout(sid), lv.walls, rng, false);
-    cas.apply_damage(g_.wall_damage(sid), SiegeCastle::seed_for(sid), false);
-    Geo geo;
-    TownBuilder::castle_mesh(geo, cas, true);
-    const auto qcol = [](const Colour& c) {
-        return QColor::fromRgbF(float(std::clamp(c.r, 0.0, 1.0)), float(std::clamp(c.g, 0.0, 1.0)),
-                                float(std::clamp(c.b, 0.0, 1.0)));
-    };
-    castle_node_->mesh = TownBuilder::commit(geo, qcol(g_.faction_color(it->second.owner)),
-                                             qcol(g_.faction_color2(it->second.owner)));
+    const SiegeCastle cas = CastleScene::castle(g_.castle_layout(sid), lv.walls, g_.wall_damage(sid), sid);
+    const auto st = town_state_of(g_, sid);
+    castle_node_->mesh = CastleScene::castle_mesh(cas, st->c1, st->c2);
     if (_drawing())
         ground_due = true;
     else {
@@ -288,57 +157,19 @@ void CastleView::_rebuild() {
 }
 
 void CastleView::_troops(const SiegeCastle& cas) {
-    troop_node_->children.clear();
     own.clear();
-    figures = 0;
     const auto groups = g_.castle_troops(sid);
     int men = 0;
-    for (const auto& gr : groups)
+    for (const auto& gr : groups) {
         men += gr.n;
-    const int per = per_figure(men);
-    const int wl = g_.castle_levels(sid).walls;
-    std::map<int, int> used; // figures standing on each cell
-    for (std::string_view u : Defs::UNIT_ORDER) {
-        int total = 0, made = 0;
-        std::vector<QVector3D> spots;
-        for (const auto& gr : groups) {
-            if (gr.u != u) continue;
-            total += gr.n;
-            if (gr.own.value_or(false)) own[gr.i] += gr.n;
-            const int want = int(std::lround(double(total) / per));
-            for (; made < want; ++made) {
-                const int k = cas.kind[std::size_t(std::clamp(gr.i, 0, Zizuze::N - 1))];
-                const int c = gr.i % Zizuze::COLS;
-                const auto kind_at = [&](int cc) {
-                    return cc < 0 || cc >= Zizuze::COLS ? 0 : int(cas.kind[std::size_t(gr.i - c + cc)]);
-                };
-                const bool along = Zizuze::wall_like(kind_at(c - 1)) || Zizuze::wall_like(kind_at(c + 1));
-                const Point off = Zizuze::spot(used[gr.i]++, k, along);
-                QVector3D p = TownBuilder::cell_pos(gr.i) +
-                              QVector3D(float(off[0] * 0.0625), 0, float(off[1] * 0.0625));
-                if (Zizuze::wall_like(k)) p.setY(TownBuilder::stand_h(wl, k));
-                spots.push_back(p);
-            }
-        }
-        if (spots.empty()) continue;
-        gl::Node* n = troop_node_->add("Troops " + std::string(u));
-        const std::string kind(u);
-        const auto st = TownState::of(g_, sid);
-        auto mm = Figures::make_mm(Figures::unit_mesh(kind, g_.tier_of(g_.S.at(sid).owner, kind)), 0);
-        n->mat = Figures::unit_material(kind, st ? st->c1 : QColor(128, 128, 128),
-                                        st ? st->c2 : QColor(204, 204, 204));
-        for (const QVector3D& p : spots) {
-            gl::Instance in;
-            QMatrix4x4 m;
-            m.translate(p);
-            in.xf = gl::Xf34::from(m);
-            in.custom = QVector4D(-1, -1, 0, 0);
-            mm->instances.push_back(in);
-        }
-        n->multi = mm;
-        n->folk = true;
-        figures += int(spots.size());
+        if (gr.own.value_or(false)) own[gr.i] += gr.n;
     }
+    const auto st = town_state_of(g_, sid);
+    const std::string owner = g_.S.at(sid).owner;
+    figures = CastleScene::troops(
+        *troop_node_, CastleScene::troop_spots(cas, groups, per_figure(men), g_.castle_levels(sid).walls),
+        [&](const std::string& kind) { return g_.tier_of(owner, kind); }, st ? st->c1 : QColor(128, 128, 128),
+        st ? st->c2 : QColor(204, 204, 204));
 }
 
 // --- HUD ------------------------------------------------------------------------------------
@@ -648,20 +479,10 @@ void CastleView::_show_cursor(int cell) {
         cursor_->visible = false;
         return;
     }
-    const int wl = g_.castle_levels(sid).walls;
-    int k = g_.castle_layout(sid).kind(cell);
-    if (k == Zizuze::POST) k = Zizuze::GATE;
-    QVector3D p = TownBuilder::cell_pos(cell);
-    p.setY((Zizuze::wall_like(k) ? TownBuilder::stand_h(wl, k) : 0.0f) + 0.08f);
-    cursor_->xf.setToIdentity();
-    cursor_->xf.translate(p);
-    cursor_->visible = true;
     const bool unit = tool.rfind("u:", 0) == 0;
     const bool ok = unit ? (!Zizuze::is_keep(cell) && cell / Zizuze::COLS <= 24) : Zizuze::in_zone(cell);
-    auto& mat = cursor_->mesh->surfaces.front().mat;
-    mat->albedo = ok ? gl::linear(QColor::fromRgbF(1.0f, 0.86f, 0.35f))
-                     : gl::linear(QColor::fromRgbF(0.9f, 0.2f, 0.15f));
-    mat->albedo.setW(ok ? 0.6f : 0.55f);
+    CastleScene::show_cursor(*cursor_, cell, g_.castle_layout(sid).kind(cell), g_.castle_levels(sid).walls,
+                             ok);
 }
 
 void CastleView::_deny(const std::string& why) {

@@ -99,6 +99,7 @@ private:
     void _build_hud();
     void _refresh_hud();
     void _paint_ground(const class SiegeCastle& cas);
+    std::vector<std::string> _tags() const; // the region's tags, for the ground's look
     void _troops(const class SiegeCastle& cas);
     void _show_cursor(int cell);
     void _deny(const std::string& why);

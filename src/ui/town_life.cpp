@@ -11,7 +11,9 @@
 #include "three/figures.h"
 #include "three/geo.h"
 #include "three/town.h"
+#include "three/town_life_scene.h"
 #include "ui/touch.h"
+#include "ui/town_state.h"
 #include "ui/town_view.h"
 
 namespace zz {
@@ -39,14 +41,13 @@ const std::vector<WorkRow>& work_table() {
     return t;
 }
 
+using Scene = TownLifeScene;
+using Spot = TownLifeScene::Spot;
+
 const WorkRow* work_of(const std::string& b) {
     for (const WorkRow& w : work_table())
         if (b == w.b) return &w;
     return nullptr;
-}
-
-QVector3D turned(const QVector3D& base, double yaw, QVector3D off) {
-    return base + Geo::yaw_xf(float(yaw)).map(off);
 }
 
 double wrap(double a) {
@@ -55,14 +56,6 @@ double wrap(double a) {
     while (a < -PI)
         a += 2 * PI;
     return a;
-}
-
-QMatrix4x4 stand_xf(const QVector3D& p, double yaw, double scale = 1.0) {
-    QMatrix4x4 m;
-    m.translate(p);
-    m.rotate(float(yaw * 180 / PI), 0, 1, 0);
-    m.scale(float(scale));
-    return m;
 }
 
 bool is_cls(const std::string& kind, std::initializer_list<std::string_view> cls) {
@@ -82,19 +75,8 @@ std::string best_unit(const Units& u, std::initializer_list<std::string_view> cl
     return best;
 }
 
-// A batch of n figures of one mesh and material, all standing still at first.
-gl::MultiPtr add_batch(gl::Node& parent, const std::string& name, int n, const gl::MeshPtr& mesh,
-                       const gl::MatPtr& mat) {
-    gl::Node* node = parent.add(name);
-    auto mm = Figures::make_mm(mesh, n);
-    node->multi = mm;
-    node->mat = mat;
-    node->folk = true;
-    return mm;
-}
-
 std::pair<QColor, QColor> colours(const TownView& v) {
-    const auto st = TownState::of(v.game(), v.sid);
+    const auto st = town_state_of(v.game(), v.sid);
     return st ? std::make_pair(st->c1, st->c2) : std::make_pair(QColor(128, 128, 128), QColor(204, 204, 204));
 }
 
@@ -103,8 +85,8 @@ gl::MultiPtr add_units(TownView& v, const std::string& name, const std::string& 
     const auto [c1, c2] = colours(v);
     const auto it = v.game().S.find(v.sid);
     const int tier = it == v.game().S.end() ? 1 : v.game().tier_of(it->second.owner, kind);
-    return add_batch(v.squad_node(), name, n, Figures::unit_mesh(kind, tier),
-                     Figures::unit_material(kind, c1, c2));
+    return Scene::add_batch(v.squad_node(), name, n, Figures::unit_mesh(kind, tier),
+                            Figures::unit_material(kind, c1, c2));
 }
 
 } // namespace
@@ -121,17 +103,8 @@ int TownLife::folk_target(const TownView& v) {
 
 void TownLife::make_folk_meshes(TownView& v) {
     v.folk_node().children.clear();
-    v.folk_mm.clear();
     const auto [c1, c2] = colours(v);
-    for (int level = 0; level < LEVELS; ++level)
-        for (int k = 0; k < LOOKS; ++k) {
-            const std::string name =
-                "Folk" + std::to_string(k) + (level ? " coarse" + std::to_string(level) : "");
-            auto mm = add_batch(v.folk_node(), name, FOLK_CAP, Figures::folk_mesh(k, level),
-                                Figures::folk_material(k, c1, c2));
-            mm->visible = 0;
-            v.folk_mm.push_back(mm);
-        }
+    v.folk_mm = Scene::folk_pools(v.folk_node(), c1, c2);
 }
 
 void TownLife::spawn(TownView& v, int n, bool at_gate) {
@@ -197,27 +170,11 @@ void TownLife::balance(TownView& v) {
 }
 
 double TownLife::street_z(const TownView& v, double z) {
-    const double s = 6.25 + 12.5 * std::round((z - 6.25) / 12.5);
-    return std::clamp(s, v._first_street, std::max(v._first_street, v._last_street));
+    return Scene::street_z({v._first_street, v._last_street, v._alleys}, z);
 }
 
 std::vector<QVector3D> TownLife::route(const TownView& v, QVector3D a, QVector3D b) {
-    std::vector<QVector3D> out;
-    const double sa = street_z(v, a.z()), sb = street_z(v, b.z());
-    out.emplace_back(a.x(), 0, float(sa));
-    if (std::abs(sa - sb) > 0.5 && !v._alleys.empty()) {
-        double x = v._alleys.front(), best = 1e18;
-        for (double ax : v._alleys)
-            if (const double c = std::abs(a.x() - ax) + std::abs(ax - b.x()); c < best) {
-                best = c;
-                x = ax;
-            }
-        out.emplace_back(float(x), 0, float(sa));
-        out.emplace_back(float(x), 0, float(sb));
-    }
-    out.emplace_back(b.x(), 0, float(sb));
-    out.emplace_back(b.x(), 0, b.z());
-    return out;
+    return Scene::route({v._first_street, v._last_street, v._alleys}, a, b);
 }
 
 void TownLife::make_jobs(TownView& v) {
@@ -233,9 +190,9 @@ void TownLife::make_jobs(TownView& v) {
         for (int k = 0; k < n; ++k) {
             TownView::Job j;
             j.key = std::to_string(p.i) + ":" + std::to_string(k);
-            j.pos = turned(p.pos, p.yaw, QVector3D(k == 0 ? -2.3f : 2.3f, 0, 3.3f));
+            j.pos = Scene::turned(p.pos, p.yaw, QVector3D(k == 0 ? -2.3f : 2.3f, 0, 3.3f));
             j.yaw = p.yaw + PI;
-            j.door = turned(p.pos, p.yaw, QVector3D(0, 0, 5.5f));
+            j.door = Scene::turned(p.pos, p.yaw, QVector3D(0, 0, 5.5f));
             j.anim = w->anim;
             j.look = w->looks;
             const auto it = before.find(j.key);
@@ -354,7 +311,7 @@ void TownLife::step_folk(TownView& v, double dt) {
         const TownView::Job* j = f.job.empty() ? nullptr : job_of(f.job);
         const bool working = j && f.path.empty();
         const double heading = working ? j->yaw : f.yaw;
-        in.xf = gl::Xf34::from(stand_xf(f.p, heading, f.v == 8 ? 0.7 : 1.0));
+        in.xf = gl::Xf34::from(Scene::stand_xf(f.p, heading, f.v == 8 ? 0.7 : 1.0));
         QVector4D c(-1, -1, 0, 0);
         if (working && j->anim == "swing") {
             const double cyc = std::fmod(v._t * 0.75 + f.ph, 1.3);
@@ -398,17 +355,12 @@ std::vector<TownLife::Post> TownLife::post(const Units& u, int per, int spots) {
 
 namespace {
 
-struct Spot {
-    QVector3D p;
-    double yaw;
-};
-
 void add_squad(TownView& v, const std::string& kind, const std::string& station,
                const std::vector<Spot>& spots, const std::string& anim) {
     if (spots.empty()) return;
     auto mm = add_units(v, "Squad " + kind, kind, int(spots.size()));
     for (std::size_t i = 0; i < spots.size(); ++i) {
-        mm->instances[i].xf = gl::Xf34::from(stand_xf(spots[i].p, spots[i].yaw));
+        mm->instances[i].xf = gl::Xf34::from(Scene::stand_xf(spots[i].p, spots[i].yaw));
         v.shown.push_back({kind, station, spots[i].p});
     }
     if (!anim.empty()) v._squads.push_back({mm, anim, v.rng.randf_range(0, 3)});
@@ -448,106 +400,38 @@ void TownLife::make_squads(TownView& v) {
         const auto p = plan.find(k);
         return p == plan.end() ? Units{} : p->second;
     };
-    const QRectF b = v.town.bounds;
-    const QVector3D gate = v.town.gate_pos;
-    const int wl = std::clamp(s.walls, 0, 5);
-    if (wl >= 1) {
-        const bool stone = wl >= 2;
-        const float h = stone ? TownBuilder::wall_h(wl) : TownBuilder::wall_h(1) - 1.15f;
-        const float in = stone ? 0.4f : 0.9f;
-        const auto near_tower = [&](QVector3D p) {
-            for (const QVector3D& t : v.town.towers)
-                if (std::hypot(p.x() - t.x(), p.z() - t.z()) < 3.6) return true;
-            return false;
-        };
-        std::vector<Spot> left, right;
-        const float front = float(b.bottom()) - in;
-        for (float x = -7.5f; x > b.left() + 3; x -= 1.9f)
-            if (QVector3D p(x, h, front); !near_tower(p)) left.push_back({p, 0});
-        for (float x = 7.5f; x < b.right() - 3; x += 1.9f)
-            if (QVector3D p(x, h, front); !near_tower(p)) right.push_back({p, 0});
-        for (float z = float(b.bottom()) - 4; z > b.top() + 3; z -= 1.9f) {
-            if (QVector3D p(float(b.left()) + in, h, z); !near_tower(p)) left.push_back({p, -PI / 2});
-            if (QVector3D p(float(b.right()) - in, h, z); !near_tower(p)) right.push_back({p, PI / 2});
-        }
-        post_station(v, station("left"), per, left, "left");
-        post_station(v, station("right"), per, right, "right");
-
-        std::vector<Spot> top, behind;
-        if (stone) {
-            const float z = gate.z() + (TownBuilder::wall_t(wl) + 1.6f) / 2 - 0.95f;
-            for (float x : {0.0f, -1.75f, 1.75f})
-                top.push_back({{x, TownBuilder::wall_h(wl) + 3.0f, z}, 0});
-        } else {
-            for (float x : {-1.2f, 1.2f, -3.5f, 3.5f})
-                top.push_back({{x, TownBuilder::wall_h(1) + 0.9f, gate.z() + 0.7f}, 0});
-        }
-        for (int k = 0; k < 10; ++k)
-            behind.push_back({{-2.8f + 1.4f * float(k % 5), 0, gate.z() - 4.6f - 1.5f * float(k / 5)}, 0});
+    if (std::clamp(s.walls, 0, 5) >= 1) {
+        const Scene::WallSpots at = Scene::wall_spots(v.town, s.walls);
+        post_station(v, station("left"), per, at.left, "left");
+        post_station(v, station("right"), per, at.right, "right");
         Units rng, rest;
         for (const auto& [k, c] : station("gate"))
             (is_cls(k, {"rng"}) ? rng : rest).add(k, c);
-        post_station(v, rng, per, top, "gate");
-        post_station(v, rest, per, behind, "gate");
-        if (stone) {
-            std::vector<Spot> tw;
-            for (const QVector3D& t : v.town.towers) {
-                tw.push_back({t + QVector3D(-0.7f, 0, 0.3f), 0});
-                tw.push_back({t + QVector3D(0.7f, 0, 0.3f), 0});
-            }
-            post_station(v, station("towers"), per, tw, "towers");
-        }
+        post_station(v, rng, per, at.gate_top, "gate");
+        post_station(v, rest, per, at.gate_behind, "gate");
+        if (!at.towers.empty()) post_station(v, station("towers"), per, at.towers, "towers");
     } else {
         std::string k = best_unit(s.gar, {"inf"});
         if (k.empty()) k = best_unit(s.gar, {"rng"});
-        if (!k.empty())
-            add_squad(v, k, "gate",
-                      {{gate + QVector3D(-2.8f, 0, 1.2f), 0}, {gate + QVector3D(2.8f, 0, 1.2f), 0}}, "");
+        if (!k.empty()) add_squad(v, k, "gate", Scene::open_gate_spots(v.town), "");
     }
 
     // The yard: drilling before the barracks and the keep.
     const Units yard = station("yard");
     std::string drill = best_unit(yard, {"inf"});
     if (drill.empty()) drill = best_unit(s.gar, {"inf"});
-    if (!drill.empty()) {
-        std::vector<Spot> spots;
-        for (const auto& p : v.town.plots)
-            if (p.b == "barracks" && p.l > 0)
-                for (int k = 0; k < 1 + TownBuilder::tier(p.l); ++k)
-                    spots.push_back(
-                        {turned(p.pos, p.yaw, QVector3D(-3.2f + 1.8f * float(k), 0, 4.15f)), p.yaw + PI});
-        const int ranks = std::min(10, yard.get(drill) / per);
-        if (ranks >= 2)
-            for (int k = 0; k < ranks; ++k)
-                spots.push_back({v.town.keep_pos +
-                                     QVector3D(-2.8f + 1.4f * float(k % 5), 0,
-                                               TownBuilder::keep_front(s.keep) + 1.4f + 1.5f * float(k / 5)),
-                                 0});
-        add_squad(v, drill, "yard", spots, "drill");
-    }
+    if (!drill.empty())
+        add_squad(v, drill, "yard", Scene::drill_spots(v.town, s.keep, std::min(10, yard.get(drill) / per)),
+                  "drill");
     // The range: the archers shooting.
-    if (const std::string bow = best_unit(s.gar, {"rng"}); !bow.empty()) {
-        std::vector<Spot> spots;
-        for (const auto& p : v.town.plots)
-            if (p.b == "range" && p.l > 0)
-                for (int k = 0; k < 1 + TownBuilder::tier(p.l); ++k)
-                    spots.push_back(
-                        {turned(p.pos, p.yaw, QVector3D(-3.0f + 2.0f * float(k), 0, -0.4f)), p.yaw});
-        add_squad(v, bow, "range", spots, "shoot");
-    }
+    if (const std::string bow = best_unit(s.gar, {"rng"}); !bow.empty())
+        add_squad(v, bow, "range", Scene::range_spots(v.town), "shoot");
 }
 
 int TownLife::lay_wounded(TownView& v) {
     const Units w = v.game().wounded(v.sid);
     if (w.total() <= 0) return 0;
-    std::vector<Spot> cots;
-    for (const auto& p : v.town.plots)
-        if (p.b == "medtent" && p.l > 0)
-            for (int k = 0; k < TownBuilder::med_cot_count(p.l) && k < int(TownBuilder::MED_COTS.size()); ++k)
-                cots.push_back({turned(p.pos, p.yaw,
-                                       TownBuilder::MED_COTS[std::size_t(k)] +
-                                           QVector3D(0, TownBuilder::MED_COT_H, 0.8f)),
-                                p.yaw});
+    const std::vector<Spot> cots = Scene::cot_spots(v.town);
     if (cots.empty()) return 0;
     std::vector<std::pair<std::string, int>> kinds(w.begin(), w.end());
     std::stable_sort(kinds.begin(), kinds.end(),
@@ -570,7 +454,7 @@ int TownLife::lay_wounded(TownView& v) {
         }
         for (std::size_t i = 0; i < take; ++i) {
             gl::Instance& in = mm->instances[std::size_t(idx[i])];
-            in.xf = gl::Xf34::from(stand_xf(cots[next + i].p, cots[next + i].yaw));
+            in.xf = gl::Xf34::from(Scene::stand_xf(cots[next + i].p, cots[next + i].yaw));
             in.custom = QVector4D(-1, -1, 1, 0);
         }
         next += take;

@@ -11,19 +11,20 @@
 
 #include "core/units.h"
 #include "three/gl/scene.h"
+#include "three/town_life_scene.h"
 
 namespace zz {
 
 class TownView;
 
 struct TownLife {
-    static constexpr int FOLK_CAP = 30;
+    static constexpr int FOLK_CAP = TownLifeScene::FOLK_CAP;
     static constexpr int FOLK_MAX = 220;
-    static constexpr int LOOKS = 12;
+    static constexpr int LOOKS = TownLifeScene::LOOKS;
     // Each look has a pool for its whole figure and two coarser ones, as in the battle: a figure
     // drawn fewer than COARSE_PX pixels high is drawn coarse, and coarser yet below FAR_PX.
     // folk_mm holds the pools level by level, the whole figures first (folk_mm[look]).
-    static constexpr int LEVELS = 3;
+    static constexpr int LEVELS = TownLifeScene::LEVELS;
     static constexpr double COARSE_PX = 70.0, FAR_PX = 30.0;
 
     static int folk_target(const TownView& v);

@@ -23,6 +23,7 @@
 #include "ui/kit.h"
 #include "ui/touch.h"
 #include "ui/town_life.h"
+#include "ui/town_state.h"
 
 namespace zz {
 
@@ -146,7 +147,7 @@ std::uint32_t TownView::seed() const {
 }
 
 std::optional<TownState> TownView::state() const {
-    return TownState::of(g_, sid);
+    return town_state_of(g_, sid);
 }
 
 void TownView::open(const std::string& id) {
@@ -243,8 +244,8 @@ void TownView::_build_town() {
     folk_mm.clear();
     folk_node_->children.clear();
     ring_ = nullptr;
-    town = TownBuilder::build(g_, sid, "town");
     const auto st = state();
+    town = st ? TownBuilder::build(*st, sid, "town") : TownBuilder::empty_model();
     if (town.root) model_node_->add(std::move(town.root));
 
     // The street layout the ground and the folk follow.

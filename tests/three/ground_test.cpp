@@ -94,8 +94,10 @@ TEST(GroundMaps, PlotsStampByKindAndTurn) {
     GroundMap m;
     m.setup(QRectF(-20, -20, 40, 40), 0.5);
     Ground::paint_plots(m, {{QVector3D(0, 0, 0), 0, "", 0}});
-    EXPECT_NEAR(m.at(GroundMap::EARTH, {0.1, 0.1}), 0.62, 1e-5);
-    EXPECT_FLOAT_EQ(m.at(GroundMap::CLEAR, {4.7, 4.7}), 1.0f);
+    // An empty toft stays grass, trodden only on its way in at the front, and grass may grow on it.
+    EXPECT_FLOAT_EQ(m.at(GroundMap::EARTH, {0.1, 0.1}), 0.0f);
+    EXPECT_GT(m.at(GroundMap::EARTH, {0.1, 3.6}), 0.5f);
+    EXPECT_FLOAT_EQ(m.at(GroundMap::CLEAR, {4.7, 4.7}), 0.0f);
     GroundMap site;
     site.setup(QRectF(-20, -20, 40, 40), 0.5);
     Ground::paint_plots(site, {{QVector3D(0, 0, 0), 0, "market", 0}});

@@ -6,9 +6,7 @@
 #include <set>
 
 #include "battle/siege_castle.h"
-#include "core/game.h"
 #include "core/rng.h"
-#include "fixtures/fixture_map.h"
 #include "three/town.h"
 
 using namespace zz;
@@ -152,7 +150,7 @@ TEST(Town, ConstructionShowsScaffolds) {
         bool queued;
         float top;
     };
-    const Case cases[] = {{{"farm", 0}, true, 4.2f}, {{"farm", 4}, true, 5.4f}, {{"", 0}, true, 0.65f}};
+    const Case cases[] = {{{"farm", 0}, true, 4.2f}, {{"farm", 4}, true, 5.4f}, {{"", 0}, true, 1.0f}};
     for (const Case& c : cases) {
         TownState s;
         s.slots = {c.p};
@@ -332,24 +330,4 @@ TEST(Town, PushRestoresTheFrame) {
     TownBuilder::_gatehouse(g, {}, 1, "broken", true);
     TownBuilder::_wall_run(g, {0, 0, 0}, {40, 0, 0}, 3, 0.8, 4, true);
     EXPECT_EQ(g.xf, before);
-}
-
-TEST(Town, FromANewGamesWorld) {
-    Game game{fixture::small_map_setup()};
-    Var opts = Var::object();
-    opts["nosave"] = true;
-    ASSERT_EQ(game.new_game(opts), "");
-    const std::string seat = game.P().seat;
-    const std::optional<TownState> st = TownState::of(game, seat);
-    ASSERT_TRUE(st.has_value());
-    const Colour c1 = game.faction_color(game.S.at(seat).owner);
-    EXPECT_NEAR(st->c1.redF(), c1.r, 1e-3);
-    const TownModel m = TownBuilder::build(game, seat, "town");
-    EXPECT_EQ(m.plots.size(), std::max<std::size_t>(1, game.S.at(seat).slots.size()));
-    EXPECT_LE(m.plots.size(), 25u);
-    ASSERT_TRUE(m.buildings());
-    // A settlement the world does not hold builds nothing.
-    const TownModel none = TownBuilder::build(game, "no-such-place", "town");
-    EXPECT_TRUE(none.plots.empty());
-    EXPECT_FALSE(none.buildings());
 }

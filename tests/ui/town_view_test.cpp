@@ -11,6 +11,7 @@
 #include "ui/game_screen.h"
 #include "ui/kit.h"
 #include "ui/town_life.h"
+#include "ui/town_state.h"
 
 using namespace zz;
 
@@ -355,4 +356,21 @@ TEST_F(CastleViewTest, TheEnemysArrowsShowAboveTheHints) {
         v.resize(size + QSize(10, 10));
         EXPECT_EQ(v.cam_dist, 150) << "the player's camera is kept";
     }
+}
+
+// The plain record the screens build the town from, read out of a new game's world.
+TEST_F(TownViewTest, TheTownsRecordComesFromTheWorld) {
+    const std::optional<TownState> st = town_state_of(game, seat);
+    ASSERT_TRUE(st.has_value());
+    const Colour c1 = game.faction_color(game.S.at(seat).owner);
+    EXPECT_NEAR(st->c1.redF(), c1.r, 1e-3);
+    const TownModel m = TownBuilder::build(*st, seat, "town");
+    EXPECT_EQ(m.plots.size(), std::max<std::size_t>(1, game.S.at(seat).slots.size()));
+    EXPECT_LE(m.plots.size(), 25u);
+    ASSERT_TRUE(m.buildings());
+    // A settlement the world does not hold has no record, and its model holds nothing.
+    EXPECT_FALSE(town_state_of(game, "no-such-place").has_value());
+    const TownModel none = TownBuilder::empty_model();
+    EXPECT_TRUE(none.plots.empty());
+    EXPECT_FALSE(none.buildings());
 }

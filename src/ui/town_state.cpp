@@ -1,0 +1,40 @@
+#include "ui/town_state.h"
+
+#include <algorithm>
+
+#include "core/game.h"
+
+namespace zz {
+
+namespace {
+
+QColor qcol(const Colour& c) {
+    return QColor::fromRgbF(float(std::clamp(c.r, 0.0, 1.0)), float(std::clamp(c.g, 0.0, 1.0)),
+                            float(std::clamp(c.b, 0.0, 1.0)));
+}
+
+} // namespace
+
+std::optional<TownState> town_state_of(const Game& g, const std::string& sid) {
+    const auto it = g.S.find(sid);
+    if (it == g.S.end()) return std::nullopt;
+    const Settlement& st = it->second;
+    TownState s;
+    s.owner = st.owner;
+    s.slots = st.slots;
+    for (const BuildOrder& b : st.bq)
+        s.bq.push_back({b.k, b.i});
+    s.keep = st.keep;
+    s.walls = st.walls;
+    s.towers = st.towers;
+    s.moat = st.moat;
+    s.pits = st.pits;
+    s.oil = st.oil;
+    s.dmg = st.dmg;
+    s.rep = st.rep.has_value();
+    s.c1 = qcol(g.faction_color(st.owner));
+    s.c2 = qcol(g.faction_color2(st.owner));
+    return s.clamped();
+}
+
+} // namespace zz
