@@ -332,6 +332,8 @@ private:
     }
     Reaction _answer_state(const std::string& fid, const Var& o, const std::string& a);
     Reaction _answer_new(const std::string& fid, const Var& o, const std::string& a);
+    // One answer of `_answer_new` being carried out, with a handler for each letter kind.
+    struct NewAnswer;
     void _make_peace(const std::string& fid, double sum);
     void _sell_vein(const std::string& fid, const Var& o);
 
