@@ -292,6 +292,8 @@ public:
     bool _recent_good(const std::string& fid, double within) const;
     bool _has_grievance(const std::string& fid) const;
     void _soften(const std::string& fid, double frac);
+    // One letter the human writes, with a handler for each tone.
+    struct Writing;
 
     // Overrides only a scripted test run sets.
     std::string force_reply;
