@@ -115,6 +115,8 @@ public:
     // The lord writes one letter of its choosing to the current human; false when it had nothing
     // to write or may not write now.
     bool pick_and_send(const std::string& fid);
+    // One lord choosing its letter, with the candidates of each group of rows.
+    struct Picking;
     // The index in the profile's events of the newest fresh event of the kinds that this lord has
     // not told of and that is not about itself; -1 for none.
     int _event(const std::string& fid, std::initializer_list<std::string_view> kinds) const;
