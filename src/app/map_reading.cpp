@@ -3,6 +3,8 @@
 #include <future>
 #include <memory>
 
+#include "core/game.h"
+
 namespace zz {
 
 void MapReading::start(Game& game) {

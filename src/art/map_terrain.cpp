@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/game.h"
 #include "core/geometry.h"
+#include "core/world_map.h"
 
 namespace zz {
 
@@ -73,7 +73,7 @@ struct Grid {
 
 } // namespace
 
-std::string MapTerrain::signature(const Game& g) {
+std::string MapTerrain::signature(const WorldMap& g) {
     return std::to_string(g.region_ids.size()) + "|" + std::to_string(g.settlement_ids.size()) + "|" +
            std::to_string(g.map_trees.size()) + "|" + std::to_string(g.map_roads.size());
 }
@@ -82,7 +82,7 @@ int MapTerrain::builds() {
     return cache().builds;
 }
 
-void MapTerrain::build(const Game& g) {
+void MapTerrain::build(const WorldMap& g) {
     Cache& c = cache();
     c.sig = signature(g);
     ++c.builds;
@@ -184,18 +184,18 @@ void MapTerrain::build(const Game& g) {
     c.has_tex = true;
 }
 
-const QImage& MapTerrain::texture(const Game& g) {
+const QImage& MapTerrain::texture(const WorldMap& g) {
     Cache& c = cache();
     if (!c.has_tex || c.sig != signature(g)) build(g);
     return c.tex;
 }
 
-std::array<float, 4> MapTerrain::rect4(const Game& g) {
+std::array<float, 4> MapTerrain::rect4(const WorldMap& g) {
     if (!cache().has_tex) build(g);
     return cache().rect;
 }
 
-std::array<double, 4> MapTerrain::at(const Game& g, const Point& p) {
+std::array<double, 4> MapTerrain::at(const WorldMap& g, const Point& p) {
     const QImage& t = texture(g);
     const auto r = cache().rect;
     const int i = std::clamp(int(std::floor((p[0] - r[0]) / CELL)), 0, t.width() - 1);
@@ -204,7 +204,7 @@ std::array<double, 4> MapTerrain::at(const Game& g, const Point& p) {
     return {px[0] / 255.0, px[1] / 255.0, px[2] / 255.0, px[3] / 255.0};
 }
 
-const MapTerrain::RoadMesh& MapTerrain::roads(const Game& g) {
+const MapTerrain::RoadMesh& MapTerrain::roads(const WorldMap& g) {
     RoadMesh& m = cache().roads;
     if (m.built && m.n == g.map_roads.size()) return m;
     m = RoadMesh{};

@@ -12,7 +12,7 @@
 
 namespace zz {
 
-class Game;
+struct WorldMap;
 
 class MapTerrain {
 public:
@@ -30,20 +30,20 @@ public:
 
     // The terrain texture (RGBA, 8 bits a channel, rows from the top); rebuilt when the map's
     // signature changed since it was built.
-    static const QImage& texture(const Game& g);
+    static const QImage& texture(const WorldMap& g);
     // Origin x, origin y, 1 / (12 w), 1 / (12 h); builds the texture only when there is none.
-    static std::array<float, 4> rect4(const Game& g);
+    static std::array<float, 4> rect4(const WorldMap& g);
     // The road quads; rebuilt when the number of road points changed.
-    static const RoadMesh& roads(const Game& g);
+    static const RoadMesh& roads(const WorldMap& g);
     // The four channels (0..1) of the cell holding p, clamped to the grid.
-    static std::array<double, 4> at(const Game& g, const Point& p);
+    static std::array<double, 4> at(const WorldMap& g, const Point& p);
     // "regions|settlements|trees|road points".
-    static std::string signature(const Game& g);
+    static std::string signature(const WorldMap& g);
     // How many times the texture was built in this run (tests).
     static int builds();
 
 private:
-    static void build(const Game& g);
+    static void build(const WorldMap& g);
 };
 
 } // namespace zz

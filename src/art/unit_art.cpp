@@ -67,53 +67,59 @@ QPolygonF Art::_ell(QPointF c, double rx, double ry, int n) {
     return out;
 }
 
-void Art::soldier(QPainter& p, QPointF pos, double scale, const Defs::UnitLook& look, QColor c1, QColor c2,
-                  double facing, const ArtState& st) {
-    p.save();
-    const Mod mod = [&st](QColor c) {
-        c = mixed(c, QColor(255, 255, 255, c.alpha()), 0.6 * st.hit);
-        if (st.dead > 0) c = mixed(c, QColor::fromRgbF(0.35f, 0.3f, 0.25f, 1.0f), 0.35 * st.dead);
-        c.setAlphaF(float(c.alphaF() * st.alpha));
-        return c;
-    };
-    const bool mounted = look.mounted && !look.is_engine();
-    // 1. The ground shadow, flat on the ground.
-    if (st.dead < 0.5) {
-        p.setRenderHint(QPainter::Antialiasing, true);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgbF(0, 0, 0, float(0.25 * st.alpha)));
-        const double rx = (mounted ? 0.5 : 0.24) * scale, ry = 0.06 * scale;
-        p.drawEllipse(pos, rx, ry);
+namespace {
+
+// One figure in its own frame, feet at the origin: the pose and colours that every part of it
+// reads, fixed before the first stroke. It derives from Art for the painting helpers.
+struct Figure : Art {
+    Figure(QPainter& p_, const Defs::UnitLook& look_, QColor c1_, QColor c2_, const ArtState& st_,
+           const Mod& mod_, bool mounted_)
+        : p(p_), look(look_), c1(c1_), c2(c2_), st(st_), mod(mod_), mounted(mounted_) {
+        if (look.templar) cloth = QColor("#f2efe6"), trim = QColor("#b3121f");
+        if (look.royal) cloth = QColor("#9e1b1b"), trim = QColor("#e5b00e");
     }
-    // 2. The figure's frame.
-    p.translate(pos + QPointF(-0.15 * st.dead * scale * facing, 0));
-    p.rotate(-1.45 * st.dead * facing * 180.0 / M_PI);
-    p.scale(scale * facing, scale);
-    if (look.is_engine()) {
-        _engine(p, look.engine, c1, c2, st, mod);
-        p.restore();
-        return;
-    }
+
+    QPainter& p;
+    const Defs::UnitLook& look;
+    const QColor c1, c2;
+    const ArtState& st;
+    const Mod& mod;
+    const bool mounted;
     QColor cloth = c1, trim = c2;
-    if (look.templar) cloth = QColor("#f2efe6"), trim = QColor("#b3121f");
-    if (look.royal) cloth = QColor("#9e1b1b"), trim = QColor("#e5b00e");
     const QColor hose = mixed(QColor("#4b3d2c"), darkened(c1, 0.5), 0.3);
-    if (mounted) _horse(p, look, c1, c2, st, mod);
     const double phi = 2 * M_PI * st.walk;
     const double bob = (!mounted && st.moving) ? std::abs(std::sin(phi)) * 0.025 : 0.0;
     const double up = bob + (mounted ? 0.5 : 0.0);
-    const QPointF hip(0, -0.46 - up), sh(0.01, -0.77 - up), head(0.025, -0.895 - up);
+    const QPointF hip{0, -0.46 - up}, sh{0.01, -0.77 - up}, head{0.025, -0.895 - up};
     const QColor skin = SKINS[int(_rng(st.seed, 1) * 5) % 5], hair = HAIRS[int(_rng(st.seed, 2) * 7) % 7];
     const std::string_view body = look.body.empty() ? "tunic" : look.body;
     const std::string_view helm = look.helm.empty() ? "none" : look.helm;
-    const double OL = 0.035;
-    // 7. The pavise behind.
+    static constexpr double OL = 0.035;
+    const bool low_hem = body == "mail" || body == "plate" || body == "gambeson" || body == "brigandine";
+    const double hem = mounted ? hip.y() + 0.12 : (low_hem ? -0.24 : -0.33);
+
+    void pavise();
+    void legs();
+    void far_arm();
+    void dress();
+    void cloak();
+    void face();
+    void helmet();
+    void near_arm();
+    void shield();
+};
+
+// 7. The pavise behind.
+void Figure::pavise() {
     if (look.shield == "pavise") {
         QPolygonF pv{{-0.24, -0.84 - up}, {-0.06, -0.82 - up}, {-0.05, -0.34 - up}, {-0.23, -0.34 - up}};
         _poly(p, pv, mod(darkened(c1, 0.1)), OL);
         _lw(p, {-0.145, -0.8 - up}, {-0.14, -0.37 - up}, 0.05, mod(c2));
     }
-    // 8. Legs.
+}
+
+// 8. Legs.
+void Figure::legs() {
     if (mounted) {
         _lw(p, hip, hip + QPointF(0.1, 0.2), 0.08, mod(hose));
         _lw(p, hip + QPointF(0.1, 0.2), hip + QPointF(0.06, 0.34), 0.07, mod(QColor("#2a1d12")));
@@ -133,12 +139,16 @@ void Art::soldier(QPainter& p, QPointF pos, double scale, const Defs::UnitLook& 
                 mod(QColor(near ? "#33241a" : "#2a1d12")));
         }
     }
-    // 9. The far arm.
+}
+
+// 9. The far arm.
+void Figure::far_arm() {
     _lw(p, sh, sh + QPointF(0.12, 0.18), 0.07,
         mod(body == "plate" ? darkened(STEEL, 0.25) : darkened(cloth, 0.3)));
-    // 10. Body.
-    const bool low_hem = body == "mail" || body == "plate" || body == "gambeson" || body == "brigandine";
-    const double hem = mounted ? hip.y() + 0.12 : (low_hem ? -0.24 : -0.33);
+}
+
+// 10. Body.
+void Figure::dress() {
     auto garment = [&](double top, double bottom, double widen) {
         return QPolygonF{
             {sh.x() - 0.1, top}, {sh.x() + 0.12, top}, {0.12 + widen, bottom}, {-0.12 - widen, bottom}};
@@ -189,7 +199,10 @@ void Art::soldier(QPainter& p, QPointF pos, double scale, const Defs::UnitLook& 
         }
         _lw(p, hip + QPointF(-0.115, 0), hip + QPointF(0.125, 0), 0.028, mod(belt));
     }
-    // 11. Cloak down the back.
+}
+
+// 11. Cloak down the back.
+void Figure::cloak() {
     if (look.cloak) {
         QPolygonF ck{{sh.x() - 0.07, sh.y() - 0.01},
                      {sh.x() - 0.15, sh.y() + 0.03},
@@ -197,7 +210,10 @@ void Art::soldier(QPainter& p, QPointF pos, double scale, const Defs::UnitLook& 
                      {-0.08, hem + 0.03}};
         _poly(p, ck, mod(mixed(darkened(trim, 0.3), QColor("#4a5a3a"), 0.5)), OL);
     }
-    // 12. Head.
+}
+
+// 12. Head.
+void Figure::face() {
     const bool closed = helm == "greathelm" || helm == "crowned";
     if (!closed) {
         p.setPen(Qt::NoPen);
@@ -221,7 +237,10 @@ void Art::soldier(QPainter& p, QPointF pos, double scale, const Defs::UnitLook& 
                             head + QPointF(0.06, 0.1), head + QPointF(0.015, 0.085)},
                   mod(darkened(hair, 0.1)), 0);
     }
-    // 13. Helmet.
+}
+
+// 13. Helmet.
+void Figure::helmet() {
     const QPointF H = head;
     auto P = [&](double x, double y) { return H + QPointF(x, y); };
     if (helm == "none") {
@@ -283,10 +302,16 @@ void Art::soldier(QPainter& p, QPointF pos, double scale, const Defs::UnitLook& 
         p.drawEllipse(P(0.0, -0.125), 0.025, 0.025);
         _lw(p, P(-0.06, -0.08), P(-0.14, -0.2), 0.012, mod(QColor("#e8e2d0")));
     }
-    // 14. Weapon and near arm.
+}
+
+// 14. Weapon and near arm.
+void Figure::near_arm() {
     _weapon_arm(p, look.weapon.empty() ? std::string_view("sword") : look.weapon, sh, cloth, body, st, mod,
                 c1);
-    // 15. Shield on the near arm.
+}
+
+// 15. Shield on the near arm.
+void Figure::shield() {
     const QPointF c = sh + QPointF(0.15, 0.2);
     auto S = [&](double x, double y) { return c + QPointF(x, y); };
     if (look.shield == "kite") {
@@ -328,6 +353,48 @@ void Art::soldier(QPainter& p, QPointF pos, double scale, const Defs::UnitLook& 
         p.setPen(QPen(rim, 0.015));
         p.drawEllipse(c, 0.05, 0.05);
     }
+}
+
+} // namespace
+
+void Art::soldier(QPainter& p, QPointF pos, double scale, const Defs::UnitLook& look, QColor c1, QColor c2,
+                  double facing, const ArtState& st) {
+    p.save();
+    const Mod mod = [&st](QColor c) {
+        c = mixed(c, QColor(255, 255, 255, c.alpha()), 0.6 * st.hit);
+        if (st.dead > 0) c = mixed(c, QColor::fromRgbF(0.35f, 0.3f, 0.25f, 1.0f), 0.35 * st.dead);
+        c.setAlphaF(float(c.alphaF() * st.alpha));
+        return c;
+    };
+    const bool mounted = look.mounted && !look.is_engine();
+    // 1. The ground shadow, flat on the ground.
+    if (st.dead < 0.5) {
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgbF(0, 0, 0, float(0.25 * st.alpha)));
+        const double rx = (mounted ? 0.5 : 0.24) * scale, ry = 0.06 * scale;
+        p.drawEllipse(pos, rx, ry);
+    }
+    // 2. The figure's frame.
+    p.translate(pos + QPointF(-0.15 * st.dead * scale * facing, 0));
+    p.rotate(-1.45 * st.dead * facing * 180.0 / M_PI);
+    p.scale(scale * facing, scale);
+    if (look.is_engine()) {
+        _engine(p, look.engine, c1, c2, st, mod);
+        p.restore();
+        return;
+    }
+    if (mounted) _horse(p, look, c1, c2, st, mod);
+    Figure fig(p, look, c1, c2, st, mod, mounted);
+    fig.pavise();
+    fig.legs();
+    fig.far_arm();
+    fig.dress();
+    fig.cloak();
+    fig.face();
+    fig.helmet();
+    fig.near_arm();
+    fig.shield();
     p.restore();
 }
 

@@ -756,6 +756,13 @@ public:
     // Lays out a fresh world from the map and the rules. Options: name, female, house, arms, start,
     // pace, nosave, world. Bad options fall back to their defaults; "" on success, else the reason.
     std::string new_game(const Var& opts = Var::object());
+    // The steps of new_game that lay out the world, in their order.
+    void _new_empty_world(const Var& opts, bool online_world);
+    std::string _new_start(const Var& opts) const;
+    void _new_houses();
+    void _new_regard();
+    void _new_holdings();
+    void _new_outlaw_woods(const std::string& start, bool online_world);
     // Five texts from the player's lists of colours, divisions and charges.
     static bool valid_arms(const Var& arms);
     Profile _new_profile(const Var& opts, const std::string& start);

@@ -349,14 +349,8 @@ void Game::_first_castle(const std::string& sid, const std::string& fid, const s
 
 // --- the new game ----------------------------------------------------------------------------------
 
-std::string Game::new_game(const Var& options) {
-    _need_map();
-    if (!map_ok || MAP.empty()) return "The map could not be read.";
-    const Var opts = options.is_object() ? options : Var::object();
-    const bool online_world =
-        opts.contains("world") && opts["world"].is_boolean() && opts["world"].get<bool>();
-
-    // 1-3: an empty world.
+// 1-3: an empty world, at the chosen pace.
+void Game::_new_empty_world(const Var& opts, bool online_world) {
     if (!online_world) {
         multi = false;
         humans = {"player"};
@@ -389,29 +383,19 @@ std::string Game::new_game(const Var& options) {
         if (p == 1.0 || p == 2.0 || p == 4.0) pace = p;
     }
     paused = false;
-    std::string start;
-    if (!online_world) {
-        start = text_opt(opts, "start");
-        // The player begins in one of the eight starting shires; anything else starts in Cornwall.
-        if (!Defs::start(start) || !MAP.contains(start) || !SET.contains(start) || !SET.at(start).main)
-            start = std::string(Defs::DEFAULT_START);
-        if (!MAP.contains(start) || !SET.contains(start)) start = region_ids.front();
-    }
+}
 
-    // 4: the profile, and the player's faction.
-    P() = _new_profile(opts, start);
-    if (online_world) {
-        P().lv.clear();
-    } else {
-        Faction f = _new_faction("player", "player", P().house, P().name, "honourable", "english",
-                                 P().arms[0], P().arms[2], P().arms);
-        Goods gold;
-        gold.gold() = 450;
-        f.res = Stock(gold);
-        F.insert_or_assign("player", std::move(f));
-    }
+// The player begins in one of the eight starting shires; anything else starts in Cornwall.
+std::string Game::_new_start(const Var& opts) const {
+    std::string start = text_opt(opts, "start");
+    if (!Defs::start(start) || !MAP.contains(start) || !SET.contains(start) || !SET.at(start).main)
+        start = std::string(Defs::DEFAULT_START);
+    if (!MAP.contains(start) || !SET.contains(start)) start = region_ids.front();
+    return start;
+}
 
-    // 5-7: the computer lords, the free folk and the raiders.
+// 5-7: the computer lords, the free folk and the raiders.
+void Game::_new_houses() {
     for (const auto id : Defs::LORD_IDS) {
         const Defs::HouseDef* h = Defs::house(id);
         if (!h) continue;
@@ -441,8 +425,10 @@ std::string Game::new_game(const Var& options) {
         f.ai_t = rng.randf_range(60.0, 200.0);
         F.insert_or_assign(std::string(id), std::move(f));
     }
+}
 
-    // 8: the lords' regard for one another.
+// 8: the lords' regard for one another.
+void Game::_new_regard() {
     for (const auto a : Defs::LORD_IDS) {
         auto fa = F.find(std::string(a));
         if (fa == F.end()) continue;
@@ -456,19 +442,10 @@ std::string Game::new_game(const Var& options) {
             F.at(std::string(a)).aop.insert_or_assign(std::string(b), v);
         }
     }
+}
 
-    // 9-12: every settlement and site afresh; empty spots lie in ruins.
-    _apply_sizes(true);
-    for (const auto& sid : settlement_ids)
-        S.insert_or_assign(sid, _blank_settlement(sid));
-    for (const auto& sid : settlement_ids)
-        if (SET.at(sid).spot) _make_ruin(sid, true);
-    _clear_veins();
-    wilds->clear();
-    for (const auto& oid : site_ids)
-        O.insert_or_assign(oid, _blank_site(oid));
-
-    // 13: the lords' holdings, the capital region first.
+// 13: the lords' holdings, the capital region first.
+void Game::_new_holdings() {
     for (const auto id : Defs::LORD_IDS) {
         const Defs::HouseDef* h = Defs::house(id);
         const std::string fid(id);
@@ -498,14 +475,10 @@ std::string Game::new_game(const Var& options) {
         }
         if (!h->start.empty()) F.at(fid).capital = std::string(h->start.front());
     }
+}
 
-    // 14: the free towns and villages.
-    for (const auto& sid : settlement_ids) {
-        const Settlement& s = S.at(sid);
-        if (s.owner == "free" && !s.ruin) _setup_free(sid);
-    }
-
-    // 15: outlaw woods.
+// 15: outlaw woods; none in the player's starting shire.
+void Game::_new_outlaw_woods(const std::string& start, bool online_world) {
     for (const auto& oid : site_ids) {
         auto o = O.find(oid);
         if (o == O.end() || !o->second.owner.empty() || !SITES.contains(oid)) continue;
@@ -516,6 +489,54 @@ std::string Game::new_game(const Var& options) {
         o.value().gar = Units{{"brigand", static_cast<int>(rng.randi_range(8, 14))},
                               {"outlaw_archer", static_cast<int>(rng.randi_range(5, 9))}};
     }
+}
+
+std::string Game::new_game(const Var& options) {
+    _need_map();
+    if (!map_ok || MAP.empty()) return "The map could not be read.";
+    const Var opts = options.is_object() ? options : Var::object();
+    const bool online_world =
+        opts.contains("world") && opts["world"].is_boolean() && opts["world"].get<bool>();
+
+    _new_empty_world(opts, online_world);
+    const std::string start = online_world ? std::string() : _new_start(opts);
+
+    // 4: the profile, and the player's faction.
+    P() = _new_profile(opts, start);
+    if (online_world) {
+        P().lv.clear();
+    } else {
+        Faction f = _new_faction("player", "player", P().house, P().name, "honourable", "english",
+                                 P().arms[0], P().arms[2], P().arms);
+        Goods gold;
+        gold.gold() = 450;
+        f.res = Stock(gold);
+        F.insert_or_assign("player", std::move(f));
+    }
+
+    _new_houses();
+    _new_regard();
+
+    // 9-12: every settlement and site afresh; empty spots lie in ruins.
+    _apply_sizes(true);
+    for (const auto& sid : settlement_ids)
+        S.insert_or_assign(sid, _blank_settlement(sid));
+    for (const auto& sid : settlement_ids)
+        if (SET.at(sid).spot) _make_ruin(sid, true);
+    _clear_veins();
+    wilds->clear();
+    for (const auto& oid : site_ids)
+        O.insert_or_assign(oid, _blank_site(oid));
+
+    _new_holdings();
+
+    // 14: the free towns and villages.
+    for (const auto& sid : settlement_ids) {
+        const Settlement& s = S.at(sid);
+        if (s.owner == "free" && !s.ruin) _setup_free(sid);
+    }
+
+    _new_outlaw_woods(start, online_world);
 
     if (online_world) {
         // 16: an online world waits for its human lords.

@@ -63,7 +63,8 @@ template <auto M> OrderDef built(std::string_view name, unsigned flags) {
     using S = Sig<decltype(M)>;
     return {name, (flags & W) != 0, (flags & L) != 0, S::kinds(), &S::template call<M>};
 }
-// An order whose deed arguments differ from its function's: sent by the lord being played.
+// An order whose deed arguments differ from its function's: the kinds are listed here and the run
+// unpacks them itself, for the lord being played.
 OrderDef custom(std::string_view name, unsigned flags, std::vector<ArgKind> args,
                 Var (*run)(Game&, const Var&)) {
     return {name, (flags & W) != 0, (flags & L) != 0, std::move(args), run};
@@ -128,6 +129,7 @@ Var run_gift(Game& g, const Var& a) {
     return g.ai ? g.ai->gift(a[0].get<std::string>(), a[1].get<double>()) : no_lords();
 }
 
+// An order with no call of its own.
 OrderDef named(std::string_view name, unsigned flags) {
     return {name, (flags & W) != 0, (flags & L) != 0, {}, nullptr};
 }

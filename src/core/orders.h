@@ -22,8 +22,9 @@ struct OrderDef {
     std::string_view name;
     bool online = false; // allowed in an online world
     bool local = false;  // sent without waiting and run at once on the local copy as well
-    // Built orders only: the kinds of the arguments and the call that runs the order on unpacked
-    // arguments (its return value as a plain value; null for an order that returns nothing).
+    // The kinds of the arguments and the call that runs the order on unpacked arguments (its return
+    // value as a plain value; null for an order that returns nothing). Both empty for an order
+    // with no call of its own.
     std::vector<ArgKind> args;
     Var (*run)(Game&, const Var& args) = nullptr;
 };

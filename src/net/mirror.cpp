@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "core/game.h"
 #include "core/log.h"
 #include "sim/wilds.h"
 

@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "core/game.h"
 #include "core/lordship.h"
+#include "core/settlement.h"
 #include "core/site_state.h"
 #include "core/var.h"
 #include "net/client.h"
 
 namespace zz {
+
+class Game;
 
 class Mirror : public ViewSink {
 public:

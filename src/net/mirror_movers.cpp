@@ -3,6 +3,7 @@
 // sets it back to the server's. The client never lets a mover arrive or starts a battle.
 #include <cmath>
 
+#include "core/game.h"
 #include "core/log.h"
 #include "net/mirror.h"
 

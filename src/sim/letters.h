@@ -115,6 +115,8 @@ public:
     // The lord writes one letter of its choosing to the current human; false when it had nothing
     // to write or may not write now.
     bool pick_and_send(const std::string& fid);
+    // One lord choosing its letter, with the candidates of each group of rows.
+    struct Picking;
     // The index in the profile's events of the newest fresh event of the kinds that this lord has
     // not told of and that is not about itself; -1 for none.
     int _event(const std::string& fid, std::initializer_list<std::string_view> kinds) const;
@@ -292,6 +294,8 @@ public:
     bool _recent_good(const std::string& fid, double within) const;
     bool _has_grievance(const std::string& fid) const;
     void _soften(const std::string& fid, double frac);
+    // One letter the human writes, with a handler for each tone.
+    struct Writing;
 
     // Overrides only a scripted test run sets.
     std::string force_reply;
@@ -332,6 +336,8 @@ private:
     }
     Reaction _answer_state(const std::string& fid, const Var& o, const std::string& a);
     Reaction _answer_new(const std::string& fid, const Var& o, const std::string& a);
+    // One answer of `_answer_new` being carried out, with a handler for each letter kind.
+    struct NewAnswer;
     void _make_peace(const std::string& fid, double sum);
     void _sell_vein(const std::string& fid, const Var& o);
 

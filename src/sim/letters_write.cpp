@@ -92,6 +92,281 @@ void Letters::_soften(const std::string& fid, double frac) {
     g_._op.erase(fid);
 }
 
+// One letter the human writes, being taken: what the tones' rules read, fixed when the letter
+// arrives, and how the lord takes it so far.
+struct Letters::Writing {
+    Writing(Letters& letters, const std::string& fid_, const std::string& tone_, const std::string& about_,
+            int stake_, LordView& v_)
+        : L(letters), g(letters.g_), fid(fid_), tone(tone_), about(about_), stake(stake_), v(v_),
+          op(g.opinion(fid_)), md(L.mood(fid_)), pers(L._pers(fid_)),
+          warm(op + md * 25.0 * (0.5 + L.temper(fid_)) >= 0.0), twist(L.wild(fid_) && g.rng.chance(0.25)) {}
+
+    Letters& L;
+    Game& g;
+    const std::string& fid;
+    const std::string& tone;
+    const std::string& about;
+    const int stake;
+    LordView& v;
+    const double op;
+    const double md;
+    const std::string pers;
+    bool warm;
+    bool twist;
+    Var data = Var::object();
+    std::string key;
+    bool at_once = false;
+
+    bool is(std::initializer_list<std::string_view> list) const { return among(pers, list); }
+    void cold_or(bool w) { warm = w; }
+    void like(const std::string& why, double val, double decay) { L._like(fid, why, val, decay); }
+
+    // How the lord takes the letter, by its tone.
+    void greet();
+    void flatter();
+    void news();
+    void advice();
+    void ask_about();
+    void thanks();
+    void boast();
+    void joke();
+    void wager();
+    void outlaws();
+    void favour();
+    void sorry();
+    void threat();
+    void accuse();
+    void insult();
+    // The lord's answer to the letter as taken: the reply now, later or never.
+    Var answer();
+};
+
+void Letters::Writing::greet() {
+    like("Keeps in touch", 2.0, 2.0);
+}
+
+void Letters::Writing::flatter() {
+    if (L._recent(fid, "write:flatter", 1200.0) > 0) {
+        warm = false;
+        like("A flatterer", -1.0, 3.0);
+        key = "write:flatter:again";
+        twist = false;
+    } else {
+        cold_or((is({"merchant", "aggressive", "cunning"}) || md > 0.2) && op > -40.0);
+        like("A flatterer", warm ? 4.0 : -2.0, 3.0);
+    }
+}
+
+void Letters::Writing::news() {
+    twist = false;
+    cold_or(op >= -15.0);
+    if (warm) {
+        const Var told = L._news(fid);
+        if (told.is_object()) {
+            if (auto fact = told.find("fact"); fact != told.end()) data["fact"] = *fact;
+            L._tell(fid, "news", told);
+        }
+        at_once = true;
+    }
+}
+
+void Letters::Writing::advice() {
+    twist = false;
+    cold_or(op >= -10.0 || is({"honourable", "pious"}));
+    const auto advice = lt::lore("ADVICE");
+    if (!advice.empty()) data["advice"] = std::string(advice[g.rng.index(advice.size())]);
+    if (warm) {
+        like("Asked our counsel", 2.0, 2.0);
+        at_once = true;
+    }
+}
+
+void Letters::Writing::ask_about() {
+    twist = false;
+    cold_or(op >= -10.0);
+    if (warm) {
+        const Var view = L._about(fid, about);
+        data["about"] = view.value("about", Var(""));
+        data["other"] = about;
+        L._tell(fid, "about", view);
+        if (auto un = view.find("unmask"); un != view.end() && un->is_number())
+            L._expose(about, un->get<std::int64_t>(), "asked", fid);
+        at_once = true;
+    }
+}
+
+void Letters::Writing::thanks() {
+    cold_or(L._recent(fid, "gave:", 4000.0) > 0 || L._recent_good(fid, 4000.0));
+    if (warm) like("Thanked us", 3.0, 2.0);
+}
+
+void Letters::Writing::boast() {
+    cold_or(pers == "aggressive" || (pers == "merchant" && md > 0.0) || op > 35.0);
+    if (warm)
+        like("Has some swagger", 2.0, 3.0);
+    else
+        like("A boaster", -2.0, 3.0);
+}
+
+void Letters::Writing::joke() {
+    cold_or(md >= -0.35 && (g.rng.chance(0.75) || is({"merchant", "cunning"})));
+    if (warm) {
+        like("Good company", 2.0, 3.0);
+        L._cheer(fid, 0.1);
+    } else {
+        like("Sends us foolish jests", -1.0, 3.0);
+    }
+}
+
+void Letters::Writing::wager() {
+    twist = false;
+    at_once = true;
+    if (op < -25.0 || pers == "pious" || md < -0.5) {
+        warm = false;
+        key = "write:wager:no";
+    } else {
+        const std::string result = L._wager(fid, stake);
+        warm = result != "lost";
+        data["amount"] = stake;
+        key = "write:wager:" + result;
+    }
+}
+
+void Letters::Writing::outlaws() {
+    cold_or(op >= 10.0 && !L._at_war_with_me(fid));
+    if (warm) {
+        L._sweep(1.0, is({"honourable", "aggressive", "defensive"}));
+        like("Keeps the roads with us", 1.0, 2.0);
+        at_once = true;
+    }
+}
+
+void Letters::Writing::favour() {
+    twist = false;
+    at_once = true;
+    cold_or(v.owes > 0);
+    if (warm) {
+        g.lv(fid).owes = std::max(0, g.lv(fid).owes - 1);
+        Goods ask;
+        ask.gold() = L._gold(80, 20);
+        ask.set("food", 100.0);
+        Goods got = L._goods_to_player(fid, ask);
+        if (got.empty()) {
+            got.gold() = 60.0;
+            g.gain(g.me, got);
+        }
+        data["give"] = got.to_var_nonzero();
+    } else {
+        like("Presumed on us", -2.0, 3.0);
+    }
+}
+
+void Letters::Writing::sorry() {
+    if (!L._has_grievance(fid)) {
+        key = "write:sorry:none";
+        twist = false;
+    } else {
+        cold_or(is({"honourable", "pious", "defensive"}) || md > 0.0 || g.rng.chance(0.45));
+        L._soften(fid, warm ? 0.5 : 0.2);
+        like("Apologised to us", warm ? 6.0 : 2.0, 2.0);
+    }
+}
+
+void Letters::Writing::threat() {
+    cold_or(g.faction_power(g.me) >= 1.2 * g.faction_power(fid));
+    if (warm) {
+        g.lv(fid).quiet_t = g.clock + 2400.0;
+        like("Threatened us", -3.0, 3.0);
+    } else {
+        like("Empty threats", -6.0, 3.0);
+        L._war_chance(fid, 0.08);
+    }
+}
+
+void Letters::Writing::accuse() {
+    twist = false;
+    at_once = true;
+    std::vector<std::int64_t> open;
+    for (const Lie& l : L._peek(fid).lies)
+        if (!l.found) open.push_back(l.id);
+    if (!open.empty()) {
+        const std::int64_t id = open[g.rng.index(open.size())];
+        const double owns = pers == "honourable" || pers == "pious" ? 0.9
+                            : pers == "defensive"                   ? 0.6
+                            : pers == "merchant"                    ? 0.5
+                            : pers == "cunning"                     ? 0.3
+                            : pers == "aggressive"                  ? 0.25
+                                                                    : 0.4;
+        if (g.rng.chance(owns)) {
+            key = "write:accuse:pay";
+            warm = true;
+            L._expose(fid, id, "asked", fid);
+            L._take_from(fid, L._gold(30, 15));
+        } else {
+            key = g.rng.chance(0.6) ? "write:accuse:shrug" : "write:accuse:angry";
+            warm = false;
+            like("Called us a liar", -3.0, 3.0);
+        }
+    } else if (L.lied(fid) > 0) {
+        key = "write:accuse:shrug";
+        warm = false;
+        like("Called us a liar", -2.0, 3.0);
+    } else {
+        key = "write:accuse:none";
+        warm = false;
+        like("Called us a liar", -8.0, 3.0);
+    }
+}
+
+void Letters::Writing::insult() {
+    cold_or(pers == "aggressive" && md > 0.0 && g.rng.chance(0.6));
+    if (warm) {
+        like("Not easily cowed", 3.0, 2.0);
+    } else {
+        like("Insulted us", -9.0, 3.0);
+        L._war_chance(fid, 0.1);
+    }
+}
+
+Var Letters::Writing::answer() {
+    // 9.
+    if (twist && key.empty()) {
+        warm = !warm;
+        like("Took it strangely", warm ? 5.0 : -5.0, 4.0);
+    }
+    // 10.
+    if (key.empty()) key = "write:" + tone + (warm ? ":w" : ":c");
+    if (lr::reply(key).empty()) key = warm ? "write:greet:w" : "write:greet:c";
+    // 11.
+    L._remember(fid, key, warm);
+    g.changed.emit();
+    // 12.
+    std::string when = "now";
+    if (!at_once && lr::holds(lr::SLOW(), key)) {
+        const double r = g.rng.randf();
+        double m = MUTE(pers);
+        if (!warm) m *= 1.6;
+        when = r < m ? "never" : r < m + 0.3 ? "late" : "now";
+        if (L.force_reply == "now" || L.force_reply == "late" || L.force_reply == "never")
+            when = L.force_reply;
+    }
+    // 13.
+    L._maybe_follow(fid, key, warm, 0);
+    // 14. A cold reply is still a letter delivered: `done` tells it from a refusal.
+    if (when == "now") return Var{{"ok", warm}, {"done", true}, {"text", L._reply(fid, key, data, warm)}};
+    // 15.
+    if (when == "late")
+        L._due(fid, Var{{"do", "reply"},
+                        {"at", g.clock + g.rng.randf_range(60.0, 240.0)},
+                        {"key", key},
+                        {"pleased", warm},
+                        {"label", L._tone_label(tone)},
+                        {"data", L._slim(data)}});
+    const auto wrote = lr::WROTE();
+    const std::string line = wrote.empty() ? std::string() : std::string(wrote[g.rng.index(wrote.size())]);
+    return Var{{"ok", true}, {"done", true}, {"later", true}, {"text", L._fill(line, fid, data)}};
+}
+
 Var Letters::player_writes(const std::string& fid, const std::string& tone, const std::string& about) {
     // 1.
     if (g_._sent("write_letter", fid, tone, about)) return g_._ans(refused("You cannot write that."));
@@ -120,209 +395,19 @@ Var Letters::player_writes(const std::string& fid, const std::string& tone, cons
     v.wrote_t = g_.clock;
     v.met = true;
     // 7.
-    const double op = g_.opinion(fid), md = mood(fid);
-    const std::string pers(_pers(fid));
-    const auto is = [&](std::initializer_list<std::string_view> list) { return among(pers, list); };
-    bool warm = op + md * 25.0 * (0.5 + temper(fid)) >= 0.0;
-    bool twist = wild(fid) && g_.rng.chance(0.25);
-    Var data = Var::object();
-    std::string key;
-    bool at_once = false;
-    const auto cold_or = [&](bool w) { warm = w; };
+    Writing w(*this, fid, tone, about, stake, v);
     // 8.
-    if (tone == "greet") {
-        _like(fid, "Keeps in touch", 2.0, 2.0);
-    } else if (tone == "flatter") {
-        if (_recent(fid, "write:flatter", 1200.0) > 0) {
-            warm = false;
-            _like(fid, "A flatterer", -1.0, 3.0);
-            key = "write:flatter:again";
-            twist = false;
-        } else {
-            cold_or((is({"merchant", "aggressive", "cunning"}) || md > 0.2) && op > -40.0);
-            _like(fid, "A flatterer", warm ? 4.0 : -2.0, 3.0);
-        }
-    } else if (tone == "news") {
-        twist = false;
-        cold_or(op >= -15.0);
-        if (warm) {
-            const Var told = _news(fid);
-            if (told.is_object()) {
-                if (auto fact = told.find("fact"); fact != told.end()) data["fact"] = *fact;
-                _tell(fid, "news", told);
-            }
-            at_once = true;
-        }
-    } else if (tone == "advice") {
-        twist = false;
-        cold_or(op >= -10.0 || is({"honourable", "pious"}));
-        const auto advice = lt::lore("ADVICE");
-        if (!advice.empty()) data["advice"] = std::string(advice[g_.rng.index(advice.size())]);
-        if (warm) {
-            _like(fid, "Asked our counsel", 2.0, 2.0);
-            at_once = true;
-        }
-    } else if (tone == "about") {
-        twist = false;
-        cold_or(op >= -10.0);
-        if (warm) {
-            const Var view = _about(fid, about);
-            data["about"] = view.value("about", Var(""));
-            data["other"] = about;
-            _tell(fid, "about", view);
-            if (auto un = view.find("unmask"); un != view.end() && un->is_number())
-                _expose(about, un->get<std::int64_t>(), "asked", fid);
-            at_once = true;
-        }
-    } else if (tone == "thanks") {
-        cold_or(_recent(fid, "gave:", 4000.0) > 0 || _recent_good(fid, 4000.0));
-        if (warm) _like(fid, "Thanked us", 3.0, 2.0);
-    } else if (tone == "boast") {
-        cold_or(pers == "aggressive" || (pers == "merchant" && md > 0.0) || op > 35.0);
-        if (warm)
-            _like(fid, "Has some swagger", 2.0, 3.0);
-        else
-            _like(fid, "A boaster", -2.0, 3.0);
-    } else if (tone == "joke") {
-        cold_or(md >= -0.35 && (g_.rng.chance(0.75) || is({"merchant", "cunning"})));
-        if (warm) {
-            _like(fid, "Good company", 2.0, 3.0);
-            _cheer(fid, 0.1);
-        } else {
-            _like(fid, "Sends us foolish jests", -1.0, 3.0);
-        }
-    } else if (tone == "wager") {
-        twist = false;
-        at_once = true;
-        if (op < -25.0 || pers == "pious" || md < -0.5) {
-            warm = false;
-            key = "write:wager:no";
-        } else {
-            const std::string result = _wager(fid, stake);
-            warm = result != "lost";
-            data["amount"] = stake;
-            key = "write:wager:" + result;
-        }
-    } else if (tone == "outlaws") {
-        cold_or(op >= 10.0 && !_at_war_with_me(fid));
-        if (warm) {
-            _sweep(1.0, is({"honourable", "aggressive", "defensive"}));
-            _like(fid, "Keeps the roads with us", 1.0, 2.0);
-            at_once = true;
-        }
-    } else if (tone == "favour") {
-        twist = false;
-        at_once = true;
-        cold_or(v.owes > 0);
-        if (warm) {
-            g_.lv(fid).owes = std::max(0, g_.lv(fid).owes - 1);
-            Goods ask;
-            ask.gold() = _gold(80, 20);
-            ask.set("food", 100.0);
-            Goods got = _goods_to_player(fid, ask);
-            if (got.empty()) {
-                got.gold() = 60.0;
-                g_.gain(g_.me, got);
-            }
-            data["give"] = got.to_var_nonzero();
-        } else {
-            _like(fid, "Presumed on us", -2.0, 3.0);
-        }
-    } else if (tone == "sorry") {
-        if (!_has_grievance(fid)) {
-            key = "write:sorry:none";
-            twist = false;
-        } else {
-            cold_or(is({"honourable", "pious", "defensive"}) || md > 0.0 || g_.rng.chance(0.45));
-            _soften(fid, warm ? 0.5 : 0.2);
-            _like(fid, "Apologised to us", warm ? 6.0 : 2.0, 2.0);
-        }
-    } else if (tone == "threat") {
-        cold_or(g_.faction_power(g_.me) >= 1.2 * g_.faction_power(fid));
-        if (warm) {
-            g_.lv(fid).quiet_t = g_.clock + 2400.0;
-            _like(fid, "Threatened us", -3.0, 3.0);
-        } else {
-            _like(fid, "Empty threats", -6.0, 3.0);
-            _war_chance(fid, 0.08);
-        }
-    } else if (tone == "accuse") {
-        twist = false;
-        at_once = true;
-        std::vector<std::int64_t> open;
-        for (const Lie& l : _peek(fid).lies)
-            if (!l.found) open.push_back(l.id);
-        if (!open.empty()) {
-            const std::int64_t id = open[g_.rng.index(open.size())];
-            const double owns = pers == "honourable" || pers == "pious" ? 0.9
-                                : pers == "defensive"                   ? 0.6
-                                : pers == "merchant"                    ? 0.5
-                                : pers == "cunning"                     ? 0.3
-                                : pers == "aggressive"                  ? 0.25
-                                                                        : 0.4;
-            if (g_.rng.chance(owns)) {
-                key = "write:accuse:pay";
-                warm = true;
-                _expose(fid, id, "asked", fid);
-                _take_from(fid, _gold(30, 15));
-            } else {
-                key = g_.rng.chance(0.6) ? "write:accuse:shrug" : "write:accuse:angry";
-                warm = false;
-                _like(fid, "Called us a liar", -3.0, 3.0);
-            }
-        } else if (lied(fid) > 0) {
-            key = "write:accuse:shrug";
-            warm = false;
-            _like(fid, "Called us a liar", -2.0, 3.0);
-        } else {
-            key = "write:accuse:none";
-            warm = false;
-            _like(fid, "Called us a liar", -8.0, 3.0);
-        }
-    } else if (tone == "insult") {
-        cold_or(pers == "aggressive" && md > 0.0 && g_.rng.chance(0.6));
-        if (warm) {
-            _like(fid, "Not easily cowed", 3.0, 2.0);
-        } else {
-            _like(fid, "Insulted us", -9.0, 3.0);
-            _war_chance(fid, 0.1);
-        }
-    }
-    // 9.
-    if (twist && key.empty()) {
-        warm = !warm;
-        _like(fid, "Took it strangely", warm ? 5.0 : -5.0, 4.0);
-    }
-    // 10.
-    if (key.empty()) key = "write:" + tone + (warm ? ":w" : ":c");
-    if (lr::reply(key).empty()) key = warm ? "write:greet:w" : "write:greet:c";
-    // 11.
-    _remember(fid, key, warm);
-    g_.changed.emit();
-    // 12.
-    std::string when = "now";
-    if (!at_once && lr::holds(lr::SLOW(), key)) {
-        const double r = g_.rng.randf();
-        double m = MUTE(pers);
-        if (!warm) m *= 1.6;
-        when = r < m ? "never" : r < m + 0.3 ? "late" : "now";
-        if (force_reply == "now" || force_reply == "late" || force_reply == "never") when = force_reply;
-    }
-    // 13.
-    _maybe_follow(fid, key, warm, 0);
-    // 14. A cold reply is still a letter delivered: `done` tells it from a refusal.
-    if (when == "now") return Var{{"ok", warm}, {"done", true}, {"text", _reply(fid, key, data, warm)}};
-    // 15.
-    if (when == "late")
-        _due(fid, Var{{"do", "reply"},
-                      {"at", g_.clock + g_.rng.randf_range(60.0, 240.0)},
-                      {"key", key},
-                      {"pleased", warm},
-                      {"label", _tone_label(tone)},
-                      {"data", _slim(data)}});
-    const auto wrote = lr::WROTE();
-    const std::string line = wrote.empty() ? std::string() : std::string(wrote[g_.rng.index(wrote.size())]);
-    return Var{{"ok", true}, {"done", true}, {"later", true}, {"text", _fill(line, fid, data)}};
+    using Handler = void (Writing::*)();
+    static constexpr std::pair<std::string_view, Handler> TAKES[] = {
+        {"greet", &Writing::greet},     {"flatter", &Writing::flatter}, {"news", &Writing::news},
+        {"advice", &Writing::advice},   {"about", &Writing::ask_about}, {"thanks", &Writing::thanks},
+        {"boast", &Writing::boast},     {"joke", &Writing::joke},       {"wager", &Writing::wager},
+        {"outlaws", &Writing::outlaws}, {"favour", &Writing::favour},   {"sorry", &Writing::sorry},
+        {"threat", &Writing::threat},   {"accuse", &Writing::accuse},   {"insult", &Writing::insult},
+    };
+    for (const auto& [id, take] : TAKES)
+        if (id == tone) (w.*take)();
+    return w.answer();
 }
 
 } // namespace zz

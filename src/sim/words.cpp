@@ -13,7 +13,8 @@
 #include <unordered_map>
 
 #include "core/defs.h"
-#include "core/game.h"
+#include "core/world_map.h"
+#include "core/world_records.h"
 #include "sim/words_lists.h"
 
 namespace zz {
@@ -1096,7 +1097,7 @@ bool Words::is_clean(const Var& text, const Allow& allow) {
     return is_clean(std::string_view(text.get_ref<const std::string&>()), allow);
 }
 
-Words::Allow Words::allow_from(const Game& g) {
+Words::Allow Words::allow_from(const WorldMap& map, const WorldRecords& records) {
     Allow out;
     const auto add = [&](std::string_view s) {
         const u32 t = decode(s, s.size());
@@ -1111,11 +1112,11 @@ Words::Allow Words::allow_from(const Game& g) {
         }
         if (!run.empty()) out.insert(run);
     };
-    for (const auto& [id, s] : g.SET)
+    for (const auto& [id, s] : map.SET)
         add(s.name);
-    for (const auto& [id, r] : g.MAP)
+    for (const auto& [id, r] : map.MAP)
         add(r.name);
-    for (const auto& [id, f] : g.F) {
+    for (const auto& [id, f] : records.F) {
         add(f.name);
         add(f.ruler);
     }

@@ -14,7 +14,8 @@
 
 namespace zz {
 
-class Game;
+struct WorldMap;
+struct WorldRecords;
 
 class Words {
 public:
@@ -43,7 +44,7 @@ public:
     static bool is_clean(std::string_view text, const Allow& allow = {});
     static bool is_clean(const Var& text, const Allow& allow = {});
     // The words of the world's names: places, regions, factions and their rulers, the online names.
-    static Allow allow_from(const Game& g);
+    static Allow allow_from(const WorldMap& map, const WorldRecords& records);
 
     // The pieces, for tests and the bench.
     static std::u32string _tidy(std::string_view text);

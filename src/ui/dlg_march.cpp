@@ -132,6 +132,153 @@ QString defences_text(const Game& g, const std::string& to) {
     return t;
 }
 
+// The buttons that choose how a hostile march ends: conquest, raid or burning.
+void add_modes(GameScreen* gs, const std::shared_ptr<MarchState>& st, Box* body) {
+    Box* row = K::hbox(8);
+    struct ModeBtn {
+        const char* m;
+        const char* text;
+        const char* tip;
+    };
+    static constexpr ModeBtn MODES[] = {
+        {"attack", "Conquer", "Take it and keep it."},
+        {"raid", "Raid", "Steal goods and come home. Faster and safer than holding it."},
+        {"raze", "Burn", "Destroy it. Villages become ruins. Others will call you cruel!"}};
+    std::weak_ptr<MarchState> ws = st;
+    for (const auto& m : MODES) {
+        const std::string key = m.m;
+        KButton* b = K::button(m.text, [ws, key, gp = QPointer<GameScreen>(gs)] {
+            auto s = ws.lock();
+            if (!s || !gp) return;
+            s->mode = key;
+            K::play("click");
+            refresh(gp->game(), *s);
+        });
+        b->setToolTip(m.tip);
+        st->mode_btns[key] = b;
+        row->add(b);
+    }
+    row->box()->addStretch(1);
+    body->add(row);
+}
+
+// One row a unit kind of the garrison, each with a slider of the men chosen.
+void add_units(GameScreen* gs, const Game& g, const std::shared_ptr<MarchState>& st, Box* body) {
+    const QColor c1 = qcol(g.faction_color(g.me)), c2 = qcol(g.faction_color2(g.me));
+    if (Game::men(st->present) <= 0) {
+        body->add(K::label("There are no soldiers here!", 19, K::C_BAD));
+    } else {
+        Box* list = K::vbox(4);
+        std::weak_ptr<MarchState> ws = st;
+        for (std::string_view u : Defs::UNIT_ORDER) {
+            const int have = st->present.get(u);
+            if (have <= 0) continue;
+            const std::string key(u);
+            st->chosen[key] = have;
+            Box* row = K::hbox(10);
+            row->add(K::unit_portrait(key, QSize(40, 40), c1, c2, g.tier_of(g.me, u)));
+            QLabel* name = K::label(qs(Defs::unit_name(u)), 18);
+            name->setMinimumWidth(K::u(170));
+            row->add(name);
+            auto* sl = new QSlider(Qt::Horizontal);
+            sl->setRange(0, have);
+            sl->setSingleStep(1);
+            sl->setPageStep(std::max(1, have / 10));
+            sl->setValue(have);
+            sl->setFocusPolicy(Qt::NoFocus);
+            sl->setObjectName(qs("Slider_" + key));
+            row->add(sl, 1);
+            QLabel* cnt = K::label("", 18);
+            cnt->setMinimumWidth(K::u(90));
+            cnt->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            row->add(cnt);
+            st->sliders[key] = sl;
+            st->counts[key] = cnt;
+            QObject::connect(sl, &QSlider::valueChanged, sl, [ws, key, gp = QPointer<GameScreen>(gs)](int v) {
+                auto s = ws.lock();
+                if (!s || !gp) return;
+                s->chosen[key] = std::clamp(v, 0, s->present.get(key));
+                refresh(gp->game(), *s);
+            });
+            list->add(row);
+        }
+        if (list->box()->count() > 8) {
+            auto* sc = K::scroll(list, K::u(300));
+            sc->setMaximumHeight(K::u(330));
+            body->add(sc);
+        } else {
+            body->add(list);
+        }
+    }
+}
+
+// All, Half, None and the ships line.
+void add_shares(const std::shared_ptr<MarchState>& st, Box* body) {
+    Box* row = K::hbox(8);
+    std::weak_ptr<MarchState> ws = st;
+    const auto set_all = [ws](int num, int den) {
+        auto s = ws.lock();
+        if (!s) return;
+        for (auto& [k, sl] : s->sliders)
+            if (sl) sl->setValue(s->present.get(k) * num / den);
+    };
+    row->add(K::small_button("All", [set_all] { set_all(1, 1); }));
+    row->add(K::small_button("Half", [set_all] { set_all(1, 2); }));
+    row->add(K::small_button("None", [set_all] { set_all(0, 1); }));
+    st->ships = K::label("", 17, K::C_INK2);
+    row->add(st->ships, 1);
+    body->add(row);
+}
+
+// The defences and the odds of an attack.
+void add_odds(const Game& g, const std::shared_ptr<MarchState>& st, Box* body) {
+    const std::string& to = st->to;
+    body->add(dlg::icon_line("war", defences_text(g, to), 18));
+    st->has_intel = st->owner == g.me || g.P().intel.contains(to);
+    if (!st->has_intel)
+        body->add(K::wrap_label("You have never scouted here - their real strength is unknown.", 17, K::C_BAD,
+                                560));
+    st->odds = K::label("", 22, K::C_INK, "head");
+    body->add(st->odds);
+    const auto s = g.S.find(to);
+    if (s != g.S.end() && s->second.walls >= 2)
+        body->add(K::label("Stone walls! Bring battering rams or siege engines.", 17, K::C_INK2));
+    body->add(K::label("Nearby lords may see your army march and send men to stop it.", 17, K::C_INK2));
+}
+
+// Sends the army the window chose, declaring war first where the march needs it.
+void send_march(const QPointer<GameScreen>& screen, const QPointer<QWidget>& root,
+                const std::shared_ptr<MarchState>& st) {
+    if (!screen || st->sent) return;
+    Game& g = screen->game();
+    const Units army = army_of(*st);
+    if (Game::men(army) <= 0 || !st->block.empty()) return;
+    st->sent = true;
+    if (st->declare && g.ai) {
+        const Var res = g.ai->declare_war(st->owner);
+        if (g.multi && !(res.is_object() && res.value("ok", false))) {
+            if (root) screen->close_modal(root);
+            const std::string t = dlg::str(res, "text");
+            screen->show_toast(t.empty() ? "The war could not be declared." : qs(t), "bad");
+            return;
+        }
+    }
+    const std::string aid = g.send_army(g.me, st->from, st->to, army, st->sea, st->mode);
+    if (root) screen->close_modal(root);
+    if (aid.empty()) {
+        screen->show_toast("The army could not find a way there.", "bad");
+        return;
+    }
+    const QString verb = st->mode == "raid"   ? "rides out to raid"
+                         : st->mode == "raze" ? "marches to burn"
+                         : st->mode == "move" ? "is on its way to"
+                         : st->mode == "aid"  ? "is on its way to stand guard at"
+                                              : "marches on";
+    screen->show_toast(QString("Your army %1 %2!").arg(verb, qs(g.place_name(st->to))),
+                       st->hostile ? "war" : "info");
+    screen->rebuild_panel();
+}
+
 } // namespace
 
 void Dialogs::march(GameScreen* gs, const std::string& from, const std::string& to,
@@ -205,115 +352,16 @@ void Dialogs::march(GameScreen* gs, const std::string& from, const std::string& 
     if (!st->block.empty()) body->add(K::wrap_label(qs(st->block), 18, K::C_BAD, 560));
     // 5.5 The modes.
     const bool camp = g.wilds && g.wilds->is_camp(to);
-    if (st->hostile && !camp) {
-        Box* row = K::hbox(8);
-        struct ModeBtn {
-            const char* m;
-            const char* text;
-            const char* tip;
-        };
-        static constexpr ModeBtn MODES[] = {
-            {"attack", "Conquer", "Take it and keep it."},
-            {"raid", "Raid", "Steal goods and come home. Faster and safer than holding it."},
-            {"raze", "Burn", "Destroy it. Villages become ruins. Others will call you cruel!"}};
-        std::weak_ptr<MarchState> ws = st;
-        for (const auto& m : MODES) {
-            const std::string key = m.m;
-            KButton* b = K::button(m.text, [ws, key, gp = QPointer<GameScreen>(gs)] {
-                auto s = ws.lock();
-                if (!s || !gp) return;
-                s->mode = key;
-                K::play("click");
-                refresh(gp->game(), *s);
-            });
-            b->setToolTip(m.tip);
-            st->mode_btns[key] = b;
-            row->add(b);
-        }
-        row->box()->addStretch(1);
-        body->add(row);
-    }
+    if (st->hostile && !camp) add_modes(gs, st, body);
     // 5.6 One row a unit kind of the garrison.
     st->present = g.place_gar(from);
-    const QColor c1 = qcol(g.faction_color(g.me)), c2 = qcol(g.faction_color2(g.me));
-    if (Game::men(st->present) <= 0) {
-        body->add(K::label("There are no soldiers here!", 19, K::C_BAD));
-    } else {
-        Box* list = K::vbox(4);
-        std::weak_ptr<MarchState> ws = st;
-        for (std::string_view u : Defs::UNIT_ORDER) {
-            const int have = st->present.get(u);
-            if (have <= 0) continue;
-            const std::string key(u);
-            st->chosen[key] = have;
-            Box* row = K::hbox(10);
-            row->add(K::unit_portrait(key, QSize(40, 40), c1, c2, g.tier_of(g.me, u)));
-            QLabel* name = K::label(qs(Defs::unit_name(u)), 18);
-            name->setMinimumWidth(K::u(170));
-            row->add(name);
-            auto* sl = new QSlider(Qt::Horizontal);
-            sl->setRange(0, have);
-            sl->setSingleStep(1);
-            sl->setPageStep(std::max(1, have / 10));
-            sl->setValue(have);
-            sl->setFocusPolicy(Qt::NoFocus);
-            sl->setObjectName(qs("Slider_" + key));
-            row->add(sl, 1);
-            QLabel* cnt = K::label("", 18);
-            cnt->setMinimumWidth(K::u(90));
-            cnt->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            row->add(cnt);
-            st->sliders[key] = sl;
-            st->counts[key] = cnt;
-            QObject::connect(sl, &QSlider::valueChanged, sl, [ws, key, gp = QPointer<GameScreen>(gs)](int v) {
-                auto s = ws.lock();
-                if (!s || !gp) return;
-                s->chosen[key] = std::clamp(v, 0, s->present.get(key));
-                refresh(gp->game(), *s);
-            });
-            list->add(row);
-        }
-        if (list->box()->count() > 8) {
-            auto* sc = K::scroll(list, K::u(300));
-            sc->setMaximumHeight(K::u(330));
-            body->add(sc);
-        } else {
-            body->add(list);
-        }
-    }
+    add_units(gs, g, st, body);
     // 5.7 All, Half, None and the ships line.
-    {
-        Box* row = K::hbox(8);
-        std::weak_ptr<MarchState> ws = st;
-        const auto set_all = [ws](int num, int den) {
-            auto s = ws.lock();
-            if (!s) return;
-            for (auto& [k, sl] : s->sliders)
-                if (sl) sl->setValue(s->present.get(k) * num / den);
-        };
-        row->add(K::small_button("All", [set_all] { set_all(1, 1); }));
-        row->add(K::small_button("Half", [set_all] { set_all(1, 2); }));
-        row->add(K::small_button("None", [set_all] { set_all(0, 1); }));
-        st->ships = K::label("", 17, K::C_INK2);
-        row->add(st->ships, 1);
-        body->add(row);
-    }
+    add_shares(st, body);
     // 5.8
     body->add(K::sep_line());
     // 5.9 The defences and the odds.
-    if (st->hostile) {
-        body->add(dlg::icon_line("war", defences_text(g, to), 18));
-        st->has_intel = st->owner == g.me || g.P().intel.contains(to);
-        if (!st->has_intel)
-            body->add(K::wrap_label("You have never scouted here - their real strength is unknown.", 17,
-                                    K::C_BAD, 560));
-        st->odds = K::label("", 22, K::C_INK, "head");
-        body->add(st->odds);
-        const auto s = g.S.find(to);
-        if (s != g.S.end() && s->second.walls >= 2)
-            body->add(K::label("Stone walls! Bring battering rams or siege engines.", 17, K::C_INK2));
-        body->add(K::label("Nearby lords may see your army march and send men to stop it.", 17, K::C_INK2));
-    }
+    if (st->hostile) add_odds(g, st, body);
     // 5.10
     st->eta = K::label("", 18);
     body->add(st->eta);
@@ -327,36 +375,7 @@ void Dialogs::march(GameScreen* gs, const std::string& from, const std::string& 
     const QString send_text = st->declare   ? "Declare War && March!"
                               : st->hostile ? "March!"
                                             : "Send Soldiers";
-    st->send = K::accent_button(send_text, [screen, root, st] {
-        if (!screen || st->sent) return;
-        Game& g = screen->game();
-        const Units army = army_of(*st);
-        if (Game::men(army) <= 0 || !st->block.empty()) return;
-        st->sent = true;
-        if (st->declare && g.ai) {
-            const Var res = g.ai->declare_war(st->owner);
-            if (g.multi && !(res.is_object() && res.value("ok", false))) {
-                if (root) screen->close_modal(root);
-                const std::string t = dlg::str(res, "text");
-                screen->show_toast(t.empty() ? "The war could not be declared." : qs(t), "bad");
-                return;
-            }
-        }
-        const std::string aid = g.send_army(g.me, st->from, st->to, army, st->sea, st->mode);
-        if (root) screen->close_modal(root);
-        if (aid.empty()) {
-            screen->show_toast("The army could not find a way there.", "bad");
-            return;
-        }
-        const QString verb = st->mode == "raid"   ? "rides out to raid"
-                             : st->mode == "raze" ? "marches to burn"
-                             : st->mode == "move" ? "is on its way to"
-                             : st->mode == "aid"  ? "is on its way to stand guard at"
-                                                  : "marches on";
-        screen->show_toast(QString("Your army %1 %2!").arg(verb, qs(g.place_name(st->to))),
-                           st->hostile ? "war" : "info");
-        screen->rebuild_panel();
-    });
+    st->send = K::accent_button(send_text, [screen, root, st] { send_march(screen, root, st); });
     st->send->setObjectName("SendButton");
     w.footer->add(st->send);
     // 7.

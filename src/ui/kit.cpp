@@ -128,6 +128,15 @@ Game* UIKit::game() {
     return bound_game();
 }
 
+// The price is measured against the gold of the lord being played in the bound world.
+void UIKit::cant_pay_gold(KButton* b, double price, const QString& tip) {
+    Goods cost, have;
+    cost.gold() = price;
+    if (Game* g = game())
+        if (auto it = g->F.find(g->me); it != g->F.end()) have.gold() = it->second.res.gold();
+    cant_pay(b, short_of(cost, have), tip);
+}
+
 void UIKit::play(std::string_view name, double db) {
     if (Game* g = bound_game(); g && g->audio) g->audio->play(name, db);
 }

@@ -14,7 +14,6 @@
 
 #include "art/unit_art.h"
 #include "core/defs.h"
-#include "core/game.h"
 #include "ui/custom_draw.h"
 #include "ui/icon_rect.h"
 #include "ui/kit.h"
@@ -513,14 +512,6 @@ void UIKit::cant_pay(KButton* b, const QString& miss, const QString& tip) {
     QString t = QString("You are short of %1.").arg(miss);
     if (!tip.isEmpty()) t += "\n" + tip;
     b->setToolTip(t);
-}
-
-void UIKit::cant_pay_gold(KButton* b, double price, const QString& tip) {
-    Goods cost, have;
-    cost.gold() = price;
-    if (Game* g = game())
-        if (auto it = g->F.find(g->me); it != g->F.end()) have.gold() = it->second.res.gold();
-    cant_pay(b, short_of(cost, have), tip);
 }
 
 // --- windows and portraits --------------------------------------------------------------------

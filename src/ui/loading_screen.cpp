@@ -1,18 +1,21 @@
 #include "ui/loading_screen.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
 #include "art/scenery.h"
-#include "core/game.h"
+#include "core/game_signals.h"
 #include "ui/kit.h"
 
 namespace zz {
 
-LoadingScreen::LoadingScreen(Game& game, const QString& away, QWidget* parent)
-    : FullRect(parent), game_(game) {
+LoadingScreen::LoadingScreen(GameSignals& world, const QString& away, QWidget* parent)
+    : FullRect(parent), world_(world) {
     setObjectName("Loading");
     auto* lay = new QVBoxLayout(this);
     lay->addStretch(1);
@@ -28,13 +31,13 @@ LoadingScreen::LoadingScreen(Game& game, const QString& away, QWidget* parent)
     lay->addWidget(col, 0, Qt::AlignHCenter);
     lay->addStretch(1);
     QPointer<QProgressBar> bar(bar_);
-    conn_ = game_.offline_progress.connect([bar](double f) {
+    conn_ = world_.offline_progress.connect([bar](double f) {
         if (bar) bar->setValue(int(std::lround(std::clamp(f, 0.0, 1.0) * bar->maximum())));
     });
 }
 
 LoadingScreen::~LoadingScreen() {
-    game_.offline_progress.disconnect(conn_);
+    world_.offline_progress.disconnect(conn_);
 }
 
 void LoadingScreen::paintEvent(QPaintEvent*) {

@@ -10,13 +10,14 @@ class QProgressBar;
 
 namespace zz {
 
-class Game;
+struct GameSignals;
 
 class LoadingScreen : public FullRect {
     Q_OBJECT
 public:
-    // away: the time away, already written out ("2h 05m").
-    LoadingScreen(Game& game, const QString& away, QWidget* parent = nullptr);
+    // away: the time away, already written out ("2h 05m"). The bar follows the world's
+    // offline_progress.
+    LoadingScreen(GameSignals& world, const QString& away, QWidget* parent = nullptr);
     ~LoadingScreen() override;
     QProgressBar* bar() const { return bar_; }
 
@@ -24,7 +25,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    Game& game_;
+    GameSignals& world_;
     Signal<double>::Handle conn_;
     QProgressBar* bar_;
 };

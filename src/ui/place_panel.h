@@ -127,6 +127,12 @@ public:
     void _send_scout(const std::string& id);
     void _attack_actions(const std::string& id);
     void _site_mine(const std::string& oid);
+    // The parts of a site of the lord's own, top to bottom.
+    void _site_work(const std::string& oid);
+    void _site_deeds(const std::string& oid);
+    void _site_camp(const std::string& oid);
+    void _site_guards(const std::string& oid);
+    void _site_leave(const std::string& oid);
     void _site_free(const std::string& oid);
 
     static std::string bicon(const std::string& b) { return b; }

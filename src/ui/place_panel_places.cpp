@@ -348,6 +348,15 @@ void PlacePanel::_build_site() {
 }
 
 void PlacePanel::_site_mine(const std::string& oid) {
+    _site_work(oid);
+    _site_deeds(oid);
+    _site_camp(oid);
+    _site_guards(oid);
+    _site_leave(oid);
+}
+
+// The workers, the goods made and waiting, and the carts, as live lines.
+void PlacePanel::_site_work(const std::string& oid) {
     const Game& g = g_;
     const SiteState& st = g.O.at(oid);
     const Defs::SiteKindDef* kd = Defs::site_kind(g.SITES.at(oid).kind);
@@ -402,8 +411,13 @@ void PlacePanel::_site_mine(const std::string& oid) {
     };
     live();
     _dyn.push_back(live);
+}
 
-    // The deeds of workers and carts: their effect shows in the live lines, so only carts rebuild.
+// The deeds of workers and carts: their effect shows in the live lines, so only carts rebuild.
+void PlacePanel::_site_deeds(const std::string& oid) {
+    const Game& g = g_;
+    const std::string home = g.O.at(oid).home;
+    const Defs::SiteKindDef* kd = Defs::site_kind(g.SITES.at(oid).kind);
     const bool has_home = !home.empty() && g.S.contains(home);
     const QString home_name = has_home ? qs(g.sname(home)) : QString();
     const QString kind_lower = qs(kd ? std::string(kd->name) : g.SITES.at(oid).kind).toLower();
@@ -486,7 +500,11 @@ void PlacePanel::_site_mine(const std::string& oid) {
         }
         body->add(goes);
     }
+}
 
+// The camp's level, its upgrade and what the upgrade costs.
+void PlacePanel::_site_camp(const std::string& oid) {
+    const SiteState& st = g_.O.at(oid);
     _heading("CAMP");
     zz::Box* camp = K::hbox(6);
     camp->add(K::icon("site", 28));
@@ -542,7 +560,13 @@ void PlacePanel::_site_mine(const std::string& oid) {
     };
     camp_live();
     _dyn.push_back(camp_live);
+}
 
+// The guards, and the marches that send, withdraw or lead them.
+void PlacePanel::_site_guards(const std::string& oid) {
+    const Game& g = g_;
+    const SiteState& st = g.O.at(oid);
+    const std::string home = st.home;
     _heading("GUARDS");
     if (st.gar.empty())
         _add_text("No guards! Outlaws and rivals can take this easily. Send soldiers from a town.", K::C_BAD,
@@ -583,6 +607,10 @@ void PlacePanel::_site_mine(const std::string& oid) {
         if (gs) gs->begin_pick(oid, "attack");
     }));
     body->add(row);
+}
+
+void PlacePanel::_site_leave(const std::string& oid) {
+    const Game& g = g_;
     body->add(K::sep_line());
     const QString site_name = qs(g.SITES.at(oid).name);
     KButton* leave = K::button("Abandon this site", [this, oid, site_name] {

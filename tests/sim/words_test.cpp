@@ -172,7 +172,7 @@ TEST(Words, AllowedWordsAreKept) {
 // The world's own names are never blanked as words: its places, lords and the online lists.
 TEST(Words, AllowFromTheWorld) {
     Game g(fixture::small_map_setup());
-    const Words::Allow allow = Words::allow_from(g);
+    const Words::Allow allow = Words::allow_from(g, g);
     EXPECT_TRUE(allow.count("ashby"));
     EXPECT_TRUE(allow.count("alfred"));
     ASSERT_FALSE(g.SET.empty());
