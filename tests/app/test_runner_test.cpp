@@ -182,6 +182,7 @@ TEST(ScriptedArgs, AKeyOutOfRangeOrOfTheWrongShapeIsRefusedByName) {
         {{"--test=battle", "--btarget=10,-20", "--tplan=archer:wall:0.5"}, ""},
         {{"--test=battle", "--twalls=9"}, "twalls: That cannot be done."},
         {{"--test=battle", "--atier=0"}, "atier: That cannot be done."},
+        {{"--test=battle", "--atier=16"}, "atier: That cannot be done."},
         {{"--test=battle", "--dtier=2.5"}, "dtier: That cannot be done."},
         {{"--test=battle", "--bspeed=nan"}, "bspeed: That cannot be done."},
         {{"--test=battle", "--bskip=soon"}, "bskip: That cannot be done."},
