@@ -187,13 +187,13 @@ double TouchLayer::fit_now(QWidget* root) {
     notice(box);
     for (auto& w : wins_)
         if (w->box == box) {
-            fit_window(*w);
+            fit_window(*w, true);
             return w->need;
         }
     return 1.0;
 }
 
-void TouchLayer::fit_window(Win& w) {
+void TouchLayer::fit_window(Win& w, bool measure) {
     if (in_fit_ || !w.box || !w.frame) return;
     const double edge = EDGE * k(), floor_px = LIST_FLOOR * k();
     const QSize room(int(w.box->width() - 2 * edge), int(w.box->height() - 2 * edge));
@@ -245,12 +245,14 @@ void TouchLayer::fit_window(Win& w) {
         }
         if (!changed) break;
     }
-    // What is still too big once the lists have given way: the window is then laid out again at a
-    // smaller interface scale by whoever opened it.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    const QSize need = w.frame->minimumSizeHint().expandedTo(w.frame->minimumSize());
-    w.need = std::min({1.0, need.width() > 0 ? double(room.width()) / need.width() : 1.0,
-                       need.height() > 0 ? double(room.height()) / need.height() : 1.0});
+    if (measure) {
+        // What is still too big once the lists have given way: the window is then laid out again
+        // at a smaller interface scale by whoever opened it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QSize need = w.frame->minimumSizeHint().expandedTo(w.frame->minimumSize());
+        w.need = std::min({1.0, need.width() > 0 ? double(room.width()) / need.width() : 1.0,
+                           need.height() > 0 ? double(room.height()) / need.height() : 1.0});
+    }
     in_fit_ = false;
 }
 

@@ -100,7 +100,8 @@ private:
     bool reaches(QWidget* from, QWidget* target) const;
     void place_tip(QPointF p);
     void keyboard_lift();
-    void fit_window(Win& w);
+    // With measure, also what scale the frame still needs once its lists gave way (Win::need).
+    void fit_window(Win& w, bool measure = false);
     void notice(QWidget* w);
     double k() const; // pixels per interface unit
     long long now() const { return clock(); }
