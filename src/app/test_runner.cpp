@@ -107,8 +107,18 @@ void TestRunner::run(Main* m, const UserArgs& a) {
     shot_at = num("frames", 30);
     out = args_.has("out") ? args_.get("out") : "/tmp/shot.png";
     mode_ = args_.get("test");
+    if (const std::string why = bad_arg(a); !why.empty()) {
+        std::printf("%s\n", why.c_str());
+        quit(2);
+        return;
+    }
     // A scripted march and its battles take their own pictures and end the run themselves.
     if (mode_ == "game" && args_.has("attack")) shot_at = -1;
+    // So do the battle's own ends and the folk probe, unless a frame for the picture is given.
+    if (!args_.has("frames") &&
+        (args_.has("folkcheck") ||
+         (mode_ == "battle" && (args_.has("bshot") || args_.has("bend") || args_.has("blog")))))
+        shot_at = -1;
     if (mode_ == "title") {
         if (args_.has("world")) {
             // A realm in memory, so that the title shows its seat in 3D behind the menu.
@@ -138,8 +148,12 @@ void TestRunner::run(Main* m, const UserArgs& a) {
                 }
             });
         }
-    } else if (mode_ == "game" || mode_ == "townview" || mode_ == "castle") {
+    } else if (mode_ == "game" || mode_ == "town" || mode_ == "battle" || mode_ == "townview" ||
+               mode_ == "castle") {
         build_game();
+    } else if (mode_ == "clicks") {
+        shot_at = -1;
+        run_clicks();
     } else if (mode_ == "update") {
         show_update_face();
     } else if (mode_ == "offline") {
@@ -194,9 +208,9 @@ void TestRunner::run(Main* m, const UserArgs& a) {
         if (!img.isNull() && img.save(QString::fromStdString(out), "PNG"))
             std::printf("shot: %s\n", out.c_str());
         quit();
-    } else if (mode_ == "town") {
+    } else if (mode_ == "townshot") {
         shoot_town();
-    } else if (mode_ == "battle") {
+    } else if (mode_ == "battleshot") {
         shoot_battle();
     } else if (mode_ == "portraits") {
         // A sheet of the painted unit figures, twelve kinds a page: the portrait card in two houses'
@@ -517,7 +531,12 @@ void TestRunner::build_game() {
     opts["start"] = args_.has("start") ? args_.get("start") : "cornwall";
     opts["pace"] = real("pace", 1.0);
     opts["nosave"] = true;
-    if (const std::string why = g.new_game(opts); !why.empty()) {
+    if (args_.has("world")) {
+        if (!local_world()) {
+            quit();
+            return;
+        }
+    } else if (const std::string why = g.new_game(opts); !why.empty()) {
         std::printf("new game: %s\n", why.c_str());
         quit();
         return;
@@ -687,6 +706,11 @@ void TestRunner::after_game_shown() {
         if (at.empty() || at == "seat") at = g.P().seat;
         gs->map->center_on(at, zoom);
     }
+    if (mode_ == "town" || args_.has("town")) {
+        gs->enter_town(QString::fromStdString(g.P().seat));
+        if (args_.has("tab")) gs->show_place(g.P().seat, args_.get("tab"));
+        town_camera();
+    }
     if (args_.has("dlg") && !world_dialog(args_.get("dlg"))) open_dialog(args_.get("dlg"), sel);
     // Buttons and check boxes of the open windows pressed by name, one after another (`press=A,B`),
     // to shoot what they show; each press is answered before the next.
@@ -701,6 +725,7 @@ void TestRunner::after_game_shown() {
         }
     if (mode_ == "townview" || mode_ == "castle") enter_views();
     if (mode_ == "game" && args_.has("attack")) play_battles();
+    if (mode_ == "battle") battle_setup();
 }
 
 void TestRunner::enter_views() {
@@ -903,7 +928,21 @@ void TestRunner::open_dialog(const std::string& which, const std::string& sel) {
             r.mode = "raid";
             g.apply_battle(r, g.auto_battle(r), false);
         }
+        if (args_.has("replay")) {
+            const auto& reps = g.reports();
+            const int i = num("replay", 0);
+            if (i >= 0 && i < int(reps.size())) {
+                main_->_start_replay(g.report_battle(reps[std::size_t(i)]));
+                fought_ = main_->battle() != nullptr;
+                fast_forward();
+            } else {
+                std::printf("replay: That cannot be done.\n");
+            }
+            return;
+        }
         Dlg::reports(gs);
+    } else if (which == "replaypal") {
+        replay_storm();
     } else if (which == "report") {
         Var rep = Var::object();
         rep["away"] = 50000;
@@ -1172,7 +1211,9 @@ void TestRunner::soak_play(int n) {
 
 void TestRunner::frame() {
     ++frames;
-    if (done || shot_at < 0 || frames != shot_at) return;
+    if (done) return;
+    const bool due = probes();
+    if (done || !(due || (shot_at >= 0 && frames == shot_at))) return;
     done = true;
     shoot();
     quit();
@@ -1230,10 +1271,10 @@ void TestRunner::shoot() {
     std::fflush(stdout);
 }
 
-void TestRunner::quit() {
+void TestRunner::quit(int code) {
     done = true;
     std::fflush(stdout);
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QTimer::singleShot(0, qApp, [code] { QCoreApplication::exit(code); });
 }
 
 } // namespace zz

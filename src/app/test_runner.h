@@ -2,13 +2,17 @@
 // TestRunner: the scripted run mode, a developer harness started by the user argument `test`.
 // It builds a scene or a world from the arguments, opens a screen, runs timed simulations,
 // prints its findings on the standard output, saves a screenshot of the window and quits.
+#include <map>
 #include <string>
+#include <vector>
 
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 #include <QWidget>
 
 #include "app/user_args.h"
+#include "core/units.h"
 
 namespace zz {
 
@@ -35,9 +39,46 @@ public:
     double real(const std::string& key, double def) const;
     // The world summary: owner:count pairs of settlements, largest first, then armies, carts, offers.
     std::string summary() const;
+    // The first argument whose value is out of its range or of the wrong shape, as "key: why";
+    // "" when every argument given may be used.
+    static std::string bad_arg(const UserArgs& a);
+    // A unit list written as kind:number pairs joined by commas; false when an item is no unit
+    // kind or no whole number of men from 1 to 1,000,000.
+    static bool read_units(const std::string& text, Units& out);
+
+    std::map<int, QPointF> _snap; // townsfolk positions kept by the folk probe
+    long long _snap_t = 0;        // when they were kept, in milliseconds
+    double _bend_t = -1;          // seconds since the battle ended, for `bend` (-1: not yet)
+    std::string wh;               // the human lord viewed in a local online world
+    double _wt = 0;               // seconds since the world was last marked changed for that lord
+    std::string skipped;          // where the last fast-forward left the battle, as printed
 
 private:
     void build_game();
+    // The value `world`: a local online world of human lords, the first of them viewed.
+    bool local_world();
+    // The battle of mode "battle", from the seat on the target, with its defences and tiers.
+    void battle_setup();
+    // Steps the battle scene's battle by fixed steps up to `bskip` seconds, or its end.
+    void fast_forward();
+    // The battle scene's budget and catch-up set so that slow frames skip no simulation time.
+    void no_skipping();
+    // The town camera from `yaw`, `dist`, `pitch`, `tx`, `tz`, `tfocus` and `tfront`.
+    void town_camera();
+    // Mode "clicks": a packaged click script run against the screens.
+    void run_clicks();
+    void click_step(); // the click script's steps up to the next wait
+    std::vector<std::string> click_steps_;
+    std::size_t click_at_ = 0;
+    // The per-frame probes: the local world's upkeep, `folkcheck`, `castletest`, `blog`, `bshot`
+    // and `bend`. True when the screenshot is due this frame.
+    bool probes();
+    void folk_probe();
+    void castle_probe();
+    bool battle_log();
+    double frame_dt();
+    // A made-up report of the player storming the second town of the seat's region, replayed.
+    void replay_storm();
     // The update corner and version window in one face, from an updater set up for the picture.
     void show_update_face();
     // The value `town`: a settlement's 3D model or castle, shot offscreen.
@@ -81,10 +122,12 @@ private:
     void soak_play(int n);
     void shoot();
     void print_probes() const;
-    void quit();
+    void quit(int code = 0);
 
     QPointer<Main> main_;
     UserArgs args_;
+    long long last_frame_ms_ = -1;
+    bool fought_ = false; // a battle or a replay was started in the battle scene
     std::string mode_;
     std::string scene_sel_;    // what the wilds scene selects when `sel` is not given
     std::string scene_center_; // where the wilds scene centres the map when nothing is selected

@@ -125,7 +125,7 @@ bool AI::away() const {
 // --- the scheduler ---------------------------------------------------------------------------------
 
 void AI::tick(double dt) {
-    if (!(dt > 0.0) || !std::isfinite(dt)) return;
+    if (quiet || !(dt > 0.0) || !std::isfinite(dt)) return;
     // 1. Online the whole tick runs from the world's own perspective.
     std::optional<SeeAs> world_view;
     if (g_.multi) world_view.emplace(g_, "");

@@ -122,8 +122,9 @@ public:
     static constexpr double H_AWAY_EVERY = 120.0;
 
     // --- the clock and the scheduler ------------------------------------------------------------
-    // The lords' turn within one step of the world (dt game seconds).
+    // The lords' turn within one step of the world (dt game seconds); nothing while quiet.
     void tick(double dt);
+    bool quiet = false; // the lords never act (a scripted run's still world)
     // All five stages of one lord at once, stopping after a stage that reports false.
     void think(const std::string& fid);
     bool _think_stage(const std::string& fid, int stage);

@@ -18,10 +18,41 @@
 #include "ui/icon_rect.h"
 #include "ui/panel_actions.h"
 #include "ui/shield_rect.h"
+#include "ui/touch.h"
+#include "ui/touch_layer.h"
 
 namespace zz {
 
 using dlg::qs;
+
+namespace {
+
+// The windows _win has made, and the last of them.
+int wins_made = 0;
+QPointer<QWidget> last_win;
+int refits = 0; // openers running again inside a Refit
+// The smallest scale a window is built again at, still legible on a small screen.
+constexpr double MIN_K = 0.3;
+
+} // namespace
+
+Dialogs::Refit::Refit(GameScreen* gs, std::function<void()> again)
+    : gs_(gs), again_(std::move(again)), made_(wins_made) {}
+
+Dialogs::Refit::~Refit() {
+    if (!gs_ || made_ == wins_made || !last_win || !Touch::layer || refits >= 2) return;
+    QWidget* root = last_win;
+    if (root->parentWidget() != gs_->modal_layer) return;
+    const double s = Touch::layer->fit_now(root);
+    if (s >= 0.999 || K::scale() <= MIN_K) return;
+    // A little under the measured share: text wraps a little differently at the smaller scale.
+    const double k = std::max(MIN_K, K::scale() * s * 0.97);
+    gs_->close_modal(root);
+    K::next_window_at(k);
+    ++refits;
+    again_();
+    --refits;
+}
 
 Window Dialogs::_win(GameScreen* gs, const QString& title, int width, bool closable) {
     QPointer<GameScreen> screen(gs);
@@ -35,6 +66,8 @@ Window Dialogs::_win(GameScreen* gs, const QString& title, int width, bool closa
     w.panel->setObjectName("DialogPanel");
     *holder = w.root;
     if (gs) gs->open_modal(w.root, closable);
+    ++wins_made;
+    last_win = w.root;
     return w;
 }
 

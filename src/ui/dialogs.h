@@ -34,6 +34,21 @@ public:
     // --- the frame -------------------------------------------------------------------------
     // A window of the kit opened on the game screen's modal layer; a closable one has the "X".
     static Window _win(GameScreen* gs, const QString& title, int width, bool closable = true);
+    // Made first thing by an opener, with a call of that same opener: when the window it builds is
+    // still taller than the room once its lists have given way, that window is closed and built
+    // again at the interface scale that fits it (twice at most).
+    class Refit {
+    public:
+        Refit(GameScreen* gs, std::function<void()> again);
+        ~Refit();
+        Refit(const Refit&) = delete;
+        Refit& operator=(const Refit&) = delete;
+
+    private:
+        GameScreen* gs_;
+        std::function<void()> again_;
+        int made_;
+    };
     // Marks a window with the places it acts on; the game screen closes it when one is lost.
     static void _bind(const Window& w, const std::vector<std::string>& places);
     // Closes a window of the modal layer (deferred); nothing when it is gone already.

@@ -96,6 +96,7 @@ QString Dialogs::effect_text(const std::string& b, int l) {
 
 void Dialogs::build_menu(GameScreen* gs, const std::string& sid, int idx) {
     if (!gs) return;
+    Refit fit(gs, [gs, sid, idx] { build_menu(gs, sid, idx); });
     const Game& g = gs->game();
     if (!mine(g, sid)) {
         gs->show_toast("That cannot be done.", "bad");

@@ -80,6 +80,7 @@ int Dialogs::_carts_for(double load, double cap) {
 
 void Dialogs::send_carts(GameScreen* gs, const std::string& src) {
     if (!gs) return;
+    Refit fit(gs, [gs, src] { send_carts(gs, src); });
     const Game& g = gs->game();
     const auto s = g.S.find(src);
     if (s == g.S.end() || g.place_owner(src) != g.me) return;

@@ -80,6 +80,7 @@ void Dialogs::_choice(Box* body, const QString& title, const QStringList& names,
 
 void Dialogs::kingdom(GameScreen* gs) {
     if (!gs) return;
+    Refit fit(gs, [gs] { kingdom(gs); });
     Game& g = gs->game();
     const Profile& P = g.P();
     Window w = _win(gs, "Your Realm", 900);
@@ -272,6 +273,7 @@ void Dialogs::kingdom(GameScreen* gs) {
 
 void Dialogs::chronicle(GameScreen* gs) {
     if (!gs) return;
+    Refit fit(gs, [gs] { chronicle(gs); });
     const Game& g = gs->game();
     Window w = _win(gs, "The Chronicle", 760);
     w.root->setObjectName("ChronicleWindow");
@@ -327,6 +329,7 @@ void Dialogs::chronicle(GameScreen* gs) {
 
 void Dialogs::settings(GameScreen* gs) {
     if (!gs) return;
+    Refit fit(gs, [gs] { settings(gs); });
     Game& g = gs->game();
     Window w = _win(gs, "Settings", 640);
     w.root->setObjectName("SettingsWindow");

@@ -156,7 +156,12 @@ public:
 
     // --- windows ------------------------------------------------------------------------------
     static DimRect* dim_bg(Callback cb = {});
+    // A window wider than the room is laid out at the interface scale that fits it, and so is what
+    // opens while it stands; the scale goes back when it closes.
     static Window window(const QString& title, int width, Callback on_close = {}, bool dim = true);
+    // The next window is laid out at no more than the interface scale k (a window built once and
+    // found too tall for the room is built again smaller).
+    static void next_window_at(double k);
     static QWidget* unit_portrait(const std::string& u, QSize sz, QColor c1, QColor c2, int tier = 1);
     // The portrait's grade suffix for a tier: "" for tiers 1-3, "_g1" for 4-6 ... "_g4" from 13.
     static std::string grade_suffix(int tier);

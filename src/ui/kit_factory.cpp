@@ -533,14 +533,24 @@ double& narrowed_base() {
     return base;
 }
 
-// A window wider than the room it opens in is laid out at the interface scale that fits it, and
-// what opens while it stands is laid out at that scale too; when it closes the scale goes back.
+double& next_window_k() {
+    static double k = 0.0;
+    return k;
+}
+
+// A window wider than the room it opens in is laid out at the interface scale that fits it (or at
+// the one asked for the next window, when smaller), and what opens while it stands is laid out at
+// that scale too; when it closes the scale goes back.
 void narrow_for(QWidget* root, int width) {
-    if (!Touch::layer) return;
-    const QRect room = Touch::layer->room();
-    const double need = (width + 2 * TouchLayer::EDGE + 48) * UIKit::scale();
-    if (room.width() <= 0 || need <= room.width()) return;
-    const double k = UIKit::scale() * room.width() / need;
+    double k = UIKit::scale();
+    if (Touch::layer) {
+        const QRect room = Touch::layer->room();
+        const double need = (width + 2 * TouchLayer::EDGE + 48) * UIKit::scale();
+        if (room.width() > 0 && need > room.width()) k = UIKit::scale() * room.width() / need;
+    }
+    if (next_window_k() > 0) k = std::min(k, next_window_k());
+    next_window_k() = 0.0;
+    if (k >= UIKit::scale() * 0.999) return;
     auto& list = narrowed();
     if (list.empty()) narrowed_base() = UIKit::scale();
     list.emplace_back(root, k);
@@ -559,6 +569,10 @@ void narrow_for(QWidget* root, int width) {
 }
 
 } // namespace
+
+void UIKit::next_window_at(double k) {
+    if (std::isfinite(k) && k > 0) next_window_k() = k;
+}
 
 Window UIKit::window(const QString& title_text, int width, Callback on_close, bool dim) {
     Window w;

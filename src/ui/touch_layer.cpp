@@ -96,6 +96,7 @@ struct TouchLayer::Win {
     QPointer<CentreBox> box;
     QPointer<KPanel> frame;
     std::map<QWidget*, int> full; // each squeezed part's own minimum height before the first change
+    double need = 1.0;            // the scale the frame still needs after squeezing, 1 when it fits
 };
 
 TouchLayer::TouchLayer(QWidget* main) : QObject(main), main_(main) {
@@ -177,7 +178,22 @@ void TouchLayer::notice(QWidget* w) {
     fit_window(*wins_.back());
 }
 
-void TouchLayer::fit_window(Win& w) {
+double TouchLayer::fit_now(QWidget* root) {
+    if (!root) return 1.0;
+    auto* box = root->findChild<CentreBox*>();
+    if (!box) return 1.0;
+    // A window just opened may not have had its first resize yet: it fills its holder.
+    if (box->size() != root->size()) box->setGeometry(root->rect());
+    notice(box);
+    for (auto& w : wins_)
+        if (w->box == box) {
+            fit_window(*w, true);
+            return w->need;
+        }
+    return 1.0;
+}
+
+void TouchLayer::fit_window(Win& w, bool measure) {
     if (in_fit_ || !w.box || !w.frame) return;
     const double edge = EDGE * k(), floor_px = LIST_FLOOR * k();
     const QSize room(int(w.box->width() - 2 * edge), int(w.box->height() - 2 * edge));
@@ -228,6 +244,14 @@ void TouchLayer::fit_window(Win& w) {
             }
         }
         if (!changed) break;
+    }
+    if (measure) {
+        // What is still too big once the lists have given way: the window is then laid out again
+        // at a smaller interface scale by whoever opened it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QSize need = w.frame->minimumSizeHint().expandedTo(w.frame->minimumSize());
+        w.need = std::min({1.0, need.width() > 0 ? double(room.width()) / need.width() : 1.0,
+                           need.height() > 0 ? double(room.height()) / need.height() : 1.0});
     }
     in_fit_ = false;
 }

@@ -57,6 +57,9 @@ public:
     // How much a full screen of a class that needs more room than there is must be shrunk:
     // 1 when it fits (or has no room listed), else the share of its room that there is.
     double screen_fit(const char* class_name) const;
+    // Fits the window of the kit under `root` now, its lists squeezed, and answers the scale its
+    // frame would still need to fit the room: 1 when it fits (or is no window of the kit).
+    double fit_now(QWidget* root);
 
     // The deepest control under a point of main, topmost first, that takes the mouse.
     QWidget* control_at(QPoint p) const;
@@ -97,7 +100,8 @@ private:
     bool reaches(QWidget* from, QWidget* target) const;
     void place_tip(QPointF p);
     void keyboard_lift();
-    void fit_window(Win& w);
+    // With measure, also what scale the frame still needs once its lists gave way (Win::need).
+    void fit_window(Win& w, bool measure = false);
     void notice(QWidget* w);
     double k() const; // pixels per interface unit
     long long now() const { return clock(); }

@@ -74,7 +74,8 @@ TEST(DialogShots, DiplomacyAndHandbookFitEveryScreen) {
 }
 
 // At the larger interface sizes on a small screen the lords' pages, the letters and the handbook
-// are laid out smaller until they fit: nothing of them runs past their edges.
+// are laid out smaller until they fit, and the tallest windows give up the height of their lists
+// (or are laid out smaller): nothing of them runs past their edges.
 class LargeDialogShots : public ::testing::TestWithParam<std::tuple<const char*, const char*>> {};
 
 TEST_P(LargeDialogShots, TheWindowAndItsWordsLieWhole) {
@@ -89,5 +90,6 @@ TEST_P(LargeDialogShots, TheWindowAndItsWordsLieWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LargeDialogShots,
-                         ::testing::Combine(::testing::Values("diplomacy", "letters", "handbook"),
+                         ::testing::Combine(::testing::Values("diplomacy", "letters", "handbook", "chronicle",
+                                                              "build"),
                                             ::testing::Values("1.4", "1.6")));

@@ -3,25 +3,32 @@
 // attack sent, and the map centred on the selection at the zoom asked for.
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPointer>
+#include <QScrollArea>
 
 #include <gtest/gtest.h>
 
 #include "app/main_scene.h"
 #include "app/test_runner.h"
+#include "battle/battle.h"
 #include "core/defs.h"
 #include "core/game.h"
 #include "fixtures/fixture_map.h"
+#include "sim/ai.h"
 #include "ui/dialogs.h"
 #include "ui/game_screen.h"
 #include "ui/kit.h"
 #include "ui/map_view.h"
 #include "ui/map_view_port.h"
 #include "ui/touch.h"
+#include "ui/touch_layer.h"
+#include "ui/town_view.h"
 
 using namespace zz;
 
@@ -30,12 +37,14 @@ namespace {
 struct Scripted : ::testing::Test {
     Game game{fixture::small_map_setup(5)};
     std::unique_ptr<Main> m;
+    QPointer<TestRunner> r;
 
-    void run(const std::vector<std::string>& args) {
+    void run(const std::vector<std::string>& args, QSize size = {}) {
         m.reset();
         m = std::make_unique<Main>(game, UserArgs());
+        if (size.isValid()) m->resize(size);
         ASSERT_TRUE(m->start());
-        auto* r = new TestRunner(m.get());
+        r = new TestRunner(m.get());
         r->run(m.get(), UserArgs(args));
         // The selection and the windows come a frame after the game screen.
         QElapsedTimer t;
@@ -163,4 +172,192 @@ TEST_F(Scripted, ANewInterfaceSizeKeepsThePlayerWhereHeWas) {
     EXPECT_NEAR(now.x(), centre.x(), 1.0);
     EXPECT_NEAR(now.y(), centre.y(), 1.0);
     EXPECT_EQ(gs->window()->focusWidget(), gs) << "the keys reach the screen at once";
+}
+
+// Every number key is read within its range and every list in its shape; anything else is named
+// with the refusal before the run builds anything.
+TEST(ScriptedArgs, AKeyOutOfRangeOrOfTheWrongShapeIsRefusedByName) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--test=battle", "--au=spearman:40,archer:30", "--twalls=3", "--bskip=end", "--side=def"}, ""},
+        {{"--test=battle", "--btarget=10,-20", "--tplan=archer:wall:0.5"}, ""},
+        {{"--test=battle", "--twalls=9"}, "twalls: That cannot be done."},
+        {{"--test=battle", "--atier=0"}, "atier: That cannot be done."},
+        {{"--test=battle", "--atier=16"}, "atier: That cannot be done."},
+        {{"--test=battle", "--dtier=2.5"}, "dtier: That cannot be done."},
+        {{"--test=battle", "--bspeed=nan"}, "bspeed: That cannot be done."},
+        {{"--test=battle", "--bskip=soon"}, "bskip: That cannot be done."},
+        {{"--test=battle", "--au=spearman:-5"}, "au: That cannot be done."},
+        {{"--test=battle", "--du=dragon:5"}, "du: That cannot be done."},
+        {{"--test=battle", "--du=levy"}, "du: That cannot be done."},
+        {{"--test=battle", "--side=both"}, "side: That cannot be done."},
+        {{"--test=battle", "--btarget=10"}, "btarget: That cannot be done."},
+        {{"--test=battle", "--tplan=archer:0.5"}, "tplan: That cannot be done."},
+        {{"--test=game", "--gold=-100"}, "gold: That cannot be done."},
+        {{"--test=game", "--sdmg=1.5"}, "sdmg: That cannot be done."},
+        {{"--test=game", "--others=1e9"}, "others: That cannot be done."},
+        {{"--test=game", "--frames=12x"}, "frames: That cannot be done."},
+        {{"--test=clicks", "--script=../../etc/passwd"}, "script: That cannot be done."},
+        {{"--test=clicks", "--script=/etc/passwd"}, "script: That cannot be done."},
+    };
+    for (const auto& [args, want] : cases)
+        EXPECT_EQ(TestRunner::bad_arg(UserArgs(args)), want) << args.back();
+}
+
+TEST_F(Scripted, ARefusedKeyBuildsNothing) {
+    run({"--test=battle", "--twalls=9"});
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->done);
+    EXPECT_FALSE(m->gs());
+    EXPECT_FALSE(m->battle());
+}
+
+// The battle set-up: the armies, the target's defences, the side and the tiers asked for reach
+// the battle scene's battle.
+TEST_F(Scripted, TheBattleKeysSetTheArmiesDefencesSideAndTiers) {
+    run({"--test=battle", "--au=spearman:24,archer:6", "--du=levy:12", "--twalls=2", "--ttowers=3",
+         "--tdmg=0.25", "--side=def", "--atier=3", "--dtier=2", "--bspeed=2", "--frames=-1"});
+    ASSERT_TRUE(m->battle());
+    ASSERT_TRUE(m->battle()->model());
+    const Battle& bt = *m->battle()->model();
+    const std::string target = m->battle()->record()["region"].get<std::string>();
+    EXPECT_NE(target, seat());
+    EXPECT_EQ(bt.b.aunits, (Units{{"spearman", 24}, {"archer", 6}}));
+    EXPECT_EQ(bt.b.dunits, (Units{{"levy", 12}}));
+    EXPECT_EQ(bt.b.att, "danes");
+    EXPECT_EQ(bt.b.def, game.me);
+    EXPECT_EQ(game.S.at(target).owner, game.me) << "defending, the target is the player's";
+    EXPECT_EQ(game.S.at(target).walls, 2);
+    EXPECT_EQ(game.S.at(target).towers, 3);
+    EXPECT_NEAR(game.wall_damage(target), 0.25, 1e-9);
+    EXPECT_EQ(bt.b.tiers[0].at("spearman"), 3);
+    EXPECT_EQ(bt.b.tiers[1].at("levy"), 2);
+    EXPECT_DOUBLE_EQ(bt.speed, 2.0);
+}
+
+// Fast-forwarded by fixed steps, one battle from one seed ends the same way every time.
+TEST_F(Scripted, OneBattleFoughtByFixedStepsEndsAlikeEveryTime) {
+    std::vector<std::string> ends;
+    for (int i = 0; i < 2; ++i) {
+        run({"--test=battle", "--au=spearman:16,archer:4", "--du=levy:14", "--bskip=end", "--frames=-1"});
+        ASSERT_TRUE(r);
+        EXPECT_NE(r->skipped.find(", ended"), std::string::npos) << r->skipped;
+        ends.push_back(r->skipped);
+    }
+    EXPECT_EQ(ends[0], ends[1]);
+}
+
+// Mode "town" enters the seat's town and sets the camera from its keys.
+TEST_F(Scripted, TheTownModeEntersTheSeatWithTheCameraAsked) {
+    run({"--test=town", "--yaw=0.7", "--dist=55", "--pitch=-0.6", "--tx=2", "--tz=4", "--frames=-1"});
+    ASSERT_TRUE(m->gs());
+    auto* tv = qobject_cast<TownView*>(m->gs()->town_view);
+    ASSERT_TRUE(tv);
+    EXPECT_EQ(tv->sid, seat());
+    EXPECT_NEAR(tv->_want_yaw, 0.7, 1e-9);
+    EXPECT_NEAR(tv->cam_dist, 55, 1.0);
+    EXPECT_NEAR(tv->cam_target.x(), 2, 0.5);
+    EXPECT_NEAR(tv->cam_target.z(), 4, 0.5);
+
+    run({"--test=town", "--tfocus=gate", "--tx=3", "--frames=-1"});
+    tv = m->gs() ? qobject_cast<TownView*>(m->gs()->town_view) : nullptr;
+    ASSERT_TRUE(tv);
+    EXPECT_NEAR(tv->cam_target.x(), tv->town.gate_pos.x() + 3, 0.5);
+}
+
+// A local online world: the first lord viewed, the second at war with him at once, the computer
+// lords still, and the view kept on the first lord.
+TEST_F(Scripted, ALocalWorldViewsItsFirstLordBesideANewcomerAtWar) {
+    run({"--test=game", "--world", "--others=2", "--quietai", "--frames=-1"});
+    ASSERT_TRUE(game.multi);
+    ASSERT_TRUE(r);
+    ASSERT_FALSE(r->wh.empty());
+    EXPECT_EQ(game.me, r->wh);
+    std::vector<std::string> others;
+    for (const auto& h : game.humans)
+        if (h != r->wh && game._pf(h).seat.size()) others.push_back(h);
+    ASSERT_EQ(others.size(), 2u);
+    EXPECT_EQ(game.get_rel(r->wh, others[0]), "war");
+    ASSERT_TRUE(game.ai);
+    EXPECT_TRUE(game.ai->quiet);
+    game.see_as(others[0]);
+    r->frame();
+    EXPECT_EQ(game.me, r->wh) << "the view goes back to the lord in view";
+}
+
+// The made-up storming is watched again, steered to its recorded end.
+TEST_F(Scripted, TheStormingReplayIsWatchedToItsEnd) {
+    run({"--test=game", "--dlg=replaypal", "--bskip=end", "--frames=-1"});
+    ASSERT_TRUE(m->battle() && m->battle()->model());
+    const Battle& bt = *m->battle()->model();
+    EXPECT_TRUE(bt.replay);
+    EXPECT_TRUE(bt.ended);
+    EXPECT_EQ(bt.winner, 0) << "the stormers won, as recorded";
+}
+
+TEST_F(Scripted, ClicksWithoutTheirScriptEndAtOnce) {
+    run({"--test=clicks", "--script=tests/no_such_script"});
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->done);
+    EXPECT_FALSE(m->gs());
+}
+
+// A window whose words alone are taller than the room, even with its list given up to the floor,
+// is built again at the interface scale that fits it; the scale comes back when it closes.
+TEST_F(Scripted, AWindowStillTooTallWithItsListSqueezedIsBuiltAgainSmaller) {
+    run({"--test=game", "--frames=-1"});
+    GameScreen* gs = m->gs();
+    ASSERT_TRUE(gs);
+    ASSERT_TRUE(Touch::layer);
+    const double before = K::scale();
+    const int room = Touch::layer->room().height();
+    int builds = 0;
+    std::function<void()> open = [&] {
+        Dlg::Refit fit(gs, open);
+        ++builds;
+        Window w = Dlg::_win(gs, "A Long Roll", 500);
+        auto* words = new QWidget;
+        words->setMinimumHeight(K::u(0.8 * room / before));
+        w.body->add(words);
+        auto* names = new QWidget;
+        names->setMinimumHeight(K::u(2000));
+        w.body->add(K::scroll(names, 400));
+    };
+    open();
+    EXPECT_GE(builds, 2);
+    std::vector<QWidget*> open_now = gs->windows();
+    ASSERT_EQ(open_now.size(), 1u);
+    auto* panel = open_now[0]->findChild<QWidget*>("DialogPanel");
+    ASSERT_TRUE(panel);
+    EXPECT_LT(K::scale(), before);
+    EXPECT_LE(panel->minimumSizeHint().height(), room) << "the frame fits the room";
+    gs->close_modal(open_now[0]);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_DOUBLE_EQ(K::scale(), before);
+
+    // A window that fits once its list gave way is built once, at the scale it was opened at.
+    builds = 0;
+    std::function<void()> fits = [&] {
+        Dlg::Refit fit(gs, fits);
+        ++builds;
+        Window w = Dlg::_win(gs, "A Short Roll", 500);
+        auto* names = new QWidget;
+        names->setMinimumHeight(K::u(2000));
+        w.body->add(K::scroll(names, int(1.5 * room / before)));
+    };
+    fits();
+    EXPECT_EQ(builds, 1);
+    EXPECT_DOUBLE_EQ(K::scale(), before);
+}
+
+// At the largest interface size on a 1280 by 720 window the top bar is laid out to its width.
+TEST_F(Scripted, TheTopBarFitsItsWidthAtTheLargestSize) {
+    game.settings["ui_scale"] = 1.6;
+    run({"--test=game", "--rich", "--frames=-1"}, QSize(1280, 720));
+    game.settings.erase("ui_scale");
+    GameScreen* gs = m->gs();
+    ASSERT_TRUE(gs && gs->top);
+    EXPECT_GT(K::scale(), 1.0) << "laid out large";
+    gs->top->ensurePolished();
+    EXPECT_LE(gs->top->minimumSizeHint().width(), gs->width());
+    EXPECT_LE(gs->top->geometry().right(), gs->width());
 }
