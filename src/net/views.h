@@ -157,6 +157,19 @@ private:
     // rest of the view is returned for the caller to frame.
     Var make_view(const std::string& h, HumanState& st, bool force,
                   std::vector<std::vector<std::uint8_t>>* frames = nullptr);
+    // What one view gathers on its way, step by step.
+    struct ViewMaking;
+    void view_cycles(ViewMaking& v);
+    void own_settlements(ViewMaking& v);
+    void own_sites(ViewMaking& v);
+    void lost_places(ViewMaking& v);
+    void public_keys(ViewMaking& v);
+    void put_places(ViewMaking& v);
+    void logs_part(ViewMaking& v);
+    void dmg_part(ViewMaking& v);
+    void rel_part(ViewMaking& v);
+    void shared_part(ViewMaking& v);
+    void roll_part(ViewMaking& v);
     void mov_part(const std::string& h, HumanState& st, bool force, Var& out);
     Var me_part(const std::string& h, HumanState& st, bool force, bool slow, bool fast_all);
     // The relations a lord may know that involve the lord; with rel_lords_ they make "rel".
