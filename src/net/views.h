@@ -248,6 +248,7 @@ private:
     std::vector<std::string> others_;
     std::unordered_map<std::string, std::vector<std::string>> hrel_; // human to its keys with other humans
     std::size_t hrel_n_ = 0;
+    std::string hrel_last_; // the table's last key when the lists were made
     std::optional<double> hrel_t_;
     std::unordered_map<std::string, std::set<std::string>> aoff_;
     bool aoff_built_ = false;

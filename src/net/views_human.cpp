@@ -188,19 +188,31 @@ Var Views::rel_own(const std::string& h) {
             }
         rel_lords_h_ = view_hash(rel_lords_);
     }
-    // The pairs of human lords that have a relation, found again when the table grew or shrank.
+    // The pairs of human lords that have a relation, found again when the table grew or shrank
+    // and at every slow cycle. The table keeps its order and appends new keys at its end: when it
+    // only grew (the key last seen still stands where it stood) only the new keys are read, which
+    // gives the same lists as reading it all.
     if (g_.multi && (hrel_n_ != g_.rel.size() || due(hrel_t_, now, SLOW))) {
+        std::size_t from = 0;
+        if (!due(hrel_t_, now, SLOW) && hrel_n_ > 0 && g_.rel.size() > hrel_n_ &&
+            g_.rel.nth(hrel_n_ - 1)->first == hrel_last_) {
+            from = hrel_n_;
+        } else {
+            hrel_t_ = now;
+            hrel_.clear();
+        }
         hrel_n_ = g_.rel.size();
-        hrel_t_ = now;
-        hrel_.clear();
-        for (const auto& [key, r] : g_.rel) {
+        for (auto it = g_.rel.nth(from); it != g_.rel.end(); ++it) {
+            const std::string& key = it->first;
             const auto bar = key.find('|');
             if (bar == std::string::npos) continue;
-            const std::string a = key.substr(0, bar), b = key.substr(bar + 1);
+            const std::string_view a = std::string_view(key).substr(0, bar),
+                                   b = std::string_view(key).substr(bar + 1);
             if (!g_.PX.contains(a) || !g_.PX.contains(b)) continue;
-            hrel_[a].push_back(key);
-            hrel_[b].push_back(key);
+            hrel_[std::string(a)].push_back(key);
+            hrel_[std::string(b)].push_back(key);
         }
+        hrel_last_ = hrel_n_ > 0 ? g_.rel.nth(hrel_n_ - 1)->first : std::string();
     }
     // 2.
     Var out = Var::object();

@@ -626,3 +626,32 @@ TEST(ViewsHuman, LostPlacesLooksSignalsAndTheChronicle) {
     v.drop("h1");
     EXPECT_TRUE(v.tick("h1").empty());
 }
+
+// The relations between human lords as a lord's view gives them while the table grows and has
+// entries dropped: each time the same as a fresh view of the same world.
+TEST(ViewsHuman, RelationsBetweenLordsFollowTheTable) {
+    World w;
+    Views a(*w.g);
+    a.hello("h1");
+    const auto rel_of = [](const Var& view) {
+        for (const auto& m : view)
+            if (m["k"] == "rel") return m["rel"];
+        return Var();
+    };
+    const auto same_as_fresh = [&](const char* when) {
+        Views fresh(*w.g);
+        EXPECT_EQ(rel_of(a.tick("h1", true)), rel_of(fresh.hello("h1"))) << when;
+    };
+    w.g->rel[Game::rel_key("h1", "h2")] = Relation{"war", 1.0};
+    same_as_fresh("one pair");
+    w.g->rel[Game::rel_key("h3", "h1")] = Relation{"notice", 2.0};
+    w.g->rel[Game::rel_key("h2", "h3")] = Relation{"peace", 3.0};
+    same_as_fresh("two more");
+    w.g->rel.erase(Game::rel_key("h1", "h2"));
+    same_as_fresh("one dropped");
+    // A change that leaves the table as long as it was is found at the next slow cycle.
+    w.g->rel.erase(Game::rel_key("h2", "h3"));
+    w.g->rel[Game::rel_key("h1", "h2")] = Relation{"alliance", 4.0};
+    w.g->clock += Views::SLOW;
+    same_as_fresh("one dropped and one made");
+}
