@@ -213,12 +213,19 @@ private:
     std::unordered_map<std::string, std::pair<double, double>> smithy_c_;
     Var hcache_;
     std::vector<std::vector<std::uint8_t>> hframes_; // its messages' frames, once written
-    // The keys changed since each sequence number asked for while the last number is `seq`,
-    // newest first, each once, with the record's bytes.
+    // The keys changed while the last number is `seq`, newest first, each once, with the record's
+    // bytes and the number of its newest change: read from the log's end only as far back as a
+    // view has asked, and shared by every view asking while nothing changes. The keys changed
+    // since number n are the ones at the front whose change is above n.
     struct Since {
         std::int64_t seq = -1;
-        std::map<std::int64_t, std::vector<const Packed::value_type*>> from;
+        std::vector<const Packed::value_type*> keys;
+        std::vector<std::int64_t> at;
+        std::unordered_set<std::string_view> seen;
+        std::size_t walked = 0; // entries read back from the log's end
     } since_;
+    // How many of since_.keys changed after `seq`, reading further back in the log when needed.
+    std::size_t changed_since(std::int64_t seq);
     long long hcache_n_ = 0;
     long long frames_ = 0; // refreshes asked for by the server, one per pass
 

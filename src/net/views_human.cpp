@@ -558,20 +558,29 @@ void Views::public_keys(ViewMaking& v) {
         for (const auto& [key, rec] : pub_)
             if (!skip.contains(key)) v.keys.push_back(&*penc_.find(key));
     } else if (st.seq < seq_) {
-        // Players whose views were made in the same pass are as far behind as one another: the
-        // changes since their number are gathered once while nothing else changes.
-        if (since_.seq != seq_) since_ = {seq_, {}};
-        auto [at, fresh] = since_.from.try_emplace(st.seq);
-        if (fresh) {
-            std::unordered_set<std::string_view> seen;
-            for (auto it = log_.rbegin(); it != log_.rend() && it->first > st.seq; ++it)
-                if (seen.insert(it->second).second) at->second.push_back(&*penc_.find(it->second));
-        }
-        v.keys.reserve(at->second.size());
-        for (const auto* e : at->second)
-            if (!skip.contains(e->first)) v.keys.push_back(e);
+        // Players whose views are made while nothing changes share one reading of the log.
+        const std::size_t n = changed_since(st.seq);
+        v.keys.reserve(n);
+        for (std::size_t i = 0; i < n; ++i)
+            if (!skip.contains(since_.keys[i]->first)) v.keys.push_back(since_.keys[i]);
     }
     st.seq = seq_;
+}
+
+std::size_t Views::changed_since(std::int64_t seq) {
+    if (since_.seq != seq_) since_ = {seq_, {}, {}, {}, 0};
+    for (; since_.walked < log_.size(); ++since_.walked) {
+        const auto& e = log_[log_.size() - 1 - since_.walked];
+        if (e.first <= seq) break;
+        if (since_.seen.insert(e.second).second) {
+            since_.keys.push_back(&*penc_.find(e.second));
+            since_.at.push_back(e.first);
+        }
+    }
+    // The numbers fall from the front to the back.
+    return std::size_t(
+        std::partition_point(since_.at.begin(), since_.at.end(), [&](std::int64_t a) { return a > seq; }) -
+        since_.at.begin());
 }
 
 // "pub", then "own", then "fast", each when it holds anything.

@@ -655,3 +655,37 @@ TEST(ViewsHuman, RelationsBetweenLordsFollowTheTable) {
     w.g->clock += Views::SLOW;
     same_as_fresh("one dropped and one made");
 }
+
+// Lords at different points of the change log, their views made while nothing changes, in either
+// order: each gets the records changed since its own last view, newest first, each once.
+TEST(ViewsRecords, ViewsMadeTogetherShareTheLogAndStopEachAtItsOwnPoint) {
+    World w;
+    Views v(*w.g);
+    v.hello("h1");
+    v.hello("h2");
+    const auto tests_in = [](const Var& view) {
+        std::vector<std::string> keys;
+        for (const auto& m : view)
+            if (m["k"] == "pub")
+                for (const auto& [k, rec] : m["p"].items())
+                    if (k.rfind("o:t", 0) == 0) keys.push_back(k);
+        return keys;
+    };
+    const auto put = [&](const char* key, int n) { v.put(key, Var::array({"", n, 0, Var::object()})); };
+    using Keys = std::vector<std::string>;
+    put("o:t1", 1);
+    EXPECT_EQ(tests_in(v.tick("h1")), Keys({"o:t1"}));
+    put("o:t2", 2);
+    put("o:t1", 3);
+    // The lord nearer the end first, then the one further back.
+    EXPECT_EQ(tests_in(v.tick("h1")), Keys({"o:t1", "o:t2"}));
+    EXPECT_EQ(tests_in(v.tick("h2")), Keys({"o:t1", "o:t2"}));
+    put("o:t3", 4);
+    EXPECT_EQ(tests_in(v.tick("h1")), Keys({"o:t3"}));
+    put("o:t4", 5);
+    put("o:t2", 6);
+    // The one further back first, then the nearer one.
+    EXPECT_EQ(tests_in(v.tick("h2")), Keys({"o:t2", "o:t4", "o:t3"}));
+    EXPECT_EQ(tests_in(v.tick("h1")), Keys({"o:t2", "o:t4"}));
+    EXPECT_EQ(tests_in(v.tick("h1")), Keys{});
+}
