@@ -129,6 +129,45 @@ static void BM_ViewPass(benchmark::State& st) {
 }
 BENCHMARK(BM_ViewPass)->Unit(benchmark::kMillisecond)->Iterations(200);
 
+// The same passes in a busy world: between passes (not timed) 60 public records of a dozen numbers
+// change, as deeds and battles change places, and five pairs of lords meet for the first time, so
+// that each view carries a real share of changes and the table of relations grows.
+static void BM_ViewPassBusy(benchmark::State& st) {
+    Bench& b = bench();
+    std::vector<double> ms;
+    const long long served = b.served;
+    std::size_t met = 0;
+    int round = 0;
+    for (auto _ : st) {
+        st.PauseTiming();
+        b.g->advance(PASS_S * b.g->pace);
+        b.g->_resolve_pending_battles();
+        ++round;
+        for (int k = 0; k < 60; ++k) {
+            Var rec = Var::array({"", round, k, Var::object()});
+            for (int f = 0; f < 12; ++f)
+                rec[3]["f" + std::to_string(f)] = round * 31 + k * 7 + f;
+            b.v->put("o:busy" + std::to_string((round * 60 + k) % 3000), std::move(rec));
+        }
+        for (int k = 0; k < 5; ++k, ++met) {
+            const std::string& x = b.players[met % b.players.size()];
+            const std::string& y = b.players[(met * 7 + 1) % b.players.size()];
+            if (x != y) b.g->rel.insert_or_assign(Game::rel_key(x, y), Relation{"notice", b.g->clock});
+        }
+        b.g->see_as("");
+        st.ResumeTiming();
+        const auto t = std::chrono::steady_clock::now();
+        b.pass();
+        ms.push_back(ms_since(t));
+    }
+    std::sort(ms.begin(), ms.end());
+    st.counters["us_per_view"] =
+        1000.0 * std::accumulate(ms.begin(), ms.end(), 0.0) / double(std::max(1LL, b.served - served));
+    st.counters["p50_ms"] = ms[ms.size() / 2];
+    st.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+}
+BENCHMARK(BM_ViewPassBusy)->Unit(benchmark::kMillisecond)->Iterations(200);
+
 // A first picture for a lord entering: made afresh (the batches rebuilt), and within the ten seconds
 // in which one set of batches is reused.
 static void BM_FirstPicture(benchmark::State& st) {

@@ -44,7 +44,8 @@ Var bots_report(const std::vector<std::unique_ptr<Bot>>& bots, double seconds) {
     std::vector<double> lags, logins, delays;
     double gap_max = 0.0;
     long long sessions = 0;
-    long long sent = 0, ok = 0, bad = 0, views = 0, news = 0, bytes = 0, playing = 0, dropped = 0;
+    long long sent = 0, ok = 0, bad = 0, views = 0, news = 0, bytes = 0, playing = 0, dropped = 0,
+              turned_away = 0;
     Var errs = Var::object(), drops = Var::object(), deeds = Var::object(), states = Var::object();
     for (const auto& b : bots) {
         lags.insert(lags.end(), b->lags.begin(), b->lags.end());
@@ -60,6 +61,7 @@ Var bots_report(const std::vector<std::unique_ptr<Bot>>& bots, double seconds) {
         bytes += b->bytes_in();
         playing += b->state == "play";
         states[b->state] = states.value(b->state, 0) + 1;
+        turned_away += b->turned_away;
         if (b->dropped) {
             ++dropped;
             drops[b->drop_why] = drops.value(b->drop_why, 0) + 1;
@@ -80,6 +82,7 @@ Var bots_report(const std::vector<std::unique_ptr<Bot>>& bots, double seconds) {
                {"playing", playing},
                {"dropped", dropped},
                {"drop_why", drops},
+               {"turned_away", turned_away},
                {"sent", sent},
                {"res_ok", ok},
                {"res_bad", bad},

@@ -207,7 +207,9 @@ void Bot::on_message(const Var& m) {
 }
 
 void Bot::on_closed(const std::string& why) {
-    if (state != "gone") {
+    if (state == "hello" && drop_why.empty()) {
+        ++turned_away;
+    } else if (state != "gone") {
         dropped = true;
         if (drop_why.empty()) drop_why = why;
     }

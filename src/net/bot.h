@@ -53,6 +53,10 @@ public:
     std::int64_t t_start = 0, login_ms = -1;
     bool dropped = false;
     std::string drop_why;
+    // Times the connection was closed before the server's "hello" came, with no kick: the server
+    // turned the bot away at the door (all its connections held, or too many not yet greeted). The
+    // bot is then away, not dropped, and may come back like any other.
+    long long turned_away = 0;
     long long sent = 0, res_ok = 0, res_bad = 0;
     std::map<std::string, long long> res_errs;
     std::map<std::string, std::array<long long, 2>> by_deed;

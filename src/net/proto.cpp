@@ -79,8 +79,8 @@ Proto::Bytes Proto::frame(std::span<const std::uint8_t> body, bool compress) {
         thread_local const std::unique_ptr<ZSTD_CCtx, std::size_t (*)(ZSTD_CCtx*)> cctx(ZSTD_createCCtx(),
                                                                                         ZSTD_freeCCtx);
         Bytes out(5 + ZSTD_compressBound(body.size()));
-        const std::size_t n =
-            ZSTD_compressCCtx(cctx.get(), out.data() + 5, out.size() - 5, body.data(), body.size(), 3);
+        const std::size_t n = ZSTD_compressCCtx(cctx.get(), out.data() + 5, out.size() - 5, body.data(),
+                                                body.size(), PACK_LEVEL);
         if (!ZSTD_isError(n) && n + 5 < body.size()) {
             out[0] = PACKED;
             const auto len = static_cast<std::uint32_t>(body.size());

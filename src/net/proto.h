@@ -22,6 +22,9 @@ public:
     static constexpr std::size_t MAX_IN = 16384;
     static constexpr std::size_t MAX_UNPACKED = 16u * 1024u * 1024u;
     static constexpr std::size_t COMPRESS_OVER = 1024;
+    // zstd's fastest regular level: the server packs every view it sends, so the time of packing
+    // counts for more than the last few percent of size.
+    static constexpr int PACK_LEVEL = 1;
     static constexpr int MAX_DEPTH = 8;
     static constexpr std::size_t MAX_ITEMS = 256;
     static constexpr std::size_t MAX_KEY = 64;

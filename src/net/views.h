@@ -157,6 +157,19 @@ private:
     // rest of the view is returned for the caller to frame.
     Var make_view(const std::string& h, HumanState& st, bool force,
                   std::vector<std::vector<std::uint8_t>>* frames = nullptr);
+    // What one view gathers on its way, step by step.
+    struct ViewMaking;
+    void view_cycles(ViewMaking& v);
+    void own_settlements(ViewMaking& v);
+    void own_sites(ViewMaking& v);
+    void lost_places(ViewMaking& v);
+    void public_keys(ViewMaking& v);
+    void put_places(ViewMaking& v);
+    void logs_part(ViewMaking& v);
+    void dmg_part(ViewMaking& v);
+    void rel_part(ViewMaking& v);
+    void shared_part(ViewMaking& v);
+    void roll_part(ViewMaking& v);
     void mov_part(const std::string& h, HumanState& st, bool force, Var& out);
     Var me_part(const std::string& h, HumanState& st, bool force, bool slow, bool fast_all);
     // The relations a lord may know that involve the lord; with rel_lords_ they make "rel".
@@ -200,12 +213,19 @@ private:
     std::unordered_map<std::string, std::pair<double, double>> smithy_c_;
     Var hcache_;
     std::vector<std::vector<std::uint8_t>> hframes_; // its messages' frames, once written
-    // The keys changed since each sequence number asked for while the last number is `seq`,
-    // newest first, each once, with the record's bytes.
+    // The keys changed while the last number is `seq`, newest first, each once, with the record's
+    // bytes and the number of its newest change: read from the log's end only as far back as a
+    // view has asked, and shared by every view asking while nothing changes. The keys changed
+    // since number n are the ones at the front whose change is above n.
     struct Since {
         std::int64_t seq = -1;
-        std::map<std::int64_t, std::vector<const Packed::value_type*>> from;
+        std::vector<const Packed::value_type*> keys;
+        std::vector<std::int64_t> at;
+        std::unordered_set<std::string_view> seen;
+        std::size_t walked = 0; // entries read back from the log's end
     } since_;
+    // How many of since_.keys changed after `seq`, reading further back in the log when needed.
+    std::size_t changed_since(std::int64_t seq);
     long long hcache_n_ = 0;
     long long frames_ = 0; // refreshes asked for by the server, one per pass
 
@@ -235,6 +255,7 @@ private:
     std::vector<std::string> others_;
     std::unordered_map<std::string, std::vector<std::string>> hrel_; // human to its keys with other humans
     std::size_t hrel_n_ = 0;
+    std::string hrel_last_; // the table's last key when the lists were made
     std::optional<double> hrel_t_;
     std::unordered_map<std::string, std::set<std::string>> aoff_;
     bool aoff_built_ = false;

@@ -188,19 +188,31 @@ Var Views::rel_own(const std::string& h) {
             }
         rel_lords_h_ = view_hash(rel_lords_);
     }
-    // The pairs of human lords that have a relation, found again when the table grew or shrank.
+    // The pairs of human lords that have a relation, found again when the table grew or shrank
+    // and at every slow cycle. The table keeps its order and appends new keys at its end: when it
+    // only grew (the key last seen still stands where it stood) only the new keys are read, which
+    // gives the same lists as reading it all.
     if (g_.multi && (hrel_n_ != g_.rel.size() || due(hrel_t_, now, SLOW))) {
+        std::size_t from = 0;
+        if (!due(hrel_t_, now, SLOW) && hrel_n_ > 0 && g_.rel.size() > hrel_n_ &&
+            g_.rel.nth(hrel_n_ - 1)->first == hrel_last_) {
+            from = hrel_n_;
+        } else {
+            hrel_t_ = now;
+            hrel_.clear();
+        }
         hrel_n_ = g_.rel.size();
-        hrel_t_ = now;
-        hrel_.clear();
-        for (const auto& [key, r] : g_.rel) {
+        for (auto it = g_.rel.nth(from); it != g_.rel.end(); ++it) {
+            const std::string& key = it->first;
             const auto bar = key.find('|');
             if (bar == std::string::npos) continue;
-            const std::string a = key.substr(0, bar), b = key.substr(bar + 1);
+            const std::string_view a = std::string_view(key).substr(0, bar),
+                                   b = std::string_view(key).substr(bar + 1);
             if (!g_.PX.contains(a) || !g_.PX.contains(b)) continue;
-            hrel_[a].push_back(key);
-            hrel_[b].push_back(key);
+            hrel_[std::string(a)].push_back(key);
+            hrel_[std::string(b)].push_back(key);
         }
+        hrel_last_ = hrel_n_ > 0 ? g_.rel.nth(hrel_n_ - 1)->first : std::string();
     }
     // 2.
     Var out = Var::object();
@@ -427,46 +439,71 @@ void Views::mov_part(const std::string& h, HumanState& st, bool force, Var& out)
     out.push_back(std::move(v));
 }
 
-Var Views::make_view(const std::string& h, HumanState& st, bool force,
-                     std::vector<std::vector<std::uint8_t>>* frames) {
+struct Views::ViewMaking {
+    const std::string& h;
+    HumanState& st;
+    bool force;
+    std::vector<std::vector<std::uint8_t>>* frames;
+    double now = 0.0;
+    bool slow = false, fast_all = false;
     Var out = Var::array();
-    const double now = g_.clock;
-    // 1.
-    out.push_back(Var{{"t", "v"}, {"k", "clock"}, {"c", now}});
-    // 2.
-    const bool slow = force || due(st.slow_t, now, SLOW);
-    if (slow) st.slow_t = now;
-    const bool fast_all = force || now - st.fast_t >= FAST_ALL || now < st.fast_t;
-    if (fast_all) st.fast_t = now;
     Var own_s = Var::object(), own_o = Var::object(), fast = Var::object(), lost = Var::object();
-    // 3.
-    const auto& mine = g_.settlements_of(h);
-    for (const auto& sid : mine) {
+    const std::vector<std::string>* mine = nullptr;
+    const std::vector<std::string>* sites = nullptr;
+    std::vector<const Packed::value_type*> keys;
+
+    // Frames the messages gathered so far, so that a part written straight to its frame follows
+    // them in order.
+    void flush() {
+        for (const Var& m : out)
+            frames->push_back(pack_frame(m));
+        out = Var::array();
+    }
+};
+
+// Whether this is a slow view and a full fast check; each starts its cycle again when it is.
+void Views::view_cycles(ViewMaking& v) {
+    HumanState& st = v.st;
+    v.slow = v.force || due(st.slow_t, v.now, SLOW);
+    if (v.slow) st.slow_t = v.now;
+    v.fast_all = v.force || v.now - st.fast_t >= FAST_ALL || v.now < st.fast_t;
+    if (v.fast_all) st.fast_t = v.now;
+}
+
+// The lord's settlements: whole when their slow hash moved, else their fast record when it moved.
+void Views::own_settlements(ViewMaking& v) {
+    HumanState& st = v.st;
+    v.mine = &g_.settlements_of(v.h);
+    for (const auto& sid : *v.mine) {
         const std::uint64_t sh = own_slow_hash(sid);
         const auto it = st.own.find(sid);
-        if (force || it == st.own.end() || it->second != sh) {
+        if (v.force || it == st.own.end() || it->second != sh) {
             st.own[sid] = sh;
             st.ownf[sid] = view_hash(fast_rec(sid));
-            own_s[sid] = save_value(g_.S.at(sid));
-        } else if (fast_all || st.look == sid) {
+            v.own_s[sid] = save_value(g_.S.at(sid));
+        } else if (v.fast_all || st.look == sid) {
             Var fr = fast_rec(sid);
             const std::uint64_t fh = view_hash(fr);
             if (fh != st.ownf[sid]) {
                 st.ownf[sid] = fh;
-                fast[sid] = std::move(fr);
+                v.fast[sid] = std::move(fr);
             }
         }
     }
-    // 4.
-    const auto& sites = g_.sites_of(h);
-    for (const auto& oid : sites) {
+}
+
+// The lord's sites, whole, when their slow hash or (at a full check) their whole hash moved.
+void Views::own_sites(ViewMaking& v) {
+    HumanState& st = v.st;
+    v.sites = &g_.sites_of(v.h);
+    for (const auto& oid : *v.sites) {
         const auto o = g_.O.find(oid);
         if (o == g_.O.end()) continue;
         const std::uint64_t sh = site_slow_hash(oid);
         const auto it = st.osite.find(oid);
-        bool send = force || it == st.osite.end() || it->second != sh;
+        bool send = v.force || it == st.osite.end() || it->second != sh;
         std::uint64_t wh = 0;
-        if (!send && (fast_all || st.look == oid)) {
+        if (!send && (v.fast_all || st.look == oid)) {
             wh = hash_fields(o->second, [](std::string_view) { return true; });
             send = wh != st.ositef[oid];
         }
@@ -474,64 +511,85 @@ Var Views::make_view(const std::string& h, HumanState& st, bool force,
             if (wh == 0) wh = hash_fields(o->second, [](std::string_view) { return true; });
             st.osite[oid] = sh;
             st.ositef[oid] = wh;
-            own_o[oid] = save_value(o->second);
+            v.own_o[oid] = save_value(o->second);
         }
     }
-    // 5.
+}
+
+// Places the lord held when last sent and holds no more: forgotten, their public records sent.
+void Views::lost_places(ViewMaking& v) {
+    HumanState& st = v.st;
+    const auto holds = [](const std::vector<std::string>& list, const std::string& id) {
+        return std::find(list.begin(), list.end(), id) != list.end();
+    };
     for (auto it = st.own.begin(); it != st.own.end();) {
-        if (std::find(mine.begin(), mine.end(), it->first) != mine.end()) {
+        if (holds(*v.mine, it->first)) {
             ++it;
             continue;
         }
-        if (g_.S.contains(it->first)) lost["s:" + it->first] = rec_set(it->first);
+        if (g_.S.contains(it->first)) v.lost["s:" + it->first] = rec_set(it->first);
         st.ownf.erase(it->first);
         it = st.own.erase(it);
     }
     for (auto it = st.osite.begin(); it != st.osite.end();) {
-        if (std::find(sites.begin(), sites.end(), it->first) != sites.end()) {
+        if (holds(*v.sites, it->first)) {
             ++it;
             continue;
         }
-        lost["o:" + it->first] = rec_site(it->first);
+        v.lost["o:" + it->first] = rec_site(it->first);
         st.ositef.erase(it->first);
         it = st.osite.erase(it);
     }
-    // 6. The records to send, each once: those of the table's present state, as put.
+}
+
+// The public records to send, each once: those of the table's present state, as put.
+void Views::public_keys(ViewMaking& v) {
+    HumanState& st = v.st;
     const std::int64_t first = log_first();
-    std::unordered_set<std::string> skip{"f:" + h, "h:" + h};
-    for (const auto& sid : mine)
+    std::unordered_set<std::string> skip{"f:" + v.h, "h:" + v.h};
+    for (const auto& sid : *v.mine)
         skip.insert("s:" + sid);
-    for (const auto& oid : sites)
+    for (const auto& oid : *v.sites)
         skip.insert("o:" + oid);
-    for (const auto& [k, v] : lost.items())
+    for (const auto& [k, rec] : v.lost.items())
         skip.insert(k);
-    std::vector<const Packed::value_type*> keys;
-    if (st.seq < first - 1 && !force) {
-        keys.reserve(pub_.size());
+    if (st.seq < first - 1 && !v.force) {
+        v.keys.reserve(pub_.size());
         for (const auto& [key, rec] : pub_)
-            if (!skip.contains(key)) keys.push_back(&*penc_.find(key));
+            if (!skip.contains(key)) v.keys.push_back(&*penc_.find(key));
     } else if (st.seq < seq_) {
-        // Players whose views were made in the same pass are as far behind as one another: the
-        // changes since their number are gathered once while nothing else changes.
-        if (since_.seq != seq_) since_ = {seq_, {}};
-        auto [at, fresh] = since_.from.try_emplace(st.seq);
-        if (fresh) {
-            std::unordered_set<std::string_view> seen;
-            for (auto it = log_.rbegin(); it != log_.rend() && it->first > st.seq; ++it)
-                if (seen.insert(it->second).second) at->second.push_back(&*penc_.find(it->second));
-        }
-        keys.reserve(at->second.size());
-        for (const auto* e : at->second)
-            if (!skip.contains(e->first)) keys.push_back(e);
+        // Players whose views are made while nothing changes share one reading of the log.
+        const std::size_t n = changed_since(st.seq);
+        v.keys.reserve(n);
+        for (std::size_t i = 0; i < n; ++i)
+            if (!skip.contains(since_.keys[i]->first)) v.keys.push_back(since_.keys[i]);
     }
     st.seq = seq_;
-    // 7.
-    if (frames && (!keys.empty() || !lost.empty())) {
+}
+
+std::size_t Views::changed_since(std::int64_t seq) {
+    if (since_.seq != seq_) since_ = {seq_, {}, {}, {}, 0};
+    for (; since_.walked < log_.size(); ++since_.walked) {
+        const auto& e = log_[log_.size() - 1 - since_.walked];
+        if (e.first <= seq) break;
+        if (since_.seen.insert(e.second).second) {
+            since_.keys.push_back(&*penc_.find(e.second));
+            since_.at.push_back(e.first);
+        }
+    }
+    // The numbers fall from the front to the back.
+    return std::size_t(
+        std::partition_point(since_.at.begin(), since_.at.end(), [&](std::int64_t a) { return a > seq; }) -
+        since_.at.begin());
+}
+
+// "pub", then "own", then "fast", each when it holds anything.
+void Views::put_places(ViewMaking& v) {
+    const bool any_pub = !v.keys.empty() || !v.lost.empty();
+    if (v.frames && any_pub) {
         // The records' bytes are copied as they were written when put; only the lost places, this
         // lord's alone, are written here.
-        for (const Var& m : out)
-            frames->push_back(pack_frame(m));
-        out = Var::array();
+        v.flush();
         PackWriter w(4096);
         w.map(3);
         w.str("t");
@@ -539,129 +597,164 @@ Var Views::make_view(const std::string& h, HumanState& st, bool force,
         w.str("k");
         w.str("pub");
         w.str("p");
-        w.map(keys.size() + lost.size());
-        for (const auto* e : keys) {
+        w.map(v.keys.size() + v.lost.size());
+        for (const auto* e : v.keys) {
             w.str(e->first);
             w.packed(e->second);
         }
-        for (const auto& [k, v] : lost.items()) {
+        for (const auto& [k, rec] : v.lost.items()) {
             w.str(k);
-            w.value(v);
+            w.value(rec);
         }
-        frames->push_back(Proto::frame(w.bytes(), true));
-    } else if (!keys.empty() || !lost.empty()) {
+        v.frames->push_back(Proto::frame(w.bytes(), true));
+    } else if (any_pub) {
         Var pub = Var::object();
-        pub.get_ref<Var::object_t&>().reserve(keys.size() + lost.size());
-        for (const auto* e : keys)
+        pub.get_ref<Var::object_t&>().reserve(v.keys.size() + v.lost.size());
+        for (const auto* e : v.keys)
             append_new_key(pub, e->first, Var(pub_.at(e->first)));
-        for (auto& [k, v] : lost.items())
-            append_new_key(pub, k, std::move(v));
+        for (auto& [k, rec] : v.lost.items())
+            append_new_key(pub, k, std::move(rec));
         Var m = msg("pub");
         m["p"] = std::move(pub);
-        out.push_back(std::move(m));
+        v.out.push_back(std::move(m));
     }
-    if (!own_s.empty() || !own_o.empty()) {
+    if (!v.own_s.empty() || !v.own_o.empty()) {
         Var m = msg("own");
-        m["s"] = std::move(own_s);
-        m["o"] = std::move(own_o);
-        out.push_back(std::move(m));
+        m["s"] = std::move(v.own_s);
+        m["o"] = std::move(v.own_o);
+        v.out.push_back(std::move(m));
     }
-    if (!fast.empty()) {
+    if (!v.fast.empty()) {
         Var m = msg("fast");
-        m["s"] = std::move(fast);
-        out.push_back(std::move(m));
+        m["s"] = std::move(v.fast);
+        v.out.push_back(std::move(m));
     }
-    // 8.
-    if (Var me = me_part(h, st, force, slow, fast_all); !me.is_null()) out.push_back(std::move(me));
-    // 9 and 10.
-    if (const auto px = g_.PX.find(h); px != g_.PX.end())
-        if (Var d = delta(px->second->chronicle, st.chron, CHRON_TAIL); !d.is_null()) {
-            Var m = msg("chron");
-            m["reset"] = d["reset"];
-            m["add"] = std::move(d["add"]);
-            out.push_back(std::move(m));
-        }
-    if (Var d = delta(g_.world_log, st.news, NEWS_TAIL); !d.is_null()) {
-        Var m = msg("news");
+}
+
+// "chron", the lord's chronicle, and "news", the world's, each as what was added since last sent.
+void Views::logs_part(ViewMaking& v) {
+    const auto put = [&](const char* kind, const std::vector<ChronEntry>& log,
+                         std::optional<ChronEntry>& last, std::size_t tail) {
+        Var d = delta(log, last, tail);
+        if (d.is_null()) return;
+        Var m = msg(kind);
         m["reset"] = d["reset"];
         m["add"] = std::move(d["add"]);
-        out.push_back(std::move(m));
+        v.out.push_back(std::move(m));
+    };
+    if (const auto px = g_.PX.find(v.h); px != g_.PX.end())
+        put("chron", px->second->chronicle, v.st.chron, CHRON_TAIL);
+    put("news", g_.world_log, v.st.news, NEWS_TAIL);
+}
+
+// "dmg": the wall damage of others' settlements the lord has word of.
+void Views::dmg_part(ViewMaking& v) {
+    HumanState& st = v.st;
+    if (!v.slow && !st.flag_dmg) return;
+    st.flag_dmg = false;
+    Var d = Var::object();
+    if (const auto px = g_.PX.find(v.h); px != g_.PX.end())
+        for (const auto& [id, rep] : px->second->P.intel)
+            if (const auto s = g_.S.find(id); s != g_.S.end() && s->second.owner != v.h && s->second.dmg > 0)
+                d[id] = s->second.dmg;
+    if (const std::uint64_t dh = view_hash(d); v.force || dh != st.dmg_h) {
+        st.dmg_h = dh;
+        Var m = msg("dmg");
+        m["d"] = std::move(d);
+        v.out.push_back(std::move(m));
     }
-    // 11.
-    if (slow || st.flag_dmg) {
-        st.flag_dmg = false;
-        Var d = Var::object();
-        if (const auto px = g_.PX.find(h); px != g_.PX.end())
-            for (const auto& [id, rep] : px->second->P.intel)
-                if (const auto s = g_.S.find(id);
-                    s != g_.S.end() && s->second.owner != h && s->second.dmg > 0)
-                    d[id] = s->second.dmg;
-        if (const std::uint64_t dh = view_hash(d); force || dh != st.dmg_h) {
-            st.dmg_h = dh;
-            Var m = msg("dmg");
-            m["d"] = std::move(d);
-            out.push_back(std::move(m));
+}
+
+// "rel", the relations the lord may know, and "theirs", the lord's mail in others' boxes.
+void Views::rel_part(ViewMaking& v) {
+    HumanState& st = v.st;
+    if (!v.slow && !st.flag_rel) return;
+    st.flag_rel = false;
+    // The relations among the other lords are hashed once for everyone; only the lord's own are
+    // hashed here, and the whole set is copied only when it is sent.
+    Var own = rel_own(v.h);
+    Var theirs = mine_in_their_post(v.h, own);
+    if (const std::uint64_t rh = view_hash(own, rel_lords_h_); v.force || rh != st.rel_h) {
+        st.rel_h = rh;
+        Var rel = rel_lords_;
+        for (auto& [k, r] : own.items())
+            append_new_key(rel, k, std::move(r));
+        Var m = msg("rel");
+        m["rel"] = std::move(rel);
+        v.out.push_back(std::move(m));
+    }
+    if (const std::uint64_t th = view_hash(theirs); v.force || th != st.mp_h) {
+        st.mp_h = th;
+        Var m = msg("theirs");
+        m["m"] = std::move(theirs);
+        v.out.push_back(std::move(m));
+    }
+}
+
+// On a slow view, "wild" and "world", the parts the same for everyone, when they moved.
+void Views::shared_part(ViewMaking& v) {
+    HumanState& st = v.st;
+    if (!v.slow) return;
+    if (v.force || wild_h_ != st.wild_h) {
+        st.wild_h = wild_h_;
+        if (v.frames) {
+            // The same for everyone, and large: written once each time it changes.
+            v.flush();
+            v.frames->push_back(wild_frame());
+        } else {
+            v.out.push_back(wild_msg());
         }
     }
-    // 12.
-    if (slow || st.flag_rel) {
-        st.flag_rel = false;
-        // The relations among the other lords are hashed once for everyone; only the lord's own are
-        // hashed here, and the whole set is copied only when it is sent.
-        Var own = rel_own(h);
-        Var theirs = mine_in_their_post(h, own);
-        if (const std::uint64_t rh = view_hash(own, rel_lords_h_); force || rh != st.rel_h) {
-            st.rel_h = rh;
-            Var rel = rel_lords_;
-            for (auto& [k, r] : own.items())
-                append_new_key(rel, k, std::move(r));
-            Var m = msg("rel");
-            m["rel"] = std::move(rel);
-            out.push_back(std::move(m));
-        }
-        if (const std::uint64_t th = view_hash(theirs); force || th != st.mp_h) {
-            st.mp_h = th;
-            Var m = msg("theirs");
-            m["m"] = std::move(theirs);
-            out.push_back(std::move(m));
-        }
+    if (v.force || world_h_ != st.world_h) {
+        st.world_h = world_h_;
+        Var m = msg("world");
+        m["world"] = world_for(v.h);
+        m["humans"] = g_.humans;
+        v.out.push_back(std::move(m));
     }
-    // 13.
-    if (slow) {
-        if (force || wild_h_ != st.wild_h) {
-            st.wild_h = wild_h_;
-            if (frames) {
-                // The same for everyone, and large: written once each time it changes.
-                for (const Var& m : out)
-                    frames->push_back(pack_frame(m));
-                out = Var::array();
-                frames->push_back(wild_frame());
-            } else {
-                out.push_back(wild_msg());
-            }
-        }
-        if (force || world_h_ != st.world_h) {
-            st.world_h = world_h_;
-            Var m = msg("world");
-            m["world"] = world_for(h);
-            m["humans"] = g_.humans;
-            out.push_back(std::move(m));
-        }
-    }
-    // 14.
-    if (!roll_.empty() && (force || !st.roll_t || *st.roll_t != *roll_t_)) {
-        st.roll_t = roll_t_;
-        Var m = msg("roll");
-        m["roll"] = roll_;
-        out.push_back(std::move(m));
-    }
-    // 15.
-    mov_part(h, st, force, out);
-    // 16.
+}
+
+// "roll", when the shared roll is new to the lord.
+void Views::roll_part(ViewMaking& v) {
+    HumanState& st = v.st;
+    if (roll_.empty() || (!v.force && st.roll_t && *st.roll_t == *roll_t_)) return;
+    st.roll_t = roll_t_;
+    Var m = msg("roll");
+    m["roll"] = roll_;
+    v.out.push_back(std::move(m));
+}
+
+Var Views::make_view(const std::string& h, HumanState& st, bool force,
+                     std::vector<std::vector<std::uint8_t>>* frames) {
+    ViewMaking v{h, st, force, frames};
+    v.now = g_.clock;
+    // 1. The clock.
+    v.out.push_back(Var{{"t", "v"}, {"k", "clock"}, {"c", v.now}});
+    // 2. The slow view and the full fast check.
+    view_cycles(v);
+    // 3 to 5. The lord's own places, and those lost.
+    own_settlements(v);
+    own_sites(v);
+    lost_places(v);
+    // 6 and 7. The public records, then the own places.
+    public_keys(v);
+    put_places(v);
+    // 8. The lord's own state.
+    if (Var me = me_part(h, st, force, v.slow, v.fast_all); !me.is_null()) v.out.push_back(std::move(me));
+    // 9 and 10. The chronicle and the news.
+    logs_part(v);
+    // 11 to 14.
+    dmg_part(v);
+    rel_part(v);
+    shared_part(v);
+    roll_part(v);
+    // 15. The movers.
+    mov_part(h, st, force, v.out);
+    // 16. The waiting signals, oldest first.
     for (auto& s : st.sig)
-        out.push_back(std::move(s));
+        v.out.push_back(std::move(s));
     st.sig.clear();
-    return out;
+    return std::move(v.out);
 }
 
 // --- the server's calls ----------------------------------------------------------------------------

@@ -175,6 +175,20 @@ TEST(Bot, CountsAnswersAndEndsDroppedOnlyWhenTheServerCloses) {
     s.fc->poll();
     EXPECT_FALSE(s.bot.dropped);
     EXPECT_EQ(s.bot.state, "gone");
+
+    // Closed before the server's "hello": turned away at the door unless a kick came first.
+    BotRig door;
+    door.fc->close_with = "closed 1000";
+    door.fc->poll();
+    EXPECT_FALSE(door.bot.dropped);
+    EXPECT_EQ(door.bot.turned_away, 1);
+    EXPECT_EQ(door.bot.state, "gone");
+    BotRig busy;
+    busy.hear(Var{{"t", "kick"}, {"why", "busy"}, {"msg", "full"}});
+    busy.fc->close_with = "closed 1008";
+    busy.fc->poll();
+    EXPECT_TRUE(busy.bot.dropped);
+    EXPECT_EQ(busy.bot.turned_away, 0);
 }
 
 TEST(Bot, LordsAskedForFollowTheIndexAndAttempt) {

@@ -626,3 +626,66 @@ TEST(ViewsHuman, LostPlacesLooksSignalsAndTheChronicle) {
     v.drop("h1");
     EXPECT_TRUE(v.tick("h1").empty());
 }
+
+// The relations between human lords as a lord's view gives them while the table grows and has
+// entries dropped: each time the same as a fresh view of the same world.
+TEST(ViewsHuman, RelationsBetweenLordsFollowTheTable) {
+    World w;
+    Views a(*w.g);
+    a.hello("h1");
+    const auto rel_of = [](const Var& view) {
+        for (const auto& m : view)
+            if (m["k"] == "rel") return m["rel"];
+        return Var();
+    };
+    const auto same_as_fresh = [&](const char* when) {
+        Views fresh(*w.g);
+        EXPECT_EQ(rel_of(a.tick("h1", true)), rel_of(fresh.hello("h1"))) << when;
+    };
+    w.g->rel[Game::rel_key("h1", "h2")] = Relation{"war", 1.0};
+    same_as_fresh("one pair");
+    w.g->rel[Game::rel_key("h3", "h1")] = Relation{"notice", 2.0};
+    w.g->rel[Game::rel_key("h2", "h3")] = Relation{"peace", 3.0};
+    same_as_fresh("two more");
+    w.g->rel.erase(Game::rel_key("h1", "h2"));
+    same_as_fresh("one dropped");
+    // A change that leaves the table as long as it was is found at the next slow cycle.
+    w.g->rel.erase(Game::rel_key("h2", "h3"));
+    w.g->rel[Game::rel_key("h1", "h2")] = Relation{"alliance", 4.0};
+    w.g->clock += Views::SLOW;
+    same_as_fresh("one dropped and one made");
+}
+
+// Lords at different points of the change log, their views made while nothing changes, in either
+// order: each gets the records changed since its own last view, newest first, each once.
+TEST(ViewsRecords, ViewsMadeTogetherShareTheLogAndStopEachAtItsOwnPoint) {
+    World w;
+    Views v(*w.g);
+    v.hello("h1");
+    v.hello("h2");
+    const auto tests_in = [](const Var& view) {
+        std::vector<std::string> keys;
+        for (const auto& m : view)
+            if (m["k"] == "pub")
+                for (const auto& [k, rec] : m["p"].items())
+                    if (k.rfind("o:t", 0) == 0) keys.push_back(k);
+        return keys;
+    };
+    const auto put = [&](const char* key, int n) { v.put(key, Var::array({"", n, 0, Var::object()})); };
+    using Keys = std::vector<std::string>;
+    put("o:t1", 1);
+    EXPECT_EQ(tests_in(v.tick("h1")), Keys({"o:t1"}));
+    put("o:t2", 2);
+    put("o:t1", 3);
+    // The lord nearer the end first, then the one further back.
+    EXPECT_EQ(tests_in(v.tick("h1")), Keys({"o:t1", "o:t2"}));
+    EXPECT_EQ(tests_in(v.tick("h2")), Keys({"o:t1", "o:t2"}));
+    put("o:t3", 4);
+    EXPECT_EQ(tests_in(v.tick("h1")), Keys({"o:t3"}));
+    put("o:t4", 5);
+    put("o:t2", 6);
+    // The one further back first, then the nearer one.
+    EXPECT_EQ(tests_in(v.tick("h2")), Keys({"o:t2", "o:t4", "o:t3"}));
+    EXPECT_EQ(tests_in(v.tick("h1")), Keys({"o:t2", "o:t4"}));
+    EXPECT_EQ(tests_in(v.tick("h1")), Keys{});
+}

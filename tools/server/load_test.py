@@ -5,12 +5,18 @@ the administration port every few seconds. Prints the figures and writes them as
 
   load_test.py BUILD-FOLDER [--bots=2000] [--connected=1000] [--session=120] [--procs=K]
                [--seconds=600] [--start_rate=100] [--save_minutes=1] [--max_humans=N]
-               [--pin=CPU] [--report=FILE] [--keep_log=FILE] [--check]
+               [--pin=CPU] [--real_hashes] [--report=FILE] [--keep_log=FILE] [--check]
 
 Of the bots at most --connected are in the world at once (all of them unless told); the others come
 and go, each staying about --session seconds. The bots run in K driver processes (one for every 250
 bots unless told), each on its own thread. --max_humans caps the world's lords (the map's seats
-otherwise). --pin runs the world server on that one CPU (taskset).
+otherwise). --pin runs the world server on that one CPU (taskset). --real_hashes leaves the account
+service's password hashing at its own cost, for a figure of sign-ups a second; otherwise it is made
+cheap.
+
+A bot whose connection closes before the server's "hello", with no kick, was turned away at the door
+(the server held all its connections, or too many not yet greeted): it is counted apart from the
+drops, and comes back later like a player who tries again.
 
 --check ends with status 1 unless every bot played to the end, none was kicked or dropped, every
 deed sent was answered and the world was saved on its clock: what a short run in CI asks."""
@@ -44,12 +50,13 @@ def pct(values, p):
 
 def merged(parts):
     """The drivers' figures taken together."""
-    b = {"bots": 0, "playing": 0, "dropped": 0, "sent": 0, "answered": 0, "sessions": 0, "states": {},
+    b = {"bots": 0, "playing": 0, "dropped": 0, "turned_away": 0, "sent": 0, "answered": 0, "sessions": 0, "states": {},
          "drop_why": {}, "res_errs": {}, "lags_ms": [], "logins_ms": [], "view_delays_ms": [], "bytes": 0.0,
          "seconds": 0.0, "view_gap_max_ms": 0.0}
     for p in parts:
         for k in ("bots", "playing", "dropped", "sent", "answered", "sessions"):
             b[k] += p[k]
+        b["turned_away"] += p.get("turned_away", 0)
         for k in ("states", "drop_why", "res_errs"):
             for key, n in p[k].items():
                 b[k][key] = b[k].get(key, 0) + n
@@ -90,8 +97,10 @@ def main():
                     f"[net]\naccounts_port = {svc_port}\ndomain = load.test\nfront_end = 127.0.0.1\n"
                     f"[secrets]\naccounts = {SECRET_ACCOUNTS}\ninternal = {SECRET_ADMIN}\n")
         os.chmod(cfg, 0o600)
-        # Cheap password hashes: the test loads the world, not the account service's hashing.
-        svc = Proc([service, f"--cfg={cfg}", f"--data={folder}/svc", "--ops=1", "--mem_mb=8"])
+        # Cheap password hashes unless told: the test loads the world, not the account service's
+        # hashing.
+        cheap = [] if "--real_hashes" in sys.argv else ["--ops=1", "--mem_mb=8"]
+        svc = Proc([service, f"--cfg={cfg}", f"--data={folder}/svc"] + cheap)
         pin = ["taskset", "-c", arg("pin", "")] if arg("pin", "") else []
         srv = Proc(pin + [server, "--server", f"--cfg={cfg}", f"--data={folder}/data", f"--logs={folder}/logs",
                     f"--port={port}", f"--admin_port={ap}"])
@@ -108,6 +117,7 @@ def main():
                  f"--connected={connected * (k + 1) // procs - connected * k // procs}", f"--session={session}", f"--start_rate={max(1, start_rate // procs)}",
                  "--tag=L"], stdout=bot_log, stderr=subprocess.STDOUT))
         samples = []
+        free_cores = max(0.0, round(os.cpu_count() - os.getloadavg()[0], 1))
         world_file = os.path.join(folder, "data", "world", "world.dat")
         try:
             while any(d.poll() is None for d in drivers):
@@ -124,7 +134,9 @@ def main():
                     print(f"{st['t']:6.0f} s  online {st['online']:5}  frame {st['frame_ms']:6.2f} ms "
                           f"(10 s: p50 {w.get('p50_ms', 0):5.1f} p99 {w.get('p99_ms', 0):5.1f} "
                           f"max {w.get('max_ms', 0):6.1f})  views {st['tick_n']}  rss {st['rss_mb']} MB  "
-                          f"world {st['world_kb']} KB  deeds {st['cmds']}  dropped {st['dropped']}", flush=True)
+                          f"world {st['world_kb']} KB  deeds {st['cmds']}  dropped {st['dropped']}  refused {st['refused']}  "
+                          f"(world {st['world_ms']:.1f} net {st['net_ms']:.1f} views {st['views_ms']:.1f} ms)",
+                          flush=True)
             parts = []
             for r in reports:
                 with open(r) as f:
@@ -157,6 +169,10 @@ def main():
             if w.get("n", 0) > 0 and w["n"] not in seen:
                 seen.add(w["n"])
                 windows.append(w)
+        # The fastest that players came into the world, between two samples: sign-ups and log-ins.
+        joined_most = max([(b2["online"] - a["online"]) / max(0.001, b2["t"] - a["t"])
+                           for a, b2 in zip(samples, samples[1:])], default=0.0)
+        joined_most = round(joined_most, 1)
         # Per minute: views served a second, resident memory and the world file's size.
         per_min = []
         for m in range(1, int(samples[-1]["t"] // 60) + 1 if samples else 0):
@@ -177,6 +193,10 @@ def main():
             "sessions": b["sessions"],
             "bots_dropped": b["dropped"],
             "drop_why": b["drop_why"],
+            "bots_turned_away_at_the_door": b["turned_away"],
+            "sign_up_refusals_rate": b["res_errs"].get("auth:rate", 0),
+            "players_in_a_second_most": joined_most,
+            "free_cores_at_start": free_cores,
             "frame_ms_mean_p50_of_samples": pct([s["frame_ms"] for s in full], 0.5),
             "frame_p50_ms_median_of_10s_windows": pct([w["p50_ms"] for w in windows], 0.5),
             "frame_p99_ms_median_of_10s_windows": pct([w["p99_ms"] for w in windows], 0.5),
@@ -184,6 +204,8 @@ def main():
             "frame_max_ms_median_of_10s_windows": pct([w["max_ms"] for w in windows], 0.5),
             "frame_max_ms_worst": max([w["max_ms"] for w in windows], default=0),
             "frame_mean_ms_of_10s_windows": pct([w["mean_ms"] for w in windows], 0.5),
+"frame_share_ms_world_net_views": [round(pct([s[k] for s in full], 0.5), 2)
+                                               for k in ("world_ms", "net_ms", "views_ms")],
             "fps_min": min([s["fps"] for s in full], default=0),
             "deed_rtt_p50_ms": b["lag_p50_ms"],
             "deed_rtt_p99_ms": b["lag_p99_ms"],
@@ -219,6 +241,9 @@ def main():
             # enough.
             if stuck or b["playing"] < min(connected, bots) * (0.9 if connected >= bots else 0.75):
                 bad.append(f"bots not playing at the end: {b['states']}")
+            # Far from the server's limit of connections, a bot turned away is a fault too.
+            if b["turned_away"]:
+                bad.append(f"bots turned away at the door: {b['turned_away']}")
             if b["dropped"] or (final and final["dropped"]):
                 bad.append(f"kicks or drops: {b['drop_why']}, server {final and final['dropped']}")
             if b["answered"] < b["sent"]:
