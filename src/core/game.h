@@ -301,6 +301,8 @@ public:
     double _pool_cap(const std::string& fid) const; // as pool_cap, counted afresh
     double gold_cap(const std::string& fid) const;
     int pop_cap(const std::string& sid) const;
+    // As pop_cap, for a caller that holds the settlement's records already.
+    int _pop_cap(const std::string& sid, const SettlementInfo& info, const Settlement& s) const;
     // Research levels of the current lord, and of a human lord by id.
     int tech(std::string_view id) const;
     int _tech_of(const std::string& fid, std::string_view id) const;

@@ -151,11 +151,18 @@ struct GameCaches {
         std::uint64_t map = 0;
         Point pos{};
         std::vector<std::string> ids;
+        // Where each id was last found in the settlements' table, by its place in the table's
+        // order; a reader takes a place only after seeing the id there, and mends it otherwise.
+        mutable std::vector<std::size_t> at;
     };
     mutable std::vector<std::pair<double, std::unordered_map<std::string, NearTowns, IdHash, IdEq>>>
         _near_towns;
     const std::vector<std::string>& _towns_near(const WorldMap& m, const std::string& id, const Point& pos,
-                                                double radius) const;
+                                                double radius) const {
+        return _near_entry(m, id, pos, radius).ids;
+    }
+    const NearTowns& _near_entry(const WorldMap& m, const std::string& id, const Point& pos,
+                                 double radius) const;
     static std::vector<std::string> _towns_near_now(const WorldMap& m, const Point& pos, double radius);
     mutable bool _busy_scan = true;
 

@@ -56,7 +56,11 @@ int Game::pop_cap(const std::string& sid) const {
     auto set = SET.find(sid);
     auto s = S.find(sid);
     if (set == SET.end() || s == S.end()) return 0;
-    return tier_base(set->second.tier, 24, 40, 60, 100) + 8 * s->second.keep + 10 * sum_lvl(sid, "house");
+    return _pop_cap(sid, set->second, s->second);
+}
+
+int Game::_pop_cap(const std::string& sid, const SettlementInfo& info, const Settlement& s) const {
+    return tier_base(info.tier, 24, 40, 60, 100) + 8 * s.keep + 10 * sum_lvl(sid, "house");
 }
 
 int Game::tech(std::string_view id) const {

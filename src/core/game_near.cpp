@@ -18,8 +18,8 @@ std::vector<std::string> GameCaches::_towns_near_now(const WorldMap& m, const Po
     return out;
 }
 
-const std::vector<std::string>& GameCaches::_towns_near(const WorldMap& m, const std::string& id,
-                                                        const Point& pos, double radius) const {
+const GameCaches::NearTowns& GameCaches::_near_entry(const WorldMap& m, const std::string& id,
+                                                     const Point& pos, double radius) const {
     auto r = std::find_if(_near_towns.begin(), _near_towns.end(),
                           [&](const auto& e) { return e.first == radius; });
     if (r == _near_towns.end()) {
@@ -34,8 +34,9 @@ const std::vector<std::string>& GameCaches::_towns_near(const WorldMap& m, const
         n.map = m.map_reads;
         n.pos = pos;
         n.ids = _towns_near_now(m, pos, radius);
+        n.at.assign(n.ids.size(), 0);
     }
-    return n.ids;
+    return n;
 }
 
 } // namespace zz

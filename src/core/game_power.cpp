@@ -96,10 +96,21 @@ double Game::smithy_bonus(const std::string& fid) const {
     // of every one of them for this one kind.
     static constexpr std::string_view kSmithy = "smithy";
     int best = 0;
-    for (const auto& sid : settlements_of(fid))
-        if (auto it = S.find(sid); it != S.end())
-            for (const auto& plot : it->second.slots)
-                if (plot.l > best && IdEq{}(plot.b, kSmithy)) best = plot.l;
+    const auto scan = [&](const Settlement& s) {
+        for (const auto& plot : s.slots)
+            if (plot.l > best && IdEq{}(plot.b, kSmithy)) best = plot.l;
+    };
+    const std::vector<std::string>& mine = settlements_of(fid);
+    if (mine.size() * 4 > S.size()) {
+        // The free villages hold most of the map: walking the settlements in order and taking those
+        // of the lord costs less than finding each of them by its id. The list holds exactly the
+        // lord's settlements that are not ruins, and the best level does not hang on the order.
+        for (const auto& [sid, s] : S)
+            if (!s.ruin && IdEq{}(s.owner, fid)) scan(s);
+    } else {
+        for (const auto& sid : mine)
+            if (auto it = S.find(sid); it != S.end()) scan(it->second);
+    }
     const double v = 0.02 * best;
     _smithy.insert_or_assign(fid, v);
     return v;

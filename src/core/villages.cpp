@@ -205,32 +205,38 @@ void Villages::tick(double w) {
         free_idx_ = (free_idx_ + 1) % n;
         const std::string& sid = g.settlement_ids[free_idx_];
         auto it = g.S.find(sid);
-        if (it != g.S.end() && it->second.owner == "free" && !it->second.ruin) free_tick(sid, FREE_SHARE * w);
+        if (it != g.S.end() && it->second.owner == "free" && !it->second.ruin)
+            free_tick(sid, it.value(), FREE_SHARE * w);
     }
 }
 
 void Villages::free_tick(const std::string& sid, double dts) {
     Game& g = g_;
     auto it = g.S.find(sid);
+    if (it != g.S.end()) free_tick(sid, it.value(), dts);
+}
+
+// The settlement's record stays where it is throughout: nothing here adds or removes settlements.
+void Villages::free_tick(const std::string& sid, Settlement& s, double dts) {
+    Game& g = g_;
     auto info = g.SET.find(sid);
-    if (it == g.S.end() || info == g.SET.end()) return;
+    if (info == g.SET.end()) return;
     // 1: the garrison's target triples over four hours of game time.
     const double target = free_base(info->second.tier) * (1.0 + std::min(g.clock / 7200.0, 2.0));
     // 2.
-    if (g.rng.chance(dts / 45.0) && Game::men(it->second.gar) < target) {
+    if (g.rng.chance(dts / 45.0) && Game::men(s.gar) < target) {
         auto list = Defs::culture_units(info->second.culture);
         if (list.empty()) list = Defs::culture_units("english");
         const std::size_t k = std::min<std::size_t>(3, list.size());
         if (k > 0) {
-            g.S.at(sid).gar.add(list[g.rng.index(k)], 1);
+            s.gar.add(list[g.rng.index(k)], 1);
             g._dirty_stock(sid);
         }
     }
     // 3.
     if (g.rng.chance(dts / 700.0)) free_build(sid);
     // 4.
-    Settlement& s = g.S.at(sid);
-    const double cap = g.pop_cap(sid);
+    const double cap = g._pop_cap(sid, info->second, s);
     if (s.pop < 400.0 && s.pop < cap) s.pop = std::min(s.pop + 0.6 * dts / 60.0, cap);
 }
 

@@ -11,6 +11,7 @@
 namespace zz {
 
 class Game;
+struct Settlement;
 
 class Villages {
 public:
@@ -31,6 +32,7 @@ public:
     // The free settlements' share of w whole seconds.
     void tick(double w);
     void free_tick(const std::string& sid, double dts);
+    void free_tick(const std::string& sid, Settlement& s, double dts);
     void free_build(const std::string& sid);
     // Both walks start again from the first settlement, as in a world just loaded.
     void reset_walks() { found_idx_ = free_idx_ = 0; }

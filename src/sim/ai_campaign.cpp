@@ -2,6 +2,7 @@
 // strike and its launch, musters against hard targets, and opportunities an enemy opens.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "core/defs.h"
 #include "core/game.h"
@@ -14,6 +15,42 @@ namespace {
 bool attack_mode(const std::string& m) {
     return m == "attack" || m == "raid" || m == "raze";
 }
+
+// The candidates of a plan met so far, by hash: each slot holds a candidate's place in the list
+// plus one, 0 when empty. The table is at least twice the list, so a probe ends soon.
+class CandidateSet {
+public:
+    // Whether id is new; the caller then appends it to cands.
+    bool insert(const std::string& id, const std::vector<const std::string*>& cands) {
+        if (2 * (cands.size() + 1) > slots_.size()) grow(cands);
+        const std::size_t h = IdHash{}(id);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t k = h & mask;; k = (k + 1) & mask) {
+            const std::uint32_t at = slots_[k];
+            if (at == 0) {
+                slots_[k] = static_cast<std::uint32_t>(cands.size() + 1);
+                hashes_.push_back(h);
+                return true;
+            }
+            if (hashes_[at - 1] == h && IdEq{}(*cands[at - 1], id)) return false;
+        }
+    }
+
+private:
+    void grow(const std::vector<const std::string*>& cands) {
+        std::vector<std::uint32_t> bigger(std::max<std::size_t>(256, 2 * slots_.size()), 0);
+        const std::size_t mask = bigger.size() - 1;
+        for (std::size_t i = 0; i < cands.size(); ++i) {
+            std::size_t k = hashes_[i] & mask;
+            while (bigger[k] != 0)
+                k = (k + 1) & mask;
+            bigger[k] = static_cast<std::uint32_t>(i + 1);
+        }
+        slots_ = std::move(bigger);
+    }
+    std::vector<std::uint32_t> slots_;
+    std::vector<std::size_t> hashes_;
+};
 
 // As Game::place_owner, without copying the name.
 const std::string& owner_of_place(const Game& g, const std::string& id) {
@@ -96,10 +133,12 @@ Plan AI::_plan(const std::string& fid, const std::vector<std::string>& mine, con
         if (pair.first < 10.0) continue;
         // 5. Candidates, each once.
         // Views of ids the map and the settlements hold, which stand while the plan is made.
+        // A source on the full map has a hundred places or more within reach: each is checked
+        // against those already met in a small open table of their hashes, not in a walk of all.
         std::vector<const std::string*> cands;
+        CandidateSet met;
         auto add = [&](const std::string& id) {
-            if (std::none_of(cands.begin(), cands.end(), [&](const std::string* c) { return *c == id; }))
-                cands.push_back(&id);
+            if (met.insert(id, cands)) cands.push_back(&id);
         };
         const Point at = w().place_pos(sc.src);
         w().each_place_near(at, 110.0, [&](const std::string& id) {

@@ -73,10 +73,12 @@ bool AI::_is_border(const std::string& fid, const std::string& sid) {
     if (auto it = _border.find(key); it != _border.end()) return it->second;
     bool out = false;
     const Point at = w().place_pos(sid);
-    for (const std::string& id : w()._towns_near(w(), sid, at, 95.0)) {
-        auto s = w().S.find(id);
-        if (s == w().S.end() || s->second.ruin) continue;
-        const std::string& o = s->second.owner;
+    // Each town is taken at its place in the table when its id stands there, so most hash nothing.
+    const GameCaches::NearTowns& near = w()._near_entry(w(), sid, at, 95.0);
+    for (std::size_t k = 0; k < near.ids.size(); ++k) {
+        const Settlement* s = find_hinted(g_.S, near.ids[k], near.at[k]);
+        if (!s || s->ruin) continue;
+        const std::string& o = s->owner;
         if (o.empty() || IdEq{}(o, fid) || std::string_view(o) == "free" || w().friendly(fid, o)) continue;
         out = true;
         break;
@@ -232,16 +234,19 @@ Point AI::_danger(const std::string& fid, const std::string& sid) {
         }
         return last_side;
     };
-    for (const std::string& id : w()._towns_near(w(), sid, at, 130.0)) {
-        if (IdEq{}(id, sid)) continue;
-        auto s = w().S.find(id);
-        if (s == w().S.end() || s->second.ruin) continue;
-        const std::string& o = s->second.owner;
+    // Each town is taken at its place in the table when its id stands there, so most hash nothing.
+    const GameCaches::NearTowns& near = w()._near_entry(w(), sid, at, 130.0);
+    const std::size_t rows = g_.S.size();
+    for (std::size_t k = 0; k < near.ids.size(); ++k) {
+        if (IdEq{}(near.ids[k], sid)) continue;
+        const Settlement* s = find_hinted(g_.S, near.ids[k], near.at[k], rows);
+        if (!s || s->ruin) continue;
+        const std::string& o = s->owner;
         if (o.empty() || IdEq{}(o, fid) || std::string_view(o) == "free") continue;
         // A friend's men count for nothing, so they are not weighed.
         const Side side = side_of(o);
         if (side == Side::none) continue;
-        const double p = 0.6 * w().army_power(s->second.gar, o);
+        const double p = 0.6 * w().army_power(s->gar, o);
         if (p <= 0.0) continue;
         if (side == Side::hot)
             hot += p;
