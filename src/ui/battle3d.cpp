@@ -487,7 +487,7 @@ void Battle3D::_build_view(Battle& b) {
     rn->multi = ring_mm_;
     rn->cast_shadow = false;
     rn->aabb = ln->aabb;
-    _build_fx_pools();
+    fx_.build(w3_.root);
 }
 
 void Battle3D::_tent(Geo& g, QVector3D p, double yaw, bool big) {
@@ -908,30 +908,19 @@ void Battle3D::_walls() {
     if (!wall_node_) wall_node_ = w3_.root.add("Castle");
     wall_node_->mesh = TownBuilder::commit(g, qc(bt_->c1[1]), qc(bt_->c2[1]));
     ++castle_builds;
-    if (!first && fx_node_) {
-        // What fell since the last build: rubble thrown out with dust and a column of smoke.
+    if (!first && fx_.built()) {
+        // What fell since the last build.
         for (int i = 0; i < SiegeCastle::N; ++i) {
             if (cas.kind[size_t(i)] != Zizuze::RUBBLE || size_t(i) >= kind_prev_.size() ||
                 kind_prev_[size_t(i)] == Zizuze::RUBBLE)
                 continue;
-            const QVector3D c = TownBuilder::cell_pos(i);
-            _burst(c + QVector3D(0, 1, 0), 22, 2.5);
-            rubble_smoke_.push_back(Stage::smoke(fx_node_, c + QVector3D(0, 2, 0), 6, false));
-            while (int(rubble_smoke_.size()) > RUBBLE_SMOKE_MAX) {
-                gl::Node* old = rubble_smoke_.front();
-                rubble_smoke_.erase(rubble_smoke_.begin());
-                std::erase_if(fx_node_->children,
-                              [old](const std::unique_ptr<gl::Node>& n) { return n.get() == old; });
-            }
+            fx_.cell_fell(TownBuilder::cell_pos(i));
         }
-        // A gate broken since: splinters, a fire in the gateway and dark smoke over it.
+        // A gate broken since.
         for (size_t k = 0; k < cas.gates.size(); ++k) {
             const bool was = k < gate_was_.size() && gate_was_[k];
             if (!cas.gates[k].broken || was) continue;
-            const QVector3D gp = to3(cas.gates[k].pos);
-            _burst(gp + QVector3D(0, 1, 0), 22, 3.0);
-            Stage::fire(fx_node_, gp + QVector3D(0.8f, 0.5f, 0.6f), 1.4);
-            Stage::smoke(fx_node_, gp + QVector3D(0, 3.5f, 0), 8, true);
+            fx_.gate_broke(to3(cas.gates[k].pos));
         }
         _wall_loss_cleanup();
     }
@@ -1715,6 +1704,46 @@ bool Battle3D::event(QEvent* e) {
         return true;
     }
     return QWidget::event(e);
+}
+
+// --- the model's effects handed to the scene ---------------------------------------------------
+
+void Battle3D::_draw_shots() {
+    if (!bt_) return;
+    fx_.shots(bt_->projectiles, bt_->effects, frame_bt_, plane());
+}
+
+void Battle3D::_draw_fx(double delta) {
+    if (!bt_) return;
+    Battle& b = *bt_;
+    fx_.effects(b.effects, b.paused ? 0.0 : delta * b.speed, delta, b.siege, plane());
+}
+
+void Battle3D::_wound(Battle& b, const Soldier& t, Vec2 src, double dmg, bool killed) {
+    if (t.is_engine() || t.cls == "siege" || !blood) return;
+    const size_t si = size_t(&t - b.soldiers.data());
+    BattleFx::Wound w;
+    w.at = _fig_pos(t);
+    w.from = src;
+    w.pos = t.pos;
+    w.share = dmg / std::max(t.maxhp, 1.0);
+    w.killed = killed;
+    w.mounted = si < mounted_.size() && mounted_[si];
+    w.climbing = t.state == ST_CLIMBING;
+    w.on_wall = t.on_wall;
+    w.may_stain = !(t.on_wall && b.walls_lvl <= 1);
+    w.cell = t.wcell;
+    w.yaw = t.yaw;
+    w.fall_h = Figures::fall_h(t.gi);
+    w.missile = b._hit_kind;
+    fx_.wound(w);
+}
+
+void Battle3D::_wall_loss_cleanup() {
+    if (!bt_ || !bt_->castle) return;
+    const auto& kind = bt_->castle->kind;
+    fx_.cells_lost(
+        [&](int c) { return c >= 0 && c < int(kind.size()) && !Zizuze::wall_like(kind[size_t(c)]); });
 }
 
 } // namespace zz
