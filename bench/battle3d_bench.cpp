@@ -163,45 +163,47 @@ BENCHMARK(BM_Siege3DFrameWorkAtSpeed4)->Unit(benchmark::kMillisecond)->UseRealTi
 // The counters are CPU time of the main thread alone (llvmpipe draws on threads of its own):
 // `main_ms` the whole frame, `step_ms` the step (the fight, the scene's pools, the display's
 // refresh), `gl_ms` the picture drawn and read back (timed apart once more each frame), and
-// `display_ms` the rest of the paint: the display's widgets and the picture put on the screen.
+// `display_ms` the same paint once more without a new picture: the display and the picture put
+// on the screen.
 static void BM_BattleScreenFrame(benchmark::State& st) {
     const bool siege = st.range(0) != 0;
     const int detail = int(st.range(1));
-    auto make = [&] { return siege ? siege_scene(detail) : field_scene(detail); };
+    auto make = [&] {
+        auto v = siege ? siege_scene(detail) : field_scene(detail);
+        v->show();
+        QApplication::processEvents();
+        return v;
+    };
     auto v = make();
-    v->show();
-    QApplication::processEvents();
-    v->repaint();
     if (v->render_image().isNull()) {
         st.SkipWithError("no GL 3.3 (run under xvfb-run with QT_QPA_PLATFORM=xcb)");
         return;
     }
-    double main_ms = 0, step_ms = 0, gl_ms = 0;
+    double main_ms = 0, step_ms = 0, gl_ms = 0, display_ms = 0;
     for (auto _ : st) {
         const double t0 = thread_ms();
         v->step_frame(1.0 / 30);
         const double t1 = thread_ms();
-        v->repaint();
+        v->show_frame();
         QApplication::processEvents();
         const double t2 = thread_ms();
         main_ms += t2 - t0;
         step_ms += t1 - t0;
         st.PauseTiming();
         v->render_image();
-        gl_ms += thread_ms() - t2;
-        if (v->model()->ended) {
-            v = make();
-            v->show();
-            QApplication::processEvents();
-            v->repaint();
-        }
+        const double t3 = thread_ms();
+        gl_ms += t3 - t2;
+        v->update(v->picture_region());
+        QApplication::processEvents();
+        display_ms += thread_ms() - t3;
+        if (v->model()->ended) v = make();
         st.ResumeTiming();
     }
     const double n = double(st.iterations());
     st.counters["main_ms"] = main_ms / n;
     st.counters["step_ms"] = step_ms / n;
     st.counters["gl_ms"] = gl_ms / n;
-    st.counters["display_ms"] = (main_ms - step_ms - gl_ms) / n;
+    st.counters["display_ms"] = display_ms / n;
 }
 BENCHMARK(BM_BattleScreenFrame)
     ->ArgNames({"siege", "detail"})

@@ -49,6 +49,14 @@ QColor qc(const Colour& c) {
 // A transform turned by heading h about the vertical and placed at p, tilted about its own x axis
 // by `tilt` and scaled across by sx.
 gl::Xf34 yaw_xf(double h, QVector3D p, double sx = 1.0, double tilt = 0.0) {
+    if (tilt == 0.0) {
+        // Written out: a turn about the vertical is four numbers, and this runs for every figure
+        // in every frame.
+        const float c = float(std::cos(h)), s = float(std::sin(h)), k = float(sx);
+        gl::Xf34 r;
+        r.m = {c * k, 0, s * k, p.x(), 0, 1, 0, p.y(), -s * k, 0, c * k, p.z()};
+        return r;
+    }
     QMatrix4x4 t;
     t.translate(p);
     t.rotate(float(h * 180.0 / PI), 0, 1, 0);
@@ -146,7 +154,7 @@ void Battle3D::start(const Var& record, const BattleSetup& s, std::uint64_t seed
         const double d = clock_.isValid() ? double(clock_.restart()) / 1000.0 : 1.0 / 60.0;
         if (!clock_.isValid()) clock_.start();
         step_frame(std::min(d, 0.25));
-        update();
+        show_frame();
     });
     clock_.start();
     tick_->start(16);
@@ -932,7 +940,9 @@ void Battle3D::_walls() {
 
 void Battle3D::_draw_figures(double dt) {
     Battle& b = *bt_;
-    std::array<std::vector<gl::Xf34>, 2> banners;
+    auto& banners = banner_xf_;
+    for (auto& l : banners)
+        l.clear();
     // Each pool's bounds follow its figures, found in the same pass: a pool is left out of a
     // picture, or of a shadow split, only when none of its figures lies in it.
     constexpr float BIG = 1e30f;
@@ -1137,11 +1147,16 @@ void Battle3D::paintEvent(QPaintEvent*) {
         return;
     }
     set_view_size(size());
-    const QImage img = render_image();
-    if (img.isNull())
+    // The picture is drawn once a frame; a paint between frames (a control of the display that
+    // changed) puts the last one back under it.
+    if (picture_due_ || last_.size() != size()) {
+        last_ = render_image();
+        picture_due_ = false;
+    }
+    if (last_.isNull())
         p.fillRect(rect(), QColor("#5d7250"));
     else
-        p.drawImage(rect(), img);
+        p.drawImage(rect(), last_);
     // The top bar: arms, names and the strength bar between them.
     const QRect bar = _top_bar();
     const int cx = bar.center().x();
@@ -1188,7 +1203,24 @@ void Battle3D::paintEvent(QPaintEvent*) {
 
 void Battle3D::resizeEvent(QResizeEvent*) {
     set_view_size(size());
+    picture_due_ = true;
     _layout_hud();
+}
+
+void Battle3D::show_frame() {
+    picture_due_ = true;
+    update(picture_region());
+}
+
+QRegion Battle3D::picture_region() const {
+    // The panels of the display are left out: they are nearly opaque, and repainting them with
+    // every picture (their buttons, cards and portraits) cost more than the picture's own work.
+    // They repaint themselves when what they show changes. A window over the battle covers it.
+    QRegion r(rect());
+    if (modal_) return r;
+    for (const QWidget* w : {top_left_, top_right_, bottom_, arms_[0], arms_[1]})
+        if (w && w->isVisible()) r -= w->geometry();
+    return r;
 }
 
 QRect Battle3D::_top_bar() const {
@@ -1247,7 +1279,7 @@ void Battle3D::_build_hud() {
             }
             _refresh_speed();
         });
-        speed_btns_.emplace_back(btn, val);
+        speed_btns_.push_back({btn, val});
         tl->addWidget(btn);
     }
     // Top right: the early ends.
@@ -1275,6 +1307,7 @@ void Battle3D::_build_hud() {
     auto* quick = replay_ ? hud_button("Close the Report", 150, top_right_)
                           : hud_button("Finish Quickly", 120, top_right_);
     quick->setObjectName(replay_ ? "CloseReport" : "FinishQuickly");
+    end_btns_[0] = quick;
     quick->setToolTip(replay_ ? "Stop watching and go back."
                               : "Let your captain finish the battle instantly.");
     quick->setStyleSheet(lit_style(false));
@@ -1285,6 +1318,7 @@ void Battle3D::_build_hud() {
     if (i_attack && !replay_) {
         auto* ret = hud_button("Retreat!", 100, top_right_);
         ret->setObjectName("Retreat");
+        end_btns_[1] = ret;
         ret->setToolTip("Pull your army back. Survivors return home.");
         ret->setStyleSheet(lit_style(false));
         connect(ret, &QPushButton::clicked, this, [this] {
@@ -1505,10 +1539,14 @@ void Battle3D::_refresh_cards() {
         const int men = int(std::lround(share * sq.men));
         c.count->setText(QString::asprintf("%d men%s", men, std::string(order_suffix(sq.order)).c_str()));
         c.bar->setValue(int(std::lround(std::clamp(share, 0.0, 1.0) * 1000)));
-        const char* fill = share > 0.6 ? "#4f9a3a" : share > 0.3 ? "#d4ab45" : "#b23a2a";
-        c.bar->setStyleSheet(QString("QProgressBar{background:#2a1c10;border:none;}QProgressBar::chunk{"
-                                     "background:%1;}")
-                                 .arg(fill));
+        const int band = share > 0.6 ? 0 : share > 0.3 ? 1 : 2;
+        if (band != c.band) {
+            c.band = band;
+            const char* fill = band == 0 ? "#4f9a3a" : band == 1 ? "#d4ab45" : "#b23a2a";
+            c.bar->setStyleSheet(QString("QProgressBar{background:#2a1c10;border:none;}QProgressBar::chunk{"
+                                         "background:%1;}")
+                                     .arg(fill));
+        }
         const bool picked = std::find(selected.begin(), selected.end(), q) != selected.end();
         const int look = (picked ? 1 : 0) + (alive == 0 ? 2 : 0);
         if (look != c.look) {
@@ -1526,11 +1564,15 @@ void Battle3D::_refresh_cards() {
 
 void Battle3D::_refresh_speed() {
     if (!bt_) return;
-    for (auto& [btn, v] : speed_btns_) {
+    for (auto& sb : speed_btns_) {
+        const int v = sb.value;
         const bool lit = v == 0  ? bt_->paused
                          : v < 0 ? bt_->follow
                                  : (!bt_->paused && std::abs(bt_->speed - v) < 1e-9);
-        btn->setStyleSheet(lit_style(lit));
+        // A new style sheet polishes the button again: only when its look changes.
+        if (sb.lit == int(lit)) continue;
+        sb.lit = int(lit);
+        sb.btn->setStyleSheet(lit_style(lit));
     }
 }
 
@@ -1552,14 +1594,17 @@ void Battle3D::_refresh_hud() {
         btn->setText(cd <= 0.0 || cd > 999.0 ? plain : QString("%1 %2s").arg(plain).arg(int(std::ceil(cd))));
     }
     // Once the fight is over there is nothing left to finish or to retreat from.
-    if (top_right_ && !replay_)
-        for (const char* name : {"FinishQuickly", "Retreat"})
-            if (auto* b = top_right_->findChild<QPushButton*>(name)) b->setEnabled(!bt_->ended);
+    if (!replay_)
+        for (QPushButton* b : end_btns_)
+            if (b) b->setEnabled(!bt_->ended);
     if (msg_l_) {
         const double op = msg_t_ <= 0 ? 0.0 : std::min(1.0, msg_t_ / 0.5);
         msg_l_->setVisible(op > 0.01);
-        msg_l_->setStyleSheet(
-            QString("color:rgba(241,214,138,%1);background:transparent;").arg(int(op * 255)));
+        const int alpha = int(op * 255);
+        if (op > 0.01 && alpha != msg_alpha_) {
+            msg_alpha_ = alpha;
+            msg_l_->setStyleSheet(QString("color:rgba(241,214,138,%1);background:transparent;").arg(alpha));
+        }
     }
     _refresh_speed();
 }

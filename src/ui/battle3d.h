@@ -15,6 +15,7 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QRegion>
 #include <QSet>
 #include <QWidget>
 
@@ -147,6 +148,11 @@ public:
     int pits_shown = 0;    // killing pits in that mesh
     // One frame of real time: the fight, the camera, the figures and the display.
     void step_frame(double delta);
+    // Asks for the frame's picture on the screen, with the display's panels left as they are
+    // (each repaints itself when what it shows changes).
+    void show_frame();
+    // What a frame repaints: the whole screen but the display's panels, or all under a window.
+    QRegion picture_region() const;
     // The 3D picture at the view's size, drawn now (null without OpenGL).
     QImage render_image();
     // Figure pools and their serials, for checks of the once-per-frame upload. Each frame a pool
@@ -232,7 +238,8 @@ private:
     bool gl_failed_ = false;
     double last_ms_ = 0.0;
     int detail_ = 1;
-    QImage last_;
+    QImage last_;             // the last picture put on the screen
+    bool picture_due_ = true; // a frame has passed since
     std::vector<Group> groups_;
     std::array<gl::MultiPtr, 2> banner_mm_;
     std::array<gl::Node*, 2> banner_node_{nullptr, nullptr};
@@ -240,6 +247,7 @@ private:
     BattleFx fx_;
     double frame_bt_ = 0.0;     // this frame's battle time: frame time x speed, 0 while paused
     std::vector<char> mounted_; // per soldier: his group is mounted
+    std::array<std::vector<gl::Xf34>, 2> banner_xf_; // this frame's banners, kept to spare allocations
     std::vector<std::uint8_t> kind_prev_;
     std::vector<bool> gate_was_;
     gl::Node* wall_node_ = nullptr;
@@ -265,7 +273,14 @@ private:
     QLabel* timer_l_ = nullptr;
     QLabel* msg_l_ = nullptr;
     double msg_t_ = 0.0;
-    std::vector<std::pair<QPushButton*, int>> speed_btns_;
+    struct SpeedButton {
+        QPushButton* btn;
+        int value;    // 0 pause, -1 Follow, else the speed
+        int lit = -1; // the look last given, -1 none yet
+    };
+    std::vector<SpeedButton> speed_btns_;
+    std::array<QPushButton*, 2> end_btns_{nullptr, nullptr}; // finish quickly (or close), retreat
+    int msg_alpha_ = -1;
     std::vector<std::pair<QPushButton*, std::string>> ability_btns_;
     QPushButton* add_btn_ = nullptr;
     QScrollArea* cards_scroll_ = nullptr;
@@ -275,6 +290,7 @@ private:
         QLabel* count;
         QProgressBar* bar;
         int look = -1;
+        int band = -1; // the bar's colour band last given
     };
     std::map<int, Card> card_refs_;
     QPointer<QWidget> modal_;
