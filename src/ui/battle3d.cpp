@@ -107,6 +107,12 @@ std::string_view order_suffix(SquadOrder o) {
     return "";
 }
 
+// What a card counts its company in: men, or an engine's own name ("1 ram", "2 trebuchets").
+std::string count_noun(const Defs::UnitDef* def, int n) {
+    if (!def || def->look.engine.empty()) return "men";
+    return std::string(def->look.engine) + (n == 1 ? "" : "s");
+}
+
 double wrap_pi(double a) {
     while (a > PI)
         a -= 2 * PI;
@@ -773,6 +779,8 @@ void Battle3D::_after_deploy(Battle& b) {
     }
     set_detail(detail_);
     _fit_camera(b);
+    // The figures stand in their ranks from the first picture, before the first frame.
+    _draw_figures(0.0);
 }
 
 void Battle3D::set_detail(int d) {
@@ -799,31 +807,74 @@ void Battle3D::_fit_camera(Battle& b) {
         cam_pitch = -0.72;
     }
     _apply_cam();
-    // Every figure between the top bar and the bottom panel: the view slides towards the nearer
-    // ranks while the farthest still show, and draws back where both cannot.
-    const double top = 64 + 8, bottom = view_.size.height() - 168 - 14;
+    // The opening view is framed on the two armies: looking at the middle of their ranks, as
+    // near as lets every figure show between the top bar and the bottom panel, so that the
+    // player sees his men and the enemy's, big enough to tell them apart.
+    const double top = 64 + 8, bottom = view_.size.height() - 168 - 14, side = 8;
+    const double right = view_.size.width() - side;
     if (bottom - top < 120) return;
-    for (int i = 0; i < 60; ++i) {
-        double lo = 1e9, hi = -1e9;
+    double x0 = 1e9, x1 = -1e9, z0 = 1e9, z1 = -1e9;
+    for (const Soldier& s : b.soldiers) {
+        if (!s.standing()) continue;
+        const QVector3D p = _fig_pos(s);
+        x0 = std::min<double>(x0, p.x());
+        x1 = std::max<double>(x1, p.x());
+        z0 = std::min<double>(z0, p.z());
+        z1 = std::max<double>(z1, p.z());
+    }
+    if (x0 > x1) return;
+    // How far the figures reach past the band on the screen: above, below and to the sides.
+    struct Reach {
+        double up = 0, down = 0, across = 0;
+        bool seen = true;
+    };
+    auto reach = [&] {
+        Reach r;
+        double lo = 1e9, hi = -1e9, l = 1e9, rt = -1e9;
         for (const Soldier& s : b.soldiers) {
             if (!s.standing()) continue;
             const QVector3D p = _fig_pos(s);
             // An engine's frame reaches a few metres nearer than where it stands.
             const float near = s.cls == "siege" ? 2.0f : 0.3f;
             const auto head = project(p + QVector3D(0, 2.2f, 0)), foot = project(p + QVector3D(0, 0, near));
-            if (!head || !foot) continue;
+            if (!head || !foot) {
+                r.seen = false;
+                return r;
+            }
             lo = std::min(lo, head->y());
             hi = std::max(hi, foot->y());
+            l = std::min({l, head->x(), foot->x()});
+            rt = std::max({rt, head->x(), foot->x()});
         }
-        if (hi <= bottom || lo > hi) break;
-        if (lo - (hi - bottom) >= top && cam_target.z() < TZ1)
-            cam_target += QVector3D(0, 0, 1.0f);
-        else if (cam_dist < DIST_MAX)
-            cam_dist = std::min(DIST_MAX, cam_dist * 1.04);
-        else
-            break;
+        r.up = top - lo;
+        r.down = hi - bottom;
+        r.across = std::max(side - l, rt - right);
+        return r;
+    };
+    const double pitch = cam_pitch, dist = cam_dist;
+    const QVector3D target = cam_target;
+    cam_target = QVector3D(float(0.5 * (x0 + x1)), 0, float(0.5 * (z0 + z1)));
+    for (cam_dist = DIST_MIN; cam_dist <= DIST_MAX; cam_dist *= 1.04) {
         _apply_cam();
+        // The ranks are centred in the band up and down (the near ones show larger than the far).
+        for (int i = 0; i < 24; ++i) {
+            const Reach r = reach();
+            if (!r.seen || std::abs(r.up - r.down) < 4) break;
+            const float step =
+                float(std::clamp((r.down - r.up) / (bottom - top), -0.5, 0.5) * cam_dist * 0.5);
+            const float z = cam_target.z();
+            cam_target.setZ(z + step);
+            _apply_cam();
+            if (std::abs(cam_target.z() - z) < 1e-3f) break; // held at the limit
+        }
+        const Reach r = reach();
+        if (r.seen && r.up <= 0 && r.down <= 0 && r.across <= 0) return;
     }
+    // Nowhere near enough to hold them all: the first framing stands.
+    cam_pitch = pitch;
+    cam_dist = dist;
+    cam_target = target;
+    _apply_cam();
 }
 
 void Battle3D::_apply_cam() {
@@ -1157,11 +1208,32 @@ void Battle3D::paintEvent(QPaintEvent*) {
         p.fillRect(rect(), QColor("#5d7250"));
     else
         p.drawImage(rect(), last_);
-    // The top bar: arms, names and the strength bar between them.
+    // The top bar: arms, names and the strength bar between them. It changes only with the
+    // strength and the men left, so it is painted into a picture of its own when they change
+    // and put over the 3D picture in every frame.
     const QRect bar = _top_bar();
+    const double A = bt_->_strength(0), D = bt_->_strength(1);
+    const double f = A / std::max(A + D, 0.001);
+    const std::array<int, 7> key{
+        bar.x(),           bar.width(),       bar.height(), int(std::round(f * bar.width())),
+        bt_->_men_left(0), bt_->_men_left(1), width()};
+    if (key != bar_key_ || bar_img_.isNull()) {
+        bar_key_ = key;
+        bar_img_ = QImage(bar.size(), QImage::Format_ARGB32_Premultiplied);
+        bar_img_.fill(Qt::transparent);
+        QPainter q(&bar_img_);
+        q.translate(-bar.topLeft());
+        _paint_top_bar(q, bar, f);
+    }
+    p.drawImage(bar.topLeft(), bar_img_);
+}
+
+void Battle3D::_paint_top_bar(QPainter& p, const QRect& bar, double f) {
     const int cx = bar.center().x();
     p.fillRect(bar, QColor(26, 17, 9, 215));
     QFont hf = font();
+    // The family set outright: a picture's painter would otherwise take the application's.
+    hf.setFamilies(hf.families());
     hf.setPixelSize(18);
     hf.setBold(true);
     p.setFont(hf);
@@ -1177,8 +1249,6 @@ void Battle3D::paintEvent(QPaintEvent*) {
     p.drawText(rn, Qt::AlignVCenter | Qt::AlignRight,
                hm.elidedText(QString::fromStdString(bt_->names[1]), Qt::ElideRight, rn.width()));
     p.fillRect(sb, QColor::fromRgbF(0.05f, 0.03f, 0.02f));
-    const double A = bt_->_strength(0), D = bt_->_strength(1);
-    const double f = A / std::max(A + D, 0.001);
     const QRect in = sb.adjusted(2, 2, -2, -2);
     const int split = in.left() + int(std::round(f * in.width()));
     p.fillRect(QRect(in.left(), in.top(), split - in.left(), in.height()), qc(bt_->c1[0]));
@@ -1485,7 +1555,6 @@ void Battle3D::_build_cards() {
         const Squad& sq = b.squads[q];
         if (sq.side != b.player_side) continue;
         auto* btn = new QPushButton(cards_box_);
-        btn->setFixedSize(112, 132);
         btn->setFocusPolicy(Qt::NoFocus);
         btn->setCursor(Qt::PointingHandCursor);
         const QString uname =
@@ -1508,6 +1577,11 @@ void Battle3D::_build_cards() {
         auto* nl = new QLabel(name, btn);
         nl->setStyleSheet(
             "color:#eadfc2;font-size:13px;font-weight:bold;background:transparent;border:none;");
+        // The card widens to its company's whole name (a post on the walls makes it long).
+        QFont nf = nl->font();
+        nf.setPixelSize(13);
+        nf.setBold(true);
+        btn->setFixedSize(std::max(112, QFontMetrics(nf).horizontalAdvance(name) + 14), 132);
         nl->setAttribute(Qt::WA_TransparentForMouseEvents);
         v->addWidget(nl);
         auto* bar = new QProgressBar(btn);
@@ -1537,7 +1611,8 @@ void Battle3D::_refresh_cards() {
         const int alive = _alive_in(sq);
         const double share = double(alive) / std::max(1, sq.init);
         const int men = int(std::lround(share * sq.men));
-        c.count->setText(QString::asprintf("%d men%s", men, std::string(order_suffix(sq.order)).c_str()));
+        c.count->setText(QString::asprintf("%d %s%s", men, count_noun(sq.def, men).c_str(),
+                                           std::string(order_suffix(sq.order)).c_str()));
         c.bar->setValue(int(std::lround(std::clamp(share, 0.0, 1.0) * 1000)));
         const int band = share > 0.6 ? 0 : share > 0.3 ? 1 : 2;
         if (band != c.band) {

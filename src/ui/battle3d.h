@@ -28,6 +28,7 @@
 #include "ui/guide.h"
 
 class QLabel;
+class QPainter;
 class QPushButton;
 class QTimer;
 class QScrollArea;
@@ -223,6 +224,8 @@ private:
     void _refresh_hud();
     void _layout_hud();
     QRect _top_bar() const;
+    // The top bar into p, its strength bar split at the attackers' share f.
+    void _paint_top_bar(QPainter& p, const QRect& bar, double f);
     void _emit_once(const Var& res);
     void _on_result(const BattleResult& r);
 
@@ -240,6 +243,8 @@ private:
     int detail_ = 1;
     QImage last_;             // the last picture put on the screen
     bool picture_due_ = true; // a frame has passed since
+    QImage bar_img_;          // the top bar as last painted, and what it showed
+    std::array<int, 7> bar_key_{};
     std::vector<Group> groups_;
     std::array<gl::MultiPtr, 2> banner_mm_;
     std::array<gl::Node*, 2> banner_node_{nullptr, nullptr};
