@@ -5,16 +5,20 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include <QColor>
 #include <QVector3D>
 #include <QVector4D>
 
 #include "battle/battle.h"
 #include "core/rng.h"
 #include "three/gl/scene.h"
+#include "three/town.h"
 
 namespace zz {
 
@@ -29,6 +33,28 @@ struct BattlePlane {
     }
     Vec2 from3(const QVector3D& p) const { return {p.x() / S3 + 1200.0, p.z() / S3 + zc}; }
 };
+
+class GroundMap;
+
+// What the battle's field is built from: the place and the kind of battle, the castle and the
+// two sides' colours, the look of the shire and the town that stands at the place.
+struct BattleFieldSpec {
+    std::string region; // the place fought at (its ground's chances)
+    std::string id;     // the battle's own (the camp's chances)
+    bool siege = false, sea = false;
+    bool field = false; // an open field: no town beside it
+    const SiegeCastle* castle = nullptr;
+    int walls_lvl = 0;
+    double zc = 726.0;            // the battle plane's middle along z
+    std::array<QColor, 2> c1, c2; // attackers', defenders'
+    std::vector<std::string> tags{"fertile"};
+    std::optional<TownState> town; // none: an empty place
+};
+
+// Builds the field under the world's root (with its environment already set): ground, town or
+// camp, fields, roads, trees and dressing. The ground map it painted is returned: it must outlive
+// the materials that read it.
+std::shared_ptr<GroundMap> build_battle_field(gl::World& w, const BattleFieldSpec& f);
 
 // The scene's missiles and effects: arrows, bolts, javelins and boulders in flight, arrows on the
 // ground and in bodies, dust, sparks, flames and debris from the fight, stone chips and dust from

@@ -212,7 +212,6 @@ protected:
 
 private:
     void _scene();
-    void _tent(class Geo& g, QVector3D p, double yaw, bool big);
     void _draw_figures(double dt);
     void _draw_rings();
     void _wall_loss_cleanup();
