@@ -13,7 +13,7 @@
 #include <QElapsedTimer>
 
 #include "media/res.h"
-#include "ui/battle3d.h"
+#include "ui/battle_screen.h"
 
 using namespace zz;
 

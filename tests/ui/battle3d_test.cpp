@@ -9,7 +9,7 @@
 #include "core/game.h"
 #include "fixtures/fixture_map.h"
 #include "three/ground_map.h"
-#include "ui/battle3d.h"
+#include "ui/battle_screen.h"
 
 using namespace zz;
 

@@ -1,4 +1,4 @@
-#include "ui/battle3d.h"
+#include "ui/battle_screen.h"
 
 #include <algorithm>
 #include <cmath>
