@@ -1,7 +1,8 @@
 // The battle scene in 3D: a siege of about 170 figures a side with six engines, its castle and its
-// effects, drawn at 1280x720 by detail (frames a second and draw calls), and the frame's own work
-// (the fight at speed 4 and the writing of every pool) without drawing. The drawing needs GL 3.3:
-// run under xvfb-run with QT_QPA_PLATFORM=xcb (it is skipped elsewhere).
+// effects, drawn at 1280x720 by detail (frames a second and draw calls), the frame's own work
+// (the fight at speed 4 and the writing of every pool) without drawing, and the whole screen's
+// frame as the player gets it (the field battle or the siege, the display over the picture). The drawing
+// needs GL 3.3: run under xvfb-run with QT_QPA_PLATFORM=xcb (it is skipped elsewhere).
 #include "zz_paths.h"
 #include <benchmark/benchmark.h>
 
@@ -12,7 +13,7 @@
 #include <QElapsedTimer>
 
 #include "media/res.h"
-#include "ui/battle3d.h"
+#include "ui/battle_screen.h"
 
 using namespace zz;
 
@@ -34,6 +35,24 @@ std::unique_ptr<Battle3D> siege_scene(int detail) {
     for (int i = 0; i < 30 * 20; ++i)
         v->step_frame(1.0 / 30);
     return v;
+}
+
+// The sample field battle, into the thick of it as the siege.
+std::unique_ptr<Battle3D> field_scene(int detail) {
+    auto v = std::make_unique<Battle3D>();
+    v->resize(1280, 720);
+    v->set_view_size(QSize(1280, 720));
+    v->start(Var{{"id", "bench_field"}}, Battle3D::sample(false), 7);
+    v->set_detail(detail);
+    for (int i = 0; i < 30 * 20; ++i)
+        v->step_frame(1.0 / 30);
+    return v;
+}
+
+double thread_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
 int figures(const Battle& b, int side) {
@@ -138,6 +157,59 @@ static void BM_Siege3DFrameWorkAtSpeed4(benchmark::State& st) {
     st.counters["battle_time"] = v->model()->time;
 }
 BENCHMARK(BM_Siege3DFrameWorkAtSpeed4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The screen's whole frame on the main thread: the fight's step, the figures and effects written,
+// the 3D picture drawn and read back, and the display painted over it, as the frame timer does it.
+// The counters are CPU time of the main thread alone (llvmpipe draws on threads of its own):
+// `main_ms` the whole frame, `step_ms` the step (the fight, the scene's pools, the display's
+// refresh), `gl_ms` the picture drawn and read back (timed apart once more each frame), and
+// `display_ms` the same paint once more without a new picture: the display and the picture put
+// on the screen.
+static void BM_BattleScreenFrame(benchmark::State& st) {
+    const bool siege = st.range(0) != 0;
+    const int detail = int(st.range(1));
+    auto make = [&] {
+        auto v = siege ? siege_scene(detail) : field_scene(detail);
+        v->show();
+        QApplication::processEvents();
+        return v;
+    };
+    auto v = make();
+    if (v->render_image().isNull()) {
+        st.SkipWithError("no GL 3.3 (run under xvfb-run with QT_QPA_PLATFORM=xcb)");
+        return;
+    }
+    double main_ms = 0, step_ms = 0, gl_ms = 0, display_ms = 0;
+    for (auto _ : st) {
+        const double t0 = thread_ms();
+        v->step_frame(1.0 / 30);
+        const double t1 = thread_ms();
+        v->show_frame();
+        QApplication::processEvents();
+        const double t2 = thread_ms();
+        main_ms += t2 - t0;
+        step_ms += t1 - t0;
+        st.PauseTiming();
+        v->render_image();
+        const double t3 = thread_ms();
+        gl_ms += t3 - t2;
+        v->update(v->picture_region());
+        QApplication::processEvents();
+        display_ms += thread_ms() - t3;
+        if (v->model()->ended) v = make();
+        st.ResumeTiming();
+    }
+    const double n = double(st.iterations());
+    st.counters["main_ms"] = main_ms / n;
+    st.counters["step_ms"] = step_ms / n;
+    st.counters["gl_ms"] = gl_ms / n;
+    st.counters["display_ms"] = display_ms / n;
+}
+BENCHMARK(BM_BattleScreenFrame)
+    ->ArgNames({"siege", "detail"})
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

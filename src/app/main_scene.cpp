@@ -27,7 +27,7 @@
 #include "net/online.h"
 #include "net/online_saved.h"
 #include "net/updater.h"
-#include "ui/battle3d.h"
+#include "ui/battle_screen.h"
 #include "ui/dialogs.h"
 #include "ui/game_screen.h"
 #include "ui/kit.h"

@@ -14,7 +14,7 @@
 #include "app/user_args.h"
 #include "core/signal.h"
 #include "core/var.h"
-#include "ui/battle3d.h"
+#include "ui/battle_screen.h"
 #include "ui/game_screen.h"
 
 namespace zz {

@@ -43,7 +43,7 @@
 #include "three/figures_demo.h"
 #include "three/stage_demo.h"
 #include "three/town_demo.h"
-#include "ui/battle3d.h"
+#include "ui/battle_screen.h"
 #include "ui/castle_view.h"
 #include "ui/dialogs.h"
 #include "ui/game_screen.h"

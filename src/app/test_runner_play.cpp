@@ -28,7 +28,7 @@
 #include "app/test_runner.h"
 #include "core/defs.h"
 #include "core/game.h"
-#include "ui/battle3d.h"
+#include "ui/battle_screen.h"
 #include "ui/dialogs.h"
 #include "ui/game_screen.h"
 #include "ui/map_port.h"

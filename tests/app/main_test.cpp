@@ -20,7 +20,7 @@
 #include "core/data_dir.h"
 #include "core/game.h"
 #include "media/res.h"
-#include "ui/battle3d.h"
+#include "ui/battle_screen.h"
 #include "ui/new_game_screen.h"
 #include "ui/title_screen.h"
 #include "ui/touch.h"

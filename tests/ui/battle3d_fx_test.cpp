@@ -10,7 +10,7 @@
 
 #include "three/figures.h"
 #include "three/town.h"
-#include "ui/battle3d.h"
+#include "ui/battle_screen.h"
 
 using namespace zz;
 

@@ -1,13 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 
 #include "battle/castle_grid.h"
 #include "core/game.h"
 #include "fixtures/fixture_map.h"
 #include "three/ground_map.h"
-#include "ui/battle3d.h"
+#include "ui/battle_screen.h"
 
 using namespace zz;
 
@@ -261,6 +263,82 @@ TEST_F(Scene, ASprungPitShowsWithoutACastleRebuildAndOnlyDefendersSeeTheRest) {
         v->step_frame(1.0 / 30);
         EXPECT_EQ(v->pit_builds, pit_builds + (defend ? 0 : 1)) << "unchanged pits are not built again";
     }
+}
+
+// The opening view, before the first frame: every figure is drawn where he stands and shows
+// between the top bar and the bottom panel, nearer than the fixed first framing and within the
+// camera's limits.
+TEST(BattleOpening, FramesBothArmiesBeforeTheFirstFrame) {
+    for (const bool siege : {false, true}) {
+        SCOPED_TRACE(siege ? "siege" : "field");
+        Battle3D v;
+        v.resize(1280, 720);
+        v.set_view_size(QSize(1280, 720));
+        v.start(Var{{"id", "t"}}, Battle3D::sample(siege), 5);
+        const Battle& b = *v.model();
+        int drawn = 0;
+        for (const auto& g : v.groups())
+            for (const gl::MultiPtr& mm : {g.mm, g.mid_mm, g.far_mm})
+                for (const gl::Instance& in : mm ? mm->instances : std::vector<gl::Instance>{}) {
+                    const int place = int(in.color.w()) - 2;
+                    ASSERT_GE(place, 0);
+                    ASSERT_LT(place, int(g.list.size()));
+                    const Soldier& s = b.soldiers[size_t(g.list[size_t(place)])];
+                    EXPECT_LT((in.xf.origin() - v._fig_pos(s)).length(), 1e-3f);
+                    ++drawn;
+                }
+        int standing = 0, sides[2] = {0, 0};
+        for (const Soldier& s : b.soldiers) {
+            if (!s.standing()) continue;
+            ++standing;
+            const auto sp = v.project(v._fig_pos(s) + QVector3D(0, 1, 0));
+            ASSERT_TRUE(sp);
+            EXPECT_GT(sp->y(), 72);
+            EXPECT_LT(sp->y(), 720 - 168 - 14);
+            EXPECT_GT(sp->x(), 0);
+            EXPECT_LT(sp->x(), 1280);
+            ++sides[s.side];
+        }
+        EXPECT_GT(sides[0], 0);
+        EXPECT_GT(sides[1], 0);
+        EXPECT_EQ(drawn, standing) << "the figures stand in the first picture";
+        EXPECT_LT(v.cam_dist, siege ? 118 : 112);
+        EXPECT_GE(v.cam_dist, Battle3D::DIST_MIN);
+        EXPECT_LE(std::abs(v.cam_target.x()), Battle3D::TX);
+        EXPECT_GE(v.cam_target.z(), Battle3D::TZ0);
+        EXPECT_LE(v.cam_target.z(), Battle3D::TZ1);
+    }
+}
+
+// A card counts an engine by its own name, and shows a defending company's post and name whole.
+TEST(BattleCards, EnginesByNameAndPostsWhole) {
+    Battle3D v;
+    v.resize(1280, 720);
+    v.start(Var{{"id", "t"}}, Battle3D::sample(true), 5);
+    QStringList counts;
+    for (const QLabel* l : v.findChildren<QLabel*>())
+        counts << l->text();
+    EXPECT_TRUE(counts.contains("1 ram")) << counts.join("|").toStdString();
+    EXPECT_FALSE(counts.contains("1 men"));
+
+    BattleSetup s = Battle3D::sample(true);
+    s.me = s.def;
+    Battle3D d;
+    d.resize(1280, 720);
+    d.start(Var{{"id", "t"}}, s, 5);
+    int posts = 0;
+    for (const QLabel* l : d.findChildren<QLabel*>()) {
+        if (!l->text().contains(" - ")) continue;
+        ++posts;
+        QFont f = l->font();
+        f.setPixelSize(13);
+        f.setBold(true);
+        const auto* card = qobject_cast<const QPushButton*>(l->parentWidget());
+        ASSERT_TRUE(card);
+        EXPECT_GE(card->width() - 10, QFontMetrics(f).horizontalAdvance(l->text()))
+            << l->text().toStdString();
+    }
+    EXPECT_GT(posts, 0);
 }
 
 // The field takes the look of the shire fought in: a marsh has its muddy pools.

@@ -1,4 +1,4 @@
-#include "ui/battle3d.h"
+#include "ui/battle_screen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,6 +50,14 @@ QColor qc(const Colour& c) {
 // A transform turned by heading h about the vertical and placed at p, tilted about its own x axis
 // by `tilt` and scaled across by sx.
 gl::Xf34 yaw_xf(double h, QVector3D p, double sx = 1.0, double tilt = 0.0) {
+    if (tilt == 0.0) {
+        // Written out: a turn about the vertical is four numbers, and this runs for every figure
+        // in every frame.
+        const float c = float(std::cos(h)), s = float(std::sin(h)), k = float(sx);
+        gl::Xf34 r;
+        r.m = {c * k, 0, s * k, p.x(), 0, 1, 0, p.y(), -s * k, 0, c * k, p.z()};
+        return r;
+    }
     QMatrix4x4 t;
     t.translate(p);
     t.rotate(float(h * 180.0 / PI), 0, 1, 0);
@@ -100,6 +108,12 @@ std::string_view order_suffix(SquadOrder o) {
     return "";
 }
 
+// What a card counts its company in: men, or an engine's own name ("1 ram", "2 trebuchets").
+std::string count_noun(const Defs::UnitDef* def, int n) {
+    if (!def || def->look.engine.empty()) return "men";
+    return std::string(def->look.engine) + (n == 1 ? "" : "s");
+}
+
 double wrap_pi(double a) {
     while (a > PI)
         a -= 2 * PI;
@@ -147,7 +161,7 @@ void Battle3D::start(const Var& record, const BattleSetup& s, std::uint64_t seed
         const double d = clock_.isValid() ? double(clock_.restart()) / 1000.0 : 1.0 / 60.0;
         if (!clock_.isValid()) clock_.start();
         step_frame(std::min(d, 0.25));
-        update();
+        show_frame();
     });
     clock_.start();
     tick_->start(16);
@@ -488,222 +502,31 @@ void Battle3D::_build_view(Battle& b) {
     rn->multi = ring_mm_;
     rn->cast_shadow = false;
     rn->aabb = ln->aabb;
-    _build_fx_pools();
-}
-
-void Battle3D::_tent(Geo& g, QVector3D p, double yaw, bool big) {
-    const QMatrix4x4 keep = g.xf;
-    QMatrix4x4 t;
-    t.translate(p);
-    t.rotate(float(yaw * 180.0 / PI), 0, 1, 0);
-    g.xf = t;
-    const float w = big ? 4.2f : 3.0f, d = big ? 5.0f : 3.4f, h = big ? 1.4f : 0.9f;
-    g.box("att_team", {0, 0, 0}, {w, h, d});
-    g.gable_roof("att_team", {0, h, 0}, w, d, big ? 1.6f : 1.2f, 0.15f);
-    g.box("wood_d", {0, 0, d * 0.5f + 0.3f}, {0.08f, h + 1.9f, 0.08f});
-    if (big) g.box("att_flag", {0.35f, h + 1.3f, d * 0.5f + 0.3f}, {0.7f, 0.45f, 0.02f});
-    g.xf = keep;
+    fx_.build(w3_.root);
 }
 
 void Battle3D::_scene() {
-    Battle& b = *bt_;
-    const std::string P = b.b.region;
-    const std::uint32_t seed = text_hash(P) + 3;
-    const bool siege = b.siege, sea = b.sea;
-    const double water_z = (1320 - 150 - zc) * S3, water_x = (230 - 1200) * S3;
-    std::vector<std::array<double, 4>> roads;
-    if (siege)
-        roads = {{0, -19, 0, 160}, {-96, -50, 96, -50}};
-    else
-        roads = {{-170, 7, 170, -5}, {30, -60, 60, 80}};
-    auto gm = std::make_shared<GroundMap>();
-    if (siege && b.castle) {
-        Ground::CastleGrid cg;
-        cg.kind.assign(b.castle->kind.begin(), b.castle->kind.end());
-        *gm = Ground::castle_map(&cg, b.walls_lvl);
-    } else {
-        *gm = Ground::field_map(int(seed), !sea);
+    const Battle& b = *bt_;
+    BattleFieldSpec f;
+    f.region = b.b.region;
+    f.id = b.b.id;
+    f.siege = b.siege;
+    f.sea = b.sea;
+    f.field = b.b.field;
+    f.castle = b.castle ? &*b.castle : nullptr;
+    f.walls_lvl = b.walls_lvl;
+    f.zc = zc;
+    for (size_t i = 0; i < 2; ++i) {
+        f.c1[i] = qc(b.c1[i]);
+        f.c2[i] = qc(b.c2[i]);
     }
-    // The look of the shire fought in: its grass, stones and, in a marsh, its reeds and pools.
-    std::vector<std::string> tags{"fertile"};
-    if (game_)
-        if (const auto r = game_->MAP.find(game_->place_region(P)); r != game_->MAP.end())
-            tags = r->second.tags;
-    const Ground::Look look = Ground::region_look(tags);
-    // The settlement or the camp.
-    QRectF keep_out;
-    TownState ts;
-    std::optional<TownState> have = game_ ? town_state_of(*game_, P) : std::nullopt;
-    if (have) ts = *have;
-    ts.c1 = qc(b.c1[1]);
-    ts.c2 = qc(b.c2[1]);
-    if (siege) {
-        TownOpts o;
-        o.castle = true;
-        o.no_walls = true;
-        TownModel m = TownBuilder::build(ts, P, "siege", o);
-        std::vector<Ground::Plot> plots;
-        for (const auto& p : m.plots)
-            plots.push_back({p.pos, p.yaw, p.b, p.l});
-        Ground::paint_plots(*gm, plots, {}, b.walls_lvl >= 2);
-        for (const auto& f : m.fx)
-            if (f.kind == "smoke") Stage::smoke(&w3_.root, f.pos, 8, false);
-        if (m.root) w3_.root.add(std::move(m.root));
-        keep_out = QRectF(-100, -120, 200, 120);
-    } else if (!b.b.field && have) {
-        TownOpts o;
-        o.no_walls = true;
-        TownModel m = TownBuilder::build(ts, P, "siege", o);
-        QMatrix4x4 xf;
-        xf.translate(56, 0, 0);
-        xf.rotate(-90, 0, 1, 0);
-        std::vector<Ground::Plot> plots;
-        for (const auto& p : m.plots)
-            plots.push_back({p.pos, p.yaw, p.b, p.l});
-        Ground::paint_plots(*gm, plots, xf, false);
-        gm->seg(GroundMap::EARTH, {66.6, -92}, {66.6, 92}, 1.7, 0.95, 1.4);
-        gm->oval(GroundMap::EARTH, {82, 0}, 6, 7, 0.9, 2.5);
-        gm->box(GroundMap::CLEAR, QRectF(81, -5, 10, 10), 1, 0.01);
-        if (m.root) {
-            m.root->xf = xf * m.root->xf;
-            w3_.root.add(std::move(m.root));
-        }
-        keep_out = QRectF(62, -100, 80, 200);
+    // The look of the shire fought in, and the town that stands at the place.
+    if (game_) {
+        if (const auto r = game_->MAP.find(game_->place_region(f.region)); r != game_->MAP.end())
+            f.tags = r->second.tags;
+        f.town = town_state_of(*game_, f.region);
     }
-    // The attackers' camp.
-    Geo g;
-    std::vector<QVector3D> fires;
-    if (sea) {
-        for (int k = 0; k < 3; ++k) {
-            QVector3D p;
-            double h;
-            if (siege) {
-                p = QVector3D(float(-30 + 26 * k), 0.1f, float(water_z + 14 + 7 * (k % 2)));
-                h = PI / 2 + 0.2 * (k - 1);
-            } else {
-                p = QVector3D(float(water_x - 14 - 6 * (k % 2)), 0.1f, float(-24 + 22 * k));
-                h = 0.15 * (k - 1);
-            }
-            QMatrix4x4 t;
-            t.translate(p);
-            t.rotate(float(h * 180 / PI), 0, 1, 0);
-            g.xf = t;
-            g.box("wood_d", {0, 0, 0}, {3.2f, 1.4f, 12});
-            g.box("wood", {0, 1.4f, -5}, {3.0f, 0.8f, 2.5f});
-            g.box("wood_d", {0, 1.4f, 0}, {0.25f, 9, 0.25f});
-            g.box("att_team", {0, 4.5f, 0.2f}, {5, 4, 0.08f});
-            g.xf = QMatrix4x4();
-        }
-    } else {
-        Rng r(std::uint64_t(text_hash(b.b.id) + 5));
-        for (int k = 0; k < 7; ++k) {
-            if (siege) {
-                const double jx = r.randf_range(-3, 3), jz = r.randf_range(-3, 5),
-                             h = r.randf_range(-0.4, 0.4);
-                _tent(g, QVector3D(float(-42 + 14 * k + jx), 0, float(54 + jz)), h, k % 3 == 0);
-            } else {
-                const double jx = r.randf_range(-4, 4), h = r.randf_range(-0.4, 0.4) + PI / 2;
-                _tent(g, QVector3D(float(-88 + jx), 0, float(-36 + 12 * k)), h, k % 3 == 0);
-            }
-        }
-        if (siege) {
-            fires = {{-6, 0, 50}, {22, 0, 57}};
-            gm->box(GroundMap::EARTH, QRectF(-52, 46, 104, 18), 0.62, 5);
-            gm->box(GroundMap::CLEAR, QRectF(-49, 48, 98, 14), 1, 0.01);
-            for (const QVector3D& f : fires) {
-                gm->oval(GroundMap::EARTH, {f.x(), f.z()}, 4, 4, 1, 2);
-                gm->oval(GroundMap::WET, {f.x(), f.z()}, 2, 2, 0.55, 1.2);
-            }
-            gm->oval(GroundMap::EARTH, {0, 27}, 46, 9, 0.5, 7);
-        } else {
-            fires = {{-82, 0, -8}};
-        }
-    }
-    for (const QVector3D& f : fires) {
-        g.cylinder("coal", f, 0.9f, 0.8f, 0.12f, 10);
-        Stage::fire(&w3_.root, f + QVector3D(0, 0.2f, 0), 0.8);
-    }
-    const QColor a1 = qc(b.c1[0]), a2 = qc(b.c2[0]), d1 = qc(b.c1[1]), d2 = qc(b.c2[1]);
-    if (!g.surfs.empty()) {
-        std::map<std::string, gl::MatPtr> mats;
-        for (const auto& [k, s] : g.surfs) {
-            (void)s;
-            if (k == "att_team")
-                mats[k] = Mats::cloth(a1, a2, true);
-            else if (k == "def_team")
-                mats[k] = Mats::cloth(d1, d2, true);
-            else if (k == "att_flag")
-                mats[k] = Mats::flag(a1, a2);
-            else
-                mats[k] = Mats::get_mat(k);
-        }
-        w3_.root.add("Camp")->mesh = g.commit(mats);
-    }
-    // Fields, roads and the ground.
-    if (!(siege && sea)) {
-        const double x0 = (!siege && sea) ? water_x + 16 : -74, x1 = siege ? 74 : 22;
-        const Ground::Plan plan = Ground::battle_fields(int(seed), x0, x1, siege);
-        Ground::paint_outskirts(*gm, plan);
-        Ground::build_outskirts(&w3_.root, plan, int(seed));
-    }
-    Ground::clear_roads(*gm, roads, 4.0);
-    if (look.reeds > 0)
-        Ground::paint_pools(*gm, siege ? QRectF(-70, 24, 140, 40) : QRectF(-70, -40, 140, 76), int(seed), 7,
-                            QRectF(-6, -40, 12, 80));
-    auto params = Ground::shader_part(look);
-    std::vector<QVector4D> rl(10, QVector4D(0, 0, 0, 0));
-    for (size_t i = 0; i < roads.size(); ++i)
-        rl[i] = QVector4D(float(roads[i][0]), float(roads[i][1]), float(roads[i][2]), float(roads[i][3]));
-    params.push_back({"gmap", gm.get()});
-    params.push_back({"roads", gl::Param(rl)});
-    params.push_back({"road_count", gl::Param(int(roads.size()))});
-    params.push_back({"road_w", gl::Param(4.0f)});
-    params.push_back({"trample", gl::Param(siege ? 0.35f : 0.3f)});
-    if (sea) {
-        if (siege)
-            params.push_back({"shore_z", gl::Param(float(water_z - 4))});
-        else
-            params.push_back({"shore_x", gl::Param(float(water_x + 4))});
-    }
-    Stage::ground(w3_, 900, params);
-    if (sea) {
-        Geo wg;
-        if (siege)
-            wg.box("water", {0, 0.3f, float(water_z + 200)}, {900, 0.02f, 400});
-        else
-            wg.box("water", {float(water_x - 200), 0.3f, 0}, {400, 0.02f, 900});
-        w3_.root.add("Sea")->mesh = wg.commit({{"water", Mats::get_mat("water")}});
-    }
-    // Trees, rocks and dressing, clear of the field.
-    const GroundMap* gmp = gm.get();
-    const QRectF ko = keep_out.isNull() ? QRectF() : keep_out.adjusted(-6, -6, 6, 6);
-    auto refuse = [=](const QVector3D& p) {
-        const double x = p.x(), z = p.z();
-        if (gmp->at(GroundMap::CLEAR, {x, z}) > 0.5) return true;
-        if (std::abs(x) < 112 && z > -8 && z < 72) return true;
-        if (siege && std::abs(x) < 110 && z > -80) return true;
-        if (!siege && std::abs(x) < 100 && std::abs(z) < 44) return true;
-        if (!ko.isNull() && ko.contains(x, z)) return true;
-        if (siege && sea && z > water_z - 6) return true;
-        if (!siege && sea && x < water_x + 6) return true;
-        return false;
-    };
-    Stage::scatter(w3_, QRectF(-260, -200, 520, 380), 320, 50, refuse, seed);
-    GroundDressOpts o;
-    o.seed = int(seed);
-    o.gmap = gm.get();
-    o.look = look;
-    o.cell = 2.3;
-    o.big = 1.25;
-    o.keep_out = [=](const QVector3D& p) {
-        const double x = p.x(), z = p.z();
-        if (siege && std::abs(x) < 67.5 && z > -42 && z < 19.5) return true;
-        if (sea && (siege ? z > water_z - 5 : x < water_x + 5)) return true;
-        return false;
-    };
-    Ground::dress(&w3_.root, QRectF(-124, -90, 248, 176), o);
-    // The ground map must outlive the materials that read it.
-    keep_gmap_ = gm;
+    keep_gmap_ = build_battle_field(w3_, f);
 }
 
 void Battle3D::_after_deploy(Battle& b) {
@@ -766,6 +589,8 @@ void Battle3D::_after_deploy(Battle& b) {
     }
     set_detail(detail_);
     _fit_camera(b);
+    // The figures stand in their ranks from the first picture, before the first frame.
+    _draw_figures(0.0);
 }
 
 void Battle3D::set_detail(int d) {
@@ -792,31 +617,74 @@ void Battle3D::_fit_camera(Battle& b) {
         cam_pitch = -0.72;
     }
     _apply_cam();
-    // Every figure between the top bar and the bottom panel: the view slides towards the nearer
-    // ranks while the farthest still show, and draws back where both cannot.
-    const double top = 64 + 8, bottom = view_.size.height() - 168 - 14;
+    // The opening view is framed on the two armies: looking at the middle of their ranks, as
+    // near as lets every figure show between the top bar and the bottom panel, so that the
+    // player sees his men and the enemy's, big enough to tell them apart.
+    const double top = 64 + 8, bottom = view_.size.height() - 168 - 14, side = 8;
+    const double right = view_.size.width() - side;
     if (bottom - top < 120) return;
-    for (int i = 0; i < 60; ++i) {
-        double lo = 1e9, hi = -1e9;
+    double x0 = 1e9, x1 = -1e9, z0 = 1e9, z1 = -1e9;
+    for (const Soldier& s : b.soldiers) {
+        if (!s.standing()) continue;
+        const QVector3D p = _fig_pos(s);
+        x0 = std::min<double>(x0, p.x());
+        x1 = std::max<double>(x1, p.x());
+        z0 = std::min<double>(z0, p.z());
+        z1 = std::max<double>(z1, p.z());
+    }
+    if (x0 > x1) return;
+    // How far the figures reach past the band on the screen: above, below and to the sides.
+    struct Reach {
+        double up = 0, down = 0, across = 0;
+        bool seen = true;
+    };
+    auto reach = [&] {
+        Reach r;
+        double lo = 1e9, hi = -1e9, l = 1e9, rt = -1e9;
         for (const Soldier& s : b.soldiers) {
             if (!s.standing()) continue;
             const QVector3D p = _fig_pos(s);
             // An engine's frame reaches a few metres nearer than where it stands.
             const float near = s.cls == "siege" ? 2.0f : 0.3f;
             const auto head = project(p + QVector3D(0, 2.2f, 0)), foot = project(p + QVector3D(0, 0, near));
-            if (!head || !foot) continue;
+            if (!head || !foot) {
+                r.seen = false;
+                return r;
+            }
             lo = std::min(lo, head->y());
             hi = std::max(hi, foot->y());
+            l = std::min({l, head->x(), foot->x()});
+            rt = std::max({rt, head->x(), foot->x()});
         }
-        if (hi <= bottom || lo > hi) break;
-        if (lo - (hi - bottom) >= top && cam_target.z() < TZ1)
-            cam_target += QVector3D(0, 0, 1.0f);
-        else if (cam_dist < DIST_MAX)
-            cam_dist = std::min(DIST_MAX, cam_dist * 1.04);
-        else
-            break;
+        r.up = top - lo;
+        r.down = hi - bottom;
+        r.across = std::max(side - l, rt - right);
+        return r;
+    };
+    const double pitch = cam_pitch, dist = cam_dist;
+    const QVector3D target = cam_target;
+    cam_target = QVector3D(float(0.5 * (x0 + x1)), 0, float(0.5 * (z0 + z1)));
+    for (cam_dist = DIST_MIN; cam_dist <= DIST_MAX; cam_dist *= 1.04) {
         _apply_cam();
+        // The ranks are centred in the band up and down (the near ones show larger than the far).
+        for (int i = 0; i < 24; ++i) {
+            const Reach r = reach();
+            if (!r.seen || std::abs(r.up - r.down) < 4) break;
+            const float step =
+                float(std::clamp((r.down - r.up) / (bottom - top), -0.5, 0.5) * cam_dist * 0.5);
+            const float z = cam_target.z();
+            cam_target.setZ(z + step);
+            _apply_cam();
+            if (std::abs(cam_target.z() - z) < 1e-3f) break; // held at the limit
+        }
+        const Reach r = reach();
+        if (r.seen && r.up <= 0 && r.down <= 0 && r.across <= 0) return;
     }
+    // Nowhere near enough to hold them all: the first framing stands.
+    cam_pitch = pitch;
+    cam_dist = dist;
+    cam_target = target;
+    _apply_cam();
 }
 
 void Battle3D::_apply_cam() {
@@ -909,30 +777,19 @@ void Battle3D::_walls() {
     if (!wall_node_) wall_node_ = w3_.root.add("Castle");
     wall_node_->mesh = TownBuilder::commit(g, qc(bt_->c1[1]), qc(bt_->c2[1]));
     ++castle_builds;
-    if (!first && fx_node_) {
-        // What fell since the last build: rubble thrown out with dust and a column of smoke.
+    if (!first && fx_.built()) {
+        // What fell since the last build.
         for (int i = 0; i < SiegeCastle::N; ++i) {
             if (cas.kind[size_t(i)] != Zizuze::RUBBLE || size_t(i) >= kind_prev_.size() ||
                 kind_prev_[size_t(i)] == Zizuze::RUBBLE)
                 continue;
-            const QVector3D c = TownBuilder::cell_pos(i);
-            _burst(c + QVector3D(0, 1, 0), 22, 2.5);
-            rubble_smoke_.push_back(Stage::smoke(fx_node_, c + QVector3D(0, 2, 0), 6, false));
-            while (int(rubble_smoke_.size()) > RUBBLE_SMOKE_MAX) {
-                gl::Node* old = rubble_smoke_.front();
-                rubble_smoke_.erase(rubble_smoke_.begin());
-                std::erase_if(fx_node_->children,
-                              [old](const std::unique_ptr<gl::Node>& n) { return n.get() == old; });
-            }
+            fx_.cell_fell(TownBuilder::cell_pos(i));
         }
-        // A gate broken since: splinters, a fire in the gateway and dark smoke over it.
+        // A gate broken since.
         for (size_t k = 0; k < cas.gates.size(); ++k) {
             const bool was = k < gate_was_.size() && gate_was_[k];
             if (!cas.gates[k].broken || was) continue;
-            const QVector3D gp = to3(cas.gates[k].pos);
-            _burst(gp + QVector3D(0, 1, 0), 22, 3.0);
-            Stage::fire(fx_node_, gp + QVector3D(0.8f, 0.5f, 0.6f), 1.4);
-            Stage::smoke(fx_node_, gp + QVector3D(0, 3.5f, 0), 8, true);
+            fx_.gate_broke(to3(cas.gates[k].pos));
         }
         _wall_loss_cleanup();
     }
@@ -944,7 +801,9 @@ void Battle3D::_walls() {
 
 void Battle3D::_draw_figures(double dt) {
     Battle& b = *bt_;
-    std::array<std::vector<gl::Xf34>, 2> banners;
+    auto& banners = banner_xf_;
+    for (auto& l : banners)
+        l.clear();
     // Each pool's bounds follow its figures, found in the same pass: a pool is left out of a
     // picture, or of a shadow split, only when none of its figures lies in it.
     constexpr float BIG = 1e30f;
@@ -1149,16 +1008,42 @@ void Battle3D::paintEvent(QPaintEvent*) {
         return;
     }
     set_view_size(size());
-    const QImage img = render_image();
-    if (img.isNull())
+    // The picture is drawn once a frame; a paint between frames (a control of the display that
+    // changed) puts the last one back under it.
+    if (picture_due_ || last_.size() != size()) {
+        last_ = render_image();
+        picture_due_ = false;
+    }
+    if (last_.isNull())
         p.fillRect(rect(), QColor("#5d7250"));
     else
-        p.drawImage(rect(), img);
-    // The top bar: arms, names and the strength bar between them.
+        p.drawImage(rect(), last_);
+    // The top bar: arms, names and the strength bar between them. It changes only with the
+    // strength and the men left, so it is painted into a picture of its own when they change
+    // and put over the 3D picture in every frame.
     const QRect bar = _top_bar();
+    const double A = bt_->_strength(0), D = bt_->_strength(1);
+    const double f = A / std::max(A + D, 0.001);
+    const std::array<int, 7> key{
+        bar.x(),           bar.width(),       bar.height(), int(std::round(f * bar.width())),
+        bt_->_men_left(0), bt_->_men_left(1), width()};
+    if (key != bar_key_ || bar_img_.isNull()) {
+        bar_key_ = key;
+        bar_img_ = QImage(bar.size(), QImage::Format_ARGB32_Premultiplied);
+        bar_img_.fill(Qt::transparent);
+        QPainter q(&bar_img_);
+        q.translate(-bar.topLeft());
+        _paint_top_bar(q, bar, f);
+    }
+    p.drawImage(bar.topLeft(), bar_img_);
+}
+
+void Battle3D::_paint_top_bar(QPainter& p, const QRect& bar, double f) {
     const int cx = bar.center().x();
     p.fillRect(bar, QColor(26, 17, 9, 215));
     QFont hf = font();
+    // The family set outright: a picture's painter would otherwise take the application's.
+    hf.setFamilies(hf.families());
     hf.setPixelSize(18);
     hf.setBold(true);
     p.setFont(hf);
@@ -1174,8 +1059,6 @@ void Battle3D::paintEvent(QPaintEvent*) {
     p.drawText(rn, Qt::AlignVCenter | Qt::AlignRight,
                hm.elidedText(QString::fromStdString(bt_->names[1]), Qt::ElideRight, rn.width()));
     p.fillRect(sb, QColor::fromRgbF(0.05f, 0.03f, 0.02f));
-    const double A = bt_->_strength(0), D = bt_->_strength(1);
-    const double f = A / std::max(A + D, 0.001);
     const QRect in = sb.adjusted(2, 2, -2, -2);
     const int split = in.left() + int(std::round(f * in.width()));
     p.fillRect(QRect(in.left(), in.top(), split - in.left(), in.height()), qc(bt_->c1[0]));
@@ -1200,7 +1083,24 @@ void Battle3D::paintEvent(QPaintEvent*) {
 
 void Battle3D::resizeEvent(QResizeEvent*) {
     set_view_size(size());
+    picture_due_ = true;
     _layout_hud();
+}
+
+void Battle3D::show_frame() {
+    picture_due_ = true;
+    update(picture_region());
+}
+
+QRegion Battle3D::picture_region() const {
+    // The panels of the display are left out: they are nearly opaque, and repainting them with
+    // every picture (their buttons, cards and portraits) cost more than the picture's own work.
+    // They repaint themselves when what they show changes. A window over the battle covers it.
+    QRegion r(rect());
+    if (modal_) return r;
+    for (const QWidget* w : {top_left_, top_right_, bottom_, arms_[0], arms_[1]})
+        if (w && w->isVisible()) r -= w->geometry();
+    return r;
 }
 
 QRect Battle3D::_top_bar() const {
@@ -1259,7 +1159,7 @@ void Battle3D::_build_hud() {
             }
             _refresh_speed();
         });
-        speed_btns_.emplace_back(btn, val);
+        speed_btns_.push_back({btn, val});
         tl->addWidget(btn);
     }
     // Top right: the early ends.
@@ -1287,6 +1187,7 @@ void Battle3D::_build_hud() {
     auto* quick = replay_ ? hud_button("Close the Report", 150, top_right_)
                           : hud_button("Finish Quickly", 120, top_right_);
     quick->setObjectName(replay_ ? "CloseReport" : "FinishQuickly");
+    end_btns_[0] = quick;
     quick->setToolTip(replay_ ? "Stop watching and go back."
                               : "Let your captain finish the battle instantly.");
     quick->setStyleSheet(lit_style(false));
@@ -1297,6 +1198,7 @@ void Battle3D::_build_hud() {
     if (i_attack && !replay_) {
         auto* ret = hud_button("Retreat!", 100, top_right_);
         ret->setObjectName("Retreat");
+        end_btns_[1] = ret;
         ret->setToolTip("Pull your army back. Survivors return home.");
         ret->setStyleSheet(lit_style(false));
         connect(ret, &QPushButton::clicked, this, [this] {
@@ -1463,7 +1365,6 @@ void Battle3D::_build_cards() {
         const Squad& sq = b.squads[q];
         if (sq.side != b.player_side) continue;
         auto* btn = new QPushButton(cards_box_);
-        btn->setFixedSize(112, 132);
         btn->setFocusPolicy(Qt::NoFocus);
         btn->setCursor(Qt::PointingHandCursor);
         const QString uname =
@@ -1486,6 +1387,11 @@ void Battle3D::_build_cards() {
         auto* nl = new QLabel(name, btn);
         nl->setStyleSheet(
             "color:#eadfc2;font-size:13px;font-weight:bold;background:transparent;border:none;");
+        // The card widens to its company's whole name (a post on the walls makes it long).
+        QFont nf = nl->font();
+        nf.setPixelSize(13);
+        nf.setBold(true);
+        btn->setFixedSize(std::max(112, QFontMetrics(nf).horizontalAdvance(name) + 14), 132);
         nl->setAttribute(Qt::WA_TransparentForMouseEvents);
         v->addWidget(nl);
         auto* bar = new QProgressBar(btn);
@@ -1515,12 +1421,17 @@ void Battle3D::_refresh_cards() {
         const int alive = _alive_in(sq);
         const double share = double(alive) / std::max(1, sq.init);
         const int men = int(std::lround(share * sq.men));
-        c.count->setText(QString::asprintf("%d men%s", men, std::string(order_suffix(sq.order)).c_str()));
+        c.count->setText(QString::asprintf("%d %s%s", men, count_noun(sq.def, men).c_str(),
+                                           std::string(order_suffix(sq.order)).c_str()));
         c.bar->setValue(int(std::lround(std::clamp(share, 0.0, 1.0) * 1000)));
-        const char* fill = share > 0.6 ? "#4f9a3a" : share > 0.3 ? "#d4ab45" : "#b23a2a";
-        c.bar->setStyleSheet(QString("QProgressBar{background:#2a1c10;border:none;}QProgressBar::chunk{"
-                                     "background:%1;}")
-                                 .arg(fill));
+        const int band = share > 0.6 ? 0 : share > 0.3 ? 1 : 2;
+        if (band != c.band) {
+            c.band = band;
+            const char* fill = band == 0 ? "#4f9a3a" : band == 1 ? "#d4ab45" : "#b23a2a";
+            c.bar->setStyleSheet(QString("QProgressBar{background:#2a1c10;border:none;}QProgressBar::chunk{"
+                                         "background:%1;}")
+                                     .arg(fill));
+        }
         const bool picked = std::find(selected.begin(), selected.end(), q) != selected.end();
         const int look = (picked ? 1 : 0) + (alive == 0 ? 2 : 0);
         if (look != c.look) {
@@ -1538,11 +1449,15 @@ void Battle3D::_refresh_cards() {
 
 void Battle3D::_refresh_speed() {
     if (!bt_) return;
-    for (auto& [btn, v] : speed_btns_) {
+    for (auto& sb : speed_btns_) {
+        const int v = sb.value;
         const bool lit = v == 0  ? bt_->paused
                          : v < 0 ? bt_->follow
                                  : (!bt_->paused && std::abs(bt_->speed - v) < 1e-9);
-        btn->setStyleSheet(lit_style(lit));
+        // A new style sheet polishes the button again: only when its look changes.
+        if (sb.lit == int(lit)) continue;
+        sb.lit = int(lit);
+        sb.btn->setStyleSheet(lit_style(lit));
     }
 }
 
@@ -1564,14 +1479,17 @@ void Battle3D::_refresh_hud() {
         btn->setText(cd <= 0.0 || cd > 999.0 ? plain : QString("%1 %2s").arg(plain).arg(int(std::ceil(cd))));
     }
     // Once the fight is over there is nothing left to finish or to retreat from.
-    if (top_right_ && !replay_)
-        for (const char* name : {"FinishQuickly", "Retreat"})
-            if (auto* b = top_right_->findChild<QPushButton*>(name)) b->setEnabled(!bt_->ended);
+    if (!replay_)
+        for (QPushButton* b : end_btns_)
+            if (b) b->setEnabled(!bt_->ended);
     if (msg_l_) {
         const double op = msg_t_ <= 0 ? 0.0 : std::min(1.0, msg_t_ / 0.5);
         msg_l_->setVisible(op > 0.01);
-        msg_l_->setStyleSheet(
-            QString("color:rgba(241,214,138,%1);background:transparent;").arg(int(op * 255)));
+        const int alpha = int(op * 255);
+        if (op > 0.01 && alpha != msg_alpha_) {
+            msg_alpha_ = alpha;
+            msg_l_->setStyleSheet(QString("color:rgba(241,214,138,%1);background:transparent;").arg(alpha));
+        }
     }
     _refresh_speed();
 }
@@ -1716,6 +1634,46 @@ bool Battle3D::event(QEvent* e) {
         return true;
     }
     return QWidget::event(e);
+}
+
+// --- the model's effects handed to the scene ---------------------------------------------------
+
+void Battle3D::_draw_shots() {
+    if (!bt_) return;
+    fx_.shots(bt_->projectiles, bt_->effects, frame_bt_, plane());
+}
+
+void Battle3D::_draw_fx(double delta) {
+    if (!bt_) return;
+    Battle& b = *bt_;
+    fx_.effects(b.effects, b.paused ? 0.0 : delta * b.speed, delta, b.siege, plane());
+}
+
+void Battle3D::_wound(Battle& b, const Soldier& t, Vec2 src, double dmg, bool killed) {
+    if (t.is_engine() || t.cls == "siege" || !blood) return;
+    const size_t si = size_t(&t - b.soldiers.data());
+    BattleFx::Wound w;
+    w.at = _fig_pos(t);
+    w.from = src;
+    w.pos = t.pos;
+    w.share = dmg / std::max(t.maxhp, 1.0);
+    w.killed = killed;
+    w.mounted = si < mounted_.size() && mounted_[si];
+    w.climbing = t.state == ST_CLIMBING;
+    w.on_wall = t.on_wall;
+    w.may_stain = !(t.on_wall && b.walls_lvl <= 1);
+    w.cell = t.wcell;
+    w.yaw = t.yaw;
+    w.fall_h = Figures::fall_h(t.gi);
+    w.missile = b._hit_kind;
+    fx_.wound(w);
+}
+
+void Battle3D::_wall_loss_cleanup() {
+    if (!bt_ || !bt_->castle) return;
+    const auto& kind = bt_->castle->kind;
+    fx_.cells_lost(
+        [&](int c) { return c >= 0 && c < int(kind.size()) && !Zizuze::wall_like(kind[size_t(c)]); });
 }
 
 } // namespace zz

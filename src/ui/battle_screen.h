@@ -1,9 +1,10 @@
 #pragma once
-// Battle3D: the real-time battle scene over the hidden game screen. It owns the battle model and
-// is its view: a 3D world of its own (ground, town or camp, the castle in a siege, one instance
-// pool of figures per side and unit kind), an orbit camera moved by keys, mouse and fingers,
-// picking of squads on the screen, orders, and the battle display over it. It is also a modal
-// host: a window opened over it pauses the fight until it closes.
+// Battle3D: the real-time battle's screen over the hidden game screen. It owns the battle model
+// and is its view: it turns the model's hooks into the 3D scene's events and data (the field and
+// the effects are built by three/battle_scene; the castle, pits and the figures' pools are still
+// kept here), moves an orbit camera by keys, mouse and fingers, picks squads on the screen, gives
+// orders, and shows the battle display over the picture. It is also a modal host: a window
+// opened over it pauses the fight until it closes.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -15,17 +16,20 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QRegion>
 #include <QSet>
 #include <QWidget>
 
 #include "battle/battle.h"
 #include "core/rng.h"
 #include "core/var.h"
+#include "three/battle_scene.h"
 #include "three/gl/scene.h"
 #include "ui/gesture_tracker.h"
 #include "ui/guide.h"
 
 class QLabel;
+class QPainter;
 class QPushButton;
 class QTimer;
 class QScrollArea;
@@ -43,7 +47,7 @@ class Renderer;
 class Battle3D : public QWidget, public BattleView {
     Q_OBJECT
 public:
-    static constexpr double S3 = 0.0625; // metres per battle unit
+    static constexpr double S3 = BattlePlane::S3; // metres per battle unit
     static constexpr double DIST_MIN = 18, DIST_MAX = 240, PITCH_MIN = -1.45, PITCH_MAX = -0.16;
     static constexpr double TX = 120, TZ0 = -80, TZ1 = 90;
 
@@ -71,6 +75,7 @@ public:
         return {float((p.x - 1200.0) * S3), float(h), float((p.y - zc) * S3)};
     }
     Vec2 from3(const QVector3D& p) const { return {p.x() / S3 + 1200.0, p.z() / S3 + zc}; }
+    BattlePlane plane() const { return {zc, walk_h, wall_out}; }
     // The battle point under a screen point; (-99999, -99999) when the ray meets no ground.
     Vec2 to_world(QPointF sp) const;
     // The screen point of a 3D point; none behind the camera.
@@ -106,64 +111,36 @@ public:
     void close_modal(QWidget* root);
     QWidget* modal() const { return modal_; }
 
-    // --- missiles, blood and effects ---
-    static constexpr int MAX_DROPS = 420, MAX_STAINS = 640, MAX_STRUCK = 220, RUBBLE_SMOKE_MAX = 12;
-    // The view's own effects, in metres and seconds.
-    struct Chip {
-        QVector3D p, v;
-        double t = 0, d = 1;
-        bool dust = false; // a dust puff, else a stone chip
-        double r = 0;      // dust only
-    };
-    struct Spark {
-        QVector3D p;
-        double t = 0, d = 0.1, r = 1;
-        QVector4D c;
-    };
-    struct Drop {
-        QVector3D p, v;
-        double t = 0, d = 1.8, r = 0.1;
-        double g = 0;   // the floor it falls on
-        bool s = false; // may leave a stain
-        int c = -1;     // the wall cell it belongs to
-    };
-    struct Mist {
-        QVector3D p;
-        double t = 0, d = 0.3, r = 0.4;
-    };
-    struct Stain {
-        QVector3D p;
-        double r = 0.1, t = 0, g = 0.1, life = 30, yaw = 0, sx = 1;
-        int v = 0, c = -1;
-    };
-    struct Struck {
-        gl::Xf34 xf;
-        int c = -1;
-        double t = -0.45; // the delay still to wait while negative
-    };
+    // --- missiles, blood and effects (the scene's; the view turns the model's hooks into them) ---
+    static constexpr int MAX_DROPS = BattleFx::MAX_DROPS, MAX_STAINS = BattleFx::MAX_STAINS,
+                         MAX_STRUCK = BattleFx::MAX_STRUCK, RUBBLE_SMOKE_MAX = BattleFx::RUBBLE_SMOKE_MAX;
+    using Chip = BattleFx::Chip;
+    using Spark = BattleFx::Spark;
+    using Drop = BattleFx::Drop;
+    using Mist = BattleFx::Mist;
+    using Stain = BattleFx::Stain;
+    using Struck = BattleFx::Struck;
     bool blood = true; // the "blood" setting, read when the battle starts
-    const std::vector<Chip>& chips() const { return chips_; }
-    const std::vector<Drop>& drops() const { return drops_; }
-    const std::vector<Mist>& mists() const { return mists_; }
-    const std::vector<Stain>& stains() const { return stains_; }
-    const std::vector<Struck>& struck() const { return struck_; }
-    const std::vector<Spark>& sparks() const { return sparks_; }
+    const std::vector<Chip>& chips() const { return fx_.chips(); }
+    const std::vector<Drop>& drops() const { return fx_.drops(); }
+    const std::vector<Mist>& mists() const { return fx_.mists(); }
+    const std::vector<Stain>& stains() const { return fx_.stains(); }
+    const std::vector<Struck>& struck() const { return fx_.struck(); }
+    const std::vector<Spark>& sparks() const { return fx_.sparks(); }
     // The pools the effects are drawn with: arrows (flying and stuck), boulders, chips, soft dots
     // (dust, smoke and blood), glows and the three stains.
-    std::vector<gl::MultiPtr> fx_pools() const;
-    const gl::MultiPtr& arrow_pool() const { return arrow_mm_; }
-    const gl::MultiPtr& rock_pool() const { return rock_mm_; }
+    std::vector<gl::MultiPtr> fx_pools() const { return fx_.pools(); }
+    const gl::MultiPtr& arrow_pool() const { return fx_.arrow_pool(); }
+    const gl::MultiPtr& rock_pool() const { return fx_.rock_pool(); }
     void _draw_shots();
     void _draw_fx(double delta);
     // The model's wound hook: drops, mist, a pool under the dead and an arrow left in him.
     void _wound(Battle&, const Soldier& t, Vec2 src, double dmg, bool killed) override;
-    void _burst(QVector3D p, int n, double spread);
     void _stain(QVector3D p, double r, double grow, double life, double delay = 0,
-                std::optional<double> yaw = std::nullopt, double stretch = 0, int cell = -1);
-    QVector3D _shot_pos(const Missile& m, double t) const;
-    // A turn whose local +z runs along the unit vector dir: columns x, y, z.
-    static std::array<QVector3D, 3> _look_basis(QVector3D dir);
-    int rubble_smokes() const { return int(rubble_smoke_.size()); }
+                std::optional<double> yaw = std::nullopt, double stretch = 0, int cell = -1) {
+        fx_.stain(p, r, grow, life, delay, yaw, stretch, cell);
+    }
+    int rubble_smokes() const { return fx_.rubble_smokes(); }
 
     // --- upkeep ---
     void _walls();
@@ -173,6 +150,11 @@ public:
     int pits_shown = 0;    // killing pits in that mesh
     // One frame of real time: the fight, the camera, the figures and the display.
     void step_frame(double delta);
+    // Asks for the frame's picture on the screen, with the display's panels left as they are
+    // (each repaints itself when what it shows changes).
+    void show_frame();
+    // What a frame repaints: the whole screen but the display's panels, or all under a window.
+    QRegion picture_region() const;
     // The 3D picture at the view's size, drawn now (null without OpenGL).
     QImage render_image();
     // Figure pools and their serials, for checks of the once-per-frame upload. Each frame a pool
@@ -231,12 +213,9 @@ protected:
 
 private:
     void _scene();
-    void _tent(class Geo& g, QVector3D p, double yaw, bool big);
     void _draw_figures(double dt);
     void _draw_rings();
-    void _build_fx_pools();
     void _wall_loss_cleanup();
-    double fx_r(double a, double b) { return fx_rng_.randf_range(a, b); }
     void _build_hud();
     void _build_cards();
     void _refresh_cards();
@@ -245,6 +224,8 @@ private:
     void _refresh_hud();
     void _layout_hud();
     QRect _top_bar() const;
+    // The top bar into p, its strength bar split at the attackers' share f.
+    void _paint_top_bar(QPainter& p, const QRect& bar, double f);
     void _emit_once(const Var& res);
     void _on_result(const BattleResult& r);
 
@@ -260,26 +241,18 @@ private:
     bool gl_failed_ = false;
     double last_ms_ = 0.0;
     int detail_ = 1;
-    QImage last_;
+    QImage last_;             // the last picture put on the screen
+    bool picture_due_ = true; // a frame has passed since
+    QImage bar_img_;          // the top bar as last painted, and what it showed
+    std::array<int, 7> bar_key_{};
     std::vector<Group> groups_;
     std::array<gl::MultiPtr, 2> banner_mm_;
     std::array<gl::Node*, 2> banner_node_{nullptr, nullptr};
     gl::MultiPtr ring_mm_, ladder_mm_;
-    gl::MultiPtr arrow_mm_, rock_mm_, chip_mm_, puff_mm_, glow_mm_;
-    std::array<gl::MultiPtr, 3> stain_mm_;
-    std::vector<Chip> chips_;
-    std::vector<Spark> sparks_;
-    std::vector<Drop> drops_;
-    std::vector<Mist> mists_;
-    std::vector<Stain> stains_;
-    std::vector<Struck> struck_;
-    int stain_n_ = 0, stain_tick_ = 0;
-    double stain_dt_ = 0.0;
-    double frame_bt_ = 0.0; // this frame's battle time: frame time x speed, 0 while paused
-    Rng fx_rng_{0x6a09e667u};
+    BattleFx fx_;
+    double frame_bt_ = 0.0;     // this frame's battle time: frame time x speed, 0 while paused
     std::vector<char> mounted_; // per soldier: his group is mounted
-    gl::Node* fx_node_ = nullptr;
-    std::vector<gl::Node*> rubble_smoke_;
+    std::array<std::vector<gl::Xf34>, 2> banner_xf_; // this frame's banners, kept to spare allocations
     std::vector<std::uint8_t> kind_prev_;
     std::vector<bool> gate_was_;
     gl::Node* wall_node_ = nullptr;
@@ -305,7 +278,14 @@ private:
     QLabel* timer_l_ = nullptr;
     QLabel* msg_l_ = nullptr;
     double msg_t_ = 0.0;
-    std::vector<std::pair<QPushButton*, int>> speed_btns_;
+    struct SpeedButton {
+        QPushButton* btn;
+        int value;    // 0 pause, -1 Follow, else the speed
+        int lit = -1; // the look last given, -1 none yet
+    };
+    std::vector<SpeedButton> speed_btns_;
+    std::array<QPushButton*, 2> end_btns_{nullptr, nullptr}; // finish quickly (or close), retreat
+    int msg_alpha_ = -1;
     std::vector<std::pair<QPushButton*, std::string>> ability_btns_;
     QPushButton* add_btn_ = nullptr;
     QScrollArea* cards_scroll_ = nullptr;
@@ -315,6 +295,7 @@ private:
         QLabel* count;
         QProgressBar* bar;
         int look = -1;
+        int band = -1; // the bar's colour band last given
     };
     std::map<int, Card> card_refs_;
     QPointer<QWidget> modal_;
