@@ -83,7 +83,8 @@ void frames(benchmark::State& st, bool cinematic) {
         r->render(view);
         r->finish();
     }
-    st.counters["cpu_ms"] = (process_ms() - cpu0) / double(std::max<benchmark::IterationCount>(st.iterations(), 1));
+    st.counters["cpu_ms"] =
+        (process_ms() - cpu0) / double(std::max<benchmark::IterationCount>(st.iterations(), 1));
     st.counters["fps"] = benchmark::Counter(double(st.iterations()), benchmark::Counter::kIsRate);
     st.counters["draws"] = view.draw_calls;
     st.counters["shadow_draws"] = view.shadow_draws;
