@@ -225,8 +225,10 @@ void BM_FirstMapFrame(benchmark::State& st) {
     for (auto _ : st) {
         MapView view(g);
         view.resize(1280, 720);
-        view.show();
+        // The camera before the control is shown, as the game screen has it: a camera moved
+        // after show() would time a second frame drawn anew at the new zoom.
         view.center_on(QPointF(g.map_bounds.w / 2, g.map_bounds.h / 2), 0.3);
+        view.show();
         benchmark::DoNotOptimize(xcb ? view.grabFramebuffer() : view.render_image());
         shaded = xcb && view.gl_shading();
     }

@@ -4,6 +4,9 @@
 #include "zz_paths.h"
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <ctime>
+
 #include <QApplication>
 #include <QElapsedTimer>
 
@@ -66,12 +69,22 @@ void frames(benchmark::State& st, bool cinematic) {
         r->finish();
         ms = double(t.nsecsElapsed()) / 1e6;
     }
+    // The CPU time of every thread (llvmpipe draws on as many as there are cores): what the
+    // frame costs on a machine busy with other work, where the wall time mostly measures the load.
+    auto process_ms = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+    };
+    const double cpu0 = process_ms();
     for (auto _ : st) {
         v.step(1.0 / 60);
         view.cam = v.camera();
         r->render(view);
         r->finish();
     }
+    st.counters["cpu_ms"] =
+        (process_ms() - cpu0) / double(std::max<benchmark::IterationCount>(st.iterations(), 1));
     st.counters["fps"] = benchmark::Counter(double(st.iterations()), benchmark::Counter::kIsRate);
     st.counters["draws"] = view.draw_calls;
     st.counters["shadow_draws"] = view.shadow_draws;

@@ -44,13 +44,17 @@ void main() {
     vec3 c = mix(ga, gb, lush);
     c = mix(c, gd, k_dry * 0.75);
     c *= 0.9 + 0.2 * nb.a;
-    // Flower speckle: small dots where the patterns say.
+    // Flower speckle: small dots where the patterns say, at the highest detail only. The material
+    // defines GROUND_FLOWERS then: a software GL would read the noise for it at every pixel
+    // behind a branch that is not taken.
+#ifdef GROUND_FLOWERS
     if (detail > 1.5) {
         vec4 sp = nz(p, 0.83, vec2(0.21, 0.67));
         float dots = smoothstep(0.78, 0.84, sp.b) * flowers;
         vec3 fc = yellow >= white && yellow >= purple ? vec3(0.95, 0.7, 0.05) : purple > white ? vec3(0.42, 0.2, 0.62) : vec3(0.92, 0.9, 0.82);
         c = mix(c, fc, dots * max(max(white, yellow), purple) * 0.6);
     }
+#endif
     // Heath: heather-brown patches.
     c = mix(c, srgb_lin(vec3(0.42, 0.3, 0.3)), heather * heath * 0.7);
     // Trampled grass overall.

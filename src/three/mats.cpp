@@ -238,6 +238,7 @@ gl::MatPtr Mats::ground_mat(const std::vector<std::pair<std::string, GroundValue
     m->fallback = gl::linear(QColor("#5a7a36"));
     m->set("noise_tex", noise_tex());
     m->set("detail", float(detail()));
+    if (detail() >= 2) m->defines = "#define GROUND_FLOWERS\n"; // the speckle the shader draws then
     for (const auto& [k, v] : params) {
         if (k == "gmap") {
             if (auto* g = std::get_if<GroundMap*>(&v); g && *g) {

@@ -440,9 +440,9 @@ void MapView::paintGL() {
     const bool crests = MapZoom::detail_fade(cam.zoom) > 0.01 && !panning();
     const bool crests_moved = crests && (crest_t_ < 0 || _t < crest_t_ || _t - crest_t_ >= SEA_STEP - 1e-9);
     const QSize dev = c.device();
-    bool whole = bg != BgUpdate::keep || !composed_ || composed_size_ != dev || crests_moved ||
-                 (gpu_routes && !routes_.empty());
-    if (whole || crest_t_ < 0) crest_t_ = _t;
+    bool whole =
+        bg != BgUpdate::keep || !composed_ || composed_size_ != dev || (gpu_routes && !routes_.empty());
+    if (whole || crests_moved || crest_t_ < 0) crest_t_ = _t;
     if (crests != crests_shown_) {
         crests_shown_ = crests;
         whole = true;
@@ -453,6 +453,11 @@ void MapView::paintGL() {
         composed_size_ = dev;
         return;
     }
+    // Only the crests moved: the sea alone is drawn anew, the land and what lies over it stay
+    // (a frame of the whole window copies and blends every pixel on a software GL).
+    if (crests_moved)
+        gl_->show_sea(c, defaultFramebufferObject(), crest_t_, gl::MapGl::overlay,
+                      {&overlay_img_, overlay_serial_, all});
     // Only the overlay's tiles that changed, a pixel or two wider (a picture drawn off the pixel
     // grid blends its neighbours' texels).
     const qreal dpr = c.dpr;

@@ -87,12 +87,16 @@ float sun_shadow(vec3 wp, vec3 n) {
     float far = u_split_far[i];
     if (d >= far) return 1.0; // beyond the last
     float s = shadow_split(i, wp + n * far * 0.0025);
+#ifdef ZZ_BLEND_SPLITS
+    // Only the programs built for views that blend their splits look up the second: a software
+    // GL would do it for every pixel behind a branch not taken.
     float start = far * 0.84;
     if (u_blend == 1 && d > start) {
         int j = min(i + 1, 3);
         float next = i + 1 < u_splits ? shadow_split(j, wp + n * u_split_far[j] * 0.0025) : 1.0;
         s = mix(s, next, (d - start) / (far - start));
     }
+#endif
     return s;
 }
 
@@ -220,13 +224,15 @@ void main() {
 }
 )";
 
-// A fragment shader's body with the head before it and our tone-mapping main around its own.
-inline std::string frag(const std::string& body) {
+// A fragment shader's body with the head before it and our tone-mapping main around its own;
+// `blend_splits` for a view whose neighbouring shadow splits blend.
+inline std::string frag(const std::string& body, bool blend_splits = false) {
     std::string b = body;
     const auto at = b.find("void main()");
     if (at != std::string::npos) b.replace(at, 11, "void zz_main()");
-    return std::string(FRAG_HEAD) + b +
-           "\nvoid main() {\n    zz_main();\n    zz_out = vec4(zz_tone(frag.rgb), frag.a);\n}\n";
+    std::string head(FRAG_HEAD);
+    if (blend_splits) head.insert(head.find('\n') + 1, "#define ZZ_BLEND_SPLITS\n");
+    return head + b + "\nvoid main() {\n    zz_main();\n    zz_out = vec4(zz_tone(frag.rgb), frag.a);\n}\n";
 }
 
 } // namespace zz::gl::glsl

@@ -30,9 +30,17 @@ std::string shader_root() {
     return root;
 }
 
-std::unique_ptr<QOpenGLShaderProgram> program(const std::string& base, std::string& why) {
+// A program of shaders/<base>.vert and .frag; `define` (when given) is defined in the fragment
+// shader, on the line after its #version.
+std::unique_ptr<QOpenGLShaderProgram> program(const std::string& base, std::string& why,
+                                              const char* define = nullptr) {
     auto p = std::make_unique<QOpenGLShaderProgram>();
-    const std::string vs = shader_source(base + ".vert"), fs = shader_source(base + ".frag");
+    const std::string vs = shader_source(base + ".vert");
+    std::string fs = shader_source(base + ".frag");
+    if (define && !fs.empty()) {
+        const std::size_t eol = fs.rfind("#version", 0) == 0 ? fs.find('\n') : std::string::npos;
+        fs.insert(eol == std::string::npos ? 0 : eol + 1, std::string("#define ") + define + "\n");
+    }
     if (vs.empty() || fs.empty()) {
         why = shader_root() + "/shaders/" + base + (vs.empty() ? ".vert" : ".frag") + " is missing";
         return nullptr;
@@ -94,7 +102,8 @@ bool MapGl::init(const QImage& noise, const QImage& terrain, const RoadMesh& roa
     static_assert(std::size(progs) == MAP_SHADERS.size());
     for (std::size_t i = 0; i < MAP_SHADERS.size(); ++i)
         if (!(*progs[i] = program(MAP_SHADERS[i], why))) break;
-    if (!route_) {
+    if (route_) crests_ = program("sea", why, "CRESTS");
+    if (!crests_) {
         for (auto* p : progs)
             p->reset();
         return false;
@@ -162,6 +171,7 @@ void MapGl::release() {
     noise_.reset();
     terrain_.reset();
     sea_.reset();
+    crests_.reset();
     land_.reset();
     road_.reset();
     image_.reset();
@@ -237,7 +247,7 @@ void MapGl::draw_sea(const MapCam& c, double t, bool crests) {
     } else {
         glDisable(GL_BLEND);
     }
-    auto& s = *sea_;
+    auto& s = crests ? *crests_ : *sea_;
     s.bind();
     glActiveTexture(GL_TEXTURE0);
     noise_->bind(0);
@@ -247,7 +257,6 @@ void MapGl::draw_sea(const MapCam& c, double t, bool crests) {
     s.setUniformValue("view_size", QVector2D(float(c.size.width()), float(c.size.height())));
     s.setUniformValue("detail", c.detail);
     s.setUniformValue("time", float(t));
-    s.setUniformValue("crests", crests ? 1 : 0);
     s.setUniformValue("wash_alpha", crests_possible(c) ? 0.0f : 1.0f);
     glBindVertexArray(vao_empty_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
@@ -474,26 +483,49 @@ void MapGl::draw_picture(const MapCam& c, Slot slot, const MapPicture& p, bool s
     } else {
         add_quad(v, float(rect.left()), float(rect.top()), float(rect.right()), float(rect.bottom()));
     }
-    if (!v.empty()) {
-        begin_draw(c);
+    draw_texture(c, tex.id, rect, true);
+}
+
+void MapGl::draw_texture(const MapCam& c, GLuint id, const QRectF& rect, bool blend) {
+    const auto& v = image_verts_;
+    if (v.empty()) return;
+    begin_draw(c);
+    if (blend) {
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, tex.id);
-        auto& s = *image_;
-        s.bind();
-        s.setUniformValue("image", 0);
-        s.setUniformValue(
-            "rect", QVector4D(float(rect.x()), float(rect.y()), float(rect.width()), float(rect.height())));
-        s.setUniformValue("view_size", QVector2D(float(c.size.width()), float(c.size.height())));
-        glBindVertexArray(vao_image_);
-        glBindBuffer(GL_ARRAY_BUFFER, vbo_image_);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(float)), v.data(), GL_STREAM_DRAW);
-        glDrawArrays(GL_TRIANGLES, 0, GLsizei(v.size() / 2));
-        glBindVertexArray(0);
-        s.release();
-        glBindTexture(GL_TEXTURE_2D, 0);
+    } else {
+        glDisable(GL_BLEND);
     }
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, id);
+    auto& s = *image_;
+    s.bind();
+    s.setUniformValue("image", 0);
+    s.setUniformValue("rect",
+                      QVector4D(float(rect.x()), float(rect.y()), float(rect.width()), float(rect.height())));
+    s.setUniformValue("view_size", QVector2D(float(c.size.width()), float(c.size.height())));
+    glBindVertexArray(vao_image_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_image_);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(float)), v.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, GLsizei(v.size() / 2));
+    glBindVertexArray(0);
+    s.release();
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void MapGl::show_sea(const MapCam& c, unsigned target, double sea_t, Slot slot, const MapPicture& p) {
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
+    sea_only_ = true; // every draw below keeps off the shires' land (the stencil kept with the frame)
+    // The still layers copied as they stand (a picture from the framebuffer's texture, whose
+    // first row is the bottom one), the crests over them, then the picture.
+    const QSizeF sz = c.size;
+    image_verts_.clear();
+    add_quad(image_verts_, 0, 0, float(sz.width()), float(sz.height()));
+    draw_texture(c, bg_->texture(), QRectF(0, sz.height(), sz.width(), -sz.height()), false);
+    draw_sea(c, sea_t, true);
+    draw_picture(c, slot, p, true);
+    sea_only_ = false;
+    glDisable(GL_STENCIL_TEST);
 }
 
 void MapGl::cut(const MapCam& c, const QRect& r) {

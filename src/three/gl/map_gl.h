@@ -109,6 +109,12 @@ public:
     // the sea's moving crests at map time sea_t over them (when `crests`).
     void show_still(const MapCam& c, unsigned target, double sea_t, bool crests);
 
+    // Draws anew only the sea of the control's framebuffer `target` as the last frame left it
+    // (outside the shires' land: the stencil show_still copied with the crests), leaving it
+    // bound: the still layers, the crests at map time sea_t and the slot's picture (sparse) over
+    // them; the same pixels as show_still and draw_picture give there. For a frame in which only
+    // the crests moved, where the land and what lies over it stay as they are.
+    void show_sea(const MapCam& c, unsigned target, double sea_t, Slot slot, const MapPicture& p);
     // Hands a premultiplied picture to the slot's texture when its serial moved: only the tiles
     // that differ from the picture handed over last are sent. Returns those tiles (runs of them,
     // in the picture's pixels): the whole picture when it is new or most of it changed, nothing
@@ -140,6 +146,9 @@ private:
     // The runs of tiles that hold anything, from tex.holds.
     static void make_runs(Tex& tex);
     void begin_draw(const MapCam& c);
+    // Texture id over `rect` (the control's pixels; a negative height turns it upside down)
+    // through the image program, on the triangles of image_verts_; blended as premultiplied.
+    void draw_texture(const MapCam& c, GLuint id, const QRectF& rect, bool blend);
     void upload_land();
     void draw_sea(const MapCam& c, double t, bool crests = false);
     // Whether the sea's crests show at this camera: the wash keeps the layers' cover in its alpha.
@@ -148,6 +157,7 @@ private:
     void draw_layers(const MapCam& c, double sea_t, const MapPicture& surf, const MapPicture& lines);
 
     std::unique_ptr<QOpenGLShaderProgram> sea_, land_, road_, image_, route_;
+    std::unique_ptr<QOpenGLShaderProgram> crests_; // the sea's crests: its program with CRESTS defined
     std::unique_ptr<QOpenGLTexture> noise_, terrain_;
     GLuint vao_empty_ = 0, vao_land_ = 0, vbo_land_ = 0, vao_road_ = 0, vbo_road_ = 0, ibo_road_ = 0;
     GLuint vao_image_ = 0, vbo_image_ = 0, vao_route_ = 0, vbo_route_ = 0;

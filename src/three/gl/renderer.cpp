@@ -158,7 +158,8 @@ struct Renderer::Impl {
     Renderer& r;
     explicit Impl(Renderer& rr) : r(rr) {}
 
-    Prog std_prog, depth_prog, sky_prog;
+    // The standard program for views that blend their shadow splits (std_blend) and for others.
+    Prog std_prog, std_blend, depth_prog, sky_prog;
     std::unordered_map<std::string, Prog> shader_progs;
     std::set<std::string> warned;
     std::unordered_map<const Mesh*, GpuMesh> meshes;
@@ -243,8 +244,10 @@ struct Renderer::Impl {
         return p;
     }
 
-    Prog* shader(const std::string& name, const std::string& defines = "") {
-        const std::string key = defines.empty() ? name : name + "\n" + defines;
+    // A shader material's program, for views that blend their shadow splits or for others.
+    Prog* shader(const std::string& name, const std::string& defines = "", bool blend_splits = false) {
+        const std::string key =
+            (defines.empty() ? name : name + "\n" + defines) + (blend_splits ? "#blend" : "");
         auto it = shader_progs.find(key);
         if (it != shader_progs.end()) return &it->second;
         const std::string vs = shader_source(name + ".vert"), fs = shader_source(name + ".frag");
@@ -252,7 +255,7 @@ struct Renderer::Impl {
         if (vs.empty() || fs.empty())
             log_line("warning", "3D shader shaders/" + name + " is missing, drawn plain");
         else
-            p = build(std::string(glsl::VERT_HEAD) + defines + vs, glsl::frag(defines + fs),
+            p = build(std::string(glsl::VERT_HEAD) + defines + vs, glsl::frag(defines + fs, blend_splits),
                       "shaders/" + name);
         return &shader_progs.emplace(key, std::move(p)).first->second;
     }
@@ -575,9 +578,11 @@ struct Renderer::Impl {
     bool init() {
         std_prog =
             build(std::string(glsl::VERT_HEAD) + glsl::STD_VERT, glsl::frag(glsl::STD_FRAG), "standard");
+        std_blend = build(std::string(glsl::VERT_HEAD) + glsl::STD_VERT, glsl::frag(glsl::STD_FRAG, true),
+                          "standard");
         depth_prog = build(std::string(glsl::VERT_HEAD) + glsl::DEPTH_VERT, glsl::DEPTH_FRAG, "depth");
         sky_prog = build(glsl::FULL_VERT, glsl::frag(glsl::SKY_FRAG), "sky");
-        if (!std_prog.ok || !depth_prog.ok || !sky_prog.ok) return false;
+        if (!std_prog.ok || !std_blend.ok || !depth_prog.ok || !sky_prog.ok) return false;
         r.glGenVertexArrays(1, &empty_vao);
         r.glGenTextures(1, &white_tex);
         r.glBindTexture(GL_TEXTURE_2D, white_tex);
@@ -615,6 +620,7 @@ struct Renderer::Impl {
             p = Prog{};
         };
         del_prog(std_prog);
+        del_prog(std_blend);
         del_prog(depth_prog);
         del_prog(sky_prog);
         for (auto& [k, p] : shader_progs)
@@ -738,10 +744,12 @@ struct Renderer::Impl {
 
     // Uses the material's program and sets its values; returns the program in use.
     Prog* use(const Material& m) {
-        Prog* p = &std_prog;
+        const bool blended = blend;
+        Prog* const standard = blended ? &std_blend : &std_prog;
+        Prog* p = standard;
         bool plain = false;
         if (!m.shader.empty()) {
-            Prog* sp = shader(m.shader, m.defines);
+            Prog* sp = shader(m.shader, m.defines, blended);
             if (sp->ok)
                 p = sp;
             else
@@ -749,7 +757,7 @@ struct Renderer::Impl {
         }
         r.glUseProgram(p->id);
         frame_uniforms(*p);
-        if (p == &std_prog) {
+        if (p == standard) {
             set(*p, "u_albedo", plain ? m.fallback : m.albedo);
             set(*p, "u_emission", m.emissive && !plain ? m.emission * m.emission_energy : QVector3D());
             set(*p, "u_rough", m.roughness);
@@ -813,10 +821,13 @@ struct Renderer::Impl {
     // Builds the programs of every shader material under the node, hidden ones too (a batch
     // shown later in play would otherwise build its program in the middle of a frame), with the
     // shadow program of those that move their vertices.
-    void prepare(const Node& n) {
+    // `blends`: for views that blend their shadow splits, for others, or (both) for either.
+    enum class Blends { no, yes, both };
+    void prepare(const Node& n, Blends blends) {
         auto one = [&](const MatPtr& m) {
             if (!m || m->shader.empty()) return;
-            shader(m->shader, m->defines);
+            if (blends != Blends::yes) shader(m->shader, m->defines, false);
+            if (blends != Blends::no) shader(m->shader, m->defines, true);
             if (m->own_shadow) depth_of(m->shader, m->defines);
         };
         one(n.mat);
@@ -826,7 +837,7 @@ struct Renderer::Impl {
                     one(s.mat);
         if (n.emitter) one(n.emitter->mat);
         for (const auto& c : n.children)
-            prepare(*c);
+            prepare(*c, blends);
     }
 
     void state_for(const Material& m) {
@@ -916,7 +927,7 @@ struct Renderer::Impl {
             const QVector3D c = (wlo + whi) * 0.5f;
             // Merged surfaces are drawn together unless the node has a material of its own (or
             // the town program failed, when each is drawn plain in its own colour).
-            const bool merged = !n.mat && !g->groups.empty() && shader(SLOT_SHADER)->ok;
+            const bool merged = !n.mat && !g->groups.empty() && shader(SLOT_SHADER, "", blend)->ok;
             for (size_t i = 0; i < g->surfs.size() && i < mp->surfaces.size(); ++i) {
                 const Surface& s = mp->surfaces[i];
                 Material* sm = n.mat ? n.mat.get() : s.mat ? s.mat.get() : &default_mat;
@@ -1234,6 +1245,8 @@ struct Renderer::Impl {
         cam_fwd = v.cam.xf.mapVector(QVector3D(0, 0, -1)).normalized();
         r.glBindVertexArray(empty_vao);
         single_instance();
+        // Which build of the programs draws this frame (the same rule as the program's own switch).
+        blend = v.blend_splits && !world->lights.empty() && world->lights[0].blend_splits;
         if (!world->lights.empty())
             shadows(v, world->lights[0], aspect);
         else
@@ -1431,7 +1444,12 @@ void Renderer::render(View& v) {
     }
     if (!tried_) init();
     if (!ok_) return;
-    if (v.world != prepared_) prepare(*v.world);
+    if (v.world != prepared_) {
+        // The programs of the way this view draws its shadows (others are built when first used).
+        const bool blends = v.blend_splits && !v.world->lights.empty() && v.world->lights[0].blend_splits;
+        d_->prepare(v.world->root, blends ? Impl::Blends::yes : Impl::Blends::no);
+        prepared_ = v.world;
+    }
     d_->render(v);
 }
 
@@ -1439,7 +1457,7 @@ void Renderer::prepare(World& w) {
     if (own_ctx_) make_current();
     if (!tried_) init();
     if (!ok_) return;
-    d_->prepare(w.root);
+    d_->prepare(w.root, Impl::Blends::both);
     prepared_ = &w;
 }
 
