@@ -108,9 +108,10 @@ std::string_view order_suffix(SquadOrder o) {
     return "";
 }
 
-// What a card counts its company in: men, or an engine's own name ("1 ram", "2 trebuchets").
+// What a card counts its company in: men ("1 man", "12 men"), or an engine's own name ("1 ram",
+// "2 trebuchets").
 std::string count_noun(const Defs::UnitDef* def, int n) {
-    if (!def || def->look.engine.empty()) return "men";
+    if (!def || def->look.engine.empty()) return n == 1 ? "man" : "men";
     return std::string(def->look.engine) + (n == 1 ? "" : "s");
 }
 
