@@ -183,7 +183,8 @@ BattleSetup Battle3D::sample(bool siege) {
         s.aunits = {{"spearman", 60}, {"archer", 40}, {"swordsman", 40}, {"ram", 1}};
         s.dunits = {{"crossbow", 30}, {"levy", 40}, {"man_at_arms", 20}};
         s.walls = 3;
-        s.castle = Zizuze::auto_layout({3, 4, 1, 0, 0, 2});
+        s.keep = 2;
+        s.castle = Zizuze::auto_layout({3, 4, 1, 0, 0, s.keep});
         s.groups = Zizuze::auto_troops(*s.castle, s.dunits);
     } else {
         s.field = true;
@@ -527,6 +528,8 @@ void Battle3D::_scene() {
             f.tags = r->second.tags;
         f.town = town_state_of(*game_, f.region);
     }
+    // A siege's keep stands at the level the battle was set up with, town record or none.
+    if (b.siege) (f.town ? *f.town : f.town.emplace()).keep = b.keep_lvl;
     keep_gmap_ = build_battle_field(w3_, f);
 }
 
