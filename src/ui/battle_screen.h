@@ -1,10 +1,10 @@
 #pragma once
 // Battle3D: the real-time battle's screen over the hidden game screen. It owns the battle model
-// and is its view: it turns the model's hooks into the 3D scene's events and data (the field and
-// the effects are built by three/battle_scene; the castle, pits and the figures' pools are still
+// and is its view: it turns the model's hooks into the 3D scene's events and data (the field, the
+// effects, the castle and its pits are built by three/battle_scene; the figures' pools are still
 // kept here), moves an orbit camera by keys, mouse and fingers, picks squads on the screen, gives
-// orders, and shows the battle display over the picture. It is also a modal host: a window
-// opened over it pauses the fight until it closes.
+// orders, and shows the battle display over the picture. It is also a modal host: a window opened
+// over it pauses the fight until it closes.
 #include <array>
 #include <cstdint>
 #include <functional>
