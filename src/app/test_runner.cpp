@@ -443,7 +443,7 @@ void TestRunner::siege_options(BattleSetup& s) {
             if (Defs::unit(k) && Defs::unit(k)->cls == "siege") s.aunits.set(k, std::clamp(n, 0, 6));
         }
     }
-    CastleLevels lv{3, 4, 1, 0, 0, 2};
+    CastleLevels lv{3, 4, 1, 0, 0, s.keep};
     lv.pits = s.pits = std::clamp(num("pits", 0), 0, 3);
     lv.oil = s.oil = std::clamp(num("oil", 0), 0, 3);
     if (args_.has("walls")) lv.walls = s.walls = std::clamp(num("walls", 3), 1, 5);

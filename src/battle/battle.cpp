@@ -81,6 +81,7 @@ void Battle::setup(const BattleSetup& in, std::uint64_t seed) {
     militia_n = std::max(0, b.militia);
     pits_lvl = walls_lvl > 0 ? std::clamp(b.pits, 0, 3) : 0;
     oil_lvl = walls_lvl > 0 ? std::clamp(b.oil, 0, 3) : 0;
+    keep_lvl = std::clamp(b.keep, 0, 5);
     siege = walls_lvl > 0 && b.castle.has_value();
     sea = b.sea;
     for (int s = 0; s < 2; ++s) {

@@ -121,7 +121,7 @@ public:
     int fate = 1; // in a replay, the side that must win
     bool siege = false;
     bool sea = false;
-    int walls_lvl = 0, pits_lvl = 0, oil_lvl = 0;
+    int walls_lvl = 0, pits_lvl = 0, oil_lvl = 0, keep_lvl = 0;
     std::unique_ptr<SiegeCastle> castle;
     double wall_y = 0.0;
     std::vector<Soldier> soldiers;

@@ -24,6 +24,7 @@ BattleSetup BattleSetup::from(const BattleRecord& r, const BattleCtx& ctx) {
     s.militia = std::clamp(ctx.militia, 0, MILITIA_MAX);
     s.pits = ctx.pits;
     s.oil = ctx.oil;
+    s.keep = ctx.keep;
     if (ctx.walls > 0 && ctx.castle) {
         s.castle = ctx.castle->layout;
         for (const CastleGroup& g : ctx.castle->groups)

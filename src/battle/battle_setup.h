@@ -41,6 +41,7 @@ struct BattleSetup {
     int militia = 0;
     int pits = 0;
     int oil = 0;
+    int keep = 0;                       // the keep's level, 0 to 5 (how it is drawn)
     std::optional<CastleLayout> castle; // only with walls above 0
     std::vector<Posting> groups;        // the defenders' postings on the castle
     double dmg = 0.0;                   // earlier wall damage, 0 to 1

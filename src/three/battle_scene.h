@@ -169,4 +169,28 @@ private:
     std::vector<gl::Node*> rubble_smoke_;
 };
 
+// The castle's mesh and its killing pits under the world's root, each built again only when it
+// changed: the castle when its version moves on, the pits when the set shown changes.
+class BattleWalls {
+public:
+    // `pits_lvl` 0 digs none; with `all_pits` every pit shows (the defenders know theirs), else
+    // only those sprung. A castle built again after its first build gives the effects what fell
+    // since (rubble, broken gates) and lets them forget what stood on lost cells.
+    void update(gl::Node& root, const SiegeCastle& cas, int pits_lvl, bool all_pits, QColor c1, QColor c2,
+                BattleFx& fx, const BattlePlane& pl);
+    int builds = 0;     // how often the castle mesh was built
+    int pit_builds = 0; // how often the killing pits' mesh was built
+    int pits_shown = 0; // killing pits in that mesh
+
+private:
+    void pits(gl::Node& root, const SiegeCastle& cas, int pits_lvl, bool all, QColor c1, QColor c2);
+
+    std::vector<std::uint8_t> kind_prev_;
+    std::vector<bool> gate_was_;
+    gl::Node* wall_node_ = nullptr;
+    std::string wall_sig_;
+    gl::Node* pit_node_ = nullptr;
+    std::string pit_sig_;
+};
+
 } // namespace zz

@@ -183,7 +183,8 @@ BattleSetup Battle3D::sample(bool siege) {
         s.aunits = {{"spearman", 60}, {"archer", 40}, {"swordsman", 40}, {"ram", 1}};
         s.dunits = {{"crossbow", 30}, {"levy", 40}, {"man_at_arms", 20}};
         s.walls = 3;
-        s.castle = Zizuze::auto_layout({3, 4, 1, 0, 0, 2});
+        s.keep = 2;
+        s.castle = Zizuze::auto_layout({3, 4, 1, 0, 0, s.keep});
         s.groups = Zizuze::auto_troops(*s.castle, s.dunits);
     } else {
         s.field = true;
@@ -527,6 +528,8 @@ void Battle3D::_scene() {
             f.tags = r->second.tags;
         f.town = town_state_of(*game_, f.region);
     }
+    // A siege's keep stands at the level the battle was set up with, town record or none.
+    if (b.siege) (f.town ? *f.town : f.town.emplace()).keep = b.keep_lvl;
     keep_gmap_ = build_battle_field(w3_, f);
 }
 
@@ -742,62 +745,10 @@ void Battle3D::_render(Battle& b, double delta) {
     w3_.advance(delta);
 }
 
-void Battle3D::_pits() {
-    // The killing pits are a mesh of their own, so one that springs shows at once without the
-    // castle being built again. The defenders see all of theirs; anyone else only those sprung.
-    if (!bt_ || !bt_->castle || bt_->pits_lvl <= 0) return;
-    const bool all = bt_->player_side == 1;
-    std::string sig(bt_->castle->pits.size(), '-');
-    for (size_t i = 0; i < sig.size(); ++i)
-        if (all || !bt_->castle->pits[i].live) sig[i] = '+';
-    if (sig == pit_sig_ && pit_node_) return;
-    pit_sig_ = sig;
-    Geo g;
-    pits_shown = 0;
-    for (size_t i = 0; i < sig.size(); ++i)
-        if (sig[i] == '+') {
-            const Vec2 p = bt_->castle->pits[i].pos;
-            TownBuilder::pit_stakes(g, TownBuilder::plane_pos(p.x, p.y), 0);
-            ++pits_shown;
-        }
-    if (!pit_node_) pit_node_ = w3_.root.add("Pits");
-    pit_node_->mesh = TownBuilder::commit(g, qc(bt_->c1[1]), qc(bt_->c2[1]));
-    ++pit_builds;
-}
-
 void Battle3D::_walls() {
-    _pits();
     if (!bt_ || !bt_->castle) return;
-    const std::string sig = std::to_string(bt_->castle->version);
-    if (sig == wall_sig_ && wall_node_) return;
-    const bool first = !wall_node_;
-    wall_sig_ = sig;
-    const SiegeCastle& cas = *bt_->castle;
-    Geo g;
-    TownBuilder::castle_mesh(g, cas, true, false);
-    if (!wall_node_) wall_node_ = w3_.root.add("Castle");
-    wall_node_->mesh = TownBuilder::commit(g, qc(bt_->c1[1]), qc(bt_->c2[1]));
-    ++castle_builds;
-    if (!first && fx_.built()) {
-        // What fell since the last build.
-        for (int i = 0; i < SiegeCastle::N; ++i) {
-            if (cas.kind[size_t(i)] != Zizuze::RUBBLE || size_t(i) >= kind_prev_.size() ||
-                kind_prev_[size_t(i)] == Zizuze::RUBBLE)
-                continue;
-            fx_.cell_fell(TownBuilder::cell_pos(i));
-        }
-        // A gate broken since.
-        for (size_t k = 0; k < cas.gates.size(); ++k) {
-            const bool was = k < gate_was_.size() && gate_was_[k];
-            if (!cas.gates[k].broken || was) continue;
-            fx_.gate_broke(to3(cas.gates[k].pos));
-        }
-        _wall_loss_cleanup();
-    }
-    kind_prev_.assign(cas.kind.begin(), cas.kind.end());
-    gate_was_.clear();
-    for (const auto& gt : cas.gates)
-        gate_was_.push_back(gt.broken);
+    castle_.update(w3_.root, *bt_->castle, bt_->pits_lvl, bt_->player_side == 1, qc(bt_->c1[1]),
+                   qc(bt_->c2[1]), fx_, plane());
 }
 
 void Battle3D::_draw_figures(double dt) {
@@ -1668,13 +1619,6 @@ void Battle3D::_wound(Battle& b, const Soldier& t, Vec2 src, double dmg, bool ki
     w.fall_h = Figures::fall_h(t.gi);
     w.missile = b._hit_kind;
     fx_.wound(w);
-}
-
-void Battle3D::_wall_loss_cleanup() {
-    if (!bt_ || !bt_->castle) return;
-    const auto& kind = bt_->castle->kind;
-    fx_.cells_lost(
-        [&](int c) { return c >= 0 && c < int(kind.size()) && !Zizuze::wall_like(kind[size_t(c)]); });
 }
 
 } // namespace zz

@@ -1,10 +1,10 @@
 #pragma once
 // Battle3D: the real-time battle's screen over the hidden game screen. It owns the battle model
-// and is its view: it turns the model's hooks into the 3D scene's events and data (the field and
-// the effects are built by three/battle_scene; the castle, pits and the figures' pools are still
+// and is its view: it turns the model's hooks into the 3D scene's events and data (the field, the
+// effects, the castle and its pits are built by three/battle_scene; the figures' pools are still
 // kept here), moves an orbit camera by keys, mouse and fingers, picks squads on the screen, gives
-// orders, and shows the battle display over the picture. It is also a modal host: a window
-// opened over it pauses the fight until it closes.
+// orders, and shows the battle display over the picture. It is also a modal host: a window opened
+// over it pauses the fight until it closes.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -143,11 +143,9 @@ public:
     int rubble_smokes() const { return fx_.rubble_smokes(); }
 
     // --- upkeep ---
+    // The castle and its pits, built again where they changed.
     void _walls();
-    void _pits();
-    int castle_builds = 0; // how often the castle mesh was built
-    int pit_builds = 0;    // how often the killing pits' mesh was built
-    int pits_shown = 0;    // killing pits in that mesh
+    const BattleWalls& castle() const { return castle_; }
     // One frame of real time: the fight, the camera, the figures and the display.
     void step_frame(double delta);
     // Asks for the frame's picture on the screen, with the display's panels left as they are
@@ -215,7 +213,6 @@ private:
     void _scene();
     void _draw_figures(double dt);
     void _draw_rings();
-    void _wall_loss_cleanup();
     void _build_hud();
     void _build_cards();
     void _refresh_cards();
@@ -253,12 +250,7 @@ private:
     double frame_bt_ = 0.0;     // this frame's battle time: frame time x speed, 0 while paused
     std::vector<char> mounted_; // per soldier: his group is mounted
     std::array<std::vector<gl::Xf34>, 2> banner_xf_; // this frame's banners, kept to spare allocations
-    std::vector<std::uint8_t> kind_prev_;
-    std::vector<bool> gate_was_;
-    gl::Node* wall_node_ = nullptr;
-    std::string wall_sig_;
-    gl::Node* pit_node_ = nullptr;
-    std::string pit_sig_;
+    BattleWalls castle_;
     bool fitted_ = false;
     int frame_n_ = 0;
     std::uint32_t shake_rng_ = 7;

@@ -861,7 +861,8 @@ TEST(BattleSetupTest, FromTheRecordAndItsContext) {
     ctx.walls = 2;
     ctx.militia = 12;
     ctx.pits = 1;
-    ctx.castle = BattleCastle{Zizuze::auto_layout({2, 2, 0, 1, 0, 0}), {}};
+    ctx.keep = 3;
+    ctx.castle = BattleCastle{Zizuze::auto_layout({2, 2, 0, 1, 0, 3}), {}};
     ctx.castle->groups.push_back({"archer", 8, Zizuze::idx(30, 9), true});
     ctx.dmg = 0.3;
     const BattleSetup s = BattleSetup::from(r, ctx);
@@ -872,6 +873,7 @@ TEST(BattleSetupTest, FromTheRecordAndItsContext) {
     EXPECT_TRUE(b.siege);
     EXPECT_TRUE(b.sea);
     EXPECT_EQ(b.militia_n, 12);
+    EXPECT_EQ(b.keep_lvl, 3);               // the siege's keep is drawn at its level
     EXPECT_GT(b.castle->damage_now(), 0.0); // the earlier damage stands
     EXPECT_EQ(b.soldiers[first_of(b, 0, "spearman")].tier, 4);
     EXPECT_EQ(b.init_counts[1].at("levy")[0], 12);

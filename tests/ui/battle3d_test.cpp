@@ -165,7 +165,7 @@ TEST_F(Scene, AWindowOverTheBattlePausesItUntilItCloses) {
 TEST_F(Scene, CastleMeshFollowsTheGridVersionAndEachPoolIsWrittenOncePerFrame) {
     open(true);
     ASSERT_TRUE(b->castle);
-    EXPECT_EQ(v->castle_builds, 1);
+    EXPECT_EQ(v->castle().builds, 1);
     b->paused = false;
     std::vector<int> serials;
     for (const auto& g : v->groups())
@@ -176,13 +176,13 @@ TEST_F(Scene, CastleMeshFollowsTheGridVersionAndEachPoolIsWrittenOncePerFrame) {
         EXPECT_EQ(v->groups()[i].mm->serial, serials[i] + 2);
     // Frames without a change of the grid rebuild nothing; a new version rebuilds once.
     b->paused = true;
-    const int builds = v->castle_builds;
+    const int builds = v->castle().builds;
     v->step_frame(1.0 / 30);
-    EXPECT_EQ(v->castle_builds, builds);
+    EXPECT_EQ(v->castle().builds, builds);
     ++b->castle->version;
     v->_walls();
     v->_walls();
-    EXPECT_EQ(v->castle_builds, builds + 1);
+    EXPECT_EQ(v->castle().builds, builds + 1);
 }
 
 // Close up, the figure under the camera is drawn whole and the far ones coarse; those out of the
@@ -253,15 +253,16 @@ TEST_F(Scene, ASprungPitShowsWithoutACastleRebuildAndOnlyDefendersSeeTheRest) {
         b->paused = true;
         v->step_frame(1.0 / 30);
         const int all = int(b->castle->pits.size());
-        EXPECT_EQ(v->pits_shown, defend ? all : 0) << (defend ? "defending" : "attacking");
-        const int builds = v->castle_builds, pit_builds = v->pit_builds;
+        EXPECT_EQ(v->castle().pits_shown, defend ? all : 0) << (defend ? "defending" : "attacking");
+        const int builds = v->castle().builds, pit_builds = v->castle().pit_builds;
         b->castle->pits[0].live = false;
         v->step_frame(1.0 / 30);
-        EXPECT_EQ(v->castle_builds, builds);
-        EXPECT_EQ(v->pits_shown, defend ? all : 1);
-        EXPECT_EQ(v->pit_builds, pit_builds + (defend ? 0 : 1));
+        EXPECT_EQ(v->castle().builds, builds);
+        EXPECT_EQ(v->castle().pits_shown, defend ? all : 1);
+        EXPECT_EQ(v->castle().pit_builds, pit_builds + (defend ? 0 : 1));
         v->step_frame(1.0 / 30);
-        EXPECT_EQ(v->pit_builds, pit_builds + (defend ? 0 : 1)) << "unchanged pits are not built again";
+        EXPECT_EQ(v->castle().pit_builds, pit_builds + (defend ? 0 : 1))
+            << "unchanged pits are not built again";
     }
 }
 
