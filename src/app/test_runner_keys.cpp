@@ -26,7 +26,7 @@
 #include "media/res.h"
 #include "sim/ai.h"
 #include "sim/wilds.h"
-#include "ui/battle3d.h"
+#include "ui/battle_screen.h"
 #include "ui/castle_view.h"
 #include "ui/game_screen.h"
 #include "ui/title_screen.h"
