@@ -135,6 +135,17 @@ TEST(Gl3d, TheSunCastsAShadowAwayFromItself) {
     r->render(s.v);
     const QImage low = r->read(s.v);
     EXPECT_LT(lum(low.pixelColor(s.px({-5, 0, 0}))), lum(low.pixelColor(s.px({5, 0, 0}))) - 60);
+    // A camera moved a little stays within the light's frame fitted to its view and keeps the
+    // map; one moved far leaves it and draws the map anew. The shadow stays where it falls.
+    for (const float z : {1.0f, 20.0f}) {
+        SCOPED_TRACE(z);
+        s.v.cam.look_at({0, 40, z + 0.01f}, {0, 0, z});
+        r->render(s.v);
+        EXPECT_EQ(s.v.shadow_draws > 0, z > 10);
+        const QImage moved = r->read(s.v);
+        EXPECT_LT(lum(moved.pixelColor(s.px({-5, 0, 0}))), lum(moved.pixelColor(s.px({5, 0, 0}))) - 60);
+    }
+    s.v.cam.look_at({0, 40, 0.01f}, {0, 0, 0});
     s.v.shadow_splits = 0;
     r->render(s.v);
     const QImage flat = r->read(s.v);

@@ -192,6 +192,16 @@ struct Renderer::Impl {
     GLuint still_fbo = 0, still_tex = 0;
     const View* still_owner = nullptr;
     std::array<std::uint64_t, 4> still_seen{}, still_sig{};
+    // The light's frame each split is drawn in, kept between frames: a sphere a little larger
+    // than the slice of the view it covers, so that a camera turning or moving a little stays
+    // inside it and the split's depth can be kept. It is made anew only when the slice leaves
+    // it, the sun turns or the slice's size changes. Any sphere holding the slice serves any
+    // view, so it belongs to none.
+    struct Fit {
+        QVector3D dir, centre;
+        float slice_rad = 0, rad = 0;
+    };
+    std::array<Fit, 4> fits{};
     const World* world = nullptr;
     int* draws = nullptr;
 
@@ -1092,15 +1102,26 @@ struct Renderer::Impl {
             for (const auto& c : corners)
                 rad = std::max(rad, (c - centre).length());
             rad = std::ceil(rad);
-            // Snap the centre to whole shadow texels in the light's frame so the shadows stay still.
-            QMatrix4x4 lv;
+            Fit& fit = fits[size_t(i)];
             const QVector3D lup = std::abs(dir.y()) > 0.99f ? QVector3D(1, 0, 0) : QVector3D(0, 1, 0);
-            lv.lookAt(QVector3D(0, 0, 0), dir, lup);
-            QVector3D lc = lv.map(centre);
-            const float texel = 2 * rad / SHADOW_SIZE;
-            lc.setX(std::floor(lc.x() / texel) * texel);
-            lc.setY(std::floor(lc.y() / texel) * texel);
-            const QVector3D snapped = lv.inverted().map(lc);
+            if (fit.dir != dir || fit.slice_rad != rad || (centre - fit.centre).length() + rad > fit.rad) {
+                // An eighth more than the slice: shadow texels an eighth larger, for a fit that
+                // holds while the slice's centre wanders an eighth of its size.
+                fit.dir = dir;
+                fit.slice_rad = rad;
+                fit.rad = std::ceil(rad * 1.125f);
+                // The centre snapped to whole shadow texels in the light's frame, so that a fit
+                // made anew moves the shadows by whole texels and they do not crawl.
+                QMatrix4x4 lv;
+                lv.lookAt(QVector3D(0, 0, 0), dir, lup);
+                QVector3D lc = lv.map(centre);
+                const float texel = 2 * fit.rad / SHADOW_SIZE;
+                lc.setX(std::floor(lc.x() / texel) * texel);
+                lc.setY(std::floor(lc.y() / texel) * texel);
+                fit.centre = lv.inverted().map(lc);
+            }
+            const QVector3D snapped = fit.centre;
+            rad = fit.rad;
             QMatrix4x4 view;
             view.lookAt(snapped - dir * (rad + 200), snapped, lup);
             QMatrix4x4 proj;
