@@ -152,9 +152,9 @@ TEST(Gl3d, TheSunCastsAShadowAwayFromItself) {
     EXPECT_NEAR(lum(flat.pixelColor(s.px({-5, 0, 0}))), lum(flat.pixelColor(s.px({5, 0, 0}))), 12);
 }
 
-// While only folk walk, each split starts from the still casters' kept depth and draws just the
-// folk; the picture stays the one a renderer drawing everything anew makes, also on the frame a
-// still caster moves and on the frames after.
+// While only folk (or other batches marked as moving) walk, each split starts from the still casters' kept
+// depth and draws just the folk; the picture stays the one a renderer drawing everything anew makes, also on
+// the frame a still caster moves and on the frames after.
 TEST(Gl3d, WalkingFolkOverKeptStillShadowsDrawTheSamePicture) {
     if (!have_gl()) GTEST_SKIP() << "needs GL on xcb";
     auto r = gl::Renderer::offscreen();
@@ -181,10 +181,14 @@ TEST(Gl3d, WalkingFolkOverKeptStillShadowsDrawTheSamePicture) {
         }
         folk->multi->touch();
     };
-    for (int detail : {0, 2}) {
+    // Town folk at two details, then a battle's batch marked as moving.
+    for (const auto& [detail, as_folk] : {std::pair{0, true}, {2, true}, {0, false}}) {
+        folk->folk = as_folk;
+        folk->moves = !as_folk;
         s.v.ease_by_detail(detail);
         for (int f = 0; f < 8; ++f) {
-            SCOPED_TRACE(testing::Message() << "detail " << detail << " frame " << f);
+            SCOPED_TRACE(testing::Message()
+                         << "detail " << detail << (as_folk ? " folk" : " moving") << " frame " << f);
             walk(f);
             if (f == 5) tower->xf.translate(3, 0, 0);
             r->render(s.v);

@@ -1141,8 +1141,9 @@ struct Renderer::Impl {
             std::uint64_t moving = still;
             bool any_moving = false;
             for (const DrawItem& it : items) {
-                std::uint64_t& sig = it.node->folk ? moving : still;
-                any_moving = any_moving || it.node->folk;
+                const bool mover = it.node->folk || it.node->moves;
+                std::uint64_t& sig = mover ? moving : still;
+                any_moving = any_moving || mover;
                 sig = mix_bytes(sig, &it.node, sizeof it.node);
                 sig = mix_bytes(sig, it.w.constData(), 16 * sizeof(float));
                 sig = mix_bytes(sig, &it.surf, sizeof it.surf);
@@ -1165,7 +1166,7 @@ struct Renderer::Impl {
                 set(depth_prog, "u_view", view);
                 set(depth_prog, "u_proj", proj);
                 for (const DrawItem& it : items)
-                    if (it.node->folk ? folk : rest) shadow_item(it, view, proj, v);
+                    if (it.node->folk || it.node->moves ? folk : rest) shadow_item(it, view, proj, v);
             };
             if (keep) {
                 if (still_sig[size_t(i)] != still) {
