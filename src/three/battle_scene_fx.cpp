@@ -111,6 +111,7 @@ void BattleFx::build(gl::Node& root) {
         n->multi = mm;
         n->mat = std::move(mat);
         n->cast_shadow = shadow;
+        n->moves = shadow; // missiles and chips in flight: their shadows are drawn every frame
         n->aabb = box;
         return mm;
     };

@@ -491,6 +491,7 @@ void Battle3D::_build_view(Battle& b) {
     ladder_mm_->mesh = g.commit({{"wood_d", Mats::get_mat("wood_d")}, {"wood", Mats::get_mat("wood")}});
     auto* ln = w3_.root.add("ladders");
     ln->multi = ladder_mm_;
+    ln->moves = true;
     ln->aabb = std::make_pair(QVector3D(-500, -20, -500), QVector3D(500, 100, 500));
     Geo rg;
     rg.cylinder("ring", {0, 0, 0}, 0.6f, 0.6f, 0.03f, 20);
@@ -569,6 +570,7 @@ void Battle3D::_after_deploy(Battle& b) {
         n->multi = gr.mm;
         n->mat = Figures::unit_material(gr.u, qc(b.c1[size_t(gr.side)]), qc(b.c2[size_t(gr.side)]));
         n->aabb = box;
+        n->moves = true;
         gr.node = n;
         for (auto [mm, node, name] :
              {std::tuple{gr.mid_mm, &gr.mid_node, " mid"}, {gr.far_mm, &gr.far_node, " far"}})
@@ -577,6 +579,7 @@ void Battle3D::_after_deploy(Battle& b) {
                 f->multi = mm;
                 f->mat = n->mat;
                 f->aabb = box;
+                f->moves = true;
                 *node = f;
             }
     }
@@ -590,6 +593,7 @@ void Battle3D::_after_deploy(Battle& b) {
         nd->multi = banner_mm_[size_t(side)];
         nd->mat = Figures::material(qc(b.c1[size_t(side)]), qc(b.c2[size_t(side)]), false, false);
         nd->aabb = box;
+        nd->moves = true;
     }
     set_detail(detail_);
     _fit_camera(b);

@@ -135,15 +135,26 @@ TEST(Gl3d, TheSunCastsAShadowAwayFromItself) {
     r->render(s.v);
     const QImage low = r->read(s.v);
     EXPECT_LT(lum(low.pixelColor(s.px({-5, 0, 0}))), lum(low.pixelColor(s.px({5, 0, 0}))) - 60);
+    // A camera moved a little stays within the light's frame fitted to its view and keeps the
+    // map; one moved far leaves it and draws the map anew. The shadow stays where it falls.
+    for (const float z : {1.0f, 20.0f}) {
+        SCOPED_TRACE(z);
+        s.v.cam.look_at({0, 40, z + 0.01f}, {0, 0, z});
+        r->render(s.v);
+        EXPECT_EQ(s.v.shadow_draws > 0, z > 10);
+        const QImage moved = r->read(s.v);
+        EXPECT_LT(lum(moved.pixelColor(s.px({-5, 0, 0}))), lum(moved.pixelColor(s.px({5, 0, 0}))) - 60);
+    }
+    s.v.cam.look_at({0, 40, 0.01f}, {0, 0, 0});
     s.v.shadow_splits = 0;
     r->render(s.v);
     const QImage flat = r->read(s.v);
     EXPECT_NEAR(lum(flat.pixelColor(s.px({-5, 0, 0}))), lum(flat.pixelColor(s.px({5, 0, 0}))), 12);
 }
 
-// While only folk walk, each split starts from the still casters' kept depth and draws just the
-// folk; the picture stays the one a renderer drawing everything anew makes, also on the frame a
-// still caster moves and on the frames after.
+// While only folk (or other batches marked as moving) walk, each split starts from the still casters' kept
+// depth and draws just the folk; the picture stays the one a renderer drawing everything anew makes, also on
+// the frame a still caster moves and on the frames after.
 TEST(Gl3d, WalkingFolkOverKeptStillShadowsDrawTheSamePicture) {
     if (!have_gl()) GTEST_SKIP() << "needs GL on xcb";
     auto r = gl::Renderer::offscreen();
@@ -170,10 +181,14 @@ TEST(Gl3d, WalkingFolkOverKeptStillShadowsDrawTheSamePicture) {
         }
         folk->multi->touch();
     };
-    for (int detail : {0, 2}) {
+    // Town folk at two details, then a battle's batch marked as moving.
+    for (const auto& [detail, as_folk] : {std::pair{0, true}, {2, true}, {0, false}}) {
+        folk->folk = as_folk;
+        folk->moves = !as_folk;
         s.v.ease_by_detail(detail);
         for (int f = 0; f < 8; ++f) {
-            SCOPED_TRACE(testing::Message() << "detail " << detail << " frame " << f);
+            SCOPED_TRACE(testing::Message()
+                         << "detail " << detail << (as_folk ? " folk" : " moving") << " frame " << f);
             walk(f);
             if (f == 5) tower->xf.translate(3, 0, 0);
             r->render(s.v);

@@ -192,6 +192,16 @@ struct Renderer::Impl {
     GLuint still_fbo = 0, still_tex = 0;
     const View* still_owner = nullptr;
     std::array<std::uint64_t, 4> still_seen{}, still_sig{};
+    // The light's frame each split is drawn in, kept between frames: a sphere a little larger
+    // than the slice of the view it covers, so that a camera turning or moving a little stays
+    // inside it and the split's depth can be kept. It is made anew only when the slice leaves
+    // it, the sun turns or the slice's size changes. Any sphere holding the slice serves any
+    // view, so it belongs to none.
+    struct Fit {
+        QVector3D dir, centre;
+        float slice_rad = 0, rad = 0;
+    };
+    std::array<Fit, 4> fits{};
     const World* world = nullptr;
     int* draws = nullptr;
 
@@ -1092,15 +1102,26 @@ struct Renderer::Impl {
             for (const auto& c : corners)
                 rad = std::max(rad, (c - centre).length());
             rad = std::ceil(rad);
-            // Snap the centre to whole shadow texels in the light's frame so the shadows stay still.
-            QMatrix4x4 lv;
+            Fit& fit = fits[size_t(i)];
             const QVector3D lup = std::abs(dir.y()) > 0.99f ? QVector3D(1, 0, 0) : QVector3D(0, 1, 0);
-            lv.lookAt(QVector3D(0, 0, 0), dir, lup);
-            QVector3D lc = lv.map(centre);
-            const float texel = 2 * rad / SHADOW_SIZE;
-            lc.setX(std::floor(lc.x() / texel) * texel);
-            lc.setY(std::floor(lc.y() / texel) * texel);
-            const QVector3D snapped = lv.inverted().map(lc);
+            if (fit.dir != dir || fit.slice_rad != rad || (centre - fit.centre).length() + rad > fit.rad) {
+                // An eighth more than the slice: shadow texels an eighth larger, for a fit that
+                // holds while the slice's centre wanders an eighth of its size.
+                fit.dir = dir;
+                fit.slice_rad = rad;
+                fit.rad = std::ceil(rad * 1.125f);
+                // The centre snapped to whole shadow texels in the light's frame, so that a fit
+                // made anew moves the shadows by whole texels and they do not crawl.
+                QMatrix4x4 lv;
+                lv.lookAt(QVector3D(0, 0, 0), dir, lup);
+                QVector3D lc = lv.map(centre);
+                const float texel = 2 * fit.rad / SHADOW_SIZE;
+                lc.setX(std::floor(lc.x() / texel) * texel);
+                lc.setY(std::floor(lc.y() / texel) * texel);
+                fit.centre = lv.inverted().map(lc);
+            }
+            const QVector3D snapped = fit.centre;
+            rad = fit.rad;
             QMatrix4x4 view;
             view.lookAt(snapped - dir * (rad + 200), snapped, lup);
             QMatrix4x4 proj;
@@ -1120,8 +1141,9 @@ struct Renderer::Impl {
             std::uint64_t moving = still;
             bool any_moving = false;
             for (const DrawItem& it : items) {
-                std::uint64_t& sig = it.node->folk ? moving : still;
-                any_moving = any_moving || it.node->folk;
+                const bool mover = it.node->folk || it.node->moves;
+                std::uint64_t& sig = mover ? moving : still;
+                any_moving = any_moving || mover;
                 sig = mix_bytes(sig, &it.node, sizeof it.node);
                 sig = mix_bytes(sig, it.w.constData(), 16 * sizeof(float));
                 sig = mix_bytes(sig, &it.surf, sizeof it.surf);
@@ -1144,7 +1166,7 @@ struct Renderer::Impl {
                 set(depth_prog, "u_view", view);
                 set(depth_prog, "u_proj", proj);
                 for (const DrawItem& it : items)
-                    if (it.node->folk ? folk : rest) shadow_item(it, view, proj, v);
+                    if (it.node->folk || it.node->moves ? folk : rest) shadow_item(it, view, proj, v);
             };
             if (keep) {
                 if (still_sig[size_t(i)] != still) {

@@ -185,6 +185,9 @@ struct Node {
     bool visible = true;
     bool cast_shadow = true;
     bool folk = false; // a batch of people, which detail never thins (their count is capped instead)
+    // Its instances change from frame to frame (folk always do): its shadow is drawn each frame
+    // over the kept depth of the casters that stay still.
+    bool moves = false;
     MeshPtr mesh;
     MultiPtr multi;
     // Drawn with this material in place of each surface's own (a mesh shared by many sides).
