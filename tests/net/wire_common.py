@@ -5,6 +5,7 @@ zstandard, none of the game's own code."""
 import asyncio
 import json
 import os
+import random
 import socket
 import subprocess
 import sys
@@ -37,6 +38,17 @@ def report(name):
 
 
 def free_port():
+    """A port free just now, drawn at random below the kernel's ephemeral range: a port the kernel
+    hands out (bind to 0) is soon handed again to another test starting beside this one, or taken
+    as the source port of some connection, before our server has bound it."""
+    for _ in range(200):
+        port = random.randrange(20000, 32000)
+        with socket.socket() as s:
+            try:
+                s.bind(("127.0.0.1", port))
+            except OSError:
+                continue
+            return port
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
