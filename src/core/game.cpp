@@ -70,6 +70,7 @@ void GameCaches::_invalidate() const {
     _owned.clear();
     _owned_was.clear();
     _owned_exact = false;
+    _owned_kept = false;
     _hreg.clear();
     _owned_sites.clear();
     _econ.clear();
@@ -92,7 +93,15 @@ void GameCaches::_dirty(const std::string& sid) const {
 // relations read stand: they follow only the relations and the factions, which every change of
 // goes through set_rel, a faction's fall or a load, each dropping them itself.
 void GameCaches::_sites_changed() const {
-    _drop_owned();
+    // The settlement lists do not read the sites. Dropped, they would be taken back whole at the
+    // next read when each is still what a build makes; while every change of an owner has kept them
+    // exact, and none has emptied, that is known without the walk.
+    if (_owned_as_built()) {
+        _owned_was.clear();
+        _owned_kept = true;
+    } else {
+        _drop_owned();
+    }
     _pool.clear();
     _owned_sites.clear();
     _econ.clear();
@@ -103,6 +112,7 @@ void GameCaches::_sites_changed() const {
 }
 
 void GameCaches::_founded(const std::string& sid, bool human) const {
+    if (_owned_kept) _drop_owned();
     _econ.clear();
     _bs.erase(sid);
     _fp.clear();

@@ -61,11 +61,20 @@ struct GameCaches {
     // that appends out of that order clears it. A founding then keeps the lists, since a build
     // would make them again.
     mutable bool _owned_exact = false;
+    // Set by a change of sites while the lists are exactly what a build makes, none of them empty:
+    // they stay in place, and the next read takes them as a build would, without walking every
+    // settlement to check. Any change of an owner before that read drops them as before.
+    mutable bool _owned_kept = false;
     void _drop_owned() const {
         if (!_owned.empty()) _owned_was = std::move(_owned);
         _owned.clear();
         _owned_exact = false;
+        _owned_kept = false;
     }
+    // Whether the next read of a settlement list builds them or takes them back.
+    bool _owned_due() const { return _owned.empty() || _owned_kept; }
+    // Whether the lists, kept exact, are each what a build makes: none empty but the mark of a build.
+    bool _owned_as_built() const;
     mutable std::unordered_map<std::string, EconSnap> _econ; // shared: callers only read a snapshot
     mutable std::unordered_map<std::string, BuildStats, IdHash, IdEq> _bs;
     mutable IdMap<double> _econ_at, _fp, _smithy, _op;

@@ -39,7 +39,17 @@ bool Game::_owned_still() const {
     return _owned_was.contains(kBuilt);
 }
 
+bool GameCaches::_owned_as_built() const {
+    if (!_owned_exact || !_owned.contains(kBuilt)) return false;
+    return std::all_of(_owned.begin(), _owned.end(),
+                       [](const auto& kv) { return (kv.first == kBuilt) == kv.second.empty(); });
+}
+
 const std::vector<std::string>& Game::settlements_of(const std::string& fid) const {
+    if (_owned_kept) {
+        _owned_kept = false;
+        ++_owned_builds;
+    }
     if (_owned.empty() && !_owned_was.empty()) {
         if (_owned_still()) {
             _owned = std::move(_owned_was); // leaves the lists dropped empty
@@ -74,6 +84,7 @@ const std::vector<std::string>& Game::settlements_of(const std::string& fid) con
 void Game::_move_owned(const std::string& sid, const std::string& old_owner, const std::string& new_owner) {
     if (is_human(old_owner) || is_human(new_owner)) _hreg.clear();
     _pool.clear();
+    if (_owned_kept) _drop_owned();
     if (_owned.empty()) return;
     if (auto it = _owned.find(old_owner); it != _owned.end()) std::erase(it.value(), sid);
     if (is_ruin(sid)) return;
@@ -89,7 +100,7 @@ std::size_t Game::_map_index(const std::string& sid) const {
 }
 
 void Game::_owned_found(const std::string& sid) {
-    if (!_owned_exact || _owned.empty()) return;
+    if (!_owned_exact || _owned.empty() || _owned_kept) return;
     auto it = S.find(sid);
     if (it == S.end() || it->second.ruin) return;
     // Its place in its lord's list is the one a walk of the settlements in map order gives it.

@@ -219,7 +219,7 @@ void AI::_raiders(double dt) {
     }
     // 2. Sorties of large raider garrisons. Most frames no raider holds a settlement: while the
     // ownership cache is the one found without a list for any of them, none can have one.
-    if (g_._owned.empty()) (void)w().settlements_of(kAll.front());
+    if (g_._owned_due()) (void)w().settlements_of(kAll.front());
     const std::pair<std::uint64_t, std::size_t> owned_key{g_._owned_builds, g_._owned.size()};
     if (owned_key != _no_raider_lists) {
         if (std::none_of(kAll.begin(), kAll.end(),

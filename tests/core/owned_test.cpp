@@ -46,9 +46,10 @@ TEST(Owned, CacheFollowsChangesOfOwnerAndRuins) {
     EXPECT_EQ(g.regions_of("scots"), (std::vector<std::string>{"cornwall", "devon"}));
 }
 
-// The lists dropped by a change of sites are taken back only where a build would make them anew:
-// in map order, without a settlement lost, ruined or changed hands while they were dropped.
-TEST(Owned, ListsDroppedAndTakenBackMatchAFreshBuild) {
+// The lists a change of sites leaves in place, or drops and takes back, read as a fresh build would
+// make them: in map order, whatever is gained, lost or ruined meanwhile the ways the game changes
+// hands, and an owner written over directly once every cache is dropped.
+TEST(Owned, ListsKeptOrTakenBackMatchAFreshBuild) {
     Realm r;
     Game& g = r.g;
     const auto walk = [&](const std::string& fid) {
@@ -64,16 +65,27 @@ TEST(Owned, ListsDroppedAndTakenBackMatchAFreshBuild) {
     g._move_owned(first, "free", "player");
     ASSERT_EQ(g.settlements_of("player").back(), first); // gained last, out of map order
 
+    const auto hands = [&](const std::string& sid, const std::string& to) {
+        const std::string was = g.S.at(sid).owner;
+        g.S.at(sid).owner = to;
+        g._move_owned(sid, was, to);
+    };
     struct Step {
         const char* what;
         std::function<void()> change;
     };
     const Step steps[] = {
         {"nothing changed", [] {}},
-        {"a town gained while dropped", [&] { g.S.at(g.settlement_ids[1]).owner = "player"; }},
-        {"a town lost while dropped", [&] { g.S.at(first).owner = "scots"; }},
-        {"a town ruined while dropped", [&] { g.S.at(last).ruin = true; }},
-        {"the last town of a lord lost", [&] { g.S.at(first).owner = "free"; }},
+        {"a town gained", [&] { hands(g.settlement_ids[1], "player"); }},
+        {"a town lost", [&] { hands(first, "scots"); }},
+        {"a town ruined", [&] { g._make_ruin(last, false); }},
+        {"the last town of a lord lost", [&] { hands(first, "free"); }},
+        {"a town gained in map order", [&] { hands(g.settlement_ids[3], "scots"); }},
+        {"an owner written over, every cache dropped",
+         [&] {
+             g.S.at(g.settlement_ids[2]).owner = "scots";
+             g._invalidate();
+         }},
     };
     for (const auto& step : steps) {
         g._sites_changed();
