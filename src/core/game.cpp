@@ -67,10 +67,9 @@ std::string Game::_new_id(std::string_view prefix) {
 }
 
 void GameCaches::_invalidate() const {
-    _owned.clear();
-    _owned_was.clear();
-    _owned_exact = false;
-    _owned_kept = false;
+    // The settlement lists are taken back at the next read if a walk of the settlements finds
+    // them still exact, and built afresh otherwise.
+    _drop_owned();
     _hreg.clear();
     _owned_sites.clear();
     _econ.clear();
@@ -80,12 +79,22 @@ void GameCaches::_invalidate() const {
     _smithy.clear();
     _op.clear();
     _rel_memo.clear();
+    _plots_known = false;
+    _plots_due.clear();
     _busy_scan = true;
 }
 
 void GameCaches::_dirty(const std::string& sid) const {
     _econ.erase(sid);
     _bs.erase(sid);
+    // A long wait for the next read is not worth keeping: every settlement is read again then.
+    static constexpr std::size_t kDueMost = 4096;
+    if (_plots_known && _plots_due.size() < kDueMost) {
+        _plots_due.push_back(sid);
+        return;
+    }
+    _plots_known = false;
+    _plots_due.clear();
     if (!_pool.empty()) _pool.clear();
 }
 
@@ -113,6 +122,8 @@ void GameCaches::_sites_changed() const {
 
 void GameCaches::_founded(const std::string& sid, bool human) const {
     if (_owned_kept) _drop_owned();
+    _plots_known = false;
+    _plots_due.clear();
     _econ.clear();
     _bs.erase(sid);
     _fp.clear();

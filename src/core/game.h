@@ -285,6 +285,7 @@ public:
     // The size class 0..19 of a settlement's glyph on the map.
     int place_tier(const std::string& sid) const;
     const BuildStats& _bstats(const std::string& sid) const;
+    void _mend_plots() const; // brings the plot sums of the caches up to the settlements' plots
     // A building's level: the field for the fixed works, else the highest plot.
     int lvl(const std::string& sid, std::string_view key) const;
     // The sum of the levels of a building's plots (0 for the fixed works).

@@ -33,9 +33,13 @@ bool same_snap(const EconSnap& a, const EconSnap& b) {
 // economies, are refreshed by the economy tick on purpose and are not compared. The caches kept are
 // put back afterwards, so a run that audits itself goes on exactly as one that does not.
 std::vector<std::string> Game::_audit_caches() const {
+    // The rooms for goods kept are those after the settlements dirtied are read again, as every
+    // reader of them has them.
+    if (_plots_known) _mend_plots();
     const GameCaches kept = static_cast<const GameCaches&>(*this);
     const auto kept_ways = std::exchange(_land_ways, {});
     _invalidate();
+    _owned_was.clear(); // built afresh, not taken back
     std::vector<std::string> faults;
     for (const auto& [fid, list] : kept._owned)
         if (kept._owned_exact ? list != settlements_of(fid) : sorted(list) != sorted(settlements_of(fid)))
@@ -57,6 +61,15 @@ std::vector<std::string> Game::_audit_caches() const {
         if (!(bs == _bstats(sid))) faults.push_back("building levels of " + sid);
     for (const auto& [fid, cap] : kept._pool)
         if (cap != _pool_cap(fid)) faults.push_back("room for goods of " + fid);
+    if (kept._plots_known) {
+        _mend_plots();
+        for (std::size_t i = 0; i < kept._plots.size() && i < _plots.size(); ++i) {
+            const bool listed = kept._in_smithies[i] != 0;
+            if (kept._plots[i].smithy != _plots[i].smithy || kept._plots[i].store != _plots[i].store ||
+                (_plots[i].smithy > 0 && !listed))
+                faults.push_back("plot levels of " + (S.begin() + static_cast<std::ptrdiff_t>(i))->first);
+        }
+    }
     for (const auto& [key, way] : kept_ways) {
         const std::size_t cut = key.find('>');
         if (cut == std::string::npos || way != free_land_path(key.substr(0, cut), key.substr(cut + 1)))

@@ -82,6 +82,18 @@ struct GameCaches {
     // so it goes whenever a settlement list or building statistics do.
     mutable IdMap<double> _pool;
     mutable IdMap<bool> _busy; // online: settlements with work in a queue or wounded
+    // By each settlement's place in the settlements' table: the best level of its smithy and the
+    // summed levels of its storehouses, what a lord's smithy bonus and room for goods read of each
+    // of its plots. Kept while _plots_known; a settlement dirtied since waits in _plots_due and is
+    // read again before the next use, and the room for goods goes only if a storehouse changed.
+    struct PlotSums {
+        int smithy = 0, store = 0;
+    };
+    mutable std::vector<PlotSums> _plots;
+    mutable std::vector<std::size_t> _smithies; // places that have had a smithy since the last full read
+    mutable std::vector<char> _in_smithies;
+    mutable std::vector<std::string> _plots_due;
+    mutable bool _plots_known = false;
     // Relations read, by pair: the standing as recorded (a truce with its end, read against the clock
     // each time), "war" where either side fights everyone. Pairs with a faction unknown are not kept.
     // Goes with every change of the relations and on load.

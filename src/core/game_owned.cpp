@@ -264,6 +264,51 @@ const BuildStats& Game::_bstats(const std::string& sid) const {
     return _bs.insert_or_assign(sid, std::move(st)).first->second;
 }
 
+void Game::_mend_plots() const {
+    const auto sums = [](const Settlement& s) {
+        PlotSums p;
+        for (const auto& plot : s.slots) {
+            if (IdEq{}(plot.b, "smithy"))
+                p.smithy = std::max(p.smithy, plot.l);
+            else if (IdEq{}(plot.b, "storehouse"))
+                p.store += plot.l;
+        }
+        return p;
+    };
+    if (!_plots_known || _plots.size() != S.size()) {
+        _plots.assign(S.size(), PlotSums{});
+        _in_smithies.assign(S.size(), 0);
+        _smithies.clear();
+        std::size_t i = 0;
+        for (const auto& [sid, s] : S) {
+            _plots[i] = sums(s);
+            if (_plots[i].smithy > 0) {
+                _smithies.push_back(i);
+                _in_smithies[i] = 1;
+            }
+            ++i;
+        }
+        _plots_due.clear();
+        _plots_known = true;
+        return;
+    }
+    bool stores = false;
+    for (const auto& sid : _plots_due) {
+        const auto it = S.find(sid);
+        if (it == S.end()) continue;
+        const std::size_t i = static_cast<std::size_t>(it - S.begin());
+        const PlotSums now = sums(it->second);
+        stores = stores || now.store != _plots[i].store;
+        if (now.smithy > 0 && !_in_smithies[i]) {
+            _smithies.push_back(i);
+            _in_smithies[i] = 1;
+        }
+        _plots[i] = now;
+    }
+    _plots_due.clear();
+    if (stores) _pool.clear();
+}
+
 static const int* fixed_field(const Settlement& s, std::string_view key) {
     if (key == "keep") return &s.keep;
     if (key == "walls") return &s.walls;

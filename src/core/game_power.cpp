@@ -102,11 +102,17 @@ double Game::smithy_bonus(const std::string& fid) const {
     };
     const std::vector<std::string>& mine = settlements_of(fid);
     if (mine.size() * 4 > S.size()) {
-        // The free villages hold most of the map: walking the settlements in order and taking those
-        // of the lord costs less than finding each of them by its id. The list holds exactly the
-        // lord's settlements that are not ruins, and the best level does not hang on the order.
-        for (const auto& [sid, s] : S)
-            if (!s.ruin && IdEq{}(s.owner, fid)) scan(s);
+        // The free villages hold most of the map: the few settlements that have a smithy are
+        // walked and those of the lord taken, instead of finding each of the lord's by its id. The
+        // list holds exactly the lord's settlements that are not ruins, and the best level does not
+        // hang on the order.
+        _mend_plots();
+        for (const std::size_t i : _smithies) {
+            const int l = _plots[i].smithy;
+            if (l <= best) continue;
+            const Settlement& s = (S.begin() + static_cast<std::ptrdiff_t>(i))->second;
+            if (!s.ruin && IdEq{}(s.owner, fid)) best = l;
+        }
     } else {
         for (const auto& sid : mine)
             if (auto it = S.find(sid); it != S.end()) scan(it->second);
