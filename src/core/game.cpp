@@ -122,8 +122,7 @@ void GameCaches::_sites_changed() const {
 
 void GameCaches::_founded(const std::string& sid, bool human) const {
     if (_owned_kept) _drop_owned();
-    _plots_known = false;
-    _plots_due.clear();
+    if (_plots_known) _plots_due.push_back(sid);
     _econ.clear();
     _bs.erase(sid);
     _fp.clear();

@@ -33,9 +33,8 @@ int Game::store_cap(const std::string& sid) const {
 }
 
 double Game::pool_cap(const std::string& fid) const {
-    // A storehouse changed since the settlements were last read drops the rooms kept; while they
-    // are not kept, every change has dropped them already.
-    if (_plots_known && !_plots_due.empty()) _mend_plots();
+    // A storehouse changed since the settlements were last read drops the rooms kept.
+    if (!_plots_known || !_plots_due.empty()) _mend_plots();
     if (auto it = _pool.find(fid); it != _pool.end()) return it->second;
     const double cap = _pool_cap(fid);
     _pool.insert_or_assign(fid, cap);

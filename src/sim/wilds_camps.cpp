@@ -293,7 +293,7 @@ std::string Wilds::spawn_camp(bool near_player, bool quiet, std::optional<Point>
     o.ask_mult = 1.0;
     _set_lvl(o);
     // 11.
-    g._invalidate();
+    g._sites_changed();
     g.sites_changed.emit();
     changed.emit();
     // 12.
@@ -350,7 +350,7 @@ void Wilds::_camp_cleared(const std::string& oid, const std::string& by) {
     o.cq.clear();
     o.spent = g.clock;
     _drop_demand(oid);
-    g._invalidate();
+    g._sites_changed();
     g.sites_changed.emit();
     changed.emit();
 }
@@ -379,7 +379,7 @@ void Wilds::_camps_tick(double dt) {
         if (it->second.spent) {
             if (g.clock - *it->second.spent >= 30.0 && !_camp_busy(oid)) {
                 _unregister_camp(oid, true);
-                g._invalidate();
+                g._sites_changed();
                 g.sites_changed.emit();
                 changed.emit();
             }

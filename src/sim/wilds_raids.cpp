@@ -488,7 +488,7 @@ Var Wilds::camp_battle(const BattleRecord& b, const BattleResult& res) {
         SeeAs as(g, b.att);
         g.add_log(text, res.att_won ? "good" : "bad", oid);
     }
-    g._invalidate();
+    g._sites_changed();
     Var sm = Var::object();
     sm["region"] = oid;
     sm["att"] = b.att;
