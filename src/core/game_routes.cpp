@@ -13,6 +13,17 @@ namespace {
 double dist(const Point& a, const Point& b) {
     return std::hypot(a[0] - b[0], a[1] - b[1]);
 }
+
+// The record of sid through at, its place in the table when last found: the id there is checked,
+// and a look-up mends a miss. The same record a look-up finds, without hashing the id each time.
+const Settlement* record_at(const IdMap<Settlement>& table, const std::string& sid, std::size_t& at) {
+    if (at < table.size())
+        if (const auto& row = table.values_container()[at]; IdEq{}(row.first, sid)) return &row.second;
+    const auto it = table.find(sid);
+    if (it == table.end()) return nullptr;
+    at = static_cast<std::size_t>(it - table.begin());
+    return &it->second;
+}
 } // namespace
 
 double Game::army_speed(const Units& units, bool) const {
@@ -27,7 +38,7 @@ double Game::army_speed(const Units& units, bool) const {
     return std::clamp(Defs::ARMY_SPEED * slowest / 56.0, 0.18, 1.4);
 }
 
-// Breadth-first over the neighbour lists in their order; admissible(rid, region) says whether a
+// Breadth-first over the neighbour lists in their order; admissible(place, region) says whether a
 // region may be entered on the way (the goal always may). Regions are kept by their place in the
 // map, and each is judged once: the answer cannot change while the search runs.
 template <class Admit>
@@ -51,7 +62,7 @@ static std::vector<std::string> bfs(const IdMap<Region>& map, const std::string&
             const int k = index(it);
             if (parent[k] != kUnseen) continue;
             if (k != goal) {
-                if (judged[k] < 0) judged[k] = admissible(it->first, it->second) ? 1 : 0;
+                if (judged[k] < 0) judged[k] = admissible(static_cast<std::size_t>(k), it->second) ? 1 : 0;
                 if (judged[k] == 0) continue; // not marked seen: another way may try it
             }
             parent[k] = cur;
@@ -79,11 +90,17 @@ std::vector<std::string> Game::region_path(const std::string& fid, const std::st
         judged.emplace_back(&owner, ok);
         return ok;
     };
-    return bfs(MAP, from, to, [&](const std::string&, const Region& region) {
-        for (const auto& sid : region.sets) {
-            auto it = S.find(sid);
-            if (it == S.end() || it->second.ruin) continue;
-            const std::string& owner = it->second.owner;
+    // Where each region's settlements were last found in the table, by the region's place in the
+    // map: a search meets the same regions again and again.
+    static thread_local std::vector<std::vector<std::size_t>> found_at;
+    if (found_at.size() < MAP.size()) found_at.resize(MAP.size());
+    return bfs(MAP, from, to, [&](std::size_t place, const Region& region) {
+        std::vector<std::size_t>& at = found_at[place];
+        if (at.size() < region.sets.size()) at.resize(region.sets.size(), S.size());
+        for (std::size_t i = 0; i < region.sets.size(); ++i) {
+            const Settlement* s = record_at(S, region.sets[i], at[i]);
+            if (!s || s->ruin) continue;
+            const std::string& owner = s->owner;
             if (owner == fid || friend_of(owner)) return true;
         }
         return false;
@@ -95,7 +112,7 @@ std::vector<std::string> Game::free_land_path(const std::string& from, const std
     key.reserve(from.size() + 1 + to.size());
     key.append(from).append(1, '>').append(to);
     if (auto it = _land_ways.find(key); it != _land_ways.end()) return it->second;
-    auto path = bfs(MAP, from, to, [](const std::string&, const Region&) { return true; });
+    auto path = bfs(MAP, from, to, [](std::size_t, const Region&) { return true; });
     _land_ways.emplace(std::move(key), path);
     return path;
 }
