@@ -134,6 +134,35 @@ TEST(Owned, FoundingKeepsTheListsAsAFreshBuild) {
     EXPECT_EQ(g._audit_caches(), std::vector<std::string>{"settlements of scots"});
 }
 
+// The best smithy and the storehouses of each settlement are kept between reads: a plot changed and
+// dirtied is read again, so the free villages' smithy bonus and a lord's room for goods follow it.
+TEST(Owned, SmithyAndRoomFollowDirtiedPlots) {
+    Realm r;
+    Game& g = r.g;
+    const std::string a = g.settlement_ids[0], b = g.settlement_ids[1];
+    g.S.at(a).slots = {Plot{"smithy", 2}, Plot{"storehouse", 1}};
+    g._dirty(a);
+    EXPECT_DOUBLE_EQ(g.smithy_bonus("free"), 0.04);
+    const double room = g.pool_cap("free");
+
+    g.S.at(a).slots[1].l = 3; // a storehouse raised
+    g._dirty(a);
+    EXPECT_DOUBLE_EQ(g.pool_cap("free"), room + 400.0);
+
+    g.S.at(b).slots = {Plot{"smithy", 3}};
+    g._dirty(b);
+    g.S.at(a).slots[0] = Plot{};
+    g._dirty(a);
+    g._smithy.clear(); // as the economy tick drops the values read
+    EXPECT_DOUBLE_EQ(g.smithy_bonus("free"), 0.06);
+
+    g.S.at(b).owner = "scots";
+    g._move_owned(b, "free", "scots");
+    g._smithy.clear();
+    EXPECT_DOUBLE_EQ(g.smithy_bonus("free"), 0.0);
+    EXPECT_EQ(g._audit_caches(), std::vector<std::string>{});
+}
+
 TEST(Owned, PlaceTierVisionAndBuildingLevels) {
     Realm r;
     Game& g = r.g;
