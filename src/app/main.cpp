@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     setup.user_dir = user.toStdString();
     setup.map_later = true;
     zz::Game game(setup);
-    zz::MapReading::start(game);
+    zz::MapReading::start(game, game.setup().data_dir);
     // A detail kept in the settings or given for this run stands; otherwise the first picture
     // is fitted to the GL below.
     const bool detail_chosen = game.settings.contains("detail") || args.has("detail");
