@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     setup.user_dir = user.toStdString();
     setup.map_later = true;
     zz::Game game(setup);
-    zz::MapReading::start(game);
+    zz::MapReading::start(game, game.setup().data_dir);
     // A detail kept in the settings or given for this run stands; otherwise the first picture
     // is fitted to the GL below.
     const bool detail_chosen = game.settings.contains("detail") || args.has("detail");
@@ -82,13 +82,14 @@ int main(int argc, char** argv) {
         game.settings["detail"] = zz::Touch::default_detail();
     }
     zz::Audio audio(&app);
-    audio.attach(&game);
+    audio.attach(game.audio, game.settings);
     zz::Main scene(game, args);
     std::vector<std::string> given;
     for (int i = 1; i < argc; ++i)
         given.emplace_back(argv[i]);
     zz::Updater updater(packaged, std::filesystem::path(user.toStdString()) / zz::update::DIR,
-                        zz::Boot::record(), given, &game);
+                        zz::Boot::record(), given,
+                        zz::UpdateSettings{&game.settings, [&game] { game.save_settings(); }});
     scene.set_updater(&updater);
     if (!scene.start()) return 1;
     scene.show();

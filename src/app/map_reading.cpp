@@ -3,13 +3,13 @@
 #include <future>
 #include <memory>
 
-#include "core/game.h"
+#include "core/world_map.h"
 
 namespace zz {
 
-void MapReading::start(Game& game) {
-    if (game.setup().data_dir.empty()) return;
-    const auto file = game.setup().data_dir / "data" / "regions.json";
+void MapReading::start(WorldMap& world, const std::filesystem::path& data_dir) {
+    if (data_dir.empty()) return;
+    const auto file = data_dir / "data" / "regions.json";
     // The worker touches nothing of the world: it reads into a map of its own.
     auto job =
         std::make_shared<std::future<std::unique_ptr<WorldMap>>>(std::async(std::launch::async, [file] {
@@ -17,9 +17,9 @@ void MapReading::start(Game& game) {
             map->map_ok = map->_load_map(file);
             return map;
         }));
-    game.await_map = [&game, job] {
+    world.await_map = [&world, job] {
         const std::unique_ptr<WorldMap> map = job->get();
-        static_cast<WorldMap&>(game) = std::move(*map);
+        world = std::move(*map);
     };
 }
 

@@ -247,9 +247,6 @@ public:
     static std::string fmt_num(double v);
     // The current human's title by rank and sex.
     std::string player_title() const;
-    // A faction's first and second colours; greys for an id that is no faction.
-    Colour faction_color(const std::string& fid) const;
-    Colour faction_color2(const std::string& fid) const;
     // Armies of others marching to attack, raid or raze the current human's places, soonest first.
     std::vector<std::string> incoming_threats() const;
     // The human lords who have not retired, by honour, rank and places held; at most n rows.

@@ -65,20 +65,6 @@ std::string Game::player_title() const {
     return std::string(Defs::rank_title(P().rank, P().female));
 }
 
-Colour Game::faction_color(const std::string& fid) const {
-    constexpr Colour grey{0.5, 0.5, 0.5, 1.0};
-    auto it = F.find(fid);
-    if (it == F.end()) return grey;
-    return Colour::from_hex(it->second.c1).value_or(grey);
-}
-
-Colour Game::faction_color2(const std::string& fid) const {
-    constexpr Colour light{0.8, 0.8, 0.8, 1.0};
-    auto it = F.find(fid);
-    if (it == F.end()) return light;
-    return Colour::from_hex(it->second.c2).value_or(light);
-}
-
 std::vector<std::string> Game::incoming_threats() const {
     std::vector<std::pair<double, std::string>> found;
     if (me_.empty()) return {};

@@ -87,4 +87,18 @@ const Fields<WorldRecords>& WorldRecords::fields() {
     return f;
 }
 
+Colour WorldRecords::faction_color(const std::string& fid) const {
+    constexpr Colour grey{0.5, 0.5, 0.5, 1.0};
+    auto it = F.find(fid);
+    if (it == F.end()) return grey;
+    return Colour::from_hex(it->second.c1).value_or(grey);
+}
+
+Colour WorldRecords::faction_color2(const std::string& fid) const {
+    constexpr Colour light{0.8, 0.8, 0.8, 1.0};
+    auto it = F.find(fid);
+    if (it == F.end()) return light;
+    return Colour::from_hex(it->second.c2).value_or(light);
+}
+
 } // namespace zz

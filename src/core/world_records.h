@@ -3,6 +3,7 @@
 // that the single-player save, the world file, the views and the mirror walk.
 #include <cstdint>
 
+#include "core/colour.h"
 #include "core/faction.h"
 #include "core/fields.h"
 #include "core/relation.h"
@@ -26,6 +27,10 @@ struct WorldRecords {
     double clock = 0.0;
     double pace = 1.0;
     std::int64_t next_id = 1;
+
+    // A faction's first and second colours; greys for an id that is no faction.
+    Colour faction_color(const std::string& fid) const;
+    Colour faction_color2(const std::string& fid) const;
 
     // Saved in this order; loading fills what a file lacks with the defaults above.
     static const Fields<WorldRecords>& fields();

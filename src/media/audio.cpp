@@ -1,7 +1,3 @@
-// The world's header comes before any Qt header: its signals have a member named emit, which
-// Qt's keyword macro of that name would rewrite.
-#include "core/game.h"
-
 #include "media/audio.h"
 
 #include <algorithm>
@@ -57,7 +53,7 @@ Audio::Audio(QObject* parent, bool open)
 Audio::~Audio() {
     timer_.stop();
     close_device();
-    if (game_ && game_->audio == this) game_->audio = nullptr;
+    if (slot_ && *slot_ == this) *slot_ = nullptr;
     if (g_audio == this) g_audio = nullptr;
 }
 
@@ -66,16 +62,17 @@ Audio& Audio::instance() {
     return *g_audio;
 }
 
-void Audio::attach(Game* game) {
-    if (game_ && game_->audio == this) game_->audio = nullptr;
-    game_ = game;
-    if (game_) game_->audio = this;
+void Audio::attach(AudioPort*& slot, const Var& settings) {
+    if (slot_ && *slot_ == this) *slot_ = nullptr;
+    slot_ = &slot;
+    settings_ = &settings;
+    slot = this;
     read_settings();
 }
 
 void Audio::read_settings() {
-    if (!game_) return;
-    mixer_.set_volumes(setting(game_->settings, "sfx", 0.8), setting(game_->settings, "music", 0.55));
+    if (!settings_) return;
+    mixer_.set_volumes(setting(*settings_, "sfx", 0.8), setting(*settings_, "music", 0.55));
 }
 
 void Audio::play(std::string_view name, double vol_db, double pitch_var) {

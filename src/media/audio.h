@@ -12,14 +12,13 @@
 #include <QTimer>
 
 #include "core/audio_port.h"
+#include "core/var.h"
 #include "media/mixer.h"
 
 class QAudioSink;
 class QIODevice;
 
 namespace zz {
-
-class Game;
 
 class Audio final : public QObject, public AudioPort {
 public:
@@ -31,8 +30,9 @@ public:
     // The player made at start; when none was made, one is made on first use.
     static Audio& instance();
 
-    // Volumes follow this world's settings ("sfx", "music"); the world plays its sounds here.
-    void attach(Game* game);
+    // Volumes follow a world's settings ("sfx", "music"); the world's sound player (slot) is set
+    // to this one, and cleared again when another world is attached or this player goes.
+    void attach(AudioPort*& slot, const Var& settings);
 
     void play(std::string_view name, double vol_db = 0.0, double pitch_var = 0.06) override;
     void play_music(const std::string& name);
@@ -51,7 +51,8 @@ private:
 
     QElapsedTimer clock_;
     Mixer mixer_;
-    Game* game_ = nullptr;
+    AudioPort** slot_ = nullptr;
+    const Var* settings_ = nullptr;
     std::unique_ptr<QAudioSink> sink_;
     QIODevice* out_ = nullptr;
     bool float_out_ = false;

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 
-#include "core/game.h"
 #include "net/server.h"
 
 namespace zz {

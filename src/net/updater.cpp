@@ -13,8 +13,6 @@
 #include <QStorageInfo>
 #include <QUrl>
 
-#include "core/game.h"
-
 namespace zz {
 
 namespace fs = std::filesystem;
@@ -65,9 +63,9 @@ void remove_pack(const fs::path& pack) {
 } // namespace
 
 Updater::Updater(fs::path packaged, fs::path dir_, BootRecord boot_, std::vector<std::string> args,
-                 Game* game, QObject* parent)
+                 UpdateSettings kept, QObject* parent)
     : QObject(parent), boot(std::move(boot_)), dir(std::move(dir_)), packaged_(std::move(packaged)),
-      args_(std::move(args)), game_(game), nam_(new QNetworkAccessManager(this)) {
+      args_(std::move(args)), kept_(std::move(kept)), nam_(new QNetworkAccessManager(this)) {
     servers = read_servers();
     watch_.setInterval(100);
     connect(&watch_, &QTimer::timeout, this, &Updater::_watch);
@@ -134,15 +132,15 @@ std::vector<std::string> Updater::read_servers() const {
 }
 
 bool Updater::auto_on() const {
-    if (!game_) return true;
-    const Var& s = game_->settings;
+    if (!kept_.settings) return true;
+    const Var& s = *kept_.settings;
     return !s.contains("update_check") || !s["update_check"].is_boolean() || s["update_check"].get<bool>();
 }
 
 void Updater::set_auto(bool on) {
-    if (!game_) return;
-    game_->settings["update_check"] = on;
-    game_->save_settings();
+    if (!kept_.settings) return;
+    (*kept_.settings)["update_check"] = on;
+    if (kept_.save) kept_.save();
 }
 
 void Updater::_go(const std::string& st, const std::string& words, bool given) {

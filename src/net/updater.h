@@ -7,6 +7,7 @@
 // change of state.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,12 @@ class QNetworkReply;
 
 namespace zz {
 
-class Game;
+// Where the player's choice of automatic checks is kept: the game's settings and how to save them.
+// With no settings the checks are on and the choice is not kept.
+struct UpdateSettings {
+    Var* settings = nullptr;
+    std::function<void()> save;
+};
 
 class Updater : public QObject {
     Q_OBJECT
@@ -39,7 +45,7 @@ public:
     // packaged: the packaged data folder (for "update_server.txt" and the key when the boot
     // record has none); dir: the updates folder; args: the user arguments as given.
     Updater(std::filesystem::path packaged, std::filesystem::path dir, BootRecord boot,
-            std::vector<std::string> args, Game* game = nullptr, QObject* parent = nullptr);
+            std::vector<std::string> args, UpdateSettings kept = {}, QObject* parent = nullptr);
     ~Updater() override;
 
     std::string state = "idle";
@@ -115,7 +121,7 @@ private:
 
     std::filesystem::path packaged_;
     std::vector<std::string> args_;
-    Game* game_ = nullptr;
+    UpdateSettings kept_;
     QNetworkAccessManager* nam_ = nullptr;
     QPointer<QNetworkReply> req_;
     bool over_ = false; // the body went past its limit

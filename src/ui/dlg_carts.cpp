@@ -182,7 +182,7 @@ void Dialogs::send_carts(GameScreen* gs, const std::string& src) {
             Var goods = Var::object();
             for (const auto& l : st->load)
                 if (const int n = CartState::amount(l); n > 0) goods[l.good] = n;
-            const Var escort = st->escort.chosen(g, st->src);
+            const Var escort = st->escort.chosen(g.place_gar(st->src));
             const std::string why = g.send_carts(st->src, dst, goods, escort);
             if (!why.empty()) {
                 // The window stays, so the load can be changed.

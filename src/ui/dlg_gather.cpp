@@ -205,7 +205,7 @@ void Dialogs::_gather_win(GameScreen* gs, const std::string& src, const std::str
             st->sent = true;
             Game& g = screen->game();
             const int n = st->carts->value();
-            const Var escort = st->escort.chosen(g, st->src);
+            const Var escort = st->escort.chosen(g.place_gar(st->src));
             if (root) screen->close_modal(root);
             const std::string what = g.wilds ? std::string(g.wilds->find_kind(st->fid).the) : std::string();
             const std::string why = g.send_gather(st->src, st->fid, n, escort);

@@ -132,7 +132,7 @@ void Dialogs::_intercept_win(GameScreen* gs, const std::string& sid, const std::
         if (!screen || st->sent) return;
         st->sent = true;
         Game& g = screen->game();
-        const Var units = st->picks.chosen(g, sid);
+        const Var units = st->picks.chosen(g.place_gar(sid));
         if (root) screen->close_modal(root);
         // 9. An army id comes back on success, else the refusal.
         const std::string r = g.intercept(sid, target_id, units);
@@ -244,7 +244,7 @@ void Dialogs::_claim_win(GameScreen* gs, const std::string& sid, const std::stri
             st->sent = true;
             Game& g = screen->game();
             const int n = wk->value();
-            const Var guards = st->picks.chosen(g, sid);
+            const Var guards = st->picks.chosen(g.place_gar(sid));
             if (root) screen->close_modal(root);
             // 9.
             const std::string why = g.claim_site(sid, oid, n, guards);
@@ -312,7 +312,7 @@ void Dialogs::_found_win(GameScreen* gs, const std::string& src, const std::stri
             if (!screen || st->sent) return;
             st->sent = true;
             Game& g = screen->game();
-            const Var guards = st->picks.chosen(g, src);
+            const Var guards = st->picks.chosen(g.place_gar(src));
             if (root) screen->close_modal(root);
             // 7.
             const std::string why = g.found_village(src, ruin, guards);

@@ -7,7 +7,6 @@
 #include <QSlider>
 
 #include "core/defs.h"
-#include "core/game.h"
 #include "ui/dlg_util.h"
 #include "ui/kit.h"
 #include "ui/widgets.h"
@@ -47,9 +46,8 @@ void UnitPicks::add_rows(Box* body, const Units& gar, bool full, std::function<v
     }
 }
 
-Var UnitPicks::chosen(const Game& g, const std::string& sid) const {
+Var UnitPicks::chosen(const Units& now) const {
     Var out = Var::object();
-    const Units& now = g.place_gar(sid);
     for (const auto& [k, sl] : sliders) {
         if (!sl) continue;
         const int n = std::min({sl->value(), present.get(k), now.get(k)});

@@ -17,7 +17,6 @@ class QSlider;
 namespace zz {
 
 class Box;
-class Game;
 
 struct UnitPicks {
     Units present; // the garrison when the window opened
@@ -27,8 +26,8 @@ struct UnitPicks {
     // Adds one row a kind of gar to body, each starting at its whole count (full) or at 0;
     // changed runs after every move of a slider.
     void add_rows(Box* body, const Units& gar, bool full, std::function<void()> changed = {});
-    // The kinds chosen above 0, each cut to what stands at sid now, as the orders take them.
-    Var chosen(const Game& g, const std::string& sid) const;
+    // The kinds chosen above 0, each cut to what stands in the garrison now, as the orders take them.
+    Var chosen(const Units& now) const;
     int men() const;
 };
 

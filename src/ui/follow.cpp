@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QTimer>
 
-#include "core/game.h"
 #include "ui/game_screen.h"
 #include "ui/world_ui.h"
 
@@ -19,7 +18,7 @@ Follow* Follow::on(QWidget* win, GameScreen* gs, std::function<std::string()> ke
 Follow::Follow(QWidget* win, GameScreen* gs, std::function<std::string()> key, std::function<void()> redraw)
     : QObject(win), gs_(gs), win_(win), key_(std::move(key)), redraw_(std::move(redraw)), was_(key_()) {
     setObjectName("Follow");
-    Game& g = gs->game();
+    GameSignals& g = gs->signals();
     // A signal raised while the window is being freed finds the follower gone.
     const std::weak_ptr<bool> alive = alive_;
     const auto poke_on = [this, alive] {

@@ -149,6 +149,10 @@ GameScreen::GameScreen(Game& game, QWidget* parent) : QWidget(parent), game_(gam
     _refresh_letters();
 }
 
+GameSignals& GameScreen::signals() const {
+    return game_;
+}
+
 GameScreen::~GameScreen() {
     for (auto& d : disconnect_)
         d();

@@ -25,6 +25,7 @@ namespace zz {
 
 class Box;
 class Game;
+struct GameSignals;
 class KButton;
 class KPanel;
 class ShieldRect;
@@ -41,6 +42,8 @@ public:
     ~GameScreen() override;
 
     Game& game() const { return game_; }
+    // The world's signals, for watchers that need nothing else of it.
+    GameSignals& signals() const;
 
     // --- the frame ---------------------------------------------------------------------------
     MapPort* map = nullptr;

@@ -128,6 +128,13 @@ Game* UIKit::game() {
     return bound_game();
 }
 
+std::optional<double> UIKit::setting_number(const std::string& key) {
+    if (Game* g = bound_game())
+        if (auto it = g->settings.find(key); it != g->settings.end() && it->is_number())
+            return it->get<double>();
+    return std::nullopt;
+}
+
 // The price is measured against the gold of the lord being played in the bound world.
 void UIKit::cant_pay_gold(KButton* b, double price, const QString& tip) {
     Goods cost, have;

@@ -67,6 +67,8 @@ public:
     // --- the world the kit reads (the current lord's gold) and plays sounds through -----------
     static void bind(Game* game);
     static Game* game();
+    // A number the bound world's settings hold under key; nothing when there is no world or number.
+    static std::optional<double> setting_number(const std::string& key);
     // Plays a sound effect through the game's sound player; silent when there is none.
     static void play(std::string_view name, double db = 0.0);
 

@@ -16,8 +16,8 @@
 #include "art/scenery.h"
 #include "art/unit_art.h"
 #include "core/defs.h"
-#include "core/game.h"
 #include "core/names.h"
+#include "core/world_map.h"
 #include "ui/colour_swatch.h"
 #include "ui/custom_draw.h"
 #include "ui/kit.h"
@@ -201,23 +201,23 @@ QColor NewGameScreen::region_fill(const std::string& rid, const NewGameOpts& opt
     return fill;
 }
 
-QString NewGameScreen::start_name(const Game& game, const std::string& rid) {
-    if (auto it = game.MAP.find(rid); it != game.MAP.end() && !it->second.name.empty())
+QString NewGameScreen::start_name(const WorldMap& map, const std::string& rid) {
+    if (auto it = map.MAP.find(rid); it != map.MAP.end() && !it->second.name.empty())
         return QString::fromStdString(it->second.name);
     return entry_label(rid);
 }
 
 // --- the screen ----------------------------------------------------------------------------------
 
-NewGameScreen::NewGameScreen(Game& game, QWidget* parent) : QWidget(parent), game_(game) {
+NewGameScreen::NewGameScreen(const WorldMap& map, QWidget* parent) : QWidget(parent), wmap_(map) {
     setObjectName("NewGameScreen");
     if (parent) setGeometry(parent->rect());
     rng_.seed_from_time();
 
-    if (game_.map_ok) {
-        for (const auto& rid : game_.region_ids) {
-            const auto it = game_.MAP.find(rid);
-            if (it == game_.MAP.end()) continue;
+    if (wmap_.map_ok) {
+        for (const auto& rid : wmap_.region_ids) {
+            const auto it = wmap_.MAP.find(rid);
+            if (it == wmap_.MAP.end()) continue;
             const Region& r = it->second;
             QPainterPath path;
             path.setFillRule(Qt::WindingFill);
@@ -404,7 +404,7 @@ QWidget* NewGameScreen::build_right() {
     Box* row = K::hbox(16);
     starts_ = K::vbox(4);
     row->add(starts_);
-    if (game_.map_ok && !shapes_.empty()) {
+    if (wmap_.map_ok && !shapes_.empty()) {
         map_ = K::custom([this](QPainter& p, QSize s) { draw_map(p, s); }, QSize(300, 420));
         map_->setFixedSize(K::u(QSize(300, 420)));
         map_->setObjectName("MiniMap");
@@ -436,7 +436,7 @@ void NewGameScreen::rebuild_starts() {
     K::clear(starts_);
     for (const auto& s : Defs::STARTS) {
         const std::string id(s.id);
-        auto* b = new StartButton(start_name(game_, id), qs(s.blurb), id == opts_.start);
+        auto* b = new StartButton(start_name(wmap_, id), qs(s.blurb), id == opts_.start);
         b->setObjectName(QString::fromStdString("Start_" + id));
         connect(b, &QAbstractButton::clicked, this, [this, id] {
             K::play("click");
@@ -449,7 +449,7 @@ void NewGameScreen::rebuild_starts() {
 void NewGameScreen::draw_map(QPainter& p, QSize sz) {
     const QRectF area(0, 0, sz.width(), sz.height());
     p.fillRect(area, QColor("#7f9f9c"));
-    const Rect& b = game_.map_bounds;
+    const Rect& b = wmap_.map_bounds;
     if (b.w > 0 && b.h > 0) {
         const double k = std::min(area.width() / b.w, area.height() / b.h);
         p.save();
@@ -467,7 +467,7 @@ void NewGameScreen::draw_map(QPainter& p, QSize sz) {
         for (const auto& s : shapes_)
             p.drawPath(s.outline);
         p.restore();
-        if (auto it = game_.MAP.find(opts_.start); it != game_.MAP.end()) {
+        if (auto it = wmap_.MAP.find(opts_.start); it != wmap_.MAP.end()) {
             const QPointF c((it->second.seat_pos[0] - b.x) * k + (area.width() - b.w * k) / 2,
                             (it->second.seat_pos[1] - b.y) * k + (area.height() - b.h * k) / 2);
             p.setRenderHint(QPainter::Antialiasing);

@@ -23,7 +23,7 @@ namespace zz {
 
 class Box;
 class CustomDraw;
-class Game;
+class WorldMap;
 class KButton;
 class ShieldRect;
 
@@ -50,7 +50,7 @@ public:
     static constexpr std::array<const char*, 7> BANNER_MEN{"levy",     "spearman", "archer", "man_at_arms",
                                                            "crossbow", "hobelar",  "knight"};
 
-    explicit NewGameScreen(Game& game, QWidget* parent = nullptr);
+    explicit NewGameScreen(const WorldMap& map, QWidget* parent = nullptr);
 
     // --- the rules of the form -------------------------------------------------------------
     // Letters, not UTF-16 units: what the length limits count.
@@ -75,7 +75,7 @@ public:
     // lord's start tinted towards its colour, else parchment.
     static QColor region_fill(const std::string& rid, const NewGameOpts& opts);
     // The shire's name as the map calls it (a readable form of the id without a map).
-    static QString start_name(const Game& game, const std::string& rid);
+    static QString start_name(const WorldMap& map, const std::string& rid);
 
     // --- the form as the player drives it ----------------------------------------------------
     const NewGameOpts& opts() const { return opts_; }
@@ -107,7 +107,7 @@ private:
     QWidget* build_left();
     QWidget* build_right();
 
-    Game& game_;
+    const WorldMap& wmap_;
     NewGameOpts opts_;
     bool house_typed_ = false;
     Rng rng_;

@@ -12,7 +12,6 @@
 #include <QWindow>
 
 #include "core/bounded.h"
-#include "core/game.h"
 #include "three/gl/scene.h"
 #include "ui/kit.h"
 #include "ui/touch_layer.h"
@@ -110,9 +109,7 @@ double Touch::auto_scale(QSize px, double dpi, bool is_mobile) {
 
 double Touch::ui_scale() {
     double s = 0.0;
-    if (Game* g = K::game())
-        if (auto it = g->settings.find("ui_scale"); it != g->settings.end() && it->is_number())
-            s = it->get<double>();
+    if (const auto v = K::setting_number("ui_scale")) s = *v;
     if (!(s > 0)) s = auto_scale(screen_px(), screen_dpi(), mobile());
     return std::clamp(s, 0.75, 2.0);
 }
@@ -165,11 +162,8 @@ int Touch::default_detail() {
 }
 
 int Touch::detail() {
-    if (Game* g = K::game())
-        if (auto it = g->settings.find("detail"); it != g->settings.end() && it->is_number()) {
-            const double d = it->get<double>();
-            return std::isfinite(d) ? clamp_cast(d, 0, 2) : default_detail();
-        }
+    if (const auto d = K::setting_number("detail"))
+        return std::isfinite(*d) ? clamp_cast(*d, 0, 2) : default_detail();
     return default_detail();
 }
 

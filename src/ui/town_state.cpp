@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/game.h"
+#include "core/world_records.h"
 
 namespace zz {
 
@@ -15,7 +15,7 @@ QColor qcol(const Colour& c) {
 
 } // namespace
 
-std::optional<TownState> town_state_of(const Game& g, const std::string& sid) {
+std::optional<TownState> town_state_of(const WorldRecords& g, const std::string& sid) {
     const auto it = g.S.find(sid);
     if (it == g.S.end()) return std::nullopt;
     const Settlement& st = it->second;

@@ -8,9 +8,9 @@
 
 namespace zz {
 
-class Game;
+struct WorldRecords;
 
 // The record of sid in the world, clamped; nothing when the world has no such settlement.
-std::optional<TownState> town_state_of(const Game& g, const std::string& sid);
+std::optional<TownState> town_state_of(const WorldRecords& g, const std::string& sid);
 
 } // namespace zz

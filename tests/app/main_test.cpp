@@ -378,7 +378,7 @@ TEST(MapReadingAtLaunch, TheTitleNeedsNoMapAndANewGameFindsItRead) {
     s.clock = &clock;
     s.map_later = true;
     Game game(s);
-    MapReading::start(game);
+    MapReading::start(game, game.setup().data_dir);
     const std::string old_root = Res::root();
     Res::set_root(ZZ_SOURCE_DIR);
     Main m(game, UserArgs());

@@ -4,14 +4,14 @@
 
 #include "art/map_glyphs.h"
 #include "art/map_terrain.h"
-#include "fixtures/fixture_map.h"
+#include "fixtures/small_map.h"
 
 using namespace zz;
 
 // The caches are class-wide and keyed by the map's counts: each test below uses its own map.
 
 TEST(MapTerrain, NoMapGivesFourByFourOfMiddlingWetness) {
-    Game g(GameSetup{.seed = 1});
+    const WorldMap g;
     const QImage& t = MapTerrain::texture(g);
     ASSERT_EQ(t.size(), QSize(4, 4));
     for (int y = 0; y < 4; ++y)
@@ -28,7 +28,7 @@ TEST(MapTerrain, NoMapGivesFourByFourOfMiddlingWetness) {
 }
 
 TEST(MapTerrain, BuildsOncePerMapAndReadsTheShiresGround) {
-    Game g(fixture::small_map_setup());
+    WorldMap g = fixture::small_map();
     const QImage& t = MapTerrain::texture(g);
     const int built = MapTerrain::builds();
     MapTerrain::texture(g);
@@ -45,7 +45,7 @@ TEST(MapTerrain, BuildsOncePerMapAndReadsTheShiresGround) {
 }
 
 TEST(MapTerrain, RoadMeshFollowsTheRoadPoints) {
-    Game g(fixture::small_map_setup());
+    WorldMap g = fixture::small_map();
     g.map_roads = {{10, 10}, {10, 10}, {0, 0}, {10, 0}}; // a zero-length segment, then a plain one
     const auto& m = MapTerrain::roads(g);
     ASSERT_EQ(m.verts.size(), 8u);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/game.h"
-#include "fixtures/fixture_map.h"
+#include "core/world_records.h"
+#include "fixtures/small_map.h"
 #include "sim/words.h"
 
 namespace zz {
@@ -171,12 +171,13 @@ TEST(Words, AllowedWordsAreKept) {
 
 // The world's own names are never blanked as words: its places, lords and the online lists.
 TEST(Words, AllowFromTheWorld) {
-    Game g(fixture::small_map_setup());
-    const Words::Allow allow = Words::allow_from(g, g);
+    const WorldMap map = fixture::small_map();
+    const WorldRecords records;
+    const Words::Allow allow = Words::allow_from(map, records);
     EXPECT_TRUE(allow.count("ashby"));
     EXPECT_TRUE(allow.count("alfred"));
-    ASSERT_FALSE(g.SET.empty());
-    const std::string& place = g.SET.begin()->second.name;
+    ASSERT_FALSE(map.SET.empty());
+    const std::string& place = map.SET.begin()->second.name;
     std::string first;
     for (char c : place) {
         if (!std::isalpha(static_cast<unsigned char>(c))) break;

@@ -2,13 +2,13 @@
 #include <QProgressBar>
 #include <gtest/gtest.h>
 
-#include "core/game.h"
+#include "core/game_signals.h"
 #include "ui/loading_screen.h"
 
 using namespace zz;
 
 TEST(LoadingScreen, FollowsTheCatchUpAndLetsGoWhenFreed) {
-    Game game;
+    GameSignals game;
     auto* screen = new LoadingScreen(game, "2h 05m");
     bool heading = false;
     for (QLabel* l : screen->findChildren<QLabel*>())

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "core/defs.h"
-#include "core/game.h"
+#include "core/world_map.h"
 #include "media/res.h"
 #include "ui/kit.h"
 #include "ui/packaged_look.h"
@@ -127,7 +127,7 @@ TEST(NewGameRules, ColoursOfTheBannerMenAndTheMiniMap) {
 
 class NewGameScreenTest : public ::testing::Test {
 protected:
-    Game game{GameSetup{.seed = 3}};
+    WorldMap game; // no map read
     NewGameScreen screen{game};
 };
 
@@ -215,7 +215,8 @@ TEST(NewGameScreenShot, ShowsTheFormOverTheDarkBackdrop) {
     std::filesystem::path data = ZZ_SOURCE_DIR;
     if (!std::filesystem::exists(data / "data/regions.json"))
         data = std::filesystem::path(ZZ_FIXTURES) / "small";
-    Game game{GameSetup{.data_dir = data, .seed = 5}};
+    WorldMap game;
+    game.map_ok = game._load_map(data / "data" / "regions.json");
     zz::testing::PackagedLook look;
     NewGameScreen screen(game);
     screen.resize(1760, 1010);
