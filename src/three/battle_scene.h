@@ -34,6 +34,30 @@ struct BattlePlane {
     Vec2 from3(const QVector3D& p) const { return {p.x() / S3 + 1200.0, p.z() / S3 + zc}; }
 };
 
+// One man of the battle as his figure is drawn, read out of the battle by the screen each frame:
+// his place and heading, his side and looks, what he is doing and how far through it.
+struct BattleFigure {
+    QVector3D foot;        // where his figure stands: on the ground, a wall walk, a ladder, in water
+    double yaw = 0;        // his heading
+    int id = 0;            // his own number, which staggers the victors' brandishing
+    int side = 0;          // 0 the attackers, 1 the defenders
+    std::string_view u;    // his unit, whose figure he is drawn with
+    int tier = 1;          // his unit's tier, which the figure's gear follows
+    std::string_view cls;  // his class ("inf", "cav", "siege", ...), which sizes his ring when picked
+    bool standing = false; // on his feet in the fight
+    bool moving = false;   // on the move
+    bool dead = false;     // fallen; his body stays on the field
+    bool gone = false;     // off the field: no figure at all
+    bool climbing = false; // on a ladder
+    bool engine = false;   // a ram, mangonel or trebuchet
+    bool banner = false;   // he carries his side's banner
+    bool cheers = false;   // a victor at rest, brandishing his weapon
+    // How far through his step, his reloading, his blow, his fall, his flinch and his draw.
+    double walk = 0, reload = 0, atk = -1, fall = 0, hit = 0, draw = 0;
+    QVector3D ladder;    // climbing: the foot of his ladder
+    int climb_cell = -1; // climbing: the wall cell his ladder leans on
+};
+
 class GroundMap;
 
 // What the battle's field is built from: the place and the kind of battle, the castle and the

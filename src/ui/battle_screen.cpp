@@ -755,8 +755,50 @@ void Battle3D::_walls() {
                    qc(bt_->c2[1]), fx_, plane());
 }
 
-void Battle3D::_draw_figures(double dt) {
+BattleFigure Battle3D::_figure(const Soldier& s) const {
+    const Battle& b = *bt_;
+    BattleFigure m;
+    m.foot = _fig_pos(s);
+    m.yaw = s.yaw;
+    m.id = s.id;
+    m.side = s.side;
+    m.u = s.u();
+    m.tier = s.tier;
+    m.cls = s.cls;
+    m.standing = s.standing();
+    m.moving = s.moving;
+    m.dead = s.state == ST_DEAD;
+    m.gone = s.state == ST_GONE;
+    m.climbing = s.state == ST_CLIMBING;
+    m.engine = s.is_engine();
+    m.banner = s.banner;
+    m.cheers = b.ended && s.side == b.winner && s.standing() && !s.moving && !s.is_engine();
+    m.walk = s.walk;
+    m.reload = s.reload;
+    m.atk = s.atk;
+    m.fall = s.dead;
+    m.hit = s.hit;
+    m.draw = s.draw;
+    if (m.climbing && s.climb_cell >= 0) {
+        m.ladder = _ladder_foot(s);
+        m.climb_cell = s.climb_cell;
+    }
+    return m;
+}
+
+void Battle3D::_read_figures(double dt) {
     Battle& b = *bt_;
+    men_.resize(b.soldiers.size());
+    for (size_t i = 0; i < b.soldiers.size(); ++i) {
+        _update_yaw(b.soldiers[i], dt);
+        men_[i] = _figure(b.soldiers[i]);
+    }
+}
+
+void Battle3D::_draw_figures(double dt) {
+    _read_figures(dt);
+    const std::vector<BattleFigure>& men = men_;
+    const double time = bt_->time;
     auto& banners = banner_xf_;
     for (auto& l : banners)
         l.clear();
@@ -808,27 +850,26 @@ void Battle3D::_draw_figures(double dt) {
             if (*pools[l]) (*pools[l])->instances.clear();
         }
         for (size_t k = 0; k < gr.list.size(); ++k) {
-            Soldier& s = b.soldiers[size_t(gr.list[k])];
-            _update_yaw(s, dt);
-            QVector3D p = _fig_pos(s);
-            if (b.ended && s.side == b.winner && s.standing() && !s.moving && !s.is_engine())
+            const BattleFigure& s = men[size_t(gr.list[k])];
+            QVector3D p = s.foot;
+            if (s.cheers)
                 p.setY(p.y() +
-                       float(std::abs(std::sin(5.5 * b.time + 1.3 * s.id)) * (gr.mounted ? 0.08 : 0.24)));
-            if (s.banner && s.standing()) {
+                       float(std::abs(std::sin(5.5 * time + 1.3 * s.id)) * (gr.mounted ? 0.08 : 0.24)));
+            if (s.banner && s.standing) {
                 banners[size_t(s.side)].push_back(
                     yaw_xf(s.yaw, p + QVector3D(0, gr.mounted ? 0.8f : 0.0f, 0)));
                 grow(banner_box[size_t(s.side)], p);
             }
-            if (s.state == ST_GONE || !in_view(p, s.is_engine() ? 9.0f : 4.0f)) continue;
+            if (s.gone || !in_view(p, s.engine ? 9.0f : 4.0f)) continue;
             const float d = (p - eye).length();
             const size_t l = !gr.far_mm ? 0 : d > far_d ? 2 : d > mid_d ? 1 : 0;
             gl::Instance in;
             in.xf = yaw_xf(s.yaw, p);
             // The figure's place in his group, which picks his looks and the way he falls.
             in.color = QVector4D(1, 1, 1, 2.0f + float(k));
-            const float c0 = (s.moving && s.standing()) ? float(s.walk) : float(-1.0 - s.reload);
-            const float c2 = s.state == ST_DEAD ? float(s.dead) : float(-s.hit);
-            const float c3 = s.state == ST_CLIMBING ? 2.0f : float(s.draw);
+            const float c0 = (s.moving && s.standing) ? float(s.walk) : float(-1.0 - s.reload);
+            const float c2 = s.dead ? float(s.fall) : float(-s.hit);
+            const float c3 = s.climbing ? 2.0f : float(s.draw);
             in.custom = QVector4D(c0, float(s.atk), c2, c3);
             (*pools[l])->instances.push_back(in);
             grow(bx[l], p);
@@ -870,11 +911,11 @@ void Battle3D::_draw_rings() {
     for (int q : selected) {
         if (q < 0 || q >= int(b.squads.size())) continue;
         for (int m : b.squads[size_t(q)].members) {
-            const Soldier& s = b.soldiers[size_t(m)];
-            if (!s.standing()) continue;
+            const BattleFigure& s = men_[size_t(m)];
+            if (!s.standing) continue;
             const double sc = s.cls == "cav" ? 1.7 : s.cls == "siege" ? 2.4 : 1.0;
             gl::Instance in;
-            in.xf = yaw_xf(0, _fig_pos(s) + QVector3D(0, 0.06f, 0), sc);
+            in.xf = yaw_xf(0, s.foot + QVector3D(0, 0.06f, 0), sc);
             in.color = QVector4D(1.0f, 0.86f, 0.3f, 0.9f);
             rings.push_back(in);
         }
@@ -894,9 +935,9 @@ void Battle3D::_draw_rings() {
     if (ladder_mm_) {
         std::vector<gl::Instance> lads;
         const double lean = std::atan2(1.5, walk_h + 1.0);
-        for (const Soldier& s : b.soldiers) {
-            if (s.state != ST_CLIMBING || s.climb_cell < 0) continue;
-            const QVector3D foot = _ladder_foot(s);
+        for (const BattleFigure& s : men_) {
+            if (!s.climbing || s.climb_cell < 0) continue;
+            const QVector3D foot = s.ladder;
             const QVector3D v = TownBuilder::cell_pos(s.climb_cell) - foot;
             gl::Instance in;
             in.xf = yaw_xf(std::atan2(-v.x(), -v.z()), foot, 1.0, -lean);

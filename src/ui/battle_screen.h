@@ -211,6 +211,10 @@ protected:
 
 private:
     void _scene();
+    // The man as the scene draws him, and every man's record for this frame (their headings
+    // turned on by dt first).
+    BattleFigure _figure(const Soldier& s) const;
+    void _read_figures(double dt);
     void _draw_figures(double dt);
     void _draw_rings();
     void _build_hud();
@@ -247,8 +251,9 @@ private:
     std::array<gl::Node*, 2> banner_node_{nullptr, nullptr};
     gl::MultiPtr ring_mm_, ladder_mm_;
     BattleFx fx_;
-    double frame_bt_ = 0.0;     // this frame's battle time: frame time x speed, 0 while paused
-    std::vector<char> mounted_; // per soldier: his group is mounted
+    double frame_bt_ = 0.0;         // this frame's battle time: frame time x speed, 0 while paused
+    std::vector<char> mounted_;     // per soldier: his group is mounted
+    std::vector<BattleFigure> men_; // per soldier: his figure this frame
     std::array<std::vector<gl::Xf34>, 2> banner_xf_; // this frame's banners, kept to spare allocations
     BattleWalls castle_;
     bool fitted_ = false;
