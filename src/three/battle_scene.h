@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <QColor>
+#include <QSize>
 #include <QVector3D>
 #include <QVector4D>
 
@@ -191,6 +192,56 @@ private:
     Rng rng_{0x6a09e667u};
     gl::Node* fx_node_ = nullptr;
     std::vector<gl::Node*> rubble_smoke_;
+};
+
+// The men's figures: one pool per side and unit kind, with coarser pools for the middle distance
+// and the far (none for engines), and each side's banners, all filled each frame from the men's
+// records.
+class BattleFigures {
+public:
+    // Each frame a pool holds the figures of its group near enough to the camera to show their
+    // whole figure, its mid and far pools the coarser figures of the rest by how far they are;
+    // figures out of the picture (while figures cast no shadows) and those gone are in none.
+    struct Group {
+        int side = 0;
+        std::string u;
+        bool mounted = false;
+        std::vector<int> list;
+        gl::MultiPtr mm, mid_mm, far_mm;
+        gl::Node* node = nullptr;
+        gl::Node* mid_node = nullptr;
+        gl::Node* far_node = nullptr;
+    };
+    // A figure drawn less than this many pixels high is drawn coarse, and coarser yet below FAR_PX.
+    static constexpr double COARSE_PX = 70.0, FAR_PX = 30.0;
+
+    // The pools under `root`, one per side and unit kind in the order the men come (c1 and c2
+    // the sides' colours), and the banners.
+    void deploy(gl::Node& root, const std::vector<BattleFigure>& men, const std::array<QColor, 2>& c1,
+                const std::array<QColor, 2>& c2);
+    // A man's place in his group, which picks his looks and the way he falls, and whether his
+    // group rides.
+    int slot(size_t man) const;
+    bool mounted(size_t man) const;
+    // Figures cast shadows at the highest detail only; below it, those out of the picture are
+    // left out.
+    void set_detail(int d);
+    // This frame's figures and banners, seen by `cam` in a view of `size`; the battle's `time`
+    // paces the victors' brandishing.
+    void update(const std::vector<BattleFigure>& men, double time, const gl::Camera& cam, QSize size);
+    const std::vector<Group>& groups() const { return groups_; }
+    // A transform turned by heading h about the vertical and placed at p, tilted about its own x
+    // axis by `tilt` and scaled across by sx.
+    static gl::Xf34 yaw_xf(double h, QVector3D p, double sx = 1.0, double tilt = 0.0);
+
+private:
+    int detail_ = 1;
+    std::vector<Group> groups_;
+    std::vector<int> slot_;
+    std::vector<char> mounted_; // per man: his group is mounted
+    std::array<gl::MultiPtr, 2> banner_mm_;
+    std::array<gl::Node*, 2> banner_node_{nullptr, nullptr};
+    std::array<std::vector<gl::Xf34>, 2> banner_xf_; // this frame's banners, kept to spare allocations
 };
 
 // The castle's mesh and its killing pits under the world's root, each built again only when it

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <tuple>
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -46,27 +45,6 @@ QColor qc(const Colour& c) {
     return QColor::fromRgbF(float(std::clamp(c.r, 0.0, 1.0)), float(std::clamp(c.g, 0.0, 1.0)),
                             float(std::clamp(c.b, 0.0, 1.0)));
 }
-
-// A transform turned by heading h about the vertical and placed at p, tilted about its own x axis
-// by `tilt` and scaled across by sx.
-gl::Xf34 yaw_xf(double h, QVector3D p, double sx = 1.0, double tilt = 0.0) {
-    if (tilt == 0.0) {
-        // Written out: a turn about the vertical is four numbers, and this runs for every figure
-        // in every frame.
-        const float c = float(std::cos(h)), s = float(std::sin(h)), k = float(sx);
-        gl::Xf34 r;
-        r.m = {c * k, 0, s * k, p.x(), 0, 1, 0, p.y(), -s * k, 0, c * k, p.z()};
-        return r;
-    }
-    QMatrix4x4 t;
-    t.translate(p);
-    t.rotate(float(h * 180.0 / PI), 0, 1, 0);
-    if (tilt != 0.0) t.rotate(float(tilt * 180.0 / PI), 1, 0, 0);
-    if (sx != 1.0) t.scale(float(sx), 1.0f, float(sx));
-    return gl::Xf34::from(t);
-}
-
-const QVector4D STAND(-1, -1, 0, 0);
 
 QString dark_panel() {
     return "background: rgba(26,17,9,215); border: 1px solid #6b5127; border-radius: 6px;";
@@ -535,66 +513,20 @@ void Battle3D::_scene() {
 }
 
 void Battle3D::_after_deploy(Battle& b) {
-    // One pool per side and unit kind, in the order the figures were made.
-    std::map<std::pair<int, std::string>, int> at;
-    for (size_t i = 0; i < b.soldiers.size(); ++i) {
-        Soldier& s = b.soldiers[i];
-        const auto key = std::make_pair(s.side, std::string(s.u()));
-        auto it = at.find(key);
-        if (it == at.end()) {
-            Group gr;
-            gr.side = s.side;
-            gr.u = key.second;
-            gr.mounted = Figures::flag(Figures::look_of(gr.u), "mounted");
-            gr.mm = Figures::make_mm(Figures::unit_mesh(gr.u, s.tier), 0);
-            if (!s.is_engine()) {
-                gr.mid_mm = Figures::make_mm(Figures::unit_mesh(gr.u, s.tier, 1), 0);
-                gr.far_mm = Figures::make_mm(Figures::unit_mesh(gr.u, s.tier, 2), 0);
-            }
-            it = at.emplace(key, int(groups_.size())).first;
-            groups_.push_back(std::move(gr));
-        }
-        Group& gr = groups_[size_t(it->second)];
-        mounted_.push_back(gr.mounted ? 1 : 0);
-        s.gi = int(gr.list.size());
-        gr.list.push_back(int(i));
+    men_.clear();
+    for (Soldier& s : b.soldiers) {
         s.yaw = b.siege ? (s.side == 0 ? PI : 0.0) : (s.side == 0 ? PI / 2 : -PI / 2);
         s.last = s.pos;
+        men_.push_back(_figure(s));
     }
-    const std::pair<QVector3D, QVector3D> box{QVector3D(-400, -20, -400), QVector3D(400, 60, 400)};
-    for (Group& gr : groups_) {
-        gr.mm->instances.assign(gr.list.size(), gl::Instance{});
-        for (auto& in : gr.mm->instances)
-            in.custom = STAND;
-        auto* n = w3_.root.add("figures " + gr.u);
-        n->multi = gr.mm;
-        n->mat = Figures::unit_material(gr.u, qc(b.c1[size_t(gr.side)]), qc(b.c2[size_t(gr.side)]));
-        n->aabb = box;
-        n->moves = true;
-        gr.node = n;
-        for (auto [mm, node, name] :
-             {std::tuple{gr.mid_mm, &gr.mid_node, " mid"}, {gr.far_mm, &gr.far_node, " far"}})
-            if (mm) {
-                auto* f = w3_.root.add("figures " + gr.u + name);
-                f->multi = mm;
-                f->mat = n->mat;
-                f->aabb = box;
-                f->moves = true;
-                *node = f;
-            }
+    std::array<QColor, 2> c1, c2;
+    for (size_t i = 0; i < 2; ++i) {
+        c1[i] = qc(b.c1[i]);
+        c2[i] = qc(b.c2[i]);
     }
-    for (int side = 0; side < 2; ++side) {
-        int n = 0;
-        for (const Soldier& s : b.soldiers)
-            if (s.side == side && s.banner) ++n;
-        banner_mm_[size_t(side)] = Figures::make_mm(Figures::banner_mesh(), std::max(1, n));
-        auto* nd = w3_.root.add("banners");
-        banner_node_[size_t(side)] = nd;
-        nd->multi = banner_mm_[size_t(side)];
-        nd->mat = Figures::material(qc(b.c1[size_t(side)]), qc(b.c2[size_t(side)]), false, false);
-        nd->aabb = box;
-        nd->moves = true;
-    }
+    figs_.deploy(w3_.root, men_, c1, c2);
+    for (size_t i = 0; i < b.soldiers.size(); ++i)
+        b.soldiers[i].gi = figs_.slot(i);
     set_detail(detail_);
     _fit_camera(b);
     // The figures stand in their ranks from the first picture, before the first frame.
@@ -604,15 +536,11 @@ void Battle3D::_after_deploy(Battle& b) {
 void Battle3D::set_detail(int d) {
     detail_ = std::clamp(d, 0, 2);
     view_.ease_by_detail(detail_);
-    for (const Group& gr : groups_)
-        for (gl::Node* n : {gr.node, gr.mid_node, gr.far_node})
-            if (n) n->cast_shadow = detail_ >= 2;
-    for (gl::Node* n : banner_node_)
-        if (n) n->cast_shadow = detail_ >= 2;
+    figs_.set_detail(detail_);
 }
 
 void Battle3D::_fit_camera(Battle& b) {
-    if (fitted_ || groups_.empty()) return;
+    if (fitted_ || figs_.groups().empty()) return;
     fitted_ = true;
     cam_yaw = 0;
     if (b.siege) {
@@ -797,112 +725,7 @@ void Battle3D::_read_figures(double dt) {
 
 void Battle3D::_draw_figures(double dt) {
     _read_figures(dt);
-    const std::vector<BattleFigure>& men = men_;
-    const double time = bt_->time;
-    auto& banners = banner_xf_;
-    for (auto& l : banners)
-        l.clear();
-    // Each pool's bounds follow its figures, found in the same pass: a pool is left out of a
-    // picture, or of a shadow split, only when none of its figures lies in it.
-    constexpr float BIG = 1e30f;
-    auto grow = [](std::pair<QVector3D, QVector3D>& bx, const QVector3D& p) {
-        bx.first = QVector3D(std::min(bx.first.x(), p.x()), std::min(bx.first.y(), p.y()),
-                             std::min(bx.first.z(), p.z()));
-        bx.second = QVector3D(std::max(bx.second.x(), p.x()), std::max(bx.second.y(), p.y()),
-                              std::max(bx.second.z(), p.z()));
-    };
-    auto pad = [](std::pair<QVector3D, QVector3D>& bx, float r) {
-        if (bx.first.x() > bx.second.x()) bx = {QVector3D(0, -100, 0), QVector3D(0, -100, 0)};
-        bx.first -= QVector3D(r, r, r);
-        bx.second += QVector3D(r, r, r);
-    };
-    std::array<std::pair<QVector3D, QVector3D>, 2> banner_box;
-    for (auto& bx : banner_box)
-        bx = {QVector3D(BIG, BIG, BIG), QVector3D(-BIG, -BIG, -BIG)};
-    // What the camera sees, a little wider all round so that a camera moved before the picture
-    // is drawn finds its figures there; while figures cast shadows every one is kept, as one
-    // outside the picture may throw his shadow into it.
-    const QSize vs = view_.size.isEmpty() ? QSize(1280, 720) : view_.size;
-    const float aspect = float(vs.width()) / float(vs.height());
-    gl::Camera wide = view_.cam;
-    wide.fov_deg = std::min(170.0f, view_.cam.fov_deg * 1.3f);
-    const QMatrix4x4 wide_proj = wide.proj(aspect * 1.15f), cull = wide_proj * view_.cam.view();
-    const float spread = 1.0f + std::max(wide_proj(0, 0), wide_proj(1, 1));
-    const bool all_kept = detail_ >= 2;
-    const QVector3D eye = view_.cam.xf.map(QVector3D(0, 0, 0));
-    // Beyond these the figure of a man is fewer than COARSE_PX or FAR_PX pixels high.
-    const float tan_half = float(std::tan(view_.cam.fov_deg * PI / 360.0));
-    const float mid_d = float(2.0 * 0.5 * vs.height() / (tan_half * COARSE_PX)),
-                far_d = float(2.0 * 0.5 * vs.height() / (tan_half * FAR_PX));
-    // A ball of radius r about p: its clip-space spread is at most r times the projection's scale.
-    auto in_view = [&](const QVector3D& p, float r) {
-        if (all_kept) return true;
-        const QVector4D c = cull.map(QVector4D(p, 1.0f));
-        const float lim = c.w() + r * spread;
-        return c.w() > -r && std::abs(c.x()) <= lim && std::abs(c.y()) <= lim;
-    };
-    for (Group& gr : groups_) {
-        const std::array<gl::MultiPtr*, 3> pools{&gr.mm, &gr.mid_mm, &gr.far_mm};
-        const std::array<gl::Node*, 3> nodes{gr.node, gr.mid_node, gr.far_node};
-        std::array<std::pair<QVector3D, QVector3D>, 3> bx;
-        for (size_t l = 0; l < 3; ++l) {
-            bx[l] = {QVector3D(BIG, BIG, BIG), QVector3D(-BIG, -BIG, -BIG)};
-            if (*pools[l]) (*pools[l])->instances.clear();
-        }
-        for (size_t k = 0; k < gr.list.size(); ++k) {
-            const BattleFigure& s = men[size_t(gr.list[k])];
-            QVector3D p = s.foot;
-            if (s.cheers)
-                p.setY(p.y() +
-                       float(std::abs(std::sin(5.5 * time + 1.3 * s.id)) * (gr.mounted ? 0.08 : 0.24)));
-            if (s.banner && s.standing) {
-                banners[size_t(s.side)].push_back(
-                    yaw_xf(s.yaw, p + QVector3D(0, gr.mounted ? 0.8f : 0.0f, 0)));
-                grow(banner_box[size_t(s.side)], p);
-            }
-            if (s.gone || !in_view(p, s.engine ? 9.0f : 4.0f)) continue;
-            const float d = (p - eye).length();
-            const size_t l = !gr.far_mm ? 0 : d > far_d ? 2 : d > mid_d ? 1 : 0;
-            gl::Instance in;
-            in.xf = yaw_xf(s.yaw, p);
-            // The figure's place in his group, which picks his looks and the way he falls.
-            in.color = QVector4D(1, 1, 1, 2.0f + float(k));
-            const float c0 = (s.moving && s.standing) ? float(s.walk) : float(-1.0 - s.reload);
-            const float c2 = s.dead ? float(s.fall) : float(-s.hit);
-            const float c3 = s.climbing ? 2.0f : float(s.draw);
-            in.custom = QVector4D(c0, float(s.atk), c2, c3);
-            (*pools[l])->instances.push_back(in);
-            grow(bx[l], p);
-        }
-        for (size_t l = 0; l < 3; ++l) {
-            if (!*pools[l]) continue;
-            (*pools[l])->touch();
-            // A figure reaches 3.2 m up on his horse and his pike leans out.
-            pad(bx[l], 4.0f);
-            if (nodes[l]) nodes[l]->aabb = bx[l];
-        }
-    }
-    for (int side = 0; side < 2; ++side)
-        if (banner_node_[size_t(side)]) {
-            pad(banner_box[size_t(side)], 6.0f);
-            banner_node_[size_t(side)]->aabb = banner_box[size_t(side)];
-        }
-    for (int side = 0; side < 2; ++side) {
-        auto& mm = banner_mm_[size_t(side)];
-        if (!mm) continue;
-        for (size_t k = 0; k < mm->instances.size(); ++k) {
-            gl::Instance& in = mm->instances[k];
-            if (k < banners[size_t(side)].size()) {
-                in.xf = banners[size_t(side)][k];
-            } else {
-                QMatrix4x4 t;
-                t.translate(0, -60, 0);
-                in.xf = gl::Xf34::from(t);
-            }
-            in.custom = STAND;
-        }
-        mm->touch();
-    }
+    figs_.update(men_, bt_->time, view_.cam, view_.size);
 }
 
 void Battle3D::_draw_rings() {
@@ -915,7 +738,7 @@ void Battle3D::_draw_rings() {
             if (!s.standing) continue;
             const double sc = s.cls == "cav" ? 1.7 : s.cls == "siege" ? 2.4 : 1.0;
             gl::Instance in;
-            in.xf = yaw_xf(0, s.foot + QVector3D(0, 0.06f, 0), sc);
+            in.xf = BattleFigures::yaw_xf(0, s.foot + QVector3D(0, 0.06f, 0), sc);
             in.color = QVector4D(1.0f, 0.86f, 0.3f, 0.9f);
             rings.push_back(in);
         }
@@ -924,7 +747,7 @@ void Battle3D::_draw_rings() {
         if (e.k != "ring") continue;
         const double f = std::clamp(e.t / std::max(e.d, 1e-3), 0.0, 1.0);
         gl::Instance in;
-        in.xf = yaw_xf(0, to3(e.p, 0.08), 1.5 + 4 * f);
+        in.xf = BattleFigures::yaw_xf(0, to3(e.p, 0.08), 1.5 + 4 * f);
         in.color = QVector4D(float(e.c.r), float(e.c.g), float(e.c.b), float(1 - f));
         rings.push_back(in);
     }
@@ -940,7 +763,7 @@ void Battle3D::_draw_rings() {
             const QVector3D foot = s.ladder;
             const QVector3D v = TownBuilder::cell_pos(s.climb_cell) - foot;
             gl::Instance in;
-            in.xf = yaw_xf(std::atan2(-v.x(), -v.z()), foot, 1.0, -lean);
+            in.xf = BattleFigures::yaw_xf(std::atan2(-v.x(), -v.z()), foot, 1.0, -lean);
             lads.push_back(in);
         }
         if (lads.size() != ladder_mm_->instances.size() || !lads.empty()) {
@@ -1655,7 +1478,7 @@ void Battle3D::_wound(Battle& b, const Soldier& t, Vec2 src, double dmg, bool ki
     w.pos = t.pos;
     w.share = dmg / std::max(t.maxhp, 1.0);
     w.killed = killed;
-    w.mounted = si < mounted_.size() && mounted_[si];
+    w.mounted = figs_.mounted(si);
     w.climbing = t.state == ST_CLIMBING;
     w.on_wall = t.on_wall;
     w.may_stain = !(t.on_wall && b.walls_lvl <= 1);

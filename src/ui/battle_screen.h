@@ -155,23 +155,9 @@ public:
     QRegion picture_region() const;
     // The 3D picture at the view's size, drawn now (null without OpenGL).
     QImage render_image();
-    // Figure pools and their serials, for checks of the once-per-frame upload. Each frame a pool
-    // holds the figures of its group near enough to the camera to show their whole figure, its mid
-    // and far pools (none for engines) the coarser figures of the rest by how far they are;
-    // figures out of the picture (while figures cast no shadows) and those gone are in none.
-    struct Group {
-        int side = 0;
-        std::string u;
-        bool mounted = false;
-        std::vector<int> list;
-        gl::MultiPtr mm, mid_mm, far_mm;
-        gl::Node* node = nullptr;
-        gl::Node* mid_node = nullptr;
-        gl::Node* far_node = nullptr;
-    };
-    // A figure drawn less than this many pixels high is drawn coarse, and coarser yet below FAR_PX.
-    static constexpr double COARSE_PX = 70.0, FAR_PX = 30.0;
-    const std::vector<Group>& groups() const { return groups_; }
+    // The figures' pools (see BattleFigures), for checks of the once-per-frame upload.
+    using Group = BattleFigures::Group;
+    const std::vector<Group>& groups() const { return figs_.groups(); }
     int frames() const { return frame_n_; }
     int draw_calls() const { return view_.draw_calls; }
     // Graphics detail 0 to 2: antialiasing, sun shadows and the thinning of trees; the figures
@@ -246,15 +232,11 @@ private:
     bool picture_due_ = true; // a frame has passed since
     QImage bar_img_;          // the top bar as last painted, and what it showed
     std::array<int, 7> bar_key_{};
-    std::vector<Group> groups_;
-    std::array<gl::MultiPtr, 2> banner_mm_;
-    std::array<gl::Node*, 2> banner_node_{nullptr, nullptr};
     gl::MultiPtr ring_mm_, ladder_mm_;
     BattleFx fx_;
-    double frame_bt_ = 0.0;         // this frame's battle time: frame time x speed, 0 while paused
-    std::vector<char> mounted_;     // per soldier: his group is mounted
+    double frame_bt_ = 0.0; // this frame's battle time: frame time x speed, 0 while paused
+    BattleFigures figs_;
     std::vector<BattleFigure> men_; // per soldier: his figure this frame
-    std::array<std::vector<gl::Xf34>, 2> banner_xf_; // this frame's banners, kept to spare allocations
     BattleWalls castle_;
     bool fitted_ = false;
     int frame_n_ = 0;
