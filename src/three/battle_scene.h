@@ -195,8 +195,8 @@ private:
 };
 
 // The men's figures: one pool per side and unit kind, with coarser pools for the middle distance
-// and the far (none for engines), and each side's banners, all filled each frame from the men's
-// records.
+// and the far (none for engines), each side's banners, the rings under picked men and the
+// ladders of those climbing, all filled each frame from the men's records.
 class BattleFigures {
 public:
     // Each frame a pool holds the figures of its group near enough to the camera to show their
@@ -215,6 +215,9 @@ public:
     // A figure drawn less than this many pixels high is drawn coarse, and coarser yet below FAR_PX.
     static constexpr double COARSE_PX = 70.0, FAR_PX = 30.0;
 
+    // The ladders' and the rings' pools under `root`, each resized as its count changes; the
+    // ladders reach the plane's wall walk.
+    void build(gl::Node& root, const BattlePlane& pl);
     // The pools under `root`, one per side and unit kind in the order the men come (c1 and c2
     // the sides' colours), and the banners.
     void deploy(gl::Node& root, const std::vector<BattleFigure>& men, const std::array<QColor, 2>& c1,
@@ -229,10 +232,11 @@ public:
     // This frame's figures and banners, seen by `cam` in a view of `size`; the battle's `time`
     // paces the victors' brandishing.
     void update(const std::vector<BattleFigure>& men, double time, const gl::Camera& cam, QSize size);
+    // A ring under each picked man still standing (men by their index) and each ring the fight
+    // leaves on the ground, fading as it spreads, and a ladder under each man climbing.
+    void marks(const std::vector<BattleFigure>& men, const std::vector<int>& picked,
+               const std::vector<BattleEffect>& effects, const BattlePlane& pl);
     const std::vector<Group>& groups() const { return groups_; }
-    // A transform turned by heading h about the vertical and placed at p, tilted about its own x
-    // axis by `tilt` and scaled across by sx.
-    static gl::Xf34 yaw_xf(double h, QVector3D p, double sx = 1.0, double tilt = 0.0);
 
 private:
     int detail_ = 1;
@@ -242,6 +246,7 @@ private:
     std::array<gl::MultiPtr, 2> banner_mm_;
     std::array<gl::Node*, 2> banner_node_{nullptr, nullptr};
     std::array<std::vector<gl::Xf34>, 2> banner_xf_; // this frame's banners, kept to spare allocations
+    gl::MultiPtr ring_mm_, ladder_mm_;
 };
 
 // The castle's mesh and its killing pits under the world's root, each built again only when it

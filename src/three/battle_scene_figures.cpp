@@ -1,5 +1,5 @@
 // The battle's figures: each man's figure in the pool of his side and unit by how far he is from
-// the camera, and each side's banners.
+// the camera, each side's banners, the rings under picked men and the climbers' ladders.
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -10,6 +10,9 @@
 
 #include "three/battle_scene.h"
 #include "three/figures.h"
+#include "three/geo.h"
+#include "three/mats.h"
+#include "three/town.h"
 
 namespace zz {
 
@@ -19,9 +22,9 @@ constexpr double PI = std::numbers::pi;
 
 const QVector4D STAND(-1, -1, 0, 0);
 
-} // namespace
-
-gl::Xf34 BattleFigures::yaw_xf(double h, QVector3D p, double sx, double tilt) {
+// A transform turned by heading h about the vertical and placed at p, tilted about its own x axis
+// by `tilt` and scaled across by sx.
+gl::Xf34 yaw_xf(double h, QVector3D p, double sx = 1.0, double tilt = 0.0) {
     if (tilt == 0.0) {
         // Written out: a turn about the vertical is four numbers, and this runs for every figure
         // in every frame.
@@ -36,6 +39,36 @@ gl::Xf34 BattleFigures::yaw_xf(double h, QVector3D p, double sx, double tilt) {
     if (tilt != 0.0) t.rotate(float(tilt * 180.0 / PI), 1, 0, 0);
     if (sx != 1.0) t.scale(float(sx), 1.0f, float(sx));
     return gl::Xf34::from(t);
+}
+
+} // namespace
+
+void BattleFigures::build(gl::Node& root, const BattlePlane& pl) {
+    // Ladders and rings, resized as their counts change.
+    Geo g;
+    const float L = float(pl.walk_h + 1.6);
+    for (float x : {-0.32f, 0.32f})
+        g.box("wood_d", {x, 0, 0}, {0.09f, L, 0.09f});
+    for (float y = 0.35f; y < L - 0.2f; y += 0.38f)
+        g.box("wood", {0, y, 0}, {0.64f, 0.05f, 0.06f});
+    ladder_mm_ = std::make_shared<gl::MultiMesh>();
+    ladder_mm_->mesh = g.commit({{"wood_d", Mats::get_mat("wood_d")}, {"wood", Mats::get_mat("wood")}});
+    auto* ln = root.add("ladders");
+    ln->multi = ladder_mm_;
+    ln->moves = true;
+    ln->aabb = std::make_pair(QVector3D(-500, -20, -500), QVector3D(500, 100, 500));
+    Geo rg;
+    rg.cylinder("ring", {0, 0, 0}, 0.6f, 0.6f, 0.03f, 20);
+    // Rings glow in their own colour and fade out through it.
+    auto ring_mat = std::make_shared<gl::Material>();
+    ring_mat->unshaded = true;
+    ring_mat->blend = gl::Material::Blend::Alpha;
+    ring_mm_ = std::make_shared<gl::MultiMesh>();
+    ring_mm_->mesh = rg.commit({{"ring", ring_mat}});
+    auto* rn = root.add("rings");
+    rn->multi = ring_mm_;
+    rn->cast_shadow = false;
+    rn->aabb = ln->aabb;
 }
 
 void BattleFigures::deploy(gl::Node& root, const std::vector<BattleFigure>& men,
@@ -224,6 +257,49 @@ void BattleFigures::update(const std::vector<BattleFigure>& men, double time, co
             in.custom = STAND;
         }
         mm->touch();
+    }
+}
+
+void BattleFigures::marks(const std::vector<BattleFigure>& men, const std::vector<int>& picked,
+                          const std::vector<BattleEffect>& effects, const BattlePlane& pl) {
+    std::vector<gl::Instance> rings;
+    for (int m : picked) {
+        if (m < 0 || m >= int(men.size())) continue;
+        const BattleFigure& s = men[size_t(m)];
+        if (!s.standing) continue;
+        const double sc = s.cls == "cav" ? 1.7 : s.cls == "siege" ? 2.4 : 1.0;
+        gl::Instance in;
+        in.xf = yaw_xf(0, s.foot + QVector3D(0, 0.06f, 0), sc);
+        in.color = QVector4D(1.0f, 0.86f, 0.3f, 0.9f);
+        rings.push_back(in);
+    }
+    for (const BattleEffect& e : effects) {
+        if (e.k != "ring") continue;
+        const double f = std::clamp(e.t / std::max(e.d, 1e-3), 0.0, 1.0);
+        gl::Instance in;
+        in.xf = yaw_xf(0, pl.to3(e.p, 0.08), 1.5 + 4 * f);
+        in.color = QVector4D(float(e.c.r), float(e.c.g), float(e.c.b), float(1 - f));
+        rings.push_back(in);
+    }
+    if (ring_mm_) {
+        ring_mm_->instances = std::move(rings);
+        ring_mm_->touch();
+    }
+    if (ladder_mm_) {
+        std::vector<gl::Instance> lads;
+        const double lean = std::atan2(1.5, pl.walk_h + 1.0);
+        for (const BattleFigure& s : men) {
+            if (!s.climbing || s.climb_cell < 0) continue;
+            const QVector3D foot = s.ladder;
+            const QVector3D v = TownBuilder::cell_pos(s.climb_cell) - foot;
+            gl::Instance in;
+            in.xf = yaw_xf(std::atan2(-v.x(), -v.z()), foot, 1.0, -lean);
+            lads.push_back(in);
+        }
+        if (lads.size() != ladder_mm_->instances.size() || !lads.empty()) {
+            ladder_mm_->instances = std::move(lads);
+            ladder_mm_->touch();
+        }
     }
 }
 

@@ -22,7 +22,6 @@
 #include "core/hash.h"
 #include "core/rng.h"
 #include "three/figures.h"
-#include "three/geo.h"
 #include "three/gl/renderer.h"
 #include "three/ground.h"
 #include "three/ground_map.h"
@@ -458,31 +457,7 @@ void Battle3D::_build_view(Battle& b) {
     const bool evening = text_hash(b.b.id) % 4 == 0;
     Stage::environment(w3_, evening);
     _scene();
-    // Ladders and rings, resized as their counts change.
-    Geo g;
-    const float L = float(walk_h + 1.6);
-    for (float x : {-0.32f, 0.32f})
-        g.box("wood_d", {x, 0, 0}, {0.09f, L, 0.09f});
-    for (float y = 0.35f; y < L - 0.2f; y += 0.38f)
-        g.box("wood", {0, y, 0}, {0.64f, 0.05f, 0.06f});
-    ladder_mm_ = std::make_shared<gl::MultiMesh>();
-    ladder_mm_->mesh = g.commit({{"wood_d", Mats::get_mat("wood_d")}, {"wood", Mats::get_mat("wood")}});
-    auto* ln = w3_.root.add("ladders");
-    ln->multi = ladder_mm_;
-    ln->moves = true;
-    ln->aabb = std::make_pair(QVector3D(-500, -20, -500), QVector3D(500, 100, 500));
-    Geo rg;
-    rg.cylinder("ring", {0, 0, 0}, 0.6f, 0.6f, 0.03f, 20);
-    // Rings glow in their own colour and fade out through it.
-    auto ring_mat = std::make_shared<gl::Material>();
-    ring_mat->unshaded = true;
-    ring_mat->blend = gl::Material::Blend::Alpha;
-    ring_mm_ = std::make_shared<gl::MultiMesh>();
-    ring_mm_->mesh = rg.commit({{"ring", ring_mat}});
-    auto* rn = w3_.root.add("rings");
-    rn->multi = ring_mm_;
-    rn->cast_shadow = false;
-    rn->aabb = ln->aabb;
+    figs_.build(w3_.root, plane());
     fx_.build(w3_.root);
 }
 
@@ -730,47 +705,12 @@ void Battle3D::_draw_figures(double dt) {
 
 void Battle3D::_draw_rings() {
     Battle& b = *bt_;
-    std::vector<gl::Instance> rings;
+    picked_.clear();
     for (int q : selected) {
         if (q < 0 || q >= int(b.squads.size())) continue;
-        for (int m : b.squads[size_t(q)].members) {
-            const BattleFigure& s = men_[size_t(m)];
-            if (!s.standing) continue;
-            const double sc = s.cls == "cav" ? 1.7 : s.cls == "siege" ? 2.4 : 1.0;
-            gl::Instance in;
-            in.xf = BattleFigures::yaw_xf(0, s.foot + QVector3D(0, 0.06f, 0), sc);
-            in.color = QVector4D(1.0f, 0.86f, 0.3f, 0.9f);
-            rings.push_back(in);
-        }
+        picked_.insert(picked_.end(), b.squads[size_t(q)].members.begin(), b.squads[size_t(q)].members.end());
     }
-    for (const BattleEffect& e : b.effects) {
-        if (e.k != "ring") continue;
-        const double f = std::clamp(e.t / std::max(e.d, 1e-3), 0.0, 1.0);
-        gl::Instance in;
-        in.xf = BattleFigures::yaw_xf(0, to3(e.p, 0.08), 1.5 + 4 * f);
-        in.color = QVector4D(float(e.c.r), float(e.c.g), float(e.c.b), float(1 - f));
-        rings.push_back(in);
-    }
-    if (ring_mm_) {
-        ring_mm_->instances = std::move(rings);
-        ring_mm_->touch();
-    }
-    if (ladder_mm_) {
-        std::vector<gl::Instance> lads;
-        const double lean = std::atan2(1.5, walk_h + 1.0);
-        for (const BattleFigure& s : men_) {
-            if (!s.climbing || s.climb_cell < 0) continue;
-            const QVector3D foot = s.ladder;
-            const QVector3D v = TownBuilder::cell_pos(s.climb_cell) - foot;
-            gl::Instance in;
-            in.xf = BattleFigures::yaw_xf(std::atan2(-v.x(), -v.z()), foot, 1.0, -lean);
-            lads.push_back(in);
-        }
-        if (lads.size() != ladder_mm_->instances.size() || !lads.empty()) {
-            ladder_mm_->instances = std::move(lads);
-            ladder_mm_->touch();
-        }
-    }
+    figs_.marks(men_, picked_, b.effects, plane());
 }
 
 void Battle3D::_say(Battle&, std::string_view text, double seconds) {

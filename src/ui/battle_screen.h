@@ -232,11 +232,11 @@ private:
     bool picture_due_ = true; // a frame has passed since
     QImage bar_img_;          // the top bar as last painted, and what it showed
     std::array<int, 7> bar_key_{};
-    gl::MultiPtr ring_mm_, ladder_mm_;
     BattleFx fx_;
     double frame_bt_ = 0.0; // this frame's battle time: frame time x speed, 0 while paused
     BattleFigures figs_;
     std::vector<BattleFigure> men_; // per soldier: his figure this frame
+    std::vector<int> picked_;       // the men of the selected squads
     BattleWalls castle_;
     bool fitted_ = false;
     int frame_n_ = 0;
