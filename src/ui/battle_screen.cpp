@@ -102,7 +102,7 @@ double wrap_pi(double a) {
 
 } // namespace
 
-Battle3D::Battle3D(QWidget* parent) : QWidget(parent) {
+BattleScreen::BattleScreen(QWidget* parent) : QWidget(parent) {
     setObjectName("Battle");
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(false);
@@ -115,12 +115,12 @@ Battle3D::Battle3D(QWidget* parent) : QWidget(parent) {
     detail_ = std::clamp(Mats::detail(), 0, 2); // the player's graphics detail
 }
 
-Battle3D::~Battle3D() {
+BattleScreen::~BattleScreen() {
     if (r_ && r_->make_current()) r_->forget(view_);
 }
 
-void Battle3D::start(const Var& record, const BattleSetup& s, std::uint64_t seed, const Game* g,
-                     const std::function<void(Battle&)>& prep) {
+void BattleScreen::start(const Var& record, const BattleSetup& s, std::uint64_t seed, const Game* g,
+                         const std::function<void(Battle&)>& prep) {
     b_ = record;
     game_ = g;
     replay_ = s.replay.has_value();
@@ -145,7 +145,7 @@ void Battle3D::start(const Var& record, const BattleSetup& s, std::uint64_t seed
     tick_->start(16);
 }
 
-BattleSetup Battle3D::sample(bool siege) {
+BattleSetup BattleScreen::sample(bool siege) {
     BattleSetup s;
     s.id = siege ? "sample_siege" : "sample_field";
     s.att = "player";
@@ -171,20 +171,20 @@ BattleSetup Battle3D::sample(bool siege) {
     return s;
 }
 
-void Battle3D::_emit_once(const Var& res) {
+void BattleScreen::_emit_once(const Var& res) {
     if (done_) return;
     done_ = true;
     if (tick_) tick_->stop();
     Q_EMIT finished(res);
 }
 
-void Battle3D::_on_result(const BattleResult& r) {
+void BattleScreen::_on_result(const BattleResult& r) {
     // Handed on after the model's own emit has returned, so the scene may go away safely.
     const Var res = to_var(r);
     QTimer::singleShot(0, this, [this, res] { _emit_once(res); });
 }
 
-void Battle3D::finish_now() {
+void BattleScreen::finish_now() {
     if (done_) return;
     if (bt_ && !bt_->finished_done) {
         bt_->_skip();
@@ -198,13 +198,13 @@ void Battle3D::finish_now() {
 
 // --- mapping and picking ---------------------------------------------------------------------
 
-Vec2 Battle3D::to_world(QPointF sp) const {
+Vec2 BattleScreen::to_world(QPointF sp) const {
     const auto hit = Stage::ground_hit(view_.cam, sp, view_.size, 0.0);
     if (!hit) return {-99999.0, -99999.0};
     return from3(*hit);
 }
 
-std::optional<QPointF> Battle3D::project(const QVector3D& p) const {
+std::optional<QPointF> BattleScreen::project(const QVector3D& p) const {
     const QSize sz = view_.size;
     const QMatrix4x4 pv =
         view_.cam.proj(float(sz.width()) / float(std::max(1, sz.height()))) * view_.cam.view();
@@ -213,7 +213,7 @@ std::optional<QPointF> Battle3D::project(const QVector3D& p) const {
     return QPointF((c.x() / c.w() + 1.0) * 0.5 * sz.width(), (1.0 - c.y() / c.w()) * 0.5 * sz.height());
 }
 
-QVector3D Battle3D::_fig_pos(const Soldier& s) const {
+QVector3D BattleScreen::_fig_pos(const Soldier& s) const {
     const Battle& b = *bt_;
     if (s.on_wall) {
         const int kind = s.perch == "tower" ? 2 : s.perch == "gate" ? 3 : 0;
@@ -235,7 +235,7 @@ QVector3D Battle3D::_fig_pos(const Soldier& s) const {
     return to3(s.pos);
 }
 
-QVector3D Battle3D::_ladder_foot(const Soldier& s) const {
+QVector3D BattleScreen::_ladder_foot(const Soldier& s) const {
     const QVector3D c = TownBuilder::cell_pos(std::max(0, s.climb_cell));
     const QVector3D m = to3(s.pos);
     const QVector3D o = m - c;
@@ -245,7 +245,7 @@ QVector3D Battle3D::_ladder_foot(const Soldier& s) const {
     return c + QVector3D(std::clamp(o.x(), -0.8f, 0.8f), 0, o.z() >= 0 ? out : -out);
 }
 
-void Battle3D::_update_yaw(Soldier& s, double dt) {
+void BattleScreen::_update_yaw(Soldier& s, double dt) {
     if (s.state == ST_DEAD || s.state == ST_GONE) return;
     const Battle& b = *bt_;
     double want = s.yaw;
@@ -266,7 +266,7 @@ void Battle3D::_update_yaw(Soldier& s, double dt) {
     s.yaw = wrap_pi(s.yaw + wrap_pi(want - s.yaw) * std::min(1.0, 9.0 * dt));
 }
 
-int Battle3D::_nearest_soldier(int side) const {
+int BattleScreen::_nearest_soldier(int side) const {
     if (!bt_) return -1;
     int best = -1;
     double bd = _pick_r;
@@ -284,14 +284,14 @@ int Battle3D::_nearest_soldier(int side) const {
     return best;
 }
 
-int Battle3D::_alive_in(const Squad& sq) const {
+int BattleScreen::_alive_in(const Squad& sq) const {
     int n = 0;
     for (int m : sq.members)
         if (m >= 0 && m < int(bt_->soldiers.size()) && bt_->soldiers[size_t(m)].in_fight()) ++n;
     return n;
 }
 
-std::vector<int> Battle3D::_sel_squads() const {
+std::vector<int> BattleScreen::_sel_squads() const {
     std::vector<int> out;
     if (!bt_) return out;
     for (int q : selected)
@@ -301,7 +301,7 @@ std::vector<int> Battle3D::_sel_squads() const {
     return out;
 }
 
-void Battle3D::_left_click(Vec2, bool add) {
+void BattleScreen::_left_click(Vec2, bool add) {
     if (!bt_) return;
     const int si = _nearest_soldier(bt_->player_side);
     if (!add) selected.clear();
@@ -313,7 +313,7 @@ void Battle3D::_left_click(Vec2, bool add) {
     _refresh_cards();
 }
 
-void Battle3D::_right_click(Vec2 wp) {
+void BattleScreen::_right_click(Vec2 wp) {
     if (!bt_) return;
     const std::vector<int> sel = _sel_squads();
     if (sel.empty()) return;
@@ -339,7 +339,7 @@ void Battle3D::_right_click(Vec2 wp) {
     _refresh_cards();
 }
 
-void Battle3D::_finger_tap(QPointF sp) {
+void BattleScreen::_finger_tap(QPointF sp) {
     if (!bt_ || !Stage::ground_hit(view_.cam, sp, view_.size, 0.0)) return;
     _click_sp = sp;
     const Vec2 wp = to_world(sp);
@@ -356,7 +356,7 @@ void Battle3D::_finger_tap(QPointF sp) {
     _pick_r = 34;
 }
 
-void Battle3D::_card_pressed(int q, bool shift) {
+void BattleScreen::_card_pressed(int q, bool shift) {
     if (shift || add_mode) {
         auto it = std::find(selected.begin(), selected.end(), q);
         if (it != selected.end())
@@ -370,14 +370,14 @@ void Battle3D::_card_pressed(int q, bool shift) {
     _refresh_cards();
 }
 
-void Battle3D::_select_all() {
+void BattleScreen::_select_all() {
     selected.clear();
     for (size_t q = 0; q < bt_->squads.size(); ++q)
         if (bt_->squads[q].side == bt_->player_side) selected.push_back(int(q));
     _refresh_cards();
 }
 
-void Battle3D::_order(std::string_view o) {
+void BattleScreen::_order(std::string_view o) {
     if (!bt_) return;
     std::vector<int> qs = _sel_squads();
     if (qs.empty())
@@ -412,7 +412,7 @@ void Battle3D::_order(std::string_view o) {
 
 // --- the modal host --------------------------------------------------------------------------
 
-void Battle3D::open_modal(QWidget* root, bool) {
+void BattleScreen::open_modal(QWidget* root, bool) {
     if (!root) return;
     if (modal_) {
         modal_->deleteLater();
@@ -428,7 +428,7 @@ void Battle3D::open_modal(QWidget* root, bool) {
     root->raise();
 }
 
-void Battle3D::close_modal(QWidget* root) {
+void BattleScreen::close_modal(QWidget* root) {
     if (!root) return;
     const bool was = root == modal_.data();
     root->deleteLater();
@@ -441,7 +441,7 @@ void Battle3D::close_modal(QWidget* root) {
 
 // --- the view hooks --------------------------------------------------------------------------
 
-void Battle3D::_build_view(Battle& b) {
+void BattleScreen::_build_view(Battle& b) {
     zc = b.siege ? b.wall_y : Battle::H * 0.55;
     const int wl = std::clamp(b.walls_lvl, 0, 5);
     if (wl <= 0) {
@@ -461,7 +461,7 @@ void Battle3D::_build_view(Battle& b) {
     fx_.build(w3_.root);
 }
 
-void Battle3D::_scene() {
+void BattleScreen::_scene() {
     const Battle& b = *bt_;
     BattleFieldSpec f;
     f.region = b.b.region;
@@ -487,7 +487,7 @@ void Battle3D::_scene() {
     keep_gmap_ = build_battle_field(w3_, f);
 }
 
-void Battle3D::_after_deploy(Battle& b) {
+void BattleScreen::_after_deploy(Battle& b) {
     men_.clear();
     for (Soldier& s : b.soldiers) {
         s.yaw = b.siege ? (s.side == 0 ? PI : 0.0) : (s.side == 0 ? PI / 2 : -PI / 2);
@@ -508,13 +508,13 @@ void Battle3D::_after_deploy(Battle& b) {
     _draw_figures(0.0);
 }
 
-void Battle3D::set_detail(int d) {
+void BattleScreen::set_detail(int d) {
     detail_ = std::clamp(d, 0, 2);
     view_.ease_by_detail(detail_);
     figs_.set_detail(detail_);
 }
 
-void Battle3D::_fit_camera(Battle& b) {
+void BattleScreen::_fit_camera(Battle& b) {
     if (fitted_ || figs_.groups().empty()) return;
     fitted_ = true;
     cam_yaw = 0;
@@ -598,7 +598,7 @@ void Battle3D::_fit_camera(Battle& b) {
     _apply_cam();
 }
 
-void Battle3D::_apply_cam() {
+void BattleScreen::_apply_cam() {
     QVector3D t = cam_target;
     t.setX(std::clamp(t.x(), float(-TX), float(TX)));
     t.setZ(std::clamp(t.z(), float(TZ0), float(TZ1)));
@@ -618,11 +618,11 @@ void Battle3D::_apply_cam() {
     view_.cam.xf = xf;
 }
 
-void Battle3D::set_view_size(QSize s) {
+void BattleScreen::set_view_size(QSize s) {
     view_.size = s.isEmpty() ? QSize(1280, 720) : s;
 }
 
-void Battle3D::_cam_update(Battle& b, double delta) {
+void BattleScreen::_cam_update(Battle& b, double delta) {
     if (b.follow && !pan_) {
         const QVector3D c = to3(b._fight_centre());
         cam_target += (c - cam_target) * float(std::min(1.0, 1.5 * delta));
@@ -641,7 +641,7 @@ void Battle3D::_cam_update(Battle& b, double delta) {
     _apply_cam();
 }
 
-void Battle3D::_render(Battle& b, double delta) {
+void BattleScreen::_render(Battle& b, double delta) {
     const double dt = b.paused ? 0.0 : delta * b.speed;
     frame_bt_ = dt;
     _walls();
@@ -652,13 +652,13 @@ void Battle3D::_render(Battle& b, double delta) {
     w3_.advance(delta);
 }
 
-void Battle3D::_walls() {
+void BattleScreen::_walls() {
     if (!bt_ || !bt_->castle) return;
     castle_.update(w3_.root, *bt_->castle, bt_->pits_lvl, bt_->player_side == 1, qc(bt_->c1[1]),
                    qc(bt_->c2[1]), fx_, plane());
 }
 
-BattleFigure Battle3D::_figure(const Soldier& s) const {
+BattleFigure BattleScreen::_figure(const Soldier& s) const {
     const Battle& b = *bt_;
     BattleFigure m;
     m.foot = _fig_pos(s);
@@ -689,7 +689,7 @@ BattleFigure Battle3D::_figure(const Soldier& s) const {
     return m;
 }
 
-void Battle3D::_read_figures(double dt) {
+void BattleScreen::_read_figures(double dt) {
     Battle& b = *bt_;
     men_.resize(b.soldiers.size());
     for (size_t i = 0; i < b.soldiers.size(); ++i) {
@@ -698,12 +698,12 @@ void Battle3D::_read_figures(double dt) {
     }
 }
 
-void Battle3D::_draw_figures(double dt) {
+void BattleScreen::_draw_figures(double dt) {
     _read_figures(dt);
     figs_.update(men_, bt_->time, view_.cam, view_.size);
 }
 
-void Battle3D::_draw_rings() {
+void BattleScreen::_draw_rings() {
     Battle& b = *bt_;
     picked_.clear();
     for (int q : selected) {
@@ -713,20 +713,20 @@ void Battle3D::_draw_rings() {
     figs_.marks(men_, picked_, b.effects, plane());
 }
 
-void Battle3D::_say(Battle&, std::string_view text, double seconds) {
+void BattleScreen::_say(Battle&, std::string_view text, double seconds) {
     if (!msg_l_) return;
     msg_l_->setText(QString::fromUtf8(text.data(), int(text.size())));
     msg_t_ = seconds;
 }
 
-void Battle3D::play_sound(std::string_view name, double db, double) {
+void BattleScreen::play_sound(std::string_view name, double db, double) {
     if (!isVisible()) return;
     K::play(name, db);
 }
 
 // --- the frame ---------------------------------------------------------------------------------
 
-void Battle3D::step_frame(double delta) {
+void BattleScreen::step_frame(double delta) {
     if (!bt_ || done_) return;
     ++frame_n_;
     if (bt_->finished_done) {
@@ -740,7 +740,7 @@ void Battle3D::step_frame(double delta) {
     if (frame_n_ % 15 == 0) _refresh_cards();
 }
 
-QImage Battle3D::render_image() {
+QImage BattleScreen::render_image() {
     if (gl_failed_) return {};
     if (!r_) {
         r_ = gl::Renderer::offscreen();
@@ -761,7 +761,7 @@ QImage Battle3D::render_image() {
 
 // --- drawing and the display -------------------------------------------------------------------
 
-void Battle3D::paintEvent(QPaintEvent*) {
+void BattleScreen::paintEvent(QPaintEvent*) {
     QPainter p(this);
     if (!bt_) {
         p.fillRect(rect(), QColor("#1a1109"));
@@ -798,7 +798,7 @@ void Battle3D::paintEvent(QPaintEvent*) {
     p.drawImage(bar.topLeft(), bar_img_);
 }
 
-void Battle3D::_paint_top_bar(QPainter& p, const QRect& bar, double f) {
+void BattleScreen::_paint_top_bar(QPainter& p, const QRect& bar, double f) {
     const int cx = bar.center().x();
     p.fillRect(bar, QColor(26, 17, 9, 215));
     QFont hf = font();
@@ -841,18 +841,18 @@ void Battle3D::_paint_top_bar(QPainter& p, const QRect& bar, double f) {
     outlined(QString::number(bt_->_men_left(1)), in, Qt::AlignRight);
 }
 
-void Battle3D::resizeEvent(QResizeEvent*) {
+void BattleScreen::resizeEvent(QResizeEvent*) {
     set_view_size(size());
     picture_due_ = true;
     _layout_hud();
 }
 
-void Battle3D::show_frame() {
+void BattleScreen::show_frame() {
     picture_due_ = true;
     update(picture_region());
 }
 
-QRegion Battle3D::picture_region() const {
+QRegion BattleScreen::picture_region() const {
     // The panels of the display are left out: they are nearly opaque, and repainting them with
     // every picture (their buttons, cards and portraits) cost more than the picture's own work.
     // They repaint themselves when what they show changes. A window over the battle covers it.
@@ -863,7 +863,7 @@ QRegion Battle3D::picture_region() const {
     return r;
 }
 
-QRect Battle3D::_top_bar() const {
+QRect BattleScreen::_top_bar() const {
     // 560 to each side of the centre, narrowed between the corner panels on a small screen.
     const int cx = width() / 2;
     int half = 560;
@@ -873,7 +873,7 @@ QRect Battle3D::_top_bar() const {
     return QRect(cx - half, 10, 2 * half, 54);
 }
 
-void Battle3D::_layout_hud() {
+void BattleScreen::_layout_hud() {
     if (!bottom_) return;
     top_left_->adjustSize();
     top_left_->move(14, 14);
@@ -887,7 +887,7 @@ void Battle3D::_layout_hud() {
     if (modal_) modal_->setGeometry(rect());
 }
 
-void Battle3D::_build_hud() {
+void BattleScreen::_build_hud() {
     Battle& b = *bt_;
     const bool i_attack = b.player_side == 0;
     // Top left: the clock, the speeds and Follow.
@@ -928,7 +928,7 @@ void Battle3D::_build_hud() {
     tr->setContentsMargins(0, 0, 0, 0);
     tr->setSpacing(6);
     // The handbook opens over the battle, which is its host; it only reads the world.
-    QPointer<Battle3D> self(this);
+    QPointer<BattleScreen> self(this);
     GuideHost host;
     host.screen = this;
     host.game = const_cast<Game*>(game_);
@@ -1115,7 +1115,7 @@ void Battle3D::_build_hud() {
     _layout_hud();
 }
 
-void Battle3D::_build_cards() {
+void BattleScreen::_build_cards() {
     if (!cards_box_) return;
     auto* lay = new QHBoxLayout(cards_box_);
     lay->setContentsMargins(0, 0, 0, 0);
@@ -1174,7 +1174,7 @@ void Battle3D::_build_cards() {
     _refresh_cards();
 }
 
-void Battle3D::_refresh_cards() {
+void BattleScreen::_refresh_cards() {
     if (!bt_) return;
     for (auto& [q, c] : card_refs_) {
         const Squad& sq = bt_->squads[size_t(q)];
@@ -1207,7 +1207,7 @@ void Battle3D::_refresh_cards() {
     }
 }
 
-void Battle3D::_refresh_speed() {
+void BattleScreen::_refresh_speed() {
     if (!bt_) return;
     for (auto& sb : speed_btns_) {
         const int v = sb.value;
@@ -1221,13 +1221,13 @@ void Battle3D::_refresh_speed() {
     }
 }
 
-void Battle3D::_refresh_add() {
+void BattleScreen::_refresh_add() {
     if (!add_btn_) return;
     add_btn_->setText(add_mode ? "Add: on" : "Add");
     add_btn_->setStyleSheet(lit_style(add_mode));
 }
 
-void Battle3D::_refresh_hud() {
+void BattleScreen::_refresh_hud() {
     if (!timer_l_) return;
     const int t = int(bt_->time);
     timer_l_->setText(QString::asprintf("%d:%02d", t / 60, t % 60));
@@ -1256,7 +1256,7 @@ void Battle3D::_refresh_hud() {
 
 // --- input -------------------------------------------------------------------------------------
 
-void Battle3D::mousePressEvent(QMouseEvent* e) {
+void BattleScreen::mousePressEvent(QMouseEvent* e) {
     if (!bt_ || e->source() != Qt::MouseEventNotSynthesized) return;
     const QPointF p = e->position();
     if (e->button() == Qt::LeftButton) {
@@ -1274,7 +1274,7 @@ void Battle3D::mousePressEvent(QMouseEvent* e) {
     }
 }
 
-void Battle3D::mouseReleaseEvent(QMouseEvent* e) {
+void BattleScreen::mouseReleaseEvent(QMouseEvent* e) {
     if (!bt_ || e->source() != Qt::MouseEventNotSynthesized) return;
     const QPointF p = e->position();
     if (e->button() == Qt::LeftButton) {
@@ -1294,7 +1294,7 @@ void Battle3D::mouseReleaseEvent(QMouseEvent* e) {
     }
 }
 
-void Battle3D::mouseMoveEvent(QMouseEvent* e) {
+void BattleScreen::mouseMoveEvent(QMouseEvent* e) {
     if (!bt_ || e->source() != Qt::MouseEventNotSynthesized) return;
     const QPointF p = e->position();
     if (pan_ && std::hypot(p.x() - press_pos_.x(), p.y() - press_pos_.y()) > 4.0) {
@@ -1315,7 +1315,7 @@ void Battle3D::mouseMoveEvent(QMouseEvent* e) {
     }
 }
 
-void Battle3D::wheelEvent(QWheelEvent* e) {
+void BattleScreen::wheelEvent(QWheelEvent* e) {
     if (!bt_) return;
     const int d = e->angleDelta().y();
     if (d > 0)
@@ -1325,7 +1325,7 @@ void Battle3D::wheelEvent(QWheelEvent* e) {
     _apply_cam();
 }
 
-void Battle3D::keyPressEvent(QKeyEvent* e) {
+void BattleScreen::keyPressEvent(QKeyEvent* e) {
     if (e->isAutoRepeat()) {
         e->accept();
         return;
@@ -1352,11 +1352,11 @@ void Battle3D::keyPressEvent(QKeyEvent* e) {
     e->accept();
 }
 
-void Battle3D::keyReleaseEvent(QKeyEvent* e) {
+void BattleScreen::keyReleaseEvent(QKeyEvent* e) {
     if (!e->isAutoRepeat()) keys_.remove(e->key());
 }
 
-bool Battle3D::event(QEvent* e) {
+bool BattleScreen::event(QEvent* e) {
     const auto t = e->type();
     if (bt_ && (t == QEvent::TouchBegin || t == QEvent::TouchUpdate || t == QEvent::TouchEnd ||
                 t == QEvent::TouchCancel)) {
@@ -1398,18 +1398,18 @@ bool Battle3D::event(QEvent* e) {
 
 // --- the model's effects handed to the scene ---------------------------------------------------
 
-void Battle3D::_draw_shots() {
+void BattleScreen::_draw_shots() {
     if (!bt_) return;
     fx_.shots(bt_->projectiles, bt_->effects, frame_bt_, plane());
 }
 
-void Battle3D::_draw_fx(double delta) {
+void BattleScreen::_draw_fx(double delta) {
     if (!bt_) return;
     Battle& b = *bt_;
     fx_.effects(b.effects, b.paused ? 0.0 : delta * b.speed, delta, b.siege, plane());
 }
 
-void Battle3D::_wound(Battle& b, const Soldier& t, Vec2 src, double dmg, bool killed) {
+void BattleScreen::_wound(Battle& b, const Soldier& t, Vec2 src, double dmg, bool killed) {
     if (t.is_engine() || t.cls == "siege" || !blood) return;
     const size_t si = size_t(&t - b.soldiers.data());
     BattleFx::Wound w;

@@ -1,10 +1,11 @@
 #pragma once
-// Battle3D: the real-time battle's screen over the hidden game screen. It owns the battle model
-// and is its view: it turns the model's hooks into the 3D scene's events and data (the field, the
-// effects, the castle and its pits are built by three/battle_scene; the figures' pools are still
-// kept here), moves an orbit camera by keys, mouse and fingers, picks squads on the screen, gives
-// orders, and shows the battle display over the picture. It is also a modal host: a window opened
-// over it pauses the fight until it closes.
+// BattleScreen: the real-time battle's screen over the hidden game screen. It owns the battle
+// model and is its view: it turns the model's hooks into the 3D scene's events and data (the
+// field, the effects, the castle and its pits and the men's figures are drawn by three/battle_scene,
+// each man from the plain record the screen reads out of the model every frame), moves an orbit
+// camera by keys, mouse and fingers, picks squads on the screen, gives orders, and shows the battle
+// display over the picture. It is also a modal host: a window opened over it pauses the fight
+// until it closes.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -44,15 +45,15 @@ namespace gl {
 class Renderer;
 }
 
-class Battle3D : public QWidget, public BattleView {
+class BattleScreen : public QWidget, public BattleView {
     Q_OBJECT
 public:
     static constexpr double S3 = BattlePlane::S3; // metres per battle unit
     static constexpr double DIST_MIN = 18, DIST_MAX = 240, PITCH_MIN = -1.45, PITCH_MAX = -0.16;
     static constexpr double TX = 120, TZ0 = -80, TZ1 = 90;
 
-    explicit Battle3D(QWidget* parent = nullptr);
-    ~Battle3D() override;
+    explicit BattleScreen(QWidget* parent = nullptr);
+    ~BattleScreen() override;
 
     // Sets up and starts a battle, or a stored report watched again when the set-up holds a
     // replay plan (nobody commands it and its result is never applied); `g` (may be null) gives
