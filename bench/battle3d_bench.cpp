@@ -20,13 +20,13 @@ using namespace zz;
 namespace {
 
 // The sample siege grown to 170 figures a side, with two of each engine.
-std::unique_ptr<Battle3D> siege_scene(int detail) {
-    BattleSetup s = Battle3D::sample(true);
+std::unique_ptr<BattleScreen> siege_scene(int detail) {
+    BattleSetup s = BattleScreen::sample(true);
     s.aunits = {{"spearman", 200}, {"archer", 150}, {"swordsman", 150},
                 {"ram", 2},        {"mangonel", 2}, {"trebuchet", 2}};
     s.dunits = {{"crossbow", 150}, {"levy", 200}, {"man_at_arms", 150}};
     s.groups = Zizuze::auto_troops(*s.castle, s.dunits);
-    auto v = std::make_unique<Battle3D>();
+    auto v = std::make_unique<BattleScreen>();
     v->resize(1280, 720);
     v->set_view_size(QSize(1280, 720));
     v->start(Var{{"id", "bench_siege"}}, s, 7);
@@ -38,11 +38,11 @@ std::unique_ptr<Battle3D> siege_scene(int detail) {
 }
 
 // The sample field battle, into the thick of it as the siege.
-std::unique_ptr<Battle3D> field_scene(int detail) {
-    auto v = std::make_unique<Battle3D>();
+std::unique_ptr<BattleScreen> field_scene(int detail) {
+    auto v = std::make_unique<BattleScreen>();
     v->resize(1280, 720);
     v->set_view_size(QSize(1280, 720));
-    v->start(Var{{"id", "bench_field"}}, Battle3D::sample(false), 7);
+    v->start(Var{{"id", "bench_field"}}, BattleScreen::sample(false), 7);
     v->set_detail(detail);
     for (int i = 0; i < 30 * 20; ++i)
         v->step_frame(1.0 / 30);
@@ -66,7 +66,7 @@ int figures(const Battle& b, int side) {
 
 // Parts switched off, to see what each costs: 1 figures cast no shadows, 2 no figures, 3 no
 // shadows at all, 4 no multisampling.
-void strip(Battle3D& v, int what) {
+void strip(BattleScreen& v, int what) {
     if (what == 3) v.view().shadow_splits = 0;
     if (what == 4) v.view().msaa = 0;
     if (what == 1 || what == 2)

@@ -247,7 +247,7 @@ void Main::_place_screens() {
 }
 
 double Main::_wanted_scale() const {
-    const char* cls = battle_ ? "zz::Battle3D" : screen_ ? screen_->metaObject()->className() : nullptr;
+    const char* cls = battle_ ? "zz::BattleScreen" : screen_ ? screen_->metaObject()->className() : nullptr;
     return Touch::layout_scale(size()) * (layer_ ? layer_->screen_fit(cls) : 1.0);
 }
 
@@ -441,14 +441,14 @@ void Main::_start_battle(const Var& b) {
     const BattleRecord rec = from_var<BattleRecord>(b);
     const bool was_paused = game_.paused;
     if (gs_) gs_->hide();
-    _scale_for("zz::Battle3D");
-    auto* scene = new Battle3D(this);
+    _scale_for("zz::BattleScreen");
+    auto* scene = new BattleScreen(this);
     battle_ = scene;
     scene->setGeometry(_room());
     scene->raise();
     scene->show();
     scene->setFocus();
-    connect(scene, &Battle3D::finished, this,
+    connect(scene, &BattleScreen::finished, this,
             [this, b, was_paused](const Var& res) { _after_battle(b, res, false, was_paused); });
     _music("music_battle");
     scene->start(b, battle_setup(game_, rec), std::uint64_t(std::hash<std::string>{}(id)) | 1u, &game_,
@@ -467,13 +467,13 @@ void Main::_start_replay(const Var& b) {
     const bool was_paused = game_.paused;
     game_.paused = true;
     if (gs_) gs_->hide();
-    _scale_for("zz::Battle3D");
-    auto* scene = new Battle3D(this);
+    _scale_for("zz::BattleScreen");
+    auto* scene = new BattleScreen(this);
     battle_ = scene;
     scene->setGeometry(_room());
     scene->raise();
     scene->show();
-    connect(scene, &Battle3D::finished, this,
+    connect(scene, &BattleScreen::finished, this,
             [this, b, was_paused](const Var& res) { _after_battle(b, res, true, was_paused); });
     Var rec = b.is_object() ? b : Var::object();
     rec["replay"] = true;

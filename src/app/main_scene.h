@@ -57,7 +57,7 @@ public:
 
     QWidget* screen() const { return screen_; }
     GameScreen* gs() const { return gs_; }
-    Battle3D* battle() const { return battle_; }
+    BattleScreen* battle() const { return battle_; }
     const UserArgs& args() const { return args_; }
     Game& game() { return game_; }
     const Var& end_info() const { return _end_info; }
@@ -114,7 +114,7 @@ private:
     UserArgs args_;
     QPointer<QWidget> screen_;
     QPointer<GameScreen> gs_;
-    QPointer<Battle3D> battle_;
+    QPointer<BattleScreen> battle_;
     Var _end_info = Var::object();
     double _slept_at = 0.0;
     bool _slept_paused = false;

@@ -340,13 +340,13 @@ void TestRunner::shoot_battle() {
     // steer it as a player would; `blood=0` shows it with the blood setting off, `replay` as a
     // stored report watched again.
     const bool siege = args_.has("siege");
-    auto* scene = new Battle3D(main_);
+    auto* scene = new BattleScreen(main_);
     scene->resize(num("w", 1280), num("h", 720));
     const QSize sz(num("w", 1280), num("h", 720));
     main_->resize(sz);
     scene->setGeometry(QRect(QPoint(0, 0), sz));
     scene->show();
-    BattleSetup setup = Battle3D::sample(siege);
+    BattleSetup setup = BattleScreen::sample(siege);
     if (siege) siege_options(setup);
     if (args_.has("replay")) {
         // Watched again as a stored report whose attacker won with about half left standing.

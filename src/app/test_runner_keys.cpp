@@ -373,7 +373,7 @@ void TestRunner::battle_setup() {
     if (!g.pending_battles.is_array()) g.pending_battles = Var::array();
     g.pending_battles.push_back(b);
     main_->_start_battle(b);
-    Battle3D* scene = main_->battle();
+    BattleScreen* scene = main_->battle();
     if (!scene || !scene->model()) {
         std::printf("battle: the battle scene did not start\n");
         quit();
@@ -405,14 +405,14 @@ void TestRunner::battle_setup() {
 }
 
 void TestRunner::no_skipping() {
-    if (Battle3D* scene = main_ ? main_->battle() : nullptr; scene && scene->model()) {
+    if (BattleScreen* scene = main_ ? main_->battle() : nullptr; scene && scene->model()) {
         scene->model()->step_budget = 100000000;
         scene->model()->max_catch_up = 5.0;
     }
 }
 
 void TestRunner::fast_forward() {
-    Battle3D* scene = main_ ? main_->battle() : nullptr;
+    BattleScreen* scene = main_ ? main_->battle() : nullptr;
     if (!args_.has("bskip") || !scene || !scene->model()) return;
     no_skipping();
     Battle& bt = *scene->model();
@@ -440,7 +440,7 @@ void TestRunner::fast_forward() {
 }
 
 bool TestRunner::battle_log() {
-    Battle3D* scene = main_ ? main_->battle() : nullptr;
+    BattleScreen* scene = main_ ? main_->battle() : nullptr;
     if (!scene || !scene->model()) {
         if (frames <= 30 || !fought_) return false;
         Game& g = main_->game();
@@ -600,7 +600,7 @@ bool TestRunner::probes() {
     if (args_.has("folkcheck")) folk_probe();
     if (args_.has("castletest") && frames == 12 && main_->gs() && main_->gs()->in_castle()) castle_probe();
     if (args_.has("blog") && battle_log()) return false;
-    Battle3D* scene = main_->battle();
+    BattleScreen* scene = main_->battle();
     const Battle* bt = scene ? scene->model() : nullptr;
     if (args_.has("bshot") && bt && bt->time >= real("bshot", 0)) return true;
     if (args_.has("bend") && bt && (bt->ended || _bend_t >= 0)) {

@@ -130,7 +130,7 @@ private:
     int fast_ = 4;
     double timeout_s_ = 240;
     double waited_ = 0; // game seconds the world was run on while the army marched
-    QPointer<Battle3D> scene_;
+    QPointer<BattleScreen> scene_;
     int order_step_ = 0;
     std::vector<double> shots_;
     std::size_t next_shot_ = 0;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <QColor>
+#include <QSize>
 #include <QVector3D>
 #include <QVector4D>
 
@@ -32,6 +33,30 @@ struct BattlePlane {
         return {float((p.x - 1200.0) * S3), float(h), float((p.y - zc) * S3)};
     }
     Vec2 from3(const QVector3D& p) const { return {p.x() / S3 + 1200.0, p.z() / S3 + zc}; }
+};
+
+// One man of the battle as his figure is drawn, read out of the battle by the screen each frame:
+// his place and heading, his side and looks, what he is doing and how far through it.
+struct BattleFigure {
+    QVector3D foot;        // where his figure stands: on the ground, a wall walk, a ladder, in water
+    double yaw = 0;        // his heading
+    int id = 0;            // his own number, which staggers the victors' brandishing
+    int side = 0;          // 0 the attackers, 1 the defenders
+    std::string_view u;    // his unit, whose figure he is drawn with
+    int tier = 1;          // his unit's tier, which the figure's gear follows
+    std::string_view cls;  // his class ("inf", "cav", "siege", ...), which sizes his ring when picked
+    bool standing = false; // on his feet in the fight
+    bool moving = false;   // on the move
+    bool dead = false;     // fallen; his body stays on the field
+    bool gone = false;     // off the field: no figure at all
+    bool climbing = false; // on a ladder
+    bool engine = false;   // a ram, mangonel or trebuchet
+    bool banner = false;   // he carries his side's banner
+    bool cheers = false;   // a victor at rest, brandishing his weapon
+    // How far through his step, his reloading, his blow, his fall, his flinch and his draw.
+    double walk = 0, reload = 0, atk = -1, fall = 0, hit = 0, draw = 0;
+    QVector3D ladder;    // climbing: the foot of his ladder
+    int climb_cell = -1; // climbing: the wall cell his ladder leans on
 };
 
 class GroundMap;
@@ -167,6 +192,61 @@ private:
     Rng rng_{0x6a09e667u};
     gl::Node* fx_node_ = nullptr;
     std::vector<gl::Node*> rubble_smoke_;
+};
+
+// The men's figures: one pool per side and unit kind, with coarser pools for the middle distance
+// and the far (none for engines), each side's banners, the rings under picked men and the
+// ladders of those climbing, all filled each frame from the men's records.
+class BattleFigures {
+public:
+    // Each frame a pool holds the figures of its group near enough to the camera to show their
+    // whole figure, its mid and far pools the coarser figures of the rest by how far they are;
+    // figures out of the picture (while figures cast no shadows) and those gone are in none.
+    struct Group {
+        int side = 0;
+        std::string u;
+        bool mounted = false;
+        std::vector<int> list;
+        gl::MultiPtr mm, mid_mm, far_mm;
+        gl::Node* node = nullptr;
+        gl::Node* mid_node = nullptr;
+        gl::Node* far_node = nullptr;
+    };
+    // A figure drawn less than this many pixels high is drawn coarse, and coarser yet below FAR_PX.
+    static constexpr double COARSE_PX = 70.0, FAR_PX = 30.0;
+
+    // The ladders' and the rings' pools under `root`, each resized as its count changes; the
+    // ladders reach the plane's wall walk.
+    void build(gl::Node& root, const BattlePlane& pl);
+    // The pools under `root`, one per side and unit kind in the order the men come (c1 and c2
+    // the sides' colours), and the banners.
+    void deploy(gl::Node& root, const std::vector<BattleFigure>& men, const std::array<QColor, 2>& c1,
+                const std::array<QColor, 2>& c2);
+    // A man's place in his group, which picks his looks and the way he falls, and whether his
+    // group rides.
+    int slot(size_t man) const;
+    bool mounted(size_t man) const;
+    // Figures cast shadows at the highest detail only; below it, those out of the picture are
+    // left out.
+    void set_detail(int d);
+    // This frame's figures and banners, seen by `cam` in a view of `size`; the battle's `time`
+    // paces the victors' brandishing.
+    void update(const std::vector<BattleFigure>& men, double time, const gl::Camera& cam, QSize size);
+    // A ring under each picked man still standing (men by their index) and each ring the fight
+    // leaves on the ground, fading as it spreads, and a ladder under each man climbing.
+    void marks(const std::vector<BattleFigure>& men, const std::vector<int>& picked,
+               const std::vector<BattleEffect>& effects, const BattlePlane& pl);
+    const std::vector<Group>& groups() const { return groups_; }
+
+private:
+    int detail_ = 1;
+    std::vector<Group> groups_;
+    std::vector<int> slot_;
+    std::vector<char> mounted_; // per man: his group is mounted
+    std::array<gl::MultiPtr, 2> banner_mm_;
+    std::array<gl::Node*, 2> banner_node_{nullptr, nullptr};
+    std::array<std::vector<gl::Xf34>, 2> banner_xf_; // this frame's banners, kept to spare allocations
+    gl::MultiPtr ring_mm_, ladder_mm_;
 };
 
 // The castle's mesh and its killing pits under the world's root, each built again only when it

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <tuple>
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -23,7 +22,6 @@
 #include "core/hash.h"
 #include "core/rng.h"
 #include "three/figures.h"
-#include "three/geo.h"
 #include "three/gl/renderer.h"
 #include "three/ground.h"
 #include "three/ground_map.h"
@@ -46,27 +44,6 @@ QColor qc(const Colour& c) {
     return QColor::fromRgbF(float(std::clamp(c.r, 0.0, 1.0)), float(std::clamp(c.g, 0.0, 1.0)),
                             float(std::clamp(c.b, 0.0, 1.0)));
 }
-
-// A transform turned by heading h about the vertical and placed at p, tilted about its own x axis
-// by `tilt` and scaled across by sx.
-gl::Xf34 yaw_xf(double h, QVector3D p, double sx = 1.0, double tilt = 0.0) {
-    if (tilt == 0.0) {
-        // Written out: a turn about the vertical is four numbers, and this runs for every figure
-        // in every frame.
-        const float c = float(std::cos(h)), s = float(std::sin(h)), k = float(sx);
-        gl::Xf34 r;
-        r.m = {c * k, 0, s * k, p.x(), 0, 1, 0, p.y(), -s * k, 0, c * k, p.z()};
-        return r;
-    }
-    QMatrix4x4 t;
-    t.translate(p);
-    t.rotate(float(h * 180.0 / PI), 0, 1, 0);
-    if (tilt != 0.0) t.rotate(float(tilt * 180.0 / PI), 1, 0, 0);
-    if (sx != 1.0) t.scale(float(sx), 1.0f, float(sx));
-    return gl::Xf34::from(t);
-}
-
-const QVector4D STAND(-1, -1, 0, 0);
 
 QString dark_panel() {
     return "background: rgba(26,17,9,215); border: 1px solid #6b5127; border-radius: 6px;";
@@ -125,7 +102,7 @@ double wrap_pi(double a) {
 
 } // namespace
 
-Battle3D::Battle3D(QWidget* parent) : QWidget(parent) {
+BattleScreen::BattleScreen(QWidget* parent) : QWidget(parent) {
     setObjectName("Battle");
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(false);
@@ -138,12 +115,12 @@ Battle3D::Battle3D(QWidget* parent) : QWidget(parent) {
     detail_ = std::clamp(Mats::detail(), 0, 2); // the player's graphics detail
 }
 
-Battle3D::~Battle3D() {
+BattleScreen::~BattleScreen() {
     if (r_ && r_->make_current()) r_->forget(view_);
 }
 
-void Battle3D::start(const Var& record, const BattleSetup& s, std::uint64_t seed, const Game* g,
-                     const std::function<void(Battle&)>& prep) {
+void BattleScreen::start(const Var& record, const BattleSetup& s, std::uint64_t seed, const Game* g,
+                         const std::function<void(Battle&)>& prep) {
     b_ = record;
     game_ = g;
     replay_ = s.replay.has_value();
@@ -168,7 +145,7 @@ void Battle3D::start(const Var& record, const BattleSetup& s, std::uint64_t seed
     tick_->start(16);
 }
 
-BattleSetup Battle3D::sample(bool siege) {
+BattleSetup BattleScreen::sample(bool siege) {
     BattleSetup s;
     s.id = siege ? "sample_siege" : "sample_field";
     s.att = "player";
@@ -194,20 +171,20 @@ BattleSetup Battle3D::sample(bool siege) {
     return s;
 }
 
-void Battle3D::_emit_once(const Var& res) {
+void BattleScreen::_emit_once(const Var& res) {
     if (done_) return;
     done_ = true;
     if (tick_) tick_->stop();
     Q_EMIT finished(res);
 }
 
-void Battle3D::_on_result(const BattleResult& r) {
+void BattleScreen::_on_result(const BattleResult& r) {
     // Handed on after the model's own emit has returned, so the scene may go away safely.
     const Var res = to_var(r);
     QTimer::singleShot(0, this, [this, res] { _emit_once(res); });
 }
 
-void Battle3D::finish_now() {
+void BattleScreen::finish_now() {
     if (done_) return;
     if (bt_ && !bt_->finished_done) {
         bt_->_skip();
@@ -221,13 +198,13 @@ void Battle3D::finish_now() {
 
 // --- mapping and picking ---------------------------------------------------------------------
 
-Vec2 Battle3D::to_world(QPointF sp) const {
+Vec2 BattleScreen::to_world(QPointF sp) const {
     const auto hit = Stage::ground_hit(view_.cam, sp, view_.size, 0.0);
     if (!hit) return {-99999.0, -99999.0};
     return from3(*hit);
 }
 
-std::optional<QPointF> Battle3D::project(const QVector3D& p) const {
+std::optional<QPointF> BattleScreen::project(const QVector3D& p) const {
     const QSize sz = view_.size;
     const QMatrix4x4 pv =
         view_.cam.proj(float(sz.width()) / float(std::max(1, sz.height()))) * view_.cam.view();
@@ -236,7 +213,7 @@ std::optional<QPointF> Battle3D::project(const QVector3D& p) const {
     return QPointF((c.x() / c.w() + 1.0) * 0.5 * sz.width(), (1.0 - c.y() / c.w()) * 0.5 * sz.height());
 }
 
-QVector3D Battle3D::_fig_pos(const Soldier& s) const {
+QVector3D BattleScreen::_fig_pos(const Soldier& s) const {
     const Battle& b = *bt_;
     if (s.on_wall) {
         const int kind = s.perch == "tower" ? 2 : s.perch == "gate" ? 3 : 0;
@@ -258,7 +235,7 @@ QVector3D Battle3D::_fig_pos(const Soldier& s) const {
     return to3(s.pos);
 }
 
-QVector3D Battle3D::_ladder_foot(const Soldier& s) const {
+QVector3D BattleScreen::_ladder_foot(const Soldier& s) const {
     const QVector3D c = TownBuilder::cell_pos(std::max(0, s.climb_cell));
     const QVector3D m = to3(s.pos);
     const QVector3D o = m - c;
@@ -268,7 +245,7 @@ QVector3D Battle3D::_ladder_foot(const Soldier& s) const {
     return c + QVector3D(std::clamp(o.x(), -0.8f, 0.8f), 0, o.z() >= 0 ? out : -out);
 }
 
-void Battle3D::_update_yaw(Soldier& s, double dt) {
+void BattleScreen::_update_yaw(Soldier& s, double dt) {
     if (s.state == ST_DEAD || s.state == ST_GONE) return;
     const Battle& b = *bt_;
     double want = s.yaw;
@@ -289,7 +266,7 @@ void Battle3D::_update_yaw(Soldier& s, double dt) {
     s.yaw = wrap_pi(s.yaw + wrap_pi(want - s.yaw) * std::min(1.0, 9.0 * dt));
 }
 
-int Battle3D::_nearest_soldier(int side) const {
+int BattleScreen::_nearest_soldier(int side) const {
     if (!bt_) return -1;
     int best = -1;
     double bd = _pick_r;
@@ -307,14 +284,14 @@ int Battle3D::_nearest_soldier(int side) const {
     return best;
 }
 
-int Battle3D::_alive_in(const Squad& sq) const {
+int BattleScreen::_alive_in(const Squad& sq) const {
     int n = 0;
     for (int m : sq.members)
         if (m >= 0 && m < int(bt_->soldiers.size()) && bt_->soldiers[size_t(m)].in_fight()) ++n;
     return n;
 }
 
-std::vector<int> Battle3D::_sel_squads() const {
+std::vector<int> BattleScreen::_sel_squads() const {
     std::vector<int> out;
     if (!bt_) return out;
     for (int q : selected)
@@ -324,7 +301,7 @@ std::vector<int> Battle3D::_sel_squads() const {
     return out;
 }
 
-void Battle3D::_left_click(Vec2, bool add) {
+void BattleScreen::_left_click(Vec2, bool add) {
     if (!bt_) return;
     const int si = _nearest_soldier(bt_->player_side);
     if (!add) selected.clear();
@@ -336,7 +313,7 @@ void Battle3D::_left_click(Vec2, bool add) {
     _refresh_cards();
 }
 
-void Battle3D::_right_click(Vec2 wp) {
+void BattleScreen::_right_click(Vec2 wp) {
     if (!bt_) return;
     const std::vector<int> sel = _sel_squads();
     if (sel.empty()) return;
@@ -362,7 +339,7 @@ void Battle3D::_right_click(Vec2 wp) {
     _refresh_cards();
 }
 
-void Battle3D::_finger_tap(QPointF sp) {
+void BattleScreen::_finger_tap(QPointF sp) {
     if (!bt_ || !Stage::ground_hit(view_.cam, sp, view_.size, 0.0)) return;
     _click_sp = sp;
     const Vec2 wp = to_world(sp);
@@ -379,7 +356,7 @@ void Battle3D::_finger_tap(QPointF sp) {
     _pick_r = 34;
 }
 
-void Battle3D::_card_pressed(int q, bool shift) {
+void BattleScreen::_card_pressed(int q, bool shift) {
     if (shift || add_mode) {
         auto it = std::find(selected.begin(), selected.end(), q);
         if (it != selected.end())
@@ -393,14 +370,14 @@ void Battle3D::_card_pressed(int q, bool shift) {
     _refresh_cards();
 }
 
-void Battle3D::_select_all() {
+void BattleScreen::_select_all() {
     selected.clear();
     for (size_t q = 0; q < bt_->squads.size(); ++q)
         if (bt_->squads[q].side == bt_->player_side) selected.push_back(int(q));
     _refresh_cards();
 }
 
-void Battle3D::_order(std::string_view o) {
+void BattleScreen::_order(std::string_view o) {
     if (!bt_) return;
     std::vector<int> qs = _sel_squads();
     if (qs.empty())
@@ -435,7 +412,7 @@ void Battle3D::_order(std::string_view o) {
 
 // --- the modal host --------------------------------------------------------------------------
 
-void Battle3D::open_modal(QWidget* root, bool) {
+void BattleScreen::open_modal(QWidget* root, bool) {
     if (!root) return;
     if (modal_) {
         modal_->deleteLater();
@@ -451,7 +428,7 @@ void Battle3D::open_modal(QWidget* root, bool) {
     root->raise();
 }
 
-void Battle3D::close_modal(QWidget* root) {
+void BattleScreen::close_modal(QWidget* root) {
     if (!root) return;
     const bool was = root == modal_.data();
     root->deleteLater();
@@ -464,7 +441,7 @@ void Battle3D::close_modal(QWidget* root) {
 
 // --- the view hooks --------------------------------------------------------------------------
 
-void Battle3D::_build_view(Battle& b) {
+void BattleScreen::_build_view(Battle& b) {
     zc = b.siege ? b.wall_y : Battle::H * 0.55;
     const int wl = std::clamp(b.walls_lvl, 0, 5);
     if (wl <= 0) {
@@ -480,35 +457,11 @@ void Battle3D::_build_view(Battle& b) {
     const bool evening = text_hash(b.b.id) % 4 == 0;
     Stage::environment(w3_, evening);
     _scene();
-    // Ladders and rings, resized as their counts change.
-    Geo g;
-    const float L = float(walk_h + 1.6);
-    for (float x : {-0.32f, 0.32f})
-        g.box("wood_d", {x, 0, 0}, {0.09f, L, 0.09f});
-    for (float y = 0.35f; y < L - 0.2f; y += 0.38f)
-        g.box("wood", {0, y, 0}, {0.64f, 0.05f, 0.06f});
-    ladder_mm_ = std::make_shared<gl::MultiMesh>();
-    ladder_mm_->mesh = g.commit({{"wood_d", Mats::get_mat("wood_d")}, {"wood", Mats::get_mat("wood")}});
-    auto* ln = w3_.root.add("ladders");
-    ln->multi = ladder_mm_;
-    ln->moves = true;
-    ln->aabb = std::make_pair(QVector3D(-500, -20, -500), QVector3D(500, 100, 500));
-    Geo rg;
-    rg.cylinder("ring", {0, 0, 0}, 0.6f, 0.6f, 0.03f, 20);
-    // Rings glow in their own colour and fade out through it.
-    auto ring_mat = std::make_shared<gl::Material>();
-    ring_mat->unshaded = true;
-    ring_mat->blend = gl::Material::Blend::Alpha;
-    ring_mm_ = std::make_shared<gl::MultiMesh>();
-    ring_mm_->mesh = rg.commit({{"ring", ring_mat}});
-    auto* rn = w3_.root.add("rings");
-    rn->multi = ring_mm_;
-    rn->cast_shadow = false;
-    rn->aabb = ln->aabb;
+    figs_.build(w3_.root, plane());
     fx_.build(w3_.root);
 }
 
-void Battle3D::_scene() {
+void BattleScreen::_scene() {
     const Battle& b = *bt_;
     BattleFieldSpec f;
     f.region = b.b.region;
@@ -534,85 +487,35 @@ void Battle3D::_scene() {
     keep_gmap_ = build_battle_field(w3_, f);
 }
 
-void Battle3D::_after_deploy(Battle& b) {
-    // One pool per side and unit kind, in the order the figures were made.
-    std::map<std::pair<int, std::string>, int> at;
-    for (size_t i = 0; i < b.soldiers.size(); ++i) {
-        Soldier& s = b.soldiers[i];
-        const auto key = std::make_pair(s.side, std::string(s.u()));
-        auto it = at.find(key);
-        if (it == at.end()) {
-            Group gr;
-            gr.side = s.side;
-            gr.u = key.second;
-            gr.mounted = Figures::flag(Figures::look_of(gr.u), "mounted");
-            gr.mm = Figures::make_mm(Figures::unit_mesh(gr.u, s.tier), 0);
-            if (!s.is_engine()) {
-                gr.mid_mm = Figures::make_mm(Figures::unit_mesh(gr.u, s.tier, 1), 0);
-                gr.far_mm = Figures::make_mm(Figures::unit_mesh(gr.u, s.tier, 2), 0);
-            }
-            it = at.emplace(key, int(groups_.size())).first;
-            groups_.push_back(std::move(gr));
-        }
-        Group& gr = groups_[size_t(it->second)];
-        mounted_.push_back(gr.mounted ? 1 : 0);
-        s.gi = int(gr.list.size());
-        gr.list.push_back(int(i));
+void BattleScreen::_after_deploy(Battle& b) {
+    men_.clear();
+    for (Soldier& s : b.soldiers) {
         s.yaw = b.siege ? (s.side == 0 ? PI : 0.0) : (s.side == 0 ? PI / 2 : -PI / 2);
         s.last = s.pos;
+        men_.push_back(_figure(s));
     }
-    const std::pair<QVector3D, QVector3D> box{QVector3D(-400, -20, -400), QVector3D(400, 60, 400)};
-    for (Group& gr : groups_) {
-        gr.mm->instances.assign(gr.list.size(), gl::Instance{});
-        for (auto& in : gr.mm->instances)
-            in.custom = STAND;
-        auto* n = w3_.root.add("figures " + gr.u);
-        n->multi = gr.mm;
-        n->mat = Figures::unit_material(gr.u, qc(b.c1[size_t(gr.side)]), qc(b.c2[size_t(gr.side)]));
-        n->aabb = box;
-        n->moves = true;
-        gr.node = n;
-        for (auto [mm, node, name] :
-             {std::tuple{gr.mid_mm, &gr.mid_node, " mid"}, {gr.far_mm, &gr.far_node, " far"}})
-            if (mm) {
-                auto* f = w3_.root.add("figures " + gr.u + name);
-                f->multi = mm;
-                f->mat = n->mat;
-                f->aabb = box;
-                f->moves = true;
-                *node = f;
-            }
+    std::array<QColor, 2> c1, c2;
+    for (size_t i = 0; i < 2; ++i) {
+        c1[i] = qc(b.c1[i]);
+        c2[i] = qc(b.c2[i]);
     }
-    for (int side = 0; side < 2; ++side) {
-        int n = 0;
-        for (const Soldier& s : b.soldiers)
-            if (s.side == side && s.banner) ++n;
-        banner_mm_[size_t(side)] = Figures::make_mm(Figures::banner_mesh(), std::max(1, n));
-        auto* nd = w3_.root.add("banners");
-        banner_node_[size_t(side)] = nd;
-        nd->multi = banner_mm_[size_t(side)];
-        nd->mat = Figures::material(qc(b.c1[size_t(side)]), qc(b.c2[size_t(side)]), false, false);
-        nd->aabb = box;
-        nd->moves = true;
-    }
+    figs_.deploy(w3_.root, men_, c1, c2);
+    for (size_t i = 0; i < b.soldiers.size(); ++i)
+        b.soldiers[i].gi = figs_.slot(i);
     set_detail(detail_);
     _fit_camera(b);
     // The figures stand in their ranks from the first picture, before the first frame.
     _draw_figures(0.0);
 }
 
-void Battle3D::set_detail(int d) {
+void BattleScreen::set_detail(int d) {
     detail_ = std::clamp(d, 0, 2);
     view_.ease_by_detail(detail_);
-    for (const Group& gr : groups_)
-        for (gl::Node* n : {gr.node, gr.mid_node, gr.far_node})
-            if (n) n->cast_shadow = detail_ >= 2;
-    for (gl::Node* n : banner_node_)
-        if (n) n->cast_shadow = detail_ >= 2;
+    figs_.set_detail(detail_);
 }
 
-void Battle3D::_fit_camera(Battle& b) {
-    if (fitted_ || groups_.empty()) return;
+void BattleScreen::_fit_camera(Battle& b) {
+    if (fitted_ || figs_.groups().empty()) return;
     fitted_ = true;
     cam_yaw = 0;
     if (b.siege) {
@@ -695,7 +598,7 @@ void Battle3D::_fit_camera(Battle& b) {
     _apply_cam();
 }
 
-void Battle3D::_apply_cam() {
+void BattleScreen::_apply_cam() {
     QVector3D t = cam_target;
     t.setX(std::clamp(t.x(), float(-TX), float(TX)));
     t.setZ(std::clamp(t.z(), float(TZ0), float(TZ1)));
@@ -715,11 +618,11 @@ void Battle3D::_apply_cam() {
     view_.cam.xf = xf;
 }
 
-void Battle3D::set_view_size(QSize s) {
+void BattleScreen::set_view_size(QSize s) {
     view_.size = s.isEmpty() ? QSize(1280, 720) : s;
 }
 
-void Battle3D::_cam_update(Battle& b, double delta) {
+void BattleScreen::_cam_update(Battle& b, double delta) {
     if (b.follow && !pan_) {
         const QVector3D c = to3(b._fight_centre());
         cam_target += (c - cam_target) * float(std::min(1.0, 1.5 * delta));
@@ -738,7 +641,7 @@ void Battle3D::_cam_update(Battle& b, double delta) {
     _apply_cam();
 }
 
-void Battle3D::_render(Battle& b, double delta) {
+void BattleScreen::_render(Battle& b, double delta) {
     const double dt = b.paused ? 0.0 : delta * b.speed;
     frame_bt_ = dt;
     _walls();
@@ -749,180 +652,81 @@ void Battle3D::_render(Battle& b, double delta) {
     w3_.advance(delta);
 }
 
-void Battle3D::_walls() {
+void BattleScreen::_walls() {
     if (!bt_ || !bt_->castle) return;
     castle_.update(w3_.root, *bt_->castle, bt_->pits_lvl, bt_->player_side == 1, qc(bt_->c1[1]),
                    qc(bt_->c2[1]), fx_, plane());
 }
 
-void Battle3D::_draw_figures(double dt) {
-    Battle& b = *bt_;
-    auto& banners = banner_xf_;
-    for (auto& l : banners)
-        l.clear();
-    // Each pool's bounds follow its figures, found in the same pass: a pool is left out of a
-    // picture, or of a shadow split, only when none of its figures lies in it.
-    constexpr float BIG = 1e30f;
-    auto grow = [](std::pair<QVector3D, QVector3D>& bx, const QVector3D& p) {
-        bx.first = QVector3D(std::min(bx.first.x(), p.x()), std::min(bx.first.y(), p.y()),
-                             std::min(bx.first.z(), p.z()));
-        bx.second = QVector3D(std::max(bx.second.x(), p.x()), std::max(bx.second.y(), p.y()),
-                              std::max(bx.second.z(), p.z()));
-    };
-    auto pad = [](std::pair<QVector3D, QVector3D>& bx, float r) {
-        if (bx.first.x() > bx.second.x()) bx = {QVector3D(0, -100, 0), QVector3D(0, -100, 0)};
-        bx.first -= QVector3D(r, r, r);
-        bx.second += QVector3D(r, r, r);
-    };
-    std::array<std::pair<QVector3D, QVector3D>, 2> banner_box;
-    for (auto& bx : banner_box)
-        bx = {QVector3D(BIG, BIG, BIG), QVector3D(-BIG, -BIG, -BIG)};
-    // What the camera sees, a little wider all round so that a camera moved before the picture
-    // is drawn finds its figures there; while figures cast shadows every one is kept, as one
-    // outside the picture may throw his shadow into it.
-    const QSize vs = view_.size.isEmpty() ? QSize(1280, 720) : view_.size;
-    const float aspect = float(vs.width()) / float(vs.height());
-    gl::Camera wide = view_.cam;
-    wide.fov_deg = std::min(170.0f, view_.cam.fov_deg * 1.3f);
-    const QMatrix4x4 wide_proj = wide.proj(aspect * 1.15f), cull = wide_proj * view_.cam.view();
-    const float spread = 1.0f + std::max(wide_proj(0, 0), wide_proj(1, 1));
-    const bool all_kept = detail_ >= 2;
-    const QVector3D eye = view_.cam.xf.map(QVector3D(0, 0, 0));
-    // Beyond these the figure of a man is fewer than COARSE_PX or FAR_PX pixels high.
-    const float tan_half = float(std::tan(view_.cam.fov_deg * PI / 360.0));
-    const float mid_d = float(2.0 * 0.5 * vs.height() / (tan_half * COARSE_PX)),
-                far_d = float(2.0 * 0.5 * vs.height() / (tan_half * FAR_PX));
-    // A ball of radius r about p: its clip-space spread is at most r times the projection's scale.
-    auto in_view = [&](const QVector3D& p, float r) {
-        if (all_kept) return true;
-        const QVector4D c = cull.map(QVector4D(p, 1.0f));
-        const float lim = c.w() + r * spread;
-        return c.w() > -r && std::abs(c.x()) <= lim && std::abs(c.y()) <= lim;
-    };
-    for (Group& gr : groups_) {
-        const std::array<gl::MultiPtr*, 3> pools{&gr.mm, &gr.mid_mm, &gr.far_mm};
-        const std::array<gl::Node*, 3> nodes{gr.node, gr.mid_node, gr.far_node};
-        std::array<std::pair<QVector3D, QVector3D>, 3> bx;
-        for (size_t l = 0; l < 3; ++l) {
-            bx[l] = {QVector3D(BIG, BIG, BIG), QVector3D(-BIG, -BIG, -BIG)};
-            if (*pools[l]) (*pools[l])->instances.clear();
-        }
-        for (size_t k = 0; k < gr.list.size(); ++k) {
-            Soldier& s = b.soldiers[size_t(gr.list[k])];
-            _update_yaw(s, dt);
-            QVector3D p = _fig_pos(s);
-            if (b.ended && s.side == b.winner && s.standing() && !s.moving && !s.is_engine())
-                p.setY(p.y() +
-                       float(std::abs(std::sin(5.5 * b.time + 1.3 * s.id)) * (gr.mounted ? 0.08 : 0.24)));
-            if (s.banner && s.standing()) {
-                banners[size_t(s.side)].push_back(
-                    yaw_xf(s.yaw, p + QVector3D(0, gr.mounted ? 0.8f : 0.0f, 0)));
-                grow(banner_box[size_t(s.side)], p);
-            }
-            if (s.state == ST_GONE || !in_view(p, s.is_engine() ? 9.0f : 4.0f)) continue;
-            const float d = (p - eye).length();
-            const size_t l = !gr.far_mm ? 0 : d > far_d ? 2 : d > mid_d ? 1 : 0;
-            gl::Instance in;
-            in.xf = yaw_xf(s.yaw, p);
-            // The figure's place in his group, which picks his looks and the way he falls.
-            in.color = QVector4D(1, 1, 1, 2.0f + float(k));
-            const float c0 = (s.moving && s.standing()) ? float(s.walk) : float(-1.0 - s.reload);
-            const float c2 = s.state == ST_DEAD ? float(s.dead) : float(-s.hit);
-            const float c3 = s.state == ST_CLIMBING ? 2.0f : float(s.draw);
-            in.custom = QVector4D(c0, float(s.atk), c2, c3);
-            (*pools[l])->instances.push_back(in);
-            grow(bx[l], p);
-        }
-        for (size_t l = 0; l < 3; ++l) {
-            if (!*pools[l]) continue;
-            (*pools[l])->touch();
-            // A figure reaches 3.2 m up on his horse and his pike leans out.
-            pad(bx[l], 4.0f);
-            if (nodes[l]) nodes[l]->aabb = bx[l];
-        }
+BattleFigure BattleScreen::_figure(const Soldier& s) const {
+    const Battle& b = *bt_;
+    BattleFigure m;
+    m.foot = _fig_pos(s);
+    m.yaw = s.yaw;
+    m.id = s.id;
+    m.side = s.side;
+    m.u = s.u();
+    m.tier = s.tier;
+    m.cls = s.cls;
+    m.standing = s.standing();
+    m.moving = s.moving;
+    m.dead = s.state == ST_DEAD;
+    m.gone = s.state == ST_GONE;
+    m.climbing = s.state == ST_CLIMBING;
+    m.engine = s.is_engine();
+    m.banner = s.banner;
+    m.cheers = b.ended && s.side == b.winner && s.standing() && !s.moving && !s.is_engine();
+    m.walk = s.walk;
+    m.reload = s.reload;
+    m.atk = s.atk;
+    m.fall = s.dead;
+    m.hit = s.hit;
+    m.draw = s.draw;
+    if (m.climbing && s.climb_cell >= 0) {
+        m.ladder = _ladder_foot(s);
+        m.climb_cell = s.climb_cell;
     }
-    for (int side = 0; side < 2; ++side)
-        if (banner_node_[size_t(side)]) {
-            pad(banner_box[size_t(side)], 6.0f);
-            banner_node_[size_t(side)]->aabb = banner_box[size_t(side)];
-        }
-    for (int side = 0; side < 2; ++side) {
-        auto& mm = banner_mm_[size_t(side)];
-        if (!mm) continue;
-        for (size_t k = 0; k < mm->instances.size(); ++k) {
-            gl::Instance& in = mm->instances[k];
-            if (k < banners[size_t(side)].size()) {
-                in.xf = banners[size_t(side)][k];
-            } else {
-                QMatrix4x4 t;
-                t.translate(0, -60, 0);
-                in.xf = gl::Xf34::from(t);
-            }
-            in.custom = STAND;
-        }
-        mm->touch();
+    return m;
+}
+
+void BattleScreen::_read_figures(double dt) {
+    Battle& b = *bt_;
+    men_.resize(b.soldiers.size());
+    for (size_t i = 0; i < b.soldiers.size(); ++i) {
+        _update_yaw(b.soldiers[i], dt);
+        men_[i] = _figure(b.soldiers[i]);
     }
 }
 
-void Battle3D::_draw_rings() {
+void BattleScreen::_draw_figures(double dt) {
+    _read_figures(dt);
+    figs_.update(men_, bt_->time, view_.cam, view_.size);
+}
+
+void BattleScreen::_draw_rings() {
     Battle& b = *bt_;
-    std::vector<gl::Instance> rings;
+    picked_.clear();
     for (int q : selected) {
         if (q < 0 || q >= int(b.squads.size())) continue;
-        for (int m : b.squads[size_t(q)].members) {
-            const Soldier& s = b.soldiers[size_t(m)];
-            if (!s.standing()) continue;
-            const double sc = s.cls == "cav" ? 1.7 : s.cls == "siege" ? 2.4 : 1.0;
-            gl::Instance in;
-            in.xf = yaw_xf(0, _fig_pos(s) + QVector3D(0, 0.06f, 0), sc);
-            in.color = QVector4D(1.0f, 0.86f, 0.3f, 0.9f);
-            rings.push_back(in);
-        }
+        picked_.insert(picked_.end(), b.squads[size_t(q)].members.begin(), b.squads[size_t(q)].members.end());
     }
-    for (const BattleEffect& e : b.effects) {
-        if (e.k != "ring") continue;
-        const double f = std::clamp(e.t / std::max(e.d, 1e-3), 0.0, 1.0);
-        gl::Instance in;
-        in.xf = yaw_xf(0, to3(e.p, 0.08), 1.5 + 4 * f);
-        in.color = QVector4D(float(e.c.r), float(e.c.g), float(e.c.b), float(1 - f));
-        rings.push_back(in);
-    }
-    if (ring_mm_) {
-        ring_mm_->instances = std::move(rings);
-        ring_mm_->touch();
-    }
-    if (ladder_mm_) {
-        std::vector<gl::Instance> lads;
-        const double lean = std::atan2(1.5, walk_h + 1.0);
-        for (const Soldier& s : b.soldiers) {
-            if (s.state != ST_CLIMBING || s.climb_cell < 0) continue;
-            const QVector3D foot = _ladder_foot(s);
-            const QVector3D v = TownBuilder::cell_pos(s.climb_cell) - foot;
-            gl::Instance in;
-            in.xf = yaw_xf(std::atan2(-v.x(), -v.z()), foot, 1.0, -lean);
-            lads.push_back(in);
-        }
-        if (lads.size() != ladder_mm_->instances.size() || !lads.empty()) {
-            ladder_mm_->instances = std::move(lads);
-            ladder_mm_->touch();
-        }
-    }
+    figs_.marks(men_, picked_, b.effects, plane());
 }
 
-void Battle3D::_say(Battle&, std::string_view text, double seconds) {
+void BattleScreen::_say(Battle&, std::string_view text, double seconds) {
     if (!msg_l_) return;
     msg_l_->setText(QString::fromUtf8(text.data(), int(text.size())));
     msg_t_ = seconds;
 }
 
-void Battle3D::play_sound(std::string_view name, double db, double) {
+void BattleScreen::play_sound(std::string_view name, double db, double) {
     if (!isVisible()) return;
     K::play(name, db);
 }
 
 // --- the frame ---------------------------------------------------------------------------------
 
-void Battle3D::step_frame(double delta) {
+void BattleScreen::step_frame(double delta) {
     if (!bt_ || done_) return;
     ++frame_n_;
     if (bt_->finished_done) {
@@ -936,7 +740,7 @@ void Battle3D::step_frame(double delta) {
     if (frame_n_ % 15 == 0) _refresh_cards();
 }
 
-QImage Battle3D::render_image() {
+QImage BattleScreen::render_image() {
     if (gl_failed_) return {};
     if (!r_) {
         r_ = gl::Renderer::offscreen();
@@ -957,7 +761,7 @@ QImage Battle3D::render_image() {
 
 // --- drawing and the display -------------------------------------------------------------------
 
-void Battle3D::paintEvent(QPaintEvent*) {
+void BattleScreen::paintEvent(QPaintEvent*) {
     QPainter p(this);
     if (!bt_) {
         p.fillRect(rect(), QColor("#1a1109"));
@@ -994,7 +798,7 @@ void Battle3D::paintEvent(QPaintEvent*) {
     p.drawImage(bar.topLeft(), bar_img_);
 }
 
-void Battle3D::_paint_top_bar(QPainter& p, const QRect& bar, double f) {
+void BattleScreen::_paint_top_bar(QPainter& p, const QRect& bar, double f) {
     const int cx = bar.center().x();
     p.fillRect(bar, QColor(26, 17, 9, 215));
     QFont hf = font();
@@ -1037,18 +841,18 @@ void Battle3D::_paint_top_bar(QPainter& p, const QRect& bar, double f) {
     outlined(QString::number(bt_->_men_left(1)), in, Qt::AlignRight);
 }
 
-void Battle3D::resizeEvent(QResizeEvent*) {
+void BattleScreen::resizeEvent(QResizeEvent*) {
     set_view_size(size());
     picture_due_ = true;
     _layout_hud();
 }
 
-void Battle3D::show_frame() {
+void BattleScreen::show_frame() {
     picture_due_ = true;
     update(picture_region());
 }
 
-QRegion Battle3D::picture_region() const {
+QRegion BattleScreen::picture_region() const {
     // The panels of the display are left out: they are nearly opaque, and repainting them with
     // every picture (their buttons, cards and portraits) cost more than the picture's own work.
     // They repaint themselves when what they show changes. A window over the battle covers it.
@@ -1059,7 +863,7 @@ QRegion Battle3D::picture_region() const {
     return r;
 }
 
-QRect Battle3D::_top_bar() const {
+QRect BattleScreen::_top_bar() const {
     // 560 to each side of the centre, narrowed between the corner panels on a small screen.
     const int cx = width() / 2;
     int half = 560;
@@ -1069,7 +873,7 @@ QRect Battle3D::_top_bar() const {
     return QRect(cx - half, 10, 2 * half, 54);
 }
 
-void Battle3D::_layout_hud() {
+void BattleScreen::_layout_hud() {
     if (!bottom_) return;
     top_left_->adjustSize();
     top_left_->move(14, 14);
@@ -1083,7 +887,7 @@ void Battle3D::_layout_hud() {
     if (modal_) modal_->setGeometry(rect());
 }
 
-void Battle3D::_build_hud() {
+void BattleScreen::_build_hud() {
     Battle& b = *bt_;
     const bool i_attack = b.player_side == 0;
     // Top left: the clock, the speeds and Follow.
@@ -1124,7 +928,7 @@ void Battle3D::_build_hud() {
     tr->setContentsMargins(0, 0, 0, 0);
     tr->setSpacing(6);
     // The handbook opens over the battle, which is its host; it only reads the world.
-    QPointer<Battle3D> self(this);
+    QPointer<BattleScreen> self(this);
     GuideHost host;
     host.screen = this;
     host.game = const_cast<Game*>(game_);
@@ -1311,7 +1115,7 @@ void Battle3D::_build_hud() {
     _layout_hud();
 }
 
-void Battle3D::_build_cards() {
+void BattleScreen::_build_cards() {
     if (!cards_box_) return;
     auto* lay = new QHBoxLayout(cards_box_);
     lay->setContentsMargins(0, 0, 0, 0);
@@ -1370,7 +1174,7 @@ void Battle3D::_build_cards() {
     _refresh_cards();
 }
 
-void Battle3D::_refresh_cards() {
+void BattleScreen::_refresh_cards() {
     if (!bt_) return;
     for (auto& [q, c] : card_refs_) {
         const Squad& sq = bt_->squads[size_t(q)];
@@ -1403,7 +1207,7 @@ void Battle3D::_refresh_cards() {
     }
 }
 
-void Battle3D::_refresh_speed() {
+void BattleScreen::_refresh_speed() {
     if (!bt_) return;
     for (auto& sb : speed_btns_) {
         const int v = sb.value;
@@ -1417,13 +1221,13 @@ void Battle3D::_refresh_speed() {
     }
 }
 
-void Battle3D::_refresh_add() {
+void BattleScreen::_refresh_add() {
     if (!add_btn_) return;
     add_btn_->setText(add_mode ? "Add: on" : "Add");
     add_btn_->setStyleSheet(lit_style(add_mode));
 }
 
-void Battle3D::_refresh_hud() {
+void BattleScreen::_refresh_hud() {
     if (!timer_l_) return;
     const int t = int(bt_->time);
     timer_l_->setText(QString::asprintf("%d:%02d", t / 60, t % 60));
@@ -1452,7 +1256,7 @@ void Battle3D::_refresh_hud() {
 
 // --- input -------------------------------------------------------------------------------------
 
-void Battle3D::mousePressEvent(QMouseEvent* e) {
+void BattleScreen::mousePressEvent(QMouseEvent* e) {
     if (!bt_ || e->source() != Qt::MouseEventNotSynthesized) return;
     const QPointF p = e->position();
     if (e->button() == Qt::LeftButton) {
@@ -1470,7 +1274,7 @@ void Battle3D::mousePressEvent(QMouseEvent* e) {
     }
 }
 
-void Battle3D::mouseReleaseEvent(QMouseEvent* e) {
+void BattleScreen::mouseReleaseEvent(QMouseEvent* e) {
     if (!bt_ || e->source() != Qt::MouseEventNotSynthesized) return;
     const QPointF p = e->position();
     if (e->button() == Qt::LeftButton) {
@@ -1490,7 +1294,7 @@ void Battle3D::mouseReleaseEvent(QMouseEvent* e) {
     }
 }
 
-void Battle3D::mouseMoveEvent(QMouseEvent* e) {
+void BattleScreen::mouseMoveEvent(QMouseEvent* e) {
     if (!bt_ || e->source() != Qt::MouseEventNotSynthesized) return;
     const QPointF p = e->position();
     if (pan_ && std::hypot(p.x() - press_pos_.x(), p.y() - press_pos_.y()) > 4.0) {
@@ -1511,7 +1315,7 @@ void Battle3D::mouseMoveEvent(QMouseEvent* e) {
     }
 }
 
-void Battle3D::wheelEvent(QWheelEvent* e) {
+void BattleScreen::wheelEvent(QWheelEvent* e) {
     if (!bt_) return;
     const int d = e->angleDelta().y();
     if (d > 0)
@@ -1521,7 +1325,7 @@ void Battle3D::wheelEvent(QWheelEvent* e) {
     _apply_cam();
 }
 
-void Battle3D::keyPressEvent(QKeyEvent* e) {
+void BattleScreen::keyPressEvent(QKeyEvent* e) {
     if (e->isAutoRepeat()) {
         e->accept();
         return;
@@ -1548,11 +1352,11 @@ void Battle3D::keyPressEvent(QKeyEvent* e) {
     e->accept();
 }
 
-void Battle3D::keyReleaseEvent(QKeyEvent* e) {
+void BattleScreen::keyReleaseEvent(QKeyEvent* e) {
     if (!e->isAutoRepeat()) keys_.remove(e->key());
 }
 
-bool Battle3D::event(QEvent* e) {
+bool BattleScreen::event(QEvent* e) {
     const auto t = e->type();
     if (bt_ && (t == QEvent::TouchBegin || t == QEvent::TouchUpdate || t == QEvent::TouchEnd ||
                 t == QEvent::TouchCancel)) {
@@ -1594,18 +1398,18 @@ bool Battle3D::event(QEvent* e) {
 
 // --- the model's effects handed to the scene ---------------------------------------------------
 
-void Battle3D::_draw_shots() {
+void BattleScreen::_draw_shots() {
     if (!bt_) return;
     fx_.shots(bt_->projectiles, bt_->effects, frame_bt_, plane());
 }
 
-void Battle3D::_draw_fx(double delta) {
+void BattleScreen::_draw_fx(double delta) {
     if (!bt_) return;
     Battle& b = *bt_;
     fx_.effects(b.effects, b.paused ? 0.0 : delta * b.speed, delta, b.siege, plane());
 }
 
-void Battle3D::_wound(Battle& b, const Soldier& t, Vec2 src, double dmg, bool killed) {
+void BattleScreen::_wound(Battle& b, const Soldier& t, Vec2 src, double dmg, bool killed) {
     if (t.is_engine() || t.cls == "siege" || !blood) return;
     const size_t si = size_t(&t - b.soldiers.data());
     BattleFx::Wound w;
@@ -1614,7 +1418,7 @@ void Battle3D::_wound(Battle& b, const Soldier& t, Vec2 src, double dmg, bool ki
     w.pos = t.pos;
     w.share = dmg / std::max(t.maxhp, 1.0);
     w.killed = killed;
-    w.mounted = si < mounted_.size() && mounted_[si];
+    w.mounted = figs_.mounted(si);
     w.climbing = t.state == ST_CLIMBING;
     w.on_wall = t.on_wall;
     w.may_stain = !(t.on_wall && b.walls_lvl <= 1);

@@ -1,10 +1,11 @@
 #pragma once
-// Battle3D: the real-time battle's screen over the hidden game screen. It owns the battle model
-// and is its view: it turns the model's hooks into the 3D scene's events and data (the field, the
-// effects, the castle and its pits are built by three/battle_scene; the figures' pools are still
-// kept here), moves an orbit camera by keys, mouse and fingers, picks squads on the screen, gives
-// orders, and shows the battle display over the picture. It is also a modal host: a window opened
-// over it pauses the fight until it closes.
+// BattleScreen: the real-time battle's screen over the hidden game screen. It owns the battle
+// model and is its view: it turns the model's hooks into the 3D scene's events and data (the
+// field, the effects, the castle and its pits and the men's figures are drawn by three/battle_scene,
+// each man from the plain record the screen reads out of the model every frame), moves an orbit
+// camera by keys, mouse and fingers, picks squads on the screen, gives orders, and shows the battle
+// display over the picture. It is also a modal host: a window opened over it pauses the fight
+// until it closes.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -44,15 +45,15 @@ namespace gl {
 class Renderer;
 }
 
-class Battle3D : public QWidget, public BattleView {
+class BattleScreen : public QWidget, public BattleView {
     Q_OBJECT
 public:
     static constexpr double S3 = BattlePlane::S3; // metres per battle unit
     static constexpr double DIST_MIN = 18, DIST_MAX = 240, PITCH_MIN = -1.45, PITCH_MAX = -0.16;
     static constexpr double TX = 120, TZ0 = -80, TZ1 = 90;
 
-    explicit Battle3D(QWidget* parent = nullptr);
-    ~Battle3D() override;
+    explicit BattleScreen(QWidget* parent = nullptr);
+    ~BattleScreen() override;
 
     // Sets up and starts a battle, or a stored report watched again when the set-up holds a
     // replay plan (nobody commands it and its result is never applied); `g` (may be null) gives
@@ -155,23 +156,9 @@ public:
     QRegion picture_region() const;
     // The 3D picture at the view's size, drawn now (null without OpenGL).
     QImage render_image();
-    // Figure pools and their serials, for checks of the once-per-frame upload. Each frame a pool
-    // holds the figures of its group near enough to the camera to show their whole figure, its mid
-    // and far pools (none for engines) the coarser figures of the rest by how far they are;
-    // figures out of the picture (while figures cast no shadows) and those gone are in none.
-    struct Group {
-        int side = 0;
-        std::string u;
-        bool mounted = false;
-        std::vector<int> list;
-        gl::MultiPtr mm, mid_mm, far_mm;
-        gl::Node* node = nullptr;
-        gl::Node* mid_node = nullptr;
-        gl::Node* far_node = nullptr;
-    };
-    // A figure drawn less than this many pixels high is drawn coarse, and coarser yet below FAR_PX.
-    static constexpr double COARSE_PX = 70.0, FAR_PX = 30.0;
-    const std::vector<Group>& groups() const { return groups_; }
+    // The figures' pools (see BattleFigures), for checks of the once-per-frame upload.
+    using Group = BattleFigures::Group;
+    const std::vector<Group>& groups() const { return figs_.groups(); }
     int frames() const { return frame_n_; }
     int draw_calls() const { return view_.draw_calls; }
     // Graphics detail 0 to 2: antialiasing, sun shadows and the thinning of trees; the figures
@@ -211,6 +198,10 @@ protected:
 
 private:
     void _scene();
+    // The man as the scene draws him, and every man's record for this frame (their headings
+    // turned on by dt first).
+    BattleFigure _figure(const Soldier& s) const;
+    void _read_figures(double dt);
     void _draw_figures(double dt);
     void _draw_rings();
     void _build_hud();
@@ -242,14 +233,11 @@ private:
     bool picture_due_ = true; // a frame has passed since
     QImage bar_img_;          // the top bar as last painted, and what it showed
     std::array<int, 7> bar_key_{};
-    std::vector<Group> groups_;
-    std::array<gl::MultiPtr, 2> banner_mm_;
-    std::array<gl::Node*, 2> banner_node_{nullptr, nullptr};
-    gl::MultiPtr ring_mm_, ladder_mm_;
     BattleFx fx_;
-    double frame_bt_ = 0.0;     // this frame's battle time: frame time x speed, 0 while paused
-    std::vector<char> mounted_; // per soldier: his group is mounted
-    std::array<std::vector<gl::Xf34>, 2> banner_xf_; // this frame's banners, kept to spare allocations
+    double frame_bt_ = 0.0; // this frame's battle time: frame time x speed, 0 while paused
+    BattleFigures figs_;
+    std::vector<BattleFigure> men_; // per soldier: his figure this frame
+    std::vector<int> picked_;       // the men of the selected squads
     BattleWalls castle_;
     bool fitted_ = false;
     int frame_n_ = 0;

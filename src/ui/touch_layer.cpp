@@ -43,7 +43,7 @@ struct ScreenRoom {
     double w, h;
 };
 constexpr ScreenRoom SCREEN_ROOM[] = {
-    {"zz::TitleScreen", 1500, 900}, {"zz::NewGameScreen", 1760, 1010}, {"zz::Battle3D", 1850, 820},
+    {"zz::TitleScreen", 1500, 900}, {"zz::NewGameScreen", 1760, 1010}, {"zz::BattleScreen", 1850, 820},
     {"zz::Battle", 1850, 820},      {"zz::CastleView", 1690, 860},
 };
 

@@ -233,7 +233,7 @@ TEST(MainTakeCommand, TheSceneFightsItAndItsResultIsAppliedOnce) {
     // Closed without a result: still waiting, and offered again.
     Var left = waiting_battle(game, "left");
     Q_EMIT m.gs()->request_battle(left);
-    QPointer<Battle3D> scene = m.battle();
+    QPointer<BattleScreen> scene = m.battle();
     ASSERT_TRUE(scene);
     EXPECT_TRUE(m.gs()->isHidden());
     Q_EMIT scene->finished(Var::object());
@@ -273,7 +273,7 @@ TEST_F(MainFixture, AReplayPausesTheWorldAndASecondIsIgnored) {
     m.show_game();
     game.paused = false;
     m._start_replay(Var{{"region", "kent"}});
-    QPointer<Battle3D> scene = m.battle();
+    QPointer<BattleScreen> scene = m.battle();
     ASSERT_TRUE(scene);
     EXPECT_TRUE(game.paused);
     EXPECT_TRUE(m.gs()->isHidden());

@@ -17,14 +17,14 @@ using namespace zz;
 namespace {
 
 struct Fx : ::testing::Test {
-    std::unique_ptr<Battle3D> v;
+    std::unique_ptr<BattleScreen> v;
     Battle* b = nullptr;
 
     void open(bool siege, std::optional<ReplayPlan> plan = std::nullopt) {
-        v = std::make_unique<Battle3D>();
+        v = std::make_unique<BattleScreen>();
         v->resize(1280, 720);
         v->set_view_size(QSize(1280, 720));
-        BattleSetup s = Battle3D::sample(siege);
+        BattleSetup s = BattleScreen::sample(siege);
         s.replay = std::move(plan);
         v->start(Var{{"id", "t"}}, s, 5);
         b = v->model();
@@ -116,7 +116,7 @@ TEST_F(Fx, WoundsBleedByWhereTheManStands) {
         ASSERT_EQ(int(v->stains().size() - pools), c.pools) << c.what;
         EXPECT_EQ(int(v->struck().size() - arrows), c.arrows) << c.what;
         if (c.pools) {
-            const Battle3D::Stain& st = v->stains().back();
+            const BattleScreen::Stain& st = v->stains().back();
             EXPECT_NEAR(st.p.y(), c.floor + 0.05, 0.05) << c.what;
             EXPECT_LE(st.r, c.rmax + 1e-9) << c.what;
             EXPECT_LT(st.t, 0.0) << c.what << ": it waits for the body to fall";
@@ -162,7 +162,7 @@ TEST_F(Fx, TheBloodListsKeepToTheirCaps) {
     open(false);
     b->paused = false;
     const Soldier& s = b->soldiers[size_t(first(0))];
-    while (int(v->drops().size()) <= Battle3D::MAX_DROPS)
+    while (int(v->drops().size()) <= BattleScreen::MAX_DROPS)
         v->_wound(*b, s, Vec2::inf(), 1e-6, false);
     const size_t n = v->drops().size();
     v->_wound(*b, s, Vec2::inf(), 99, true);
@@ -171,7 +171,7 @@ TEST_F(Fx, TheBloodListsKeepToTheirCaps) {
     // A full stain list gives up the first small stain among the 160 oldest, else the oldest.
     while (!v->stains().empty())
         v->_draw_fx(1e9); // every stain lives out its time
-    for (int i = 0; i < Battle3D::MAX_STAINS; ++i)
+    for (int i = 0; i < BattleScreen::MAX_STAINS; ++i)
         v->_stain({0, 0, 0}, i == 10 || i == 20 || i == 300 ? 0.1 : 1.0, 1, 100, 0, double(i));
     auto has = [&](int yaw) {
         for (const auto& st : v->stains())
@@ -186,7 +186,7 @@ TEST_F(Fx, TheBloodListsKeepToTheirCaps) {
     v->_stain({0, 0, 0}, 1, 1, 100, 0, 1002.0);
     EXPECT_FALSE(has(0)) << "no small stain among the oldest: the oldest goes";
     EXPECT_TRUE(has(300));
-    EXPECT_EQ(int(v->stains().size()), Battle3D::MAX_STAINS);
+    EXPECT_EQ(int(v->stains().size()), BattleScreen::MAX_STAINS);
 }
 
 TEST_F(Fx, MissilesInFlightAndTheEmbersOfFireArrows) {
@@ -215,7 +215,7 @@ TEST_F(Fx, MissilesInFlightAndTheEmbersOfFireArrows) {
     const gl::Xf34& rx = v->rock_pool()->instances[0].xf;
     EXPECT_NEAR(std::hypot(rx.m[0], rx.m[4], rx.m[8]), 1.25, 1e-4) << "a high throw is drawn larger";
     // Half way: half way down from 24 units at the source, plus the whole arc.
-    EXPECT_NEAR(v->arrow_pool()->instances[0].xf.origin().y(), (24 - 12 + 400) * Battle3D::S3, 1e-3);
+    EXPECT_NEAR(v->arrow_pool()->instances[0].xf.origin().y(), (24 - 12 + 400) * BattleScreen::S3, 1e-3);
     // An ember lives 0.12 s of real time whatever the speed.
     ASSERT_EQ(v->sparks().size(), 1u);
     b->projectiles.clear();
@@ -262,7 +262,7 @@ TEST_F(Fx, AFallenWallTakesItsBloodWithIt) {
             v->_walls();
             ++fell;
         }
-    EXPECT_EQ(v->rubble_smokes(), Battle3D::RUBBLE_SMOKE_MAX);
+    EXPECT_EQ(v->rubble_smokes(), BattleScreen::RUBBLE_SMOKE_MAX);
 }
 
 // A stored report is watched in the scene: the report in place of the commands, nobody to
@@ -282,11 +282,11 @@ TEST_F(Fx, AReplayInTheSceneShowsTheReportAndEndsAsHeadless) {
     b->paused = false;
     b->speed = 1;
     std::optional<Var> got;
-    QObject::connect(v.get(), &Battle3D::finished, [&](const Var& r) { got = r; });
+    QObject::connect(v.get(), &BattleScreen::finished, [&](const Var& r) { got = r; });
     for (int i = 0; i < 30 * 400 && !b->ended; ++i)
         v->step_frame(1.0 / 30);
     ASSERT_TRUE(b->ended);
-    BattleSetup s = Battle3D::sample(true);
+    BattleSetup s = BattleScreen::sample(true);
     s.replay = plan_att_won();
     Battle alone;
     alone.setup(s, 5);

@@ -17,14 +17,14 @@ namespace {
 
 // The fixed field battle (or siege) in a scene of 1280 x 720, framed, one frame drawn.
 struct Scene : ::testing::Test {
-    std::unique_ptr<Battle3D> v;
+    std::unique_ptr<BattleScreen> v;
     Battle* b = nullptr;
 
     void open(bool siege) {
-        v = std::make_unique<Battle3D>();
+        v = std::make_unique<BattleScreen>();
         v->resize(1280, 720);
         v->set_view_size(QSize(1280, 720));
-        v->start(Var{{"id", "t"}}, Battle3D::sample(siege), 5);
+        v->start(Var{{"id", "t"}}, BattleScreen::sample(siege), 5);
         b = v->model();
         ASSERT_TRUE(b);
         b->paused = true; // figures stand where they were deployed
@@ -192,7 +192,7 @@ TEST_F(Scene, NearFiguresWholeFarOnesCoarseAndTheUnseenLeftOut) {
     open(false);
     const int si = first(0);
     v->cam_target = v->_fig_pos(b->soldiers[size_t(si)]);
-    v->cam_dist = Battle3D::DIST_MIN;
+    v->cam_dist = BattleScreen::DIST_MIN;
     v->cam_pitch = -0.5;
     v->_apply_cam();
     auto drawn = [&](bool& near_seen, int& coarse) {
@@ -238,12 +238,12 @@ TEST_F(Scene, NearFiguresWholeFarOnesCoarseAndTheUnseenLeftOut) {
 
 TEST_F(Scene, ASprungPitShowsWithoutACastleRebuildAndOnlyDefendersSeeTheRest) {
     for (const bool defend : {false, true}) {
-        BattleSetup s = Battle3D::sample(true);
+        BattleSetup s = BattleScreen::sample(true);
         s.pits = 2;
         s.castle = Zizuze::auto_layout({3, 4, 1, 2, 0, 2});
         s.groups = Zizuze::auto_troops(*s.castle, s.dunits);
         if (defend) s.me = s.def;
-        v = std::make_unique<Battle3D>();
+        v = std::make_unique<BattleScreen>();
         v->resize(1280, 720);
         v->set_view_size(QSize(1280, 720));
         v->start(Var{{"id", "t"}}, s, 5);
@@ -272,10 +272,10 @@ TEST_F(Scene, ASprungPitShowsWithoutACastleRebuildAndOnlyDefendersSeeTheRest) {
 TEST(BattleOpening, FramesBothArmiesBeforeTheFirstFrame) {
     for (const bool siege : {false, true}) {
         SCOPED_TRACE(siege ? "siege" : "field");
-        Battle3D v;
+        BattleScreen v;
         v.resize(1280, 720);
         v.set_view_size(QSize(1280, 720));
-        v.start(Var{{"id", "t"}}, Battle3D::sample(siege), 5);
+        v.start(Var{{"id", "t"}}, BattleScreen::sample(siege), 5);
         const Battle& b = *v.model();
         int drawn = 0;
         for (const auto& g : v.groups())
@@ -304,27 +304,27 @@ TEST(BattleOpening, FramesBothArmiesBeforeTheFirstFrame) {
         EXPECT_GT(sides[1], 0);
         EXPECT_EQ(drawn, standing) << "the figures stand in the first picture";
         EXPECT_LT(v.cam_dist, siege ? 118 : 112);
-        EXPECT_GE(v.cam_dist, Battle3D::DIST_MIN);
-        EXPECT_LE(std::abs(v.cam_target.x()), Battle3D::TX);
-        EXPECT_GE(v.cam_target.z(), Battle3D::TZ0);
-        EXPECT_LE(v.cam_target.z(), Battle3D::TZ1);
+        EXPECT_GE(v.cam_dist, BattleScreen::DIST_MIN);
+        EXPECT_LE(std::abs(v.cam_target.x()), BattleScreen::TX);
+        EXPECT_GE(v.cam_target.z(), BattleScreen::TZ0);
+        EXPECT_LE(v.cam_target.z(), BattleScreen::TZ1);
     }
 }
 
 // A card counts an engine by its own name, and shows a defending company's post and name whole.
 TEST(BattleCards, EnginesByNameAndPostsWhole) {
-    Battle3D v;
+    BattleScreen v;
     v.resize(1280, 720);
-    v.start(Var{{"id", "t"}}, Battle3D::sample(true), 5);
+    v.start(Var{{"id", "t"}}, BattleScreen::sample(true), 5);
     QStringList counts;
     for (const QLabel* l : v.findChildren<QLabel*>())
         counts << l->text();
     EXPECT_TRUE(counts.contains("1 ram")) << counts.join("|").toStdString();
     EXPECT_FALSE(counts.contains("1 men"));
 
-    BattleSetup s = Battle3D::sample(true);
+    BattleSetup s = BattleScreen::sample(true);
     s.me = s.def;
-    Battle3D d;
+    BattleScreen d;
     d.resize(1280, 720);
     d.start(Var{{"id", "t"}}, s, 5);
     int posts = 0;
@@ -346,12 +346,12 @@ TEST(BattleCards, EnginesByNameAndPostsWhole) {
 TEST(BattleGround, AMarshFieldHasItsPools) {
     Game g{fixture::small_map_setup()};
     ASSERT_EQ(g.new_game(Var{{"nosave", true}}), "");
-    BattleSetup s = Battle3D::sample(false);
+    BattleSetup s = BattleScreen::sample(false);
     s.region = "launceston";
     const std::string shire = g.place_region(s.region);
     const auto wet = [&](std::vector<std::string> tags) {
         g.MAP.find(shire).value().tags = std::move(tags);
-        Battle3D v;
+        BattleScreen v;
         v.resize(1280, 720);
         v.set_view_size(QSize(1280, 720));
         v.start(Var{{"id", "t"}}, s, 5, &g);

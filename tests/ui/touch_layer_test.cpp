@@ -372,7 +372,7 @@ TEST_F(LayerFixture, FullScreensThatNeedMoreRoomAreShrunkToFit) {
     const std::pair<const char*, double> cases[] = {{"zz::TitleScreen", 0.8},
                                                     {"zz::NewGameScreen", 720.0 / 1010},
                                                     {"zz::CastleView", 1280.0 / 1690},
-                                                    {"zz::Battle3D", 1280.0 / 1850},
+                                                    {"zz::BattleScreen", 1280.0 / 1850},
                                                     {"zz::GameScreen", 1.0}};
     for (const auto& [cls, want] : cases)
         EXPECT_NEAR(layer->screen_fit(cls), want, 1e-9) << cls;
