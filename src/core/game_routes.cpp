@@ -187,24 +187,49 @@ bool Game::region_has_villages(const std::string& rid) const {
 }
 
 std::string Game::attack_route(const std::string& fid, const std::string& src, const std::string& tgt) const {
-    if (src == tgt || place_owner(src) != fid || fid.empty()) return "no";
-    if (is_ruin(src) || is_ruin(tgt)) return "no";
-    const bool src_is_settlement = !is_site(src) && SET.contains(src);
-    const std::string rs = place_region(src), rt = place_region(tgt);
+    if (src == tgt || fid.empty()) return "no";
+    // The lords weigh this for every place they might strike, so each id is hashed once for all
+    // the tables it is sought in; what is read is what place_owner, is_ruin, place_region and
+    // place_pos read.
+    const std::size_t hs = IdHash{}(src), ht = IdHash{}(tgt);
+    const auto src_site = SITES.find(src, hs), tgt_site = SITES.find(tgt, ht);
+    const auto src_rec = S.find(src, hs), tgt_rec = S.find(tgt, ht);
+    if (src_site != SITES.end()) {
+        const auto o = O.find(src, hs);
+        if (o == O.end() || o->second.owner != fid) return "no";
+    } else if (src_rec == S.end() || src_rec->second.owner != fid) {
+        return "no";
+    }
+    if ((src_rec != S.end() && src_rec->second.ruin) || (tgt_rec != S.end() && tgt_rec->second.ruin))
+        return "no";
+    const auto src_info = src_site == SITES.end() ? SET.find(src, hs) : SET.end();
+    const auto tgt_info = tgt_site == SITES.end() ? SET.find(tgt, ht) : SET.end();
+    const bool src_is_settlement = src_site == SITES.end() && src_info != SET.end();
+    const std::string rs = src_site != SITES.end() ? src_site->second.region
+                           : src_info != SET.end() ? src_info->second.region
+                                                   : place_region(src);
+    const std::string rt = tgt_site != SITES.end() ? tgt_site->second.region
+                           : tgt_info != SET.end() ? tgt_info->second.region
+                                                   : place_region(tgt);
     const auto rsrc = MAP.find(rs);
     if (rsrc == MAP.end() || !MAP.contains(rt)) return "no";
     const auto& nbs = rsrc->second.neighbors;
     const bool neighbour = std::find(nbs.begin(), nbs.end(), rt) != nbs.end();
-    if (is_site(tgt)) {
-        if (rs == rt || neighbour || dist(place_pos(src), place_pos(tgt)) <= SITE_RANGE) return "";
+    if (tgt_site != SITES.end()) {
+        const auto near = [&] {
+            const Point from = src_site != SITES.end() ? src_site->second.pos
+                               : src_info != SET.end() ? src_info->second.pos
+                                                       : place_pos(src);
+            return dist(from, tgt_site->second.pos) <= SITE_RANGE;
+        };
+        if (rs == rt || neighbour || near()) return "";
         if (src_is_settlement && sea_reachable(src, tgt)) return "sea";
         return "no";
     }
-    const auto info = SET.find(tgt);
-    if (info == SET.end()) return "no";
+    if (tgt_info == SET.end()) return "no";
     if (rs == rt) return "";
     // A main seat falls to outsiders only once every village of its region is taken or ruined.
-    const bool shielded = info->second.main && region_has_villages(rt);
+    const bool shielded = tgt_info->second.main && region_has_villages(rt);
     if (neighbour) return shielded ? "no" : "";
     if (src_is_settlement && !shielded && sea_reachable(src, tgt)) return "sea";
     return "no";

@@ -35,6 +35,8 @@ public:
             if (hashes_[at - 1] == h && IdEq{}(*cands[at - 1], id)) return false;
         }
     }
+    // The hash of the i-th candidate, kept so that its look-ups need not hash it again.
+    std::size_t hash(std::size_t i) const { return hashes_[i]; }
 
 private:
     void grow(const std::vector<const std::string*>& cands) {
@@ -52,10 +54,9 @@ private:
     std::vector<std::size_t> hashes_;
 };
 
-// As Game::place_owner, without copying the name.
-const std::string& owner_of_place(const Game& g, const std::string& id) {
+// As Game::place_owner, without copying the name; h is the id's hash.
+const std::string& owner_of_place(const Game& g, const std::string& id, std::size_t h) {
     static const std::string nobody;
-    const std::size_t h = IdHash{}(id);
     if (g.SITES.count(id, h) != 0) {
         auto it = g.O.find(id, h);
         return it == g.O.end() ? nobody : it->second.owner;
@@ -159,11 +160,11 @@ Plan AI::_plan(const std::string& fid, const std::vector<std::string>& mine, con
                     if (std::hypot(pp[0] - port[0], pp[1] - port[1]) <= range) add(rid);
             }
         }
-        for (const std::string* tp : cands) {
-            const std::string& t = *tp;
+        for (std::size_t ci = 0; ci < cands.size(); ++ci) {
+            const std::string& t = *cands[ci];
             // 6.
             if (std::find(taken.begin(), taken.end(), t) != taken.end()) continue;
-            const std::string& o = owner_of_place(w(), t);
+            const std::string& o = owner_of_place(w(), t, met.hash(ci));
             if (o.empty() || o == fid) continue;
             if (!only.empty() && o != only) continue;
             if (std::string_view(o) == "free" && (g_.rng.randf() > 0.6 || held >= cap)) continue;

@@ -11,6 +11,15 @@ namespace zz {
 
 namespace {
 
+// The last share of a garrison worked out, kept by value: a plan rates every candidate of one
+// source with the same garrison and share, and the share is a pure reading of the two.
+struct ShareMemo {
+    bool set = false;
+    Units g;
+    double frac = 0.0;
+    Units out;
+};
+
 bool attack_mode(const std::string& m) {
     return m == "attack" || m == "raid" || m == "raze";
 }
@@ -281,7 +290,14 @@ Rating AI::_rate_v(const std::string& fid, const SourceCtx& sc, const std::strin
     // 6.
     double share = sc.spare;
     if (human) share = std::min(share, 0.75);
-    Units units = _fraction(sc.g, share);
+    static thread_local ShareMemo memo;
+    if (!memo.set || memo.frac != share || !(memo.g == sc.g)) {
+        memo.out = _fraction(sc.g, share);
+        memo.g = sc.g;
+        memo.frac = share;
+        memo.set = true;
+    }
+    Units units = memo.out;
     if (sea) {
         const int cap = w().ship_capacity(sc.src);
         while (units.total() > cap && share > 0.05) {
