@@ -2,6 +2,7 @@
 
 #include "core/pack_reader.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -100,6 +101,15 @@ private:
             return &obj[at].second;
         }
         if (obj.size() >= kSmallObject) index.emplace(key_, obj.size());
+        // The entries' keys are const, so the vector's own growth would copy every value below
+        // them, again at each growth: it grows here by moving the values instead.
+        if (obj.size() == obj.capacity()) {
+            std::remove_reference_t<decltype(obj)> bigger;
+            bigger.reserve(std::max<std::size_t>(8, obj.size() * 2));
+            for (auto& [k, val] : obj)
+                bigger.emplace_back(k, std::move(val));
+            obj.swap(bigger);
+        }
         obj.emplace_back(key_, std::move(v));
         return &obj.back().second;
     }
@@ -113,7 +123,17 @@ private:
         if (n != static_cast<std::size_t>(-1) && n > lim_.max_items)
             return fail("too many items in a container");
         if (!count()) return false;
-        stack_.push_back(add(std::move(v)));
+        Var* at = add(std::move(v));
+        // A count given ahead (MessagePack gives one) is room made once; only so much of it, since
+        // a few bytes may declare a great count that never comes.
+        if (n != static_cast<std::size_t>(-1)) {
+            const std::size_t room = std::min<std::size_t>(n, kRoomAhead);
+            if (at->is_array())
+                at->get_ref<Var::array_t&>().reserve(room);
+            else
+                static_cast<Var::object_t::Container&>(at->get_ref<Var::object_t&>()).reserve(room);
+        }
+        stack_.push_back(at);
         counts_.push_back(0);
         index_.emplace_back();
         return true;
@@ -131,6 +151,7 @@ private:
     std::vector<Var*> stack_;
     std::vector<std::size_t> counts_;
     static constexpr std::size_t kSmallObject = 16;
+    static constexpr std::size_t kRoomAhead = 1024;
     std::vector<std::unordered_map<std::string, std::size_t>> index_;
     std::string key_;
     std::size_t total_ = 0;

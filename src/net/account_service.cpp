@@ -68,6 +68,29 @@ private:
     sqlite3_stmt* s_ = nullptr;
 };
 
+// The writes of one request, committed once: all of them are kept, or none.
+class Txn {
+public:
+    explicit Txn(sqlite3* db) : db_(db) { open_ = exec("SAVEPOINT request"); }
+    ~Txn() {
+        if (!open_) return;
+        exec("ROLLBACK TO request");
+        exec("RELEASE request");
+    }
+    Txn(const Txn&) = delete;
+    Txn& operator=(const Txn&) = delete;
+    bool commit() {
+        if (!open_ || !exec("RELEASE request")) return false;
+        open_ = false;
+        return true;
+    }
+
+private:
+    bool exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+    sqlite3* db_;
+    bool open_ = false;
+};
+
 Var refuse(const char* err, const char* msg) {
     return Var{{"ok", false}, {"err", err}, {"msg", msg}};
 }
@@ -77,6 +100,8 @@ constexpr const char* BAD_LOGIN_MSG = "That name and password do not go together
 constexpr const char* BAD_TOKEN_MSG = "Please log in again.";
 constexpr const char* WEAK_MSG = "The password must have 8 letters or more.";
 constexpr const char* BAD_EMAIL_MSG = "That does not look like an e-mail address.";
+constexpr const char* BOOK_MSG = "The book of names cannot be written just now.";
+constexpr const char* NAME_TAKEN_MSG = "That log-in name is taken. Please choose another.";
 
 std::string str(const Var& b, const char* k, std::size_t max) {
     if (!b.is_object() || !b.contains(k) || !b[k].is_string()) return "";
@@ -462,17 +487,22 @@ void AccountService::check_then(long long id, const std::string& ip, const std::
 
 Var AccountService::logged_in(long long id) {
     const std::string token = random_hex(24);
-    Stmt(db_, "INSERT INTO tokens(hash, account, expires) VALUES(?1, ?2, ?3)")
-        .text(1, digest(token))
-        .num(2, id)
-        .real(3, now() + TOKEN_DAYS * 86400)
-        .run();
+    Txn txn(db_);
+    const bool kept = Stmt(db_, "INSERT INTO tokens(hash, account, expires) VALUES(?1, ?2, ?3)")
+                          .text(1, digest(token))
+                          .num(2, id)
+                          .real(3, now() + TOKEN_DAYS * 86400)
+                          .run();
     Stmt(db_, "UPDATE accounts SET seen = ?1 WHERE id = ?2").real(1, now()).num(2, id).run();
-    Stmt q(db_, "SELECT name, human FROM accounts WHERE id = ?1");
-    q.num(1, id);
-    q.row();
-    return Var{
-        {"ok", true}, {"account", id}, {"token", token}, {"name", q.col_text(0)}, {"human", q.col_text(1)}};
+    std::string name, human;
+    bool found = false;
+    {
+        Stmt q(db_, "SELECT name, human FROM accounts WHERE id = ?1");
+        q.num(1, id);
+        if ((found = q.row())) name = q.col_text(0), human = q.col_text(1);
+    }
+    if (!found || !kept || !txn.commit()) return refuse("server", BOOK_MSG);
+    return Var{{"ok", true}, {"account", id}, {"token", token}, {"name", name}, {"human", human}};
 }
 
 long long AccountService::account_of_token(const std::string& token) {
@@ -489,11 +519,17 @@ void AccountService::signup(const Var& b, Reply done) {
     if (const char* why = name_problem(name)) return done(refuse("bad_name", why));
     if (pass.size() < 8) return done(refuse("weak_password", WEAK_MSG));
     if (!mail.empty() && !email_ok(mail)) return done(refuse("bad_email", BAD_EMAIL_MSG));
+    // A name already taken is refused before its password is hashed (the insert below still
+    // decides between two sign-ups of one name).
+    if (Stmt q(db_, "SELECT 1 FROM accounts WHERE name_key = ?1"); q.text(1, lower(name)).row())
+        return done(refuse("name_taken", NAME_TAKEN_MSG));
     auto hash = std::make_shared<std::string>();
     work([this, pass, hash] { return hash_password(pass, *hash); },
          [this, name, mail, hash, done = std::move(done)](bool made) {
-             if (!made) return done(refuse("server", "The book of names cannot be written just now."));
+             if (!made) return done(refuse("server", BOOK_MSG));
              const std::string salt = mail.empty() ? "" : random_hex(16);
+             // The account and its first log-in are one commit.
+             Txn txn(db_);
              Stmt ins(db_,
                       "INSERT INTO accounts(name, name_key, pass, email_salt, email_hash, created, seen) "
                       "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?6)");
@@ -503,11 +539,12 @@ void AccountService::signup(const Var& b, Reply done) {
                  .text(4, salt)
                  .text(5, mail.empty() ? "" : digest(lower(mail), salt));
              ins.real(6, now());
-             if (!ins.run())
-                 return done(refuse("name_taken", "That log-in name is taken. Please choose another."));
+             if (!ins.run()) return done(refuse("name_taken", NAME_TAKEN_MSG));
              const long long id = sqlite3_last_insert_rowid(db_);
+             Var a = logged_in(id);
+             if (a.value("ok", false) != true || !txn.commit()) return done(refuse("server", BOOK_MSG));
              log("SIGNUP", "acct=" + std::to_string(id));
-             done(logged_in(id));
+             done(a);
          });
 }
 
@@ -578,7 +615,7 @@ void AccountService::password(const Var& b, Reply done) {
         auto hash = std::make_shared<std::string>();
         work([this, new_pass, hash] { return hash_password(new_pass, *hash); },
              [this, id, token, hash, done](bool made) {
-                 if (!made) return done(refuse("server", "The book of names cannot be written just now."));
+                 if (!made) return done(refuse("server", BOOK_MSG));
                  Stmt(db_, "UPDATE accounts SET pass = ?1 WHERE id = ?2").text(1, *hash).num(2, id).run();
                  // Every other log-in of the account ends with the old password.
                  Stmt(db_, "DELETE FROM tokens WHERE account = ?1 AND hash <> ?2")
@@ -707,7 +744,7 @@ void AccountService::reset_do(const Var& b, Reply done) {
     auto hash = std::make_shared<std::string>();
     work([this, pass, hash] { return hash_password(pass, *hash); },
          [this, id, key, hash, done = std::move(done)](bool made) {
-             if (!made) return done(refuse("server", "The book of names cannot be written just now."));
+             if (!made) return done(refuse("server", BOOK_MSG));
              Stmt(db_, "UPDATE accounts SET pass = ?1 WHERE id = ?2").text(1, *hash).num(2, id).run();
              Stmt(db_, "DELETE FROM tokens WHERE account = ?1").num(1, id).run();
              pass_acct_.erase(key);

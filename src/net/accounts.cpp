@@ -66,6 +66,7 @@ Accounts::Accounts() {
 Accounts::~Accounts() {
     for (auto& r : running_)
         if (r->sock) {
+            QObject::disconnect(r->sock.data(), nullptr, nullptr, nullptr);
             r->sock->abort();
             delete r->sock.data();
         }
@@ -173,58 +174,104 @@ void Accounts::idle(long long days, Done done) {
 void Accounts::start(Req& r) {
     r.started = now_ms();
     r.sock = new QTcpSocket();
+    Req* req = &r;
+    // The request lives (at the same address) until it is finished, and a finished request's
+    // connection is cut from these before it is closed.
+    QObject::connect(r.sock, &QTcpSocket::connected, r.sock, [this, req] {
+        if (!req->finished) send(*req);
+    });
+    const auto moved = [this, req] {
+        if (!req->finished && step(*req) && !polling_) settle();
+    };
+    QObject::connect(r.sock, &QTcpSocket::readyRead, r.sock, moved);
+    QObject::connect(r.sock, &QTcpSocket::disconnected, r.sock, moved);
+    QObject::connect(r.sock, &QTcpSocket::errorOccurred, r.sock, moved);
     r.sock->connectToHost(QHostAddress(QHostAddress::LocalHost), quint16(port_));
-    if (r.sock->state() == QAbstractSocket::UnconnectedState) finish(r, refusal("server", SHUT));
+    if (!r.finished && r.sock && r.sock->state() == QAbstractSocket::UnconnectedState)
+        finish(r, refusal("server", SHUT));
 }
 
-void Accounts::poll() {
-    // 1.
+void Accounts::start_waiting() {
     while (running_.size() < MAX_BUSY && !queue_.empty()) {
         auto r = std::move(queue_.front());
         queue_.pop_front();
-        start(*r);
-        if (!r->finished) running_.push_back(std::move(r));
+        running_.push_back(std::move(r));
+        start(*running_.back());
     }
-    // 2. A callback may add requests: they wait for the next poll.
-    std::vector<std::unique_ptr<Req>> now;
-    now.swap(running_);
-    for (auto& r : now)
-        if (!step(*r)) running_.push_back(std::move(r));
+}
+
+void Accounts::settle() {
+    for (auto it = running_.begin(); it != running_.end();) {
+        if ((*it)->finished) {
+            answered_.push_back(std::move(*it));
+            it = running_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    start_waiting();
+}
+
+void Accounts::poll() {
+    polling_ = true;
+    // 1. Start waiting requests (one that cannot even start is answered below).
+    start_waiting();
+    // 2. Step every running request once: the time-out, and whatever its connection allows.
+    for (auto& r : running_) {
+        if (r->finished) continue;
+        if (now_ms() - r->started > TIMEOUT_MS)
+            finish(*r, refusal("server", SHUT));
+        else
+            step(*r);
+    }
+    settle();
+    polling_ = false;
+    // 3. The callbacks, in the order the answers came. A callback may add requests: they wait for
+    // a place to come free, or for the next poll.
+    std::deque<std::unique_ptr<Req>> done;
+    done.swap(answered_);
+    for (auto& r : done) {
+        Done cb = std::move(r->done);
+        r->done = nullptr;
+        if (cb) cb(r->answer);
+    }
+}
+
+void Accounts::send(Req& r) {
+    QTcpSocket* s = r.sock;
+    if (r.step != 0 || !s) return;
+    std::string head = r.method + " " + r.path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    head += "X-KVL-Secret: " + secret_ + "\r\n";
+    head += "Content-Type: application/json\r\nConnection: close\r\n";
+    head += "Content-Length: " + std::to_string(r.body.size()) + "\r\n\r\n";
+    head += r.body;
+    if (s->write(head.data(), qint64(head.size())) != qint64(head.size())) {
+        finish(r, refusal("server", SHUT));
+        return;
+    }
+    r.step = 1;
 }
 
 bool Accounts::step(Req& r) {
-    // 1.
-    if (now_ms() - r.started > TIMEOUT_MS) {
-        finish(r, refusal("server", SHUT));
-        return true;
-    }
+    if (r.finished) return true;
     QTcpSocket* s = r.sock;
     if (!s) {
         finish(r, refusal("server", SHUT));
         return true;
     }
     const auto st = s->state();
-    // 2.
+    // While the connection is resolved or made, wait.
     if (st == QAbstractSocket::HostLookupState || st == QAbstractSocket::ConnectingState) return false;
-    // 3.
+    // Connected and not yet sent: send.
     if (r.step == 0) {
         if (st != QAbstractSocket::ConnectedState) {
             finish(r, refusal("server", SHUT));
             return true;
         }
-        std::string head = r.method + " " + r.path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
-        head += "X-KVL-Secret: " + secret_ + "\r\n";
-        head += "Content-Type: application/json\r\nConnection: close\r\n";
-        head += "Content-Length: " + std::to_string(r.body.size()) + "\r\n\r\n";
-        head += r.body;
-        if (s->write(head.data(), qint64(head.size())) != qint64(head.size())) {
-            finish(r, refusal("server", SHUT));
-            return true;
-        }
-        r.step = 1;
-        return false;
+        send(r);
+        return r.finished;
     }
-    // 4 and 5: what has come so far.
+    // What has come so far.
     const qint64 avail = s->bytesAvailable();
     if (avail > 0) {
         const QByteArray chunk = s->read(std::min<qint64>(avail, qint64(MAX_BODY + MAX_HEAD + 1)));
@@ -239,7 +286,7 @@ bool Accounts::step(Req& r) {
         finish(r, read_answer(r.in.substr(h.body_at, std::size_t(h.length)), h.status));
         return true;
     }
-    // 6.
+    // The connection ended: what was read is the answer, if anything was.
     if (st != QAbstractSocket::ConnectedState && s->bytesAvailable() == 0) {
         if (h.done && r.in.size() > h.body_at)
             finish(r, read_answer(r.in.substr(h.body_at), h.status));
@@ -252,14 +299,13 @@ bool Accounts::step(Req& r) {
 
 void Accounts::finish(Req& r, const Var& answer) {
     r.finished = true;
-    if (r.sock) {
-        r.sock->abort();
-        r.sock->deleteLater();
+    r.answer = answer;
+    if (QTcpSocket* s = r.sock) {
         r.sock = nullptr;
+        QObject::disconnect(s, nullptr, nullptr, nullptr);
+        s->abort();
+        s->deleteLater();
     }
-    Done done = std::move(r.done);
-    r.done = nullptr;
-    if (done) done(answer);
 }
 
 } // namespace zz

@@ -1,7 +1,10 @@
 #pragma once
 // The world server's client of the account service: plain HTTP with JSON bodies to 127.0.0.1. It
 // queues requests, runs at most 12 at once, gives each 25 seconds, and hands every answer (or a
-// refusal of its own) to a callback. It never blocks: the server polls it once a frame.
+// refusal of its own) to a callback. It never blocks: the server polls it once a frame. A running
+// request moves on as its connection does (sent once connected, read as its answer comes), and
+// leaves its place to the next waiting one as soon as its answer is whole; the callbacks of the
+// answers that came meanwhile run in the next poll, in the order the answers came.
 #include <QPointer>
 
 #include <cstdint>
@@ -57,8 +60,8 @@ public:
 
     // Starts waiting requests and steps the running ones; callbacks run inside.
     void poll();
-    // Requests waiting and running.
-    std::size_t pending() const { return queue_.size() + running_.size(); }
+    // Requests waiting, running, and answered but not yet handed to their callbacks.
+    std::size_t pending() const { return queue_.size() + running_.size() + answered_.size(); }
 
     // What an answer body (and its HTTP status) becomes for the caller.
     static Var read_answer(const std::string& body, int status);
@@ -76,17 +79,28 @@ private:
         int step = 0;
         std::string in;
         bool finished = false;
+        Var answer;
     };
     void add(std::string method, std::string path, const Var& body, Done done);
     void start(Req& r);
-    // Whether the request is finished.
+    // Moves the request on as far as its connection allows; whether it is finished. The time-out
+    // is the poll's.
     bool step(Req& r);
+    // The answer is kept for the next poll, and the connection closed.
     void finish(Req& r, const Var& answer);
+    // Sends the request once its connection stands.
+    void send(Req& r);
+    // Starts waiting requests while fewer than MAX_BUSY run.
+    void start_waiting();
+    // Finished requests leave the running ones for the answered, and their places are taken.
+    void settle();
 
     int port_ = 8092;
     std::string secret_;
     std::deque<std::unique_ptr<Req>> queue_;
     std::vector<std::unique_ptr<Req>> running_;
+    std::deque<std::unique_ptr<Req>> answered_;
+    bool polling_ = false; // the running requests are being stepped: they are settled after
 };
 
 } // namespace zz

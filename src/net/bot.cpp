@@ -115,6 +115,7 @@ void Bot::on_message(const Var& m) {
     const std::string t = text_of(m, "t");
     if (t == "hello") {
         state = "auth";
+        signing_up_ = true;
         cl->signup(account_name, password);
     } else if (t == "auth") {
         if (ok_of(m)) {
@@ -127,7 +128,11 @@ void Bot::on_message(const Var& m) {
             } else {
                 begin_play();
             }
-        } else if (text_of(m, "err") == "name_taken") {
+        } else if (const std::string err = text_of(m, "err");
+                   signing_up_ && (err == "name_taken" || err == "full")) {
+            // The name is the bot's own from an earlier stay, or the world takes no new lords
+            // (so no new accounts) but the bot may have one: it logs in, once.
+            signing_up_ = false;
             cl->login(account_name, password);
         } else {
             ++res_errs["auth:" + text_of(m, "err")];

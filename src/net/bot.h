@@ -94,6 +94,7 @@ private:
     bool timers_set_ = false;
     double now_ = 0.0;
     int lord_tries_ = 0;
+    bool signing_up_ = false; // the last log-in request was a sign-up
     std::string tag_;
     bool played_ = false;
     std::map<long long, std::pair<std::int64_t, std::string>> waiting_;

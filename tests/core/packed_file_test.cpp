@@ -119,6 +119,26 @@ TEST(SafeParse, RepeatedKeysKeepTheLastInSmallAndLargeObjects) {
     EXPECT_EQ((*parse_json(R"({"a":1,"b":2,"a":3})"))["a"], 3);
 }
 
+// Objects that grow past their room many times over, and containers whose count MessagePack gives
+// ahead (beyond the room made for it too), come out as the library's own parser makes them.
+TEST(SafeParse, GrownAndCountedContainersKeepEveryValue) {
+    Var doc = Var::object();
+    for (int i = 0; i < 1500; ++i)
+        doc["p" + std::to_string(i)] = Var{{"n", i}, {"a", Var::array({i, "x", Var{{"d", -i}}})}};
+    doc["long"] = Var::array();
+    for (int i = 0; i < 3000; ++i)
+        doc["long"].push_back(i);
+    const std::string text = doc.dump();
+    const auto from_text = parse_json(text);
+    ASSERT_TRUE(from_text);
+    EXPECT_EQ(*from_text, Var::parse(text));
+    const std::vector<std::uint8_t> packed = Var::to_msgpack(doc);
+    const auto from_pack = parse_msgpack(packed);
+    ASSERT_TRUE(from_pack);
+    EXPECT_EQ(*from_pack, doc);
+    EXPECT_EQ(from_pack->begin().key(), "p0");
+}
+
 // The piecewise check of a packed file agrees with unpacking it whole and checking that, on a
 // value that spans many of its pieces and on every kind of damage; frames written in one go (their
 // size declared) and in pieces (their size unknown) unpack alike.

@@ -27,6 +27,7 @@ QCoreApplication& app() {
 struct Canned {
     QTcpServer srv;
     std::string reply;
+    int served = 0;
     explicit Canned(std::string r) : reply(std::move(r)) {
         srv.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&srv, &QTcpServer::newConnection, [this] {
@@ -34,6 +35,7 @@ struct Canned {
                 QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
                     s->readAll();
                     if (reply.empty()) return;
+                    ++served;
                     s->write(reply.data(), qint64(reply.size()));
                     s->disconnectFromHost();
                 });
@@ -145,6 +147,32 @@ TEST(Accounts, FullQueueRefusesAtOnce) {
     EXPECT_EQ(got["err"], "rate");
     EXPECT_EQ(got["msg"], Accounts::BUSY);
     EXPECT_EQ(answered, 0);
+}
+
+// A request leaves its place to the next waiting one as soon as its answer is whole, without
+// waiting for a poll; its callback still runs only inside a poll.
+TEST(Accounts, PlacesFreeAsAnswersComeAndCallbacksWaitForThePoll) {
+    app();
+    Canned srv(http(200, R"({"ok":true,"account":7,"token":"t"})"));
+    Accounts acc;
+    acc.setup(srv.srv.serverPort(), "s");
+    const int n = int(2 * Accounts::MAX_BUSY + 3);
+    std::vector<int> called;
+    for (int i = 0; i < n; ++i)
+        acc.login("n", "p", "1", [&called, i](const Var& a) {
+            if (a.value("ok", false) == true) called.push_back(i);
+        });
+    acc.poll();
+    for (int i = 0; i < 5000 && srv.served < n; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    EXPECT_EQ(srv.served, n);
+    EXPECT_TRUE(called.empty());
+    for (int i = 0; i < 5000 && int(called.size()) < n; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        acc.poll();
+    }
+    EXPECT_EQ(int(called.size()), n);
+    EXPECT_EQ(acc.pending(), 0u);
 }
 
 } // namespace

@@ -73,6 +73,21 @@ TEST(Bot, SignsUpOrLogsInAndTriesLordsUntilTheSixthRefusal) {
     EXPECT_EQ(r.bot.state, "lord");
 }
 
+// A sign-up refused because the name is taken, or because the world takes no new lords, may be
+// the bot's own account from an earlier stay: it logs in once, and a second refusal is counted.
+TEST(Bot, ASignUpRefusedTakenOrFullLogsInOnce) {
+    for (const char* err : {"name_taken", "full"}) {
+        BotRig r;
+        r.hear(Var{{"t", "hello"}, {"proto", 1}});
+        r.hear(r.refuse("auth", err));
+        EXPECT_EQ(r.fc->last()["t"], "login") << err;
+        const auto before = r.fc->sent.size();
+        r.hear(r.refuse("auth", err));
+        EXPECT_EQ(r.fc->sent.size(), before) << err;
+        EXPECT_EQ(r.bot.res_errs[std::string("auth:") + err], 1) << err;
+    }
+}
+
 TEST(Bot, AMadeLordBeginsPlayWithItsNeighbours) {
     BotRig r;
     r.hear(Var{{"t", "hello"}});

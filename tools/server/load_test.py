@@ -5,14 +5,15 @@ the administration port every few seconds. Prints the figures and writes them as
 
   load_test.py BUILD-FOLDER [--bots=2000] [--connected=1000] [--session=120] [--procs=K]
                [--seconds=600] [--start_rate=100] [--save_minutes=1] [--max_humans=N]
-               [--pin=CPU] [--real_hashes] [--report=FILE] [--keep_log=FILE] [--check]
+               [--pin=CPU] [--real_hashes] [--lords_first] [--report=FILE] [--keep_log=FILE] [--check]
 
 Of the bots at most --connected are in the world at once (all of them unless told); the others come
 and go, each staying about --session seconds. The bots run in K driver processes (one for every 250
 bots unless told), each on its own thread. --max_humans caps the world's lords (the map's seats
 otherwise). --pin runs the world server on that one CPU (taskset). --real_hashes leaves the account
 service's password hashing at its own cost, for a figure of sign-ups a second; otherwise it is made
-cheap.
+cheap. --lords_first has every bot sign up and make its lord in short stays before the run, which
+then only logs in and out: the world's lords stay as they are (for a figure of memory).
 
 A bot whose connection closes before the server's "hello", with no kick, was turned away at the door
 (the server held all its connections, or too many not yet greeted): it is counted apart from the
@@ -106,16 +107,31 @@ def main():
                     f"--port={port}", f"--admin_port={ap}"])
         procs = max(1, arg("procs", (bots + 249) // 250))
         bot_log = open(arg("bot_log", os.path.join(folder, "bots.log")), "w")
+
+        def launch(seconds, session, name):
+            drivers, reports = [], []
+            for k in range(procs):
+                first, n = bots * k // procs, bots * (k + 1) // procs - bots * k // procs
+                reports.append(os.path.join(folder, f"{name}{k}.json"))
+                drivers.append(subprocess.Popen(
+                    [server, f"--bots={n}", f"--first={first}", f"--online=ws://127.0.0.1:{port}/", "--spread",
+                     f"--duration={seconds}", f"--report={reports[-1]}",
+                     f"--connected={connected * (k + 1) // procs - connected * k // procs}", f"--session={session}", f"--start_rate={max(1, start_rate // procs)}",
+                     "--tag=L"], stdout=bot_log, stderr=subprocess.STDOUT))
+            return drivers, reports
+
+        lords_first = None
+        if "--lords_first" in sys.argv:
+            # Every bot signs up and makes its lord in short stays before the run, so that the run
+            # itself only logs in and out and the world keeps its lords.
+            pre, _ = launch(bots / start_rate * 1.5 + 30, 5, "pre")
+            for d in pre:
+                d.wait()
+            st = admin(ap, SECRET_ADMIN, "status")
+            lords_first = st["humans"] if st else None
+            print(f"lords made before the run: {lords_first} of {bots} bots", flush=True)
         started = time.monotonic()
-        drivers, reports = [], []
-        for k in range(procs):
-            first, n = bots * k // procs, bots * (k + 1) // procs - bots * k // procs
-            reports.append(os.path.join(folder, f"bots{k}.json"))
-            drivers.append(subprocess.Popen(
-                [server, f"--bots={n}", f"--first={first}", f"--online=ws://127.0.0.1:{port}/", "--spread",
-                 f"--duration={seconds}", f"--report={reports[-1]}",
-                 f"--connected={connected * (k + 1) // procs - connected * k // procs}", f"--session={session}", f"--start_rate={max(1, start_rate // procs)}",
-                 "--tag=L"], stdout=bot_log, stderr=subprocess.STDOUT))
+        drivers, reports = launch(seconds, session, "bots")
         samples = []
         free_cores = max(0.0, round(os.cpu_count() - os.getloadavg()[0], 1))
         world_file = os.path.join(folder, "data", "world", "world.dat")
@@ -189,6 +205,7 @@ def main():
             "connected": connected,
             "seconds": seconds,
             "seats": final["humans"] if final else None,
+            "lords_made_first": lords_first,
             "playing_at_end": b["playing"],
             "sessions": b["sessions"],
             "bots_dropped": b["dropped"],
