@@ -1,5 +1,5 @@
 // The account service's sign-up and log-in, each one request as the world server sends it, with
-// Argon2id at the service's own cost (2 passes over 19 MiB); and the whole way from the world
+// Argon2id at the service's own cost (2 passes over 64 MiB); and the whole way from the world
 // server's client over the loopback to the service and back.
 #include <benchmark/benchmark.h>
 

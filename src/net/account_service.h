@@ -34,7 +34,7 @@ struct AccountServiceSettings {
     std::filesystem::path mail_drop; // where the mails of reset codes are written; empty: no mail
     // Argon2id's cost: passes over memory, and the memory in MiB.
     unsigned long long ops = 2;
-    std::size_t mem_mb = 19;
+    std::size_t mem_mb = 64;
     // Threads that hash and check passwords beside the service's own, which answers the requests
     // meanwhile; 0 hashes on the service's own thread.
     int hash_threads = 8;

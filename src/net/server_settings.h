@@ -46,12 +46,12 @@ struct ServerSettings {
     std::string internal;
     std::string accounts_secret; // the key "accounts"
     // [accounts] of the account service: threads that hash passwords, and the cost of one hash
-    // (Argon2id's passes over memory, and the memory in MiB). Eight threads at 2 passes over 19 MiB
-    // serve 100 sign-ups a second: over much more memory, hashes side by side wait on the
-    // machine's memory rather than on their cores.
+    // (Argon2id's passes over memory, and the memory in MiB). Hashes side by side share the
+    // machine's memory: eight threads at 2 passes over 64 MiB serve about 44 sign-ups a second,
+    // at 2 passes over 19 MiB 100.
     long long hash_threads = 8;
     long long hash_ops = 2;
-    long long hash_mem_mb = 19;
+    long long hash_mem_mb = 64;
 
     static constexpr const char* UNKNOWN = "unknown";
     // Sets a key from text, converted to the key's type: "" when taken, UNKNOWN for a key that is
