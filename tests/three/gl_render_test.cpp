@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <QGuiApplication>
 #include <unistd.h>
@@ -341,6 +342,46 @@ TEST(Gl3d, PackagedShadersBuildAndABrokenOneFallsBackToPlain) {
     EXPECT_FALSE(r->shader_ok("bad"));
     Res::set_root(was);
     std::filesystem::remove_all(dir);
+}
+
+// The ground made with its roads fixes their number in its program; it draws the picture of the
+// same material counting them as it draws, and the roads past the count stay away.
+TEST(Gl3d, GroundWithItsRoadsFixedDrawsAsOneCountingThem) {
+    if (!have_gl()) GTEST_SKIP() << "needs GL on xcb";
+    auto r = gl::Renderer::offscreen();
+    ASSERT_TRUE(r->ok());
+    // Three roads across the view at z -8, 0 and 8; the rest of the list empty.
+    std::vector<QVector4D> roads(10, QVector4D());
+    for (int i = 0; i < 3; ++i)
+        roads[size_t(i)] = QVector4D(-30, -8.0f + 8.0f * float(i), 30, -8.0f + 8.0f * float(i));
+    Scene s;
+    s.w.lights.push_back(gl::Light{});
+    std::map<int, QImage> shot;
+    for (const int count : {0, 1, 3}) {
+        SCOPED_TRACE(count);
+        const std::vector<std::pair<std::string, Mats::GroundValue>> params = {
+            {"roads", gl::Param(roads)}, {"road_count", gl::Param(count)}, {"road_w", gl::Param(4.0f)}};
+        s.w.root.children.clear();
+        Stage::ground(s.w, 80, params);
+        r->render(s.v);
+        shot[count] = r->read(s.v);
+        // The same material with nothing fixed in its program.
+        s.w.root.children.clear();
+        gl::Surface& surf = Stage::ground(s.w, 80, params)->mesh->surfaces[0];
+        ASSERT_FALSE(surf.mat->defines.empty());
+        surf.mat->defines.clear();
+        r->render(s.v);
+        EXPECT_EQ(r->read(s.v), shot[count]);
+    }
+    // A road shows on the bare ground where it is counted, and only there.
+    auto shows = [&](int count, float z) {
+        return shot[count].pixelColor(s.px({0, 0, z})) != shot[0].pixelColor(s.px({0, 0, z}));
+    };
+    EXPECT_TRUE(shows(1, -8));
+    EXPECT_FALSE(shows(1, 0));
+    EXPECT_FALSE(shows(1, 8));
+    EXPECT_TRUE(shows(3, 0));
+    EXPECT_TRUE(shows(3, 8));
 }
 
 // A world's programs are built when it is prepared, hidden batches' too: with the shader files
