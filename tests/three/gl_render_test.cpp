@@ -237,6 +237,31 @@ TEST(Gl3d, InstancesTakeTheirOwnColourAndCount) {
     EXPECT_LT(b1.green(), b1.red() + 30); // the second is not drawn
 }
 
+// See-through and glowing draws tint the picture but leave it opaque: it is painted over other
+// things, which must not show through where smoke lies.
+TEST(Gl3d, SeeThroughDrawsLeaveThePictureOpaque) {
+    if (!have_gl()) GTEST_SKIP() << "needs GL on xcb";
+    auto r = gl::Renderer::offscreen();
+    ASSERT_TRUE(r->ok());
+    Scene s;
+    s.w.root.add("ground")->mesh = box_mesh({60, 0.1f, 60}, plain(QColor(90, 90, 90), true), {0, -0.1f, 0});
+    for (const auto blend : {gl::Material::Blend::Alpha, gl::Material::Blend::Additive}) {
+        auto m = plain(QColor(250, 40, 40), true);
+        m->albedo.setW(0.5f);
+        m->blend = blend;
+        const float x = blend == gl::Material::Blend::Alpha ? -6.0f : 6.0f;
+        s.w.root.add("veil")->mesh = box_mesh({4, 1, 4}, m, {x, 0, 0});
+    }
+    r->render(s.v);
+    const QImage img = r->read(s.v);
+    for (const float x : {-6.0f, 6.0f}) {
+        SCOPED_TRACE(x);
+        const QColor c = img.pixelColor(s.px({x, 1, 0})), bare = img.pixelColor(s.px({x, 0, 8}));
+        EXPECT_GT(c.red(), bare.red() + 40); // the veil is there
+        EXPECT_EQ(c.alpha(), 255);
+    }
+}
+
 // The town surfaces of one mesh are one draw and look as they did drawn one by one; a town
 // surface drawn after them reads its own values again. Smokes of one material side by side are
 // one draw too.
