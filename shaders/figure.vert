@@ -46,13 +46,17 @@ mat3 swing_m(vec3 f, vec3 t) {
     return cs * mat3(1.0) + kx + outerProduct(k, k) / (1.0 + cs);
 }
 
-// An arm reaching for hand offset h from its shoulder S, the elbow turned by sw from its lowest
-// place, the held item pointing along d: the maps of its upper arm, forearm and item.
-struct Arm {
-    Xf up, fo, it;
-    vec3 hand;
-};
-Arm reach(vec3 S, vec3 h, float sw, vec3 d) {
+// An arm reaching for hand offset h from its shoulder S: where the hand comes (the arm cannot
+// stretch past its length nor fold closer than 0.1 m).
+vec3 hand_at(vec3 S, vec3 h) {
+    float ln = max(length(h), 0.0001);
+    return S + (h / ln) * clamp(ln, 0.1, UPPER + FORE - 0.006);
+}
+
+// The map of one piece of that arm, the elbow turned by sw from its lowest place, the held item
+// pointing along d: piece 0 the upper arm, 1 the forearm, 2 the item. A software GL works out
+// every branch for every vertex, so only the one turn the vertex's piece needs is made.
+Xf arm_piece(vec3 S, vec3 h, float sw, vec3 d, int piece) {
     float ln = max(length(h), 0.0001);
     vec3 dir = h / ln;
     float dist = clamp(ln, 0.1, UPPER + FORE - 0.006);
@@ -62,16 +66,12 @@ Arm reach(vec3 S, vec3 h, float sw, vec3 d) {
     vec3 dn = vec3(0.0, -1.0, 0.0) + dir * dir.y;
     dn = length(dn) > 0.05 ? normalize(dn) : vec3(0.0, 0.0, -1.0);
     vec3 E = S + dir * a + (dn * cos(sw) + cross(dir, dn) * sin(sw)) * r;
-    mat3 mu = swing_m(vec3(0.0, -1.0, 0.0), normalize(E - S));
-    mat3 mf = swing_m(vec3(0.0, -1.0, 0.0), normalize(H - E));
-    mat3 mi = swing_m(vec3(0.0, 1.0, 0.0), normalize(d));
-    Arm o;
-    o.up = Xf(mu, S - mu * S);
     vec3 eo = S - vec3(0.0, UPPER, 0.0), wo = S - vec3(0.0, UPPER + FORE, 0.0);
-    o.fo = Xf(mf, E - mf * eo);
-    o.it = Xf(mi, H - mi * wo);
-    o.hand = H;
-    return o;
+    vec3 f = piece == 2 ? vec3(0.0, 1.0, 0.0) : vec3(0.0, -1.0, 0.0);
+    vec3 t = piece == 0 ? E - S : piece == 1 ? H - E : d;
+    mat3 m = swing_m(f, normalize(t));
+    vec3 from = piece == 0 ? S : piece == 1 ? eo : wo, to = piece == 0 ? S : piece == 1 ? E : H;
+    return Xf(m, to - m * from);
 }
 
 // A blow's angle: from ready up to the top of the back swing, down to the blow at half, and back.
@@ -106,6 +106,12 @@ void main() {
 
     Xf x = xf_id();
     float amp = gait > 0.5 ? 0.5 : 0.4, arm_amp = gait > 0.5 ? 0.2 : 0.34;
+    // Most pieces turn about x at one joint (a2 about c2), some at two (a knee or an elbow first,
+    // a1 about c1): each branch picks only the angles, and the turns are made once below, since a
+    // software GL works out every branch for every vertex. The other pieces set their map in x.
+    bool turned = false, two = false;
+    float a1 = 0.0, a2 = 0.0;
+    vec3 c1 = vec3(0.0), c2 = vec3(0.0);
 
     if (mounted > 1.5) {
         // Siege engines: the throwing arm and the ram's beam.
@@ -117,11 +123,14 @@ void main() {
                 a = mix(cocked, loosed, reload);
             else if (swinging)
                 a = sg < 0.5 ? mix(cocked, over, pow(smoothstep(0.0, 0.5, sg), 2.0)) : mix(over, loosed, smoothstep(0.5, 1.0, sg));
-            x = xf_about(rotx(a), vec3(0.0, piv, 0.0));
+            turned = true;
+            a2 = a;
+            c2 = vec3(0.0, piv, 0.0);
         } else if (part == 13 && swinging) {
-            float a = sg < 0.3 ? mix(0.0, 0.2, smoothstep(0.0, 0.3, sg))
-                    : sg < 0.5 ? mix(0.2, -0.25, (sg - 0.3) / 0.2) : mix(-0.25, 0.0, smoothstep(0.5, 1.0, sg));
-            x = xf_about(rotx(a), vec3(0.0, 2.7, 0.0));
+            turned = true;
+            a2 = sg < 0.3 ? mix(0.0, 0.2, smoothstep(0.0, 0.3, sg))
+               : sg < 0.5 ? mix(0.2, -0.25, (sg - 0.3) / 0.2) : mix(-0.25, 0.0, smoothstep(0.5, 1.0, sg));
+            c2 = vec3(0.0, 2.7, 0.0);
         }
     } else if (part == 5 || part == 6 || part == 20 || part == 21) {
         // Horse and cow legs: diagonal pairs in step, lower legs folding as they come forward.
@@ -130,16 +139,18 @@ void main() {
         float sw = walking ? sin(ph + off) : 0.0;
         float fold = walking ? max(0.0, cos(ph + off)) : 0.0;
         bool front = part == 5 || part == 20;
-        vec3 hip = vec3(0.0, piv, jb);
-        Xf upper = xf_about(rotx((front ? -0.42 : 0.38) * sw), hip);
+        turned = true;
+        a2 = (front ? -0.42 : 0.38) * sw;
+        c2 = vec3(0.0, piv, jb);
         if (part == 20 || part == 21) {
-            Xf knee = xf_about(rotx((front ? 0.9 : -0.7) * fold), vec3(0.0, ja, front ? 0.5 : -0.62));
-            x = xf_then(knee, upper);
-        } else {
-            x = upper;
+            two = true;
+            a1 = (front ? 0.9 : -0.7) * fold;
+            c1 = vec3(0.0, ja, front ? 0.5 : -0.62);
         }
     } else if (part == 22) {
-        x = xf_about(rotx(walking ? 0.06 * sin(2.0 * ph) : 0.03 * sin(u_time * 0.9 + v_var * 6.0)), vec3(0.0, piv, jb));
+        turned = true;
+        a2 = walking ? 0.06 * sin(2.0 * ph) : 0.03 * sin(u_time * 0.9 + v_var * 6.0);
+        c2 = vec3(0.0, piv, jb);
     } else if (part == 23) {
         x = xf_about(rotz(0.16 * sin(u_time * 1.7 + v_var * 6.28)) * rotx(0.1), vec3(0.0, piv, jb));
     } else if (part == 11) {
@@ -151,18 +162,22 @@ void main() {
         float s = (part == 1 || part == 14) ? -1.0 : 1.0; // left leg forward on the upswing
         float th = 0.0, bend = 0.0;
         if (climbing) {
-            float c2 = sin(cl + (s < 0.0 ? 0.0 : 3.14159));
-            th = -0.75 - 0.45 * c2;
-            bend = 1.1 + 0.35 * c2;
+            float k = sin(cl + (s < 0.0 ? 0.0 : 3.14159));
+            th = -0.75 - 0.45 * k;
+            bend = 1.1 + 0.35 * k;
         } else if (walking && mounted < 0.5) {
             th = s * amp * sin(ph);
             bend = 0.85 * max(0.0, -s * cos(ph));
         }
+        turned = true;
+        c2 = vec3(0.0, piv, 0.0);
         if (part == 1 || part == 2) {
-            x = xf_about(rotx(th * ja), vec3(0.0, piv, 0.0));
+            a2 = th * ja;
         } else {
-            Xf knee = xf_about(rotx(bend * jb), vec3(0.0, ja, 0.0));
-            x = xf_then(knee, xf_about(rotx(th * jb), vec3(0.0, piv, 0.0)));
+            two = true;
+            a1 = bend * jb;
+            c1 = vec3(0.0, ja, 0.0);
+            a2 = th * jb;
         }
     } else if (part == 3 || part == 4 || part == 18 || part == 19 || (part >= 24 && part <= 27) || part == 29) {
         bool left = part == 3 || part == 18 || part == 25 || part == 26 || part == 27 || part == 29;
@@ -204,7 +219,6 @@ void main() {
         bool lp = false;
         vec3 hl = vec3(0.0, -0.55, 0.0), dl = vec3(0.0, 1.0, 0.0);
         float swl = 0.5, pull = 0.0;
-        Arm ar = reach(Sr, hr, swr, dr);
         if (climbing) {
             lp = true;
             hl = vec3(-0.08, 0.18 + 0.16 * sin(cl + 3.14159), 0.3);
@@ -217,63 +231,68 @@ void main() {
         } else if (rp && (st == 1 || st == 2 || st == 4)) {
             lp = true;
             float along = st == 4 ? (reload > 0.0 ? 0.2 : 0.3) : grip;
-            hl = ar.hand + dr * along - Sl;
+            hl = hand_at(Sr, hr) + dr * along - Sl;
             swl = 0.7;
         } else if (guard > 0.5 && (swinging || fall < 0.0)) {
             lp = true;
             hl = vec3(-0.08, -0.3, 0.3);
             swl = 0.8;
         }
-        Arm al = reach(Sl, hl, swl, dl);
         if (st == 3 && draw > 0.0 && !climbing) {
             // The drawing hand holds the nock, pulled back along the bow's own frame.
             vec3 wo = Sl - vec3(0.0, UPPER + FORE, 0.0);
-            vec3 nock = al.it.r * (wo + vec3(0.0, 0.03, -0.15 - pull)) + al.it.t;
+            Xf bow = arm_piece(Sl, hl, swl, dl, 2);
+            vec3 nock = bow.r * (wo + vec3(0.0, 0.03, -0.15 - pull)) + bow.t;
             rp = true;
             hr = nock - Sr + vec3(0.0, 0.03, 0.0);
-            ar = reach(Sr, hr, -1.2, vec3(0.0, 1.0, 0.0));
+            swr = -1.2;
+            dr = vec3(0.0, 1.0, 0.0);
         }
-        Arm a = left ? al : ar;
-        bool posed = left ? lp : rp;
-        if (posed) {
-            if (part == 3 || part == 4)
-                x = a.up;
-            else if (part == 18 || part == 19 || part == 29)
-                x = a.fo;
-            else {
-                x = a.it;
-                if (part == 26 || part == 27) x = xf_then(Xf(mat3(1.0), vec3(0.0, 0.0, -pull)), a.it);
-            }
+        if (left ? lp : rp) {
+            int piece = (part == 3 || part == 4) ? 0 : (part == 18 || part == 19 || part == 29) ? 1 : 2;
+            x = arm_piece(left ? Sl : Sr, left ? hl : hr, left ? swl : swr, left ? dl : dr, piece);
+            if (part == 26 || part == 27) x = xf_then(Xf(mat3(1.0), vec3(0.0, 0.0, -pull)), x);
         } else if (walking && mounted < 0.5) {
             float s = left ? 1.0 : -1.0;
             float k = (!left && (st == 1 || st == 7)) ? 0.3 : 1.0;
-            x = xf_about(rotx(s * arm_amp * k * sin(ph)), vec3(0.0, ja, 0.0));
-            if (part == 18 || part == 19 || part >= 24)
-                x = xf_then(xf_about(rotx(-0.25 * k * max(0.0, s * sin(ph))), vec3(0.0, ja - UPPER, 0.0)), x);
+            turned = true;
+            a2 = s * arm_amp * k * sin(ph);
+            c2 = vec3(0.0, ja, 0.0);
+            if (part == 18 || part == 19 || part >= 24) {
+                two = true;
+                a1 = -0.25 * k * max(0.0, s * sin(ph));
+                c1 = vec3(0.0, ja - UPPER, 0.0);
+            }
         }
     }
+    if (turned) {
+        Xf j = xf_about(rotx(a2), c2);
+        x = two ? xf_then(xf_about(rotx(a1), c1), j) : j;
+    }
 
-    // A flinch leans the upper body back.
+    // A flinch leans the upper body back; a man on foot falls backward or forward (by the
+    // instance's place in its batch). The two never come together, so they share one turn.
     bool upper = part == 3 || part == 4 || (part >= 16 && part <= 19) || part >= 24;
-    if (fall < 0.0 && upper && mounted < 1.5) x = xf_then(x, xf_about(rotx(0.35 * fall), vec3(0.0, piv, 0.0)));
+    float h = fract(0.618034 * place + 0.137);
+    float e = fall * fall;
+    float fs = h > 0.35 ? -1.0 : 1.0; // backward or forward
+    mat3 lean = rotx(fall < 0.0 ? 0.35 * fall : fs * 1.5708 * e);
+    if (fall < 0.0 && upper && mounted < 1.5) x = xf_then(x, xf_about(lean, vec3(0.0, piv, 0.0)));
 
     // Walking bob, and the horse's rise and fall under its rider.
     if (walking && mounted < 0.5 && !climbing) x = xf_then(x, Xf(mat3(1.0), vec3(0.0, -0.03 * abs(sin(ph)), 0.0)));
     if (walking && mounted > 0.5 && mounted < 1.5) x = xf_then(x, Xf(mat3(1.0), vec3(0.0, 0.035 * sin(2.0 * ph), 0.0)));
     if (walking && mounted > 1.5) x = xf_then(x, Xf(mat3(1.0), vec3(0.0, 0.012 * sin(4.0 * ph), 0.0)));
 
-    // The fall, by the instance's place in its batch.
+    // The fall.
     if (fall > 0.0) {
-        float h = fract(0.618034 * place + 0.137);
-        float e = fall * fall;
         if (mounted > 1.5) {
             x = xf_then(x, Xf(rotz(0.12 * e), vec3(0.0, -0.12 * e, 0.0)));
         } else if (mounted > 0.5) {
             float s = h > 0.5 ? 1.0 : -1.0; // toward -x or +x
             x = xf_then(x, Xf(rotz(s * 1.5708 * e), vec3(s * 0.45 * e, 0.3 * e, 0.0)));
         } else {
-            float s = h > 0.35 ? -1.0 : 1.0; // backward or forward
-            x = xf_then(x, Xf(rotx(s * 1.5708 * e), vec3(0.0, 0.15 * e, -s * 0.2 * e)));
+            x = xf_then(x, Xf(lean, vec3(0.0, 0.15 * e, -fs * 0.2 * e)));
         }
     }
 

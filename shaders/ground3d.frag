@@ -69,8 +69,13 @@ void main() {
         wet = g.b;
         sh = g.a;
     }
+    // A material made with its roads fixes their number: the loop then runs over known entries.
+#ifdef GROUND_ROADS
+    for (int i = 0; i < GROUND_ROADS; ++i) {
+#else
     for (int i = 0; i < 10; ++i) {
         if (i >= road_count) break;
+#endif
         float d = seg_dist(p, roads[i].xy, roads[i].zw);
         e = max(e, 1.0 - smoothstep(road_w * 0.5 - 0.6, road_w * 0.5 + 0.5, d));
     }

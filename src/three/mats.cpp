@@ -249,6 +249,11 @@ gl::MatPtr Mats::ground_mat(const std::vector<std::pair<std::string, GroundValue
         }
         if (auto* p = std::get_if<gl::Param>(&v)) m->set(k, *p);
     }
+    // The number of roads is fixed here too, so that the shader's loop over them has a known
+    // length: a software GL reads a uniform array at a counted index lane by lane, and runs a
+    // loop that breaks on a uniform under masks: together an eighth of a siege's picture.
+    if (const auto* n = m->param("road_count"); n && std::holds_alternative<int>(*n))
+        m->defines += "#define GROUND_ROADS " + std::to_string(std::clamp(std::get<int>(*n), 0, 10)) + "\n";
     return m;
 }
 

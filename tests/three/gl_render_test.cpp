@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <QGuiApplication>
 #include <unistd.h>
@@ -236,6 +237,31 @@ TEST(Gl3d, InstancesTakeTheirOwnColourAndCount) {
     EXPECT_LT(b1.green(), b1.red() + 30); // the second is not drawn
 }
 
+// See-through and glowing draws tint the picture but leave it opaque: it is painted over other
+// things, which must not show through where smoke lies.
+TEST(Gl3d, SeeThroughDrawsLeaveThePictureOpaque) {
+    if (!have_gl()) GTEST_SKIP() << "needs GL on xcb";
+    auto r = gl::Renderer::offscreen();
+    ASSERT_TRUE(r->ok());
+    Scene s;
+    s.w.root.add("ground")->mesh = box_mesh({60, 0.1f, 60}, plain(QColor(90, 90, 90), true), {0, -0.1f, 0});
+    for (const auto blend : {gl::Material::Blend::Alpha, gl::Material::Blend::Additive}) {
+        auto m = plain(QColor(250, 40, 40), true);
+        m->albedo.setW(0.5f);
+        m->blend = blend;
+        const float x = blend == gl::Material::Blend::Alpha ? -6.0f : 6.0f;
+        s.w.root.add("veil")->mesh = box_mesh({4, 1, 4}, m, {x, 0, 0});
+    }
+    r->render(s.v);
+    const QImage img = r->read(s.v);
+    for (const float x : {-6.0f, 6.0f}) {
+        SCOPED_TRACE(x);
+        const QColor c = img.pixelColor(s.px({x, 1, 0})), bare = img.pixelColor(s.px({x, 0, 8}));
+        EXPECT_GT(c.red(), bare.red() + 40); // the veil is there
+        EXPECT_EQ(c.alpha(), 255);
+    }
+}
+
 // The town surfaces of one mesh are one draw and look as they did drawn one by one; a town
 // surface drawn after them reads its own values again. Smokes of one material side by side are
 // one draw too.
@@ -341,6 +367,46 @@ TEST(Gl3d, PackagedShadersBuildAndABrokenOneFallsBackToPlain) {
     EXPECT_FALSE(r->shader_ok("bad"));
     Res::set_root(was);
     std::filesystem::remove_all(dir);
+}
+
+// The ground made with its roads fixes their number in its program; it draws the picture of the
+// same material counting them as it draws, and the roads past the count stay away.
+TEST(Gl3d, GroundWithItsRoadsFixedDrawsAsOneCountingThem) {
+    if (!have_gl()) GTEST_SKIP() << "needs GL on xcb";
+    auto r = gl::Renderer::offscreen();
+    ASSERT_TRUE(r->ok());
+    // Three roads across the view at z -8, 0 and 8; the rest of the list empty.
+    std::vector<QVector4D> roads(10, QVector4D());
+    for (int i = 0; i < 3; ++i)
+        roads[size_t(i)] = QVector4D(-30, -8.0f + 8.0f * float(i), 30, -8.0f + 8.0f * float(i));
+    Scene s;
+    s.w.lights.push_back(gl::Light{});
+    std::map<int, QImage> shot;
+    for (const int count : {0, 1, 3}) {
+        SCOPED_TRACE(count);
+        const std::vector<std::pair<std::string, Mats::GroundValue>> params = {
+            {"roads", gl::Param(roads)}, {"road_count", gl::Param(count)}, {"road_w", gl::Param(4.0f)}};
+        s.w.root.children.clear();
+        Stage::ground(s.w, 80, params);
+        r->render(s.v);
+        shot[count] = r->read(s.v);
+        // The same material with nothing fixed in its program.
+        s.w.root.children.clear();
+        gl::Surface& surf = Stage::ground(s.w, 80, params)->mesh->surfaces[0];
+        ASSERT_FALSE(surf.mat->defines.empty());
+        surf.mat->defines.clear();
+        r->render(s.v);
+        EXPECT_EQ(r->read(s.v), shot[count]);
+    }
+    // A road shows on the bare ground where it is counted, and only there.
+    auto shows = [&](int count, float z) {
+        return shot[count].pixelColor(s.px({0, 0, z})) != shot[0].pixelColor(s.px({0, 0, z}));
+    };
+    EXPECT_TRUE(shows(1, -8));
+    EXPECT_FALSE(shows(1, 0));
+    EXPECT_FALSE(shows(1, 8));
+    EXPECT_TRUE(shows(3, 0));
+    EXPECT_TRUE(shows(3, 8));
 }
 
 // A world's programs are built when it is prepared, hidden batches' too: with the shader files

@@ -856,10 +856,13 @@ struct Renderer::Impl {
             r.glDepthMask(GL_TRUE);
         } else {
             r.glEnable(GL_BLEND);
+            // The picture's alpha stays as the clear and the opaque draws left it (whole): a
+            // see-through draw blending it too would leave the picture see-through where smoke or
+            // a ring lies, and whatever the picture is painted over would show through there.
             if (m.blend == Material::Blend::Additive)
-                r.glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+                r.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
             else
-                r.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+                r.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
             r.glDepthMask(GL_FALSE);
         }
         if (m.no_depth_test)
