@@ -32,53 +32,27 @@ static_assert(MapRouteMesh::FLOATS == gl::MapGl::ROUTE_FLOATS);
 
 MapView::~MapView() {
     links_.clear();
-    if (gl_ || flat_) {
-        makeCurrent();
+    if (gl_ && makeCurrent()) {
         gl_release();
-        flat_release();
         doneCurrent();
     }
 }
 
-void MapView::flat_release() {
-    disconnect(flat_lost_);
-    if (flat_) flat_->release();
-    flat_.reset();
-}
-
-bool MapView::paint_flat_gl() {
-    QOpenGLContext* ctx = context();
-    if (!ctx || flat_failed_) return false;
-    if (!flat_) {
-        flat_ = std::make_unique<gl::FlatPicture>();
-        flat_lost_ = connect(ctx, &QOpenGLContext::aboutToBeDestroyed, this, [this] {
-            makeCurrent();
-            flat_release();
-            doneCurrent();
-        });
-    }
-    // The painter's GL engine would keep a texture of every picture it was handed (and the
-    // driver its own state for each), growing frame by frame: the frame is drawn by the raster
-    // painter instead and goes to one texture of our own.
-    const qreal dpr = devicePixelRatioF();
-    const QSize dev(int(width() * dpr), int(height() * dpr));
-    if (flat_img_.size() != dev) {
-        flat_img_ = QImage(dev, QImage::Format_ARGB32_Premultiplied);
-        flat_img_.setDevicePixelRatio(dpr);
-    }
-    {
-        QPainter p(&flat_img_);
-        paint_cpu(p, true);
-    }
-    if (flat_->show(flat_img_, dev)) return true;
-    flat_release();
-    flat_failed_ = true;
-    return false;
-}
-
 void MapView::initializeGL() {
+    if (gl_tried_) return;
     gl_tried_ = true;
     gl_ok_ = gl_init();
+}
+
+bool MapView::gl_start() {
+    if (!gl_tried_) {
+        if (makeCurrent())
+            initializeGL();
+        else
+            log_line("map", "no GL context: the map is drawn flat");
+        gl_tried_ = true;
+    }
+    return gl_ok_;
 }
 
 bool MapView::gl_init() {
@@ -105,18 +79,11 @@ bool MapView::gl_init() {
     _land_dirty = true;
     still_ = StillState();
     composed_ = false;
-    // A lost context is made again by the widget: free ours with it and build afresh next time.
-    gl_lost_ = connect(ctx, &QOpenGLContext::aboutToBeDestroyed, this, [this] {
-        makeCurrent();
-        gl_release();
-        doneCurrent();
-    });
     return true;
 }
 
 void MapView::gl_release() {
     if (!gl_) return;
-    disconnect(gl_lost_);
     if (QOpenGLContext::currentContext()) gl_->release();
     gl_.reset();
     gl_ok_ = false;
@@ -369,14 +336,29 @@ void MapView::compose(const gl::MapCam& c, const QRect& cut) {
     gl_->cut(c, QRect());
 }
 
-void MapView::paintGL() {
-    if (!gl_tried_) initializeGL();
-    if (!gl_ok_) {
-        if (paint_flat_gl()) return;
-        QPainter p(this);
-        paint_cpu(p, true);
+QImage MapView::grabFramebuffer() {
+    if (gl_start()) return GlPane::grabFramebuffer();
+    const qreal dpr = devicePixelRatioF();
+    QImage img(QSize(int(width() * dpr), int(height() * dpr)), QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(dpr);
+    QPainter p(&img);
+    paint_cpu(p, true);
+    return img;
+}
+
+void MapView::paintEvent(QPaintEvent* e) {
+    if (gl_start()) {
+        GlPane::paintEvent(e);
         return;
     }
+    QPainter p(this);
+    paint_cpu(p, true);
+}
+
+void MapView::paintGL() {
+    // Only what is drawn below is read back from the framebuffer.
+    mark_changed(QRect());
+    if (!gl_ok_) return;
     // The sea, shore, land, roads and lines stand still while the camera does: they are drawn
     // into a framebuffer of their own and copied to the view each frame.
     const BgUpdate bg = bg_update();
@@ -449,15 +431,18 @@ void MapView::paintGL() {
     }
     if (whole) {
         compose(c, QRect());
+        mark_changed(QRect(QPoint(0, 0), dev));
         composed_ = true;
         composed_size_ = dev;
         return;
     }
     // Only the crests moved: the sea alone is drawn anew, the land and what lies over it stay
     // (a frame of the whole window copies and blends every pixel on a software GL).
-    if (crests_moved)
+    if (crests_moved) {
         gl_->show_sea(c, defaultFramebufferObject(), crest_t_, gl::MapGl::overlay,
                       {&overlay_img_, overlay_serial_, all});
+        mark_changed(QRect(QPoint(0, 0), dev));
+    }
     // Only the overlay's tiles that changed, a pixel or two wider (a picture drawn off the pixel
     // grid blends its neighbours' texels).
     const qreal dpr = c.dpr;
@@ -466,7 +451,10 @@ void MapView::paintGL() {
         const QRect cut = QRect(QPoint(int(std::floor(d.left())) - 2, int(std::floor(d.top())) - 2),
                                 QPoint(int(std::ceil(d.right())) + 2, int(std::ceil(d.bottom())) + 2)) &
                           QRect(QPoint(0, 0), dev);
-        if (!cut.isEmpty()) compose(c, cut);
+        if (!cut.isEmpty()) {
+            compose(c, cut);
+            mark_changed(cut);
+        }
     }
 }
 
