@@ -210,7 +210,11 @@ private:
     // Draws the cache anew when it no longer covers the view or its zoom is stale; returns where
     // its image stands now, in the control's pixels.
     QRectF refresh_cache(LayerCache& c, bool full_land);
-    void paint_world(QPainter& p, bool full_land, bool shore_only);
+    // The whole flat map: surf, land, roads and lines.
+    void paint_world(QPainter& p);
+    // The surf's or the lines' strokes into a picture of the view and its margin, in bands drawn
+    // side by side.
+    void draw_strokes(QImage& img, QPointF margin, bool shore_only);
     void paint_hl(QPainter& p);
     // With `above`, the armies' routes go into routes_ and the armies and what follows into above.
     void draw_overlay(QPainter& p, QSize size, QPainter* above = nullptr);

@@ -2,10 +2,12 @@
 // (surf, lines, highlight) through caches at the camera's zoom, and the flat painter path used
 // when GL is below 3.3 or a shader fails.
 #include <cmath>
+#include <cstring>
 #include <future>
 
 #include <QOpenGLContext>
 #include <QPainter>
+#include <QThread>
 
 #include "art/map_noise.h"
 #include "art/map_terrain.h"
@@ -181,18 +183,12 @@ void MapView::gl_draw_routes() {
 
 // --- the painter's layers ------------------------------------------------------------------------
 
-void MapView::paint_world(QPainter& p, bool full_land, bool shore_only) {
+void MapView::paint_world(QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing);
-    if (full_land) {
-        layers_->draw_shore(p);
-        layers_->draw_land(p);
-        layers_->draw_roads(p, cam.zoom);
-        layers_->draw_lines(p, cam.zoom);
-    } else if (shore_only) {
-        layers_->draw_shore(p);
-    } else {
-        layers_->draw_lines(p, cam.zoom);
-    }
+    layers_->draw_shore(p);
+    layers_->draw_land(p);
+    layers_->draw_roads(p, cam.zoom);
+    layers_->draw_lines(p, cam.zoom);
 }
 
 QRectF MapView::refresh_cache(LayerCache& c, bool full_land) {
@@ -212,11 +208,14 @@ QRectF MapView::refresh_cache(LayerCache& c, bool full_land) {
                          int(view.height() * (1 + 2 * CACHE_MARGIN)));
         if (c.img.size() != size) c.img = QImage(size, QImage::Format_ARGB32_Premultiplied);
         c.img.fill(full_land ? MapLayers::SEA : QColor(Qt::transparent));
-        QPainter q(&c.img);
-        q.translate(margin + cam.offset);
-        q.scale(cam.zoom, cam.zoom);
-        paint_world(q, full_land, shore_only);
-        q.end();
+        if (full_land) {
+            QPainter q(&c.img);
+            q.translate(margin + cam.offset);
+            q.scale(cam.zoom, cam.zoom);
+            paint_world(q);
+        } else {
+            draw_strokes(c.img, margin, shore_only);
+        }
         c.zoom = cam.zoom;
         c.offset = cam.offset;
         c.valid = true;
@@ -224,6 +223,53 @@ QRectF MapView::refresh_cache(LayerCache& c, bool full_land) {
     }
     const double kk = cam.zoom / c.zoom;
     return QRectF(cam.offset - (margin + c.offset) * kk, QSizeF(c.img.width(), c.img.height()) * kk);
+}
+
+void MapView::draw_strokes(QImage& img, QPointF margin, bool shore_only) {
+    // Bands of rows drawn side by side, each by a thread of its own stroking only the lines that
+    // reach into its rows. The painter smooths rows near a picture's edge or a clip a little
+    // differently, so each band is drawn under the same transform into a picture of the whole
+    // size (the first into the picture itself) and only its own rows are copied over once all
+    // are done: the same pixels as one painter over the whole.
+    const int bands = std::clamp((QThread::idealThreadCount() + 1) / 2, 1, 3);
+    const QSize size = img.size();
+    const QImage::Format format = img.format();
+    const int w = size.width(), h = size.height();
+    std::vector<QImage> own(std::size_t(bands - 1)); // the bands' own pictures but the first's
+    const auto draw = [&](int b) {
+        const int y0 = h * b / bands, y1 = h * (b + 1) / bands;
+        QImage* into = &img;
+        if (b > 0) {
+            into = &own[std::size_t(b - 1)];
+            *into = QImage(size, format);
+            into->fill(Qt::transparent);
+        }
+        QPainter q(into);
+        q.translate(margin + cam.offset);
+        q.scale(cam.zoom, cam.zoom);
+        q.setRenderHint(QPainter::Antialiasing);
+        const QRectF keep(0, y0, w, y1 - y0);
+        if (shore_only)
+            layers_->draw_shore(q, keep);
+        else
+            layers_->draw_strokes(q, cam.zoom, keep);
+    };
+    std::vector<std::future<void>> helpers;
+    for (int b = 1; b < bands; ++b)
+        helpers.push_back(std::async(std::launch::async, draw, b));
+    draw(0);
+    for (auto& f : helpers)
+        f.get();
+    for (int b = 1; b < bands; ++b)
+        for (int y = h * b / bands; y < h * (b + 1) / bands; ++y)
+            std::memcpy(img.scanLine(y), own[std::size_t(b - 1)].constScanLine(y), std::size_t(w) * 4);
+    // The map's labels over the whole, on this thread (their fonts are the interface thread's).
+    if (shore_only) return;
+    QPainter q(&img);
+    q.translate(margin + cam.offset);
+    q.scale(cam.zoom, cam.zoom);
+    q.setRenderHint(QPainter::Antialiasing);
+    layers_->draw_labels(q);
 }
 
 void MapView::paint_cached(QPainter& p, LayerCache& c, bool full_land) {
@@ -257,7 +303,7 @@ void MapView::paint_cpu(QPainter& p, bool cached) {
         p.save();
         p.translate(cam.offset);
         p.scale(cam.zoom, cam.zoom);
-        paint_world(p, true, false);
+        paint_world(p);
         p.restore();
     }
     paint_hl(p);
