@@ -37,9 +37,10 @@ void GlPane::mark_changed(const QRect& r) {
 }
 
 bool GlPane::render() {
-    if (!makeCurrent()) return false;
     const qreal dpr = devicePixelRatioF();
     const QSize dev(int(width() * dpr), int(height() * dpr));
+    // A control of no size has nothing to draw (and no framebuffer to draw it in).
+    if (dev.isEmpty() || !makeCurrent()) return false;
     gl_->resize(dev);
     if (!initialized_) {
         initialized_ = true;
