@@ -7,28 +7,20 @@
 
 #include <benchmark/benchmark.h>
 
-#include "fixtures/fixture_map.h"
 #include "media/res.h"
 #include "ui/kit.h"
 #include "ui/map_layers.h"
 #include "ui/map_view.h"
 
+#include "map_world_setup.h"
+
 using namespace zz;
+using bench::map_world;
 
 namespace {
 
-Game& world() {
-    static Game g(fixture::full_map_setup(5));
-    static bool made = false;
-    if (!made) {
-        made = true;
-        g.new_game(Var{{"nosave", true}, {"start", "cornwall"}});
-    }
-    return g;
-}
-
 void BM_NameLayout(benchmark::State& st) {
-    Game& g = world();
+    Game& g = map_world();
     MapView view(g);
     MapLayers layers(g);
     // Without the marks, for the cost of the names among themselves.
@@ -49,7 +41,7 @@ BENCHMARK(BM_NameLayout)->ArgsProduct({{8, 12, 30, 60, 120}, {1, 0}})->Unit(benc
 
 // What the places draw at a zoom, alone.
 void BM_PlaceMarks(benchmark::State& st) {
-    Game& g = world();
+    Game& g = map_world();
     MapView view(g);
     std::vector<QRectF> out;
     for (auto _ : st) {

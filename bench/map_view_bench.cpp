@@ -13,26 +13,18 @@
 #include <benchmark/benchmark.h>
 
 #include "art/map_terrain.h"
-#include "fixtures/fixture_map.h"
 #include "media/res.h"
 #include "ui/game_screen.h"
 #include "ui/kit.h"
 #include "ui/map_view.h"
 #include "ui/map_world.h"
 
+#include "map_world_setup.h"
+
 using namespace zz;
+using bench::map_world;
 
 namespace {
-
-Game& world() {
-    static Game g(fixture::full_map_setup(5));
-    static bool made = false;
-    if (!made) {
-        made = true;
-        g.new_game(Var{{"nosave", true}, {"start", "cornwall"}});
-    }
-    return g;
-}
 
 // 2,000 armies and 500 carts on the move between settlements, a quarter of the armies the
 // player's and a few hundred of the others marching on the player's seat.
@@ -70,7 +62,7 @@ void add_travellers(Game& g) {
 }
 
 void BM_TerrainTexture(benchmark::State& st) {
-    Game& g = world();
+    Game& g = map_world();
     bool extra = false;
     for (auto _ : st) {
         // A new signature every time: built afresh.
@@ -86,7 +78,7 @@ void BM_TerrainTexture(benchmark::State& st) {
 BENCHMARK(BM_TerrainTexture)->Unit(benchmark::kMillisecond);
 
 void BM_OverlayPass(benchmark::State& st) {
-    Game& g = world();
+    Game& g = map_world();
     add_travellers(g);
     MapView view(g);
     view.resize(1280, 720);
@@ -130,7 +122,7 @@ BENCHMARK(BM_OverlayPass)
     ->Unit(benchmark::kMillisecond);
 
 void BM_PickArmyAndPlace(benchmark::State& st) {
-    Game& g = world();
+    Game& g = map_world();
     add_travellers(g);
     MapView view(g);
     view.resize(1280, 720);
@@ -148,7 +140,7 @@ BENCHMARK(BM_PickArmyAndPlace)->Unit(benchmark::kMicrosecond);
 // A whole frame at 1280 x 720 at the fit zoom, the armies and carts on the map; steady view (the
 // painter's layers come from their caches). Shaded through GL under xcb, read back included.
 void BM_Frame(benchmark::State& st) {
-    Game& g = world();
+    Game& g = map_world();
     add_travellers(g);
     MapView view(g);
     view.resize(1280, 720);
@@ -193,7 +185,7 @@ BENCHMARK(BM_FrameQuiet)->Arg(3)->Arg(30)->Unit(benchmark::kMillisecond);
 // picture (the map through GL, shaded under xcb, read back with it). The world's own changes
 // from frame to frame are its own (its armies march), as they are in play.
 void BM_GameScreenFrame(benchmark::State& st) {
-    Game& g = world();
+    Game& g = map_world();
     add_travellers(g);
     K::bind(&g);
     g.running = true;

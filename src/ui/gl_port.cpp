@@ -6,7 +6,7 @@
 
 namespace zz {
 
-GlPort::GlPort(QWidget* parent) : QOpenGLWidget(parent) {
+GlPort::GlPort(QWidget* parent) : GlPane(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
     setFocusPolicy(Qt::NoFocus);
 }

@@ -1,13 +1,13 @@
 #pragma once
 // GlPort: the GL picture behind a 3D screen. It fills its parent, takes no input (the screen
-// over it does), and draws one world through its camera each time it is painted. Where the
-// platform draws nothing (headless runs) no port is made and the screen works without a picture.
+// over it does), and draws one world through its camera each time it is painted, offscreen, the
+// picture shown by the raster painter (GlPane). Where the platform draws nothing (headless runs)
+// no port is made and the screen works without a picture.
 #include <functional>
 #include <memory>
 
-#include <QOpenGLWidget>
-
 #include "three/gl/scene.h"
+#include "ui/gl_pane.h"
 
 namespace zz {
 
@@ -15,7 +15,7 @@ namespace gl {
 class Renderer;
 }
 
-class GlPort : public QOpenGLWidget {
+class GlPort : public GlPane {
 public:
     explicit GlPort(QWidget* parent);
     ~GlPort() override;

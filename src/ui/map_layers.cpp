@@ -49,7 +49,20 @@ QColor rgba(double r, double g, double b, double a) {
 // the last one kept (its ends always kept): from afar many points of a coast fall within a
 // fraction of a pixel, and the stroker's cost (its round joins above all) grows with each one.
 // `scratch` holds the thinned line; a painter of its own thread's.
-void thin_polyline(QPainter& p, const QPolygonF& line, QPolygonF& scratch) {
+// Whether a stroke of the painter's pen over `box` (map units) leaves every pixel of `keep`
+// (device pixels; an empty one keeps all) as it was: a line that draws nowhere there is skipped
+// before the stroker's costly work.
+// `pen` is the widest pen's width (map units), the painter's own when none is given.
+bool misses(const QPainter& p, const QRectF& box, const QRectF& keep, double pen = -1) {
+    if (keep.isEmpty()) return false;
+    const QTransform& m = p.worldTransform();
+    // The pen's half width with its round caps, and a pixel or two for the edges' smoothing.
+    const double reach = (pen < 0 ? p.pen().widthF() : pen) * std::hypot(m.m11(), m.m12()) / 2 + 2;
+    return !m.mapRect(box).adjusted(-reach, -reach, reach, reach).intersects(keep);
+}
+
+void thin_polyline(QPainter& p, const QPolygonF& line, QPolygonF& scratch, const QRectF& keep) {
+    if (misses(p, line.boundingRect(), keep)) return;
     const QTransform& m = p.worldTransform();
     const double k = std::hypot(m.m11(), m.m12());
     if (line.size() < 3 || k <= 0) {
@@ -200,7 +213,7 @@ void MapLayers::draw_land(QPainter& p) const {
         p.save();
         p.setClipPath(l.area, Qt::IntersectClip);
         p.fillPath(l.area, SEA);
-        draw_shore_of(p, [&](auto&& line) {
+        draw_shore_of(p, QRectF(), [&](auto&& line) {
             for (const auto& s : l.shores)
                 line(s);
         });
@@ -208,8 +221,8 @@ void MapLayers::draw_land(QPainter& p) const {
     }
 }
 
-void MapLayers::draw_shore(QPainter& p) const {
-    draw_shore_of(p, [&](auto&& line) {
+void MapLayers::draw_shore(QPainter& p, const QRectF& keep) const {
+    draw_shore_of(p, keep, [&](auto&& line) {
         for (const auto& r : regions_)
             for (const auto& c : r.coasts)
                 line(c);
@@ -219,7 +232,7 @@ void MapLayers::draw_shore(QPainter& p) const {
     });
 }
 
-template <class Each> void MapLayers::draw_shore_of(QPainter& p, Each&& each) const {
+template <class Each> void MapLayers::draw_shore_of(QPainter& p, const QRectF& keep, Each&& each) const {
     struct Pass {
         double w;
         QColor c;
@@ -232,7 +245,7 @@ template <class Each> void MapLayers::draw_shore_of(QPainter& p, Each&& each) co
     QPolygonF scratch;
     for (const auto& pass : passes) {
         p.setPen(QPen(pass.c, pass.w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        each([&](const QPolygonF& line) { thin_polyline(p, line, scratch); });
+        each([&](const QPolygonF& line) { thin_polyline(p, line, scratch, keep); });
     }
 }
 
@@ -244,9 +257,14 @@ void MapLayers::draw_roads(QPainter& p, double zoom) const {
 }
 
 void MapLayers::draw_lines(QPainter& p, double zoom) const {
+    draw_strokes(p, zoom, QRectF());
+    draw_labels(p);
+}
+
+void MapLayers::draw_strokes(QPainter& p, double zoom, const QRectF& keep) const {
     const double fade = MapZoom::detail_fade(zoom);
     QPolygonF scratch;
-    const auto line = [&](const QPolygonF& l) { thin_polyline(p, l, scratch); };
+    const auto line = [&](const QPolygonF& l) { thin_polyline(p, l, scratch, keep); };
     p.setBrush(Qt::NoBrush);
     for (const auto& r : ripples_) {
         const double a = r.d < 5 ? 0.32 : (r.d < 10 ? 0.2 : 0.11);
@@ -261,9 +279,11 @@ void MapLayers::draw_lines(QPainter& p, double zoom) const {
     }
     if (zoom < 3.0) {
         const double gf = std::clamp((3.0 - zoom) / 1.2, 0.0, 1.0);
+        // A glyph stays within its size of its centre, its pens under twice their width.
         for (const auto& r : regions_)
             for (const auto& [kind, pos] : r.deco)
-                MapArt::glyph(p, kind, pos, 6.5, gf / zoom);
+                if (!misses(p, QRectF(pos - QPointF(6.5, 6.5), QSizeF(13, 13)), keep, 4 * gf / zoom))
+                    MapArt::glyph(p, kind, pos, 6.5, gf / zoom);
     }
     if (fade > 0.01)
         for (const auto& r : regions_) {
@@ -308,6 +328,9 @@ void MapLayers::draw_lines(QPainter& p, double zoom) const {
     for (const auto& l : lakes_)
         for (const auto& s : l.shores)
             line(s);
+}
+
+void MapLayers::draw_labels(QPainter& p) const {
     p.setPen(rgba(0.12, 0.2, 0.22, 0.42));
     for (const auto& l : labels_) {
         p.save();

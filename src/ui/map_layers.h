@@ -67,11 +67,16 @@ public:
 
     // The painter carries the camera transform (map units); zoom is the camera's.
     void draw_land(QPainter& p) const;
-    void draw_shore(QPainter& p) const;
+    // Those given `keep` (device pixels) leave out what draws nowhere inside it, so that a
+    // picture drawn in bands (each clipped to its own) strokes each line only where it shows.
+    void draw_shore(QPainter& p, const QRectF& keep = QRectF()) const;
     // The shore's passes over every line `each` gives (each(line) calls line(polygon)).
-    template <class Each> void draw_shore_of(QPainter& p, Each&& each) const;
+    template <class Each> void draw_shore_of(QPainter& p, const QRectF& keep, Each&& each) const;
     void draw_roads(QPainter& p, double zoom) const;
+    // The strokes, then the map's labels over them.
     void draw_lines(QPainter& p, double zoom) const;
+    void draw_strokes(QPainter& p, double zoom, const QRectF& keep) const;
+    void draw_labels(QPainter& p) const;
     // Hovered region (only while no pick) and the selected place's region.
     void draw_hl(QPainter& p, double zoom, const std::string& hovered,
                  const std::string& selected_region) const;

@@ -70,17 +70,10 @@ QImage icon_image(const std::string& name) {
 
 } // namespace
 
-MapView::MapView(Game& g, QWidget* parent) : QOpenGLWidget(parent), g_(g) {
+MapView::MapView(Game& g, QWidget* parent) : GlPane(parent), g_(g) {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_AcceptTouchEvents);
-    QSurfaceFormat fmt = format();
-    fmt.setVersion(3, 3);
-    fmt.setProfile(QSurfaceFormat::CoreProfile);
-    setFormat(fmt);
-    // The control keeps its picture between frames, so that a frame in which only a few of the
-    // overlay's tiles changed draws only those.
-    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
 
     cam.bounds = g.map_bounds;
     layers_ = std::make_unique<MapLayers>(g);
@@ -215,10 +208,8 @@ void MapView::resizeEvent(QResizeEvent* e) {
     cam.resize(QSizeF(e->size()));
     shore_cache_.valid = lines_cache_.valid = false;
     apply_camera();
-    QOpenGLWidget::resizeEvent(e);
+    GlPane::resizeEvent(e);
 }
-
-void MapView::resizeGL(int, int) {}
 
 // --- selection and picks -----------------------------------------------------------------------
 
@@ -540,23 +531,23 @@ void MapView::wheelEvent(QWheelEvent* e) {
 
 void MapView::keyPressEvent(QKeyEvent* e) {
     if (!e->isAutoRepeat()) keys_.insert(e->key());
-    QOpenGLWidget::keyPressEvent(e);
+    GlPane::keyPressEvent(e);
 }
 
 void MapView::keyReleaseEvent(QKeyEvent* e) {
     if (!e->isAutoRepeat()) keys_.erase(e->key());
-    QOpenGLWidget::keyReleaseEvent(e);
+    GlPane::keyReleaseEvent(e);
 }
 
 void MapView::leaveEvent(QEvent* e) {
     hide_tooltip();
     update();
-    QOpenGLWidget::leaveEvent(e);
+    GlPane::leaveEvent(e);
 }
 
 void MapView::focusOutEvent(QFocusEvent* e) {
     keys_.clear();
-    QOpenGLWidget::focusOutEvent(e);
+    GlPane::focusOutEvent(e);
 }
 
 bool MapView::event(QEvent* e) {
@@ -599,7 +590,7 @@ bool MapView::event(QEvent* e) {
         return true;
     }
     default:
-        return QOpenGLWidget::event(e);
+        return GlPane::event(e);
     }
 }
 

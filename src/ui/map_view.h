@@ -16,7 +16,6 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLineF>
-#include <QOpenGLWidget>
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QStringList>
@@ -26,6 +25,7 @@
 #include "core/map_data.h"
 #include "three/gl/map_gl.h"
 #include "ui/gesture_tracker.h"
+#include "ui/gl_pane.h"
 #include "ui/map_camera.h"
 #include "ui/map_pick.h"
 #include "ui/map_port.h"
@@ -45,7 +45,7 @@ class KButton;
 
 using MapPickRecord = PickRec;
 
-class MapView : public QOpenGLWidget {
+class MapView : public GlPane {
     Q_OBJECT
 public:
     explicit MapView(Game& g, QWidget* parent = nullptr);
@@ -119,6 +119,8 @@ public:
     // Whether the painter's routes (the armies' and the player's carts') are drawn into pictures
     // of their own by helper threads, kept while they stand still; else straight into the overlay.
     bool route_pictures = true;
+    // Draws a frame now and returns the picture: the shaded one, or the flat one without GL.
+    QImage grabFramebuffer();
     // True while the sea, land and roads are shaded on the graphics card.
     bool gl_shading() const { return gl_ok_; }
     // The flat picture through the painter's layer caches, for a control that hosts this map
@@ -160,7 +162,7 @@ Q_SIGNALS:
 protected:
     void initializeGL() override;
     void paintGL() override;
-    void resizeGL(int w, int h) override;
+    void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
@@ -208,7 +210,11 @@ private:
     // Draws the cache anew when it no longer covers the view or its zoom is stale; returns where
     // its image stands now, in the control's pixels.
     QRectF refresh_cache(LayerCache& c, bool full_land);
-    void paint_world(QPainter& p, bool full_land, bool shore_only);
+    // The whole flat map: surf, land, roads and lines.
+    void paint_world(QPainter& p);
+    // The surf's or the lines' strokes into a picture of the view and its margin, in bands drawn
+    // side by side.
+    void draw_strokes(QImage& img, QPointF margin, bool shore_only);
     void paint_hl(QPainter& p);
     // With `above`, the armies' routes go into routes_ and the armies and what follows into above.
     void draw_overlay(QPainter& p, QSize size, QPainter* above = nullptr);
@@ -297,10 +303,8 @@ private:
     BgUpdate bg_update() const;
     void draw_background(bool sea_only = false);
     void shift_background();
-    // The flat map in the GL control: drawn by the raster painter into one picture, shown by
-    // Qt's own texture blitter; false when the blitter cannot be made.
-    bool paint_flat_gl();
-    void flat_release();
+    // Sets GL up the first time it is asked; whether the map is shaded.
+    bool gl_start();
 
     const Game& g_;
     std::unique_ptr<MapLayers> layers_;
@@ -433,7 +437,6 @@ private:
     bool world_stale_ = true;     // the world reported a change since the last pass
     QElapsedTimer painted_clock_; // real time since the last pass
     std::unique_ptr<gl::MapGl> gl_;
-    QMetaObject::Connection gl_lost_;
     std::vector<gl::MapRouteBatch> route_batches_;
     int overlay_serial_ = 0;
     // What the shaded map's control holds: a whole frame (of this size in device pixels) since
@@ -453,11 +456,6 @@ private:
         QPointF offset;
     };
     StillState still_;
-    // The flat map's picture and what shows it (without GL shading).
-    QImage flat_img_;
-    std::unique_ptr<gl::FlatPicture> flat_;
-    bool flat_failed_ = false;
-    QMetaObject::Connection flat_lost_;
     bool gl_ok_ = false;
     bool gl_tried_ = false;
 };

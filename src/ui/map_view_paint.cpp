@@ -2,10 +2,12 @@
 // (surf, lines, highlight) through caches at the camera's zoom, and the flat painter path used
 // when GL is below 3.3 or a shader fails.
 #include <cmath>
+#include <cstring>
 #include <future>
 
 #include <QOpenGLContext>
 #include <QPainter>
+#include <QThread>
 
 #include "art/map_noise.h"
 #include "art/map_terrain.h"
@@ -32,53 +34,27 @@ static_assert(MapRouteMesh::FLOATS == gl::MapGl::ROUTE_FLOATS);
 
 MapView::~MapView() {
     links_.clear();
-    if (gl_ || flat_) {
-        makeCurrent();
+    if (gl_ && makeCurrent()) {
         gl_release();
-        flat_release();
         doneCurrent();
     }
 }
 
-void MapView::flat_release() {
-    disconnect(flat_lost_);
-    if (flat_) flat_->release();
-    flat_.reset();
-}
-
-bool MapView::paint_flat_gl() {
-    QOpenGLContext* ctx = context();
-    if (!ctx || flat_failed_) return false;
-    if (!flat_) {
-        flat_ = std::make_unique<gl::FlatPicture>();
-        flat_lost_ = connect(ctx, &QOpenGLContext::aboutToBeDestroyed, this, [this] {
-            makeCurrent();
-            flat_release();
-            doneCurrent();
-        });
-    }
-    // The painter's GL engine would keep a texture of every picture it was handed (and the
-    // driver its own state for each), growing frame by frame: the frame is drawn by the raster
-    // painter instead and goes to one texture of our own.
-    const qreal dpr = devicePixelRatioF();
-    const QSize dev(int(width() * dpr), int(height() * dpr));
-    if (flat_img_.size() != dev) {
-        flat_img_ = QImage(dev, QImage::Format_ARGB32_Premultiplied);
-        flat_img_.setDevicePixelRatio(dpr);
-    }
-    {
-        QPainter p(&flat_img_);
-        paint_cpu(p, true);
-    }
-    if (flat_->show(flat_img_, dev)) return true;
-    flat_release();
-    flat_failed_ = true;
-    return false;
-}
-
 void MapView::initializeGL() {
+    if (gl_tried_) return;
     gl_tried_ = true;
     gl_ok_ = gl_init();
+}
+
+bool MapView::gl_start() {
+    if (!gl_tried_) {
+        if (makeCurrent())
+            initializeGL();
+        else
+            log_line("map", "no GL context: the map is drawn flat");
+        gl_tried_ = true;
+    }
+    return gl_ok_;
 }
 
 bool MapView::gl_init() {
@@ -105,18 +81,11 @@ bool MapView::gl_init() {
     _land_dirty = true;
     still_ = StillState();
     composed_ = false;
-    // A lost context is made again by the widget: free ours with it and build afresh next time.
-    gl_lost_ = connect(ctx, &QOpenGLContext::aboutToBeDestroyed, this, [this] {
-        makeCurrent();
-        gl_release();
-        doneCurrent();
-    });
     return true;
 }
 
 void MapView::gl_release() {
     if (!gl_) return;
-    disconnect(gl_lost_);
     if (QOpenGLContext::currentContext()) gl_->release();
     gl_.reset();
     gl_ok_ = false;
@@ -214,18 +183,12 @@ void MapView::gl_draw_routes() {
 
 // --- the painter's layers ------------------------------------------------------------------------
 
-void MapView::paint_world(QPainter& p, bool full_land, bool shore_only) {
+void MapView::paint_world(QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing);
-    if (full_land) {
-        layers_->draw_shore(p);
-        layers_->draw_land(p);
-        layers_->draw_roads(p, cam.zoom);
-        layers_->draw_lines(p, cam.zoom);
-    } else if (shore_only) {
-        layers_->draw_shore(p);
-    } else {
-        layers_->draw_lines(p, cam.zoom);
-    }
+    layers_->draw_shore(p);
+    layers_->draw_land(p);
+    layers_->draw_roads(p, cam.zoom);
+    layers_->draw_lines(p, cam.zoom);
 }
 
 QRectF MapView::refresh_cache(LayerCache& c, bool full_land) {
@@ -245,11 +208,14 @@ QRectF MapView::refresh_cache(LayerCache& c, bool full_land) {
                          int(view.height() * (1 + 2 * CACHE_MARGIN)));
         if (c.img.size() != size) c.img = QImage(size, QImage::Format_ARGB32_Premultiplied);
         c.img.fill(full_land ? MapLayers::SEA : QColor(Qt::transparent));
-        QPainter q(&c.img);
-        q.translate(margin + cam.offset);
-        q.scale(cam.zoom, cam.zoom);
-        paint_world(q, full_land, shore_only);
-        q.end();
+        if (full_land) {
+            QPainter q(&c.img);
+            q.translate(margin + cam.offset);
+            q.scale(cam.zoom, cam.zoom);
+            paint_world(q);
+        } else {
+            draw_strokes(c.img, margin, shore_only);
+        }
         c.zoom = cam.zoom;
         c.offset = cam.offset;
         c.valid = true;
@@ -257,6 +223,53 @@ QRectF MapView::refresh_cache(LayerCache& c, bool full_land) {
     }
     const double kk = cam.zoom / c.zoom;
     return QRectF(cam.offset - (margin + c.offset) * kk, QSizeF(c.img.width(), c.img.height()) * kk);
+}
+
+void MapView::draw_strokes(QImage& img, QPointF margin, bool shore_only) {
+    // Bands of rows drawn side by side, each by a thread of its own stroking only the lines that
+    // reach into its rows. The painter smooths rows near a picture's edge or a clip a little
+    // differently, so each band is drawn under the same transform into a picture of the whole
+    // size (the first into the picture itself) and only its own rows are copied over once all
+    // are done: the same pixels as one painter over the whole.
+    const int bands = std::clamp((QThread::idealThreadCount() + 1) / 2, 1, 3);
+    const QSize size = img.size();
+    const QImage::Format format = img.format();
+    const int w = size.width(), h = size.height();
+    std::vector<QImage> own(std::size_t(bands - 1)); // the bands' own pictures but the first's
+    const auto draw = [&](int b) {
+        const int y0 = h * b / bands, y1 = h * (b + 1) / bands;
+        QImage* into = &img;
+        if (b > 0) {
+            into = &own[std::size_t(b - 1)];
+            *into = QImage(size, format);
+            into->fill(Qt::transparent);
+        }
+        QPainter q(into);
+        q.translate(margin + cam.offset);
+        q.scale(cam.zoom, cam.zoom);
+        q.setRenderHint(QPainter::Antialiasing);
+        const QRectF keep(0, y0, w, y1 - y0);
+        if (shore_only)
+            layers_->draw_shore(q, keep);
+        else
+            layers_->draw_strokes(q, cam.zoom, keep);
+    };
+    std::vector<std::future<void>> helpers;
+    for (int b = 1; b < bands; ++b)
+        helpers.push_back(std::async(std::launch::async, draw, b));
+    draw(0);
+    for (auto& f : helpers)
+        f.get();
+    for (int b = 1; b < bands; ++b)
+        for (int y = h * b / bands; y < h * (b + 1) / bands; ++y)
+            std::memcpy(img.scanLine(y), own[std::size_t(b - 1)].constScanLine(y), std::size_t(w) * 4);
+    // The map's labels over the whole, on this thread (their fonts are the interface thread's).
+    if (shore_only) return;
+    QPainter q(&img);
+    q.translate(margin + cam.offset);
+    q.scale(cam.zoom, cam.zoom);
+    q.setRenderHint(QPainter::Antialiasing);
+    layers_->draw_labels(q);
 }
 
 void MapView::paint_cached(QPainter& p, LayerCache& c, bool full_land) {
@@ -290,7 +303,7 @@ void MapView::paint_cpu(QPainter& p, bool cached) {
         p.save();
         p.translate(cam.offset);
         p.scale(cam.zoom, cam.zoom);
-        paint_world(p, true, false);
+        paint_world(p);
         p.restore();
     }
     paint_hl(p);
@@ -369,14 +382,29 @@ void MapView::compose(const gl::MapCam& c, const QRect& cut) {
     gl_->cut(c, QRect());
 }
 
-void MapView::paintGL() {
-    if (!gl_tried_) initializeGL();
-    if (!gl_ok_) {
-        if (paint_flat_gl()) return;
-        QPainter p(this);
-        paint_cpu(p, true);
+QImage MapView::grabFramebuffer() {
+    if (gl_start()) return GlPane::grabFramebuffer();
+    const qreal dpr = devicePixelRatioF();
+    QImage img(QSize(int(width() * dpr), int(height() * dpr)), QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(dpr);
+    QPainter p(&img);
+    paint_cpu(p, true);
+    return img;
+}
+
+void MapView::paintEvent(QPaintEvent* e) {
+    if (gl_start()) {
+        GlPane::paintEvent(e);
         return;
     }
+    QPainter p(this);
+    paint_cpu(p, true);
+}
+
+void MapView::paintGL() {
+    // Only what is drawn below is read back from the framebuffer.
+    mark_changed(QRect());
+    if (!gl_ok_) return;
     // The sea, shore, land, roads and lines stand still while the camera does: they are drawn
     // into a framebuffer of their own and copied to the view each frame.
     const BgUpdate bg = bg_update();
@@ -449,15 +477,18 @@ void MapView::paintGL() {
     }
     if (whole) {
         compose(c, QRect());
+        mark_changed(QRect(QPoint(0, 0), dev));
         composed_ = true;
         composed_size_ = dev;
         return;
     }
     // Only the crests moved: the sea alone is drawn anew, the land and what lies over it stay
     // (a frame of the whole window copies and blends every pixel on a software GL).
-    if (crests_moved)
+    if (crests_moved) {
         gl_->show_sea(c, defaultFramebufferObject(), crest_t_, gl::MapGl::overlay,
                       {&overlay_img_, overlay_serial_, all});
+        mark_changed(QRect(QPoint(0, 0), dev));
+    }
     // Only the overlay's tiles that changed, a pixel or two wider (a picture drawn off the pixel
     // grid blends its neighbours' texels).
     const qreal dpr = c.dpr;
@@ -466,7 +497,10 @@ void MapView::paintGL() {
         const QRect cut = QRect(QPoint(int(std::floor(d.left())) - 2, int(std::floor(d.top())) - 2),
                                 QPoint(int(std::ceil(d.right())) + 2, int(std::ceil(d.bottom())) + 2)) &
                           QRect(QPoint(0, 0), dev);
-        if (!cut.isEmpty()) compose(c, cut);
+        if (!cut.isEmpty()) {
+            compose(c, cut);
+            mark_changed(cut);
+        }
     }
 }
 

@@ -11,7 +11,6 @@
 #include <QOpenGLFunctions>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLTexture>
-#include <QOpenGLTextureBlitter>
 #include <QVector2D>
 #include <QVector4D>
 
@@ -658,67 +657,6 @@ void MapGl::show_still(const MapCam& c, unsigned target, double sea_t, bool cres
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-}
-
-// --- the flat picture ----------------------------------------------------------------------------
-
-FlatPicture::FlatPicture() = default;
-
-FlatPicture::~FlatPicture() {
-    if (QOpenGLContext::currentContext()) release();
-}
-
-void FlatPicture::release() {
-    if (QOpenGLContext* ctx = QOpenGLContext::currentContext()) {
-        if (tex_) ctx->functions()->glDeleteTextures(1, &tex_);
-        if (blit_) blit_->destroy();
-    }
-    tex_ = 0;
-    blit_.reset();
-}
-
-bool FlatPicture::show(const QImage& img, QSize dev) {
-    QOpenGLContext* ctx = QOpenGLContext::currentContext();
-    if (!ctx || failed_) return false;
-    if (!blit_) {
-        blit_ = std::make_unique<QOpenGLTextureBlitter>();
-        if (!blit_->create()) {
-            blit_.reset();
-            failed_ = true;
-            return false;
-        }
-    }
-    QOpenGLFunctions* f = ctx->functions();
-    const bool fresh = tex_ == 0;
-    if (fresh) f->glGenTextures(1, &tex_);
-    f->glBindTexture(GL_TEXTURE_2D, tex_);
-    if (fresh) {
-        f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    }
-    f->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    if (ctx->isOpenGLES()) {
-        // ES takes no B, G, R, A order as standard: the picture goes over as R, G, B, A.
-        const QImage rgba = img.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-        f->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, dev.width(), dev.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                        rgba.constBits());
-    } else {
-        // 32-bit premultiplied pixels are B, G, R, A in memory on a little-endian machine.
-        f->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, dev.width(), dev.height(), 0, GL_BGRA, GL_UNSIGNED_BYTE,
-                        img.constBits());
-    }
-    f->glViewport(0, 0, dev.width(), dev.height());
-    f->glDisable(GL_BLEND);
-    f->glDisable(GL_SCISSOR_TEST);
-    f->glDisable(GL_DEPTH_TEST);
-    blit_->bind();
-    const QRect all(QPoint(0, 0), dev);
-    blit_->blit(tex_, QOpenGLTextureBlitter::targetTransform(all, all), QOpenGLTextureBlitter::OriginTopLeft);
-    blit_->release();
-    f->glBindTexture(GL_TEXTURE_2D, 0);
-    return true;
 }
 
 } // namespace zz::gl

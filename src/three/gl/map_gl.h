@@ -3,7 +3,7 @@
 // programs, its noise and terrain textures, the land and road buffers, the textures of the
 // painter's pictures and the framebuffer of the still layers, and draws them on GL 3.3 core into
 // the control's framebuffer. It takes plain data (the camera, vertex arrays, pictures) and knows
-// no widget. FlatPicture shows one picture through one texture, on any GL.
+// no widget.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -19,7 +19,6 @@
 class QOpenGLShaderProgram;
 class QOpenGLTexture;
 class QOpenGLFramebufferObject;
-class QOpenGLTextureBlitter;
 
 namespace zz::gl {
 
@@ -174,23 +173,6 @@ private:
     bool sea_only_ = false; // the draws keep off the shires' land (stencil 1)
     bool software_ = false;
     bool ok_ = false;
-};
-
-// A picture the raster painter drew, shown in the current context's framebuffer through one
-// texture of its own (no GL painter, whose per-picture textures grow frame by frame).
-class FlatPicture {
-public:
-    FlatPicture();
-    ~FlatPicture();
-    // False when the blitter cannot be made on this context (then never again).
-    bool show(const QImage& img, QSize device);
-    // Frees the texture and the blitter; the context must be current.
-    void release();
-
-private:
-    unsigned tex_ = 0;
-    std::unique_ptr<QOpenGLTextureBlitter> blit_;
-    bool failed_ = false;
 };
 
 } // namespace zz::gl
