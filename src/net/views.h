@@ -221,11 +221,24 @@ private:
         std::int64_t seq = -1;
         std::vector<const Packed::value_type*> keys;
         std::vector<std::int64_t> at;
-        std::unordered_set<std::string_view> seen;
-        std::size_t walked = 0; // entries read back from the log's end
+        std::unordered_map<std::string_view, std::int64_t> seen; // each key's newest change
+        std::size_t walked = 0;                                  // entries read back from the log's end
     } since_;
     // How many of since_.keys changed after `seq`, reading further back in the log when needed.
     std::size_t changed_since(std::int64_t seq);
+    // Whether the key changed after `seq` (as far as since_ has read the log).
+    bool changed_after(std::string_view key, std::int64_t seq) const {
+        const auto it = since_.seen.find(key);
+        return it != since_.seen.end() && it->second > seq;
+    }
+    // The "pub" frames of the views whose public records are the keys changed since a number with
+    // nothing of their own among them, by that number: the same bytes for every lord whose last
+    // view was made at that number, written once while nothing changes (while the last number is
+    // pubf_seq_).
+    std::int64_t pubf_seq_ = -1;
+    std::unordered_map<std::int64_t, std::vector<std::uint8_t>> pubf_;
+    static constexpr std::size_t PUB_FRAMES = 64;
+    const std::vector<std::uint8_t>& shared_pub_frame(std::int64_t from, std::size_t n);
     long long hcache_n_ = 0;
     long long frames_ = 0; // refreshes asked for by the server, one per pass
 

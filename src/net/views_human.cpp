@@ -48,6 +48,17 @@ std::vector<std::uint8_t> pack_frame(const Var& m) {
     return Proto::frame(w.bytes(), true);
 }
 
+// The head of a "pub" message of n records, to which the records follow.
+void pub_head(PackWriter& w, std::size_t n) {
+    w.map(3);
+    w.str("t");
+    w.str("v");
+    w.str("k");
+    w.str("pub");
+    w.str("p");
+    w.map(n);
+}
+
 bool due(const std::optional<double>& last, double now, double every) {
     return !last || now - *last >= every || now < *last;
 }
@@ -451,6 +462,10 @@ struct Views::ViewMaking {
     const std::vector<std::string>* mine = nullptr;
     const std::vector<std::string>* sites = nullptr;
     std::vector<const Packed::value_type*> keys;
+    // With frames, when the public records are the first shared_n keys changed since *shared_from
+    // and none of the lord's own: their frame is the one shared by every such view.
+    std::optional<std::int64_t> shared_from;
+    std::size_t shared_n = 0;
 
     // Frames the messages gathered so far, so that a part written straight to its frame follows
     // them in order.
@@ -546,23 +561,48 @@ void Views::lost_places(ViewMaking& v) {
 void Views::public_keys(ViewMaking& v) {
     HumanState& st = v.st;
     const std::int64_t first = log_first();
-    std::unordered_set<std::string> skip{"f:" + v.h, "h:" + v.h};
-    for (const auto& sid : *v.mine)
-        skip.insert("s:" + sid);
-    for (const auto& oid : *v.sites)
-        skip.insert("o:" + oid);
-    for (const auto& [k, rec] : v.lost.items())
-        skip.insert(k);
+    const auto skip_set = [&] {
+        std::unordered_set<std::string> skip{"f:" + v.h, "h:" + v.h};
+        for (const auto& sid : *v.mine)
+            skip.insert("s:" + sid);
+        for (const auto& oid : *v.sites)
+            skip.insert("o:" + oid);
+        for (const auto& [k, rec] : v.lost.items())
+            skip.insert(k);
+        return skip;
+    };
     if (st.seq < first - 1 && !v.force) {
+        const auto skip = skip_set();
         v.keys.reserve(pub_.size());
         for (const auto& [key, rec] : pub_)
             if (!skip.contains(key)) v.keys.push_back(&*penc_.find(key));
     } else if (st.seq < seq_) {
         // Players whose views are made while nothing changes share one reading of the log.
         const std::size_t n = changed_since(st.seq);
-        v.keys.reserve(n);
-        for (std::size_t i = 0; i < n; ++i)
-            if (!skip.contains(since_.keys[i]->first)) v.keys.push_back(since_.keys[i]);
+        // Mostly nothing of the lord's own changed: then the keys are the shared ones as they stand.
+        bool own = !v.lost.empty();
+        std::string key;
+        const auto changed = [&](std::string_view prefix, const std::string& id) {
+            key.assign(prefix);
+            key += id;
+            return changed_after(key, st.seq);
+        };
+        own = own || changed("f:", v.h) || changed("h:", v.h);
+        for (std::size_t i = 0; !own && i < v.mine->size(); ++i)
+            own = changed("s:", (*v.mine)[i]);
+        for (std::size_t i = 0; !own && i < v.sites->size(); ++i)
+            own = changed("o:", (*v.sites)[i]);
+        if (!own && v.frames) {
+            v.shared_from = st.seq;
+            v.shared_n = n;
+        } else if (!own) {
+            v.keys.assign(since_.keys.begin(), since_.keys.begin() + std::ptrdiff_t(n));
+        } else {
+            const auto skip = skip_set();
+            v.keys.reserve(n);
+            for (std::size_t i = 0; i < n; ++i)
+                if (!skip.contains(since_.keys[i]->first)) v.keys.push_back(since_.keys[i]);
+        }
     }
     st.seq = seq_;
 }
@@ -572,7 +612,7 @@ std::size_t Views::changed_since(std::int64_t seq) {
     for (; since_.walked < log_.size(); ++since_.walked) {
         const auto& e = log_[log_.size() - 1 - since_.walked];
         if (e.first <= seq) break;
-        if (since_.seen.insert(e.second).second) {
+        if (since_.seen.emplace(e.second, e.first).second) {
             since_.keys.push_back(&*penc_.find(e.second));
             since_.at.push_back(e.first);
         }
@@ -583,21 +623,36 @@ std::size_t Views::changed_since(std::int64_t seq) {
         since_.at.begin());
 }
 
+const std::vector<std::uint8_t>& Views::shared_pub_frame(std::int64_t from, std::size_t n) {
+    if (pubf_seq_ != seq_ || pubf_.size() >= PUB_FRAMES) {
+        pubf_.clear();
+        pubf_seq_ = seq_;
+    }
+    auto [it, fresh] = pubf_.try_emplace(from);
+    if (fresh) {
+        PackWriter w(4096);
+        pub_head(w, n);
+        for (std::size_t i = 0; i < n; ++i) {
+            w.str(since_.keys[i]->first);
+            w.packed(since_.keys[i]->second);
+        }
+        it->second = Proto::frame(w.bytes(), true);
+    }
+    return it->second;
+}
+
 // "pub", then "own", then "fast", each when it holds anything.
 void Views::put_places(ViewMaking& v) {
     const bool any_pub = !v.keys.empty() || !v.lost.empty();
-    if (v.frames && any_pub) {
+    if (v.shared_from && v.shared_n > 0) {
+        v.flush();
+        v.frames->push_back(shared_pub_frame(*v.shared_from, v.shared_n));
+    } else if (v.frames && any_pub) {
         // The records' bytes are copied as they were written when put; only the lost places, this
         // lord's alone, are written here.
         v.flush();
         PackWriter w(4096);
-        w.map(3);
-        w.str("t");
-        w.str("v");
-        w.str("k");
-        w.str("pub");
-        w.str("p");
-        w.map(v.keys.size() + v.lost.size());
+        pub_head(w, v.keys.size() + v.lost.size());
         for (const auto* e : v.keys) {
             w.str(e->first);
             w.packed(e->second);
