@@ -59,6 +59,14 @@ void pub_head(PackWriter& w, std::size_t n) {
     w.map(n);
 }
 
+// Whether a part is to be sent: when forced, or when its hash moved from the one last sent, which
+// then becomes this one.
+bool moved(bool force, std::uint64_t h, std::uint64_t& last) {
+    if (!force && h == last) return false;
+    last = h;
+    return true;
+}
+
 bool due(const std::optional<double>& last, double now, double every) {
     return !last || now - *last >= every || now < *last;
 }
@@ -345,9 +353,7 @@ Var Views::me_part(const std::string& h, HumanState& st, bool force, bool slow, 
     }
     const auto whole = [&](const char* key, std::uint64_t& last, bool look) {
         if (!look) return;
-        const std::uint64_t hh = hash_keys(P, {std::string_view(key)});
-        if (force || hh != last) {
-            last = hh;
+        if (moved(force, hash_keys(P, {std::string_view(key)}), last)) {
             const Field<Profile>* f = view_field<Profile>(key);
             if (f) f->save(P, me, key);
         }
@@ -362,32 +368,18 @@ Var Views::me_part(const std::string& h, HumanState& st, bool force, bool slow, 
     st.flag_rep = false;
     whole("reports", st.rep_h, rep);
     if (const auto f = g_.F.find(h); f != g_.F.end()) {
-        const std::uint64_t fh = hash_fields(f->second, [](std::string_view) { return true; });
-        if (force || fh != st.F_h) {
-            st.F_h = fh;
-            const std::uint64_t nr = hash_fields(f->second, [](std::string_view k) { return k != "res"; });
-            if (force || nr != st.Fnr_h) {
-                st.Fnr_h = nr;
+        if (moved(force, hash_fields(f->second, [](std::string_view) { return true; }), st.F_h)) {
+            if (moved(force, hash_fields(f->second, [](std::string_view k) { return k != "res"; }), st.Fnr_h))
                 me["F"] = save_value(f->second);
-            } else {
+            else
                 me["Fres"] = save_value(f->second.res);
-            }
         }
     }
-    if (const std::uint64_t oh = view_hash(l.offers); force || oh != st.off_h) {
-        st.off_h = oh;
-        me["offers"] = l.offers;
-    }
-    if (const std::uint64_t eh = view_hash(l.event); force || eh != st.ev_h) {
-        st.ev_h = eh;
-        me["event"] = l.event;
-    }
+    if (moved(force, view_hash(l.offers), st.off_h)) me["offers"] = l.offers;
+    if (moved(force, view_hash(l.event), st.ev_h)) me["event"] = l.event;
     Var dem = g_.wilds ? g_.wilds->demand_of(h) : Var::object();
     if (!dem.is_object()) dem = Var::object();
-    if (const std::uint64_t dh = view_hash(dem); force || dh != st.dem_h) {
-        st.dem_h = dh;
-        me["demand"] = std::move(dem);
-    }
+    if (moved(force, view_hash(dem), st.dem_h)) me["demand"] = std::move(dem);
     return me.size() > 2 ? me : Var(nullptr);
 }
 
@@ -466,6 +458,16 @@ struct Views::ViewMaking {
     // and none of the lord's own: their frame is the one shared by every such view.
     std::optional<std::int64_t> shared_from;
     std::size_t shared_n = 0;
+
+    // Adds the message of `kind` when the part's hash h moved from the one last sent (or always
+    // when forced); fill(m) writes its fields.
+    template <class Fill>
+    void send_if_moved(std::uint64_t h, std::uint64_t& last, std::string_view kind, Fill fill) {
+        if (!moved(force, h, last)) return;
+        Var m = msg(kind);
+        fill(m);
+        out.push_back(std::move(m));
+    }
 
     // Frames the messages gathered so far, so that a part written straight to its frame follows
     // them in order.
@@ -712,12 +714,7 @@ void Views::dmg_part(ViewMaking& v) {
         for (const auto& [id, rep] : px->second->P.intel)
             if (const auto s = g_.S.find(id); s != g_.S.end() && s->second.owner != v.h && s->second.dmg > 0)
                 d[id] = s->second.dmg;
-    if (const std::uint64_t dh = view_hash(d); v.force || dh != st.dmg_h) {
-        st.dmg_h = dh;
-        Var m = msg("dmg");
-        m["d"] = std::move(d);
-        v.out.push_back(std::move(m));
-    }
+    v.send_if_moved(view_hash(d), st.dmg_h, "dmg", [&](Var& m) { m["d"] = std::move(d); });
 }
 
 // "rel", the relations the lord may know, and "theirs", the lord's mail in others' boxes.
@@ -729,29 +726,20 @@ void Views::rel_part(ViewMaking& v) {
     // hashed here, and the whole set is copied only when it is sent.
     Var own = rel_own(v.h);
     Var theirs = mine_in_their_post(v.h, own);
-    if (const std::uint64_t rh = view_hash(own, rel_lords_h_); v.force || rh != st.rel_h) {
-        st.rel_h = rh;
+    v.send_if_moved(view_hash(own, rel_lords_h_), st.rel_h, "rel", [&](Var& m) {
         Var rel = rel_lords_;
         for (auto& [k, r] : own.items())
             append_new_key(rel, k, std::move(r));
-        Var m = msg("rel");
         m["rel"] = std::move(rel);
-        v.out.push_back(std::move(m));
-    }
-    if (const std::uint64_t th = view_hash(theirs); v.force || th != st.mp_h) {
-        st.mp_h = th;
-        Var m = msg("theirs");
-        m["m"] = std::move(theirs);
-        v.out.push_back(std::move(m));
-    }
+    });
+    v.send_if_moved(view_hash(theirs), st.mp_h, "theirs", [&](Var& m) { m["m"] = std::move(theirs); });
 }
 
 // On a slow view, "wild" and "world", the parts the same for everyone, when they moved.
 void Views::shared_part(ViewMaking& v) {
     HumanState& st = v.st;
     if (!v.slow) return;
-    if (v.force || wild_h_ != st.wild_h) {
-        st.wild_h = wild_h_;
+    if (moved(v.force, wild_h_, st.wild_h)) {
         if (v.frames) {
             // The same for everyone, and large: written once each time it changes.
             v.flush();
@@ -760,13 +748,10 @@ void Views::shared_part(ViewMaking& v) {
             v.out.push_back(wild_msg());
         }
     }
-    if (v.force || world_h_ != st.world_h) {
-        st.world_h = world_h_;
-        Var m = msg("world");
+    v.send_if_moved(world_h_, st.world_h, "world", [&](Var& m) {
         m["world"] = world_for(v.h);
         m["humans"] = g_.humans;
-        v.out.push_back(std::move(m));
-    }
+    });
 }
 
 // "roll", when the shared roll is new to the lord.
