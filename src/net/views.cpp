@@ -184,26 +184,23 @@ std::uint64_t Views::quick_hash(const std::string& sid) const {
     return hash_list(s, keys);
 }
 
-std::vector<std::string> Views::turn(const std::string& name, const std::vector<std::string>& items,
-                                     double cycle, double dt, bool force) {
-    if (items.empty()) return {};
+std::pair<std::size_t, std::size_t> Views::turn(const std::string& name, std::size_t n, double cycle,
+                                                double dt, bool force) {
+    if (n == 0) return {0, 0};
     auto& [at, carry] = rot_[name];
     if (force) {
         at = 0;
         carry = 0.0;
-        return items;
+        return {0, n};
     }
-    const double want = carry + double(items.size()) * dt / std::max(cycle, 0.01);
-    const std::size_t k = std::min(items.size(), std::size_t(want));
+    const double want = carry + double(n) * dt / std::max(cycle, 0.01);
+    const std::size_t k = std::min(n, std::size_t(want));
     carry = want - double(k);
-    if (k == 0) return {};
-    std::vector<std::string> out;
-    out.reserve(k);
-    at %= items.size();
-    for (std::size_t i = 0; i < k; ++i)
-        out.push_back(items[(at + i) % items.size()]);
-    at = (at + k) % items.size();
-    return out;
+    if (k == 0) return {0, 0};
+    at %= n;
+    const std::size_t from = at;
+    at = (at + k) % n;
+    return {from, k};
 }
 
 void Views::refresh(bool force) {
@@ -219,22 +216,14 @@ void Views::refresh(bool force) {
     // 4.
     index_movers(force);
     // 5.
-    std::vector<std::string> sids;
-    sids.reserve(g_.S.size());
-    for (const auto& [sid, s] : g_.S)
-        sids.push_back(sid);
     if (pub_.empty())
-        for (const auto& sid : sids)
+        for (const auto& [sid, s] : g_.S)
             put("s:" + sid, rec_set(sid));
     // 6.
     for (const auto& sid : dirty_)
         if (g_.S.contains(sid)) put("s:" + sid, rec_set(sid));
     dirty_.clear();
     // 7.
-    std::vector<std::string> oids;
-    oids.reserve(g_.O.size());
-    for (const auto& [oid, o] : g_.O)
-        oids.push_back(oid);
     const std::array<std::size_t, 3> sizes{g_.SITES.size(), g_.F.size(), g_.PX.size()};
     if (!sizes_ || *sizes_ != sizes) {
         sizes_ = sizes;
@@ -247,17 +236,26 @@ void Views::refresh(bool force) {
                 if (!pub_.contains("h:" + hid)) put("h:" + hid, rec_human(hid));
     }
     // 8.
-    for (const auto& sid : turn("s", sids, SWEEP_CYCLE, dt, force)) {
+    // The sweeps visit the ids in their tables' order, from where the last one stopped.
+    const auto sweep = [&](const std::string& name, std::size_t n, double cycle, auto each) {
+        const auto [from, k] = turn(name, n, cycle, dt, force);
+        for (std::size_t i = 0; i < k; ++i)
+            each((from + i) % n);
+    };
+    sweep("s", g_.S.size(), SWEEP_CYCLE, [&](std::size_t i) {
+        const std::string& sid = g_.S.nth(i)->first;
         const std::uint64_t q = quick_hash(sid);
         auto& old = qk_[sid];
         if (q != old || force) {
             old = q;
             put("s:" + sid, rec_set(sid));
         }
-    }
+    });
     // 9.
-    for (const auto& oid : turn("o", oids, SITE_CYCLE, dt, force))
+    sweep("o", g_.O.size(), SITE_CYCLE, [&](std::size_t i) {
+        const std::string& oid = g_.O.nth(i)->first;
         put("o:" + oid, rec_site(oid));
+    });
     // 10.
     if (force || !site_t_ || now - *site_t_ >= 5.0 || now < *site_t_) {
         site_t_ = now;
@@ -288,11 +286,13 @@ void Views::refresh(bool force) {
             fac_order_.push_back(std::move(fid));
     }
     const std::vector<std::string>& fids = fac_order_;
-    for (const auto& fid : turn("f", fids, FAC_T, dt, force))
-        if (g_.F.contains(fid)) put("f:" + fid, rec_fac(fid));
+    sweep("f", fids.size(), FAC_T, [&](std::size_t i) {
+        if (g_.F.contains(fids[i])) put("f:" + fids[i], rec_fac(fids[i]));
+    });
     // 12.
     if (g_.multi)
-        for (const auto& hid : turn("h", g_.humans, HUM_CYCLE, dt, force))
+        sweep("h", g_.humans.size(), HUM_CYCLE, [&](std::size_t i) {
+            const std::string& hid = g_.humans[i];
             if (const auto px = g_.PX.find(hid); px != g_.PX.end()) {
                 // The record is built only when its fields moved.
                 static const FieldList<Profile> keys = field_list<Profile>(HUMAN_PUB);
@@ -303,6 +303,7 @@ void Views::refresh(bool force) {
                     put("h:" + hid, rec_human(hid));
                 }
             }
+        });
     // 13.
     if (force || !slow_t_ || now - *slow_t_ >= SLOW || now < *slow_t_) {
         slow_t_ = now;

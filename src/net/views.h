@@ -144,8 +144,10 @@ private:
     void concern(const std::string& fid, std::uint32_t ix);
     // The movers human h sees, by index, in the order of their ids.
     const std::vector<std::uint32_t>& visible_ix(const std::string& h);
-    std::vector<std::string> turn(const std::string& name, const std::vector<std::string>& items,
-                                  double cycle, double dt, bool force);
+    // The part of a list of n items that a sweep visits in this refresh: k items from index `from`,
+    // wrapping at the end.
+    std::pair<std::size_t, std::size_t> turn(const std::string& name, std::size_t n, double cycle, double dt,
+                                             bool force);
     int men_shown(const std::string& key, int men, std::size_t at) const;
     double power_of(const std::string& fid);
     std::uint64_t quick_hash(const std::string& sid) const;
