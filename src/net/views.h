@@ -111,7 +111,15 @@ private:
     // What one lord's game has been sent.
     struct HumanState {
         std::int64_t seq = 0;
-        std::unordered_map<std::string, std::uint64_t> own, ownf, osite, ositef, mov;
+        std::unordered_map<std::string, std::uint64_t> own, ownf, osite, ositef;
+        // The movers the lord's game holds: the hash last sent, and where the mover stood in the
+        // index and the number of the view that last saw it.
+        struct Held {
+            std::uint64_t hash = 0;
+            std::uint32_t ix = 0;
+            std::uint64_t view = 0;
+        };
+        std::unordered_map<std::string, Held> mov;
         double pos_t = 0.0, fast_t = 0.0;
         std::optional<double> slow_t, roll_t;
         std::string look;
@@ -262,6 +270,7 @@ private:
     std::uint32_t mark_n_ = 0;
     std::vector<std::uint32_t> vis_;
     std::vector<std::uint32_t> sent_; // movers sent whole in the view being made, marked as above
+    std::uint64_t mov_views_ = 0;     // "mov" parts made, numbering them
 
     // Relations among the lords that are not human, collected once per clock value.
     Var rel_lords_ = Var::object();

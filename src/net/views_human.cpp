@@ -384,27 +384,26 @@ Var Views::me_part(const std::string& h, HumanState& st, bool force, bool slow, 
 }
 
 void Views::mov_part(const std::string& h, HumanState& st, bool force, Var& out) {
-    // The movers seen carry this view's mark; those sent whole in "m" carry it in sent_ too.
+    // The movers seen carry this view's mark; those sent whole in "m" carry it in sent_ too. Each
+    // one the lord holds that is seen is stamped with this part's number and its place in the index.
     const std::vector<std::uint32_t>& vis = visible_ix(h);
     sent_.resize(movs_.size(), 0);
+    const std::uint64_t view = ++mov_views_;
     Var m = Var::object(), gone = Var::array(), pos = Var::object();
     for (const std::uint32_t ix : vis) {
         const std::uint64_t mh = mover_hash(ix);
         const std::string& id = movs_[ix].id;
-        const auto [it, fresh] = st.mov.try_emplace(id, mh);
-        if (force || fresh || it->second != mh) {
-            it->second = mh;
+        const auto [it, fresh] = st.mov.try_emplace(id, HumanState::Held{mh, ix, view});
+        if (force || fresh || it->second.hash != mh) {
+            it->second.hash = mh;
             sent_[ix] = mark_n_;
             append_new_key(m, id, mover_rec(h, id));
         }
+        it->second.ix = ix;
+        it->second.view = view;
     }
-    const auto seen = [&](const std::string& id) -> const Mover* {
-        const auto ix = mix_.find(id);
-        if (ix == mix_.end() || mark_[ix->second] != mark_n_) return nullptr;
-        return &movs_[ix->second];
-    };
     for (auto it = st.mov.begin(); it != st.mov.end();) {
-        if (seen(it->first)) {
+        if (it->second.view == view) {
             ++it;
             continue;
         }
@@ -414,10 +413,9 @@ void Views::mov_part(const std::string& h, HumanState& st, bool force, Var& out)
     const double now = g_.clock;
     const bool full = now - st.pos_t >= POS_T || now < st.pos_t;
     if (full) st.pos_t = now;
-    for (const auto& entry : st.mov) {
-        const auto& id = entry.first;
-        const Mover* mv = seen(id);
-        if (!mv || sent_[std::size_t(mv - movs_.data())] == mark_n_) continue;
+    for (const auto& [id, held] : st.mov) {
+        const Mover* mv = &movs_[held.ix];
+        if (sent_[held.ix] == mark_n_) continue;
         // Only an army moves off its path; the others' places come with the full updates.
         if (!full && mv->kind != 'a') continue;
         const auto put_pos = [&](int seg, double t, const std::optional<Point>& p) {
