@@ -366,34 +366,52 @@ const Var& Views::wild_msg() {
     return *wild_;
 }
 
-const Var& Views::hello_batches() {
+const Views::HelloSet& Views::hello_set(bool frames) {
     const double now = g_.clock;
     const std::int64_t first = log_first();
-    if (hcache_.is_object() && now - hcache_["t"].get<double>() < HELLO_CACHE &&
-        hcache_["t"].get<double>() <= now && hcache_["seq"].get<std::int64_t>() >= first - 1)
-        return hcache_;
-    Var msgs = Var::array();
-    Var batch = Var::object(), people = Var::object();
+    const bool serves = hset_.made && now - hset_.t < HELLO_CACHE && hset_.t <= now && hset_.seq >= first - 1;
+    if (serves && (frames ? !hset_.frames.empty() : hset_.msgs.has_value())) return hset_;
+    hset_ = HelloSet{seq_, now, true, std::nullopt, {}};
+    ++hcache_n_;
+    // The settlements and sites in batches of at most HELLO_BATCH, then the factions and lords.
+    std::vector<const Packed::value_type*> places, people;
     for (const auto& [key, rec] : pub_) {
         if (rec.is_null()) continue;
-        if (key.rfind("f:", 0) == 0 || key.rfind("h:", 0) == 0) {
-            append_new_key(people, key, Var(rec));
-            continue;
-        }
-        append_new_key(batch, key, Var(rec));
-        if (batch.size() >= HELLO_BATCH) {
-            msgs.push_back(Var{{"t", "v"}, {"k", "pub"}, {"p", std::move(batch)}});
-            batch = Var::object();
+        const bool person = key.rfind("f:", 0) == 0 || key.rfind("h:", 0) == 0;
+        (person ? people : places).push_back(&*penc_.find(key));
+    }
+    std::vector<std::span<const Packed::value_type* const>> batches;
+    for (std::size_t i = 0; i < places.size(); i += HELLO_BATCH)
+        batches.emplace_back(places.data() + i, std::min(HELLO_BATCH, places.size() - i));
+    batches.emplace_back(people.data(), people.size());
+    if (!frames) hset_.msgs = Var::array();
+    for (std::size_t i = 0; i < batches.size(); ++i) {
+        const std::string tag = "hello" + std::to_string(hcache_n_) + "." + std::to_string(i);
+        if (frames) {
+            // Written from the records' bytes as they were put, as the message's value would be.
+            PackWriter w(1 << 16);
+            w.map(4);
+            w.str("t");
+            w.str("v");
+            w.str("k");
+            w.str("pub");
+            w.str("p");
+            w.map(batches[i].size());
+            for (const auto* e : batches[i]) {
+                w.str(e->first);
+                w.packed(e->second);
+            }
+            w.str("c");
+            w.str(tag);
+            hset_.frames.push_back(Proto::frame(w.bytes(), true));
+        } else {
+            Var p = Var::object();
+            for (const auto* e : batches[i])
+                append_new_key(p, e->first, Var(pub_.at(e->first)));
+            hset_.msgs->push_back(Var{{"t", "v"}, {"k", "pub"}, {"p", std::move(p)}, {"c", tag}});
         }
     }
-    if (!batch.empty()) msgs.push_back(Var{{"t", "v"}, {"k", "pub"}, {"p", std::move(batch)}});
-    msgs.push_back(Var{{"t", "v"}, {"k", "pub"}, {"p", std::move(people)}});
-    ++hcache_n_;
-    for (std::size_t i = 0; i < msgs.size(); ++i)
-        msgs[i]["c"] = "hello" + std::to_string(hcache_n_) + "." + std::to_string(i);
-    hcache_ = Var{{"seq", seq_}, {"t", now}, {"msgs", std::move(msgs)}};
-    hframes_.clear();
-    return hcache_;
+    return hset_;
 }
 
 // --- movers --------------------------------------------------------------------------------------

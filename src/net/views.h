@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -90,8 +91,17 @@ public:
     std::int64_t log_first() const { return log_.empty() ? seq_ + 1 : log_.front().first; }
     // Enters one record; a record equal to the one held changes nothing.
     void put(const std::string& key, Var rec);
-    // The cached first-picture batches {"seq", "t", "msgs"}.
-    const Var& hello_batches();
+    // The set of first-picture batches for a newcomer now: the number of the table's last change
+    // and the clock when it was made, and its messages as values or as frames, whichever was asked
+    // for. The cached set while it serves, else one made anew.
+    struct HelloSet {
+        std::int64_t seq = 0;
+        double t = 0.0;
+        bool made = false;
+        std::optional<Var> msgs;
+        std::vector<std::vector<std::uint8_t>> frames;
+    };
+    const HelloSet& hello_set(bool frames);
 
     // --- movers ----------------------------------------------------------------------------------
     std::set<std::string> visible(const std::string& h);
@@ -221,8 +231,7 @@ private:
     std::uint64_t wild_h_ = 0, world_h_ = 0;
     Var roll_ = Var::array();
     std::unordered_map<std::string, std::pair<double, double>> smithy_c_;
-    Var hcache_;
-    std::vector<std::vector<std::uint8_t>> hframes_; // its messages' frames, once written
+    HelloSet hset_;
     // The keys changed while the last number is `seq`, newest first, each once, with the record's
     // bytes and the number of its newest change: read from the log's end only as far back as a
     // view has asked, and shared by every view asking while nothing changes. The keys changed

@@ -815,9 +815,9 @@ std::vector<std::vector<std::uint8_t>> Views::hello_frames(const std::string& h)
 void Views::first_picture(const std::string& h, Var& out, std::vector<std::vector<std::uint8_t>>* frames) {
     refresh(false);
     Timer cost(cost_us);
-    const Var& batches = hello_batches();
+    const HelloSet& batches = hello_set(frames != nullptr);
     auto st = std::make_unique<HumanState>();
-    st->seq = batches["seq"].get<std::int64_t>();
+    st->seq = batches.seq;
     st->pos_t = st->fast_t = g_.clock;
     HumanState& s = *st;
     hs_[h] = std::move(st);
@@ -831,15 +831,12 @@ void Views::first_picture(const std::string& h, Var& out, std::vector<std::vecto
     if (frames) {
         // The batches are the same for every newcomer of their ten seconds: written once.
         frames->push_back(pack_frame(begin));
-        if (hframes_.empty())
-            for (const auto& m : batches["msgs"])
-                hframes_.push_back(pack_frame(m));
-        frames->insert(frames->end(), hframes_.begin(), hframes_.end());
+        frames->insert(frames->end(), batches.frames.begin(), batches.frames.end());
         for (auto& m : make_view(h, s, true, frames))
             out.push_back(std::move(m));
     } else {
         out.push_back(std::move(begin));
-        for (const auto& m : batches["msgs"])
+        for (const auto& m : *batches.msgs)
             out.push_back(m);
         for (auto& m : make_view(h, s, true))
             out.push_back(std::move(m));
