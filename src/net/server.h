@@ -118,12 +118,9 @@ public:
     static constexpr int VIEW_FRAMES = 3;
     static constexpr double VIEW_BUDGET_MS = 35.0;
     // The share of a pass that regular views may take, and the age from which a player's view is
-    // late and served before them, up to the whole budget. When the server cannot keep up with
-    // every player's 250 ms, the players' views fall to the late ones: at 1.5 s, a thousand
-    // players need some 100 a pass, which leaves the pass well short of its budget, and a player
-    // still has a view within 2 s.
+    // late and served before them, up to the whole budget.
     static constexpr double VIEW_SHARE_MS = 10.0;
-    static constexpr std::int64_t VIEW_LATE_MS = 1500;
+    static constexpr std::int64_t VIEW_LATE_MS = 1000;
     static constexpr int LISTEN_BACKLOG = 4096;
     static constexpr std::int64_t STOP_MS = 600;
     // The administration port.
