@@ -184,6 +184,11 @@ int run_bots(int argc, char** argv) {
             for (double d : b->view_delays)
                 delays.push_back(d);
         rep["view_delays_ms"] = std::move(delays);
+        Var early = Var::array();
+        for (const auto& b : bots)
+            for (double d : b->view_delays_unpictured)
+                early.push_back(d);
+        rep["view_delays_unpictured_ms"] = std::move(early);
         std::ofstream(report) << rep.dump(-1, ' ', false, Var::error_handler_t::replace) << "\n";
     };
     QTimer timer;

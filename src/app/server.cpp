@@ -4,9 +4,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -74,7 +76,20 @@ int run_server(int argc, char** argv) {
             ::sigaction(s, &sa, nullptr);
     }
     ::signal(SIGPIPE, SIG_IGN);
-    return QCoreApplication::exec();
+    // The loop keeps the frame's pace. Qt's own loop would wake, and poll every socket of a
+    // thousand players, each time any one of them sends anything, though all that comes in waits
+    // for the next frame to be read. Here everything ready is taken in at once, the frame timer
+    // fires when due, what the frame wrote is sent straight after it, and the thread sleeps until
+    // the next frame.
+    while (!server.stopped()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        // Sockets closed during the frame are deleted here: no loop of Qt's runs to do it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (const int wait = server.frame_due_ms(); wait > 0 && !server.stopped())
+            std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+    }
+    return 0;
 }
 
 } // namespace zz

@@ -81,6 +81,10 @@ public:
         b_.resize(n_);
         return b_;
     }
+    // What is written so far, the writer left open; rewind() starts again in the same buffer, so
+    // that one writer serves many short writings.
+    std::span<const std::uint8_t> written() const { return {b_.data(), n_}; }
+    void rewind() { n_ = 0; }
     // Hands what has gathered to the sink; false once the sink has refused.
     bool flush();
     bool ok() const { return ok_; }

@@ -56,6 +56,7 @@ void Bot::restart(const std::string& address, std::int64_t in_buf) {
     played_ = false;
     waiting_.clear();
     unsynced_.clear();
+    pictured_ = false;
     last_view_ms_ = -1;
     start(address, idx, tag_, in_buf);
 }
@@ -176,7 +177,8 @@ void Bot::on_message(const Var& m) {
         const long long i = iv != m.end() && iv->is_number_integer() ? iv->get<long long>() : -1;
         const std::int64_t now = mono_ms();
         for (auto it = unsynced_.begin(); it != unsynced_.end() && it->first <= i;) {
-            view_delays.push_back(double(now - it->second));
+            (it->second.second ? view_delays : view_delays_unpictured)
+                .push_back(double(now - it->second.first));
             it = unsynced_.erase(it);
         }
     } else if (t == "v") {
@@ -189,6 +191,9 @@ void Bot::on_message(const Var& m) {
             last_view_ms_ = now;
         } else if (k == "begin") {
             last_view_ms_ = -1;
+            pictured_ = false;
+        } else if (k == "ready") {
+            pictured_ = true;
         }
         if (k == "own") {
             if (const auto s = m.find("s"); s != m.end() && s->is_object())
@@ -244,7 +249,7 @@ void Bot::send_deed(const std::string& f, const Var& args) {
     ++sent;
     ++by_deed[f][0];
     waiting_[i] = {mono_ms(), f};
-    unsynced_[i] = mono_ms();
+    unsynced_[i] = {mono_ms(), pictured_};
 }
 
 std::pair<std::string, Var> Bot::pick_deed() {

@@ -71,6 +71,8 @@ public:
     // the longest time between two views while in the world; sessions begun; bytes of the
     // connections before this one.
     std::vector<double> view_delays;
+    // The same for deeds sent before the first picture had come, whose view waits for it.
+    std::vector<double> view_delays_unpictured;
     double view_gap_max = 0.0;
     long long sessions = 0, bytes_before = 0;
     long long bytes_in() const { return bytes_before + (cl ? cl->bytes_in : 0); }
@@ -98,7 +100,9 @@ private:
     std::string tag_;
     bool played_ = false;
     std::map<long long, std::pair<std::int64_t, std::string>> waiting_;
-    std::map<long long, std::int64_t> unsynced_; // deeds sent whose view has not come yet
+    // Deeds sent whose view has not come yet: when, and whether the first picture had come then.
+    std::map<long long, std::pair<std::int64_t, bool>> unsynced_;
+    bool pictured_ = false;
     std::int64_t last_view_ms_ = -1;
 };
 

@@ -411,6 +411,10 @@ void Server::poll_net() {
     poll_conns();
 }
 
+int Server::frame_due_ms() const {
+    return timer_ && timer_->isActive() ? std::max(0, timer_->remainingTime()) : 0;
+}
+
 void Server::frame() {
     const std::int64_t start = now_ms();
     // 1.
@@ -424,6 +428,7 @@ void Server::frame() {
         if (start >= stop_at_) {
             log_.line("STOP", "the server has stopped");
             timer_->stop();
+            stopped_ = true;
             QCoreApplication::exit(0);
         }
         return;

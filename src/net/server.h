@@ -152,6 +152,10 @@ public:
     int start(const std::map<std::string, std::string>& args);
     // One frame; the frame timer calls it twenty times a second.
     void frame();
+    // Milliseconds until the frame timer next fires (0 when it is due or stopped).
+    int frame_due_ms() const;
+    // Whether the server has stopped and the process is to end.
+    bool stopped() const { return stopped_; }
     bool save(const std::string& reason);
     // Asks for a save within SAVE_SOON_S seconds of frame time (the reason goes into its log line).
     void save_soon(const std::string& reason);
@@ -309,6 +313,7 @@ private:
     double save_every_ = 60.0, health_every_ = HEALTH_EVERY_S, idle_first_ = IDLE_FIRST_S;
     bool idle_armed_first_ = true;
     std::int64_t stop_at_ = -1;
+    bool stopped_ = false;
     std::int64_t last_frame_ = -1;
     // Saves.
     double last_save_unix_ = 0.0;

@@ -241,11 +241,13 @@ void Server::views_pass() {
         g_->see_as("");
         avg_refresh_ = 0.9 * avg_refresh_ + 0.1 * spent();
     }
-    // 5 to 7. The views owed after deeds come first, then the players whose last view is late;
-    // both may take the pass up to its budget (though never fewer than one owed view a pass is
-    // served). The regular views keep to a share of it, so that a pass in which everyone's views
-    // come on time leaves the frame short. Those left over are served first in the next pass, from
-    // where this one stopped, so none waits long.
+    // 5 to 7. The views owed after deeds come first, then the players whose last view is late.
+    // The owed views have the whole budget to themselves, counted from the first of them, so that
+    // a first picture or a dear refresh does not put off a deed's view to a later pass (and never
+    // fewer than one is served); the late views may take the pass up to its budget. The regular
+    // views keep to a share of it, so that a pass in which everyone's views come on time leaves
+    // the frame short. Those left over are served first in the next pass, from where this one
+    // stopped, so none waits long.
     const std::int64_t began = now_ms();
     const std::int64_t spacing = VIEW_EVERY_MS - VIEW_FRAMES * (1000 / FPS) / 2;
     const auto ready = [&](std::size_t i) {
@@ -253,7 +255,7 @@ void Server::views_pass() {
         return c.pictured && !c.closing;
     };
     pace_views(
-        conns_.size(), ViewBudget{VIEW_SHARE_MS, VIEW_BUDGET_MS}, rr_, owe_rr_,
+        conns_.size(), ViewBudget{VIEW_SHARE_MS, VIEW_BUDGET_MS, VIEW_BUDGET_MS}, rr_, owe_rr_,
         [&](std::size_t i) { return conns_[i]->view_soon && ready(i); },
         [&](std::size_t i) {
             Conn& c = *conns_[i];

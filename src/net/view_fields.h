@@ -39,6 +39,14 @@ inline std::uint64_t change_hash_bytes(std::span<const std::uint8_t> b) {
     return h ^ (h >> 33);
 }
 
+// The writer of the hashes below, one for the thread, its buffer kept from hash to hash: a hash is
+// taken many times in every view, and a fresh buffer each time costs an allocation and a clearing.
+inline PackWriter& hash_writer() {
+    thread_local PackWriter w(4096);
+    w.rewind();
+    return w;
+}
+
 // The field of record T saved under key, or null.
 template <class T> const Field<T>* view_field(std::string_view key) {
     static const auto by_key = [] {
@@ -61,10 +69,10 @@ template <class T> void write_field(PackWriter& w, const T& rec, std::string_vie
 }
 
 template <class T, class Keys> std::uint64_t hash_keys(const T& rec, const Keys& keys) {
-    PackWriter w(1024);
+    PackWriter& w = hash_writer();
     for (const std::string_view k : keys)
         write_field(w, rec, k, view_field<T>(k));
-    return change_hash_bytes(w.bytes());
+    return change_hash_bytes(w.written());
 }
 template <class T> std::uint64_t hash_keys(const T& rec, std::initializer_list<std::string_view> keys) {
     return hash_keys<T, std::initializer_list<std::string_view>>(rec, keys);
@@ -82,18 +90,18 @@ template <class T> FieldList<T> field_list(std::initializer_list<std::string_vie
     return field_list<T, std::initializer_list<std::string_view>>(keys);
 }
 template <class T> std::uint64_t hash_list(const T& rec, const FieldList<T>& fields) {
-    PackWriter w(4096);
+    PackWriter& w = hash_writer();
     for (const auto& [k, f] : fields)
         write_field(w, rec, k, f);
-    return change_hash_bytes(w.bytes());
+    return change_hash_bytes(w.written());
 }
 
 // Every field for which keep(key) holds, in table order.
 template <class T, class Pred> std::uint64_t hash_fields(const T& rec, Pred keep) {
-    PackWriter w(4096);
+    PackWriter& w = hash_writer();
     for (const auto& f : T::fields())
         if (keep(f.key)) write_field(w, rec, f.key, &f);
-    return change_hash_bytes(w.bytes());
+    return change_hash_bytes(w.written());
 }
 
 } // namespace zz

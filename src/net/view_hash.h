@@ -24,9 +24,11 @@ constexpr std::uint64_t view_hash_bytes(std::span<const std::uint8_t> b, std::ui
 // given as `h` is carried on, so that several values hash as one.
 inline std::uint64_t view_hash(const Var& v, std::uint64_t h = VIEW_HASH_SEED) {
     if (v.is_null() && h == VIEW_HASH_SEED) return 0;
-    PackWriter w;
+    // One writer for the thread, its buffer kept: views hash values many times over.
+    thread_local PackWriter w(4096);
+    w.rewind();
     w.value(v);
-    return view_hash_bytes(w.bytes(), h);
+    return view_hash_bytes(w.written(), h);
 }
 
 } // namespace zz

@@ -2,7 +2,8 @@
 // How one view pass shares its time among the players: first the views owed after deeds, from
 // where the last pass stopped; then the players whose last view is late, whoever they are, the
 // longest waiting first; then the regular views round-robin from the player after the last one served. The
-// owed and late views may take the pass up to its bound; the regular ones only its share, so that a pass that
+// owed views may take up to the bound from the first of them, or from the start of the pass (as the caller
+// chooses), and the late ones the pass up to its bound; the regular ones only its share, so that a pass that
 // keeps everyone's views on time leaves the frame short. At least one owed view is served in
 // every pass, however dear, so that a player's deed is always answered. No Qt.
 #include <algorithm>
@@ -14,6 +15,11 @@ namespace zz {
 struct ViewBudget {
     double share_ms = 0.0; // regular views start only while the pass has spent less than this
     double bound_ms = 0.0; // no view starts once the pass has spent this
+    // When above zero, the owed views have a bound of their own, counted from the first of them,
+    // so that what the pass spent before them (a first picture, the shared refresh) does not
+    // hold back a deed's view to a later pass; the late and regular views then start only while
+    // the pass as a whole is under bound_ms.
+    double owed_ms = 0.0;
 };
 
 // n players, by their index. owed(i): a view is owed to player i after a deed; serve_owed(i) sends
@@ -27,10 +33,12 @@ void pace_views(std::size_t n, ViewBudget budget, std::size_t& rr, std::size_t& 
     if (n == 0) return;
     owe_rr %= n;
     rr %= n;
+    const double owed_from = budget.owed_ms > 0.0 ? spent() : 0.0;
+    const double owed_bound = budget.owed_ms > 0.0 ? budget.owed_ms : budget.bound_ms;
     for (std::size_t k = 0, served = 0; k < n; ++k) {
         const std::size_t i = (owe_rr + k) % n;
         if (!owed(i)) continue;
-        if (served > 0 && spent() >= budget.bound_ms) {
+        if (served > 0 && spent() - owed_from >= owed_bound) {
             owe_rr = i;
             break;
         }

@@ -184,26 +184,23 @@ std::uint64_t Views::quick_hash(const std::string& sid) const {
     return hash_list(s, keys);
 }
 
-std::vector<std::string> Views::turn(const std::string& name, const std::vector<std::string>& items,
-                                     double cycle, double dt, bool force) {
-    if (items.empty()) return {};
+std::pair<std::size_t, std::size_t> Views::turn(const std::string& name, std::size_t n, double cycle,
+                                                double dt, bool force) {
+    if (n == 0) return {0, 0};
     auto& [at, carry] = rot_[name];
     if (force) {
         at = 0;
         carry = 0.0;
-        return items;
+        return {0, n};
     }
-    const double want = carry + double(items.size()) * dt / std::max(cycle, 0.01);
-    const std::size_t k = std::min(items.size(), std::size_t(want));
+    const double want = carry + double(n) * dt / std::max(cycle, 0.01);
+    const std::size_t k = std::min(n, std::size_t(want));
     carry = want - double(k);
-    if (k == 0) return {};
-    std::vector<std::string> out;
-    out.reserve(k);
-    at %= items.size();
-    for (std::size_t i = 0; i < k; ++i)
-        out.push_back(items[(at + i) % items.size()]);
-    at = (at + k) % items.size();
-    return out;
+    if (k == 0) return {0, 0};
+    at %= n;
+    const std::size_t from = at;
+    at = (at + k) % n;
+    return {from, k};
 }
 
 void Views::refresh(bool force) {
@@ -219,22 +216,14 @@ void Views::refresh(bool force) {
     // 4.
     index_movers(force);
     // 5.
-    std::vector<std::string> sids;
-    sids.reserve(g_.S.size());
-    for (const auto& [sid, s] : g_.S)
-        sids.push_back(sid);
     if (pub_.empty())
-        for (const auto& sid : sids)
+        for (const auto& [sid, s] : g_.S)
             put("s:" + sid, rec_set(sid));
     // 6.
     for (const auto& sid : dirty_)
         if (g_.S.contains(sid)) put("s:" + sid, rec_set(sid));
     dirty_.clear();
     // 7.
-    std::vector<std::string> oids;
-    oids.reserve(g_.O.size());
-    for (const auto& [oid, o] : g_.O)
-        oids.push_back(oid);
     const std::array<std::size_t, 3> sizes{g_.SITES.size(), g_.F.size(), g_.PX.size()};
     if (!sizes_ || *sizes_ != sizes) {
         sizes_ = sizes;
@@ -247,17 +236,26 @@ void Views::refresh(bool force) {
                 if (!pub_.contains("h:" + hid)) put("h:" + hid, rec_human(hid));
     }
     // 8.
-    for (const auto& sid : turn("s", sids, SWEEP_CYCLE, dt, force)) {
+    // The sweeps visit the ids in their tables' order, from where the last one stopped.
+    const auto sweep = [&](const std::string& name, std::size_t n, double cycle, auto each) {
+        const auto [from, k] = turn(name, n, cycle, dt, force);
+        for (std::size_t i = 0; i < k; ++i)
+            each((from + i) % n);
+    };
+    sweep("s", g_.S.size(), SWEEP_CYCLE, [&](std::size_t i) {
+        const std::string& sid = g_.S.nth(i)->first;
         const std::uint64_t q = quick_hash(sid);
         auto& old = qk_[sid];
         if (q != old || force) {
             old = q;
             put("s:" + sid, rec_set(sid));
         }
-    }
+    });
     // 9.
-    for (const auto& oid : turn("o", oids, SITE_CYCLE, dt, force))
+    sweep("o", g_.O.size(), SITE_CYCLE, [&](std::size_t i) {
+        const std::string& oid = g_.O.nth(i)->first;
         put("o:" + oid, rec_site(oid));
+    });
     // 10.
     if (force || !site_t_ || now - *site_t_ >= 5.0 || now < *site_t_) {
         site_t_ = now;
@@ -288,11 +286,13 @@ void Views::refresh(bool force) {
             fac_order_.push_back(std::move(fid));
     }
     const std::vector<std::string>& fids = fac_order_;
-    for (const auto& fid : turn("f", fids, FAC_T, dt, force))
-        if (g_.F.contains(fid)) put("f:" + fid, rec_fac(fid));
+    sweep("f", fids.size(), FAC_T, [&](std::size_t i) {
+        if (g_.F.contains(fids[i])) put("f:" + fids[i], rec_fac(fids[i]));
+    });
     // 12.
     if (g_.multi)
-        for (const auto& hid : turn("h", g_.humans, HUM_CYCLE, dt, force))
+        sweep("h", g_.humans.size(), HUM_CYCLE, [&](std::size_t i) {
+            const std::string& hid = g_.humans[i];
             if (const auto px = g_.PX.find(hid); px != g_.PX.end()) {
                 // The record is built only when its fields moved.
                 static const FieldList<Profile> keys = field_list<Profile>(HUMAN_PUB);
@@ -303,6 +303,7 @@ void Views::refresh(bool force) {
                     put("h:" + hid, rec_human(hid));
                 }
             }
+        });
     // 13.
     if (force || !slow_t_ || now - *slow_t_ >= SLOW || now < *slow_t_) {
         slow_t_ = now;
@@ -365,34 +366,52 @@ const Var& Views::wild_msg() {
     return *wild_;
 }
 
-const Var& Views::hello_batches() {
+const Views::HelloSet& Views::hello_set(bool frames) {
     const double now = g_.clock;
     const std::int64_t first = log_first();
-    if (hcache_.is_object() && now - hcache_["t"].get<double>() < HELLO_CACHE &&
-        hcache_["t"].get<double>() <= now && hcache_["seq"].get<std::int64_t>() >= first - 1)
-        return hcache_;
-    Var msgs = Var::array();
-    Var batch = Var::object(), people = Var::object();
+    const bool serves = hset_.made && now - hset_.t < HELLO_CACHE && hset_.t <= now && hset_.seq >= first - 1;
+    if (serves && (frames ? !hset_.frames.empty() : hset_.msgs.has_value())) return hset_;
+    hset_ = HelloSet{seq_, now, true, std::nullopt, {}};
+    ++hcache_n_;
+    // The settlements and sites in batches of at most HELLO_BATCH, then the factions and lords.
+    std::vector<const Packed::value_type*> places, people;
     for (const auto& [key, rec] : pub_) {
         if (rec.is_null()) continue;
-        if (key.rfind("f:", 0) == 0 || key.rfind("h:", 0) == 0) {
-            append_new_key(people, key, Var(rec));
-            continue;
-        }
-        append_new_key(batch, key, Var(rec));
-        if (batch.size() >= HELLO_BATCH) {
-            msgs.push_back(Var{{"t", "v"}, {"k", "pub"}, {"p", std::move(batch)}});
-            batch = Var::object();
+        const bool person = key.rfind("f:", 0) == 0 || key.rfind("h:", 0) == 0;
+        (person ? people : places).push_back(&*penc_.find(key));
+    }
+    std::vector<std::span<const Packed::value_type* const>> batches;
+    for (std::size_t i = 0; i < places.size(); i += HELLO_BATCH)
+        batches.emplace_back(places.data() + i, std::min(HELLO_BATCH, places.size() - i));
+    batches.emplace_back(people.data(), people.size());
+    if (!frames) hset_.msgs = Var::array();
+    for (std::size_t i = 0; i < batches.size(); ++i) {
+        const std::string tag = "hello" + std::to_string(hcache_n_) + "." + std::to_string(i);
+        if (frames) {
+            // Written from the records' bytes as they were put, as the message's value would be.
+            PackWriter w(1 << 16);
+            w.map(4);
+            w.str("t");
+            w.str("v");
+            w.str("k");
+            w.str("pub");
+            w.str("p");
+            w.map(batches[i].size());
+            for (const auto* e : batches[i]) {
+                w.str(e->first);
+                w.packed(e->second);
+            }
+            w.str("c");
+            w.str(tag);
+            hset_.frames.push_back(Proto::frame(w.bytes(), true));
+        } else {
+            Var p = Var::object();
+            for (const auto* e : batches[i])
+                append_new_key(p, e->first, Var(pub_.at(e->first)));
+            hset_.msgs->push_back(Var{{"t", "v"}, {"k", "pub"}, {"p", std::move(p)}, {"c", tag}});
         }
     }
-    if (!batch.empty()) msgs.push_back(Var{{"t", "v"}, {"k", "pub"}, {"p", std::move(batch)}});
-    msgs.push_back(Var{{"t", "v"}, {"k", "pub"}, {"p", std::move(people)}});
-    ++hcache_n_;
-    for (std::size_t i = 0; i < msgs.size(); ++i)
-        msgs[i]["c"] = "hello" + std::to_string(hcache_n_) + "." + std::to_string(i);
-    hcache_ = Var{{"seq", seq_}, {"t", now}, {"msgs", std::move(msgs)}};
-    hframes_.clear();
-    return hcache_;
+    return hset_;
 }
 
 // --- movers --------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -90,8 +91,17 @@ public:
     std::int64_t log_first() const { return log_.empty() ? seq_ + 1 : log_.front().first; }
     // Enters one record; a record equal to the one held changes nothing.
     void put(const std::string& key, Var rec);
-    // The cached first-picture batches {"seq", "t", "msgs"}.
-    const Var& hello_batches();
+    // The set of first-picture batches for a newcomer now: the number of the table's last change
+    // and the clock when it was made, and its messages as values or as frames, whichever was asked
+    // for. The cached set while it serves, else one made anew.
+    struct HelloSet {
+        std::int64_t seq = 0;
+        double t = 0.0;
+        bool made = false;
+        std::optional<Var> msgs;
+        std::vector<std::vector<std::uint8_t>> frames;
+    };
+    const HelloSet& hello_set(bool frames);
 
     // --- movers ----------------------------------------------------------------------------------
     std::set<std::string> visible(const std::string& h);
@@ -111,7 +121,15 @@ private:
     // What one lord's game has been sent.
     struct HumanState {
         std::int64_t seq = 0;
-        std::unordered_map<std::string, std::uint64_t> own, ownf, osite, ositef, mov;
+        std::unordered_map<std::string, std::uint64_t> own, ownf, osite, ositef;
+        // The movers the lord's game holds: the hash last sent, and where the mover stood in the
+        // index and the number of the view that last saw it.
+        struct Held {
+            std::uint64_t hash = 0;
+            std::uint32_t ix = 0;
+            std::uint64_t view = 0;
+        };
+        std::unordered_map<std::string, Held> mov;
         double pos_t = 0.0, fast_t = 0.0;
         std::optional<double> slow_t, roll_t;
         std::string look;
@@ -144,8 +162,10 @@ private:
     void concern(const std::string& fid, std::uint32_t ix);
     // The movers human h sees, by index, in the order of their ids.
     const std::vector<std::uint32_t>& visible_ix(const std::string& h);
-    std::vector<std::string> turn(const std::string& name, const std::vector<std::string>& items,
-                                  double cycle, double dt, bool force);
+    // The part of a list of n items that a sweep visits in this refresh: k items from index `from`,
+    // wrapping at the end.
+    std::pair<std::size_t, std::size_t> turn(const std::string& name, std::size_t n, double cycle, double dt,
+                                             bool force);
     int men_shown(const std::string& key, int men, std::size_t at) const;
     double power_of(const std::string& fid);
     std::uint64_t quick_hash(const std::string& sid) const;
@@ -211,8 +231,7 @@ private:
     std::uint64_t wild_h_ = 0, world_h_ = 0;
     Var roll_ = Var::array();
     std::unordered_map<std::string, std::pair<double, double>> smithy_c_;
-    Var hcache_;
-    std::vector<std::vector<std::uint8_t>> hframes_; // its messages' frames, once written
+    HelloSet hset_;
     // The keys changed while the last number is `seq`, newest first, each once, with the record's
     // bytes and the number of its newest change: read from the log's end only as far back as a
     // view has asked, and shared by every view asking while nothing changes. The keys changed
@@ -221,11 +240,24 @@ private:
         std::int64_t seq = -1;
         std::vector<const Packed::value_type*> keys;
         std::vector<std::int64_t> at;
-        std::unordered_set<std::string_view> seen;
-        std::size_t walked = 0; // entries read back from the log's end
+        std::unordered_map<std::string_view, std::int64_t> seen; // each key's newest change
+        std::size_t walked = 0;                                  // entries read back from the log's end
     } since_;
     // How many of since_.keys changed after `seq`, reading further back in the log when needed.
     std::size_t changed_since(std::int64_t seq);
+    // Whether the key changed after `seq` (as far as since_ has read the log).
+    bool changed_after(std::string_view key, std::int64_t seq) const {
+        const auto it = since_.seen.find(key);
+        return it != since_.seen.end() && it->second > seq;
+    }
+    // The "pub" frames of the views whose public records are the keys changed since a number with
+    // nothing of their own among them, by that number: the same bytes for every lord whose last
+    // view was made at that number, written once while nothing changes (while the last number is
+    // pubf_seq_).
+    std::int64_t pubf_seq_ = -1;
+    std::unordered_map<std::int64_t, std::vector<std::uint8_t>> pubf_;
+    static constexpr std::size_t PUB_FRAMES = 64;
+    const std::vector<std::uint8_t>& shared_pub_frame(std::int64_t from, std::size_t n);
     long long hcache_n_ = 0;
     long long frames_ = 0; // refreshes asked for by the server, one per pass
 
@@ -247,6 +279,7 @@ private:
     std::uint32_t mark_n_ = 0;
     std::vector<std::uint32_t> vis_;
     std::vector<std::uint32_t> sent_; // movers sent whole in the view being made, marked as above
+    std::uint64_t mov_views_ = 0;     // "mov" parts made, numbering them
 
     // Relations among the lords that are not human, collected once per clock value.
     Var rel_lords_ = Var::object();

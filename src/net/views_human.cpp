@@ -48,6 +48,25 @@ std::vector<std::uint8_t> pack_frame(const Var& m) {
     return Proto::frame(w.bytes(), true);
 }
 
+// The head of a "pub" message of n records, to which the records follow.
+void pub_head(PackWriter& w, std::size_t n) {
+    w.map(3);
+    w.str("t");
+    w.str("v");
+    w.str("k");
+    w.str("pub");
+    w.str("p");
+    w.map(n);
+}
+
+// Whether a part is to be sent: when forced, or when its hash moved from the one last sent, which
+// then becomes this one.
+bool moved(bool force, std::uint64_t h, std::uint64_t& last) {
+    if (!force && h == last) return false;
+    last = h;
+    return true;
+}
+
 bool due(const std::optional<double>& last, double now, double every) {
     return !last || now - *last >= every || now < *last;
 }
@@ -334,9 +353,7 @@ Var Views::me_part(const std::string& h, HumanState& st, bool force, bool slow, 
     }
     const auto whole = [&](const char* key, std::uint64_t& last, bool look) {
         if (!look) return;
-        const std::uint64_t hh = hash_keys(P, {std::string_view(key)});
-        if (force || hh != last) {
-            last = hh;
+        if (moved(force, hash_keys(P, {std::string_view(key)}), last)) {
             const Field<Profile>* f = view_field<Profile>(key);
             if (f) f->save(P, me, key);
         }
@@ -351,57 +368,42 @@ Var Views::me_part(const std::string& h, HumanState& st, bool force, bool slow, 
     st.flag_rep = false;
     whole("reports", st.rep_h, rep);
     if (const auto f = g_.F.find(h); f != g_.F.end()) {
-        const std::uint64_t fh = hash_fields(f->second, [](std::string_view) { return true; });
-        if (force || fh != st.F_h) {
-            st.F_h = fh;
-            const std::uint64_t nr = hash_fields(f->second, [](std::string_view k) { return k != "res"; });
-            if (force || nr != st.Fnr_h) {
-                st.Fnr_h = nr;
+        if (moved(force, hash_fields(f->second, [](std::string_view) { return true; }), st.F_h)) {
+            if (moved(force, hash_fields(f->second, [](std::string_view k) { return k != "res"; }), st.Fnr_h))
                 me["F"] = save_value(f->second);
-            } else {
+            else
                 me["Fres"] = save_value(f->second.res);
-            }
         }
     }
-    if (const std::uint64_t oh = view_hash(l.offers); force || oh != st.off_h) {
-        st.off_h = oh;
-        me["offers"] = l.offers;
-    }
-    if (const std::uint64_t eh = view_hash(l.event); force || eh != st.ev_h) {
-        st.ev_h = eh;
-        me["event"] = l.event;
-    }
+    if (moved(force, view_hash(l.offers), st.off_h)) me["offers"] = l.offers;
+    if (moved(force, view_hash(l.event), st.ev_h)) me["event"] = l.event;
     Var dem = g_.wilds ? g_.wilds->demand_of(h) : Var::object();
     if (!dem.is_object()) dem = Var::object();
-    if (const std::uint64_t dh = view_hash(dem); force || dh != st.dem_h) {
-        st.dem_h = dh;
-        me["demand"] = std::move(dem);
-    }
+    if (moved(force, view_hash(dem), st.dem_h)) me["demand"] = std::move(dem);
     return me.size() > 2 ? me : Var(nullptr);
 }
 
 void Views::mov_part(const std::string& h, HumanState& st, bool force, Var& out) {
-    // The movers seen carry this view's mark; those sent whole in "m" carry it in sent_ too.
+    // The movers seen carry this view's mark; those sent whole in "m" carry it in sent_ too. Each
+    // one the lord holds that is seen is stamped with this part's number and its place in the index.
     const std::vector<std::uint32_t>& vis = visible_ix(h);
     sent_.resize(movs_.size(), 0);
+    const std::uint64_t view = ++mov_views_;
     Var m = Var::object(), gone = Var::array(), pos = Var::object();
     for (const std::uint32_t ix : vis) {
         const std::uint64_t mh = mover_hash(ix);
         const std::string& id = movs_[ix].id;
-        const auto [it, fresh] = st.mov.try_emplace(id, mh);
-        if (force || fresh || it->second != mh) {
-            it->second = mh;
+        const auto [it, fresh] = st.mov.try_emplace(id, HumanState::Held{mh, ix, view});
+        if (force || fresh || it->second.hash != mh) {
+            it->second.hash = mh;
             sent_[ix] = mark_n_;
             append_new_key(m, id, mover_rec(h, id));
         }
+        it->second.ix = ix;
+        it->second.view = view;
     }
-    const auto seen = [&](const std::string& id) -> const Mover* {
-        const auto ix = mix_.find(id);
-        if (ix == mix_.end() || mark_[ix->second] != mark_n_) return nullptr;
-        return &movs_[ix->second];
-    };
     for (auto it = st.mov.begin(); it != st.mov.end();) {
-        if (seen(it->first)) {
+        if (it->second.view == view) {
             ++it;
             continue;
         }
@@ -411,10 +413,9 @@ void Views::mov_part(const std::string& h, HumanState& st, bool force, Var& out)
     const double now = g_.clock;
     const bool full = now - st.pos_t >= POS_T || now < st.pos_t;
     if (full) st.pos_t = now;
-    for (const auto& entry : st.mov) {
-        const auto& id = entry.first;
-        const Mover* mv = seen(id);
-        if (!mv || sent_[std::size_t(mv - movs_.data())] == mark_n_) continue;
+    for (const auto& [id, held] : st.mov) {
+        const Mover* mv = &movs_[held.ix];
+        if (sent_[held.ix] == mark_n_) continue;
         // Only an army moves off its path; the others' places come with the full updates.
         if (!full && mv->kind != 'a') continue;
         const auto put_pos = [&](int seg, double t, const std::optional<Point>& p) {
@@ -451,6 +452,20 @@ struct Views::ViewMaking {
     const std::vector<std::string>* mine = nullptr;
     const std::vector<std::string>* sites = nullptr;
     std::vector<const Packed::value_type*> keys;
+    // With frames, when the public records are the first shared_n keys changed since *shared_from
+    // and none of the lord's own: their frame is the one shared by every such view.
+    std::optional<std::int64_t> shared_from;
+    std::size_t shared_n = 0;
+
+    // Adds the message of `kind` when the part's hash h moved from the one last sent (or always
+    // when forced); fill(m) writes its fields.
+    template <class Fill>
+    void send_if_moved(std::uint64_t h, std::uint64_t& last, std::string_view kind, Fill fill) {
+        if (!moved(force, h, last)) return;
+        Var m = msg(kind);
+        fill(m);
+        out.push_back(std::move(m));
+    }
 
     // Frames the messages gathered so far, so that a part written straight to its frame follows
     // them in order.
@@ -546,23 +561,48 @@ void Views::lost_places(ViewMaking& v) {
 void Views::public_keys(ViewMaking& v) {
     HumanState& st = v.st;
     const std::int64_t first = log_first();
-    std::unordered_set<std::string> skip{"f:" + v.h, "h:" + v.h};
-    for (const auto& sid : *v.mine)
-        skip.insert("s:" + sid);
-    for (const auto& oid : *v.sites)
-        skip.insert("o:" + oid);
-    for (const auto& [k, rec] : v.lost.items())
-        skip.insert(k);
+    const auto skip_set = [&] {
+        std::unordered_set<std::string> skip{"f:" + v.h, "h:" + v.h};
+        for (const auto& sid : *v.mine)
+            skip.insert("s:" + sid);
+        for (const auto& oid : *v.sites)
+            skip.insert("o:" + oid);
+        for (const auto& [k, rec] : v.lost.items())
+            skip.insert(k);
+        return skip;
+    };
     if (st.seq < first - 1 && !v.force) {
+        const auto skip = skip_set();
         v.keys.reserve(pub_.size());
         for (const auto& [key, rec] : pub_)
             if (!skip.contains(key)) v.keys.push_back(&*penc_.find(key));
     } else if (st.seq < seq_) {
         // Players whose views are made while nothing changes share one reading of the log.
         const std::size_t n = changed_since(st.seq);
-        v.keys.reserve(n);
-        for (std::size_t i = 0; i < n; ++i)
-            if (!skip.contains(since_.keys[i]->first)) v.keys.push_back(since_.keys[i]);
+        // Mostly nothing of the lord's own changed: then the keys are the shared ones as they stand.
+        bool own = !v.lost.empty();
+        std::string key;
+        const auto changed = [&](std::string_view prefix, const std::string& id) {
+            key.assign(prefix);
+            key += id;
+            return changed_after(key, st.seq);
+        };
+        own = own || changed("f:", v.h) || changed("h:", v.h);
+        for (std::size_t i = 0; !own && i < v.mine->size(); ++i)
+            own = changed("s:", (*v.mine)[i]);
+        for (std::size_t i = 0; !own && i < v.sites->size(); ++i)
+            own = changed("o:", (*v.sites)[i]);
+        if (!own && v.frames) {
+            v.shared_from = st.seq;
+            v.shared_n = n;
+        } else if (!own) {
+            v.keys.assign(since_.keys.begin(), since_.keys.begin() + std::ptrdiff_t(n));
+        } else {
+            const auto skip = skip_set();
+            v.keys.reserve(n);
+            for (std::size_t i = 0; i < n; ++i)
+                if (!skip.contains(since_.keys[i]->first)) v.keys.push_back(since_.keys[i]);
+        }
     }
     st.seq = seq_;
 }
@@ -572,7 +612,7 @@ std::size_t Views::changed_since(std::int64_t seq) {
     for (; since_.walked < log_.size(); ++since_.walked) {
         const auto& e = log_[log_.size() - 1 - since_.walked];
         if (e.first <= seq) break;
-        if (since_.seen.insert(e.second).second) {
+        if (since_.seen.emplace(e.second, e.first).second) {
             since_.keys.push_back(&*penc_.find(e.second));
             since_.at.push_back(e.first);
         }
@@ -583,21 +623,36 @@ std::size_t Views::changed_since(std::int64_t seq) {
         since_.at.begin());
 }
 
+const std::vector<std::uint8_t>& Views::shared_pub_frame(std::int64_t from, std::size_t n) {
+    if (pubf_seq_ != seq_ || pubf_.size() >= PUB_FRAMES) {
+        pubf_.clear();
+        pubf_seq_ = seq_;
+    }
+    auto [it, fresh] = pubf_.try_emplace(from);
+    if (fresh) {
+        PackWriter w(4096);
+        pub_head(w, n);
+        for (std::size_t i = 0; i < n; ++i) {
+            w.str(since_.keys[i]->first);
+            w.packed(since_.keys[i]->second);
+        }
+        it->second = Proto::frame(w.bytes(), true);
+    }
+    return it->second;
+}
+
 // "pub", then "own", then "fast", each when it holds anything.
 void Views::put_places(ViewMaking& v) {
     const bool any_pub = !v.keys.empty() || !v.lost.empty();
-    if (v.frames && any_pub) {
+    if (v.shared_from && v.shared_n > 0) {
+        v.flush();
+        v.frames->push_back(shared_pub_frame(*v.shared_from, v.shared_n));
+    } else if (v.frames && any_pub) {
         // The records' bytes are copied as they were written when put; only the lost places, this
         // lord's alone, are written here.
         v.flush();
         PackWriter w(4096);
-        w.map(3);
-        w.str("t");
-        w.str("v");
-        w.str("k");
-        w.str("pub");
-        w.str("p");
-        w.map(v.keys.size() + v.lost.size());
+        pub_head(w, v.keys.size() + v.lost.size());
         for (const auto* e : v.keys) {
             w.str(e->first);
             w.packed(e->second);
@@ -657,12 +712,7 @@ void Views::dmg_part(ViewMaking& v) {
         for (const auto& [id, rep] : px->second->P.intel)
             if (const auto s = g_.S.find(id); s != g_.S.end() && s->second.owner != v.h && s->second.dmg > 0)
                 d[id] = s->second.dmg;
-    if (const std::uint64_t dh = view_hash(d); v.force || dh != st.dmg_h) {
-        st.dmg_h = dh;
-        Var m = msg("dmg");
-        m["d"] = std::move(d);
-        v.out.push_back(std::move(m));
-    }
+    v.send_if_moved(view_hash(d), st.dmg_h, "dmg", [&](Var& m) { m["d"] = std::move(d); });
 }
 
 // "rel", the relations the lord may know, and "theirs", the lord's mail in others' boxes.
@@ -674,29 +724,20 @@ void Views::rel_part(ViewMaking& v) {
     // hashed here, and the whole set is copied only when it is sent.
     Var own = rel_own(v.h);
     Var theirs = mine_in_their_post(v.h, own);
-    if (const std::uint64_t rh = view_hash(own, rel_lords_h_); v.force || rh != st.rel_h) {
-        st.rel_h = rh;
+    v.send_if_moved(view_hash(own, rel_lords_h_), st.rel_h, "rel", [&](Var& m) {
         Var rel = rel_lords_;
         for (auto& [k, r] : own.items())
             append_new_key(rel, k, std::move(r));
-        Var m = msg("rel");
         m["rel"] = std::move(rel);
-        v.out.push_back(std::move(m));
-    }
-    if (const std::uint64_t th = view_hash(theirs); v.force || th != st.mp_h) {
-        st.mp_h = th;
-        Var m = msg("theirs");
-        m["m"] = std::move(theirs);
-        v.out.push_back(std::move(m));
-    }
+    });
+    v.send_if_moved(view_hash(theirs), st.mp_h, "theirs", [&](Var& m) { m["m"] = std::move(theirs); });
 }
 
 // On a slow view, "wild" and "world", the parts the same for everyone, when they moved.
 void Views::shared_part(ViewMaking& v) {
     HumanState& st = v.st;
     if (!v.slow) return;
-    if (v.force || wild_h_ != st.wild_h) {
-        st.wild_h = wild_h_;
+    if (moved(v.force, wild_h_, st.wild_h)) {
         if (v.frames) {
             // The same for everyone, and large: written once each time it changes.
             v.flush();
@@ -705,13 +746,10 @@ void Views::shared_part(ViewMaking& v) {
             v.out.push_back(wild_msg());
         }
     }
-    if (v.force || world_h_ != st.world_h) {
-        st.world_h = world_h_;
-        Var m = msg("world");
+    v.send_if_moved(world_h_, st.world_h, "world", [&](Var& m) {
         m["world"] = world_for(v.h);
         m["humans"] = g_.humans;
-        v.out.push_back(std::move(m));
-    }
+    });
 }
 
 // "roll", when the shared roll is new to the lord.
@@ -777,9 +815,9 @@ std::vector<std::vector<std::uint8_t>> Views::hello_frames(const std::string& h)
 void Views::first_picture(const std::string& h, Var& out, std::vector<std::vector<std::uint8_t>>* frames) {
     refresh(false);
     Timer cost(cost_us);
-    const Var& batches = hello_batches();
+    const HelloSet& batches = hello_set(frames != nullptr);
     auto st = std::make_unique<HumanState>();
-    st->seq = batches["seq"].get<std::int64_t>();
+    st->seq = batches.seq;
     st->pos_t = st->fast_t = g_.clock;
     HumanState& s = *st;
     hs_[h] = std::move(st);
@@ -793,15 +831,12 @@ void Views::first_picture(const std::string& h, Var& out, std::vector<std::vecto
     if (frames) {
         // The batches are the same for every newcomer of their ten seconds: written once.
         frames->push_back(pack_frame(begin));
-        if (hframes_.empty())
-            for (const auto& m : batches["msgs"])
-                hframes_.push_back(pack_frame(m));
-        frames->insert(frames->end(), hframes_.begin(), hframes_.end());
+        frames->insert(frames->end(), batches.frames.begin(), batches.frames.end());
         for (auto& m : make_view(h, s, true, frames))
             out.push_back(std::move(m));
     } else {
         out.push_back(std::move(begin));
-        for (const auto& m : batches["msgs"])
+        for (const auto& m : *batches.msgs)
             out.push_back(m);
         for (auto& m : make_view(h, s, true))
             out.push_back(std::move(m));

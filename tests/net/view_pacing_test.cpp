@@ -19,6 +19,8 @@ struct Pass {
     std::vector<double> cost; // milliseconds each player's view takes
     std::vector<int> last;    // when each player's last view was
     double share = BUDGET;
+    double before = 0.0;  // what the pass spent before its views
+    double owed_ms = 0.0; // the owed views' own bound, when above zero
     std::size_t rr = 0, owe_rr = 0;
     std::string served; // "o3" for an owed view to player 3, "r3" for a regular one
 
@@ -26,9 +28,10 @@ struct Pass {
     // One pass in which every player's regular view is due.
     std::string run() {
         served.clear();
-        double ms = 0.0;
+        double ms = before;
         pace_views(
-            owed.size(), ViewBudget{share, BUDGET}, rr, owe_rr, [&](std::size_t i) { return bool(owed[i]); },
+            owed.size(), ViewBudget{share, BUDGET, owed_ms}, rr, owe_rr,
+            [&](std::size_t i) { return bool(owed[i]); },
             [&](std::size_t i) {
                 owed[i] = false;
                 served += "o" + std::to_string(i) + " ";
@@ -98,6 +101,22 @@ TEST(ViewPacing, LateViewsComeBeforeRegularOnesWhichKeepToTheirShare) {
     p.last = {0, 30, 0, 0, 10, 0, 20, 0, 0, 0};
     p.share = 0.0;
     EXPECT_EQ(p.run(), "l4 l6 l1 ");
+}
+
+TEST(ViewPacing, OwedViewsWithABoundOfTheirOwnAreNotHeldBackByWhatCameBefore) {
+    // 30 ms spent before the views (a first picture, the refresh): within the pass's bound, one
+    // owed view and then nothing more.
+    Pass p(10, 10.0);
+    p.before = 30.0;
+    p.owed = {false, true, false, true, true, true, true, false, false, false};
+    EXPECT_EQ(p.run(), "o1 ");
+    // With a bound of their own the owed views get its whole 35 ms from the first of them; the
+    // late and regular views then find the pass's bound spent.
+    p.owed_ms = BUDGET;
+    p.late[9] = true;
+    EXPECT_EQ(p.run(), "o3 o4 o5 o6 ");
+    p.before = 0.0;
+    EXPECT_EQ(p.run(), "l9 r1 r2 r3 ");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -688,4 +689,62 @@ TEST(ViewsRecords, ViewsMadeTogetherShareTheLogAndStopEachAtItsOwnPoint) {
     EXPECT_EQ(tests_in(v.tick("h2")), Keys({"o:t2", "o:t4", "o:t3"}));
     EXPECT_EQ(tests_in(v.tick("h1")), Keys({"o:t2", "o:t4"}));
     EXPECT_EQ(tests_in(v.tick("h1")), Keys{});
+}
+
+// Lords whose last views were made at the same point are sent one "pub" frame, the very same
+// bytes, unless a record of their own changed: that lord's frame leaves it out, whichever of them
+// is served first. Every frame still says what the view's messages say.
+TEST(ViewsRecords, LordsAtOnePointShareThePublicFrameButNotTheirOwnRecords) {
+    World w;
+    Game& g = *w.g;
+    Views a(g), b(g);
+    for (const char* h : {"h1", "h2", "h3"}) {
+        a.hello(h);
+        b.hello_frames(h);
+        g.see_as("");
+    }
+    const auto pub_of = [&](const std::string& h) {
+        const Var want = a.tick(h);
+        const auto frames = b.tick_frames(h);
+        g.see_as("");
+        EXPECT_EQ(frames.size(), want.size()) << h;
+        std::vector<std::uint8_t> pub;
+        for (std::size_t i = 0; i < std::min(frames.size(), want.size()); ++i) {
+            const auto got = Proto::decode_server(frames[i]);
+            EXPECT_EQ(got.value_or(Var()), want[i]) << h << " frame " << i;
+            if (want[i]["k"] == "pub") pub = frames[i];
+        }
+        return std::make_pair(pub, want);
+    };
+    const auto holds = [](const Var& view, const char* key) {
+        for (const auto& m : view)
+            if (m["k"] == "pub" && m["p"].contains(key)) return true;
+        return false;
+    };
+    // Many records, so that the frame is packed.
+    const auto busy = [&](int round) {
+        for (int k = 0; k < 100; ++k) {
+            Var rec = Var::array({"", round, k, Var::object({{"left", round * 100 + k}})});
+            a.put("o:busy" + std::to_string(k), rec);
+            b.put("o:busy" + std::to_string(k), rec);
+        }
+    };
+    for (const bool own_first : {true, false}) {
+        g.clock += 1.0;
+        busy(own_first ? 1 : 2);
+        // Bryn's Devon changes: his own, everyone else's public record.
+        g.S.at("devon").gar = Units{{"spearman", own_first ? 90 : 150}};
+        g.region_changed.emit("devon");
+        std::vector<std::string> order{"h1", "h2", "h3"};
+        if (own_first) order = {"h2", "h1", "h3"};
+        std::map<std::string, std::pair<std::vector<std::uint8_t>, Var>> got;
+        for (const auto& h : order)
+            got[h] = pub_of(h);
+        EXPECT_FALSE(got["h1"].first.empty());
+        EXPECT_EQ(got["h1"].first, got["h3"].first);
+        EXPECT_NE(got["h1"].first, got["h2"].first);
+        EXPECT_TRUE(holds(got["h1"].second, "s:devon") && holds(got["h1"].second, "o:busy7"));
+        EXPECT_TRUE(!holds(got["h2"].second, "s:devon") && holds(got["h2"].second, "o:busy7"));
+        EXPECT_EQ(got["h1"].first[0], Proto::PACKED);
+    }
 }

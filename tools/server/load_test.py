@@ -19,6 +19,10 @@ A bot whose connection closes before the server's "hello", with no kick, was tur
 (the server held all its connections, or too many not yet greeted): it is counted apart from the
 drops, and comes back later like a player who tries again.
 
+The view after a deed is counted from a deed to its "sync" for deeds sent once the bot's first
+picture had come; a deed sent before it (a bot plays from its log-in) waits for the picture, and is
+counted apart.
+
 --check ends with status 1 unless every bot played to the end, none was kicked or dropped, every
 deed sent was answered and the world was saved on its clock: what a short run in CI asks."""
 import json
@@ -52,7 +56,7 @@ def pct(values, p):
 def merged(parts):
     """The drivers' figures taken together."""
     b = {"bots": 0, "playing": 0, "dropped": 0, "turned_away": 0, "sent": 0, "answered": 0, "sessions": 0, "states": {},
-         "drop_why": {}, "res_errs": {}, "lags_ms": [], "logins_ms": [], "view_delays_ms": [], "bytes": 0.0,
+         "drop_why": {}, "res_errs": {}, "lags_ms": [], "logins_ms": [], "view_delays_ms": [], "view_delays_unpictured_ms": [], "bytes": 0.0,
          "seconds": 0.0, "view_gap_max_ms": 0.0}
     for p in parts:
         for k in ("bots", "playing", "dropped", "sent", "answered", "sessions"):
@@ -64,6 +68,7 @@ def merged(parts):
         b["lags_ms"] += p["lags_ms"]
         b["logins_ms"] += p["logins_ms"]
         b["view_delays_ms"] += p["view_delays_ms"]
+        b["view_delays_unpictured_ms"] += p.get("view_delays_unpictured_ms", [])
         b["view_gap_max_ms"] = max(b["view_gap_max_ms"], p["view_gap_max_ms"])
         b["bytes"] += p["bytes_in_per_bot"] * p["bots"]
         b["seconds"] = max(b["seconds"], p["seconds"])
@@ -229,6 +234,10 @@ def main():
             "deed_rtt_max_ms": b["lag_max_ms"],
             "view_delay_after_deed_p50_ms": b["view_delay_p50_ms"],
             "view_delay_after_deed_p99_ms": b["view_delay_p99_ms"],
+            # Deeds a bot sent before its first picture had come: their view follows the picture.
+            "deeds_before_first_picture": len(b["view_delays_unpictured_ms"]),
+            "view_delay_after_deed_before_first_picture_p50_ms": pct(b["view_delays_unpictured_ms"], 0.5),
+            "view_delay_after_deed_before_first_picture_p99_ms": pct(b["view_delays_unpictured_ms"], 0.99),
             "view_wait_max_ms": b["view_gap_max_ms"],
             "deeds_sent": b["sent"],
             "deeds_answered": b["answered"],
