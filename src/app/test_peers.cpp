@@ -112,13 +112,20 @@ struct Ctx {
 
 using Step = std::pair<const char*, bool (*)(Ctx&)>;
 
+// A window is given three seconds to draw itself anew, counted from the tick at which the world
+// it shows changed, not from the start of the step (which may wait long for the change itself).
+bool grace_over(Ctx& c) {
+    if (c.sc.seen < 0) c.sc.seen = c.sc.ticks;
+    return c.sc.ticks - c.sc.seen >= 30;
+}
+
 // The open house window has drawn itself anew for the standing of now. A window that does not is
 // told of, and opened anew, so the run goes on.
 bool house_shows(Ctx& c) {
     const QWidget* w = window(c.gs, "HouseWindow");
     const QLabel* l = w ? w->findChild<QLabel*>("HouseRelation") : nullptr;
     if (l && l->text().startsWith(QString::fromStdString(WorldUI::rel_word(c.g, c.h, true)))) return true;
-    if (c.sc.ticks < 30) return false;
+    if (!grace_over(c)) return false;
     say("the house window was not drawn anew");
     c.fresh();
     WorldUI::house(c.gs, c.h);
@@ -320,7 +327,7 @@ const std::vector<Step>& steps_a() {
              c.fresh();
              // The ally's castle in the panel tells of them by itself.
              const KButton* home = button(c.gs, "CallHome");
-             if (!home && c.sc.ticks < 30) return false;
+             if (!home && !grace_over(c)) return false;
              if (!home) {
                  say("the panel was not drawn anew");
                  c.gs->select_place(QString::fromStdString(c.sc.their_seat));
@@ -412,7 +419,7 @@ const std::vector<Step>& steps_b() {
              if (s != "notice" && s != "war") return false;
              const std::string now = players_tab_word(c);
              if (!now.starts_with(WorldUI::rel_word(c.g, c.h, true))) {
-                 if (c.sc.ticks < 30) return false;
+                 if (!grace_over(c)) return false;
                  say("the players tab was not drawn anew (" + now + ")");
              }
              say("players tab: " + now);
@@ -561,6 +568,7 @@ void peers_tick(Game& g, GameScreen* gs, PeersScript& sc,
     const auto done = [&] {
         ++sc.step;
         sc.ticks = 0;
+        sc.seen = -1;
         sc.shot_next = c.shot;
     };
     if (sc.step == 0) {

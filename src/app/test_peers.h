@@ -24,6 +24,7 @@ struct PeersScript {
     std::string shot_next; // the name of the shot due once the window stands
     int step = 0;
     int ticks = 0; // ticks spent in the present step
+    int seen = -1; // the tick of the present step at which the change it waits for came
     int shot_wait = 0;
     int shots = 0; // shots taken, for their numbers
     bool finished = false;
