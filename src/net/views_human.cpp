@@ -418,9 +418,11 @@ void Views::mov_part(const std::string& h, HumanState& st, bool force, Var& out)
         if (sent_[held.ix] == mark_n_) continue;
         // Only an army moves off its path; the others' places come with the full updates.
         if (!full && mv->kind != 'a') continue;
+        // A plain reference for the lambda: clang 14 cannot capture a structured binding.
+        const auto& mid = id;
         const auto put_pos = [&](int seg, double t, const std::optional<Point>& p) {
             if (!full && !p) return;
-            append_new_key(pos, id, Var::array({seg, t, p ? save_value(*p) : Var(nullptr)}));
+            append_new_key(pos, mid, Var::array({seg, t, p ? save_value(*p) : Var(nullptr)}));
         };
         if (mv->kind == 'a') {
             if (const auto a = g_.A.find(id); a != g_.A.end())

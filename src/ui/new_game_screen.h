@@ -23,7 +23,7 @@ namespace zz {
 
 class Box;
 class CustomDraw;
-class WorldMap;
+struct WorldMap;
 class KButton;
 class ShieldRect;
 
