@@ -12,8 +12,11 @@ namespace {
 struct Realm {
     Game g = fixture::small_map_game();
     Realm() {
+        // Each record copied from one blank: GCC 12 mistakes the moved-from temporary of an
+        // inline `Settlement{}` for one whose castle cells may be destroyed uninitialised.
+        static const Settlement blank;
         for (const auto& sid : g.settlement_ids)
-            g.S.insert_or_assign(sid, Settlement{});
+            g.S.insert_or_assign(sid, blank);
         g.F["player"].kind = "player";
         g.F["scots"].kind = "lord";
     }
