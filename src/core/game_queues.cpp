@@ -164,14 +164,19 @@ void work_one(Game& g, const std::string& sid, double dt, const std::string& ent
     }
 }
 
-// Whether a step of dt leaves a settlement's queues with nothing to finish, tell or mend: no job
-// ends, no man joins, no wounded wait. Such a step only counts down the first job of each queue,
-// which the caller does itself, as work_one would, with the same subtraction.
-bool quiet_step(const Settlement& s, double dt) {
+// Counts down a settlement's queues by dt when the step leaves nothing to finish, tell or mend: no
+// job ends, no man joins, no wounded wait. Such a step only counts down the first job of each
+// queue, with the subtraction work_one would make; false, with nothing changed, for any other.
+bool quiet_step(Settlement& s, double dt) {
     if (!s.wounded.empty()) return false;
-    if (!s.bq.empty() && !(s.bq.front().t - dt > 0.0)) return false;
-    if (!s.tq.empty() && !(s.tq.front().n > 0 && s.tq.front().t - dt > 0.0)) return false;
-    if (!s.rq.empty() && !(s.rq.front().t - dt > 0.0)) return false;
+    BuildOrder* b = s.bq.empty() ? nullptr : &s.bq.front();
+    TrainOrder* t = s.tq.empty() ? nullptr : &s.tq.front();
+    ResearchOrder* r = s.rq.empty() ? nullptr : &s.rq.front();
+    const double bt = b ? b->t - dt : 1.0, tt = t ? t->t - dt : 1.0, rt = r ? r->t - dt : 1.0;
+    if (!(bt > 0.0) || !(tt > 0.0) || !(rt > 0.0) || (t && t->n <= 0)) return false;
+    if (b) b->t = bt;
+    if (t) t->t = tt;
+    if (r) r->t = rt;
     return true;
 }
 
@@ -313,6 +318,8 @@ void walk_queues(Game& g, double dt, const std::string& entry) {
     // What a finished step sets off may add settlements; then each is found by its id. Only a
     // step worked in full can, so the table is measured again after those alone.
     bool grown = g.S.size() != w.s_size;
+    // Until a step is worked in full, the records are as walk_holds found them: busy and standing.
+    bool worked = false;
     for (std::size_t i = 0; i < w.n; ++i) {
         const QueueWalk::Job& j = w.jobs[i];
         if (j.skip) break; // those outside the walk come last
@@ -322,15 +329,12 @@ void walk_queues(Game& g, double dt, const std::string& entry) {
             continue;
         }
         Settlement& st = *j.st;
-        if (st.ruin || !has_work(st)) continue;
+        if (worked && (st.ruin || !has_work(st))) continue;
         if (!quiet_step(st, dt)) {
             work_one(g, j.sid, dt, entry);
+            worked = true;
             grown = g.S.size() != w.s_size;
-            continue;
         }
-        if (!st.bq.empty()) st.bq.front().t -= dt;
-        if (!st.tq.empty()) st.tq.front().t -= dt;
-        if (!st.rq.empty()) st.rq.front().t -= dt;
     }
     if (--depth == 0 && nested) {
         nested = false;
