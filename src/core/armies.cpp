@@ -427,15 +427,21 @@ void Armies::tick(double dt) {
     // Marching only moves an army along, so the armies are walked in place up to the first chase.
     // A chase may add or remove armies: from there the ids still to walk are copied and each is
     // sought again, so that one removed is passed over and one added waits for the next tick.
+    // The ids are sought first where they stood when copied, which holds until something is added
+    // or removed; a key found there is the one a look-up would find, as keys are unique.
+    const auto chasing = [](const Army& a) { return std::string_view(a.mode) == "chase"; };
     auto it = g.A.begin();
-    for (; it != g.A.end() && it->second.mode != "chase"; ++it)
+    for (; it != g.A.end() && !chasing(it->second); ++it)
         if (advance_path(it.value(), dt)) noted_.push_back(it->first);
+    const auto first = static_cast<std::size_t>(it - g.A.begin());
     for (; it != g.A.end(); ++it)
         ids_.push_back(it->first);
-    for (const auto& id : ids_) {
-        auto at = g.A.find(id);
+    for (std::size_t k = 0; k < ids_.size(); ++k) {
+        const std::string& id = ids_[k];
+        auto at = first + k < g.A.size() ? g.A.begin() + static_cast<std::ptrdiff_t>(first + k) : g.A.end();
+        if (at == g.A.end() || !IdEq{}(at->first, id)) at = g.A.find(id);
         if (at == g.A.end()) continue;
-        if (at->second.mode == "chase") {
+        if (chasing(at->second)) {
             g._chase(id, dt);
             continue;
         }
