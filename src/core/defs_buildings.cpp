@@ -310,9 +310,14 @@ constexpr std::array<BuildingDef, 26> BUILDINGS{{
 }};
 
 const BuildingDef* building(std::string_view id) {
-    // Looked up by id throughout the rules, so by a table made once rather than a walk of the rows.
-    static const IdIndex<BuildingDef> index(BUILDINGS);
-    return index.find(id);
+    // Looked up by id throughout the rules, so by a table rather than a walk of the rows.
+    static constexpr IdSlots<64> slots = IdSlots<64>::make(BUILDINGS);
+    if constexpr (slots.distinct) {
+        return slots.find(BUILDINGS, id);
+    } else {
+        static const IdIndex<BuildingDef> index(BUILDINGS);
+        return index.find(id);
+    }
 }
 
 int harbour_cap(int level) {

@@ -244,9 +244,14 @@ constexpr std::array<UnitDef, 34> UNITS{{
 // clang-format on
 
 const UnitDef* unit(std::string_view id) {
-    // Looked up by id throughout the rules, so by a table made once rather than a walk of the rows.
-    static const IdIndex<UnitDef> index(UNITS);
-    return index.find(id);
+    // Looked up by id throughout the rules, so by a table rather than a walk of the rows.
+    static constexpr IdSlots<128> slots = IdSlots<128>::make(UNITS);
+    if constexpr (slots.distinct) {
+        return slots.find(UNITS, id);
+    } else {
+        static const IdIndex<UnitDef> index(UNITS);
+        return index.find(id);
+    }
 }
 
 namespace {

@@ -77,6 +77,16 @@ TEST(DefsBuildings, LevelNames) {
 TEST(DefsBuildings, UnknownIdsAndLevelsGiveEmptyAnswers) {
     EXPECT_EQ(Defs::building("castle"), nullptr);
     EXPECT_EQ(Defs::building(""), nullptr);
+    // Every row by its id; texts that share a row's length and its first, second and last bytes,
+    // or nearly its id, by none.
+    for (const Defs::BuildingDef& b : Defs::BUILDINGS) {
+        EXPECT_EQ(Defs::building(b.id), &b) << b.id;
+        const std::string id(b.id);
+        std::string inner = id;
+        inner[2] = inner[2] == 'q' ? 'z' : 'q';
+        for (const std::string& near : {inner, id + "s", id.substr(0, id.size() - 1), id.substr(0, 1)})
+            EXPECT_EQ(Defs::building(near), nullptr) << near;
+    }
     EXPECT_TRUE(Defs::building_cost("castle", 1).empty());
     EXPECT_TRUE(Defs::building_cost("farm", 0).empty());
     EXPECT_TRUE(Defs::building_cost("farm", -3).empty());

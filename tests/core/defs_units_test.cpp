@@ -66,6 +66,14 @@ TEST(DefsUnits, LookupOfUnknownIdIsNull) {
     EXPECT_TRUE(Defs::culture_units("klingon").empty());
     EXPECT_TRUE(Defs::upgrade_paths("templar").empty());
     EXPECT_TRUE(Defs::upgrade_paths("dragon").empty());
+    // Texts that share a row's length and its first, second and last bytes, or nearly its id.
+    for (const Defs::UnitDef& u : Defs::UNITS) {
+        const std::string id(u.id);
+        std::string inner = id;
+        inner[2] = inner[2] == 'q' ? 'z' : 'q';
+        for (const std::string& near : {inner, id + "s", id.substr(0, id.size() - 1), id.substr(0, 1)})
+            EXPECT_EQ(Defs::unit(near), nullptr) << near;
+    }
 }
 
 TEST(DefsUnits, TableFollowsDisplayOrder) {
