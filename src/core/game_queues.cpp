@@ -164,19 +164,14 @@ void work_one(Game& g, const std::string& sid, double dt, const std::string& ent
     }
 }
 
-// Counts down a settlement's queues by dt when the step leaves nothing to finish, tell or mend: no
-// job ends, no man joins, no wounded wait. Such a step only counts down the first job of each
-// queue, with the subtraction work_one would make; false, with nothing changed, for any other.
-bool quiet_step(Settlement& s, double dt) {
+// Whether a step of dt leaves a settlement's queues with nothing to finish, tell or mend: no job
+// ends, no man joins, no wounded wait. Such a step only counts down the first job of each queue,
+// which the caller does itself, as work_one would, with the same subtraction.
+bool quiet_step(const Settlement& s, double dt) {
     if (!s.wounded.empty()) return false;
-    BuildOrder* b = s.bq.empty() ? nullptr : &s.bq.front();
-    TrainOrder* t = s.tq.empty() ? nullptr : &s.tq.front();
-    ResearchOrder* r = s.rq.empty() ? nullptr : &s.rq.front();
-    const double bt = b ? b->t - dt : 1.0, tt = t ? t->t - dt : 1.0, rt = r ? r->t - dt : 1.0;
-    if (!(bt > 0.0) || !(tt > 0.0) || !(rt > 0.0) || (t && t->n <= 0)) return false;
-    if (b) b->t = bt;
-    if (t) t->t = tt;
-    if (r) r->t = rt;
+    if (!s.bq.empty() && !(s.bq.front().t - dt > 0.0)) return false;
+    if (!s.tq.empty() && !(s.tq.front().n > 0 && s.tq.front().t - dt > 0.0)) return false;
+    if (!s.rq.empty() && !(s.rq.front().t - dt > 0.0)) return false;
     return true;
 }
 
@@ -334,7 +329,11 @@ void walk_queues(Game& g, double dt, const std::string& entry) {
             work_one(g, j.sid, dt, entry);
             worked = true;
             grown = g.S.size() != w.s_size;
+            continue;
         }
+        if (!st.bq.empty()) st.bq.front().t -= dt;
+        if (!st.tq.empty()) st.tq.front().t -= dt;
+        if (!st.rq.empty()) st.rq.front().t -= dt;
     }
     if (--depth == 0 && nested) {
         nested = false;
