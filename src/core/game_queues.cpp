@@ -200,26 +200,23 @@ struct QueueWalk {
     std::size_t n = 0; // jobs in use; the rest keep their storage
 };
 
-void build_walk(Game& g, QueueWalk& w) {
-    // The settlements that may have work: every one given work since the last full look, which
-    // a load or any change of the settlements asks for again. Those found without work leave it.
-    if (g._busy_scan) {
-        g._busy_scan = false;
-        for (const auto& [sid, st] : g.S)
-            if (has_work(st)) g._busy.insert_or_assign(sid, true);
-    }
-    w.n = 0;
+// Places busy settlements in the walk: each is given its lord's place in faction order and its
+// own place in its lord's list, or is found idle and let go. Settlements of one lord mostly come
+// together, so the lord's list is found once for a run of them and searched on from the last found.
+struct Placer {
+    Game& g;
+    QueueWalk& w;
+    std::vector<std::string>& idle;
     const std::string* owner = nullptr;
     std::ptrdiff_t faction = -1;
     const std::vector<std::string>* list = nullptr;
     std::size_t hint = 0;
-    static thread_local std::vector<std::string> idle;
-    idle.clear();
-    for (const auto& [sid, on] : g._busy) {
+
+    void place(const std::string& sid) {
         const auto it = g.S.find(sid);
         if (it == g.S.end() || it->second.ruin || !has_work(it->second)) {
             idle.push_back(sid);
-            continue;
+            return;
         }
         const Settlement& st = it->second;
         if (!owner || !IdEq{}(st.owner, *owner)) {
@@ -254,15 +251,35 @@ void build_walk(Game& g, QueueWalk& w) {
         j.owner = st.owner;
         j.st = &(g.S.begin() + std::ptrdiff_t(j.idx)).value();
     }
-    for (const auto& sid : idle)
-        g._busy.erase(sid);
-    // Each settlement has one place in its lord's list, so the sort gives the order of the walk
-    // whatever order they were found in; those outside the walk go last.
+};
+
+// Each settlement has one place in its lord's list, so the sort gives the order of the walk
+// whatever order they were placed in; those outside the walk go last.
+void sort_walk(QueueWalk& w) {
     const auto by_walk = [](const QueueWalk::Job& a, const QueueWalk::Job& b) {
         return std::tie(a.skip, a.faction, a.at) < std::tie(b.skip, b.faction, b.at);
     };
     const auto end = w.jobs.begin() + std::ptrdiff_t(w.n);
     if (!std::is_sorted(w.jobs.begin(), end, by_walk)) std::sort(w.jobs.begin(), end, by_walk);
+}
+
+void build_walk(Game& g, QueueWalk& w) {
+    // The settlements that may have work: every one given work since the last full look, which
+    // a load or any change of the settlements asks for again. Those found without work leave it.
+    if (g._busy_scan) {
+        g._busy_scan = false;
+        for (const auto& [sid, st] : g.S)
+            if (has_work(st)) g._busy.insert_or_assign(sid, true);
+    }
+    w.n = 0;
+    static thread_local std::vector<std::string> idle;
+    idle.clear();
+    Placer placer{g, w, idle};
+    for (const auto& [sid, on] : g._busy)
+        placer.place(sid);
+    for (const auto& sid : idle)
+        g._busy.erase(sid);
+    sort_walk(w);
     w.game = &g;
     w.builds = g._owned_builds;
     w.s_size = g.S.size();
@@ -270,13 +287,16 @@ void build_walk(Game& g, QueueWalk& w) {
     w.busy_size = g._busy.size();
 }
 
-// Whether the kept walk still holds: the same world, no settlement newly busy, none added, no
-// faction added and the lords' lists not rebuilt. Those that have gone idle leave it here, and a
-// busy settlement that has changed hands has it made again.
+// Whether the kept walk still holds: the same world, none added, no faction added and the lords'
+// lists not rebuilt. Those that have gone idle leave it here, and a busy settlement that has
+// changed hands has it made again. Settlements newly busy join it as a walk made again would place
+// them: each busy settlement has been in the walk since the walk was made, or was marked busy
+// since and stands after all of those in the busy table, which only grows at its end.
 bool walk_holds(Game& g, QueueWalk& w) {
-    if (w.game != &g || g._busy_scan || g._busy.size() != w.busy_size || g.S.size() != w.s_size ||
+    if (w.game != &g || g._busy_scan || g._busy.size() < w.busy_size || g.S.size() != w.s_size ||
         g.F.size() != w.f_size)
         return false;
+    const std::size_t fresh = g._busy.size() - w.busy_size;
     // Those gone idle leave here; a walk made again would let them go all the same.
     std::size_t kept = 0;
     for (std::size_t i = 0; i < w.n; ++i) {
@@ -292,14 +312,30 @@ bool walk_holds(Game& g, QueueWalk& w) {
         ++kept;
     }
     w.n = kept;
-    w.busy_size = g._busy.size();
     // The lists are read as the walk would read them, which builds them again if they were dropped.
     if (w.n > 0 && !w.jobs[0].skip) (void)g.settlements_of(w.jobs[0].owner);
+    if (fresh > 0 && g._owned_builds == w.builds) {
+        static thread_local std::vector<std::string> idle;
+        idle.clear();
+        Placer placer{g, w, idle};
+        for (auto it = g._busy.end() - std::ptrdiff_t(fresh); it != g._busy.end(); ++it)
+            placer.place(it->first);
+        for (const auto& sid : idle)
+            g._busy.erase(sid);
+        sort_walk(w);
+    }
+    w.busy_size = g._busy.size();
     return g._owned_builds == w.builds;
 }
 
-void walk_queues(Game& g, double dt, const std::string& entry) {
+// The walk kept from frame to frame of a single-player world.
+QueueWalk& kept_walk() {
     static thread_local QueueWalk kept;
+    return kept;
+}
+
+void walk_queues(Game& g, double dt, const std::string& entry) {
+    QueueWalk& kept = kept_walk();
     static thread_local int depth = 0;
     static thread_local bool nested = false;
     // A signal's handler running the queues walks on its own, and the walk it interrupted is not
@@ -366,6 +402,8 @@ void Game::_queues(double dt, const std::vector<std::string>* only) {
         for (const auto& sid : *only)
             work_one(*this, sid, dt, entry);
     } else if (multi) {
+        // The busy table is thinned here in any order, which a kept walk does not follow.
+        kept_walk().game = nullptr;
         _slow_q += dt;
         if (_busy_scan) {
             _busy_scan = false;

@@ -186,7 +186,8 @@ TEST_F(Queues, TheCatchUpCountsInsteadOfTelling) {
 
 // The walk of the busy settlements is kept from frame to frame; every frame it must work them as a
 // walk made afresh would: a busy settlement that changes hands is worked as its new lord's, or not
-// at all once it is a free town's. The same frames run with a full look asked for each time.
+// at all once it is a free town's, and one newly busy takes its place in its lord's list. The same
+// frames run with a full look asked for each time.
 TEST(QueuesWalk, KeptAsAWalkMadeAfreshWould) {
     struct Run {
         Game g = fixture::small_map_game();
@@ -198,6 +199,18 @@ TEST(QueuesWalk, KeptAsAWalkMadeAfreshWould) {
         void work(const std::string& sid, double t) {
             g.S.at(sid).bq.push_back(BuildOrder{"slot", 0, "house", 9, t, t, {}});
             g._mark_busy(sid);
+        }
+        // The first and the last of the player's settlements, in the order of the player's list,
+        // once the player has gained a free town that has no work.
+        std::vector<std::string> two_of_the_player() {
+            for (const auto& [sid, st] : g.S)
+                if (st.owner == "free" && !st.ruin && st.bq.empty() && st.tq.empty() && st.rq.empty()) {
+                    g._change_owner(sid, "player", Units{});
+                    break;
+                }
+            const std::vector<std::string>& l = g.settlements_of("player");
+            if (l.size() < 2) return {};
+            return {l.front(), l.back()};
         }
         void frames(int n, bool afresh) {
             for (int i = 0; i < n; ++i) {
@@ -219,6 +232,14 @@ TEST(QueuesWalk, KeptAsAWalkMadeAfreshWould) {
         r->g._change_owner("glamorgan", "free", Units{});
         r->work("glamorgan", 0.2);
         r->work("cornwall", 0.2);
+        r->frames(40, afresh);
+        // Work given while the walk stands, at a town before a busy one in the lord's list and due
+        // in the same frame: the two finish in the order of the list.
+        const std::vector<std::string> two = r->two_of_the_player();
+        ASSERT_EQ(two.size(), 2u);
+        r->work(two[1], 0.5);
+        r->frames(5, afresh);
+        r->work(two[0], r->g.S.at(two[1]).bq.front().t);
         r->frames(40, afresh);
         r->changed.push_back("|");
     }
