@@ -312,8 +312,9 @@ bool walk_holds(Game& g, QueueWalk& w) {
         ++kept;
     }
     w.n = kept;
-    // The lists are read as the walk would read them, which builds them again if they were dropped.
-    if (w.n > 0 && !w.jobs[0].skip) (void)g.settlements_of(w.jobs[0].owner);
+    // The lists are read as the walk would read them, which builds them again if they were dropped;
+    // a read of lists that stand changes nothing.
+    if (w.n > 0 && !w.jobs[0].skip && g._owned_due()) (void)g.settlements_of(w.jobs[0].owner);
     if (fresh > 0 && g._owned_builds == w.builds) {
         static thread_local std::vector<std::string> idle;
         idle.clear();
@@ -397,11 +398,16 @@ void Game::_on_built(const std::string& sid, const std::string& b, int l) {
 }
 
 void Game::_queues(double dt, const std::vector<std::string>* only) {
+    if (!only && !multi) {
+        // The perspective to return to is read only online.
+        walk_queues(*this, dt, me);
+        return;
+    }
     const std::string entry = me;
     if (only) {
         for (const auto& sid : *only)
             work_one(*this, sid, dt, entry);
-    } else if (multi) {
+    } else {
         // The busy table is thinned here in any order, which a kept walk does not follow.
         kept_walk().game = nullptr;
         _slow_q += dt;
@@ -432,8 +438,6 @@ void Game::_queues(double dt, const std::vector<std::string>* only) {
         }
         for (const auto& sid : now)
             work_one(*this, sid, dt, entry);
-    } else {
-        walk_queues(*this, dt, entry);
     }
 }
 
