@@ -221,6 +221,22 @@ TEST_F(GameScreenTest, TickerShowsTheLastFourFadingWithAge) {
     EXPECT_EQ(texts.front(), "line 2");
 }
 
+// A line a little longer than the ticker's room wraps at the room's width: its pill is as tall as
+// the wrapped words, whatever their length, so no line is cut at its top and bottom.
+TEST_F(GameScreenTest, EveryTickerLineIsAsTallAsItsWrappedWords) {
+    std::string text = "The news of the realm";
+    for (int i = 0; i < 90; ++i) {
+        text += i % 5 == 4 ? " a" : "x";
+        game.add_log(text, "info");
+        flush();
+        for (auto* l : gs->ticker->findChildren<QLabel*>()) {
+            if (!l->isVisible()) continue;
+            EXPECT_GE(l->height(), l->heightForWidth(l->width()))
+                << l->text().size() << " letters at " << l->width() << " wide";
+        }
+    }
+}
+
 TEST_F(GameScreenTest, PickingByMapAndTheSayCallbackDroppedOrCalledOnce) {
     int first = 0, second = 0;
     std::string got = "unset";
