@@ -309,6 +309,42 @@ TEST_F(GameScreenTest, TheTopBarKeepsEveryControlWholeAtEveryInterfaceSize) {
     K::set_scale(kit);
 }
 
+// In the town, the way back to the map lies clear of the place panel beside it and of the news
+// lines, whole, at every interface size and window size; at the normal size it stays centred.
+TEST_F(GameScreenTest, TheTownsWayBackToTheMapKeepsClearOfThePanelAtEveryInterfaceSize) {
+    const double kit = K::scale();
+    for (const auto& [name, ui] : Touch::UI_SIZES) {
+        if (!(ui > 0)) continue;
+        for (QSize s : {QSize(1280, 720), QSize(1920, 1080)}) {
+            game.settings["ui_scale"] = ui;
+            K::set_scale(Touch::layout_scale(s));
+            gs = std::make_unique<GameScreen>(game);
+            gs->resize(s);
+            gs->show();
+            gs->enter_town(QString::fromStdString(seat()));
+            flush();
+            const std::string at =
+                std::string(name) + " at " + std::to_string(s.width()) + "x" + std::to_string(s.height());
+            ASSERT_TRUE(gs->map_btn->isVisible()) << at;
+            ASSERT_TRUE(gs->place_panel->isVisible()) << at;
+            const QRect b = gs->map_btn->geometry();
+            EXPECT_TRUE(gs->rect().contains(b)) << at;
+            EXPECT_FALSE(b.intersects(gs->place_panel->geometry())) << at << ": under the place panel";
+            EXPECT_GE(b.width(), gs->map_btn->sizeHint().width()) << at << ": its words are cut";
+            for (auto* pill : gs->ticker->findChildren<KPanel*>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (!pill->isVisible()) continue;
+                EXPECT_FALSE(b.intersects(QRect(pill->mapTo(gs.get(), QPoint(0, 0)), pill->size())))
+                    << at << ": over the news";
+            }
+            if (ui == 1.0) {
+                EXPECT_NEAR(b.center().x(), s.width() / 2, 1) << at;
+            }
+        }
+    }
+    game.settings.erase("ui_scale");
+    K::set_scale(kit);
+}
+
 TEST_F(GameScreenTest, NoOrderOfEnteringAndLeavingTheViewsLeavesTheMapUndrawn) {
     // Every order of entering the town, opening the editor, clicking the town's back button where
     // it shows and the editor's close, with a battle hiding the screen at some point of each: the
