@@ -29,6 +29,7 @@
 #include "sim/words.h"
 #include "ui/colour_swatch.h"
 #include "ui/custom_draw.h"
+#include "ui/flow_layout.h"
 #include "ui/game_screen.h"
 #include "ui/kit.h"
 #include "ui/shield_rect.h"
@@ -359,8 +360,10 @@ void OnlineScreens::paint_backdrop(QPainter& p, QSize sz) const {
     const double t = clock_.elapsed() / 1000.0;
     Scenery::sky(p, QRectF(0, 0, w, h), QColor("#1d2440"), QColor("#6b3f3a"), QColor("#d99a4e"));
     Scenery::hills(p, w, h * 0.74, 40 * K::scale(), 0.004 / K::scale(), 1.0, QColor("#4f3846"), h);
-    Scenery::castle_silhouette(p, QPointF(w * 0.82, h * 0.78), 150 * K::scale(), QColor("#231826"),
-                               QColor::fromRgbF(1.0f, 0.78f, 0.4f, 0.95f), t, QColor("#9e1b1b"));
+    // The castle's foot stands below the lowest dip of the hill drawn in front of it, which hides it.
+    Scenery::castle_silhouette(p, QPointF(w * 0.82, h * 0.86 + 30 * K::scale()), 150 * K::scale(),
+                               QColor("#231826"), QColor::fromRgbF(1.0f, 0.78f, 0.4f, 0.95f), t,
+                               QColor("#9e1b1b"));
     Scenery::hills(p, w, h * 0.86, 30 * K::scale(), 0.007 / K::scale(), 3.0, QColor("#2b1d28"), h);
     Scenery::hills(p, w, h * 0.95, 24 * K::scale(), 0.009 / K::scale(), 5.0, QColor("#160f16"), h);
 }
@@ -572,7 +575,7 @@ QLineEdit* OnlineScreens::add_field(Box* body, const std::string& key, const QSt
     f->setMaxLength(limit);
     f->setObjectName(qs("Field_" + key));
     f->setMinimumHeight(K::u(40));
-    f->setFont(K::font_px("body", K::u(19)));
+    f->setFont(K::font_px("body", 19));
     if (hidden) {
         f->setEchoMode(QLineEdit::Password);
         f->setContextMenuPolicy(Qt::NoContextMenu);
@@ -1190,7 +1193,9 @@ void OnlineScreens::build_arms(Box* col) {
     col->add(rnd);
     const auto swatches = [this, col](const QString& label, int part) {
         col->add(K::label(label, 16, K::C_INK, "bold"));
-        Box* r = K::hbox(3);
+        // The colours run on to a second row when the column is narrower than all of them.
+        auto* r = new QWidget;
+        auto* flow = new FlowLayout(r, 0, K::u(3), K::u(3));
         for (auto c : Defs::ARMS_COLOURS) {
             auto* s = new ColourSwatch(QColor(qs(c)), 26);
             const std::string colour(c);
@@ -1198,13 +1203,14 @@ void OnlineScreens::build_arms(Box* col) {
                 K::play("click");
                 set_arm(part, colour);
             });
-            r->add(s);
+            flow->addWidget(s);
         }
         col->add(r);
     };
     const auto list = [this, col](const QString& label, int part, const auto& entries) {
         col->add(K::label(label, 16, K::C_INK, "bold"));
         auto* box = new QComboBox;
+        box->setFont(K::font_px("body", 18));
         int at = 0, i = 0;
         for (auto e : entries) {
             box->addItem(entry_label(e), qs(e));

@@ -1,6 +1,7 @@
 #include "app/test_runner.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QCoreApplication>
 
 #include <QElapsedTimer>
@@ -363,6 +364,10 @@ void TestRunner::shoot_battle() {
         setup.replay = plan;
     }
     scene->start(Var{{"id", siege ? "sample_siege" : "sample_field"}}, setup, 11);
+    // The loop below steps the frames itself; the screen's own real-time frame timer would step
+    // more of them between shots, so that no two runs gave the same picture.
+    for (QTimer* t : scene->findChildren<QTimer*>())
+        t->stop();
     Battle* bt = scene->model();
     if (args_.has("blood")) scene->blood = num("blood", 1) != 0;
     bt->speed = real("speed", 1);
@@ -1245,6 +1250,28 @@ void TestRunner::print_probes() const {
             if (r.right() > pr.right() + 2 || r.left() < pr.left() - 2) ++cut;
         }
         std::printf("cut %d\n", cut);
+    }
+    // Words and buttons of the screen that run past the window's edge, or are given less width
+    // than their words need (cut), outside the lists that scroll.
+    const QRect whole = main_->rect();
+    for (QWidget* c : main_->findChildren<QWidget*>()) {
+        auto* label = qobject_cast<QLabel*>(c);
+        auto* button = qobject_cast<QAbstractButton*>(c);
+        if ((!label && !button) || !c->isVisible() || c->visibleRegion().isEmpty()) continue;
+        bool scrolled = false;
+        for (QWidget* up = c->parentWidget(); up && !scrolled; up = up->parentWidget())
+            scrolled = qobject_cast<QAbstractScrollArea*>(up) != nullptr;
+        if (scrolled) continue;
+        const QString text = label ? label->text() : button->text();
+        const QRect r(c->mapTo(main_, QPoint(0, 0)), c->size());
+        if (!whole.contains(r))
+            std::printf("outside %d %d %d %d %s\n", r.x(), r.y(), r.width(), r.height(),
+                        qPrintable(text.left(40)));
+        const bool wraps = label && label->wordWrap();
+        if (!text.isEmpty() && !wraps && !(label && !label->pixmap().isNull()) &&
+            c->width() + 2 < c->sizeHint().width())
+            std::printf("squeezed %d of %d %s\n", c->width(), c->sizeHint().width(),
+                        qPrintable(text.left(40)));
     }
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (!w->isVisible() || (w->windowFlags() & Qt::WindowType_Mask) != Qt::Popup) continue;

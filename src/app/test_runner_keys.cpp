@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTimer>
 
 #include "app/main_scene.h"
@@ -730,7 +731,8 @@ void TestRunner::castle_probe() {
 
 void TestRunner::run_clicks() {
     // A click script is a text file in the packaged data, one step a line: "press NAME" clicks the
-    // visible button of that name or text, "wait MS" waits, "shot FILE" saves the window's picture,
+    // visible button of that name, text or tip, "type NAME TEXT" fills the text field of that name,
+    // "size WxH" resizes the window, "wait MS" waits, "shot FILE" saves the window's picture,
     // "quit" ends the run; "#" starts a remark.
     const std::string name = args_.has("script") ? args_.get("script") : "tests/click_test";
     std::filesystem::path file = std::filesystem::path(Res::root()) / name;
@@ -777,7 +779,8 @@ void TestRunner::click_step() {
             for (QAbstractButton* b : main_->findChildren<QAbstractButton*>())
                 if (b->isVisible() &&
                     (b->objectName().toStdString() == what || b->text().toStdString() == what ||
-                     b->property("plain").toString().toStdString() == what)) {
+                     b->property("plain").toString().toStdString() == what ||
+                     b->toolTip().toStdString() == what)) {
                     hit = b;
                     break;
                 }
@@ -785,6 +788,25 @@ void TestRunner::click_step() {
                 hit->click();
             else
                 std::printf("clicks: no button %s\n", what.c_str());
+        } else if (verb == "type") {
+            // "type NAME TEXT" writes TEXT into the visible text field of that name, as typed.
+            const std::size_t sp2 = what.find(' ');
+            const QString field = QString::fromStdString(what.substr(0, sp2));
+            QLineEdit* hit = nullptr;
+            for (QLineEdit* e : main_->findChildren<QLineEdit*>(field))
+                if (e->isVisible()) hit = e;
+            if (hit)
+                hit->setText(QString::fromStdString(sp2 == std::string::npos ? "" : what.substr(sp2 + 1)));
+            else
+                std::printf("clicks: no field %s\n", qPrintable(field));
+        } else if (verb == "size") {
+            // "size WxH" resizes the window, as a player dragging its corner would.
+            int w = 0, h = 0;
+            if (std::sscanf(what.c_str(), "%dx%d", &w, &h) == 2 && w >= 320 && h >= 240 && w <= 8192 &&
+                h <= 8192)
+                main_->resize(w, h);
+            else
+                std::printf("clicks: %s\n", CANNOT);
         } else if (verb == "wait") {
             const int ms = int(std::clamp(number(what).value_or(0), 0.0, 60000.0));
             QPointer<TestRunner> self(this);

@@ -49,22 +49,25 @@ QString dark_panel() {
     return "background: rgba(26,17,9,215); border: 1px solid #6b5127; border-radius: 6px;";
 }
 
-QPushButton* hud_button(const QString& text, int w, QWidget* parent) {
+QPushButton* hud_button(double k, const QString& text, int w, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
     b->setFocusPolicy(Qt::NoFocus);
-    b->setFixedSize(w, 34);
+    b->setFixedSize(int(std::lround(w * k)), int(std::lround(34 * k)));
     b->setCursor(Qt::PointingHandCursor);
     return b;
 }
 
-QString lit_style(bool lit) {
+QString lit_style(bool lit, double k) {
+    const QString px = QString::number(std::lround(14 * k));
     return lit ? "QPushButton{background:#962219;color:#f1d68a;border:2px solid "
-                 "#f1d68a;border-radius:4px;font-size:14px;"
-                 "font-weight:bold;}"
+                 "#f1d68a;border-radius:4px;font-size:" +
+                     px + "px;font-weight:bold;}"
                : "QPushButton{background:#3a2814;color:#eadfc2;border:1px solid "
-                 "#947732;border-radius:4px;font-size:14px;}"
-                 "QPushButton:hover{background:#4a3520;}"
-                 "QPushButton:disabled{background:#2a1e12;color:#7d6d55;border-color:#54431f;}";
+                 "#947732;border-radius:4px;font-size:" +
+                     px +
+                     "px;}"
+                     "QPushButton:hover{background:#4a3520;}"
+                     "QPushButton:disabled{background:#2a1e12;color:#7d6d55;border-color:#54431f;}";
 }
 
 std::string_view order_suffix(SquadOrder o) {
@@ -531,7 +534,7 @@ void BattleScreen::_fit_camera(Battle& b) {
     // The opening view is framed on the two armies: looking at the middle of their ranks, as
     // near as lets every figure show between the top bar and the bottom panel, so that the
     // player sees his men and the enemy's, big enough to tell them apart.
-    const double top = 64 + 8, bottom = view_.size.height() - 168 - 14, side = 8;
+    const double top = hp(64) + 8, bottom = view_.size.height() - hp(168) - 14, side = 8;
     const double right = view_.size.width() - side;
     if (bottom - top < 120) return;
     double x0 = 1e9, x1 = -1e9, z0 = 1e9, z1 = -1e9;
@@ -804,16 +807,16 @@ void BattleScreen::_paint_top_bar(QPainter& p, const QRect& bar, double f) {
     QFont hf = font();
     // The family set outright: a picture's painter would otherwise take the application's.
     hf.setFamilies(hf.families());
-    hf.setPixelSize(18);
+    hf.setPixelSize(hp(18));
     hf.setBold(true);
     p.setFont(hf);
     p.setPen(K::C_PARCH);
     // The strength bar gives way to the names on a narrow screen.
-    const int sbw = std::clamp(bar.width() - 2 * 190, 160, 360);
-    const QRect sb(cx - sbw / 2, 22, sbw, 30);
+    const int sbw = std::clamp(bar.width() - 2 * hp(190), hp(160), hp(360));
+    const QRect sb(cx - sbw / 2, bar.top() + hp(12), sbw, hp(30));
     const QFontMetrics hm(hf);
-    const QRect ln(bar.left() + 56, bar.top(), sb.left() - bar.left() - 64, bar.height());
-    const QRect rn(sb.right() + 8, bar.top(), bar.right() - sb.right() - 64, bar.height());
+    const QRect ln(bar.left() + hp(56), bar.top(), sb.left() - bar.left() - hp(64), bar.height());
+    const QRect rn(sb.right() + 8, bar.top(), bar.right() - sb.right() - hp(64), bar.height());
     p.drawText(ln, Qt::AlignVCenter | Qt::AlignLeft,
                hm.elidedText(QString::fromStdString(bt_->names[0]), Qt::ElideRight, ln.width()));
     p.drawText(rn, Qt::AlignVCenter | Qt::AlignRight,
@@ -825,7 +828,7 @@ void BattleScreen::_paint_top_bar(QPainter& p, const QRect& bar, double f) {
     p.fillRect(QRect(split, in.top(), in.right() - split + 1, in.height()), qc(bt_->c1[1]));
     p.fillRect(QRect(split - 1, in.top(), 2, in.height()), Qt::white);
     QFont nf = font();
-    nf.setPixelSize(17);
+    nf.setPixelSize(hp(17));
     nf.setBold(true);
     auto outlined = [&](const QString& t, QRect r, Qt::Alignment al) {
         QPainterPath path;
@@ -866,11 +869,11 @@ QRegion BattleScreen::picture_region() const {
 QRect BattleScreen::_top_bar() const {
     // 560 to each side of the centre, narrowed between the corner panels on a small screen.
     const int cx = width() / 2;
-    int half = 560;
+    int half = hp(560);
     if (top_left_ && top_right_)
-        half = std::max(200, std::min({half, cx - top_left_->geometry().right() - 10,
-                                       top_right_->geometry().left() - cx - 10}));
-    return QRect(cx - half, 10, 2 * half, 54);
+        half = std::max(hp(200), std::min({half, cx - top_left_->geometry().right() - 10,
+                                           top_right_->geometry().left() - cx - 10}));
+    return QRect(cx - half, 10, 2 * half, hp(54));
 }
 
 void BattleScreen::_layout_hud() {
@@ -879,32 +882,35 @@ void BattleScreen::_layout_hud() {
     top_left_->move(14, 14);
     top_right_->adjustSize();
     top_right_->move(width() - 14 - top_right_->width(), 14);
-    bottom_->setGeometry(12, height() - 168, width() - 24, 158);
-    msg_l_->setGeometry(width() / 2 - 800, 110, 1600, 70);
+    bottom_->setGeometry(12, height() - hp(168), width() - 24, hp(158));
+    msg_l_->setGeometry(width() / 2 - 800, hp(110), 1600, hp(70));
     const QRect bar = _top_bar();
-    if (arms_[0]) arms_[0]->move(bar.left() + 8, bar.top() + 4);
-    if (arms_[1]) arms_[1]->move(bar.right() - 8 - arms_[1]->width(), bar.top() + 4);
+    if (arms_[0]) arms_[0]->move(bar.left() + 8, bar.top() + hp(4));
+    if (arms_[1]) arms_[1]->move(bar.right() - 8 - arms_[1]->width(), bar.top() + hp(4));
     if (modal_) modal_->setGeometry(rect());
 }
 
 void BattleScreen::_build_hud() {
     Battle& b = *bt_;
     const bool i_attack = b.player_side == 0;
+    // Drawn as laid out at the normal size; a larger interface size makes all of it larger.
+    hk_ = std::max(1.0, K::scale());
     // Top left: the clock, the speeds and Follow.
     top_left_ = new QWidget(this);
     top_left_->setObjectName("BattleClock");
     top_left_->setStyleSheet("#BattleClock{" + dark_panel() + "}");
     auto* tl = new QHBoxLayout(top_left_);
-    tl->setContentsMargins(10, 6, 10, 6);
+    tl->setContentsMargins(hp(10), hp(6), hp(10), hp(6));
     tl->setSpacing(4);
     timer_l_ = new QLabel("0:00", top_left_);
-    timer_l_->setStyleSheet(
-        "color:#f1d68a;font-size:20px;font-weight:bold;border:none;background:transparent;");
-    timer_l_->setMinimumWidth(54);
+    timer_l_->setStyleSheet(QString("color:#f1d68a;font-size:%1px;font-weight:bold;border:none;"
+                                    "background:transparent;")
+                                .arg(hp(20)));
+    timer_l_->setMinimumWidth(hp(54));
     tl->addWidget(timer_l_);
     const std::pair<const char*, int> sp[] = {{"||", 0}, {"1x", 1}, {"2x", 2}, {"4x", 4}, {"Follow", -1}};
     for (const auto& [t, v] : sp) {
-        auto* btn = hud_button(t, v < 0 ? 70 : 40, top_left_);
+        auto* btn = hud_button(hk_, t, v < 0 ? 70 : 40, top_left_);
         const int val = v;
         if (val < 0) btn->setToolTip("Camera follows the fighting");
         connect(btn, &QPushButton::clicked, this, [this, val] {
@@ -944,23 +950,23 @@ void BattleScreen::_build_hud() {
     host_ = host;
     auto* info = Guide::info_button(host, "battles", 34);
     tr->addWidget(info, 0, Qt::AlignVCenter);
-    auto* quick = replay_ ? hud_button("Close the Report", 150, top_right_)
-                          : hud_button("Finish Quickly", 120, top_right_);
+    auto* quick = replay_ ? hud_button(hk_, "Close the Report", 150, top_right_)
+                          : hud_button(hk_, "Finish Quickly", 120, top_right_);
     quick->setObjectName(replay_ ? "CloseReport" : "FinishQuickly");
     end_btns_[0] = quick;
     quick->setToolTip(replay_ ? "Stop watching and go back."
                               : "Let your captain finish the battle instantly.");
-    quick->setStyleSheet(lit_style(false));
+    quick->setStyleSheet(lit_style(false, hk_));
     connect(quick, &QPushButton::clicked, this, [this] {
         if (bt_ && (replay_ || !bt_->ended)) bt_->_skip();
     });
     tr->addWidget(quick);
     if (i_attack && !replay_) {
-        auto* ret = hud_button("Retreat!", 100, top_right_);
+        auto* ret = hud_button(hk_, "Retreat!", 100, top_right_);
         ret->setObjectName("Retreat");
         end_btns_[1] = ret;
         ret->setToolTip("Pull your army back. Survivors return home.");
-        ret->setStyleSheet(lit_style(false));
+        ret->setStyleSheet(lit_style(false, hk_));
         connect(ret, &QPushButton::clicked, this, [this] {
             if (bt_ && !bt_->ended) bt_->_retreat_all();
         });
@@ -982,8 +988,9 @@ void BattleScreen::_build_hud() {
                        bottom_);
         rep->setObjectName("ReportText");
         rep->setWordWrap(true);
-        rep->setFixedWidth(520);
-        rep->setStyleSheet("color:#eadfc2;font-size:17px;background:transparent;border:none;");
+        rep->setFixedWidth(hp(520));
+        rep->setStyleSheet(
+            QString("color:#eadfc2;font-size:%1px;background:transparent;border:none;").arg(hp(17)));
         row->addWidget(rep);
         row->addStretch(1);
         auto* hint = new QLabel(Touch::words("You are watching how this battle went. Drag to move the view, "
@@ -992,8 +999,9 @@ void BattleScreen::_build_hud() {
                                 bottom_);
         hint->setObjectName("ReplayHint");
         hint->setWordWrap(true);
-        hint->setFixedWidth(520);
-        hint->setStyleSheet("color:#eadfc2;font-size:15px;background:transparent;border:none;");
+        hint->setFixedWidth(hp(520));
+        hint->setStyleSheet(
+            QString("color:#eadfc2;font-size:%1px;background:transparent;border:none;").arg(hp(15)));
         row->addWidget(hint);
     }
     auto* abil = new QWidget(bottom_);
@@ -1015,7 +1023,7 @@ void BattleScreen::_build_hud() {
         abs.push_back({"Sally Out!", "sally", "Open the gate and charge out. The gate stays open!"});
     }
     for (size_t i = 0; i < abs.size(); ++i) {
-        auto* btn = hud_button(abs[i].name, 140, abil);
+        auto* btn = hud_button(hk_, abs[i].name, 140, abil);
         btn->setToolTip(abs[i].tip);
         btn->setProperty("plain", QString(abs[i].name));
         const std::string key = abs[i].key;
@@ -1023,9 +1031,11 @@ void BattleScreen::_build_hud() {
             if (bt_ && !bt_->ended) bt_->_use_ability(key);
             _refresh_hud();
         });
-        btn->setStyleSheet("QPushButton{background:#7d1d15;color:#eadfc2;border:1px solid #d4ab45;"
-                           "border-radius:4px;font-size:16px;}QPushButton:disabled{background:#4a2a20;"
-                           "color:#9a8a70;}");
+        btn->setStyleSheet(
+            QString("QPushButton{background:#7d1d15;color:#eadfc2;border:1px solid #d4ab45;"
+                    "border-radius:4px;font-size:%1px;}QPushButton:disabled{background:#4a2a20;"
+                    "color:#9a8a70;}")
+                .arg(hp(16)));
         ag->addWidget(btn, int(i / 2), int(i % 2));
         ability_btns_.emplace_back(btn, abs[i].key);
     }
@@ -1034,7 +1044,7 @@ void BattleScreen::_build_hud() {
     cards_scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     cards_scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     cards_scroll_->setFrameShape(QFrame::NoFrame);
-    cards_scroll_->setMinimumHeight(138);
+    cards_scroll_->setMinimumHeight(hp(138));
     cards_scroll_->setStyleSheet("background:transparent;");
     cards_box_ = new QWidget();
     cards_box_->setStyleSheet("background:transparent;");
@@ -1049,24 +1059,24 @@ void BattleScreen::_build_hud() {
         auto* r = new QHBoxLayout();
         r->setSpacing(4);
         for (auto& [btn, fn] : bs) {
-            btn->setStyleSheet(lit_style(false));
+            btn->setStyleSheet(lit_style(false, hk_));
             connect(btn, &QPushButton::clicked, this, fn);
             r->addWidget(btn);
         }
         r->addStretch();
         ov->addLayout(r);
     };
-    add_row({{hud_button("All", 60, orders), [this] { _select_all(); }},
-             {hud_button("Charge!", 90, orders), [this] { _order("charge"); }}});
-    add_row({{hud_button("Hold", 75, orders), [this] { _order("hold"); }},
-             {hud_button("Fall Back", 85, orders), [this] { _order("back"); }}});
+    add_row({{hud_button(hk_, "All", 60, orders), [this] { _select_all(); }},
+             {hud_button(hk_, "Charge!", 90, orders), [this] { _order("charge"); }}});
+    add_row({{hud_button(hk_, "Hold", 75, orders), [this] { _order("hold"); }},
+             {hud_button(hk_, "Fall Back", 85, orders), [this] { _order("back"); }}});
     QString hint = "Click a soldier to pick his squad. Right-click to send them.";
     if (Touch::on()) {
-        add_btn_ = hud_button("Add", 100, orders);
+        add_btn_ = hud_button(hk_, "Add", 100, orders);
         add_btn_->setToolTip(
             "On: every soldier or card you tap joins the companies already picked.\nOff: a tap "
             "picks that company alone.");
-        add_row({{hud_button("None", 60, orders),
+        add_row({{hud_button(hk_, "None", 60, orders),
                   [this] {
                       selected.clear();
                       _refresh_cards();
@@ -1079,8 +1089,9 @@ void BattleScreen::_build_hud() {
     }
     auto* hl = new QLabel(hint, orders);
     hl->setWordWrap(true);
-    hl->setMaximumWidth(Touch::on() ? 164 : 220);
-    hl->setStyleSheet("color:#eadfc2;font-size:12px;background:transparent;border:none;");
+    hl->setMaximumWidth(hp(Touch::on() ? 164 : 220));
+    hl->setStyleSheet(
+        QString("color:#eadfc2;font-size:%1px;background:transparent;border:none;").arg(hp(12)));
     ov->addWidget(hl);
     row->addWidget(orders);
     if (replay_) {
@@ -1094,7 +1105,7 @@ void BattleScreen::_build_hud() {
     msg_l_->setAlignment(Qt::AlignCenter);
     msg_l_->setAttribute(Qt::WA_TransparentForMouseEvents);
     QFont mf = font();
-    mf.setPixelSize(44);
+    mf.setPixelSize(hp(44));
     mf.setBold(true);
     msg_l_->setFont(mf);
     msg_l_->setStyleSheet("color:#f1d68a;background:transparent;");
@@ -1104,7 +1115,7 @@ void BattleScreen::_build_hud() {
     for (int side = 0; side < 2; ++side) {
         arms_[size_t(side)] = K::shield(b.b.arms[size_t(side)], QSize(40, 46));
         arms_[size_t(side)]->setParent(this);
-        arms_[size_t(side)]->setFixedSize(40, 46);
+        arms_[size_t(side)]->setFixedSize(hp(40), hp(46));
         arms_[size_t(side)]->setObjectName(side == 0 ? "ArmsAttacker" : "ArmsDefender");
         arms_[size_t(side)]->setAttribute(Qt::WA_TransparentForMouseEvents);
         arms_[size_t(side)]->show();
@@ -1135,7 +1146,7 @@ void BattleScreen::_build_cards() {
         v->setSpacing(2);
         const size_t side = size_t(sq.side);
         QWidget* por = K::unit_portrait(
-            std::string(sq.u()), QSize(102, 72), qc(b.c1[side]), qc(b.c2[side]),
+            std::string(sq.u()), QSize(hp(102), hp(72)), qc(b.c1[side]), qc(b.c2[side]),
             b.soldiers.empty() || sq.members.empty() ? 1 : b.soldiers[size_t(sq.members.front())].tier);
         por->setAttribute(Qt::WA_TransparentForMouseEvents);
         v->addWidget(por);
@@ -1146,22 +1157,24 @@ void BattleScreen::_build_cards() {
         }
         auto* nl = new QLabel(name, btn);
         nl->setStyleSheet(
-            "color:#eadfc2;font-size:13px;font-weight:bold;background:transparent;border:none;");
+            QString("color:#eadfc2;font-size:%1px;font-weight:bold;background:transparent;border:none;")
+                .arg(hp(13)));
         // The card widens to its company's whole name (a post on the walls makes it long).
         QFont nf = nl->font();
-        nf.setPixelSize(13);
+        nf.setPixelSize(hp(13));
         nf.setBold(true);
-        btn->setFixedSize(std::max(112, QFontMetrics(nf).horizontalAdvance(name) + 14), 132);
+        btn->setFixedSize(std::max(hp(112), QFontMetrics(nf).horizontalAdvance(name) + hp(14)), hp(132));
         nl->setAttribute(Qt::WA_TransparentForMouseEvents);
         v->addWidget(nl);
         auto* bar = new QProgressBar(btn);
-        bar->setFixedHeight(7);
+        bar->setFixedHeight(hp(7));
         bar->setTextVisible(false);
         bar->setRange(0, 1000);
         bar->setAttribute(Qt::WA_TransparentForMouseEvents);
         v->addWidget(bar);
         auto* cl = new QLabel(btn);
-        cl->setStyleSheet("color:#f1d68a;font-size:13px;background:transparent;border:none;");
+        cl->setStyleSheet(
+            QString("color:#f1d68a;font-size:%1px;background:transparent;border:none;").arg(hp(13)));
         cl->setAttribute(Qt::WA_TransparentForMouseEvents);
         v->addWidget(cl);
         const int qi = int(q);
@@ -1217,14 +1230,14 @@ void BattleScreen::_refresh_speed() {
         // A new style sheet polishes the button again: only when its look changes.
         if (sb.lit == int(lit)) continue;
         sb.lit = int(lit);
-        sb.btn->setStyleSheet(lit_style(lit));
+        sb.btn->setStyleSheet(lit_style(lit, hk_));
     }
 }
 
 void BattleScreen::_refresh_add() {
     if (!add_btn_) return;
     add_btn_->setText(add_mode ? "Add: on" : "Add");
-    add_btn_->setStyleSheet(lit_style(add_mode));
+    add_btn_->setStyleSheet(lit_style(add_mode, hk_));
 }
 
 void BattleScreen::_refresh_hud() {

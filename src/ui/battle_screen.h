@@ -7,6 +7,7 @@
 // display over the picture. It is also a modal host: a window opened over it pauses the fight
 // until it closes.
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -212,6 +213,9 @@ private:
     void _refresh_hud();
     void _layout_hud();
     QRect _top_bar() const;
+    // The display's lengths are pixels at the normal interface size, grown by a larger one.
+    double hk_ = 1.0;
+    int hp(double px) const { return int(std::lround(px * hk_)); }
     // The top bar into p, its strength bar split at the attackers' share f.
     void _paint_top_bar(QPainter& p, const QRect& bar, double f);
     void _emit_once(const Var& res);

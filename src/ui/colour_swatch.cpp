@@ -18,7 +18,10 @@ ColourSwatch::ColourSwatch(QColor c, int size, QWidget* parent)
 void ColourSwatch::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.scale(K::scale(), K::scale());
+    // Drawn to the size it was made at: a window laid out at a smaller scale keeps its swatches
+    // whole after the interface's own scale is put back.
+    const double k = width() / double(size_);
+    p.scale(k, k);
     const bool hot = underMouse() || isDown();
     p.setPen(QPen(hot ? K::C_GOLD : QColor(40, 26, 12, 210), hot ? 3 : 1.5));
     p.setBrush(underMouse() ? lightened(c_, 0.15) : c_);

@@ -187,9 +187,7 @@ void GameScreen::_layout() {
                              std::max(0, h - panel_top - K::u(12)));
     map_tools->adjustSize();
     map_tools->move(w - K::u(490) - map_tools->width(), h - K::u(16) - map_tools->height());
-    const int back_w = K::u(340);
-    map_btn->setGeometry((w - back_w) / 2, h - K::u(20) - map_btn->sizeHint().height(), back_w,
-                         map_btn->sizeHint().height());
+    _place_back_button();
     const int toast_w = std::min(w, K::u(560));
     toasts->setGeometry((w - toast_w) / 2, below, toast_w, std::max(0, h - below));
     modal_layer->setGeometry(rect());
@@ -197,6 +195,23 @@ void GameScreen::_layout() {
         c->setGeometry(modal_layer->rect());
     if (threat_panel->isVisible()) _fit_threats();
     _update_modal_mask();
+}
+
+void GameScreen::_place_back_button() {
+    // The way back to the map stands centred at the foot of the town, unless the place panel
+    // reaches over that spot (a large interface size): then it moves left of the panel, between
+    // it and the news lines, narrowed to the room there if need be but never below its words.
+    const int w = width(), h = height();
+    const int back_h = map_btn->sizeHint().height();
+    const int words = map_btn->sizeHint().width();
+    int back_w = std::max(K::u(340), words), back_x = (w - back_w) / 2;
+    const int hi = place_panel->geometry().left() - K::u(12);
+    if (back_x + back_w > hi) {
+        const int lo = ticker ? ticker->geometry().right() + K::u(12) : 0;
+        back_w = std::clamp(hi - lo, words, back_w);
+        back_x = std::max(0, lo + (hi - lo - back_w) / 2);
+    }
+    map_btn->setGeometry(back_x, h - K::u(20) - back_h, back_w, back_h);
 }
 
 // --- the modal layer ------------------------------------------------------------------------------
@@ -275,6 +290,10 @@ bool GameScreen::eventFilter(QObject* o, QEvent* e) {
     default:
         break;
     }
+    // The place panel widens to its content: the town's way back to the map moves clear of it.
+    if (o == place_panel && (e->type() == QEvent::Resize || e->type() == QEvent::Move) && map_btn &&
+        map_btn->isVisible())
+        _place_back_button();
     if (o == modal_layer && e->type() == QEvent::ChildRemoved) window_closed_ms_ = now_ms();
     if (o == modal_layer && (e->type() == QEvent::ChildRemoved || e->type() == QEvent::ChildAdded))
         QTimer::singleShot(0, this, [self = QPointer<GameScreen>(this)] {

@@ -139,6 +139,7 @@ public:
     // --- the bottom ---------------------------------------------------------------------------
     Box* map_tools = nullptr;
     KButton* map_btn = nullptr;
+    void _place_back_button();
 
     // Every frame, whether the screen is visible or not.
     void _frame(double dt);

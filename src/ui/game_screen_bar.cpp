@@ -580,6 +580,9 @@ void GameScreen::_refresh_ticker() {
         const int text_w = QFontMetrics(l->font()).horizontalAdvance(l->text()) + K::u(6);
         l->setMinimumWidth(std::min(text_w, K::u(room)));
         l->setMaximumWidth(K::u(room));
+        // The column measures a line's height at its own, wider, width; a line just longer than
+        // the room would get one row for two. It is as tall as it is when most squeezed.
+        l->setMinimumHeight(l->heightForWidth(l->minimumWidth()));
         auto* pill =
             new KPanel(K::sb(QColor::fromRgbF(0.09f, 0.06f, 0.04f, 0.62f), Qt::transparent, 0, 5, 0, 10));
         StyleBox sb = pill->style_box();

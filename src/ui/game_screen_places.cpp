@@ -47,8 +47,9 @@ void GameScreen::_build_bottom() {
     map_tools->add(K::button(" + ", [this] { map->zoom_at(1.25); }));
     map_tools->add(K::button(" - ", [this] { map->zoom_at(0.8); }));
 
+    // Its width is set where it is placed: as narrow as its words where the room is short.
     map_btn = K::accent_button(
-        "Back to the World Map", [this] { leave_town(); }, 340, K::C_BLUE);
+        "Back to the World Map", [this] { leave_town(); }, 0, K::C_BLUE);
     map_btn->setParent(this);
     map_btn->hide();
 }
@@ -103,7 +104,10 @@ void GameScreen::_show_views() {
     if (town) town_view->setVisible(!castle);
     map->widget()->setVisible(!castle && !town);
     map_btn->setVisible(town && !castle);
-    if (map_btn->isVisible()) map_btn->raise();
+    if (map_btn->isVisible()) {
+        _place_back_button();
+        map_btn->raise();
+    }
     map_tools->setVisible(!castle && !town);
 }
 

@@ -221,6 +221,22 @@ TEST_F(GameScreenTest, TickerShowsTheLastFourFadingWithAge) {
     EXPECT_EQ(texts.front(), "line 2");
 }
 
+// A line a little longer than the ticker's room wraps at the room's width: its pill is as tall as
+// the wrapped words, whatever their length, so no line is cut at its top and bottom.
+TEST_F(GameScreenTest, EveryTickerLineIsAsTallAsItsWrappedWords) {
+    std::string text = "The news of the realm";
+    for (int i = 0; i < 90; ++i) {
+        text += i % 5 == 4 ? " a" : "x";
+        game.add_log(text, "info");
+        flush();
+        for (auto* l : gs->ticker->findChildren<QLabel*>()) {
+            if (!l->isVisible()) continue;
+            EXPECT_GE(l->height(), l->heightForWidth(l->width()))
+                << l->text().size() << " letters at " << l->width() << " wide";
+        }
+    }
+}
+
 TEST_F(GameScreenTest, PickingByMapAndTheSayCallbackDroppedOrCalledOnce) {
     int first = 0, second = 0;
     std::string got = "unset";
@@ -287,6 +303,42 @@ TEST_F(GameScreenTest, TheTopBarKeepsEveryControlWholeAtEveryInterfaceSize) {
             EXPECT_EQ(buttons.size(), 6u) << at;
             for (const auto& [good, chip] : gs->res_chip)
                 EXPECT_GE(chip->width(), chip->minimumSizeHint().width()) << at << " " << good;
+        }
+    }
+    game.settings.erase("ui_scale");
+    K::set_scale(kit);
+}
+
+// In the town, the way back to the map lies clear of the place panel beside it and of the news
+// lines, whole, at every interface size and window size; at the normal size it stays centred.
+TEST_F(GameScreenTest, TheTownsWayBackToTheMapKeepsClearOfThePanelAtEveryInterfaceSize) {
+    const double kit = K::scale();
+    for (const auto& [name, ui] : Touch::UI_SIZES) {
+        if (!(ui > 0)) continue;
+        for (QSize s : {QSize(1280, 720), QSize(1920, 1080)}) {
+            game.settings["ui_scale"] = ui;
+            K::set_scale(Touch::layout_scale(s));
+            gs = std::make_unique<GameScreen>(game);
+            gs->resize(s);
+            gs->show();
+            gs->enter_town(QString::fromStdString(seat()));
+            flush();
+            const std::string at =
+                std::string(name) + " at " + std::to_string(s.width()) + "x" + std::to_string(s.height());
+            ASSERT_TRUE(gs->map_btn->isVisible()) << at;
+            ASSERT_TRUE(gs->place_panel->isVisible()) << at;
+            const QRect b = gs->map_btn->geometry();
+            EXPECT_TRUE(gs->rect().contains(b)) << at;
+            EXPECT_FALSE(b.intersects(gs->place_panel->geometry())) << at << ": under the place panel";
+            EXPECT_GE(b.width(), gs->map_btn->sizeHint().width()) << at << ": its words are cut";
+            for (auto* pill : gs->ticker->findChildren<KPanel*>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (!pill->isVisible()) continue;
+                EXPECT_FALSE(b.intersects(QRect(pill->mapTo(gs.get(), QPoint(0, 0)), pill->size())))
+                    << at << ": over the news";
+            }
+            if (ui == 1.0) {
+                EXPECT_NEAR(b.center().x(), s.width() / 2, 1) << at;
+            }
         }
     }
     game.settings.erase("ui_scale");

@@ -11,6 +11,7 @@
 
 #include "core/game.h"
 #include "media/res.h"
+#include "ui/colour_swatch.h"
 #include "ui/icon_rect.h"
 #include "ui/kit.h"
 #include "ui/portrait_picture.h"
@@ -351,4 +352,22 @@ TEST(DrawingControls, ShieldKeepsItsProportionsCentred) {
     EXPECT_DOUBLE_EQ(narrow.width(), 40);
     EXPECT_NEAR(narrow.height(), 46.51, 0.01);
     EXPECT_NEAR(narrow.center().y(), 50, 1e-9);
+}
+
+// A swatch made while a window was laid out smaller keeps its disc whole once the interface's
+// scale is put back: the disc fills its middle and leaves its corners.
+TEST(DrawingControls, AColourSwatchIsDrawnToTheSizeItWasMadeAt) {
+    const double kit = K::scale();
+    for (const double made : {0.8, 1.0, 1.6}) {
+        K::set_scale(made);
+        ColourSwatch s(QColor("#b3121f"), 26);
+        K::set_scale(1.6 * 1.6 / made); // the scale when it is drawn
+        const QImage img = s.grab().toImage();
+        const int w = img.width(), h = img.height();
+        EXPECT_EQ(img.pixelColor(w / 2, h / 2), QColor("#b3121f")) << made;
+        // The rim reaches near the right edge, but the disc's fill stops short of it.
+        EXPECT_NE(img.pixelColor(w - 2, h / 2), QColor("#b3121f")) << made;
+        EXPECT_NE(img.pixelColor(w / 2, h - 2), QColor("#b3121f")) << made;
+    }
+    K::set_scale(kit);
 }
