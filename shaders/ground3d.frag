@@ -27,7 +27,39 @@ float seg_dist(vec2 p, vec2 a, vec2 b) {
     return length(p - (a + ab * t));
 }
 
+#ifdef GROUND_BAKED
+// The lowest detail: the colour was painted once into ground_tex (as its square root, with the
+// cobbles' share in alpha) over the whole ground, finest at the middle; the light, each cobble
+// stone and the wet ground's sheen are drawn here.
+uniform sampler2D ground_tex;
+uniform vec2 ground_warp; // (h + k) / h and k: s = x (h + k) / (h (|x| + k))
+
+float cell_hash(vec2 c) {
+    vec3 q = fract(vec3(c.xyx) * 0.1031);
+    q += dot(q, q.yzx + 33.33);
+    return fract((q.x + q.y) * q.z);
+}
+
+void baked() {
+    vec2 p = v_wp.xz;
+    vec4 b = texture(ground_tex, p * ground_warp.x / (abs(p) + ground_warp.y) * 0.5 + 0.5);
+    vec3 c = b.rgb * b.rgb;
+    // The baked cobbles hold their mean: each stone's shape and shade are added to it.
+    vec2 q = p * 2.6;
+    vec2 f = fract(q + vec2(0.5 * mod(floor(q.y), 2.0), 0.0)) - 0.5;
+    float stone = 1.0 - smoothstep(0.28, 0.5, length(f));
+    float pattern = (0.7 + 0.35 * stone) * (0.85 + 0.3 * cell_hash(floor(q)));
+    c += b.a * srgb_lin(vec3(0.55, 0.52, 0.47)) * (pattern - COBBLE_MEAN);
+    float wet = 0.0;
+    if (gmap_rect.z > 0.0) wet = texture(gmap, (p - gmap_rect.xy) * gmap_rect.zw).b;
+    frag = vec4(fogged(shade(c, vec3(0.0, 1.0, 0.0), v_wp, 0.95 - 0.4 * wet), v_wp), 1.0);
+}
+#endif
+
 void main() {
+#ifdef GROUND_BAKED
+    baked();
+#else
     vec2 p = v_wp.xz;
     vec2 pr = vec2(0.8 * p.x - 0.6 * p.y, 0.6 * p.x + 0.8 * p.y);
     vec4 nl = nz(vec2(pr.y, -pr.x), 0.0027, vec2(0.43, 0.27));
@@ -100,4 +132,5 @@ void main() {
     if (shore_z != 0.0) c = mix(c, srgb_lin(vec3(0.76, 0.7, 0.52)), smoothstep(shore_z - 4.0, shore_z + 2.0, p.y));
     vec3 n = vec3(0.0, 1.0, 0.0);
     frag = vec4(fogged(shade(c, n, v_wp, 0.95 - 0.4 * wet), v_wp), 1.0);
+#endif
 }
