@@ -158,9 +158,11 @@ double Figures::num(const Look& L, const std::string& key, double dflt) {
 // --- rig ---
 
 int Figures::fewer(int n, int least, bool quarters) const {
+    if (coarse >= 3) least = std::min(least, 3);
     if (coarse <= 0 || n <= least) return n;
-    // About a half or a third; a ring of quarters keeps its quarters (the seams of a split skirt).
-    const int k = std::max(least, coarse == 1 ? (n + 1) / 2 : (n + 1) / 3);
+    // About a half, a third or a quarter; a ring of quarters keeps its quarters (the seams of a
+    // split skirt).
+    const int k = std::max(least, coarse == 1 ? (n + 1) / 2 : coarse == 2 ? (n + 1) / 3 : (n + 3) / 4);
     return quarters && n % 4 == 0 ? std::max(4, (k + 2) / 4 * 4) : k;
 }
 
@@ -254,7 +256,12 @@ void Figures::tri_s(QVector3D a, QVector3D b, QVector3D d, QVector3D na, QVector
     }
 }
 
+bool Figures::unseen(float extent) const {
+    return coarse >= 3 && extent < TINY;
+}
+
 void Figures::box(QVector3D ctr, QVector3D sz, FCol col, const QMatrix4x4& bs, QVector2D top) {
+    if (unseen(std::max({std::abs(sz.x()), std::abs(sz.y()), std::abs(sz.z())}))) return;
     QVector3D p[8];
     for (int i = 0; i < 8; ++i) {
         QVector3D o((i & 1 ? 0.5f : -0.5f) * sz.x(), (i & 2 ? 0.5f : -0.5f) * sz.y(),
@@ -287,7 +294,7 @@ void Figures::tube(QVector3D a, QVector3D b, float r0, float r1, FCol col, int s
 void Figures::tube(QVector3D a, QVector3D b, float r0, float r1, FCol col, int sides, int caps, FCol col1) {
     QVector3D ax = b - a;
     const float L = ax.length();
-    if (L < 1e-6f) return;
+    if (L < 1e-6f || unseen(std::max(L, 2 * std::max(r0, r1)))) return;
     ax /= L;
     const QVector3D e1 = std::abs(ax.x()) < 0.9f ? QVector3D::crossProduct(ax, {1, 0, 0}).normalized()
                                                  : QVector3D::crossProduct(ax, {0, 1, 0}).normalized();
@@ -313,6 +320,7 @@ void Figures::ball(QVector3D ctr, QVector3D rad, FCol col, int seg, int rings, f
 
 void Figures::ball(QVector3D ctr, QVector3D rad, FCol col, int seg, int rings, float lat0, float lat1,
                    FCol col_low) {
+    if (unseen(2 * std::max({rad.x(), rad.y(), rad.z()}))) return;
     auto pt = [&](float th, float ph, QVector3D& nrm) {
         const QVector3D d(std::sin(th) * std::cos(ph), std::cos(th), std::sin(th) * std::sin(ph));
         nrm = QVector3D(d.x() / rad.x(), d.y() / rad.y(), d.z() / rad.z()).normalized();
@@ -453,6 +461,7 @@ void Figures::disc(QVector3D ctr, QVector3D axis, float r, float thick, FCol col
 }
 
 void Figures::disc(QVector3D ctr, QVector3D axis, float r, float thick, FCol col, int sides, FCol col_edge) {
+    if (unseen(2 * r)) return;
     const QVector3D ax = axis.normalized();
     const QVector3D a = ctr - ax * (thick / 2), b = ctr + ax * (thick / 2);
     tube(a, b, r, r, col_edge, sides, 0);
