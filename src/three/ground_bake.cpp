@@ -120,8 +120,9 @@ struct Paint {
     }
 
     // The ground shader's colour before the light at ground point (x, z), with the cobbles' own
-    // pattern at its mean; `cobbles` gets how much of the cobbles' colour shows.
-    V3 colour(float x, float z, float& cobbles) const {
+    // pattern at its mean; `cobbles` gets how much of the cobbles' colour shows, `wet` how wet
+    // the ground is (its sheen).
+    V3 colour(float x, float z, float& cobbles, float& wet_out) const {
         const float prx = 0.8f * x - 0.6f * z, prz = 0.6f * x + 0.8f * z;
         const V4 nl = nz(prz, -prx, 0.0027f, 0.43f, 0.27f);
         const V4 na = nz(prx, prz, 0.0104f, 0, 0);
@@ -176,6 +177,7 @@ struct Paint {
             keep *= 1 - t;
         }
         cobbles = keep;
+        wet_out = wet;
         return c;
     }
 };
@@ -185,6 +187,12 @@ std::uint8_t byte(float v) {
 }
 
 } // namespace
+
+std::uint8_t GroundBake::alpha(float cobbles, float wet) {
+    // Cobbles from 128 up, wet ground from 128 down: the one that shows more keeps its place.
+    if (cobbles >= wet) return std::uint8_t(std::clamp(128 + int(std::lround(cobbles * 127.0f)), 128, 255));
+    return std::uint8_t(std::clamp(128 - int(std::lround(wet * 128.0f)), 0, 128));
+}
 
 QVector2D GroundBake::warp(double size) {
     const double h = std::max(size / 2, 1.0);
@@ -209,11 +217,11 @@ gl::TexPtr GroundBake::bake(const gl::Material& m, double size) {
         for (int j = first; j < N; j += step) {
             std::uint8_t* o = t->rgba.data() + size_t(j) * N * 4;
             for (int i = 0; i < N; ++i, o += 4) {
-                float cob = 0;
-                const V3 c = paint.colour(at[size_t(i)], at[size_t(j)], cob);
+                float cob = 0, wet = 0;
+                const V3 c = paint.colour(at[size_t(i)], at[size_t(j)], cob, wet);
                 for (size_t k = 0; k < 3; ++k)
                     o[k] = byte(std::sqrt(std::max(c[k], 0.0f)));
-                o[3] = byte(cob);
+                o[3] = GroundBake::alpha(cob, wet);
             }
         }
     };

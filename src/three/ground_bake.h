@@ -8,8 +8,12 @@
 // which runs from −1 at one edge to 1 at the other and gives a texel of about k/(N/2) metres at
 // the middle and (h + k)²/(k·N/2) at the edges.
 //
-// The colour is stored as its square root (8 bits would band the dark greens); alpha holds how
-// strongly cobbles show there, so that the shader draws each stone over the baked mean.
+// The colour is stored as its square root (8 bits would band the dark greens). Alpha holds how
+// strongly cobbles show there (128 + 127·share), so that the shader draws each stone over the
+// baked mean, or else how wet the ground is (128 − 128·wet), which gives it its sheen: the
+// ground is seldom both, and where it is, the larger of the two is kept.
+#include <cstdint>
+
 #include <QVector2D>
 
 #include "three/gl/scene.h"
@@ -25,6 +29,8 @@ struct GroundBake {
     // The texture for a ground-shader material `m` (its parameters as the shader reads them,
     // the ground map's texture among them) over a square of side `size` centred on the origin.
     static gl::TexPtr bake(const gl::Material& m, double size);
+    // The alpha byte of a texel with that share of cobbles and that wetness.
+    static std::uint8_t alpha(float cobbles, float wet);
     // The shader's warp constants ((h + k) / h, k) for a ground of side `size`.
     static QVector2D warp(double size);
 };
