@@ -301,6 +301,8 @@ void Figures::tube(QVector3D a, QVector3D b, float r0, float r1, FCol col, int s
     const QVector3D e2 = QVector3D::crossProduct(ax, e1);
     const float slope = (r0 - r1) / L;
     sides = fewer(sides, 3);
+    // The ends of a thin tube are not seen on the coarsest figures.
+    const float thin = coarse >= 3 ? TINY / 2 : 0.001f;
     for (int i = 0; i < sides; ++i) {
         const float t0 = TAU * float(i) / float(sides), t1a = TAU * float(i + 1) / float(sides);
         const QVector3D d0 = e1 * std::cos(t0) + e2 * std::sin(t0),
@@ -309,8 +311,8 @@ void Figures::tube(QVector3D a, QVector3D b, float r0, float r1, FCol col, int s
         const QVector3D a0 = a + d0 * r0, a1 = a + d1 * r0, b0 = b + d0 * r1, b1 = b + d1 * r1;
         tri_s(a0, a1, b1, n0, n1, n1, col, col, col1);
         tri_s(a0, b1, b0, n0, n1, n0, col, col1, col1);
-        if ((caps & 1) && r0 > 0.001f) tri_s(a, a1, a0, -ax, -ax, -ax, col, col, col);
-        if ((caps & 2) && r1 > 0.001f) tri_s(b, b0, b1, ax, ax, ax, col1, col1, col1);
+        if ((caps & 1) && r0 > thin) tri_s(a, a1, a0, -ax, -ax, -ax, col, col, col);
+        if ((caps & 2) && r1 > thin) tri_s(b, b0, b1, ax, ax, ax, col1, col1, col1);
     }
 }
 
