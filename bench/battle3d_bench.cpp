@@ -144,6 +144,14 @@ static void BM_Siege3DFrame(benchmark::State& st) {
             }
     }
     st.counters["fig_tris"] = tris;
+    // Every triangle of the world that is shown, figures and all (culling aside).
+    double all_tris = 0;
+    v->world().root.walk([&](gl::Node& n, const QMatrix4x4&) {
+        if (!n.visible) return;
+        if (n.mesh) all_tris += n.mesh->triangle_count();
+        if (n.multi && n.multi->mesh) all_tris += double(n.multi->drawn()) * n.multi->mesh->triangle_count();
+    });
+    st.counters["world_tris"] = all_tris;
     const char* lvl[3] = {"near", "mid", "far"};
     for (size_t l = 0; l < 3; ++l) {
         st.counters[std::string(lvl[l]) + "_figs"] = lvl_n[l];

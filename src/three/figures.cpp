@@ -346,9 +346,21 @@ void Figures::ball(QVector3D ctr, QVector3D rad, FCol col, int seg, int rings, f
     }
 }
 
-void Figures::stack(const std::vector<Ring>& rings, int sides, const StackOpt& o) {
-    if (rings.size() < 2 || sides < 1) return;
+void Figures::stack(const std::vector<Ring>& all_rings, int sides, const StackOpt& o) {
+    if (all_rings.size() < 2 || sides < 1) return;
     sides = fewer(sides, 4, true);
+    // The coarsest figures keep every other ring of a plain stretch (one colour on both sides,
+    // nothing painted on it): the outline stays, its curve is coarser.
+    std::vector<Ring> kept;
+    if (coarse >= 3 && !o.paint && all_rings.size() > 3) {
+        kept.push_back(all_rings.front());
+        for (size_t j = 1; j + 1 < all_rings.size(); ++j)
+            if (j % 2 == 0 || all_rings[j].col != all_rings[j - 1].col ||
+                all_rings[j].col != all_rings[j + 1].col)
+                kept.push_back(all_rings[j]);
+        kept.push_back(all_rings.back());
+    }
+    const std::vector<Ring>& rings = kept.empty() ? all_rings : kept;
     const QVector3D axis = o.axis.normalized();
     QVector3D front = o.front - axis * QVector3D::dotProduct(o.front, axis);
     front = front.lengthSquared() < 1e-10f ? QVector3D(0, 0, 1) : front.normalized();
