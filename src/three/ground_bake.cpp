@@ -45,7 +45,10 @@ V4 sample(const gl::Texture& t, float u, float v) {
     const float x = u * float(t.w) - 0.5f, y = v * float(t.h) - 0.5f;
     const float fx = std::floor(x), fy = std::floor(y);
     const float ax = x - fx, ay = y - fy;
-    auto wrap = [&](int i, int n) { return t.repeat ? ((i % n) + n) % n : std::clamp(i, 0, n - 1); };
+    auto wrap = [&](int i, int n) {
+        if (!t.repeat) return std::clamp(i, 0, n - 1);
+        return (n & (n - 1)) == 0 ? i & (n - 1) : ((i % n) + n) % n;
+    };
     const int x0 = wrap(int(fx), t.w), x1 = wrap(int(fx) + 1, t.w);
     const int y0 = wrap(int(fy), t.h), y1 = wrap(int(fy) + 1, t.h);
     auto at = [&](int i, int j, size_t c) {
@@ -152,7 +155,8 @@ struct Paint {
             const float t =
                 std::clamp(((x - r.x()) * abx + (z - r.y()) * abz) / std::max(abx * abx + abz * abz, 0.0001f),
                            0.0f, 1.0f);
-            const float d = std::hypot(x - (r.x() + abx * t), z - (r.y() + abz * t));
+            const float dx = x - (r.x() + abx * t), dz = z - (r.y() + abz * t);
+            const float d = std::sqrt(dx * dx + dz * dz);
             e = std::max(e, 1.0f - smooth(road_w * 0.5f - 0.6f, road_w * 0.5f + 0.5f, d));
         }
         if (yard.z() > yard.x() && x > yard.x() && x < yard.z() && z > yard.y() && z < yard.w())
