@@ -432,9 +432,15 @@ void Figures::stack(const std::vector<Ring>& all_rings, int sides, const StackOp
     if (o.cap1) cap(R - 1, axis * flip);
 }
 
-void Figures::slab(const std::vector<QVector2D>& pts, QVector3D ctr, float depth, FCol col_front,
+void Figures::slab(const std::vector<QVector2D>& outline, QVector3D ctr, float depth, FCol col_front,
                    FCol col_back, const QMatrix4x4& bs) {
-    if (pts.size() < 3) return;
+    if (outline.size() < 3) return;
+    // The coarsest figures keep every other point of a long outline (a round shield's rim).
+    std::vector<QVector2D> kept;
+    if (coarse >= 3 && outline.size() > 6)
+        for (size_t i = 0; i < outline.size(); i += 2)
+            kept.push_back(outline[i]);
+    const std::vector<QVector2D>& pts = kept.empty() ? outline : kept;
     QVector2D cen;
     for (const auto& p : pts)
         cen += p;
