@@ -6,8 +6,6 @@
 #include <thread>
 #include <vector>
 
-#include "three/mats.h"
-
 namespace zz {
 
 namespace {
