@@ -7,12 +7,15 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
+#include <string>
 
 #include <QApplication>
 #include <QElapsedTimer>
 
 #include "media/res.h"
+#include "three/mats.h"
 #include "ui/battle_screen.h"
 
 using namespace zz;
@@ -21,6 +24,7 @@ namespace {
 
 // The sample siege grown to 170 figures a side, with two of each engine.
 std::unique_ptr<BattleScreen> siege_scene(int detail) {
+    Mats::set_detail(detail); // the scene is built for the detail it is drawn at
     BattleSetup s = BattleScreen::sample(true);
     s.aunits = {{"spearman", 200}, {"archer", 150}, {"swordsman", 150},
                 {"ram", 2},        {"mangonel", 2}, {"trebuchet", 2}};
@@ -39,6 +43,7 @@ std::unique_ptr<BattleScreen> siege_scene(int detail) {
 
 // The sample field battle, into the thick of it as the siege.
 std::unique_ptr<BattleScreen> field_scene(int detail) {
+    Mats::set_detail(detail);
     auto v = std::make_unique<BattleScreen>();
     v->resize(1280, 720);
     v->set_view_size(QSize(1280, 720));
@@ -112,6 +117,9 @@ static void BM_Siege3DFrame(benchmark::State& st) {
             st.ResumeTiming();
         }
     }
+    // ZZ_FRAME_SHOTS names a folder for the last picture, to look at what was timed.
+    if (const char* dir = std::getenv("ZZ_FRAME_SHOTS"))
+        v->render_image().save(QString("%1/siege_%2_%3.png").arg(dir).arg(st.range(0)).arg(st.range(1)));
     const Battle& b = *v->model();
     st.counters["fps"] = benchmark::Counter(double(st.iterations()), benchmark::Counter::kIsRate);
     st.counters["draw_ms"] = draw_ms / double(st.iterations());
@@ -122,15 +130,38 @@ static void BM_Siege3DFrame(benchmark::State& st) {
     st.counters["att_figs"] = figures(b, 0);
     st.counters["def_figs"] = figures(b, 1);
     st.counters["missiles"] = double(b.projectiles.size());
-    // The figures' triangles of the last picture, near and far.
-    double tris = 0;
-    for (const auto& g : v->groups())
-        for (const gl::MultiPtr& mm : {g.mm, g.mid_mm, g.far_mm})
-            if (mm) tris += double(mm->instances.size()) * mm->mesh->triangle_count();
+    // The figures' triangles of the last picture, near and far, and how many of the figures drawn
+    // were drawn at each level of detail.
+    double tris = 0, lvl_n[3] = {0, 0, 0}, lvl_tris[3] = {0, 0, 0};
+    for (const auto& g : v->groups()) {
+        const gl::MultiPtr pools[3] = {g.mm, g.mid_mm, g.far_mm};
+        for (size_t l = 0; l < 3; ++l)
+            if (const gl::MultiPtr& mm = pools[l]) {
+                const double n = double(mm->instances.size()), t = n * mm->mesh->triangle_count();
+                tris += t;
+                lvl_n[l] += n;
+                lvl_tris[l] += t;
+            }
+    }
     st.counters["fig_tris"] = tris;
+    // Every triangle of the world that is shown, figures and all (culling aside).
+    double all_tris = 0;
+    v->world().root.walk([&](gl::Node& n, const QMatrix4x4&) {
+        if (!n.visible) return;
+        if (n.mesh) all_tris += n.mesh->triangle_count();
+        if (n.multi && n.multi->mesh) all_tris += double(n.multi->drawn()) * n.multi->mesh->triangle_count();
+    });
+    st.counters["world_tris"] = all_tris;
+    const char* lvl[3] = {"near", "mid", "far"};
+    for (size_t l = 0; l < 3; ++l) {
+        st.counters[std::string(lvl[l]) + "_figs"] = lvl_n[l];
+        st.counters[std::string(lvl[l]) + "_tris_each"] = lvl_n[l] > 0 ? lvl_tris[l] / lvl_n[l] : 0.0;
+    }
 }
 BENCHMARK(BM_Siege3DFrame)
     ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({0, 2})
     ->Args({1, 0})
     ->Args({2, 0})
     ->Args({1, 1})

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include "fixtures/fixture_map.h"
 #include "media/res.h"
 #include "three/gl/renderer.h"
+#include "three/mats.h"
 #include "ui/castle_view.h"
 #include "ui/kit.h"
 #include "ui/town_view.h"
@@ -47,6 +49,7 @@ void frames(benchmark::State& st, bool cinematic) {
     }
     Game& g = world();
     g.settings["detail"] = detail;
+    Mats::set_detail(detail); // the scene is built for the detail it is drawn at
     TownView v(g, nullptr, cinematic);
     v.resize(1280, 720);
     v.open(g.P().seat);
@@ -83,8 +86,12 @@ void frames(benchmark::State& st, bool cinematic) {
         r->render(view);
         r->finish();
     }
-    st.counters["cpu_ms"] =
+    const double cpu_ms =
         (process_ms() - cpu0) / double(std::max<benchmark::IterationCount>(st.iterations(), 1));
+    // ZZ_FRAME_SHOTS names a folder for the last picture, to look at what was timed.
+    if (const char* dir = std::getenv("ZZ_FRAME_SHOTS"))
+        r->read(view).save(QString("%1/%2_%3.png").arg(dir, cinematic ? "title" : "town").arg(detail));
+    st.counters["cpu_ms"] = cpu_ms;
     st.counters["fps"] = benchmark::Counter(double(st.iterations()), benchmark::Counter::kIsRate);
     st.counters["draws"] = view.draw_calls;
     st.counters["shadow_draws"] = view.shadow_draws;

@@ -27,7 +27,54 @@ float seg_dist(vec2 p, vec2 a, vec2 b) {
     return length(p - (a + ab * t));
 }
 
+#ifdef GROUND_BAKED
+// The lowest detail: the colour was painted once into ground_tex (as its square root) over the
+// whole ground, finest at the middle, with alpha 128 + 127·(the cobbles' share) or 128 − 128·(how
+// wet it is); the light, each cobble stone and the wet ground's sheen are drawn here.
+uniform sampler2D ground_tex;
+uniform vec2 ground_warp; // (h + k) / h and k: s = x (h + k) / (h (|x| + k))
+
+float cell_hash(vec2 c) {
+    vec3 q = fract(vec3(c.xyx) * 0.1031);
+    q += dot(q, q.yzx + 33.33);
+    return fract((q.x + q.y) * q.z);
+}
+
+void baked() {
+    vec2 p = v_wp.xz;
+    vec4 b = texture(ground_tex, p * ground_warp.x / (abs(p) + ground_warp.y) * 0.5 + 0.5);
+    vec3 c = b.rgb * b.rgb;
+    float k = b.a * 255.0 - 128.0;
+    float cob = max(k, 0.0) / 127.0, wet = max(-k, 0.0) / 128.0;
+    // The baked cobbles hold their mean: each stone's shape and shade are added to it.
+    vec2 q = p * 2.6;
+    vec2 f = fract(q + vec2(0.5 * mod(floor(q.y), 2.0), 0.0)) - 0.5;
+    float stone = 1.0 - smoothstep(0.28, 0.5, length(f));
+    float pattern = (0.7 + 0.35 * stone) * (0.85 + 0.3 * cell_hash(floor(q)));
+    c += cob * srgb_lin(vec3(0.55, 0.52, 0.47)) * (pattern - COBBLE_MEAN);
+    // The light of shade() for ground facing straight up. The sheen's power of the half-way
+    // cosine is taken as (1 - (1 - x)·e/16)^16, four squarings, near enough for the few wet pixels
+    // where it shows: a software GL pays for a true power at every pixel.
+    vec3 l = -u_sun_dir;
+    float ndl = max(l.y, 0.0);
+    float sh = ndl > 0.0 ? sun_shadow(v_wp, vec3(0.0, 1.0, 0.0)) : 1.0;
+    float rough = 0.95 - 0.4 * wet;
+    float nh = max(normalize(l + normalize(u_cam_pos - v_wp)).y, 0.0);
+    float g = max(1.0 - (1.0 - nh) * mix(90.0, 6.0, rough) / 16.0, 0.0);
+    g *= g;
+    g *= g;
+    g *= g;
+    g *= g;
+    float glint = rough < 0.9 ? g * (1.0 - rough) * 0.5 : 0.0;
+    vec3 lightc = ambient(vec3(0.0, 1.0, 0.0)) + u_sun_col * ndl * sh + u_fill_col * max(-u_fill_dir.y, 0.0);
+    frag = vec4(fogged(c * lightc + u_sun_col * glint * sh * ndl, v_wp), 1.0);
+}
+#endif
+
 void main() {
+#ifdef GROUND_BAKED
+    baked();
+#else
     vec2 p = v_wp.xz;
     vec2 pr = vec2(0.8 * p.x - 0.6 * p.y, 0.6 * p.x + 0.8 * p.y);
     vec4 nl = nz(vec2(pr.y, -pr.x), 0.0027, vec2(0.43, 0.27));
@@ -100,4 +147,5 @@ void main() {
     if (shore_z != 0.0) c = mix(c, srgb_lin(vec3(0.76, 0.7, 0.52)), smoothstep(shore_z - 4.0, shore_z + 2.0, p.y));
     vec3 n = vec3(0.0, 1.0, 0.0);
     frag = vec4(fogged(shade(c, n, v_wp, 0.95 - 0.4 * wet), v_wp), 1.0);
+#endif
 }

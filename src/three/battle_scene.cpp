@@ -185,6 +185,7 @@ std::shared_ptr<GroundMap> build_battle_field(gl::World& w3, const BattleFieldSp
     params.push_back({"roads", gl::Param(rl)});
     params.push_back({"road_count", gl::Param(int(roads.size()))});
     params.push_back({"road_w", gl::Param(4.0f)});
+    params.push_back({"ground_size", gl::Param(900.0f)});
     params.push_back({"trample", gl::Param(siege ? 0.35f : 0.3f)});
     if (sea) {
         if (siege)

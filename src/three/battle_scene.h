@@ -205,6 +205,7 @@ public:
     struct Group {
         int side = 0;
         std::string u;
+        int tier = 1;
         bool mounted = false;
         std::vector<int> list;
         gl::MultiPtr mm, mid_mm, far_mm;
@@ -227,7 +228,7 @@ public:
     int slot(size_t man) const;
     bool mounted(size_t man) const;
     // Figures cast shadows at the highest detail only; below it, those out of the picture are
-    // left out.
+    // left out, and at the lowest the far figures are drawn coarser.
     void set_detail(int d);
     // This frame's figures and banners, seen by `cam` in a view of `size`; the battle's `time`
     // paces the victors' brandishing.
@@ -240,6 +241,7 @@ public:
 
 private:
     int detail_ = 1;
+    int far_coarse() const; // how coarse the far figures are built at this detail
     std::vector<Group> groups_;
     std::vector<int> slot_;
     std::vector<char> mounted_; // per man: his group is mounted

@@ -85,11 +85,12 @@ void BattleFigures::deploy(gl::Node& root, const std::vector<BattleFigure>& men,
             Group gr;
             gr.side = s.side;
             gr.u = key.second;
+            gr.tier = s.tier;
             gr.mounted = Figures::flag(Figures::look_of(gr.u), "mounted");
             gr.mm = Figures::make_mm(Figures::unit_mesh(gr.u, s.tier), 0);
             if (!s.engine) {
                 gr.mid_mm = Figures::make_mm(Figures::unit_mesh(gr.u, s.tier, 1), 0);
-                gr.far_mm = Figures::make_mm(Figures::unit_mesh(gr.u, s.tier, 2), 0);
+                gr.far_mm = Figures::make_mm(Figures::unit_mesh(gr.u, s.tier, far_coarse()), 0);
             }
             it = at.emplace(key, int(groups_.size())).first;
             groups_.push_back(std::move(gr));
@@ -143,8 +144,21 @@ bool BattleFigures::mounted(size_t man) const {
     return man < mounted_.size() && mounted_[man];
 }
 
+int BattleFigures::far_coarse() const {
+    return detail_ <= 0 ? 3 : 2;
+}
+
 void BattleFigures::set_detail(int d) {
     detail_ = std::clamp(d, 0, 2);
+    // The lowest detail draws the far figures (a few pixels high) coarser yet.
+    for (Group& gr : groups_)
+        if (gr.far_mm) {
+            const gl::MeshPtr m = Figures::unit_mesh(gr.u, gr.tier, far_coarse());
+            if (m != gr.far_mm->mesh) {
+                gr.far_mm->mesh = m;
+                gr.far_mm->touch();
+            }
+        }
     for (const Group& gr : groups_)
         for (gl::Node* n : {gr.node, gr.mid_node, gr.far_node})
             if (n) n->cast_shadow = detail_ >= 2;

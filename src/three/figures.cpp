@@ -158,9 +158,11 @@ double Figures::num(const Look& L, const std::string& key, double dflt) {
 // --- rig ---
 
 int Figures::fewer(int n, int least, bool quarters) const {
+    if (coarse >= 3) least = std::min(least, 3);
     if (coarse <= 0 || n <= least) return n;
-    // About a half or a third; a ring of quarters keeps its quarters (the seams of a split skirt).
-    const int k = std::max(least, coarse == 1 ? (n + 1) / 2 : (n + 1) / 3);
+    // About a half, a third or a quarter; a ring of quarters keeps its quarters (the seams of a
+    // split skirt).
+    const int k = std::max(least, coarse == 1 ? (n + 1) / 2 : coarse == 2 ? (n + 1) / 3 : (n + 3) / 4);
     return quarters && n % 4 == 0 ? std::max(4, (k + 2) / 4 * 4) : k;
 }
 
@@ -254,7 +256,12 @@ void Figures::tri_s(QVector3D a, QVector3D b, QVector3D d, QVector3D na, QVector
     }
 }
 
+bool Figures::unseen(float extent) const {
+    return coarse >= 3 && extent < TINY;
+}
+
 void Figures::box(QVector3D ctr, QVector3D sz, FCol col, const QMatrix4x4& bs, QVector2D top) {
+    if (unseen(std::max({std::abs(sz.x()), std::abs(sz.y()), std::abs(sz.z())}))) return;
     QVector3D p[8];
     for (int i = 0; i < 8; ++i) {
         QVector3D o((i & 1 ? 0.5f : -0.5f) * sz.x(), (i & 2 ? 0.5f : -0.5f) * sz.y(),
@@ -287,13 +294,15 @@ void Figures::tube(QVector3D a, QVector3D b, float r0, float r1, FCol col, int s
 void Figures::tube(QVector3D a, QVector3D b, float r0, float r1, FCol col, int sides, int caps, FCol col1) {
     QVector3D ax = b - a;
     const float L = ax.length();
-    if (L < 1e-6f) return;
+    if (L < 1e-6f || unseen(std::max(L, 2 * std::max(r0, r1)))) return;
     ax /= L;
     const QVector3D e1 = std::abs(ax.x()) < 0.9f ? QVector3D::crossProduct(ax, {1, 0, 0}).normalized()
                                                  : QVector3D::crossProduct(ax, {0, 1, 0}).normalized();
     const QVector3D e2 = QVector3D::crossProduct(ax, e1);
     const float slope = (r0 - r1) / L;
     sides = fewer(sides, 3);
+    // The ends of a thin tube are not seen on the coarsest figures.
+    const float thin = coarse >= 3 ? TINY / 2 : 0.001f;
     for (int i = 0; i < sides; ++i) {
         const float t0 = TAU * float(i) / float(sides), t1a = TAU * float(i + 1) / float(sides);
         const QVector3D d0 = e1 * std::cos(t0) + e2 * std::sin(t0),
@@ -302,8 +311,8 @@ void Figures::tube(QVector3D a, QVector3D b, float r0, float r1, FCol col, int s
         const QVector3D a0 = a + d0 * r0, a1 = a + d1 * r0, b0 = b + d0 * r1, b1 = b + d1 * r1;
         tri_s(a0, a1, b1, n0, n1, n1, col, col, col1);
         tri_s(a0, b1, b0, n0, n1, n0, col, col1, col1);
-        if ((caps & 1) && r0 > 0.001f) tri_s(a, a1, a0, -ax, -ax, -ax, col, col, col);
-        if ((caps & 2) && r1 > 0.001f) tri_s(b, b0, b1, ax, ax, ax, col1, col1, col1);
+        if ((caps & 1) && r0 > thin) tri_s(a, a1, a0, -ax, -ax, -ax, col, col, col);
+        if ((caps & 2) && r1 > thin) tri_s(b, b0, b1, ax, ax, ax, col1, col1, col1);
     }
 }
 
@@ -313,6 +322,7 @@ void Figures::ball(QVector3D ctr, QVector3D rad, FCol col, int seg, int rings, f
 
 void Figures::ball(QVector3D ctr, QVector3D rad, FCol col, int seg, int rings, float lat0, float lat1,
                    FCol col_low) {
+    if (unseen(2 * std::max({rad.x(), rad.y(), rad.z()}))) return;
     auto pt = [&](float th, float ph, QVector3D& nrm) {
         const QVector3D d(std::sin(th) * std::cos(ph), std::cos(th), std::sin(th) * std::sin(ph));
         nrm = QVector3D(d.x() / rad.x(), d.y() / rad.y(), d.z() / rad.z()).normalized();
@@ -336,9 +346,21 @@ void Figures::ball(QVector3D ctr, QVector3D rad, FCol col, int seg, int rings, f
     }
 }
 
-void Figures::stack(const std::vector<Ring>& rings, int sides, const StackOpt& o) {
-    if (rings.size() < 2 || sides < 1) return;
+void Figures::stack(const std::vector<Ring>& all_rings, int sides, const StackOpt& o) {
+    if (all_rings.size() < 2 || sides < 1) return;
     sides = fewer(sides, 4, true);
+    // The coarsest figures keep every other ring of a plain stretch (one colour on both sides,
+    // nothing painted on it): the outline stays, its curve is coarser.
+    std::vector<Ring> kept;
+    if (coarse >= 3 && !o.paint && all_rings.size() > 3) {
+        kept.push_back(all_rings.front());
+        for (size_t j = 1; j + 1 < all_rings.size(); ++j)
+            if (j % 2 == 0 || all_rings[j].col != all_rings[j - 1].col ||
+                all_rings[j].col != all_rings[j + 1].col)
+                kept.push_back(all_rings[j]);
+        kept.push_back(all_rings.back());
+    }
+    const std::vector<Ring>& rings = kept.empty() ? all_rings : kept;
     const QVector3D axis = o.axis.normalized();
     QVector3D front = o.front - axis * QVector3D::dotProduct(o.front, axis);
     front = front.lengthSquared() < 1e-10f ? QVector3D(0, 0, 1) : front.normalized();
@@ -410,9 +432,15 @@ void Figures::stack(const std::vector<Ring>& rings, int sides, const StackOpt& o
     if (o.cap1) cap(R - 1, axis * flip);
 }
 
-void Figures::slab(const std::vector<QVector2D>& pts, QVector3D ctr, float depth, FCol col_front,
+void Figures::slab(const std::vector<QVector2D>& outline, QVector3D ctr, float depth, FCol col_front,
                    FCol col_back, const QMatrix4x4& bs) {
-    if (pts.size() < 3) return;
+    if (outline.size() < 3) return;
+    // The coarsest figures keep every other point of a long outline (a round shield's rim).
+    std::vector<QVector2D> kept;
+    if (coarse >= 3 && outline.size() > 6)
+        for (size_t i = 0; i < outline.size(); i += 2)
+            kept.push_back(outline[i]);
+    const std::vector<QVector2D>& pts = kept.empty() ? outline : kept;
     QVector2D cen;
     for (const auto& p : pts)
         cen += p;
@@ -453,6 +481,7 @@ void Figures::disc(QVector3D ctr, QVector3D axis, float r, float thick, FCol col
 }
 
 void Figures::disc(QVector3D ctr, QVector3D axis, float r, float thick, FCol col, int sides, FCol col_edge) {
+    if (unseen(2 * r)) return;
     const QVector3D ax = axis.normalized();
     const QVector3D a = ctr - ax * (thick / 2), b = ctr + ax * (thick / 2);
     tube(a, b, r, r, col_edge, sides, 0);

@@ -102,9 +102,13 @@ public:
     float piv = 0, ja = 0, jb = 0;
     float leg_w = 1.0f, skirt_w = -1.0f, skirt_top = 1.03f, skirt_side = 1.0f;
     // How coarse a figure is built, for the far figures of a battle: 0 whole, 1 every round piece
-    // with about half its sides, 2 (a figure a few pixels high) about a third.
+    // with about half its sides, 2 (a figure a few pixels high) about a third, 3 (the same at the
+    // lowest detail) about a quarter, without the pieces smaller than TINY metres nor the ends of
+    // thin tubes, with every other ring of a plain stretch and every other point of a long outline.
     int coarse = 0;
+    static constexpr float TINY = 0.07f;
     int fewer(int n, int least, bool quarters = false) const;
+    bool unseen(float extent) const;
 
     using Ring = FigRing;
     using Paint = FigPaint;
@@ -195,7 +199,7 @@ public:
     static Look look_of(const std::string& u);
     static int grade_of(int tier);
     static Look tier_look(const std::string& u, int tier);
-    // A unit kind's figure; `coarse` 1 or 2 the same figure with fewer sides, to be seen from afar.
+    // A unit kind's figure; `coarse` 1 to 3 the same figure with fewer sides, to be seen from afar.
     static gl::MeshPtr unit_mesh(const std::string& u, int tier = 1, int coarse = 0);
     static int folk_count() { return 12; }
     // A townsman's figure; `coarse` as for a unit's.

@@ -671,7 +671,7 @@ std::map<std::string, gl::MatPtr>& Figures::_mat_cache() {
 }
 
 gl::MeshPtr Figures::unit_mesh(const std::string& u, int tier, int coarse) {
-    coarse = std::clamp(coarse, 0, 2);
+    coarse = std::clamp(coarse, 0, 3);
     tier = std::clamp(tier, 1, MAX_TIER_LOOK);
     if (!Defs::unit(u)) log_line("warning", "Figures: no unit kind " + u + ", drawn as a plain man");
     const Look base = look_of(u);

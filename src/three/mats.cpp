@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "core/log.h"
+#include "three/ground_bake.h"
 #include "three/ground_map.h"
 #include "three/noise.h"
 
@@ -239,7 +240,13 @@ gl::MatPtr Mats::ground_mat(const std::vector<std::pair<std::string, GroundValue
     m->set("noise_tex", noise_tex());
     m->set("detail", float(detail()));
     if (detail() >= 2) m->defines = "#define GROUND_FLOWERS\n"; // the speckle the shader draws then
+    double size = 0;
     for (const auto& [k, v] : params) {
+        if (k == "ground_size") {
+            if (const auto* f = std::get_if<gl::Param>(&v); f && std::holds_alternative<float>(*f))
+                size = double(std::get<float>(*f));
+            continue;
+        }
         if (k == "gmap") {
             if (auto* g = std::get_if<GroundMap*>(&v); g && *g) {
                 m->set("gmap", (*g)->texture());
@@ -254,6 +261,15 @@ gl::MatPtr Mats::ground_mat(const std::vector<std::pair<std::string, GroundValue
     // loop that breaks on a uniform under masks: together an eighth of a siege's picture.
     if (const auto* n = m->param("road_count"); n && std::holds_alternative<int>(*n))
         m->defines += "#define GROUND_ROADS " + std::to_string(std::clamp(std::get<int>(*n), 0, 10)) + "\n";
+    // At the lowest detail a ground of known size is painted once into a texture, which the
+    // shader then reads in place of its noise, roads and ground map: the ground stays as built.
+    if (detail() == 0 && size > 0) {
+        m->set("ground_tex", GroundBake::bake(*m, size));
+        const QVector2D w = GroundBake::warp(size);
+        m->set("ground_warp", w);
+        m->defines +=
+            "#define GROUND_BAKED\n#define COBBLE_MEAN " + std::to_string(GroundBake::COBBLE_MEAN) + "\n";
+    }
     return m;
 }
 

@@ -36,7 +36,8 @@ public:
     static gl::MatPtr flag(const QColor& c1, const QColor& c2);
 
     // A fresh ground-shader material: noise_tex and detail, then each parameter in order; "gmap"
-    // takes a ground map's texture and rectangle (nothing when null).
+    // takes a ground map's texture and rectangle (nothing when null). "ground_size" (a float, the
+    // side of the square ground) lets the lowest detail paint the ground once into a texture.
     using GroundValue = std::variant<gl::Param, GroundMap*>;
     static gl::MatPtr ground_mat(const std::vector<std::pair<std::string, GroundValue>>& params = {});
 

@@ -332,7 +332,8 @@ void TownView::_paint_ground() {
         {"road_count", gl::Param(int(roads.size()))},
         {"road_w", gl::Param(3.2f)},
         {"trample", gl::Param(0.0f)},
-        {"gmap", &gmap_}};
+        {"gmap", &gmap_},
+        {"ground_size", gl::Param(float(cinematic ? 3600 : 1500))}};
     std::vector<std::string> tags;
     if (const auto si = g_.SET.find(sid); si != g_.SET.end())
         if (const auto ri = g_.MAP.find(si->second.region); ri != g_.MAP.end()) tags = ri->second.tags;

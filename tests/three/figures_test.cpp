@@ -70,6 +70,29 @@ TEST(Figures, EveryMeshOfTheCatalogueIsSoundAndTheTierCacheStaysBounded) {
     EXPECT_LE(Figures::_tier_keys().size(), size_t(Figures::TIER_CACHE_MAX));
 }
 
+// The coarsest far figure (the lowest detail's) is sound, lighter than the next, and keeps every
+// posed part of it: what goes is sides and pieces too small to see, never a limb or an item.
+TEST(Figures, CoarsestFarFigureKeepsEveryPart) {
+    auto parts = [](const gl::MeshPtr& m) {
+        std::set<int> out;
+        const auto& uv2 = m->surfaces[0].uv2;
+        for (size_t i = 0; i < uv2.size(); i += 2)
+            out.insert(int(std::lround(uv2[i])));
+        return out;
+    };
+    for (std::string_view uv : Defs::UNIT_ORDER) {
+        const std::string u(uv);
+        if (Figures::flag(Figures::look_of(u), "engine")) continue;
+        for (int tier : {1, 7, 15}) {
+            const std::string what = u + " " + std::to_string(tier);
+            const gl::MeshPtr far = Figures::unit_mesh(u, tier, 2), farthest = Figures::unit_mesh(u, tier, 3);
+            expect_sound(farthest, what);
+            EXPECT_LT(farthest->triangle_count(), far->triangle_count()) << what;
+            EXPECT_EQ(parts(farthest), parts(far)) << what;
+        }
+    }
+}
+
 TEST(Figures, TagsOfTheRigAndTheSkirt) {
     Figures f;
     f.lift = {0, 0.72f, 0};

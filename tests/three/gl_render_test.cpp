@@ -13,6 +13,7 @@
 #include "media/res.h"
 #include "three/geo.h"
 #include "three/gl/renderer.h"
+#include "three/ground_map.h"
 #include "three/mats.h"
 #include "three/stage.h"
 
@@ -407,6 +408,70 @@ TEST(Gl3d, GroundWithItsRoadsFixedDrawsAsOneCountingThem) {
     EXPECT_FALSE(shows(1, 8));
     EXPECT_TRUE(shows(3, 0));
     EXPECT_TRUE(shows(3, 8));
+}
+
+// At the lowest detail a ground of known size is painted once into a texture: drawn from it, the
+// ground looks as the shader paints it at every pixel, its roads, trodden earth, cobbles, wet
+// ground, shade, heath and shore in their places. Only each cobble's own shade is drawn apart.
+TEST(Gl3d, GroundPaintedOnceLooksAsPaintedEachFrame) {
+    if (!have_gl()) GTEST_SKIP() << "needs GL on xcb";
+    auto r = gl::Renderer::offscreen();
+    ASSERT_TRUE(r->ok());
+    const int was = Mats::detail();
+    Mats::set_detail(0);
+    GroundMap gm;
+    gm.setup(QRectF(-24, -24, 48, 48), 1.0);
+    gm.box(GroundMap::PAVE, QRectF(-14, -14, 10, 10), 1, 0.5);
+    gm.circle(GroundMap::WET, {8, -8}, 4, 0.8, 1.5);
+    gm.box(GroundMap::SHADE, QRectF(-14, 6, 8, 6), 0.9, 1);
+    gm.circle(GroundMap::EARTH, {8, 8}, 3, 1, 2);
+    std::vector<QVector4D> roads(10, QVector4D());
+    roads[0] = QVector4D(-30, 2, 30, -1);
+    const std::vector<std::pair<std::string, Mats::GroundValue>> params = {{"roads", gl::Param(roads)},
+                                                                           {"road_count", gl::Param(1)},
+                                                                           {"road_w", gl::Param(4.0f)},
+                                                                           {"trample", gl::Param(0.3f)},
+                                                                           {"heath", gl::Param(0.6f)},
+                                                                           {"shore_z", gl::Param(14.0f)},
+                                                                           {"gmap", &gm},
+                                                                           {"ground_size", gl::Param(80.0f)}};
+    Scene s;
+    s.w.lights.push_back(gl::Light{});
+    gl::Surface& surf = Stage::ground(s.w, 80, params)->mesh->surfaces[0];
+    ASSERT_NE(surf.mat->defines.find("GROUND_BAKED"), std::string::npos);
+    r->render(s.v);
+    const QImage baked = r->read(s.v).convertToFormat(QImage::Format_RGB32);
+    surf.mat->defines.clear(); // the same material painted at every pixel
+    r->render(s.v);
+    const QImage each = r->read(s.v).convertToFormat(QImage::Format_RGB32);
+    Mats::set_detail(was);
+    ASSERT_EQ(baked.size(), each.size());
+    // Compared over blocks of 8 pixels a side (about a metre here), each channel.
+    constexpr int B = 8;
+    double sum = 0, worst = 0;
+    int blocks = 0;
+    for (int y = 0; y + B <= baked.height(); y += B)
+        for (int x = 0; x + B <= baked.width(); x += B) {
+            double d[3] = {0, 0, 0};
+            for (int j = y; j < y + B; ++j)
+                for (int i = x; i < x + B; ++i) {
+                    const QRgb a = baked.pixel(i, j), b = each.pixel(i, j);
+                    d[0] += qRed(a) - qRed(b);
+                    d[1] += qGreen(a) - qGreen(b);
+                    d[2] += qBlue(a) - qBlue(b);
+                }
+            for (double v : d) {
+                sum += std::abs(v) / (B * B);
+                worst = std::max(worst, std::abs(v) / (B * B));
+            }
+            ++blocks;
+        }
+    EXPECT_LT(sum / (3.0 * blocks), 1.5);
+    EXPECT_LT(worst, 8.0);
+    // And the pieces are there: the road, the shore's sand and the shade differ from the grass.
+    auto at = [&](QVector3D p) { return lum(baked.pixelColor(s.px(p))); };
+    EXPECT_GT(at({0, 0, 15.5f}), at({0, 0, 9}) + 60);
+    EXPECT_LT(at({-10, 0, 9}), at({-2, 0, 9}) - 15);
 }
 
 // A world's programs are built when it is prepared, hidden batches' too: with the shader files
