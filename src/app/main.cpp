@@ -81,6 +81,7 @@ int main(int argc, char** argv) {
         zz::Touch::software_gl = zz::gl::software_rasteriser(zz::gl::renderer_name());
         game.settings["detail"] = zz::Touch::default_detail();
     }
+    zz::Touch::detail_changed();
     zz::Audio audio(&app);
     audio.attach(game.audio, game.settings);
     zz::Main scene(game, args);

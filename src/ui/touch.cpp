@@ -13,6 +13,7 @@
 
 #include "core/bounded.h"
 #include "three/gl/scene.h"
+#include "three/mats.h"
 #include "ui/kit.h"
 #include "ui/touch_layer.h"
 
@@ -228,6 +229,9 @@ void Touch::ease(QObject* owner, gl::View* view, gl::World* world) {
 }
 
 void Touch::detail_changed() {
+    // The 3D scenes build their grounds, dressing and figures for the kit's detail: a scene made
+    // from now on is made at the setting's.
+    Mats::set_detail(detail());
     auto& list = eased();
     list.erase(std::remove_if(list.begin(), list.end(), [](const Eased& e) { return !e.owner; }), list.end());
     for (const Eased& e : list)

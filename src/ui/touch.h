@@ -95,7 +95,8 @@ public:
     // Registers a 3D view (its owner, the picture's settings if it keeps them, and its world) and
     // applies the detail level to it; a view registers once however often it calls.
     static void ease(QObject* owner, gl::View* view, gl::World* world);
-    // Applies the detail level again to every registered view still alive, dropping the others.
+    // Applies the detail level again to every registered view still alive, dropping the others, and
+    // gives it to the 3D kit for the scenes made from now on (the program calls it once at start).
     static void detail_changed();
     static int eased_count(); // views registered (tests)
 
