@@ -464,12 +464,36 @@ void Views::index_movers(bool force) {
         if (!rebuild && mix_.contains(id)) continue;
         place(id, 's', s.owner, g_.scout_pos(id));
     }
-    // Their hashes are found once in this refresh for every view.
-    for (Mover& m : movs_)
+    if (rebuild) {
+        std::vector<std::uint32_t> order(movs_.size());
+        for (std::uint32_t ix = 0; ix < order.size(); ++ix)
+            order[ix] = ix;
+        std::sort(order.begin(), order.end(),
+                  [&](std::uint32_t a, std::uint32_t b) { return movs_[a].id < movs_[b].id; });
+        for (std::uint32_t r = 0; r < order.size(); ++r)
+            movs_[order[r]].rank = r;
+    }
+    // Their hashes and public forms are found once in this refresh for every view.
+    for (Mover& m : movs_) {
         m.hashed = false;
+        m.pub.clear();
+    }
     mark_.assign(movs_.size(), 0);
-    sent_.assign(movs_.size(), 0);
     mark_n_ = 0;
+}
+
+const std::string* Views::mover_owner(std::uint32_t ix) const {
+    const Mover& m = movs_[ix];
+    if (m.kind == 'a') {
+        const auto a = g_.A.find(m.id);
+        return a != g_.A.end() ? &a->second.owner : nullptr;
+    }
+    if (m.kind == 'c') {
+        const auto c = g_.C.find(m.id);
+        return c != g_.C.end() ? &c->second.owner : nullptr;
+    }
+    const auto s = g_.SC.find(m.id);
+    return s != g_.SC.end() ? &s->second.owner : nullptr;
 }
 
 std::vector<Views::Eye> Views::eyes(const std::string& h) const {
@@ -490,7 +514,6 @@ const std::vector<std::uint32_t>& Views::visible_ix(const std::string& h) {
     vis_.clear();
     if (++mark_n_ == 0) {
         std::fill(mark_.begin(), mark_.end(), 0);
-        std::fill(sent_.begin(), sent_.end(), 0);
         mark_n_ = 1;
     }
     const auto see = [&](std::uint32_t ix) {
@@ -542,8 +565,13 @@ const std::vector<std::uint32_t>& Views::visible_ix(const std::string& h) {
         if (gone) mark_[ix] = 0;
         return gone;
     });
-    std::sort(vis_.begin(), vis_.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return movs_[a].id < movs_[b].id; });
+    // In the order of the ids: by rank where both have one, which is the same order.
+    std::sort(vis_.begin(), vis_.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const Mover& x = movs_[a];
+        const Mover& y = movs_[b];
+        if (x.rank != NO_RANK && y.rank != NO_RANK) return x.rank < y.rank;
+        return x.id < y.id;
+    });
     // The marks left say which movers are seen.
     return vis_;
 }

@@ -383,65 +383,6 @@ Var Views::me_part(const std::string& h, HumanState& st, bool force, bool slow, 
     return me.size() > 2 ? me : Var(nullptr);
 }
 
-void Views::mov_part(const std::string& h, HumanState& st, bool force, Var& out) {
-    // The movers seen carry this view's mark; those sent whole in "m" carry it in sent_ too. Each
-    // one the lord holds that is seen is stamped with this part's number and its place in the index.
-    const std::vector<std::uint32_t>& vis = visible_ix(h);
-    sent_.resize(movs_.size(), 0);
-    const std::uint64_t view = ++mov_views_;
-    Var m = Var::object(), gone = Var::array(), pos = Var::object();
-    for (const std::uint32_t ix : vis) {
-        const std::uint64_t mh = mover_hash(ix);
-        const std::string& id = movs_[ix].id;
-        const auto [it, fresh] = st.mov.try_emplace(id, HumanState::Held{mh, ix, view});
-        if (force || fresh || it->second.hash != mh) {
-            it->second.hash = mh;
-            sent_[ix] = mark_n_;
-            append_new_key(m, id, mover_rec(h, id));
-        }
-        it->second.ix = ix;
-        it->second.view = view;
-    }
-    for (auto it = st.mov.begin(); it != st.mov.end();) {
-        if (it->second.view == view) {
-            ++it;
-            continue;
-        }
-        gone.push_back(it->first);
-        it = st.mov.erase(it);
-    }
-    const double now = g_.clock;
-    const bool full = now - st.pos_t >= POS_T || now < st.pos_t;
-    if (full) st.pos_t = now;
-    for (const auto& [id, held] : st.mov) {
-        const Mover* mv = &movs_[held.ix];
-        if (sent_[held.ix] == mark_n_) continue;
-        // Only an army moves off its path; the others' places come with the full updates.
-        if (!full && mv->kind != 'a') continue;
-        // A plain reference for the lambda: clang 14 cannot capture a structured binding.
-        const auto& mid = id;
-        const auto put_pos = [&](int seg, double t, const std::optional<Point>& p) {
-            if (!full && !p) return;
-            append_new_key(pos, mid, Var::array({seg, t, p ? save_value(*p) : Var(nullptr)}));
-        };
-        if (mv->kind == 'a') {
-            if (const auto a = g_.A.find(id); a != g_.A.end())
-                put_pos(a->second.seg, a->second.t, a->second.pos);
-        } else if (mv->kind == 'c') {
-            if (const auto c = g_.C.find(id); c != g_.C.end())
-                put_pos(c->second.seg, c->second.t, std::nullopt);
-        } else if (const auto s = g_.SC.find(id); s != g_.SC.end()) {
-            put_pos(s->second.seg, s->second.t, std::nullopt);
-        }
-    }
-    if (m.empty() && gone.empty() && pos.empty()) return;
-    Var v = msg("mov");
-    v["m"] = std::move(m);
-    v["gone"] = std::move(gone);
-    v["pos"] = std::move(pos);
-    out.push_back(std::move(v));
-}
-
 struct Views::ViewMaking {
     const std::string& h;
     HumanState& st;
@@ -764,6 +705,124 @@ void Views::roll_part(ViewMaking& v) {
     v.out.push_back(std::move(m));
 }
 
+void Views::mov_part(ViewMaking& v) {
+    const std::string& h = v.h;
+    HumanState& st = v.st;
+    // 2 and 3: the movers seen and those the lord holds, both in the order of their ids, walked side
+    // by side; the held ones not seen are gone.
+    const std::vector<std::uint32_t>& vis = visible_ix(h);
+    std::vector<HumanState::Held>& next = held_next_;
+    next.clear();
+    next.reserve(vis.size());
+    mov_m_.clear();
+    mov_gone_.clear();
+    mov_pos_.clear();
+    std::size_t j = 0;
+    for (const std::uint32_t ix : vis) {
+        const std::string& id = movs_[ix].id;
+        while (j < st.mov.size() && st.mov[j].id < id)
+            mov_gone_.push_back(std::move(st.mov[j++].id));
+        const std::uint64_t mh = mover_hash(ix);
+        const bool held = j < st.mov.size() && st.mov[j].id == id;
+        const bool send = v.force || !held || st.mov[j].hash != mh;
+        if (held)
+            next.push_back({std::move(st.mov[j++].id), mh, ix, send});
+        else
+            next.push_back({id, mh, ix, send});
+        if (send) mov_m_.push_back(ix);
+    }
+    for (; j < st.mov.size(); ++j)
+        mov_gone_.push_back(std::move(st.mov[j].id));
+    st.mov.swap(next);
+    // 4 and 5.
+    const double now = g_.clock;
+    const bool full = now - st.pos_t >= POS_T || now < st.pos_t;
+    if (full) st.pos_t = now;
+    for (std::uint32_t k = 0; k < st.mov.size(); ++k) {
+        const HumanState::Held& held = st.mov[k];
+        if (held.sent) continue;
+        const Mover& mv = movs_[held.ix];
+        // Only an army moves off its path; the others' places come with the full updates.
+        if (!full && mv.kind != 'a') continue;
+        if (mv.kind == 'a') {
+            if (const auto a = g_.A.find(mv.id); a != g_.A.end() && (full || a->second.pos))
+                mov_pos_.push_back({k, a->second.seg, a->second.t, a->second.pos});
+        } else if (mv.kind == 'c') {
+            if (const auto c = g_.C.find(mv.id); c != g_.C.end())
+                mov_pos_.push_back({k, c->second.seg, c->second.t, std::nullopt});
+        } else if (const auto s = g_.SC.find(mv.id); s != g_.SC.end()) {
+            mov_pos_.push_back({k, s->second.seg, s->second.t, std::nullopt});
+        }
+    }
+    // 6.
+    if (mov_m_.empty() && mov_gone_.empty() && mov_pos_.empty()) return;
+    if (v.frames) {
+        // Straight to its frame, each other lord's mover in the public form written once in this
+        // refresh for every view that sends it.
+        v.flush();
+        thread_local PackWriter w(4096);
+        w.rewind();
+        w.map(5);
+        w.str("t");
+        w.str("v");
+        w.str("k");
+        w.str("mov");
+        w.str("m");
+        w.map(mov_m_.size());
+        for (const std::uint32_t ix : mov_m_) {
+            Mover& mv = movs_[ix];
+            w.str(mv.id);
+            const std::string* owner = mover_owner(ix);
+            if (owner && *owner == h) {
+                w.value(mover_rec(h, mv.id));
+                continue;
+            }
+            if (mv.pub.empty()) {
+                PackWriter pw(256);
+                pw.value(mover_rec(h, mv.id));
+                mv.pub = std::move(pw.bytes());
+            }
+            w.packed(mv.pub);
+        }
+        w.str("gone");
+        w.array(mov_gone_.size());
+        for (const std::string& id : mov_gone_)
+            w.str(id);
+        w.str("pos");
+        w.map(mov_pos_.size());
+        for (const PosOf& p : mov_pos_) {
+            w.str(st.mov[p.held].id);
+            w.array(3);
+            w.integer(p.seg);
+            w.real(p.t);
+            if (p.p) {
+                w.array(2);
+                w.real((*p.p)[0]);
+                w.real((*p.p)[1]);
+            } else {
+                w.nil();
+            }
+        }
+        v.frames->push_back(Proto::frame(w.written(), true));
+        return;
+    }
+    Var m = Var::object(), gone = Var::array(), pos = Var::object();
+    m.get_ref<Var::object_t&>().reserve(mov_m_.size());
+    for (const std::uint32_t ix : mov_m_)
+        append_new_key(m, movs_[ix].id, mover_rec(h, movs_[ix].id));
+    for (std::string& id : mov_gone_)
+        gone.push_back(std::move(id));
+    pos.get_ref<Var::object_t&>().reserve(mov_pos_.size());
+    for (const PosOf& p : mov_pos_)
+        append_new_key(pos, st.mov[p.held].id,
+                       Var::array({p.seg, p.t, p.p ? save_value(*p.p) : Var(nullptr)}));
+    Var out = msg("mov");
+    out["m"] = std::move(m);
+    out["gone"] = std::move(gone);
+    out["pos"] = std::move(pos);
+    v.out.push_back(std::move(out));
+}
+
 Var Views::make_view(const std::string& h, HumanState& st, bool force,
                      std::vector<std::vector<std::uint8_t>>* frames) {
     ViewMaking v{h, st, force, frames};
@@ -789,7 +848,7 @@ Var Views::make_view(const std::string& h, HumanState& st, bool force,
     shared_part(v);
     roll_part(v);
     // 15. The movers.
-    mov_part(h, st, force, v.out);
+    mov_part(v);
     // 16. The waiting signals, oldest first.
     for (auto& s : st.sig)
         v.out.push_back(std::move(s));

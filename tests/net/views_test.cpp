@@ -334,9 +334,10 @@ TEST(ViewsRecords, TheChangeLogIsCutAndALateViewGetsEveryRecord) {
         EXPECT_NE(m["k"], "pub");
 }
 
-// The frames a view is sent in, the shared records and the wilds copied as they were written, say
-// what the view's messages say: after ordinary changes, a lost place, a change of the wilds, and
-// for a view older than the log; and so do the frames of a first picture.
+// The frames a view is sent in, the shared records, the wilds and the movers' public forms copied as
+// they were written, say what the view's messages say: after ordinary changes, a lost place, a
+// change of the wilds, movers coming, ending and moving, and for a view older than the log; and so
+// do the frames of a first picture.
 TEST(ViewsRecords, FramesOfAViewHoldItsMessages) {
     World w;
     Game& g = *w.g;
@@ -369,6 +370,21 @@ TEST(ViewsRecords, FramesOfAViewHoldItsMessages) {
         Var{{"region", "devon"}, {"name", "Test"}, {"pos", Var::array({1.0, 2.0})}, {"rich", true}};
     g.clock += Views::SLOW + 1.0;
     same("changes, a lost place and the wilds");
+    // Movers: the lord's own army off its path, others' armies in sight (ids whose order as text is
+    // not their order as numbers), then one placed between two rebuilds of the index, one ended,
+    // and the full position update.
+    const Point home = g.SET.at("cornwall").pos;
+    w.army("a10", "h1", home).pos = Point{home[0] + 3.0, home[1]};
+    w.army("a9", w.lord, {home[0] + 5.0, home[1]});
+    w.army("a100", "h2", {home[0], home[1] + 5.0});
+    g.clock += 1.0;
+    same("movers seen");
+    g.clock += Views::MOVER_T / 4.0;
+    w.army("a11", w.lord, {home[0] - 5.0, home[1]});
+    g.A.erase("a9");
+    same("a mover placed since the rebuild, one ended");
+    g.clock += Views::POS_T;
+    same("the full position update");
     for (int i = 0; i < int(Views::LOG_MAX) + 1; ++i) {
         a.put("o:test", Var::array({"", i, 0, Var::object()}));
         b.put("o:test", Var::array({"", i, 0, Var::object()}));
