@@ -74,6 +74,7 @@ struct Bench {
         ++pass_no;
         v->refresh();
         g->see_as("");
+        refresh_ms += ms_since(t0);
         std::size_t bytes = 0;
         for (std::size_t k = 0; k < players.size() && ms_since(t0) < BUDGET_MS; ++k) {
             rr = (rr + 1) % players.size();
@@ -89,6 +90,7 @@ struct Bench {
     std::vector<long long> last;
     long long pass_no = 0, served = 0;
     std::size_t rr = 0;
+    double refresh_ms = 0.0; // spent in the passes' shared refreshes
 
     // The scripted players, one for each player, choosing deeds from what their lord holds now, each
     // every five seconds (0.8 to 1.2 times), run through the gate as the server runs them; a look
@@ -250,6 +252,7 @@ static void BM_ViewPassLive(benchmark::State& st) {
     Bench& b = live_bench();
     std::vector<double> ms;
     const long long served = b.served, deeds = b.deeds;
+    const double refresh_ms = b.refresh_ms;
     std::size_t bytes = 0;
     for (auto _ : st) {
         st.PauseTiming();
@@ -265,6 +268,7 @@ static void BM_ViewPassLive(benchmark::State& st) {
     std::sort(ms.begin(), ms.end());
     const double views = double(std::max(1LL, b.served - served));
     st.counters["us_per_view"] = 1000.0 * std::accumulate(ms.begin(), ms.end(), 0.0) / views;
+    st.counters["refresh_ms"] = (b.refresh_ms - refresh_ms) / double(ms.size());
     st.counters["B_per_view"] = double(bytes) / views;
     st.counters["views_per_pass"] = views / double(ms.size());
     st.counters["p50_ms"] = ms[ms.size() / 2];

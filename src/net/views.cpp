@@ -425,7 +425,7 @@ std::uint32_t Views::place(const std::string& id, char kind, const std::string& 
     movs_.push_back({id, p, kind});
     mix_.emplace(id, ix);
     mown_[owner].push_back(ix);
-    grid_[cell_key(cell_of(p[0]), cell_of(p[1]))].push_back(ix);
+    grid_[cell_key(cell_of(p[0]), cell_of(p[1]))].push_back({p, ix});
     return ix;
 }
 
@@ -498,6 +498,12 @@ const std::string* Views::mover_owner(std::uint32_t ix) const {
 
 std::vector<Views::Eye> Views::eyes(const std::string& h) const {
     std::vector<Eye> out;
+    eyes_into(h, out);
+    return out;
+}
+
+void Views::eyes_into(const std::string& h, std::vector<Eye>& out) const {
+    out.clear();
     for (const auto& sid : g_.settlements_of(h))
         if (const auto si = g_.SET.find(sid); si != g_.SET.end())
             out.push_back({si->second.pos, g_.vision_of(sid)});
@@ -507,7 +513,6 @@ std::vector<Views::Eye> Views::eyes(const std::string& h) const {
     if (const auto m = mown_.find(h); m != mown_.end())
         for (const std::uint32_t ix : m->second)
             out.push_back({movs_[ix].p, movs_[ix].kind == 'c' ? CART_SIGHT : GameRules::VISION});
-    return out;
 }
 
 const std::vector<std::uint32_t>& Views::visible_ix(const std::string& h) {
@@ -545,15 +550,20 @@ const std::vector<std::uint32_t>& Views::visible_ix(const std::string& h) {
                 }
             }
     // 3.
-    for (const Eye& e : eyes(h)) {
+    eyes_into(h, eyes_);
+    for (const Eye& e : eyes_) {
         const int x0 = cell_of(e.p[0] - e.r), x1 = cell_of(e.p[0] + e.r);
         const int y0 = cell_of(e.p[1] - e.r), y1 = cell_of(e.p[1] + e.r);
         for (int cx = x0; cx <= x1; ++cx)
             for (int cy = y0; cy <= y1; ++cy) {
                 const auto cell = grid_.find(cell_key(cx, cy));
                 if (cell == grid_.end()) continue;
-                for (const std::uint32_t ix : cell->second)
-                    if (mark_[ix] != mark_n_ && geo::dist(movs_[ix].p, e.p) <= e.r) see(ix);
+                // A mover further than r along either axis is further than r away (the distance
+                // is never below either difference), so it is passed over before measuring.
+                for (const auto& [p, ix] : cell->second)
+                    if (std::fabs(p[0] - e.p[0]) <= e.r && std::fabs(p[1] - e.p[1]) <= e.r &&
+                        mark_[ix] != mark_n_ && geo::dist(p, e.p) <= e.r)
+                        see(ix);
             }
     }
     // 4. A mover that ended since the index was made is no longer seen (nor marked).
@@ -565,13 +575,23 @@ const std::vector<std::uint32_t>& Views::visible_ix(const std::string& h) {
         if (gone) mark_[ix] = 0;
         return gone;
     });
-    // In the order of the ids: by rank where both have one, which is the same order.
-    std::sort(vis_.begin(), vis_.end(), [&](std::uint32_t a, std::uint32_t b) {
-        const Mover& x = movs_[a];
-        const Mover& y = movs_[b];
-        if (x.rank != NO_RANK && y.rank != NO_RANK) return x.rank < y.rank;
-        return x.id < y.id;
-    });
+    // In the order of the ids: by rank while every one seen has one (the rank is that order),
+    // else by rank where both have one and by id otherwise, which is the same order.
+    keys_.clear();
+    for (const std::uint32_t ix : vis_)
+        keys_.push_back((std::uint64_t(movs_[ix].rank) << 32) | ix);
+    if (std::all_of(keys_.begin(), keys_.end(), [](std::uint64_t k) { return (k >> 32) != NO_RANK; })) {
+        std::sort(keys_.begin(), keys_.end());
+        for (std::size_t k = 0; k < keys_.size(); ++k)
+            vis_[k] = std::uint32_t(keys_[k]);
+    } else {
+        std::sort(vis_.begin(), vis_.end(), [&](std::uint32_t a, std::uint32_t b) {
+            const Mover& x = movs_[a];
+            const Mover& y = movs_[b];
+            if (x.rank != NO_RANK && y.rank != NO_RANK) return x.rank < y.rank;
+            return x.id < y.id;
+        });
+    }
     // The marks left say which movers are seen.
     return vis_;
 }

@@ -281,7 +281,16 @@ private:
     const std::string* mover_owner(std::uint32_t ix) const;
     std::vector<Mover> movs_;
     std::unordered_map<std::string, std::uint32_t> mix_;
-    std::unordered_map<std::int64_t, std::vector<std::uint32_t>> grid_;
+    // Each cell's movers with their positions, so that an eye measures them without a look into
+    // movs_.
+    struct Placed {
+        Point p{};
+        std::uint32_t ix = 0;
+    };
+    std::unordered_map<std::int64_t, std::vector<Placed>> grid_;
+    std::vector<Eye> eyes_;           // the eyes of the lord whose movers are being found
+    std::vector<std::uint64_t> keys_; // the movers seen, as rank and index, to be put in order
+    void eyes_into(const std::string& h, std::vector<Eye>& out) const;
     std::unordered_map<std::string, std::vector<std::uint32_t>> mown_, at_;
     std::optional<double> mov_t_;
     // visible_ix's marks (a mover is marked when its mark is mark_n_) and its answer.
