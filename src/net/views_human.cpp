@@ -323,9 +323,12 @@ Var Views::me_part(const std::string& h, HumanState& st, bool force, bool slow, 
             if (!one_of(f.key, P_APART)) (is_timer(f.key) ? s.second : s.first).emplace_back(f.key, &f);
         return s;
     }();
+    // The timers are hashed only when they may count: on a full check, or when the rest moved
+    // (their hash is then stored with it).
     const std::uint64_t ph = hash_list(P, split.first);
-    const std::uint64_t th = hash_list(P, split.second);
-    if (force || ph != st.P_h || (fast_all && th != st.age_h)) {
+    const bool p_moved = force || ph != st.P_h;
+    const std::uint64_t th = p_moved || fast_all ? hash_list(P, split.second) : st.age_h;
+    if (p_moved || (fast_all && th != st.age_h)) {
         st.P_h = ph;
         st.age_h = th;
         Var p = Var::object();
@@ -336,13 +339,13 @@ Var Views::me_part(const std::string& h, HumanState& st, bool force, bool slow, 
     // "lv": a modifier travels at once, any other change at the next full check.
     // The modifiers are hashed in every view, the whole (large) entry only when it may be sent: the
     // same as comparing both every time, since a change of the rest alone waits for the full check.
-    PackWriter mw(4096);
+    PackWriter& mw = hash_writer();
     const Field<LordView>* mods = view_field<LordView>("mods");
     for (const auto& [fid, v] : P.lv) {
         mw.str(fid);
         write_field(mw, v, "mods", mods);
     }
-    const std::uint64_t mh = view_hash_bytes(mw.bytes());
+    const std::uint64_t mh = view_hash_bytes(mw.written());
     if (force || fast_all || mh != st.mods_h) {
         const std::uint64_t lvh = hash_keys(P, {"lv"});
         if (force || lvh != st.lv_h) {
