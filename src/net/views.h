@@ -141,6 +141,10 @@ private:
         std::uint64_t wild_h = 0, world_h = 0;
         std::optional<ChronEntry> chron, news;
         bool flag_rep = true, flag_intel = true, flag_dmg = false, flag_rel = false;
+        // The keys of the lord's relations with the lords that are not human, as of the
+        // others_n_-th list of those lords.
+        std::vector<std::string> rel_keys;
+        std::uint64_t rel_keys_of = 0;
     };
     using Hashes = std::unordered_map<std::string, std::uint64_t>;
 
@@ -194,7 +198,7 @@ private:
     void mov_part(ViewMaking& v);
     Var me_part(const std::string& h, HumanState& st, bool force, bool slow, bool fast_all);
     // The relations a lord may know that involve the lord; with rel_lords_ they make "rel".
-    Var rel_own(const std::string& h);
+    Var rel_own(const std::string& h, HumanState& st);
     Var world_for(const std::string& h) const;
     Var mine_in_their_post(const std::string& h, const Var& rel);
     void note_ally_offers(const std::string& r);
@@ -315,6 +319,7 @@ private:
     std::uint64_t rel_lords_h_ = 0;
     std::optional<double> rel_t_;
     std::vector<std::string> others_;
+    std::uint64_t others_n_ = 0;                                     // counts the changes of others_
     std::unordered_map<std::string, std::vector<std::string>> hrel_; // human to its keys with other humans
     std::size_t hrel_n_ = 0;
     std::string hrel_last_; // the table's last key when the lists were made

@@ -190,14 +190,19 @@ Var Views::delta(const std::vector<ChronEntry>& log, std::optional<ChronEntry>& 
     return Var{{"reset", true}, {"add", std::move(add)}};
 }
 
-Var Views::rel_own(const std::string& h) {
+Var Views::rel_own(const std::string& h, HumanState& st) {
     const double now = g_.clock;
     // 1. The relations among the lords that are not human, once per clock value for everyone.
     if (!rel_t_ || *rel_t_ != now || rel_lords_.empty()) {
         rel_t_ = now;
-        others_.clear();
+        std::vector<std::string> others;
+        others.reserve(others_.size());
         for (const auto& [fid, f] : g_.F)
-            if (!g_.is_human(fid)) others_.push_back(fid);
+            if (!g_.is_human(fid)) others.push_back(fid);
+        if (others != others_) {
+            others_ = std::move(others);
+            ++others_n_;
+        }
         rel_lords_ = Var::object();
         for (std::size_t i = 0; i < others_.size(); ++i)
             for (std::size_t j = i + 1; j < others_.size(); ++j) {
@@ -233,14 +238,17 @@ Var Views::rel_own(const std::string& h) {
         }
         hrel_last_ = hrel_n_ > 0 ? g_.rel.nth(hrel_n_ - 1)->first : std::string();
     }
-    // 2.
-    Var out = Var::object();
-    for (const auto& fid : others_) {
-        if (fid == h) continue;
-        std::string key = Game::rel_key(h, fid);
-        if (const auto it = g_.rel.find(key); it != g_.rel.end())
-            append_new_key(out, std::move(key), save_value(it->second));
+    // 2. The keys of the lord with each of them are made once while they stay the same lords.
+    if (st.rel_keys_of != others_n_) {
+        st.rel_keys_of = others_n_;
+        st.rel_keys.clear();
+        for (const auto& fid : others_)
+            if (fid != h) st.rel_keys.push_back(Game::rel_key(h, fid));
     }
+    Var out = Var::object();
+    for (const auto& key : st.rel_keys)
+        if (const auto it = g_.rel.find(key); it != g_.rel.end())
+            append_new_key(out, key, save_value(it->second));
     if (g_.multi)
         if (const auto keys = hrel_.find(h); keys != hrel_.end())
             for (const auto& key : keys->second)
@@ -668,7 +676,7 @@ void Views::rel_part(ViewMaking& v) {
     st.flag_rel = false;
     // The relations among the other lords are hashed once for everyone; only the lord's own are
     // hashed here, and the whole set is copied only when it is sent.
-    Var own = rel_own(v.h);
+    Var own = rel_own(v.h, st);
     Var theirs = mine_in_their_post(v.h, own);
     v.send_if_moved(view_hash(own, rel_lords_h_), st.rel_h, "rel", [&](Var& m) {
         Var rel = rel_lords_;
