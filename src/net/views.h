@@ -234,6 +234,9 @@ private:
     const std::vector<std::uint8_t>& wild_frame();
     const Var& wild_msg();
     std::uint64_t wild_h_ = 0, world_h_ = 0;
+    // The list of human lords as last written for a "world" frame, and its bytes.
+    std::vector<std::string> humans_ids_;
+    std::vector<std::uint8_t> humans_body_;
     Var roll_ = Var::array();
     std::unordered_map<std::string, std::pair<double, double>> smithy_c_;
     HelloSet hset_;

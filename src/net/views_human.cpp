@@ -700,10 +700,36 @@ void Views::shared_part(ViewMaking& v) {
             v.out.push_back(wild_msg());
         }
     }
-    v.send_if_moved(world_h_, st.world_h, "world", [&](Var& m) {
-        m["world"] = world_for(v.h);
-        m["humans"] = g_.humans;
-    });
+    if (!v.frames) {
+        v.send_if_moved(world_h_, st.world_h, "world", [&](Var& m) {
+            m["world"] = world_for(v.h);
+            m["humans"] = g_.humans;
+        });
+        return;
+    }
+    if (!moved(v.force, world_h_, st.world_h)) return;
+    // The list of human lords, thousands of ids, is written once while it stays the same.
+    if (humans_ids_ != g_.humans) {
+        humans_ids_ = g_.humans;
+        PackWriter hw(16 * humans_ids_.size() + 16);
+        hw.array(humans_ids_.size());
+        for (const auto& hid : humans_ids_)
+            hw.str(hid);
+        humans_body_ = std::move(hw.bytes());
+    }
+    v.flush();
+    thread_local PackWriter w(4096);
+    w.rewind();
+    w.map(4);
+    w.str("t");
+    w.str("v");
+    w.str("k");
+    w.str("world");
+    w.str("world");
+    w.value(world_for(v.h));
+    w.str("humans");
+    w.packed(humans_body_);
+    v.frames->push_back(Proto::frame(w.written(), true));
 }
 
 // "roll", when the shared roll is new to the lord.

@@ -336,8 +336,8 @@ TEST(ViewsRecords, TheChangeLogIsCutAndALateViewGetsEveryRecord) {
 
 // The frames a view is sent in, the shared records, the wilds and the movers' public forms copied as
 // they were written, say what the view's messages say: after ordinary changes, a lost place, a
-// change of the wilds, movers coming, ending and moving, and for a view older than the log; and so
-// do the frames of a first picture.
+// change of the wilds and of the human lords, movers coming, ending and moving, and for a view older
+// than the log; and so do the frames of a first picture.
 TEST(ViewsRecords, FramesOfAViewHoldItsMessages) {
     World w;
     Game& g = *w.g;
@@ -368,8 +368,10 @@ TEST(ViewsRecords, FramesOfAViewHoldItsMessages) {
     // A new vein: the shared "wild" message in the next slow view.
     g.veins["v_test"] =
         Var{{"region", "devon"}, {"name", "Test"}, {"pos", Var::array({1.0, 2.0})}, {"rich", true}};
+    // A lord more in the list of human lords: the "world" message in the next slow view.
+    g.humans.push_back("h4");
     g.clock += Views::SLOW + 1.0;
-    same("changes, a lost place and the wilds");
+    same("changes, a lost place, the wilds and the lords");
     // Movers: the lord's own army off its path, others' armies in sight (ids whose order as text is
     // not their order as numbers), then one placed between two rebuilds of the index, one ended,
     // and the full position update.
