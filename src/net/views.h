@@ -322,7 +322,8 @@ private:
     std::uint64_t rel_lords_h_ = 0;
     std::optional<double> rel_t_;
     std::vector<std::string> others_;
-    std::uint64_t others_n_ = 0;                                     // counts the changes of others_
+    std::uint64_t others_n_ = 0;           // counts the changes of others_
+    std::vector<std::string> other_pairs_; // the relation keys of every pair of others_, in order
     std::unordered_map<std::string, std::vector<std::string>> hrel_; // human to its keys with other humans
     std::size_t hrel_n_ = 0;
     std::string hrel_last_; // the table's last key when the lists were made

@@ -200,16 +200,18 @@ Var Views::rel_own(const std::string& h, HumanState& st) {
         for (const auto& [fid, f] : g_.F)
             if (!g_.is_human(fid)) others.push_back(fid);
         if (others != others_) {
+            // The keys of every pair of them, in order, made once while they stay the same lords.
             others_ = std::move(others);
             ++others_n_;
+            other_pairs_.clear();
+            for (std::size_t i = 0; i < others_.size(); ++i)
+                for (std::size_t j = i + 1; j < others_.size(); ++j)
+                    other_pairs_.push_back(Game::rel_key(others_[i], others_[j]));
         }
         rel_lords_ = Var::object();
-        for (std::size_t i = 0; i < others_.size(); ++i)
-            for (std::size_t j = i + 1; j < others_.size(); ++j) {
-                std::string key = Game::rel_key(others_[i], others_[j]);
-                if (const auto it = g_.rel.find(key); it != g_.rel.end())
-                    append_new_key(rel_lords_, std::move(key), save_value(it->second));
-            }
+        for (const auto& key : other_pairs_)
+            if (const auto it = g_.rel.find(key); it != g_.rel.end())
+                append_new_key(rel_lords_, key, save_value(it->second));
         rel_lords_h_ = view_hash(rel_lords_);
     }
     // The pairs of human lords that have a relation, found again when the table grew or shrank
