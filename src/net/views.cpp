@@ -28,9 +28,25 @@ constexpr std::array<std::string_view, 20> CART_PUB{
     "escort", "back",  "kind", "sea", "find",  "phase", "what", "where", "fpos", "recall"};
 constexpr std::array<std::string_view, 9> SCOUT_PUB{"id",  "owner", "to",   "pts", "legs",
                                                     "seg", "t",     "back", "sea"};
-constexpr std::array<std::string_view, 16> MOVER_HASHED{
-    "pts",    "legs",  "mode",    "target", "units",  "sea", "back",    "goods",
-    "escort", "chase", "workers", "phase",  "recall", "to",  "wounded", "loot"};
+// The parts of a mover that its hash covers: its path ("pts" and "legs") and these.
+constexpr std::array<std::string_view, 14> MOVER_HASHED_REST{
+    "mode",  "target",  "units", "sea",    "back", "goods",   "escort",
+    "chase", "workers", "phase", "recall", "to",   "wounded", "loot"};
+
+// The mover hash: the path's numbers taken as they lie in memory (equal paths have equal bytes, and
+// a path may hold hundreds of numbers), the rest of the fields as written.
+template <class T> std::uint64_t mover_hash_of(const T& rec, const FieldList<T>& rest) {
+    PackWriter& w = hash_writer();
+    for (const auto& [k, f] : rest)
+        write_field(w, rec, k, f);
+    const auto numbers = [&w](const auto& xs) {
+        w.integer(std::int64_t(xs.size()));
+        w.packed({reinterpret_cast<const std::uint8_t*>(xs.data()), xs.size() * sizeof(xs[0])});
+    };
+    numbers(rec.pts);
+    numbers(rec.legs);
+    return change_hash_bytes(w.written());
+}
 constexpr std::array<std::string_view, 13> FAC_COPY{"id", "kind", "name",  "ruler",   "pers",   "cult",  "c1",
                                                     "c2", "arms", "alive", "capital", "dead_t", "temper"};
 // The honour too, so that a game knows every lord's standing between two rolls of honour.
@@ -632,16 +648,16 @@ Var Views::mover_rec(const std::string& h, const std::string& id) const {
 std::uint64_t Views::mover_hash(std::uint32_t ix) {
     Mover& m = movs_[ix];
     if (m.hashed) return m.hash;
-    static const FieldList<Army> akeys = field_list<Army>(MOVER_HASHED);
-    static const FieldList<Cart> ckeys = field_list<Cart>(MOVER_HASHED);
-    static const FieldList<Scout> skeys = field_list<Scout>(MOVER_HASHED);
+    static const FieldList<Army> akeys = field_list<Army>(MOVER_HASHED_REST);
+    static const FieldList<Cart> ckeys = field_list<Cart>(MOVER_HASHED_REST);
+    static const FieldList<Scout> skeys = field_list<Scout>(MOVER_HASHED_REST);
     std::uint64_t h = 0;
     if (m.kind == 'a') {
-        if (const auto a = g_.A.find(m.id); a != g_.A.end()) h = hash_list(a->second, akeys);
+        if (const auto a = g_.A.find(m.id); a != g_.A.end()) h = mover_hash_of(a->second, akeys);
     } else if (m.kind == 'c') {
-        if (const auto c = g_.C.find(m.id); c != g_.C.end()) h = hash_list(c->second, ckeys);
+        if (const auto c = g_.C.find(m.id); c != g_.C.end()) h = mover_hash_of(c->second, ckeys);
     } else if (const auto s = g_.SC.find(m.id); s != g_.SC.end()) {
-        h = hash_list(s->second, skeys);
+        h = mover_hash_of(s->second, skeys);
     }
     m.hashed = true;
     m.hash = h;

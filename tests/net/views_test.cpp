@@ -516,6 +516,14 @@ TEST(ViewsMovers, MoversComeGoAndMoveInTheView) {
     g.A.at("foe").mode = "raze";
     m = mov_of(v.tick("h1"));
     EXPECT_EQ(m["m"]["foe"]["r"]["mode"], "raze");
+    // So does a new route, or the same points timed anew.
+    g.clock += 1.0;
+    g.A.at("foe").pts = {{-9000, -9000}, {10, 0}};
+    EXPECT_EQ(mov_of(v.tick("h1"))["m"]["foe"]["r"]["pts"],
+              Var::array({Var::array({-9000, -9000}), Var::array({10, 0})}));
+    g.clock += 1.0;
+    g.A.at("foe").legs = {120.0};
+    EXPECT_TRUE(mov_of(v.tick("h1"))["m"].contains("foe"));
     g.clock += 1.0;
     g.A.erase("foe");
     m = mov_of(v.tick("h1"));
