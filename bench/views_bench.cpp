@@ -1,19 +1,25 @@
 // The views of an online world of 2,000 human lords on the whole map, 1,000 of them connected and
 // pictured: one view pass as the server runs it every third frame (the shared refresh, then the
 // regular views of every player due, 175 ms apart), a first picture, and the bytes each player is
-// sent per second at rest.
+// sent per second at rest. The live world is the same one after minutes of play by the scripted
+// players of the load test, each sending a deed every five seconds: their armies, carts and scouts
+// on the roads, as a running server pictures it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <numeric>
 #include <vector>
 
 #include "core/game.h"
+#include "core/rng.h"
 #include "fixtures/fixture_map.h"
 #include "fixtures/online_world.h"
+#include "net/bot.h"
+#include "net/gate.h"
 #include "net/proto.h"
 #include "net/views.h"
 
@@ -68,6 +74,7 @@ struct Bench {
         ++pass_no;
         v->refresh();
         g->see_as("");
+        refresh_ms += ms_since(t0);
         std::size_t bytes = 0;
         for (std::size_t k = 0; k < players.size() && ms_since(t0) < BUDGET_MS; ++k) {
             rr = (rr + 1) % players.size();
@@ -83,6 +90,63 @@ struct Bench {
     std::vector<long long> last;
     long long pass_no = 0, served = 0;
     std::size_t rr = 0;
+    double refresh_ms = 0.0; // spent in the passes' shared refreshes
+
+    // The scripted players, one for each player, choosing deeds from what their lord holds now, each
+    // every five seconds (0.8 to 1.2 times), run through the gate as the server runs them; a look
+    // goes to the views. Deeds and looks since the start.
+    std::unique_ptr<Gate> gate;
+    std::vector<std::unique_ptr<Bot>> bots;
+    std::vector<double> next_deed;
+    double played_s = 0.0;
+    long long deeds = 0, looks = 0;
+    Rng rng{7};
+    void play(double secs) {
+        if (!gate) {
+            gate = std::make_unique<Gate>(*g);
+            for (std::size_t k = 0; k < players.size(); ++k) {
+                bots.push_back(std::make_unique<Bot>(*g, 1000 + k));
+                const auto px = g->PX.find(players[k]);
+                const std::string seat = px != g->PX.end() ? px->second->P.seat : std::string();
+                bots.back()->on_message(
+                    Var{{"t", "lord"}, {"ok", true}, {"human", players[k]}, {"seat", seat}});
+                next_deed.push_back(rng.randf_range(0.5, 5.0));
+            }
+        }
+        played_s += secs;
+        for (std::size_t k = 0; k < players.size(); ++k) {
+            if (next_deed[k] > played_s) continue;
+            next_deed[k] = played_s + 5.0 * rng.randf_range(0.8, 1.2);
+            Bot& b = *bots[k];
+            // What the bot's views would have told it: its seat whole, the owners of its neighbours.
+            b.own.clear();
+            if (const auto s = g->S.find(b.seat); s != g->S.end()) b.own[b.seat] = save_value(s->second);
+            for (const auto& n : b.near)
+                if (const auto s = g->S.find(n); s != g->S.end()) b.owner[n] = s->second.owner;
+            const auto [f, args] = b.pick_deed();
+            if (f.empty()) {
+                if (args.is_array() && !args.empty()) {
+                    v->look(players[k], args[0].get<std::string>());
+                    ++looks;
+                }
+            } else {
+                gate->run(players[k], f, args);
+                ++deeds;
+            }
+            g->see_as("");
+        }
+    }
+    // Plays `secs` seconds of the server's time in steps of a pass, with a view pass in each step
+    // once `views_from` seconds are left.
+    void play_for(double secs, double views_from) {
+        for (double t = 0.0; t < secs; t += PASS_S) {
+            g->advance(PASS_S * g->pace);
+            g->_resolve_pending_battles();
+            g->see_as("");
+            play(PASS_S);
+            if (secs - t <= views_from) pass();
+        }
+    }
     static double ms_since(std::chrono::steady_clock::time_point t) {
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
     }
@@ -90,6 +154,20 @@ struct Bench {
 
 Bench& bench() {
     static Bench* b = new Bench();
+    return *b;
+}
+
+// The live world: minutes of play (ZZ_VIEWS_PLAY_S seconds, five minutes unless told), the views of
+// the last half minute made as the server makes them, so that every player's view state is that of
+// a running server.
+Bench& live_bench() {
+    static Bench* b = [] {
+        auto* w = new Bench();
+        const char* env = std::getenv("ZZ_VIEWS_PLAY_S");
+        const double secs = env ? std::atof(env) : 300.0;
+        w->play_for(secs, std::min(secs, 30.0));
+        return w;
+    }();
     return *b;
 }
 
@@ -167,6 +245,39 @@ static void BM_ViewPassBusy(benchmark::State& st) {
     st.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
 }
 BENCHMARK(BM_ViewPassBusy)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// Passes in the live world, the players playing on between passes (not timed). Reported besides the
+// pass's figures: the bytes of a view, the movers in the world, and the deeds and looks a second.
+static void BM_ViewPassLive(benchmark::State& st) {
+    Bench& b = live_bench();
+    std::vector<double> ms;
+    const long long served = b.served, deeds = b.deeds;
+    const double refresh_ms = b.refresh_ms;
+    std::size_t bytes = 0;
+    for (auto _ : st) {
+        st.PauseTiming();
+        b.g->advance(PASS_S * b.g->pace);
+        b.g->_resolve_pending_battles();
+        b.g->see_as("");
+        b.play(PASS_S);
+        st.ResumeTiming();
+        const auto t = std::chrono::steady_clock::now();
+        bytes += b.pass();
+        ms.push_back(ms_since(t));
+    }
+    std::sort(ms.begin(), ms.end());
+    const double views = double(std::max(1LL, b.served - served));
+    st.counters["us_per_view"] = 1000.0 * std::accumulate(ms.begin(), ms.end(), 0.0) / views;
+    st.counters["refresh_ms"] = (b.refresh_ms - refresh_ms) / double(ms.size());
+    st.counters["B_per_view"] = double(bytes) / views;
+    st.counters["views_per_pass"] = views / double(ms.size());
+    st.counters["p50_ms"] = ms[ms.size() / 2];
+    st.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    st.counters["movers"] = double(b.g->A.size() + b.g->C.size() + b.g->SC.size());
+    st.counters["armies"] = double(b.g->A.size());
+    st.counters["deeds_per_s"] = double(b.deeds - deeds) / (double(ms.size()) * PASS_S);
+}
+BENCHMARK(BM_ViewPassLive)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 // A first picture for a lord entering: made afresh (the batches rebuilt), and within the ten seconds
 // in which one set of batches is reused.

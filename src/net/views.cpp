@@ -28,9 +28,25 @@ constexpr std::array<std::string_view, 20> CART_PUB{
     "escort", "back",  "kind", "sea", "find",  "phase", "what", "where", "fpos", "recall"};
 constexpr std::array<std::string_view, 9> SCOUT_PUB{"id",  "owner", "to",   "pts", "legs",
                                                     "seg", "t",     "back", "sea"};
-constexpr std::array<std::string_view, 16> MOVER_HASHED{
-    "pts",    "legs",  "mode",    "target", "units",  "sea", "back",    "goods",
-    "escort", "chase", "workers", "phase",  "recall", "to",  "wounded", "loot"};
+// The parts of a mover that its hash covers: its path ("pts" and "legs") and these.
+constexpr std::array<std::string_view, 14> MOVER_HASHED_REST{
+    "mode",  "target",  "units", "sea",    "back", "goods",   "escort",
+    "chase", "workers", "phase", "recall", "to",   "wounded", "loot"};
+
+// The mover hash: the path's numbers taken as they lie in memory (equal paths have equal bytes, and
+// a path may hold hundreds of numbers), the rest of the fields as written.
+template <class T> std::uint64_t mover_hash_of(const T& rec, const FieldList<T>& rest) {
+    PackWriter& w = hash_writer();
+    for (const auto& [k, f] : rest)
+        write_field(w, rec, k, f);
+    const auto numbers = [&w](const auto& xs) {
+        w.integer(std::int64_t(xs.size()));
+        w.packed({reinterpret_cast<const std::uint8_t*>(xs.data()), xs.size() * sizeof(xs[0])});
+    };
+    numbers(rec.pts);
+    numbers(rec.legs);
+    return change_hash_bytes(w.written());
+}
 constexpr std::array<std::string_view, 13> FAC_COPY{"id", "kind", "name",  "ruler",   "pers",   "cult",  "c1",
                                                     "c2", "arms", "alive", "capital", "dead_t", "temper"};
 // The honour too, so that a game knows every lord's standing between two rolls of honour.
@@ -425,7 +441,7 @@ std::uint32_t Views::place(const std::string& id, char kind, const std::string& 
     movs_.push_back({id, p, kind});
     mix_.emplace(id, ix);
     mown_[owner].push_back(ix);
-    grid_[cell_key(cell_of(p[0]), cell_of(p[1]))].push_back(ix);
+    grid_[cell_key(cell_of(p[0]), cell_of(p[1]))].push_back({p, ix});
     return ix;
 }
 
@@ -464,16 +480,46 @@ void Views::index_movers(bool force) {
         if (!rebuild && mix_.contains(id)) continue;
         place(id, 's', s.owner, g_.scout_pos(id));
     }
-    // Their hashes are found once in this refresh for every view.
-    for (Mover& m : movs_)
+    if (rebuild) {
+        std::vector<std::uint32_t> order(movs_.size());
+        for (std::uint32_t ix = 0; ix < order.size(); ++ix)
+            order[ix] = ix;
+        std::sort(order.begin(), order.end(),
+                  [&](std::uint32_t a, std::uint32_t b) { return movs_[a].id < movs_[b].id; });
+        for (std::uint32_t r = 0; r < order.size(); ++r)
+            movs_[order[r]].rank = r;
+    }
+    // Their hashes and public forms are found once in this refresh for every view.
+    for (Mover& m : movs_) {
         m.hashed = false;
+        m.pub.clear();
+    }
     mark_.assign(movs_.size(), 0);
-    sent_.assign(movs_.size(), 0);
     mark_n_ = 0;
+}
+
+const std::string* Views::mover_owner(std::uint32_t ix) const {
+    const Mover& m = movs_[ix];
+    if (m.kind == 'a') {
+        const auto a = g_.A.find(m.id);
+        return a != g_.A.end() ? &a->second.owner : nullptr;
+    }
+    if (m.kind == 'c') {
+        const auto c = g_.C.find(m.id);
+        return c != g_.C.end() ? &c->second.owner : nullptr;
+    }
+    const auto s = g_.SC.find(m.id);
+    return s != g_.SC.end() ? &s->second.owner : nullptr;
 }
 
 std::vector<Views::Eye> Views::eyes(const std::string& h) const {
     std::vector<Eye> out;
+    eyes_into(h, out);
+    return out;
+}
+
+void Views::eyes_into(const std::string& h, std::vector<Eye>& out) const {
+    out.clear();
     for (const auto& sid : g_.settlements_of(h))
         if (const auto si = g_.SET.find(sid); si != g_.SET.end())
             out.push_back({si->second.pos, g_.vision_of(sid)});
@@ -483,14 +529,12 @@ std::vector<Views::Eye> Views::eyes(const std::string& h) const {
     if (const auto m = mown_.find(h); m != mown_.end())
         for (const std::uint32_t ix : m->second)
             out.push_back({movs_[ix].p, movs_[ix].kind == 'c' ? CART_SIGHT : GameRules::VISION});
-    return out;
 }
 
 const std::vector<std::uint32_t>& Views::visible_ix(const std::string& h) {
     vis_.clear();
     if (++mark_n_ == 0) {
         std::fill(mark_.begin(), mark_.end(), 0);
-        std::fill(sent_.begin(), sent_.end(), 0);
         mark_n_ = 1;
     }
     const auto see = [&](std::uint32_t ix) {
@@ -522,15 +566,20 @@ const std::vector<std::uint32_t>& Views::visible_ix(const std::string& h) {
                 }
             }
     // 3.
-    for (const Eye& e : eyes(h)) {
+    eyes_into(h, eyes_);
+    for (const Eye& e : eyes_) {
         const int x0 = cell_of(e.p[0] - e.r), x1 = cell_of(e.p[0] + e.r);
         const int y0 = cell_of(e.p[1] - e.r), y1 = cell_of(e.p[1] + e.r);
         for (int cx = x0; cx <= x1; ++cx)
             for (int cy = y0; cy <= y1; ++cy) {
                 const auto cell = grid_.find(cell_key(cx, cy));
                 if (cell == grid_.end()) continue;
-                for (const std::uint32_t ix : cell->second)
-                    if (mark_[ix] != mark_n_ && geo::dist(movs_[ix].p, e.p) <= e.r) see(ix);
+                // A mover further than r along either axis is further than r away (the distance
+                // is never below either difference), so it is passed over before measuring.
+                for (const auto& [p, ix] : cell->second)
+                    if (std::fabs(p[0] - e.p[0]) <= e.r && std::fabs(p[1] - e.p[1]) <= e.r &&
+                        mark_[ix] != mark_n_ && geo::dist(p, e.p) <= e.r)
+                        see(ix);
             }
     }
     // 4. A mover that ended since the index was made is no longer seen (nor marked).
@@ -542,8 +591,23 @@ const std::vector<std::uint32_t>& Views::visible_ix(const std::string& h) {
         if (gone) mark_[ix] = 0;
         return gone;
     });
-    std::sort(vis_.begin(), vis_.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return movs_[a].id < movs_[b].id; });
+    // In the order of the ids: by rank while every one seen has one (the rank is that order),
+    // else by rank where both have one and by id otherwise, which is the same order.
+    keys_.clear();
+    for (const std::uint32_t ix : vis_)
+        keys_.push_back((std::uint64_t(movs_[ix].rank) << 32) | ix);
+    if (std::all_of(keys_.begin(), keys_.end(), [](std::uint64_t k) { return (k >> 32) != NO_RANK; })) {
+        std::sort(keys_.begin(), keys_.end());
+        for (std::size_t k = 0; k < keys_.size(); ++k)
+            vis_[k] = std::uint32_t(keys_[k]);
+    } else {
+        std::sort(vis_.begin(), vis_.end(), [&](std::uint32_t a, std::uint32_t b) {
+            const Mover& x = movs_[a];
+            const Mover& y = movs_[b];
+            if (x.rank != NO_RANK && y.rank != NO_RANK) return x.rank < y.rank;
+            return x.id < y.id;
+        });
+    }
     // The marks left say which movers are seen.
     return vis_;
 }
@@ -584,16 +648,16 @@ Var Views::mover_rec(const std::string& h, const std::string& id) const {
 std::uint64_t Views::mover_hash(std::uint32_t ix) {
     Mover& m = movs_[ix];
     if (m.hashed) return m.hash;
-    static const FieldList<Army> akeys = field_list<Army>(MOVER_HASHED);
-    static const FieldList<Cart> ckeys = field_list<Cart>(MOVER_HASHED);
-    static const FieldList<Scout> skeys = field_list<Scout>(MOVER_HASHED);
+    static const FieldList<Army> akeys = field_list<Army>(MOVER_HASHED_REST);
+    static const FieldList<Cart> ckeys = field_list<Cart>(MOVER_HASHED_REST);
+    static const FieldList<Scout> skeys = field_list<Scout>(MOVER_HASHED_REST);
     std::uint64_t h = 0;
     if (m.kind == 'a') {
-        if (const auto a = g_.A.find(m.id); a != g_.A.end()) h = hash_list(a->second, akeys);
+        if (const auto a = g_.A.find(m.id); a != g_.A.end()) h = mover_hash_of(a->second, akeys);
     } else if (m.kind == 'c') {
-        if (const auto c = g_.C.find(m.id); c != g_.C.end()) h = hash_list(c->second, ckeys);
+        if (const auto c = g_.C.find(m.id); c != g_.C.end()) h = mover_hash_of(c->second, ckeys);
     } else if (const auto s = g_.SC.find(m.id); s != g_.SC.end()) {
-        h = hash_list(s->second, skeys);
+        h = mover_hash_of(s->second, skeys);
     }
     m.hashed = true;
     m.hash = h;

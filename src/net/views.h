@@ -122,14 +122,15 @@ private:
     struct HumanState {
         std::int64_t seq = 0;
         std::unordered_map<std::string, std::uint64_t> own, ownf, osite, ositef;
-        // The movers the lord's game holds: the hash last sent, and where the mover stood in the
-        // index and the number of the view that last saw it.
+        // The movers the lord's game holds, in the order of their ids: the hash last sent, where
+        // the mover stood in the index at the last view, and whether that view sent it whole.
         struct Held {
+            std::string id;
             std::uint64_t hash = 0;
             std::uint32_t ix = 0;
-            std::uint64_t view = 0;
+            bool sent = false;
         };
-        std::unordered_map<std::string, Held> mov;
+        std::vector<Held> mov;
         double pos_t = 0.0, fast_t = 0.0;
         std::optional<double> slow_t, roll_t;
         std::string look;
@@ -140,6 +141,10 @@ private:
         std::uint64_t wild_h = 0, world_h = 0;
         std::optional<ChronEntry> chron, news;
         bool flag_rep = true, flag_intel = true, flag_dmg = false, flag_rel = false;
+        // The keys of the lord's relations with the lords that are not human, as of the
+        // others_n_-th list of those lords.
+        std::vector<std::string> rel_keys;
+        std::uint64_t rel_keys_of = 0;
     };
     using Hashes = std::unordered_map<std::string, std::uint64_t>;
 
@@ -190,10 +195,10 @@ private:
     void rel_part(ViewMaking& v);
     void shared_part(ViewMaking& v);
     void roll_part(ViewMaking& v);
-    void mov_part(const std::string& h, HumanState& st, bool force, Var& out);
+    void mov_part(ViewMaking& v);
     Var me_part(const std::string& h, HumanState& st, bool force, bool slow, bool fast_all);
     // The relations a lord may know that involve the lord; with rel_lords_ they make "rel".
-    Var rel_own(const std::string& h);
+    Var rel_own(const std::string& h, HumanState& st);
     Var world_for(const std::string& h) const;
     Var mine_in_their_post(const std::string& h, const Var& rel);
     void note_ally_offers(const std::string& r);
@@ -229,6 +234,9 @@ private:
     const std::vector<std::uint8_t>& wild_frame();
     const Var& wild_msg();
     std::uint64_t wild_h_ = 0, world_h_ = 0;
+    // The list of human lords as last written for a "world" frame, and its bytes.
+    std::vector<std::string> humans_ids_;
+    std::vector<std::uint8_t> humans_body_;
     Var roll_ = Var::array();
     std::unordered_map<std::string, std::pair<double, double>> smithy_c_;
     HelloSet hset_;
@@ -262,30 +270,60 @@ private:
     long long frames_ = 0; // refreshes asked for by the server, one per pass
 
     // Movers, by their index in movs_ (given at placing, kept until the next rebuild).
+    static constexpr std::uint32_t NO_RANK = UINT32_MAX;
     struct Mover {
         std::string id;
         Point p{};
         char kind = 'a'; // 'a' army, 'c' cart, 's' scout
         bool hashed = false;
         std::uint64_t hash = 0; // the mover hash of this refresh, when hashed
+        // Its place in the order of the ids of the movers indexed at the last rebuild (NO_RANK for
+        // one placed since), so that the movers seen are put in that order without comparing ids.
+        std::uint32_t rank = NO_RANK;
+        // The public form of this refresh as written for the frames of every lord but its owner,
+        // once one view has sent it.
+        std::vector<std::uint8_t> pub;
     };
+    // The live owner of an indexed mover, or null when it has ended.
+    const std::string* mover_owner(std::uint32_t ix) const;
     std::vector<Mover> movs_;
     std::unordered_map<std::string, std::uint32_t> mix_;
-    std::unordered_map<std::int64_t, std::vector<std::uint32_t>> grid_;
+    // Each cell's movers with their positions, so that an eye measures them without a look into
+    // movs_.
+    struct Placed {
+        Point p{};
+        std::uint32_t ix = 0;
+    };
+    std::unordered_map<std::int64_t, std::vector<Placed>> grid_;
+    std::vector<Eye> eyes_;           // the eyes of the lord whose movers are being found
+    std::vector<std::uint64_t> keys_; // the movers seen, as rank and index, to be put in order
+    void eyes_into(const std::string& h, std::vector<Eye>& out) const;
     std::unordered_map<std::string, std::vector<std::uint32_t>> mown_, at_;
     std::optional<double> mov_t_;
     // visible_ix's marks (a mover is marked when its mark is mark_n_) and its answer.
     std::vector<std::uint32_t> mark_;
     std::uint32_t mark_n_ = 0;
     std::vector<std::uint32_t> vis_;
-    std::vector<std::uint32_t> sent_; // movers sent whole in the view being made, marked as above
-    std::uint64_t mov_views_ = 0;     // "mov" parts made, numbering them
+    // The "mov" part of the view being made: the movers held anew, those sent whole, the ids gone,
+    // and the movers whose place along the path is sent, with that place.
+    struct PosOf {
+        std::uint32_t held = 0; // index into the lord's held movers
+        int seg = 0;
+        double t = 0.0;
+        std::optional<Point> p;
+    };
+    std::vector<HumanState::Held> held_next_;
+    std::vector<std::uint32_t> mov_m_;
+    std::vector<std::string> mov_gone_;
+    std::vector<PosOf> mov_pos_;
 
     // Relations among the lords that are not human, collected once per clock value.
     Var rel_lords_ = Var::object();
     std::uint64_t rel_lords_h_ = 0;
     std::optional<double> rel_t_;
     std::vector<std::string> others_;
+    std::uint64_t others_n_ = 0;           // counts the changes of others_
+    std::vector<std::string> other_pairs_; // the relation keys of every pair of others_, in order
     std::unordered_map<std::string, std::vector<std::string>> hrel_; // human to its keys with other humans
     std::size_t hrel_n_ = 0;
     std::string hrel_last_; // the table's last key when the lists were made

@@ -190,21 +190,28 @@ Var Views::delta(const std::vector<ChronEntry>& log, std::optional<ChronEntry>& 
     return Var{{"reset", true}, {"add", std::move(add)}};
 }
 
-Var Views::rel_own(const std::string& h) {
+Var Views::rel_own(const std::string& h, HumanState& st) {
     const double now = g_.clock;
     // 1. The relations among the lords that are not human, once per clock value for everyone.
     if (!rel_t_ || *rel_t_ != now || rel_lords_.empty()) {
         rel_t_ = now;
-        others_.clear();
+        std::vector<std::string> others;
+        others.reserve(others_.size());
         for (const auto& [fid, f] : g_.F)
-            if (!g_.is_human(fid)) others_.push_back(fid);
+            if (!g_.is_human(fid)) others.push_back(fid);
+        if (others != others_) {
+            // The keys of every pair of them, in order, made once while they stay the same lords.
+            others_ = std::move(others);
+            ++others_n_;
+            other_pairs_.clear();
+            for (std::size_t i = 0; i < others_.size(); ++i)
+                for (std::size_t j = i + 1; j < others_.size(); ++j)
+                    other_pairs_.push_back(Game::rel_key(others_[i], others_[j]));
+        }
         rel_lords_ = Var::object();
-        for (std::size_t i = 0; i < others_.size(); ++i)
-            for (std::size_t j = i + 1; j < others_.size(); ++j) {
-                std::string key = Game::rel_key(others_[i], others_[j]);
-                if (const auto it = g_.rel.find(key); it != g_.rel.end())
-                    append_new_key(rel_lords_, std::move(key), save_value(it->second));
-            }
+        for (const auto& key : other_pairs_)
+            if (const auto it = g_.rel.find(key); it != g_.rel.end())
+                append_new_key(rel_lords_, key, save_value(it->second));
         rel_lords_h_ = view_hash(rel_lords_);
     }
     // The pairs of human lords that have a relation, found again when the table grew or shrank
@@ -233,14 +240,17 @@ Var Views::rel_own(const std::string& h) {
         }
         hrel_last_ = hrel_n_ > 0 ? g_.rel.nth(hrel_n_ - 1)->first : std::string();
     }
-    // 2.
-    Var out = Var::object();
-    for (const auto& fid : others_) {
-        if (fid == h) continue;
-        std::string key = Game::rel_key(h, fid);
-        if (const auto it = g_.rel.find(key); it != g_.rel.end())
-            append_new_key(out, std::move(key), save_value(it->second));
+    // 2. The keys of the lord with each of them are made once while they stay the same lords.
+    if (st.rel_keys_of != others_n_) {
+        st.rel_keys_of = others_n_;
+        st.rel_keys.clear();
+        for (const auto& fid : others_)
+            if (fid != h) st.rel_keys.push_back(Game::rel_key(h, fid));
     }
+    Var out = Var::object();
+    for (const auto& key : st.rel_keys)
+        if (const auto it = g_.rel.find(key); it != g_.rel.end())
+            append_new_key(out, key, save_value(it->second));
     if (g_.multi)
         if (const auto keys = hrel_.find(h); keys != hrel_.end())
             for (const auto& key : keys->second)
@@ -323,9 +333,12 @@ Var Views::me_part(const std::string& h, HumanState& st, bool force, bool slow, 
             if (!one_of(f.key, P_APART)) (is_timer(f.key) ? s.second : s.first).emplace_back(f.key, &f);
         return s;
     }();
+    // The timers are hashed only when they may count: on a full check, or when the rest moved
+    // (their hash is then stored with it).
     const std::uint64_t ph = hash_list(P, split.first);
-    const std::uint64_t th = hash_list(P, split.second);
-    if (force || ph != st.P_h || (fast_all && th != st.age_h)) {
+    const bool p_moved = force || ph != st.P_h;
+    const std::uint64_t th = p_moved || fast_all ? hash_list(P, split.second) : st.age_h;
+    if (p_moved || (fast_all && th != st.age_h)) {
         st.P_h = ph;
         st.age_h = th;
         Var p = Var::object();
@@ -336,13 +349,13 @@ Var Views::me_part(const std::string& h, HumanState& st, bool force, bool slow, 
     // "lv": a modifier travels at once, any other change at the next full check.
     // The modifiers are hashed in every view, the whole (large) entry only when it may be sent: the
     // same as comparing both every time, since a change of the rest alone waits for the full check.
-    PackWriter mw(4096);
+    PackWriter& mw = hash_writer();
     const Field<LordView>* mods = view_field<LordView>("mods");
     for (const auto& [fid, v] : P.lv) {
         mw.str(fid);
         write_field(mw, v, "mods", mods);
     }
-    const std::uint64_t mh = view_hash_bytes(mw.bytes());
+    const std::uint64_t mh = view_hash_bytes(mw.written());
     if (force || fast_all || mh != st.mods_h) {
         const std::uint64_t lvh = hash_keys(P, {"lv"});
         if (force || lvh != st.lv_h) {
@@ -381,65 +394,6 @@ Var Views::me_part(const std::string& h, HumanState& st, bool force, bool slow, 
     if (!dem.is_object()) dem = Var::object();
     if (moved(force, view_hash(dem), st.dem_h)) me["demand"] = std::move(dem);
     return me.size() > 2 ? me : Var(nullptr);
-}
-
-void Views::mov_part(const std::string& h, HumanState& st, bool force, Var& out) {
-    // The movers seen carry this view's mark; those sent whole in "m" carry it in sent_ too. Each
-    // one the lord holds that is seen is stamped with this part's number and its place in the index.
-    const std::vector<std::uint32_t>& vis = visible_ix(h);
-    sent_.resize(movs_.size(), 0);
-    const std::uint64_t view = ++mov_views_;
-    Var m = Var::object(), gone = Var::array(), pos = Var::object();
-    for (const std::uint32_t ix : vis) {
-        const std::uint64_t mh = mover_hash(ix);
-        const std::string& id = movs_[ix].id;
-        const auto [it, fresh] = st.mov.try_emplace(id, HumanState::Held{mh, ix, view});
-        if (force || fresh || it->second.hash != mh) {
-            it->second.hash = mh;
-            sent_[ix] = mark_n_;
-            append_new_key(m, id, mover_rec(h, id));
-        }
-        it->second.ix = ix;
-        it->second.view = view;
-    }
-    for (auto it = st.mov.begin(); it != st.mov.end();) {
-        if (it->second.view == view) {
-            ++it;
-            continue;
-        }
-        gone.push_back(it->first);
-        it = st.mov.erase(it);
-    }
-    const double now = g_.clock;
-    const bool full = now - st.pos_t >= POS_T || now < st.pos_t;
-    if (full) st.pos_t = now;
-    for (const auto& [id, held] : st.mov) {
-        const Mover* mv = &movs_[held.ix];
-        if (sent_[held.ix] == mark_n_) continue;
-        // Only an army moves off its path; the others' places come with the full updates.
-        if (!full && mv->kind != 'a') continue;
-        // A plain reference for the lambda: clang 14 cannot capture a structured binding.
-        const auto& mid = id;
-        const auto put_pos = [&](int seg, double t, const std::optional<Point>& p) {
-            if (!full && !p) return;
-            append_new_key(pos, mid, Var::array({seg, t, p ? save_value(*p) : Var(nullptr)}));
-        };
-        if (mv->kind == 'a') {
-            if (const auto a = g_.A.find(id); a != g_.A.end())
-                put_pos(a->second.seg, a->second.t, a->second.pos);
-        } else if (mv->kind == 'c') {
-            if (const auto c = g_.C.find(id); c != g_.C.end())
-                put_pos(c->second.seg, c->second.t, std::nullopt);
-        } else if (const auto s = g_.SC.find(id); s != g_.SC.end()) {
-            put_pos(s->second.seg, s->second.t, std::nullopt);
-        }
-    }
-    if (m.empty() && gone.empty() && pos.empty()) return;
-    Var v = msg("mov");
-    v["m"] = std::move(m);
-    v["gone"] = std::move(gone);
-    v["pos"] = std::move(pos);
-    out.push_back(std::move(v));
 }
 
 struct Views::ViewMaking {
@@ -724,7 +678,7 @@ void Views::rel_part(ViewMaking& v) {
     st.flag_rel = false;
     // The relations among the other lords are hashed once for everyone; only the lord's own are
     // hashed here, and the whole set is copied only when it is sent.
-    Var own = rel_own(v.h);
+    Var own = rel_own(v.h, st);
     Var theirs = mine_in_their_post(v.h, own);
     v.send_if_moved(view_hash(own, rel_lords_h_), st.rel_h, "rel", [&](Var& m) {
         Var rel = rel_lords_;
@@ -748,10 +702,36 @@ void Views::shared_part(ViewMaking& v) {
             v.out.push_back(wild_msg());
         }
     }
-    v.send_if_moved(world_h_, st.world_h, "world", [&](Var& m) {
-        m["world"] = world_for(v.h);
-        m["humans"] = g_.humans;
-    });
+    if (!v.frames) {
+        v.send_if_moved(world_h_, st.world_h, "world", [&](Var& m) {
+            m["world"] = world_for(v.h);
+            m["humans"] = g_.humans;
+        });
+        return;
+    }
+    if (!moved(v.force, world_h_, st.world_h)) return;
+    // The list of human lords, thousands of ids, is written once while it stays the same.
+    if (humans_ids_ != g_.humans) {
+        humans_ids_ = g_.humans;
+        PackWriter hw(16 * humans_ids_.size() + 16);
+        hw.array(humans_ids_.size());
+        for (const auto& hid : humans_ids_)
+            hw.str(hid);
+        humans_body_ = std::move(hw.bytes());
+    }
+    v.flush();
+    thread_local PackWriter w(4096);
+    w.rewind();
+    w.map(4);
+    w.str("t");
+    w.str("v");
+    w.str("k");
+    w.str("world");
+    w.str("world");
+    w.value(world_for(v.h));
+    w.str("humans");
+    w.packed(humans_body_);
+    v.frames->push_back(Proto::frame(w.written(), true));
 }
 
 // "roll", when the shared roll is new to the lord.
@@ -762,6 +742,124 @@ void Views::roll_part(ViewMaking& v) {
     Var m = msg("roll");
     m["roll"] = roll_;
     v.out.push_back(std::move(m));
+}
+
+void Views::mov_part(ViewMaking& v) {
+    const std::string& h = v.h;
+    HumanState& st = v.st;
+    // 2 and 3: the movers seen and those the lord holds, both in the order of their ids, walked side
+    // by side; the held ones not seen are gone.
+    const std::vector<std::uint32_t>& vis = visible_ix(h);
+    std::vector<HumanState::Held>& next = held_next_;
+    next.clear();
+    next.reserve(vis.size());
+    mov_m_.clear();
+    mov_gone_.clear();
+    mov_pos_.clear();
+    std::size_t j = 0;
+    for (const std::uint32_t ix : vis) {
+        const std::string& id = movs_[ix].id;
+        while (j < st.mov.size() && st.mov[j].id < id)
+            mov_gone_.push_back(std::move(st.mov[j++].id));
+        const std::uint64_t mh = mover_hash(ix);
+        const bool held = j < st.mov.size() && st.mov[j].id == id;
+        const bool send = v.force || !held || st.mov[j].hash != mh;
+        if (held)
+            next.push_back({std::move(st.mov[j++].id), mh, ix, send});
+        else
+            next.push_back({id, mh, ix, send});
+        if (send) mov_m_.push_back(ix);
+    }
+    for (; j < st.mov.size(); ++j)
+        mov_gone_.push_back(std::move(st.mov[j].id));
+    st.mov.swap(next);
+    // 4 and 5.
+    const double now = g_.clock;
+    const bool full = now - st.pos_t >= POS_T || now < st.pos_t;
+    if (full) st.pos_t = now;
+    for (std::uint32_t k = 0; k < st.mov.size(); ++k) {
+        const HumanState::Held& held = st.mov[k];
+        if (held.sent) continue;
+        const Mover& mv = movs_[held.ix];
+        // Only an army moves off its path; the others' places come with the full updates.
+        if (!full && mv.kind != 'a') continue;
+        if (mv.kind == 'a') {
+            if (const auto a = g_.A.find(mv.id); a != g_.A.end() && (full || a->second.pos))
+                mov_pos_.push_back({k, a->second.seg, a->second.t, a->second.pos});
+        } else if (mv.kind == 'c') {
+            if (const auto c = g_.C.find(mv.id); c != g_.C.end())
+                mov_pos_.push_back({k, c->second.seg, c->second.t, std::nullopt});
+        } else if (const auto s = g_.SC.find(mv.id); s != g_.SC.end()) {
+            mov_pos_.push_back({k, s->second.seg, s->second.t, std::nullopt});
+        }
+    }
+    // 6.
+    if (mov_m_.empty() && mov_gone_.empty() && mov_pos_.empty()) return;
+    if (v.frames) {
+        // Straight to its frame, each other lord's mover in the public form written once in this
+        // refresh for every view that sends it.
+        v.flush();
+        thread_local PackWriter w(4096);
+        w.rewind();
+        w.map(5);
+        w.str("t");
+        w.str("v");
+        w.str("k");
+        w.str("mov");
+        w.str("m");
+        w.map(mov_m_.size());
+        for (const std::uint32_t ix : mov_m_) {
+            Mover& mv = movs_[ix];
+            w.str(mv.id);
+            const std::string* owner = mover_owner(ix);
+            if (owner && *owner == h) {
+                w.value(mover_rec(h, mv.id));
+                continue;
+            }
+            if (mv.pub.empty()) {
+                PackWriter pw(256);
+                pw.value(mover_rec(h, mv.id));
+                mv.pub = std::move(pw.bytes());
+            }
+            w.packed(mv.pub);
+        }
+        w.str("gone");
+        w.array(mov_gone_.size());
+        for (const std::string& id : mov_gone_)
+            w.str(id);
+        w.str("pos");
+        w.map(mov_pos_.size());
+        for (const PosOf& p : mov_pos_) {
+            w.str(st.mov[p.held].id);
+            w.array(3);
+            w.integer(p.seg);
+            w.real(p.t);
+            if (p.p) {
+                w.array(2);
+                w.real((*p.p)[0]);
+                w.real((*p.p)[1]);
+            } else {
+                w.nil();
+            }
+        }
+        v.frames->push_back(Proto::frame(w.written(), true));
+        return;
+    }
+    Var m = Var::object(), gone = Var::array(), pos = Var::object();
+    m.get_ref<Var::object_t&>().reserve(mov_m_.size());
+    for (const std::uint32_t ix : mov_m_)
+        append_new_key(m, movs_[ix].id, mover_rec(h, movs_[ix].id));
+    for (std::string& id : mov_gone_)
+        gone.push_back(std::move(id));
+    pos.get_ref<Var::object_t&>().reserve(mov_pos_.size());
+    for (const PosOf& p : mov_pos_)
+        append_new_key(pos, st.mov[p.held].id,
+                       Var::array({p.seg, p.t, p.p ? save_value(*p.p) : Var(nullptr)}));
+    Var out = msg("mov");
+    out["m"] = std::move(m);
+    out["gone"] = std::move(gone);
+    out["pos"] = std::move(pos);
+    v.out.push_back(std::move(out));
 }
 
 Var Views::make_view(const std::string& h, HumanState& st, bool force,
@@ -789,7 +887,7 @@ Var Views::make_view(const std::string& h, HumanState& st, bool force,
     shared_part(v);
     roll_part(v);
     // 15. The movers.
-    mov_part(h, st, force, v.out);
+    mov_part(v);
     // 16. The waiting signals, oldest first.
     for (auto& s : st.sig)
         v.out.push_back(std::move(s));

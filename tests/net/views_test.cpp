@@ -334,9 +334,10 @@ TEST(ViewsRecords, TheChangeLogIsCutAndALateViewGetsEveryRecord) {
         EXPECT_NE(m["k"], "pub");
 }
 
-// The frames a view is sent in, the shared records and the wilds copied as they were written, say
-// what the view's messages say: after ordinary changes, a lost place, a change of the wilds, and
-// for a view older than the log; and so do the frames of a first picture.
+// The frames a view is sent in, the shared records, the wilds and the movers' public forms copied as
+// they were written, say what the view's messages say: after ordinary changes, a lost place, a
+// change of the wilds and of the human lords, movers coming, ending and moving, and for a view older
+// than the log; and so do the frames of a first picture.
 TEST(ViewsRecords, FramesOfAViewHoldItsMessages) {
     World w;
     Game& g = *w.g;
@@ -367,8 +368,25 @@ TEST(ViewsRecords, FramesOfAViewHoldItsMessages) {
     // A new vein: the shared "wild" message in the next slow view.
     g.veins["v_test"] =
         Var{{"region", "devon"}, {"name", "Test"}, {"pos", Var::array({1.0, 2.0})}, {"rich", true}};
+    // A lord more in the list of human lords: the "world" message in the next slow view.
+    g.humans.push_back("h4");
     g.clock += Views::SLOW + 1.0;
-    same("changes, a lost place and the wilds");
+    same("changes, a lost place, the wilds and the lords");
+    // Movers: the lord's own army off its path, others' armies in sight (ids whose order as text is
+    // not their order as numbers), then one placed between two rebuilds of the index, one ended,
+    // and the full position update.
+    const Point home = g.SET.at("cornwall").pos;
+    w.army("a10", "h1", home).pos = Point{home[0] + 3.0, home[1]};
+    w.army("a9", w.lord, {home[0] + 5.0, home[1]});
+    w.army("a100", "h2", {home[0], home[1] + 5.0});
+    g.clock += 1.0;
+    same("movers seen");
+    g.clock += Views::MOVER_T / 4.0;
+    w.army("a11", w.lord, {home[0] - 5.0, home[1]});
+    g.A.erase("a9");
+    same("a mover placed since the rebuild, one ended");
+    g.clock += Views::POS_T;
+    same("the full position update");
     for (int i = 0; i < int(Views::LOG_MAX) + 1; ++i) {
         a.put("o:test", Var::array({"", i, 0, Var::object()}));
         b.put("o:test", Var::array({"", i, 0, Var::object()}));
@@ -498,6 +516,14 @@ TEST(ViewsMovers, MoversComeGoAndMoveInTheView) {
     g.A.at("foe").mode = "raze";
     m = mov_of(v.tick("h1"));
     EXPECT_EQ(m["m"]["foe"]["r"]["mode"], "raze");
+    // So does a new route, or the same points timed anew.
+    g.clock += 1.0;
+    g.A.at("foe").pts = {{-9000, -9000}, {10, 0}};
+    EXPECT_EQ(mov_of(v.tick("h1"))["m"]["foe"]["r"]["pts"],
+              Var::array({Var::array({-9000, -9000}), Var::array({10, 0})}));
+    g.clock += 1.0;
+    g.A.at("foe").legs = {120.0};
+    EXPECT_TRUE(mov_of(v.tick("h1"))["m"].contains("foe"));
     g.clock += 1.0;
     g.A.erase("foe");
     m = mov_of(v.tick("h1"));
