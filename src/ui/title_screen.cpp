@@ -323,11 +323,12 @@ void TitleScreen::_backdrop_world() {
 }
 
 void TitleScreen::_backdrop_3d() {
-    // The lord's seat in 3D, turning slowly in the evening light, when a realm is in memory and
-    // the detail allows; otherwise the painted backdrop stays.
+    // The lord's seat in 3D, turning slowly in the evening light, when a realm is in memory and GL
+    // can draw it (at every detail: the lowest is built to keep its pace on a software renderer);
+    // otherwise the painted backdrop stays.
     const std::string seat = game_.P().seat;
     const auto it = game_.S.find(seat);
-    if (it == game_.S.end() || it->second.ruin || Touch::detail() <= 0 || !GlPort::usable()) return;
+    if (it == game_.S.end() || it->second.ruin || !GlPort::usable()) return;
     auto* tv = new TownView(game_, this, true);
     tv->setGeometry(rect());
     tv->open(seat);
