@@ -90,6 +90,19 @@ static void BM_WorldSave(benchmark::State& st) {
 }
 BENCHMARK(BM_WorldSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The part of world_save the server's frame waits for: the dictionary packed and handed to the
+// compression. Finishing that and the file (not timed here) run on the server's save thread.
+static void BM_WorldSaveOnFrame(benchmark::State& st) {
+    Game& g = world();
+    for (auto _ : st) {
+        auto job = world_file_job(g, file());
+        st.PauseTiming();
+        if (!job || !write_world_job(*job)) st.SkipWithError("could not save");
+        st.ResumeTiming();
+    }
+}
+BENCHMARK(BM_WorldSaveOnFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The parts of writing: packing the dictionary straight from the records into pieces that are
 // dropped, and packing and compressing it as the file holds it.
 static void BM_WorldPackOnly(benchmark::State& st) {

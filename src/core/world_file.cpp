@@ -1,7 +1,9 @@
-// The world file of an online world. It is written straight from the records' field tables in
-// pieces, so the world is never copied whole as values; the pieces are compressed on worker threads
-// into a temporary file, which a thread of its own reads back and checks as it is written; the old
-// file is kept as the backup, and only then is the new one put in place. Loading checks the whole file before
+// The world file of an online world. It is packed straight from the records' field tables in
+// pieces, so the world is never copied whole as values, and the pieces are compressed on worker
+// threads as they come. The rest needs nothing more of the world and may run on a thread of its
+// own: the compressed file is written beside the old one, which a thread of its own reads back and
+// checks as it is written; the old file is kept as the backup, and only then is the new one put in
+// place. Loading checks the whole file before
 // anything of the running world changes, then reads the records straight from its bytes.
 #include "core/world_file.h"
 
@@ -189,19 +191,38 @@ bool Game::_world_file_ok(const fs::path& path) const {
     return true;
 }
 
-bool Game::world_save(const fs::path& path) {
+std::optional<WorldFileJob> world_file_job(Game& g, const fs::path& path) {
     // 1.
-    if (!multi || !running || path.empty()) return false;
+    if (!g.multi || !g.running || path.empty()) return std::nullopt;
     // 2. Every lord's records are in PX whatever perspective is current: the world's own is taken
     // so that nothing of the lists that belong to nobody is written as a lord's.
-    SeeAs as_world(*this, "");
+    SeeAs as_world(g, "");
     // The rules a load applies: a world its own load would refuse is never written over the last
     // good file.
-    if (const std::string far = far_place(*this); !far.empty()) {
+    if (const std::string far = far_place(g); !far.empty()) {
         log_line("world", "the world holds " + far + " far off the map: it is not saved, and " +
                               path.string() + " is left as it was");
-        return false;
+        return std::nullopt;
     }
+    // 3. The dictionary, packed straight from the records and compressed on worker threads in
+    // pieces as it is packed.
+    WorldFileJob job{std::make_shared<ZstdStream>(3, PACK_WORKERS), path};
+    PackWriter w([z = job.packing.get()](std::span<const std::uint8_t> b) { return z->add(b); }, PACK_CHUNK);
+    write_world_file(g, w);
+    if (!w.ok()) {
+        log_line("world", "the world could not be compressed; " + path.string() + " is left as it was");
+        return std::nullopt;
+    }
+    return job;
+}
+
+bool Game::world_save(const fs::path& path) {
+    const auto job = world_file_job(*this, path);
+    return job && write_world_job(*job);
+}
+
+bool write_world_job(const WorldFileJob& job) {
+    const fs::path& path = job.path;
     stopped = false;
     const fs::path tmp = with_suffix(path, ".tmp"), bak = with_suffix(path, ".bak");
     std::error_code ec;
@@ -216,31 +237,24 @@ bool Game::world_save(const fs::path& path) {
         return false;
     }
     ::fchmod(fd, 0600); // a left-over file keeps its mode through O_CREAT
-    // 3, 5 and 6 together: the dictionary is packed straight from the records and compressed on
-    // worker threads in pieces as it is packed; each compressed piece is written to the file at
-    // once, and a thread of its own reads it back from the file and checks it, so that only the
-    // last pieces are left to wait for once the packing is done.
+    // 5 and 6 together: the compressed file is written in pieces, and a thread of its own reads
+    // each back from the file and checks it as it comes, so that only the last piece is left to
+    // wait for.
     WorldKeys keys;
     ReadBackCheck back(tmp, WORLD_RAW_MAX, world_limits(), keys.on_top());
     const bool cut = !step_ok("write", tmp); // stopped halfway through the writing
-    std::size_t wrote = 0;
-    ZstdStream z(3, PACK_WORKERS, [&](std::span<const std::uint8_t> b) {
-        if (cut) {
-            write_all(fd, b.first(b.size() / 2));
-            return false;
-        }
-        if (!write_all(fd, b)) return false;
-        back.written(wrote += b.size());
-        return true;
-    });
-    PackWriter w([&](std::span<const std::uint8_t> b) { return z.add(b); }, PACK_CHUNK);
-    write_world_file(*this, w);
-    const bool packed = w.ok() && z.end();
+    const Bytes packed = job.packing->finish();
+    bool wrote = !packed.empty();
+    if (cut) write_all(fd, std::span(packed).first(packed.size() / 2));
+    for (std::size_t at = 0; !cut && wrote && at < packed.size(); at += PACK_CHUNK) {
+        wrote = write_all(fd, std::span(packed).subspan(at, std::min(PACK_CHUNK, packed.size() - at)));
+        if (wrote) back.written(std::min(packed.size(), at + PACK_CHUNK));
+    }
     if (cut || !step_ok("sync", tmp)) {
         ::close(fd);
         return false;
     }
-    const bool synced = packed && ::fsync(fd) == 0;
+    const bool synced = wrote && ::fsync(fd) == 0;
     if (::close(fd) != 0 || !synced) {
         log_line("world", "writing " + tmp.string() + " failed");
         fs::remove(tmp, ec);

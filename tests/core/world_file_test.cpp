@@ -4,11 +4,13 @@
 
 #include <fstream>
 #include <random>
+#include <thread>
 
 #include "core/clock.h"
 #include "core/defs.h"
 #include "core/log.h"
 #include "core/packed_file.h"
+#include "core/world_file.h"
 #include "fixtures/fixture_map.h"
 #include "sim/wilds.h"
 
@@ -161,6 +163,24 @@ TEST_F(WorldFile, AWriteStoppedAtAnyStepLeavesTheLastGoodFile) {
     g.world.motd = "second";
     ASSERT_TRUE(g.world_save(file));
     EXPECT_EQ(load_into_fresh(file)["world"]["motd"], "second");
+    EXPECT_EQ(load_into_fresh(file.string() + ".bak")["world"]["motd"], "first");
+}
+
+// The world's bytes are made with the job; the writing, on a thread of its own as the server runs
+// it, holds the world as it was then while the world runs on.
+TEST_F(WorldFile, AJobWritesTheWorldAsItWasWhenMade) {
+    ASSERT_TRUE(g.world_save(file));
+    g.world.motd = "when made";
+    auto job = world_file_job(g, file);
+    ASSERT_TRUE(job);
+    g.world.motd = "changed after";
+    bool ok = false;
+    std::thread writer([&] { ok = write_world_job(*job); });
+    for (int i = 0; i < 20; ++i)
+        g.advance(1.0);
+    writer.join();
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(load_into_fresh(file)["world"]["motd"], "when made");
     EXPECT_EQ(load_into_fresh(file.string() + ".bak")["world"]["motd"], "first");
 }
 
