@@ -1,6 +1,7 @@
 // The world server under load, in one process on the loopback: the frame of a world of 2,000 human
 // lords (and the map's computer lords) with 1,000 idle connections open, the world file's save as
-// the frame waits for it, and 1,000 connections opened in one burst until every one is accepted.
+// the administrator waits for it and the part of a timed save the frame waits for, and 1,000
+// connections opened in one burst until every one is accepted.
 #include "zz_paths.h"
 #include <benchmark/benchmark.h>
 
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "core/game.h"
+#include "core/world_file.h"
 #include "fixtures/online_world.h"
 #include "net/server.h"
 
@@ -154,7 +156,8 @@ static void BM_ServerFrame(benchmark::State& st) {
 }
 BENCHMARK(BM_ServerFrame)->Unit(benchmark::kMillisecond)->Iterations(300)->UseRealTime();
 
-// The world file's save as the frame waits for it.
+// The world file's save as the administrator's command and the shutdown wait for it, to the file
+// in place.
 static void BM_ServerSave(benchmark::State& st) {
     Server& srv = server();
     for (auto _ : st)
@@ -162,6 +165,21 @@ static void BM_ServerSave(benchmark::State& st) {
     st.counters["last_ms"] = srv.last_save_ms();
 }
 BENCHMARK(BM_ServerSave)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+
+// The part of a timed save that holds the frame: the world packed and handed to the compression.
+// The rest, not timed here, runs on the server's save thread.
+static void BM_ServerSaveOnFrame(benchmark::State& st) {
+    Server& srv = server();
+    const fs::path file = bench_dir() / "frame_save" / "world.dat";
+    for (auto _ : st) {
+        auto job = world_file_job(srv.game(), file);
+        st.PauseTiming();
+        if (!job || !write_world_job(*job)) st.SkipWithError("the save failed");
+        srv.game().see_as("");
+        st.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ServerSaveOnFrame)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 // 1,000 connections opened at once, until every one is accepted and open.
 static void BM_ServerAcceptBurst(benchmark::State& st) {
