@@ -18,6 +18,7 @@
 #include <fstream>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "core/game.h"
@@ -166,15 +167,22 @@ static void BM_ServerSave(benchmark::State& st) {
 }
 BENCHMARK(BM_ServerSave)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
-// The part of a timed save that holds the frame: the world packed and handed to the compression.
-// The rest, not timed here, runs on the server's save thread.
+// The part of a timed save that holds the frame: the world packed and handed on in pieces to the
+// writer, which runs beside it on a thread of its own (what it has left once the packing is done
+// is not timed).
 static void BM_ServerSaveOnFrame(benchmark::State& st) {
     Server& srv = server();
     const fs::path file = bench_dir() / "frame_save" / "world.dat";
     for (auto _ : st) {
-        auto job = world_file_job(srv.game(), file);
+        // As the server does: the writer starts before the packing and takes the pieces as they come.
+        std::thread writer;
+        bool ok = false;
+        const auto job = world_file_job(srv.game(), file, [&](const WorldFileJob& j) {
+            writer = std::thread([&ok, j] { ok = write_world_job(j); });
+        });
         st.PauseTiming();
-        if (!job || !write_world_job(*job)) st.SkipWithError("the save failed");
+        if (writer.joinable()) writer.join();
+        if (!job || !ok) st.SkipWithError("the save failed");
         srv.game().see_as("");
         st.ResumeTiming();
     }

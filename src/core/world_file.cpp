@@ -1,10 +1,10 @@
 // The world file of an online world. It is packed straight from the records' field tables in
-// pieces, so the world is never copied whole as values, and the pieces are compressed on worker
-// threads as they come. The rest needs nothing more of the world and may run on a thread of its
-// own: the compressed file is written beside the old one, which a thread of its own reads back and
+// pieces, so the world is never copied whole as values. The pieces are handed on as they come to
+// the writing, which needs nothing more of the world and may run on a thread of its own: they are
+// compressed on worker threads into a temporary file, which a thread of its own reads back and
 // checks as it is written; the old file is kept as the backup, and only then is the new one put in
-// place. Loading checks the whole file before
-// anything of the running world changes, then reads the records straight from its bytes.
+// place. Loading checks the whole file before anything of the running world changes, then reads
+// the records straight from its bytes.
 #include "core/world_file.h"
 
 #include <algorithm>
@@ -191,7 +191,53 @@ bool Game::_world_file_ok(const fs::path& path) const {
     return true;
 }
 
-std::optional<WorldFileJob> world_file_job(Game& g, const fs::path& path) {
+void PackedPieces::push(std::span<const std::uint8_t> b) {
+    std::vector<std::uint8_t> piece;
+    {
+        const std::lock_guard lock(m_);
+        if (!spare_.empty()) {
+            piece = std::move(spare_.back());
+            spare_.pop_back();
+        }
+    }
+    piece.assign(b.begin(), b.end());
+    {
+        const std::lock_guard lock(m_);
+        q_.push_back(std::move(piece));
+    }
+    cv_.notify_one();
+}
+
+void PackedPieces::give_back(std::vector<std::uint8_t> piece) {
+    const std::lock_guard lock(m_);
+    if (spare_.size() < 4) spare_.push_back(std::move(piece));
+}
+
+void PackedPieces::close(bool whole) {
+    {
+        const std::lock_guard lock(m_);
+        closed_ = true;
+        whole_ = whole;
+    }
+    cv_.notify_all();
+}
+
+std::optional<std::vector<std::uint8_t>> PackedPieces::pop() {
+    std::unique_lock lock(m_);
+    cv_.wait(lock, [this] { return closed_ || !q_.empty(); });
+    if (q_.empty()) return std::nullopt;
+    auto piece = std::move(q_.front());
+    q_.pop_front();
+    return piece;
+}
+
+bool PackedPieces::whole() const {
+    const std::lock_guard lock(m_);
+    return closed_ && whole_;
+}
+
+std::optional<WorldFileJob> world_file_job(Game& g, const fs::path& path,
+                                           const std::function<void(const WorldFileJob&)>& begin) {
     // 1.
     if (!g.multi || !g.running || path.empty()) return std::nullopt;
     // 2. Every lord's records are in PX whatever perspective is current: the world's own is taken
@@ -204,15 +250,27 @@ std::optional<WorldFileJob> world_file_job(Game& g, const fs::path& path) {
                               path.string() + " is left as it was");
         return std::nullopt;
     }
-    // 3. The dictionary, packed straight from the records and compressed on worker threads in
-    // pieces as it is packed.
-    WorldFileJob job{std::make_shared<ZstdStream>(3, PACK_WORKERS), path};
-    PackWriter w([z = job.packing.get()](std::span<const std::uint8_t> b) { return z->add(b); }, PACK_CHUNK);
+    // 3. The dictionary, packed straight from the records and handed on in pieces as it is packed.
+    WorldFileJob job{std::make_shared<PackedPieces>(), path};
+    if (begin) begin(job);
+    // The pieces are closed on every way out, so that a writer waiting for them never waits on.
+    struct Closer {
+        PackedPieces& p;
+        bool whole = false;
+        ~Closer() { p.close(whole); }
+    } closer{*job.pieces};
+    PackWriter w(
+        [pieces = job.pieces.get()](std::span<const std::uint8_t> b) {
+            pieces->push(b);
+            return true;
+        },
+        PACK_CHUNK);
     write_world_file(g, w);
     if (!w.ok()) {
-        log_line("world", "the world could not be compressed; " + path.string() + " is left as it was");
+        log_line("world", "the world could not be packed; " + path.string() + " is left as it was");
         return std::nullopt;
     }
+    closer.whole = true;
     return job;
 }
 
@@ -237,24 +295,33 @@ bool write_world_job(const WorldFileJob& job) {
         return false;
     }
     ::fchmod(fd, 0600); // a left-over file keeps its mode through O_CREAT
-    // 5 and 6 together: the compressed file is written in pieces, and a thread of its own reads
-    // each back from the file and checks it as it comes, so that only the last piece is left to
-    // wait for.
+    // 5 and 6 together: the pieces are compressed on worker threads as they come; each compressed
+    // piece is written to the file at once, and a thread of its own reads it back from the file
+    // and checks it, so that only the last pieces are left to wait for.
     WorldKeys keys;
     ReadBackCheck back(tmp, WORLD_RAW_MAX, world_limits(), keys.on_top());
     const bool cut = !step_ok("write", tmp); // stopped halfway through the writing
-    const Bytes packed = job.packing->finish();
-    bool wrote = !packed.empty();
-    if (cut) write_all(fd, std::span(packed).first(packed.size() / 2));
-    for (std::size_t at = 0; !cut && wrote && at < packed.size(); at += PACK_CHUNK) {
-        wrote = write_all(fd, std::span(packed).subspan(at, std::min(PACK_CHUNK, packed.size() - at)));
-        if (wrote) back.written(std::min(packed.size(), at + PACK_CHUNK));
+    std::size_t wrote = 0;
+    ZstdStream z(3, PACK_WORKERS, [&](std::span<const std::uint8_t> b) {
+        if (cut) {
+            write_all(fd, b.first(b.size() / 2));
+            return false;
+        }
+        if (!write_all(fd, b)) return false;
+        back.written(wrote += b.size());
+        return true;
+    });
+    bool packed = true;
+    while (auto piece = job.pieces->pop()) {
+        packed = packed && z.add(*piece);
+        job.pieces->give_back(std::move(*piece));
     }
+    packed = packed && job.pieces->whole() && z.end();
     if (cut || !step_ok("sync", tmp)) {
         ::close(fd);
         return false;
     }
-    const bool synced = wrote && ::fsync(fd) == 0;
+    const bool synced = packed && ::fsync(fd) == 0;
     if (::close(fd) != 0 || !synced) {
         log_line("world", "writing " + tmp.string() + " failed");
         fs::remove(tmp, ec);

@@ -538,9 +538,20 @@ bool Server::begin_save(const std::string& reason) {
     Game& g = *g_;
     // 1.
     g.running = true;
-    // 2. The world's bytes are made here; only their writing leaves the frame loop.
+    // 2. The world's bytes are made here; only their writing leaves the frame loop. The writer
+    // starts before the packing and takes the pieces as they come.
     save_began_ = std::chrono::steady_clock::now();
-    auto job = world_file_job(g, world_file_);
+    if (!saver_) saver_ = std::make_unique<SaveWriter>();
+    bool begun = false;
+    world_file_job(g, world_file_, [&](const WorldFileJob& job) {
+        begun = true;
+        saver_->start([this, job] {
+            SaveDone d;
+            d.ok = write_world_job(job);
+            save_ended_ = std::chrono::steady_clock::now();
+            return d;
+        });
+    });
     // 3.
     g.see_as("");
     // Any save, good or failed, starts the timed period again and spaces the next one asked for.
@@ -548,21 +559,15 @@ bool Server::begin_save(const std::string& reason) {
     // A save asked for soon is answered by these bytes; one asked for while they are written needs
     // another.
     std::string soon = std::exchange(soon_why_, std::string());
-    if (!job) {
+    if (!begun) {
         save_ms_ =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - save_began_).count();
         saved(false, reason, std::move(soon));
         return false;
     }
-    if (!saver_) saver_ = std::make_unique<SaveWriter>();
+    // A packing that failed is the writer's failure, told when it is done.
     saving_why_ = reason;
     saving_soon_ = std::move(soon);
-    saver_->start([this, job = std::move(*job)] {
-        SaveDone d;
-        d.ok = write_world_job(job);
-        save_ended_ = std::chrono::steady_clock::now();
-        return d;
-    });
     return true;
 }
 

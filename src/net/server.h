@@ -277,8 +277,8 @@ private:
     // Timers.
     void timers(double dt);
     void status_line();
-    // The world's bytes are made on the frame loop and written on a thread of their own: false (and
-    // the failure logged) when they could not be made, and nothing is written.
+    // The world's bytes are made on the frame loop and written on a thread of their own, which
+    // takes them in pieces as they are made: false (and the failure logged) when no write began.
     bool begin_save(const std::string& reason);
     // The outcome of the write under way, once it is done (waited for when asked), logged and noted.
     void finish_save(bool wait);
