@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <system_error>
+#include <thread>
 #include <unordered_set>
 
 #include <fcntl.h>
@@ -275,8 +276,21 @@ std::optional<WorldFileJob> world_file_job(Game& g, const fs::path& path,
 }
 
 bool Game::world_save(const fs::path& path) {
-    const auto job = world_file_job(*this, path);
-    return job && write_world_job(*job);
+    // The writing runs beside the packing, as the server's does; its lines are logged here after.
+    bool ok = false;
+    LogLines lines;
+    std::thread writer;
+    const auto job = world_file_job(*this, path, [&](const WorldFileJob& j) {
+        writer = std::thread([&ok, &lines, j] {
+            LogLines* was = hold_log_lines(&lines);
+            ok = write_world_job(j);
+            hold_log_lines(was);
+        });
+    });
+    if (writer.joinable()) writer.join();
+    for (const auto& [kind, text] : lines)
+        log_line(kind, text);
+    return job && ok;
 }
 
 bool write_world_job(const WorldFileJob& job) {
