@@ -484,8 +484,11 @@ void Server::timers(double dt) {
     finish_save(false);
     since_save_ += dt;
     since_any_save_ += dt;
-    // A save falling due while the last one is still being written waits for a later frame.
-    if (!saving()) {
+    // A save falling due while the last one is still being written, or in a frame that ran the
+    // view pass, waits for a later frame: the packing of the world and the views, the two dearest
+    // steps, never add up in one frame.
+    const bool viewed = !conns_.empty() && view_frames_ % VIEW_FRAMES == 0;
+    if (!saving() && !viewed) {
         if (since_save_ >= save_every_)
             begin_save("timer");
         else if (!soon_why_.empty() && since_any_save_ >= SAVE_SOON_S)
