@@ -1,6 +1,7 @@
 // The world server under load, in one process on the loopback: the frame of a world of 2,000 human
 // lords (and the map's computer lords) with 1,000 idle connections open, the world file's save as
-// the frame waits for it, and 1,000 connections opened in one burst until every one is accepted.
+// the administrator waits for it and the part of a timed save the frame waits for, and 1,000
+// connections opened in one burst until every one is accepted.
 #include "zz_paths.h"
 #include <benchmark/benchmark.h>
 
@@ -17,9 +18,11 @@
 #include <fstream>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "core/game.h"
+#include "core/world_file.h"
 #include "fixtures/online_world.h"
 #include "net/server.h"
 
@@ -154,7 +157,8 @@ static void BM_ServerFrame(benchmark::State& st) {
 }
 BENCHMARK(BM_ServerFrame)->Unit(benchmark::kMillisecond)->Iterations(300)->UseRealTime();
 
-// The world file's save as the frame waits for it.
+// The world file's save as the administrator's command and the shutdown wait for it, to the file
+// in place.
 static void BM_ServerSave(benchmark::State& st) {
     Server& srv = server();
     for (auto _ : st)
@@ -162,6 +166,28 @@ static void BM_ServerSave(benchmark::State& st) {
     st.counters["last_ms"] = srv.last_save_ms();
 }
 BENCHMARK(BM_ServerSave)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+
+// The part of a timed save that holds the frame: the world packed and handed on in pieces to the
+// writer, which runs beside it on a thread of its own (what it has left once the packing is done
+// is not timed).
+static void BM_ServerSaveOnFrame(benchmark::State& st) {
+    Server& srv = server();
+    const fs::path file = bench_dir() / "frame_save" / "world.dat";
+    for (auto _ : st) {
+        // As the server does: the writer starts before the packing and takes the pieces as they come.
+        std::thread writer;
+        bool ok = false;
+        const auto job = world_file_job(srv.game(), file, [&](const WorldFileJob& j) {
+            writer = std::thread([&ok, j] { ok = write_world_job(j); });
+        });
+        st.PauseTiming();
+        if (writer.joinable()) writer.join();
+        if (!job || !ok) st.SkipWithError("the save failed");
+        srv.game().see_as("");
+        st.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ServerSaveOnFrame)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 // 1,000 connections opened at once, until every one is accepted and open.
 static void BM_ServerAcceptBurst(benchmark::State& st) {

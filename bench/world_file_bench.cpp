@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <random>
+#include <thread>
 
 #include "core/clock.h"
 #include "core/defs.h"
@@ -89,6 +90,26 @@ static void BM_WorldSave(benchmark::State& st) {
     st.counters["active"] = static_cast<double>(g.humans_active().size());
 }
 BENCHMARK(BM_WorldSave)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The part of a save the server's frame waits for: the dictionary packed and handed on in pieces
+// to the writer, which runs beside it on a thread of its own (what it has left once the packing is
+// done is not timed).
+static void BM_WorldSaveOnFrame(benchmark::State& st) {
+    Game& g = world();
+    for (auto _ : st) {
+        // As the server does: the writer starts before the packing and takes the pieces as they come.
+        std::thread writer;
+        bool ok = false;
+        const auto job = world_file_job(g, file(), [&](const WorldFileJob& j) {
+            writer = std::thread([&ok, j] { ok = write_world_job(j); });
+        });
+        st.PauseTiming();
+        if (writer.joinable()) writer.join();
+        if (!job || !ok) st.SkipWithError("could not save");
+        st.ResumeTiming();
+    }
+}
+BENCHMARK(BM_WorldSaveOnFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The parts of writing: packing the dictionary straight from the records into pieces that are
 // dropped, and packing and compressing it as the file holds it.

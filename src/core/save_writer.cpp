@@ -38,15 +38,19 @@ SaveWriter::~SaveWriter() {
 }
 
 void SaveWriter::start(SaveJob job) {
+    start([job = std::move(job)] { return write_save_job(job); });
+}
+
+void SaveWriter::start(std::function<SaveDone()> write) {
     wait();
     if (auto left = take())
         for (const auto& [kind, text] : left->log)
             log_line(kind, text);
     finished_.store(false, std::memory_order_relaxed);
-    thread_ = std::thread([this, job = std::move(job)] {
+    thread_ = std::thread([this, write = std::move(write)] {
         LogLines lines;
         LogLines* was = hold_log_lines(&lines);
-        SaveDone d = write_save_job(job);
+        SaveDone d = write();
         hold_log_lines(was);
         d.log = std::move(lines);
         done_ = std::move(d);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -45,6 +46,9 @@ public:
     // Starts writing the job. A save still under way is waited for first; the caller takes its
     // outcome before (one left untaken has its lines logged here).
     void start(SaveJob job);
+    // The same for a write of another kind: `write` runs on the thread, its log lines held back
+    // for the frame loop as a job's are.
+    void start(std::function<SaveDone()> write);
     // Waits for the save under way, if any.
     void wait();
     // The outcome of the last save, once it has finished, and only once.

@@ -1,14 +1,17 @@
-// The world file of an online world. It is written straight from the records' field tables in
-// pieces, so the world is never copied whole as values; the pieces are compressed on worker threads
-// into a temporary file, which a thread of its own reads back and checks as it is written; the old
-// file is kept as the backup, and only then is the new one put in place. Loading checks the whole file before
-// anything of the running world changes, then reads the records straight from its bytes.
+// The world file of an online world. It is packed straight from the records' field tables in
+// pieces, so the world is never copied whole as values. The pieces are handed on as they come to
+// the writing, which needs nothing more of the world and may run on a thread of its own: they are
+// compressed on worker threads into a temporary file, which a thread of its own reads back and
+// checks as it is written; the old file is kept as the backup, and only then is the new one put in
+// place. Loading checks the whole file before anything of the running world changes, then reads
+// the records straight from its bytes.
 #include "core/world_file.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <system_error>
+#include <thread>
 #include <unordered_set>
 
 #include <fcntl.h>
@@ -189,19 +192,109 @@ bool Game::_world_file_ok(const fs::path& path) const {
     return true;
 }
 
-bool Game::world_save(const fs::path& path) {
+void PackedPieces::push(std::span<const std::uint8_t> b) {
+    std::vector<std::uint8_t> piece;
+    {
+        const std::lock_guard lock(m_);
+        if (!spare_.empty()) {
+            piece = std::move(spare_.back());
+            spare_.pop_back();
+        }
+    }
+    piece.assign(b.begin(), b.end());
+    {
+        const std::lock_guard lock(m_);
+        q_.push_back(std::move(piece));
+    }
+    cv_.notify_one();
+}
+
+void PackedPieces::give_back(std::vector<std::uint8_t> piece) {
+    const std::lock_guard lock(m_);
+    if (spare_.size() < 4) spare_.push_back(std::move(piece));
+}
+
+void PackedPieces::close(bool whole) {
+    {
+        const std::lock_guard lock(m_);
+        closed_ = true;
+        whole_ = whole;
+    }
+    cv_.notify_all();
+}
+
+std::optional<std::vector<std::uint8_t>> PackedPieces::pop() {
+    std::unique_lock lock(m_);
+    cv_.wait(lock, [this] { return closed_ || !q_.empty(); });
+    if (q_.empty()) return std::nullopt;
+    auto piece = std::move(q_.front());
+    q_.pop_front();
+    return piece;
+}
+
+bool PackedPieces::whole() const {
+    const std::lock_guard lock(m_);
+    return closed_ && whole_;
+}
+
+std::optional<WorldFileJob> world_file_job(Game& g, const fs::path& path,
+                                           const std::function<void(const WorldFileJob&)>& begin) {
     // 1.
-    if (!multi || !running || path.empty()) return false;
+    if (!g.multi || !g.running || path.empty()) return std::nullopt;
     // 2. Every lord's records are in PX whatever perspective is current: the world's own is taken
     // so that nothing of the lists that belong to nobody is written as a lord's.
-    SeeAs as_world(*this, "");
+    SeeAs as_world(g, "");
     // The rules a load applies: a world its own load would refuse is never written over the last
     // good file.
-    if (const std::string far = far_place(*this); !far.empty()) {
+    if (const std::string far = far_place(g); !far.empty()) {
         log_line("world", "the world holds " + far + " far off the map: it is not saved, and " +
                               path.string() + " is left as it was");
-        return false;
+        return std::nullopt;
     }
+    // 3. The dictionary, packed straight from the records and handed on in pieces as it is packed.
+    WorldFileJob job{std::make_shared<PackedPieces>(), path};
+    if (begin) begin(job);
+    // The pieces are closed on every way out, so that a writer waiting for them never waits on.
+    struct Closer {
+        PackedPieces& p;
+        bool whole = false;
+        ~Closer() { p.close(whole); }
+    } closer{*job.pieces};
+    PackWriter w(
+        [pieces = job.pieces.get()](std::span<const std::uint8_t> b) {
+            pieces->push(b);
+            return true;
+        },
+        PACK_CHUNK);
+    write_world_file(g, w);
+    if (!w.ok()) {
+        log_line("world", "the world could not be packed; " + path.string() + " is left as it was");
+        return std::nullopt;
+    }
+    closer.whole = true;
+    return job;
+}
+
+bool Game::world_save(const fs::path& path) {
+    // The writing runs beside the packing, as the server's does; its lines are logged here after.
+    bool ok = false;
+    LogLines lines;
+    std::thread writer;
+    const auto job = world_file_job(*this, path, [&](const WorldFileJob& j) {
+        writer = std::thread([&ok, &lines, j] {
+            LogLines* was = hold_log_lines(&lines);
+            ok = write_world_job(j);
+            hold_log_lines(was);
+        });
+    });
+    if (writer.joinable()) writer.join();
+    for (const auto& [kind, text] : lines)
+        log_line(kind, text);
+    return job && ok;
+}
+
+bool write_world_job(const WorldFileJob& job) {
+    const fs::path& path = job.path;
     stopped = false;
     const fs::path tmp = with_suffix(path, ".tmp"), bak = with_suffix(path, ".bak");
     std::error_code ec;
@@ -216,10 +309,9 @@ bool Game::world_save(const fs::path& path) {
         return false;
     }
     ::fchmod(fd, 0600); // a left-over file keeps its mode through O_CREAT
-    // 3, 5 and 6 together: the dictionary is packed straight from the records and compressed on
-    // worker threads in pieces as it is packed; each compressed piece is written to the file at
-    // once, and a thread of its own reads it back from the file and checks it, so that only the
-    // last pieces are left to wait for once the packing is done.
+    // 5 and 6 together: the pieces are compressed on worker threads as they come; each compressed
+    // piece is written to the file at once, and a thread of its own reads it back from the file
+    // and checks it, so that only the last pieces are left to wait for.
     WorldKeys keys;
     ReadBackCheck back(tmp, WORLD_RAW_MAX, world_limits(), keys.on_top());
     const bool cut = !step_ok("write", tmp); // stopped halfway through the writing
@@ -233,9 +325,12 @@ bool Game::world_save(const fs::path& path) {
         back.written(wrote += b.size());
         return true;
     });
-    PackWriter w([&](std::span<const std::uint8_t> b) { return z.add(b); }, PACK_CHUNK);
-    write_world_file(*this, w);
-    const bool packed = w.ok() && z.end();
+    bool packed = true;
+    while (auto piece = job.pieces->pop()) {
+        packed = packed && z.add(*piece);
+        job.pieces->give_back(std::move(*piece));
+    }
+    packed = packed && job.pieces->whole() && z.end();
     if (cut || !step_ok("sync", tmp)) {
         ::close(fd);
         return false;

@@ -25,6 +25,8 @@
 #include "core/pack_reader.h"
 #include "core/packed_file.h"
 #include "core/safe_parse.h"
+#include "core/save_writer.h"
+#include "core/world_file.h"
 #include "net/accounts.h"
 #include "net/gate.h"
 #include "net/ip_key.h"
@@ -76,6 +78,7 @@ Server::Server(fs::path packaged, fs::path user_dir, QObject* parent)
       t0_(std::chrono::steady_clock::now()) {}
 
 Server::~Server() {
+    finish_save(true);
     set_log_sink({});
     for (auto& c : conns_)
         if (c->ws) c->ws->abort();
@@ -478,12 +481,18 @@ void Server::note_frame(std::int64_t now, double work) {
 }
 
 void Server::timers(double dt) {
+    finish_save(false);
     since_save_ += dt;
     since_any_save_ += dt;
-    if (since_save_ >= save_every_) {
-        save("timer");
-    } else if (!soon_why_.empty() && since_any_save_ >= SAVE_SOON_S) {
-        save(std::string(soon_why_)); // a copy: the save clears what it was asked for
+    // A save falling due while the last one is still being written, or in a frame that ran the
+    // view pass, waits for a later frame: the packing of the world and the views, the two dearest
+    // steps, never add up in one frame.
+    const bool viewed = !conns_.empty() && view_frames_ % VIEW_FRAMES == 0;
+    if (!saving() && !viewed) {
+        if (since_save_ >= save_every_)
+            begin_save("timer");
+        else if (!soon_why_.empty() && since_any_save_ >= SAVE_SOON_S)
+            begin_save(std::string(soon_why_)); // a copy: the save clears what it was asked for
     }
     since_status_ += dt;
     if (since_status_ >= STATUS_EVERY_S) {
@@ -520,19 +529,67 @@ void Server::status_line() {
 }
 
 bool Server::save(const std::string& reason) {
+    // The answers of the administration and the shutdown need the outcome: a write under way is
+    // finished first, and this one is waited for.
+    finish_save(true);
+    if (!begin_save(reason)) return false;
+    finish_save(true);
+    return save_ok_;
+}
+
+bool Server::begin_save(const std::string& reason) {
     Game& g = *g_;
     // 1.
     g.running = true;
-    // 2.
-    const auto t = std::chrono::steady_clock::now();
-    const bool ok = g.world_save(world_file_);
+    // 2. The world's bytes are made here; only their writing leaves the frame loop. The writer
+    // starts before the packing and takes the pieces as they come.
+    save_began_ = std::chrono::steady_clock::now();
+    if (!saver_) saver_ = std::make_unique<SaveWriter>();
+    bool begun = false;
+    world_file_job(g, world_file_, [&](const WorldFileJob& job) {
+        begun = true;
+        saver_->start([this, job] {
+            SaveDone d;
+            d.ok = write_world_job(job);
+            save_ended_ = std::chrono::steady_clock::now();
+            return d;
+        });
+    });
     // 3.
     g.see_as("");
-    save_ms_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
-    save_ok_ = ok;
     // Any save, good or failed, starts the timed period again and spaces the next one asked for.
     since_save_ = since_any_save_ = 0;
-    if (ok) soon_why_.clear();
+    // A save asked for soon is answered by these bytes; one asked for while they are written needs
+    // another.
+    std::string soon = std::exchange(soon_why_, std::string());
+    if (!begun) {
+        save_ms_ =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - save_began_).count();
+        saved(false, reason, std::move(soon));
+        return false;
+    }
+    // A packing that failed is the writer's failure, told when it is done.
+    saving_why_ = reason;
+    saving_soon_ = std::move(soon);
+    return true;
+}
+
+void Server::finish_save(bool wait) {
+    if (!saving()) return;
+    if (wait) saver_->wait();
+    auto done = saver_->take();
+    if (!done) return;
+    for (const auto& [kind, text] : done->log)
+        log_line(kind, text);
+    save_ms_ = std::chrono::duration<double, std::milli>(save_ended_ - save_began_).count();
+    const std::string reason = std::exchange(saving_why_, std::string());
+    saved(done->ok, reason, std::exchange(saving_soon_, std::string()));
+}
+
+void Server::saved(bool ok, const std::string& reason, std::string soon) {
+    save_ok_ = ok;
+    // A save asked for soon and not done is tried again as soon as saves are spaced.
+    if (!ok && soon_why_.empty()) soon_why_ = std::move(soon);
     // 4.
     if (ok) {
         last_save_unix_ = unix_now();
@@ -543,7 +600,6 @@ bool Server::save(const std::string& reason) {
     } else {
         log_.line("ERROR", fmt("the world could NOT be saved (%s): %s", reason.c_str(), SAVE_FAILED));
     }
-    return ok;
 }
 
 void Server::save_soon(const std::string& reason) {

@@ -35,6 +35,7 @@ namespace zz {
 
 class Game;
 class Accounts;
+class SaveWriter;
 
 // One player connection. Times are milliseconds of the server's monotonic clock.
 struct Conn {
@@ -156,6 +157,8 @@ public:
     int frame_due_ms() const;
     // Whether the server has stopped and the process is to end.
     bool stopped() const { return stopped_; }
+    // Saves the world and waits for the file to be written: whether it was. The timed saves and
+    // those asked for soon are written on a thread of their own and logged once written.
     bool save(const std::string& reason);
     // Asks for a save within SAVE_SOON_S seconds of frame time (the reason goes into its log line).
     void save_soon(const std::string& reason);
@@ -274,6 +277,13 @@ private:
     // Timers.
     void timers(double dt);
     void status_line();
+    // The world's bytes are made on the frame loop and written on a thread of their own, which
+    // takes them in pieces as they are made: false (and the failure logged) when no write began.
+    bool begin_save(const std::string& reason);
+    // The outcome of the write under way, once it is done (waited for when asked), logged and noted.
+    void finish_save(bool wait);
+    void saved(bool ok, const std::string& reason, std::string soon);
+    bool saving() const { return !saving_why_.empty(); }
 
     std::filesystem::path packaged_;
     std::filesystem::path user_dir_;
@@ -319,6 +329,11 @@ private:
     double last_save_unix_ = 0.0;
     double save_ms_ = 0.0;
     bool save_ok_ = true;
+    // The write under way: its reason (empty for none), what it answers of a save asked for soon,
+    // and when it began and ended (the end set by its thread).
+    std::unique_ptr<SaveWriter> saver_;
+    std::string saving_why_, saving_soon_;
+    std::chrono::steady_clock::time_point save_began_, save_ended_;
     // Service state.
     bool accounts_up_ = false;
     bool signup_open_ = true;

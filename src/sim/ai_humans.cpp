@@ -190,8 +190,9 @@ std::vector<std::string> AI::_concerned(const std::string& fid, std::size_t most
 
 void AI::_humans_tick(double dt) {
     if (w().humans.empty()) return;
-    const std::vector<std::string> on = w().humans_online();
-    _hon_acc = std::min(40.0, _hon_acc + static_cast<double>(on.size()) * dt / H_ONLINE_EVERY);
+    // As many as humans_online() names, without copying every id each frame.
+    const std::size_t on = w().multi ? w().online.size() : 1;
+    _hon_acc = std::min(40.0, _hon_acc + static_cast<double>(on) * dt / H_ONLINE_EVERY);
     while (_hon_acc >= 1.0) {
         _hon_acc -= 1.0;
         if (_hon_q.empty()) {

@@ -4,11 +4,13 @@
 
 #include <fstream>
 #include <random>
+#include <thread>
 
 #include "core/clock.h"
 #include "core/defs.h"
 #include "core/log.h"
 #include "core/packed_file.h"
+#include "core/world_file.h"
 #include "fixtures/fixture_map.h"
 #include "sim/wilds.h"
 
@@ -162,6 +164,30 @@ TEST_F(WorldFile, AWriteStoppedAtAnyStepLeavesTheLastGoodFile) {
     ASSERT_TRUE(g.world_save(file));
     EXPECT_EQ(load_into_fresh(file)["world"]["motd"], "second");
     EXPECT_EQ(load_into_fresh(file.string() + ".bak")["world"]["motd"], "first");
+}
+
+// The world's bytes are made with the job. The writing, on a thread of its own as the server runs
+// it, takes the pieces as they are packed, and holds the world as it was then while the world runs
+// on; a job made and written later writes the same.
+TEST_F(WorldFile, AJobWritesTheWorldAsItWasWhenMade) {
+    ASSERT_TRUE(g.world_save(file));
+    g.world.motd = "when made";
+    const Var made = kept(g);
+    bool ok = false;
+    std::thread writer;
+    const auto job = world_file_job(
+        g, file, [&](const WorldFileJob& j) { writer = std::thread([&ok, j] { ok = write_world_job(j); }); });
+    ASSERT_TRUE(job);
+    g.world.motd = "changed after";
+    for (int i = 0; i < 20; ++i)
+        g.advance(1.0);
+    writer.join();
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(load_into_fresh(file.string() + ".bak")["world"]["motd"], "first");
+    EXPECT_EQ(load_into_fresh(file), made);
+    const auto later = world_file_job(g, file);
+    ASSERT_TRUE(later && write_world_job(*later));
+    EXPECT_EQ(load_into_fresh(file)["world"]["motd"], "changed after");
 }
 
 TEST_F(WorldFile, FilesThatAreNoWorldAreRefusedAndChangeNothing) {

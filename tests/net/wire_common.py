@@ -37,6 +37,22 @@ def report(name):
         sys.exit(1)
 
 
+def arg(name, default):
+    """The command line's --name=value, of the default's type; the default when not given."""
+    for a in sys.argv[1:]:
+        if a.startswith(f"--{name}="):
+            return type(default)(a.split("=", 1)[1])
+    return default
+
+
+def pct(values, p):
+    """The p-th fraction of the values (nearest rank); 0 when there are none."""
+    if not values:
+        return 0.0
+    v = sorted(values)
+    return v[min(len(v) - 1, int(p * (len(v) - 1) + 0.5))]
+
+
 def free_port():
     """A port free just now, drawn at random below the kernel's ephemeral range: a port the kernel
     hands out (bind to 0) is soon handed again to another test starting beside this one, or taken

@@ -33,24 +33,10 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "net"))
-from wire_common import Proc, admin, free_port  # noqa: E402
+from wire_common import Proc, admin, arg, free_port, pct  # noqa: E402
 
 SECRET_ACCOUNTS = "load test accounts secret"
 SECRET_ADMIN = "load test admin secret"
-
-
-def arg(name, default):
-    for a in sys.argv[1:]:
-        if a.startswith(f"--{name}="):
-            return type(default)(a.split("=", 1)[1])
-    return default
-
-
-def pct(values, p):
-    if not values:
-        return 0.0
-    v = sorted(values)
-    return v[min(len(v) - 1, int(p * (len(v) - 1) + 0.5))]
 
 
 def merged(parts):

@@ -19,24 +19,10 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "net"))
 import websockets  # noqa: E402
-from wire_common import Proc, admin, frame, free_port, unframe  # noqa: E402
+from wire_common import Proc, admin, arg, frame, free_port, pct, unframe  # noqa: E402
 
 SECRET_ACCOUNTS = "sign-up rate accounts secret"
 SECRET_ADMIN = "sign-up rate admin secret"
-
-
-def arg(name, default):
-    for a in sys.argv[1:]:
-        if a.startswith(f"--{name}="):
-            return type(default)(a.split("=", 1)[1])
-    return default
-
-
-def pct(values, p):
-    if not values:
-        return 0.0
-    v = sorted(values)
-    return v[min(len(v) - 1, int(p * (len(v) - 1) + 0.5))]
 
 
 async def one(port, i, codes, answered_at, waits):
