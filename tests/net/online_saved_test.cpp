@@ -64,9 +64,13 @@ TEST_F(SavedDir, AnotherDevicesFileOrADamagedOneReadsEmpty) {
     at("dev-1", ring).save({"ws://albion:7000", "alys", "t"});
     EXPECT_EQ(at("dev-2", ring).load().address, "");
     {
+        // One byte near the end turned into another (writing a fixed byte left the file whole
+        // whenever the random bytes already held it there).
         std::fstream f(dir / "online.cfg", std::ios::in | std::ios::out | std::ios::binary);
+        f.seekg(-3, std::ios::end);
+        const char c = char(f.get());
         f.seekp(-3, std::ios::end);
-        f.put('x');
+        f.put(char(c ^ 0x5a));
     }
     EXPECT_EQ(at("dev-1", ring).load().address, "");
 }
