@@ -195,6 +195,8 @@ protected:
     void _render(Battle&, double delta) override;
     void _fit_camera(Battle&) override;
     void _say(Battle&, std::string_view text, double seconds) override;
+    // An ability just used: the cards show it at once, not at the next timed refresh.
+    void _refresh_cards(Battle&) override { _refresh_cards(); }
     void play_sound(std::string_view name, double db, double pitch_var) override;
 
 private:

@@ -32,8 +32,6 @@ void set_bar(QProgressBar* bar, double v, double mx) {
     bar->setValue(std::isfinite(f) ? int(std::lround(f * bar->maximum())) : 0);
 }
 
-const char* const DEFENCES[] = {"keep", "walls", "towers", "moat", "pits", "oil"};
-
 QString bname(std::string_view b) {
     const Defs::BuildingDef* d = Defs::building(b);
     return d ? qs(d->name) : qs(b);
