@@ -31,14 +31,20 @@ async def one(port, i, codes, answered_at, waits):
     try:
         async with websockets.connect(url, open_timeout=30, close_timeout=2, max_size=None) as ws:
             await ws.send(frame({"t": "hello", "proto": 1, "game": "rate", "os": "Rate"}))
-            while unframe(await asyncio.wait_for(ws.recv(), 30))["t"] != "hello":
-                pass
+            # Each wait bounded in time and in messages: a world that never answers is counted, not
+            # waited for.
+            async def first(kind, seconds):
+                end = time.monotonic() + seconds
+                for _ in range(1000):
+                    m = unframe(await asyncio.wait_for(ws.recv(), max(0.1, end - time.monotonic())))
+                    if m["t"] == kind:
+                        return m
+                raise asyncio.TimeoutError()
+
+            await first("hello", 30)
             sent = time.monotonic()
             await ws.send(frame({"t": "signup", "name": f"su{i}", "pass": f"Pw.{i}.long enough"}))
-            while True:
-                m = unframe(await asyncio.wait_for(ws.recv(), 60))
-                if m["t"] == "auth":
-                    break
+            m = await first("auth", 60)
             now = time.monotonic()
             code = "ok" if m["ok"] else m.get("err", "?")
             codes[code] = codes.get(code, 0) + 1
