@@ -728,6 +728,10 @@ void TestRunner::after_game_shown() {
                 std::printf("press: no button %s\n", qPrintable(name));
             QCoreApplication::processEvents();
         }
+    // `toasts=N` shows N toasts at once over what is open, as quests done together bring them.
+    for (int i = 0, n = num("toasts", 0); i < n; ++i)
+        gs->show_toast(QString("Quest complete: Toast number %1!  Reward: 60 gold, 80 wood").arg(i + 1),
+                       "good");
     if (mode_ == "townview" || mode_ == "castle") enter_views();
     if (mode_ == "game" && args_.has("attack")) play_battles();
     if (mode_ == "battle") battle_setup();
@@ -1236,6 +1240,11 @@ void TestRunner::print_probes() const {
             std::printf("widget %s %d %d %d %d\n", name, at.x(), at.y(), w->width(), w->height());
             break;
         }
+    }
+    for (QWidget* w : main_->findChildren<QWidget*>("Toast")) {
+        if (!w->isVisible()) continue;
+        const QPoint at = w->mapTo(main_, QPoint(0, 0));
+        std::printf("toast %d %d %d %d\n", at.x(), at.y(), w->width(), w->height());
     }
     // Of the top window: how many of its words and buttons run past its left or right edge.
     QWidget* top = nullptr;

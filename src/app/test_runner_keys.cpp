@@ -110,6 +110,7 @@ const Range RANGES[] = {
     {"tz", -1e5, 1e5, false},
     {"tfront", -1e4, 1e4, false},
     {"replay", 0, 1e6, true},
+    {"toasts", 0, 8, true},
 };
 
 // The keys whose value is a list of men (the seat's `gar` leaves unknown kinds out instead).

@@ -95,6 +95,8 @@ GameScreen::GameScreen(Game& game, QWidget* parent) : QWidget(parent), game_(gam
     toasts->setObjectName("Toasts");
     toasts->setParent(this);
     toasts->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    // The toasts stack from the top, one under the other; the room below stays empty.
+    toasts->box()->addStretch(1);
     modal_layer = new QWidget(this);
     modal_layer->setObjectName("ModalLayer");
     modal_layer->installEventFilter(this);
@@ -188,8 +190,7 @@ void GameScreen::_layout() {
     map_tools->adjustSize();
     map_tools->move(w - K::u(490) - map_tools->width(), h - K::u(16) - map_tools->height());
     _place_back_button();
-    const int toast_w = std::min(w, K::u(560));
-    toasts->setGeometry((w - toast_w) / 2, below, toast_w, std::max(0, h - below));
+    _place_toasts();
     modal_layer->setGeometry(rect());
     for (QWidget* c : modal_layer->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         c->setGeometry(modal_layer->rect());
@@ -212,6 +213,26 @@ void GameScreen::_place_back_button() {
         back_x = std::max(0, lo + (hi - lo - back_w) / 2);
     }
     map_btn->setGeometry(back_x, h - K::u(20) - back_h, back_w, back_h);
+}
+
+void GameScreen::_place_toasts() {
+    // The toasts stand centred below the top bar. Where the place panel or the quest column reaches
+    // over that spot (a large interface size), the column moves into the room between them,
+    // narrowed to it if need be, but no narrower than its words stay readable at.
+    if (!toasts || !top) return;
+    const int w = width(), h = height();
+    const int below = top->geometry().bottom() + 1 + K::u(10);
+    int lo = 0, hi = w;
+    if (place_panel && place_panel->isVisible()) hi = place_panel->geometry().left() - K::u(12);
+    if (left_)
+        if (const QRect used = left_->childrenRect(); !used.isEmpty())
+            lo = left_->geometry().left() + used.right() + 1 + K::u(12);
+    int toast_w = std::min(w, K::u(560)), toast_x = (w - toast_w) / 2;
+    if (toast_x < lo || toast_x + toast_w > hi) {
+        toast_w = std::clamp(hi - lo, std::min(w, K::u(300)), toast_w);
+        toast_x = std::clamp(lo + (hi - lo - toast_w) / 2, 0, w - toast_w);
+    }
+    toasts->setGeometry(toast_x, below, toast_w, std::max(0, h - below));
 }
 
 // --- the modal layer ------------------------------------------------------------------------------
@@ -294,6 +315,11 @@ bool GameScreen::eventFilter(QObject* o, QEvent* e) {
     if (o == place_panel && (e->type() == QEvent::Resize || e->type() == QEvent::Move) && map_btn &&
         map_btn->isVisible())
         _place_back_button();
+    // The toasts keep clear of the place panel and the quest column as they come, go and grow.
+    if (left_ && (o == place_panel || o->parent() == left_) &&
+        (e->type() == QEvent::Resize || e->type() == QEvent::Move || e->type() == QEvent::Show ||
+         e->type() == QEvent::Hide))
+        _place_toasts();
     if (o == modal_layer && e->type() == QEvent::ChildRemoved) window_closed_ms_ = now_ms();
     if (o == modal_layer && (e->type() == QEvent::ChildRemoved || e->type() == QEvent::ChildAdded))
         QTimer::singleShot(0, this, [self = QPointer<GameScreen>(this)] {
@@ -358,8 +384,7 @@ void GameScreen::show_toast(const QString& text, const QString& kind) {
     l->setWordWrap(true);
     row->add(l, 1);
     card->inner()->add(row);
-    toasts->add(card);
-    toasts->box()->setAlignment(card, Qt::AlignTop);
+    toasts->box()->insertWidget(toasts->box()->count() - 1, card);
     // At most four show: the oldest goes at once.
     while (toast_count() > TOASTS_MAX) {
         for (QObject* o : toasts->children()) {

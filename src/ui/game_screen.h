@@ -140,6 +140,7 @@ public:
     Box* map_tools = nullptr;
     KButton* map_btn = nullptr;
     void _place_back_button();
+    void _place_toasts();
 
     // Every frame, whether the screen is visible or not.
     void _frame(double dt);

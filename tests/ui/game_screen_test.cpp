@@ -345,6 +345,54 @@ TEST_F(GameScreenTest, TheTownsWayBackToTheMapKeepsClearOfThePanelAtEveryInterfa
     K::set_scale(kit);
 }
 
+// Four toasts at once with the seat's panel open stack one under another from the top bar down,
+// clear of the place panel and of the quest column, at every interface size and window size; at
+// the normal size on 1920x1080 they stay centred.
+TEST_F(GameScreenTest, ToastsStackBelowTheTopBarClearOfThePanelsAtEveryInterfaceSize) {
+    const double kit = K::scale();
+    for (const auto& [name, ui] : Touch::UI_SIZES) {
+        if (!(ui > 0)) continue;
+        for (QSize s : {QSize(1280, 720), QSize(1920, 1080)}) {
+            game.settings["ui_scale"] = ui;
+            K::set_scale(Touch::layout_scale(s));
+            gs = std::make_unique<GameScreen>(game);
+            gs->resize(s);
+            gs->show();
+            gs->show_place(seat(), "town");
+            for (int i = 0; i < 4; ++i)
+                gs->show_toast(
+                    QString("Quest complete: A Roof for Every Head!  Reward: 60 gold, 80 wood %1").arg(i),
+                    "good");
+            flush();
+            const std::string at =
+                std::string(name) + " at " + std::to_string(s.width()) + "x" + std::to_string(s.height());
+            ASSERT_TRUE(gs->place_panel->isVisible()) << at;
+            ASSERT_TRUE(gs->quest_panel->isVisible()) << at;
+            const QRect panel = gs->place_panel->geometry();
+            const QRect quest(gs->quest_panel->mapTo(gs.get(), QPoint(0, 0)), gs->quest_panel->size());
+            const auto cards = gs->toasts->findChildren<QWidget*>("Toast", Qt::FindDirectChildrenOnly);
+            ASSERT_EQ(cards.size(), 4) << at;
+            int above = gs->top->geometry().bottom();
+            for (QWidget* card : cards) {
+                const QRect r(card->mapTo(gs.get(), QPoint(0, 0)), card->size());
+                EXPECT_TRUE(gs->rect().contains(r)) << at;
+                EXPECT_FALSE(r.intersects(panel)) << at << ": over the place panel";
+                EXPECT_FALSE(r.intersects(quest)) << at << ": over the quest";
+                EXPECT_GT(r.top(), above) << at << ": over the one before";
+                EXPECT_LE(r.top(), above + K::u(12)) << at << ": not stacked under the one before";
+                above = r.bottom();
+            }
+            if (ui == 1.0 && s.width() == 1920) {
+                EXPECT_NEAR(cards.front()->mapTo(gs.get(), QPoint(0, 0)).x() + cards.front()->width() / 2,
+                            s.width() / 2, 1)
+                    << at;
+            }
+        }
+    }
+    game.settings.erase("ui_scale");
+    K::set_scale(kit);
+}
+
 TEST_F(GameScreenTest, NoOrderOfEnteringAndLeavingTheViewsLeavesTheMapUndrawn) {
     // Every order of entering the town, opening the editor, clicking the town's back button where
     // it shows and the editor's close, with a battle hiding the screen at some point of each: the
