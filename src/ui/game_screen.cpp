@@ -320,6 +320,10 @@ bool GameScreen::eventFilter(QObject* o, QEvent* e) {
         (e->type() == QEvent::Resize || e->type() == QEvent::Move || e->type() == QEvent::Show ||
          e->type() == QEvent::Hide))
         _place_toasts();
+    // The top bar grows a line when its realm line takes two (a large interface size).
+    if (o == this && e->type() == QEvent::LayoutRequest && top &&
+        top->height() != std::min(height(), top->sizeHint().height()))
+        _layout();
     if (o == modal_layer && e->type() == QEvent::ChildRemoved) window_closed_ms_ = now_ms();
     if (o == modal_layer && (e->type() == QEvent::ChildRemoved || e->type() == QEvent::ChildAdded))
         QTimer::singleShot(0, this, [self = QPointer<GameScreen>(this)] {

@@ -6,7 +6,9 @@
 #include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
+#include <QTimer>
 
 #include "core/clock.h"
 #include "core/defs.h"
@@ -57,16 +59,26 @@ long long whole(double v) {
     return std::isfinite(v) ? static_cast<long long>(std::trunc(v)) : 0;
 }
 
-// A label that clips its text with an ellipsis to the width it is given.
+// A label that clips its text with an ellipsis to the width it is given. One that may take two
+// lines breaks a text too long for one at the "  -  " that leaves the longer line shortest.
 class ElidedLabel : public QLabel {
 public:
     using QLabel::QLabel;
+    void set_two_lines(bool on) { two_lines_ = on; }
     void set_full(const QString& t) {
         if (full_ == t) return;
         full_ = t;
         refit();
     }
     const QString& full() const { return full_; }
+    // The width at which the text reads whole on two lines (on one when it has no "  -  ").
+    int two_line_width() const {
+        const int at = split();
+        const QFontMetrics fm = fontMetrics();
+        return 2 + (at > 0 ? std::max(fm.horizontalAdvance(full_.left(at)),
+                                      fm.horizontalAdvance(full_.mid(at + SEP.size())))
+                           : fm.horizontalAdvance(full_));
+    }
     QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
     QSize sizeHint() const override {
         return QSize(fontMetrics().horizontalAdvance(full_) + 2, QLabel::sizeHint().height());
@@ -79,12 +91,32 @@ protected:
     }
 
 private:
+    inline static const QString SEP = "  -  ";
+    // Where the text breaks best in two: the "  -  " that leaves the longer line shortest; -1
+    // for none.
+    int split() const {
+        const QFontMetrics fm = fontMetrics();
+        int best = -1, widest = 0;
+        for (int at = full_.indexOf(SEP); at > 0; at = full_.indexOf(SEP, at + 1)) {
+            const int w = std::max(fm.horizontalAdvance(full_.left(at)),
+                                   fm.horizontalAdvance(full_.mid(at + SEP.size())));
+            if (best < 0 || w < widest) best = at, widest = w;
+        }
+        return best;
+    }
     void refit() {
-        const QString shown = fontMetrics().elidedText(full_, Qt::ElideRight, std::max(0, width()));
+        const QFontMetrics fm = fontMetrics();
+        const int room = std::max(0, width());
+        QString shown = fm.elidedText(full_, Qt::ElideRight, room);
+        if (two_lines_ && shown != full_)
+            if (const int at = split(); at > 0)
+                shown = fm.elidedText(full_.left(at), Qt::ElideRight, room) + "\n" +
+                        fm.elidedText(full_.mid(at + SEP.size()), Qt::ElideRight, room);
         if (text() != shown) setText(shown);
         updateGeometry();
     }
     QString full_;
+    bool two_lines_ = false;
 };
 
 ElidedLabel* elided(int size, QColor colour, const std::string& kind) {
@@ -137,9 +169,12 @@ void GameScreen::_build_top() {
     box->setObjectName("NameBox");
     name_label = elided(22, K::C_GOLD2, "head");
     sub_label = elided(16, K::C_PARCH2, "body");
+    // The bar has the height of two lines beside the name: a realm line cut short takes both.
+    static_cast<ElidedLabel*>(sub_label)->set_two_lines(true);
     box->add(name_label);
     box->add(sub_label);
     box->setMinimumWidth(K::u(150));
+    box->setProperty("least", box->minimumWidth());
     name_box = box;
     row->add(box, 1);
 
@@ -308,6 +343,15 @@ void GameScreen::_refresh() {
                             .arg(men == 1 ? "" : "s");
     static_cast<ElidedLabel*>(name_label)->set_full(name_line);
     static_cast<ElidedLabel*>(sub_label)->set_full(sub);
+    // The name box keeps room for the realm line on two lines (capped, for a very long house
+    // name); a bar grown wider than the window by it is fitted again, smaller.
+    const int least = name_box->property("least").toInt();
+    name_box->setMinimumWidth(
+        std::clamp(static_cast<ElidedLabel*>(sub_label)->two_line_width(), least, 3 * least));
+    if (top->minimumSizeHint().width() > width() && width() > 0 && top_scale > 0.31)
+        QTimer::singleShot(0, this, [self = QPointer<GameScreen>(this)] {
+            if (self) self->_layout();
+        });
     set_tip(name_box, name_line + "\n" + sub);
     if (shield_ctl->arms() != P.arms) shield_ctl->set_arms(P.arms);
 

@@ -303,6 +303,15 @@ TEST_F(GameScreenTest, TheTopBarKeepsEveryControlWholeAtEveryInterfaceSize) {
             EXPECT_EQ(buttons.size(), 6u) << at;
             for (const auto& [good, chip] : gs->res_chip)
                 EXPECT_GE(chip->width(), chip->minimumSizeHint().width()) << at << " " << good;
+            // The realm line under the name is read whole at the two common window sizes, on two
+            // lines where one is too short, and within the bar.
+            if (s.width() >= 1280) {
+                const QLabel* sub = gs->sub_label;
+                EXPECT_FALSE(sub->text().contains(QChar(0x2026))) << at << ": " << sub->text().toStdString();
+                const int lines = int(sub->text().count('\n')) + 1;
+                EXPECT_GE(sub->height(), lines * sub->fontMetrics().height()) << at << ": its lines are cut";
+                EXPECT_LE(sub->mapTo(gs.get(), QPoint(0, sub->height())).y(), bar.bottom()) << at;
+            }
         }
     }
     game.settings.erase("ui_scale");
