@@ -33,6 +33,8 @@
 #include "ui/guide.h"
 #include "ui/message_ui.h"
 #include "ui/shield_rect.h"
+#include "ui/touch.h"
+#include "ui/touch_layer.h"
 #include "ui/world_ui.h"
 
 namespace zz {
@@ -46,6 +48,8 @@ constexpr int LIST_W = 450;
 constexpr int PAGE_W = 1040;
 constexpr int AREA_H = 700;
 constexpr int SEARCH_MAX = 40;
+// The least width of the window on the letters tab: a letter's answers side by side.
+constexpr int LETTERS_W = 900;
 
 // What one open window remembers between its redraws.
 struct DiploState {
@@ -56,6 +60,8 @@ struct DiploState {
     std::string drawn;
     QString search;
     std::string letter; // the letter the window was opened on, shown first once
+    int width = WIN_W;  // the width the window was laid out for
+    double base_k = 1;  // the interface scale it opened at, before any narrowing for it
     // Online: the redraw the players' post, messages and players tabs are given, kept across
     // redraws so that its put-away guard holds.
     WorldUI::RedrawRef online = std::make_shared<WorldUI::Redraw>();
@@ -64,6 +70,17 @@ struct DiploState {
 struct Redraw {
     std::function<void()> fn;
 };
+
+// The window's width for a tab. The lords' list and page stand side by side, so that tab takes
+// the full width, laid out smaller where the room is narrower; the letters are one column and
+// take the widest width that fits at the interface size (at least LETTERS_W), to read at it.
+int width_for(const std::string& tab, double k) {
+    if (tab != "letters" || !Touch::layer) return WIN_W;
+    const QRect room = Touch::layer->room();
+    if (room.width() <= 0 || !(k > 0)) return WIN_W;
+    const int fits = int(room.width() / k - 2 * TouchLayer::EDGE - 48);
+    return std::clamp(fits, LETTERS_W, WIN_W);
+}
 
 std::vector<std::string> arms_of(const Faction& f) {
     return f.arms;
@@ -742,9 +759,9 @@ QWidget* letter_card(Game& g, const Var& o, const Ctx& c) {
         if (const std::string you = dlg::str(o, "you"); !you.empty())
             col->add(K::wrap_label(qs(you).startsWith("You wrote") ? qs(you)
                                                                    : QString("You chose: %1").arg(qs(you)),
-                                   16, K::C_INK2, 1200));
+                                   16, K::C_INK2, c.st->width - 360));
     const QString text = qs(dlg::str(o, "text"));
-    QLabel* body = K::wrap_label(sent ? text : QString("\"%1\"").arg(text), 17, K::C_INK, 1200);
+    QLabel* body = K::wrap_label(sent ? text : QString("\"%1\"").arg(text), 17, K::C_INK, c.st->width - 360);
     body->setObjectName("LetterText");
     col->add(body);
     Box* btns = K::hbox(8);
@@ -870,14 +887,14 @@ QWidget* letters_head(Game& g, const Ctx& c, bool none) {
             "You have asked not to be troubled with the lords' letters. Offers of peace or a "
             "truce, declarations of war, threats, demands and warnings still reach you. Each "
             "letter that wanted an answer and got none makes its lord think a little less of you.",
-            16, K::C_INK2, 1300));
+            16, K::C_INK2, c.st->width - 260));
     if (none) {
         head->add(K::label("No letters await you.", 19, K::C_INK, "bold"));
         head->add(K::wrap_label(
             "The lords write when they have something to say: offers, demands, news, invitations "
             "and insults. You can also write to them first - pick a lord under \"Lords of the "
             "Realm\".",
-            17, K::C_INK2, 1300));
+            17, K::C_INK2, c.st->width - 260));
     }
     return head;
 }
@@ -989,7 +1006,9 @@ void Dialogs::diplomacy(GameScreen* gs, const std::string& fid, const std::strin
             letters_count(g) > 0 || WorldUI::open_mail(g) > 0 || WorldUI::alarm_mail(g) ? "letters" : "lords";
         if (g.multi && g.unread_messages() > 0) st->tab = "messages";
     }
-    Window w = _win(gs, "Diplomacy", WIN_W);
+    st->base_k = K::scale();
+    st->width = width_for(st->tab, st->base_k);
+    Window w = _win(gs, "Diplomacy", st->width);
     w.root->setObjectName("DiplomacyWindow");
     Box* tabs = K::hbox(8);
     Box* content = K::vbox(0);
@@ -1017,8 +1036,19 @@ void Dialogs::diplomacy(GameScreen* gs, const std::string& fid, const std::strin
         K::clear(tp);
         if (!body) K::clear(cp);
         const auto tab_btn = [&](const QString& text, const std::string& id) {
-            // The tab shown redraws itself afresh when pressed again.
-            KButton* b = K::button(text, [st, again, id] {
+            // The tab shown redraws itself afresh when pressed again. A tab that wants another
+            // width opens the window anew at it, once this one is gone and its scale with it.
+            KButton* b = K::button(text, [screen, root, st, again, id] {
+                if (screen && root && width_for(id, st->base_k) != st->width) {
+                    const std::string fid = id == "lords" ? st->sel : "";
+                    QObject::connect(root, &QObject::destroyed, screen, [screen, fid, id] {
+                        QTimer::singleShot(0, screen, [screen, fid, id] {
+                            if (screen) Dialogs::diplomacy(screen, fid, id);
+                        });
+                    });
+                    screen->close_modal(root);
+                    return;
+                }
                 st->tab = id;
                 redraw(again);
             });

@@ -93,3 +93,37 @@ INSTANTIATE_TEST_SUITE_P(Sizes, LargeDialogShots,
                          ::testing::Combine(::testing::Values("diplomacy", "letters", "handbook", "chronicle",
                                                               "build"),
                                             ::testing::Values("1.4", "1.6")));
+
+// The letters are one column: at the largest interface size they read at that size where the
+// room is wide enough, and the lords' tab, side by side, is laid out smaller once chosen; from
+// the lords' tab the letters read at the interface size again.
+TEST(DialogShots, TheLettersReadAtTheInterfaceSizeAndTheLordsFitTheRoom) {
+    const struct {
+        const char* size;
+        const char* dlg;
+        const char* press;
+        double scale; // the scale the window is laid out at; 0 for any below the interface's
+    } cases[] = {
+        {"1280x720", "letters", "", 1280.0 / 1200.0},
+        {"1920x1080", "letters", "", 1.6},
+        {"1280x720", "letters", "Tab_lords", 0},
+        {"1280x720", "diplomacy", "Tab_letters", 1280.0 / 1200.0},
+    };
+    for (const auto& c : cases) {
+        QStringList args{QString("--dlg=") + c.dlg, "--uiscale=1.6"};
+        if (*c.press) args << QString("--press=") + c.press;
+        const DialogShot s = shots::take("game", c.size, args);
+        const std::string at = std::string(c.size) + " " + c.dlg + " " + c.press;
+        ASSERT_TRUE(s.widgets.count("DialogPanel")) << at << s.out.toStdString();
+        EXPECT_TRUE(QRect(QPoint(0, 0), s.img.size()).contains(s.widgets.at("DialogPanel"))) << at;
+        EXPECT_TRUE(s.out.contains("cut 0\n")) << at << s.out.toStdString();
+        EXPECT_EQ(s.widgets.count("LettersList"), c.scale > 0 ? 1u : 0u) << at;
+        const int i = int(s.out.indexOf(" scale "));
+        ASSERT_GE(i, 0) << at;
+        const double scale = s.out.mid(i + 7, 5).toDouble();
+        if (c.scale > 0)
+            EXPECT_NEAR(scale, c.scale, 0.01) << at;
+        else
+            EXPECT_LT(scale, 1280.0 / 1200.0 - 0.05) << at;
+    }
+}
