@@ -1231,14 +1231,25 @@ void TestRunner::frame() {
 void TestRunner::print_probes() const {
     if (!main_) return;
     // Where named controls stand in the window, for checks of the screenshot.
-    for (const char* name :
-         {"RaiseBanner", "TopBar", "QuestPanel", "Ticker", "TitleColumn", "PlacePanel", "PanelTabs",
-          "Row_keep", "DialogPanel", "LordsList", "LordPage", "LettersList", "HandbookScroll"}) {
+    for (const char* name : {"RaiseBanner", "TopBar", "QuestPanel", "Ticker", "TitleColumn", "PlacePanel",
+                             "PanelTabs", "Row_keep", "DialogPanel", "LordsList", "LordPage", "LettersList",
+                             "HandbookScroll", "CastleTools", "CastleHints"}) {
         for (QWidget* w : main_->findChildren<QWidget*>(name)) {
             if (!w->isVisible()) continue;
             const QPoint at = w->mapTo(main_, QPoint(0, 0));
             std::printf("widget %s %d %d %d %d\n", name, at.x(), at.y(), w->width(), w->height());
             break;
+        }
+    }
+    // The castle editor's grid (its building zone): where its four corners fall on the screen.
+    if (auto* cv = main_->findChild<CastleView*>(); cv && cv->isVisible()) {
+        const gl::Camera c = cv->camera();
+        const QMatrix4x4 m = c.proj(float(cv->width()) / float(std::max(1, cv->height()))) * c.view();
+        for (const QVector3D& p : CastleView::zone_corners()) {
+            const QVector3D n = m.map(p);
+            const QPoint at = cv->mapTo(
+                main_, QPoint(int((n.x() + 1) / 2 * cv->width()), int((1 - n.y()) / 2 * cv->height())));
+            std::printf("grid %d %d\n", at.x(), at.y());
         }
     }
     for (QWidget* w : main_->findChildren<QWidget*>("Toast")) {

@@ -32,6 +32,9 @@ namespace zz {
 
 namespace {
 
+// The farthest the camera may draw back, by the wheel or when it frames the grid.
+constexpr double DIST_MAX = 170;
+
 QString qs(std::string_view s) {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
@@ -65,7 +68,7 @@ const std::vector<CastleView::Tool>& CastleView::tools() {
 }
 
 CastleView::CastleView(Game& g, QWidget* parent)
-    : QWidget(parent), ViewCamera({0, 0, -9}, 96, 0, -0.92, {26, 170, -1.4}), g_(g) {
+    : QWidget(parent), ViewCamera({0, 0, -9}, 96, 0, -0.92, {26, DIST_MAX, -1.4}), g_(g) {
     setObjectName("CastleView");
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
@@ -275,16 +278,32 @@ void CastleView::_frame_arrows() {
     if (framed_at_ ? (cam_target != framed_at_->first || cam_dist != framed_at_->second)
                    : (cam_target != opening.first || cam_dist != opening.second))
         return;
-    // The camera moves south and draws back together, a step at a time, so the keep stays in view.
+    // The camera moves south and draws back together, a step at a time, so the keep stays in view,
+    // until the arrows stand above the hints and the whole grid lies clear of the tools at the
+    // left and of the right edge, the grid centred between them; then it draws back alone if it
+    // must, as far as the wheel may take it.
     const QVector3D arrows(0, 0, 32);
     const float limit = float(bottom_->y() - K::u(10));
-    for (int k = 0; k <= 40; ++k) {
-        const double f = k / 40.0;
-        cam_target = opening.first + QVector3D(0, 0, float(14.0 * f));
-        cam_dist = opening.second + 40.0 * f;
+    const float left = float(left_->geometry().right() + K::u(10)), right = float(width() - K::u(10));
+    const auto corners = zone_corners();
+    const auto screen = [this](const QVector3D& p) {
         const gl::Camera c = camera();
-        const QVector3D n = (c.proj(float(width()) / float(height())) * c.view()).map(arrows);
-        if ((1.0f - n.y()) / 2.0f * float(height()) <= limit) break;
+        const QVector3D n = (c.proj(float(width()) / float(height())) * c.view()).map(p);
+        return QPointF((n.x() + 1.0f) / 2.0f * float(width()), (1.0f - n.y()) / 2.0f * float(height()));
+    };
+    const int last = std::max(40, int(std::floor(DIST_MAX - opening.second)));
+    for (int k = 0; k <= last; ++k) {
+        const double f = k / 40.0;
+        cam_target = opening.first + QVector3D(0, 0, float(14.0 * std::min(f, 1.0)));
+        cam_dist = opening.second + 40.0 * f;
+        // Sideways by the grid's width on the screen, so that its middle lies between the tools
+        // and the right edge.
+        const double near_w = screen(corners[1]).x() - screen(corners[0]).x();
+        if (near_w > 1) cam_target.setX(float(-((left + right) / 2.0 - width() / 2.0) * 150.0 / near_w));
+        bool fits = screen(arrows).y() <= limit;
+        for (const QVector3D& p : corners)
+            fits = fits && screen(p).x() >= left && screen(p).x() <= right;
+        if (fits) break;
     }
     framed_at_ = {cam_target, cam_dist};
 }
@@ -444,6 +463,12 @@ gl::Camera CastleView::camera() const {
 }
 
 // --- cells ----------------------------------------------------------------------------------
+
+std::array<QVector3D, 4> CastleView::zone_corners() {
+    const float x0 = -75 + Zizuze::ZONE_C0 * 2.5f, x1 = -75 + (Zizuze::ZONE_C1 + 1) * 2.5f;
+    const float z0 = -37.5f, z1 = -37.5f + (Zizuze::ZONE_R1 + 1) * 2.5f;
+    return {QVector3D(x0, 0, z1), QVector3D(x1, 0, z1), QVector3D(x0, 0, z0), QVector3D(x1, 0, z0)};
+}
 
 int CastleView::_cell_of(const QVector3D& p) {
     const int c = int(std::floor((p.x() + 75) / 2.5)), r = int(std::floor((p.z() + 37.5) / 2.5));

@@ -5,6 +5,7 @@
 // castle orders of the world, which refuse with their own words, and the editor redraws itself
 // from the settlement whenever the world says it changed: at most once a frame, and the ground
 // repainted only once a drawing drag has ended.
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QSet>
 #include <QTimer>
+#include <QVector3D>
 #include <QWidget>
 
 #include "core/game_signals.h"
@@ -69,6 +71,9 @@ public:
     QImage shoot(QSize size, std::string* why = nullptr);
     gl::World& world() { return world_; } // the scene as drawn (benchmarks draw it themselves)
     gl::Camera camera() const;
+    // The corners of the building zone's outline on the ground: near left, near right, far left,
+    // far right.
+    static std::array<QVector3D, 4> zone_corners();
     // Men per figure for a garrison of n men.
     static int per_figure(int men) { return std::max(1, (men + 169) / 170); }
 

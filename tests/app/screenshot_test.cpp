@@ -104,3 +104,28 @@ TEST(ScriptedRun, OfflinePrintsItsLines) {
     EXPECT_TRUE(out.contains(QRegularExpression("armies \\d+ carts \\d+ offers \\d+"))) << out.toStdString();
     QProcess::execute("rm", {"-rf", home});
 }
+
+// The castle editor opens with its whole grid in view: every corner on the screen, right of the
+// tools and above the hints, at the normal and the largest interface size.
+TEST(ScreenshotsOfTheCastle, TheWholeGridLiesBesideTheTools) {
+    for (const auto& [size, ui] : {std::pair{"1280x720", "1"}, std::pair{"1920x1080", "1"},
+                                   std::pair{"1280x720", "1.6"}, std::pair{"1920x1080", "1.6"}}) {
+        const Shot s = take("castle", size, {QString("--uiscale=") + ui});
+        const std::string at = std::string(size) + " at " + ui;
+        ASSERT_TRUE(s.widgets.count("CastleTools") && s.widgets.count("CastleHints"))
+            << at << s.out.toStdString();
+        const QRect tools = s.widgets.at("CastleTools"), hints = s.widgets.at("CastleHints");
+        int corners = 0;
+        const QRegularExpression grid("^grid (-?\\d+) (-?\\d+)$", QRegularExpression::MultilineOption);
+        for (auto it = grid.globalMatch(s.out); it.hasNext();) {
+            const auto m = it.next();
+            const QPoint p(m.captured(1).toInt(), m.captured(2).toInt());
+            ++corners;
+            EXPECT_GT(p.x(), tools.right()) << at << ": a corner under the tools";
+            EXPECT_LT(p.x(), s.img.width()) << at;
+            EXPECT_GT(p.y(), 0) << at;
+            EXPECT_LT(p.y(), hints.top()) << at << ": a corner under the hints";
+        }
+        EXPECT_EQ(corners, 4) << at << s.out.toStdString();
+    }
+}
