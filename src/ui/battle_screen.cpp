@@ -811,10 +811,13 @@ void BattleScreen::_paint_top_bar(QPainter& p, const QRect& bar, double f) {
     hf.setBold(true);
     p.setFont(hf);
     p.setPen(K::C_PARCH);
-    // The strength bar gives way to the names on a narrow screen.
-    const int sbw = std::clamp(bar.width() - 2 * hp(190), hp(160), hp(360));
-    const QRect sb(cx - sbw / 2, bar.top() + hp(12), sbw, hp(30));
+    // The strength bar gives way to the names on a narrow screen, down to a short bar when the
+    // longer name needs the room.
     const QFontMetrics hm(hf);
+    const int name_w = std::max({hp(126), hm.horizontalAdvance(QString::fromStdString(bt_->names[0])),
+                                 hm.horizontalAdvance(QString::fromStdString(bt_->names[1]))});
+    const int sbw = std::clamp(bar.width() - 2 * (hp(64) + name_w), hp(100), hp(360));
+    const QRect sb(cx - sbw / 2, bar.top() + hp(12), sbw, hp(30));
     const QRect ln(bar.left() + hp(56), bar.top(), sb.left() - bar.left() - hp(64), bar.height());
     const QRect rn(sb.right() + 8, bar.top(), bar.right() - sb.right() - hp(64), bar.height());
     p.drawText(ln, Qt::AlignVCenter | Qt::AlignLeft,
