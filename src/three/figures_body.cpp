@@ -367,7 +367,11 @@ void Figures::_arms(const Look& L, const std::string& body, FCol bc, float) {
             const float r0 = ru + (re - ru) * 0.4f + 0.009f, r1 = ru + (re - ru) * 0.62f + 0.009f;
             tube({x, y0, 0}, {x, y1, 0}, r0, r1, ab, 7);
         }
-        if (sl == "quilt") {
+        // A quilted sleeve is three bands of two shades; on the coarsest figures one tube of
+        // their mean.
+        if (sl == "quilt" && coarse >= 3) {
+            tube({x, SHOULDER, 0}, {x, ELBOW, 0}, ru, re, shade(sc, 0.95f), 7);
+        } else if (sl == "quilt") {
             for (int k = 0; k < 3; ++k) {
                 const float f0 = float(k) / 3, f1 = float(k + 1) / 3;
                 const FCol cq = k % 2 ? shade(sc, 0.84f) : sc;
@@ -384,7 +388,9 @@ void Figures::_arms(const Look& L, const std::string& body, FCol bc, float) {
         }
         // Forearm and hand.
         at(s > 0 ? 18 : 19);
-        if (sl == "quilt") {
+        if (sl == "quilt" && coarse >= 3) {
+            tube({x, ELBOW, 0}, {x, HAND + 0.035f, 0}, re, rw, shade(sc, 0.89f), 7);
+        } else if (sl == "quilt") {
             for (int k = 0; k < 3; ++k) {
                 const float f0 = float(k) / 3, f1 = float(k + 1) / 3;
                 const float len = ELBOW - HAND - 0.035f;
