@@ -387,8 +387,15 @@ void Figures::stack(const std::vector<Ring>& all_rings, int sides, const StackOp
             const FCol off = at.col - lerp(lo.col, hi.col, std::clamp(t, 0.0f, 1.0f));
             bool edge = j == widest || std::max({std::abs(off.x()), std::abs(off.y()), std::abs(off.z()),
                                                  std::abs(off.w())}) > 0.02f;
-            for (int i = 0; o.paint && !edge && i < sides; ++i)
-                edge = painted(i, j - 1) != painted(i, j);
+            // Paint on one band and not the next, or another paint: a shade that only follows
+            // the rings' own blend does not count.
+            for (int i = 0; o.paint && !edge && i < sides; ++i) {
+                const auto plo = painted(i, j - 1), phi = painted(i, j);
+                edge =
+                    plo.has_value() != phi.has_value() ||
+                    (plo && std::max({std::abs(plo->x() - phi->x()), std::abs(plo->y() - phi->y()),
+                                      std::abs(plo->z() - phi->z()), std::abs(plo->w() - phi->w())}) > 0.06f);
+            }
             if (edge) orig.push_back(j);
         }
         orig.push_back(all_rings.size() - 1);

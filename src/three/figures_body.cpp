@@ -206,14 +206,19 @@ void Figures::_trunk(const Look& L, bool rider, const std::string& body, FCol bc
     const BodyKind bk = body_kind(body);
     const bool cloth_hips = is_one_of(
         body, {"tunic", "peasant", "gambeson", "jack", "leine", "robe", "dress", "mail", "brigandine"});
-    // Hips.
+    float hem = bk.hem;
+    if (body == "mail" && flag(L, "short_mail")) hem = 0.72f;
+    if (has(L, "hem")) hem = float(num(L, "hem", hem));
+    if (rider) hem = std::max(hem, 0.74f);
+    // Hips; on the coarsest figures only where the skirt stops short of them.
     at(0);
     const FCol hc = cloth_hips ? bc : hose;
     StackOpt closed;
     closed.cap0 = true;
-    stack({_r(0.85f, 0.16f + fat, 0.108f + fat, hc), _r(0.94f, 0.172f + fat, 0.115f + fat, hc),
-           _r(1.035f, 0.158f + fat, 0.105f + fat, hc)},
-          12, closed);
+    if (coarse < 3 || hem > 0.85f)
+        stack({_r(0.85f, 0.16f + fat, 0.108f + fat, hc), _r(0.94f, 0.172f + fat, 0.115f + fat, hc),
+               _r(1.035f, 0.158f + fat, 0.105f + fat, hc)},
+              12, closed);
     // Torso, in the coat when one is worn.
     const bool panel_dev = is_one_of(dev, {"pale", "fess", "cross", "halves", "quarter"});
     FCol tc = bc;
@@ -264,9 +269,6 @@ void Figures::_trunk(const Look& L, bool rider, const std::string& body, FCol bc
         box({0, 1.02f, 0.128f + fat}, {0.04f, 0.04f, 0.012f}, BRASS);
     }
     // The body's skirt.
-    float hem = bk.hem;
-    if (body == "mail" && flag(L, "short_mail")) hem = 0.72f;
-    if (has(L, "hem")) hem = float(num(L, "hem", hem));
     const float weight = rider ? 0.0f : (body == "robe" || body == "dress") ? 0.5f : 0.85f;
     SkirtOpt so;
     if (std::string(bk.panels) == "quilt") so.paint = _panels("quilt", bc);
@@ -275,7 +277,7 @@ void Figures::_trunk(const Look& L, bool rider, const std::string& body, FCol bc
     if (std::string(bk.panels) == "bars") so.paint = _panels("bars", shade(bc, 0.82f)), so.steps = 4;
     if (body == "dress") so.bulge = 0.02f;
     QVector2D hem_r = bk.hem_r;
-    if (rider) hem = std::max(hem, 0.74f), hem_r = {0.27f, 0.17f}, so.cz = 0.03f;
+    if (rider) hem_r = {0.27f, 0.17f}, so.cz = 0.03f;
     const QVector2D top_r(0.162f + fat, 0.108f + fat);
     skirt(1.035f, hem, top_r, hem_r, bc, weight, so);
     if (!rider && (body == "brigandine" || body == "breastplate"))
