@@ -363,7 +363,8 @@ void Figures::ball(QVector3D ctr, QVector3D rad, FCol col, int seg, int rings, f
 void Figures::stack(const std::vector<Ring>& all_rings, int sides, const StackOpt& o) {
     if (all_rings.size() < 2 || sides < 1) return;
     sides = fewer(sides, 4, true);
-    // The coarsest figures keep of a stack its two ends, its widest ring and each ring that
+    // The coarsest figures keep of a stack its two ends, its widest ring (when it stands out of
+    // the ends' blend by BULGE or more) and each ring that
     // bounds a band of another colour (a ring whose colour is not the blend of its neighbours',
     // or where the paint changes): the outline keeps its size and colours, its curve is coarser.
     // A painted band is painted by its place in the whole stack.
@@ -375,6 +376,16 @@ void Figures::stack(const std::vector<Ring>& all_rings, int sides, const StackOp
         size_t widest = 1;
         for (size_t j = 1; j + 1 < all_rings.size(); ++j)
             if (all_rings[j].rs + all_rings[j].rf > all_rings[widest].rs + all_rings[widest].rf) widest = j;
+        {
+            // A bulge of a centimetre or so (a calf) is not kept.
+            const Ring &lo = all_rings.front(), &at = all_rings[widest], &hi = all_rings.back();
+            const float span = QVector3D::dotProduct(hi.c - lo.c, ax);
+            const float t = std::abs(span) > 1e-5f
+                                ? std::clamp(QVector3D::dotProduct(at.c - lo.c, ax) / span, 0.0f, 1.0f)
+                                : 0.5f;
+            const float out = std::max(at.rs - lerp(lo.rs, hi.rs, t), at.rf - lerp(lo.rf, hi.rf, t));
+            if (out < BULGE) widest = 0;
+        }
         auto painted = [&](int i, size_t j) {
             const FCol p = o.paint(i, int(j), all_rings[j].col);
             return p != all_rings[j].col ? std::optional<FCol>(p) : std::nullopt;
