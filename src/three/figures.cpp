@@ -332,11 +332,7 @@ void Figures::ball(QVector3D ctr, QVector3D rad, FCol col, int seg, int rings, f
 
 void Figures::ball(QVector3D ctr, QVector3D rad, FCol col, int seg, int rings, float lat0, float lat1,
                    FCol col_low) {
-    // The coarsest figures leave out the small round pieces as well (joints, knobs, fists): the
-    // tubes they sit on show the limb.
-    if (unseen(2 * std::max({rad.x(), rad.y(), rad.z()})) ||
-        (coarse >= 3 && 2 * std::max({rad.x(), rad.y(), rad.z()}) < KNOB))
-        return;
+    if (unseen(2 * std::max({rad.x(), rad.y(), rad.z()}))) return;
     auto pt = [&](float th, float ph, QVector3D& nrm) {
         const QVector3D d(std::sin(th) * std::cos(ph), std::cos(th), std::sin(th) * std::sin(ph));
         nrm = QVector3D(d.x() / rad.x(), d.y() / rad.y(), d.z() / rad.z()).normalized();

@@ -107,7 +107,7 @@ void Figures::_legs(const Look& L, bool rider, const std::string&) {
             at(0);
             const QVector3D hip(s * 0.11f, 0.9f, 0), kn(s * 0.31f, 0.69f, 0.3f), an(s * 0.345f, 0.27f, 0.2f);
             tube(hip, kn, 0.088f + tr, 0.062f + tr, thigh, 7);
-            ball(kn, QVector3D(1, 1, 1) * knee_r, knee, 7, 4);
+            if (coarse < 3) ball(kn, QVector3D(1, 1, 1) * knee_r, knee, 7, 4);
             tube(kn, an, 0.06f + tr, 0.043f + tr, shin, 7);
             ball(an + QVector3D(0, -0.03f, 0.04f), {0.053f, 0.047f, 0.118f}, shoe, 7, 4);
             box(an + QVector3D(0, -0.085f, 0.04f), {0.12f, 0.012f, 0.07f}, IRON);
@@ -115,7 +115,8 @@ void Figures::_legs(const Look& L, bool rider, const std::string&) {
         }
         at(s > 0 ? 1 : 2);
         tube({x, 0.95f, 0}, {x, KNEE, 0.004f}, 0.088f + tr, 0.062f + tr, thigh, 7);
-        ball({x, KNEE, 0.004f}, QVector3D(1, 1, 1) * knee_r, knee, 7, 4);
+        // The joints' balls are left out of the coarsest figures: the limbs they join show.
+        if (coarse < 3) ball({x, KNEE, 0.004f}, QVector3D(1, 1, 1) * knee_r, knee, 7, 4);
         if (kind == "plate") disc({x + s * 0.07f, KNEE, 0.004f}, {1, 0, 0}, 0.05f, 0.012f, STEEL, 8);
         at(s > 0 ? 14 : 15);
         stack({_r(0.5f, 0.058f + tr, 0.06f + tr, shin), _r(0.36f, 0.062f + tr, 0.068f + tr, shin, -0.012f),
@@ -355,7 +356,7 @@ void Figures::_arms(const Look& L, const std::string& body, FCol bc, float) {
         if (has(L, "elbowc")) el = paint_of(L, "elbowc", el);
         // Upper arm.
         at(s > 0 ? 3 : 4);
-        ball({x, SHOULDER, 0}, sh, up, 8, 5);
+        if (coarse < 3) ball({x, SHOULDER, 0}, sh, up, 8, 5);
         if (has(L, "spaulders")) {
             const FCol sp = paint_of(L, "spaulders", STEEL);
             const QVector3D c0(x + s * 0.014f, SHOULDER + 0.016f, 0);
@@ -383,7 +384,7 @@ void Figures::_arms(const Look& L, const std::string& body, FCol bc, float) {
         } else {
             tube({x, SHOULDER, 0}, {x, ELBOW, 0}, ru, re, up, 7);
         }
-        ball({x, ELBOW, 0}, QVector3D(re, re, re) * elk, el, 7, 4);
+        if (coarse < 3) ball({x, ELBOW, 0}, QVector3D(re, re, re) * elk, el, 7, 4);
         if (sl == "plate") {
             disc({x + s * (re * elk + 0.004f), ELBOW, 0}, {1, 0, 0}, 0.05f, 0.012f, STEEL, 8);
             tube({x, SHOULDER + 0.02f, 0}, {x, SHOULDER - 0.11f, 0}, 0.1f, 0.085f, STEEL, 8, 1);
