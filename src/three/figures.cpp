@@ -358,7 +358,11 @@ void Figures::ball(QVector3D ctr, QVector3D rad, FCol col, int seg, int rings, f
 
 void Figures::stack(const std::vector<Ring>& all_rings, int sides, const StackOpt& o) {
     if (all_rings.size() < 2 || sides < 1) return;
+    // Paints name their columns on the stack as built at full detail; a coarser stack paints
+    // each of its sides as the full column at that side's middle.
+    const int full_sides = sides;
     sides = fewer(sides, 4, true);
+    auto col = [&](int i) { return sides == full_sides ? i : (2 * i + 1) * full_sides / (2 * sides); };
     // The coarsest figures keep of a stack its two ends, its widest ring (when it stands out of
     // the ends' blend by BULGE or more) and each ring that
     // bounds a band of another colour (a ring whose colour is not the blend of its neighbours',
@@ -383,7 +387,7 @@ void Figures::stack(const std::vector<Ring>& all_rings, int sides, const StackOp
             if (out < BULGE) widest = 0;
         }
         auto painted = [&](int i, size_t j) {
-            const FCol p = o.paint(i, int(j), all_rings[j].col);
+            const FCol p = o.paint(col(i), int(j), all_rings[j].col);
             return p != all_rings[j].col ? std::optional<FCol>(p) : std::nullopt;
         };
         orig.assign(1, 0);
@@ -442,7 +446,7 @@ void Figures::stack(const std::vector<Ring>& all_rings, int sides, const StackOp
             skirt_side = std::cos(ang(float(i) + 0.5f));
             FCol ca = cj, cb = ck;
             if (o.paint) {
-                const FCol p = o.paint(i, int(orig[size_t(j)]), cj);
+                const FCol p = o.paint(col(i), int(orig[size_t(j)]), cj);
                 if (p != cj) ca = cb = p;
             }
             const auto& p0 = P[size_t(j)];

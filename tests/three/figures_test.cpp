@@ -115,6 +115,24 @@ TEST(Figures, CoarsestFarFigureKeepsEveryPart) {
     }
 }
 
+// A coarser stack paints its sides as the full stack's columns at their middles: a coat of two
+// halves stays two halves at every coarseness (a stack of four sides once painted three quarters).
+TEST(Figures, CoarserStacksPaintTheirHalvesAsTheWholeStackDoes) {
+    const FCol base = Figures::STEEL, alt(0.2f, 0.4f, 0.6f, 1.0f);
+    for (int coarse = 0; coarse <= 3; ++coarse) {
+        Figures f;
+        f.coarse = coarse;
+        Figures::StackOpt o;
+        o.paint = Figures::_panels("halves", alt);
+        f.stack({Figures::_r(0.0f, 0.2f, 0.2f, base), Figures::_r(0.5f, 0.2f, 0.2f, base)}, 12, o);
+        ASSERT_GT(f.count(), 0) << coarse;
+        int painted = 0;
+        for (const FCol& c : f.c)
+            painted += c == alt;
+        EXPECT_EQ(painted * 2, f.count()) << "coarseness " << coarse;
+    }
+}
+
 TEST(Figures, TagsOfTheRigAndTheSkirt) {
     Figures f;
     f.lift = {0, 0.72f, 0};
