@@ -1,6 +1,7 @@
 // The 3D screens of a settlement at 1280x720: the town screen with its folk, the title's backdrop
-// (the same view in its slow turn), frame by frame; and the castle editor's rebuild after one wall
-// square. The drawing needs GL 3.3: run under xvfb-run with QT_QPA_PLATFORM=xcb (skipped elsewhere).
+// (the same view in its slow turn), frame by frame; the town's rebuild after a building finishes;
+// and the castle editor's rebuild after one wall square. The drawing needs GL 3.3: run under xvfb-run with
+// QT_QPA_PLATFORM=xcb (skipped elsewhere).
 #include "zz_paths.h"
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,7 @@
 #include "fixtures/fixture_map.h"
 #include "media/res.h"
 #include "three/gl/renderer.h"
+#include "three/ground_bake.h"
 #include "three/mats.h"
 #include "ui/castle_view.h"
 #include "ui/kit.h"
@@ -111,6 +113,37 @@ static void BM_TitleBackdropFrame(benchmark::State& st) {
     frames(st, true);
 }
 BENCHMARK(BM_TitleBackdropFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A building of the town put up or taken down, then the frame that rebuilds the town and paints
+// its ground again, at a detail: the stall a player sees when a building finishes.
+static void BM_TownAfterABuildingFinished(benchmark::State& st) {
+    Game& g = world();
+    g.settings["detail"] = int(st.range(0));
+    Mats::set_detail(int(st.range(0)));
+    TownView v(g);
+    v.resize(1280, 720);
+    v.open(g.P().seat);
+    v.step(0.016);
+    Settlement& s = g.S.at(g.P().seat);
+    const auto plot =
+        std::find_if(s.slots.begin(), s.slots.end(), [](const Plot& p) { return !p.b.empty(); });
+    if (plot == s.slots.end()) {
+        st.SkipWithError("no building in the town");
+        return;
+    }
+    const std::string kind = plot->b;
+    double painted = 0;
+    for (auto _ : st) {
+        st.PauseTiming();
+        plot->b = plot->b.empty() ? kind : "";
+        st.ResumeTiming();
+        v.step(1.6); // the view looks for changes every 1.5 s
+        painted += double(GroundBake::last_painted());
+    }
+    st.counters["painted_texels"] = painted / double(std::max<benchmark::IterationCount>(st.iterations(), 1));
+    plot->b = kind;
+}
+BENCHMARK(BM_TownAfterABuildingFinished)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One wall square drawn or rubbed out, then the frame that rebuilds the castle and its ground.
 static void BM_CastleRebuildAfterOneWall(benchmark::State& st) {

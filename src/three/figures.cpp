@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "core/log.h"
 #include "three/figures.h"
@@ -262,6 +263,12 @@ bool Figures::unseen(float extent) const {
 
 void Figures::box(QVector3D ctr, QVector3D sz, FCol col, const QMatrix4x4& bs, QVector2D top) {
     if (unseen(std::max({std::abs(sz.x()), std::abs(sz.y()), std::abs(sz.z())}))) return;
+    // A thin plate on the coarsest figures keeps only its two broad faces: its edges are a
+    // sliver of a pixel.
+    int thin_axis = -1;
+    if (coarse >= 3)
+        for (int k = 0; k < 3; ++k)
+            if (std::abs(sz[k]) < TINY / 2) thin_axis = k;
     QVector3D p[8];
     for (int i = 0; i < 8; ++i) {
         QVector3D o((i & 1 ? 0.5f : -0.5f) * sz.x(), (i & 2 ? 0.5f : -0.5f) * sz.y(),
@@ -276,7 +283,10 @@ void Figures::box(QVector3D ctr, QVector3D sz, FCol col, const QMatrix4x4& bs, Q
     for (const auto& q : p)
         mid += q;
     mid /= 8.0f;
-    for (const auto& f : F) {
+    for (int fi = 0; fi < 6; ++fi) {
+        const int* f = F[fi];
+        // Faces 0-1 lie across z, 2-3 across x, 4-5 across y.
+        if (thin_axis >= 0 && fi / 2 != (thin_axis == 2 ? 0 : thin_axis == 0 ? 1 : 2)) continue;
         const QVector3D fc = (p[f[0]] + p[f[1]] + p[f[2]] + p[f[3]]) / 4.0f;
         const QVector3D g = QVector3D::crossProduct(p[f[1]] - p[f[0]], p[f[2]] - p[f[0]]) +
                             QVector3D::crossProduct(p[f[2]] - p[f[0]], p[f[3]] - p[f[0]]);
@@ -348,19 +358,63 @@ void Figures::ball(QVector3D ctr, QVector3D rad, FCol col, int seg, int rings, f
 
 void Figures::stack(const std::vector<Ring>& all_rings, int sides, const StackOpt& o) {
     if (all_rings.size() < 2 || sides < 1) return;
+    // Paints name their columns on the stack as built at full detail; a coarser stack paints
+    // each of its sides as the full column at that side's middle.
+    const int full_sides = sides;
     sides = fewer(sides, 4, true);
-    // The coarsest figures keep every other ring of a plain stretch (one colour on both sides,
-    // nothing painted on it): the outline stays, its curve is coarser.
-    std::vector<Ring> kept;
-    if (coarse >= 3 && !o.paint && all_rings.size() > 3) {
-        kept.push_back(all_rings.front());
+    auto col = [&](int i) { return sides == full_sides ? i : (2 * i + 1) * full_sides / (2 * sides); };
+    // The coarsest figures keep of a stack its two ends, its widest ring (when it stands out of
+    // the ends' blend by BULGE or more) and each ring that
+    // bounds a band of another colour (a ring whose colour is not the blend of its neighbours',
+    // or where the paint changes): the outline keeps its size and colours, its curve is coarser.
+    // A painted band is painted by its place in the whole stack.
+    std::vector<size_t> orig(all_rings.size());
+    for (size_t j = 0; j < orig.size(); ++j)
+        orig[j] = j;
+    if (coarse >= 3 && all_rings.size() > 2) {
+        const QVector3D ax = o.axis.normalized();
+        size_t widest = 1;
         for (size_t j = 1; j + 1 < all_rings.size(); ++j)
-            if (j % 2 == 0 || all_rings[j].col != all_rings[j - 1].col ||
-                all_rings[j].col != all_rings[j + 1].col)
-                kept.push_back(all_rings[j]);
-        kept.push_back(all_rings.back());
+            if (all_rings[j].rs + all_rings[j].rf > all_rings[widest].rs + all_rings[widest].rf) widest = j;
+        {
+            // A bulge of a centimetre or so (a calf) is not kept.
+            const Ring &lo = all_rings.front(), &at = all_rings[widest], &hi = all_rings.back();
+            const float span = QVector3D::dotProduct(hi.c - lo.c, ax);
+            const float t = std::abs(span) > 1e-5f
+                                ? std::clamp(QVector3D::dotProduct(at.c - lo.c, ax) / span, 0.0f, 1.0f)
+                                : 0.5f;
+            const float out = std::max(at.rs - lerp(lo.rs, hi.rs, t), at.rf - lerp(lo.rf, hi.rf, t));
+            if (out < BULGE) widest = 0;
+        }
+        auto painted = [&](int i, size_t j) {
+            const FCol p = o.paint(col(i), int(j), all_rings[j].col);
+            return p != all_rings[j].col ? std::optional<FCol>(p) : std::nullopt;
+        };
+        orig.assign(1, 0);
+        for (size_t j = 1; j + 1 < all_rings.size(); ++j) {
+            const Ring &lo = all_rings[j - 1], &at = all_rings[j], &hi = all_rings[j + 1];
+            const float span = QVector3D::dotProduct(hi.c - lo.c, ax);
+            const float t = std::abs(span) > 1e-5f ? QVector3D::dotProduct(at.c - lo.c, ax) / span : 0.5f;
+            const FCol off = at.col - lerp(lo.col, hi.col, std::clamp(t, 0.0f, 1.0f));
+            bool edge = j == widest || std::max({std::abs(off.x()), std::abs(off.y()), std::abs(off.z()),
+                                                 std::abs(off.w())}) > 0.02f;
+            // Paint on one band and not the next, or another paint: a shade that only follows
+            // the rings' own blend does not count.
+            for (int i = 0; o.paint && !edge && i < sides; ++i) {
+                const auto plo = painted(i, j - 1), phi = painted(i, j);
+                edge =
+                    plo.has_value() != phi.has_value() ||
+                    (plo && std::max({std::abs(plo->x() - phi->x()), std::abs(plo->y() - phi->y()),
+                                      std::abs(plo->z() - phi->z()), std::abs(plo->w() - phi->w())}) > 0.06f);
+            }
+            if (edge) orig.push_back(j);
+        }
+        orig.push_back(all_rings.size() - 1);
     }
-    const std::vector<Ring>& rings = kept.empty() ? all_rings : kept;
+    std::vector<Ring> rings;
+    rings.reserve(orig.size());
+    for (size_t j : orig)
+        rings.push_back(all_rings[j]);
     const QVector3D axis = o.axis.normalized();
     QVector3D front = o.front - axis * QVector3D::dotProduct(o.front, axis);
     front = front.lengthSquared() < 1e-10f ? QVector3D(0, 0, 1) : front.normalized();
@@ -392,7 +446,7 @@ void Figures::stack(const std::vector<Ring>& all_rings, int sides, const StackOp
             skirt_side = std::cos(ang(float(i) + 0.5f));
             FCol ca = cj, cb = ck;
             if (o.paint) {
-                const FCol p = o.paint(i, j, cj);
+                const FCol p = o.paint(col(i), int(orig[size_t(j)]), cj);
                 if (p != cj) ca = cb = p;
             }
             const auto& p0 = P[size_t(j)];
@@ -435,11 +489,18 @@ void Figures::stack(const std::vector<Ring>& all_rings, int sides, const StackOp
 void Figures::slab(const std::vector<QVector2D>& outline, QVector3D ctr, float depth, FCol col_front,
                    FCol col_back, const QMatrix4x4& bs) {
     if (outline.size() < 3) return;
-    // The coarsest figures keep every other point of a long outline (a round shield's rim).
+    // The coarsest figures keep every other point of a long outline (a round shield's rim) and
+    // its sharp corners.
     std::vector<QVector2D> kept;
     if (coarse >= 3 && outline.size() > 6)
-        for (size_t i = 0; i < outline.size(); i += 2)
-            kept.push_back(outline[i]);
+        for (size_t i = 0; i < outline.size(); ++i) {
+            // A sharp corner stays (a kite shield's point, a blade's tip).
+            const size_t N0 = outline.size();
+            const QVector2D in = outline[i] - outline[(i + N0 - 1) % N0],
+                            out = outline[(i + 1) % N0] - outline[i];
+            const float cs = QVector2D::dotProduct(in, out) / std::max(in.length() * out.length(), 1e-9f);
+            if (i % 2 == 0 || cs < 0.75f) kept.push_back(outline[i]);
+        }
     const std::vector<QVector2D>& pts = kept.empty() ? outline : kept;
     QVector2D cen;
     for (const auto& p : pts)
@@ -458,6 +519,8 @@ void Figures::slab(const std::vector<QVector2D>& outline, QVector3D ctr, float d
         const QVector2D A = pts[i], B = pts[(i + 1) % N];
         tri_s(P(cen, h), P(A, h), P(B, h), fz, fz, fz, col_front, col_front, col_front);
         tri_s(P(cen, -h), P(B, -h), P(A, -h), -fz, -fz, -fz, col_back, col_back, col_back);
+        // The edge of a thin board or blade does not show on the coarsest figures.
+        if (coarse >= 3 && depth < TINY / 2) continue;
         const QVector3D e = P(B, h) - P(A, h);
         const QVector3D nn = QVector3D::crossProduct(e, fz).normalized() * out;
         tri_s(P(A, h), P(B, h), P(B, -h), nn, nn, nn, col_back, col_back, col_back);

@@ -103,10 +103,12 @@ public:
     float leg_w = 1.0f, skirt_w = -1.0f, skirt_top = 1.03f, skirt_side = 1.0f;
     // How coarse a figure is built, for the far figures of a battle: 0 whole, 1 every round piece
     // with about half its sides, 2 (a figure a few pixels high) about a third, 3 (the same at the
-    // lowest detail) about a quarter, without the pieces smaller than TINY metres nor the ends of
-    // thin tubes, with every other ring of a plain stretch and every other point of a long outline.
+    // lowest detail) about a quarter, without the pieces smaller than TINY metres, the balls of
+    // the knees, elbows and shoulders, the ends of thin tubes nor the edges of thin boards, with the plain
+    // stretches of a stack cut to their ends and widest ring (when it bulges by BULGE or more)
+    // and every other point of a long outline.
     int coarse = 0;
-    static constexpr float TINY = 0.07f;
+    static constexpr float TINY = 0.07f, BULGE = 0.015f;
     int fewer(int n, int least, bool quarters = false) const;
     bool unseen(float extent) const;
 

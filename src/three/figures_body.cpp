@@ -107,7 +107,7 @@ void Figures::_legs(const Look& L, bool rider, const std::string&) {
             at(0);
             const QVector3D hip(s * 0.11f, 0.9f, 0), kn(s * 0.31f, 0.69f, 0.3f), an(s * 0.345f, 0.27f, 0.2f);
             tube(hip, kn, 0.088f + tr, 0.062f + tr, thigh, 7);
-            ball(kn, QVector3D(1, 1, 1) * knee_r, knee, 7, 4);
+            if (coarse < 3) ball(kn, QVector3D(1, 1, 1) * knee_r, knee, 7, 4);
             tube(kn, an, 0.06f + tr, 0.043f + tr, shin, 7);
             ball(an + QVector3D(0, -0.03f, 0.04f), {0.053f, 0.047f, 0.118f}, shoe, 7, 4);
             box(an + QVector3D(0, -0.085f, 0.04f), {0.12f, 0.012f, 0.07f}, IRON);
@@ -115,7 +115,8 @@ void Figures::_legs(const Look& L, bool rider, const std::string&) {
         }
         at(s > 0 ? 1 : 2);
         tube({x, 0.95f, 0}, {x, KNEE, 0.004f}, 0.088f + tr, 0.062f + tr, thigh, 7);
-        ball({x, KNEE, 0.004f}, QVector3D(1, 1, 1) * knee_r, knee, 7, 4);
+        // The joints' balls are left out of the coarsest figures: the limbs they join show.
+        if (coarse < 3) ball({x, KNEE, 0.004f}, QVector3D(1, 1, 1) * knee_r, knee, 7, 4);
         if (kind == "plate") disc({x + s * 0.07f, KNEE, 0.004f}, {1, 0, 0}, 0.05f, 0.012f, STEEL, 8);
         at(s > 0 ? 14 : 15);
         stack({_r(0.5f, 0.058f + tr, 0.06f + tr, shin), _r(0.36f, 0.062f + tr, 0.068f + tr, shin, -0.012f),
@@ -206,14 +207,19 @@ void Figures::_trunk(const Look& L, bool rider, const std::string& body, FCol bc
     const BodyKind bk = body_kind(body);
     const bool cloth_hips = is_one_of(
         body, {"tunic", "peasant", "gambeson", "jack", "leine", "robe", "dress", "mail", "brigandine"});
-    // Hips.
+    float hem = bk.hem;
+    if (body == "mail" && flag(L, "short_mail")) hem = 0.72f;
+    if (has(L, "hem")) hem = float(num(L, "hem", hem));
+    if (rider) hem = std::max(hem, 0.74f);
+    // Hips; on the coarsest figures only where the skirt stops short of them.
     at(0);
     const FCol hc = cloth_hips ? bc : hose;
     StackOpt closed;
     closed.cap0 = true;
-    stack({_r(0.85f, 0.16f + fat, 0.108f + fat, hc), _r(0.94f, 0.172f + fat, 0.115f + fat, hc),
-           _r(1.035f, 0.158f + fat, 0.105f + fat, hc)},
-          12, closed);
+    if (coarse < 3 || hem > 0.85f)
+        stack({_r(0.85f, 0.16f + fat, 0.108f + fat, hc), _r(0.94f, 0.172f + fat, 0.115f + fat, hc),
+               _r(1.035f, 0.158f + fat, 0.105f + fat, hc)},
+              12, closed);
     // Torso, in the coat when one is worn.
     const bool panel_dev = is_one_of(dev, {"pale", "fess", "cross", "halves", "quarter"});
     FCol tc = bc;
@@ -264,9 +270,6 @@ void Figures::_trunk(const Look& L, bool rider, const std::string& body, FCol bc
         box({0, 1.02f, 0.128f + fat}, {0.04f, 0.04f, 0.012f}, BRASS);
     }
     // The body's skirt.
-    float hem = bk.hem;
-    if (body == "mail" && flag(L, "short_mail")) hem = 0.72f;
-    if (has(L, "hem")) hem = float(num(L, "hem", hem));
     const float weight = rider ? 0.0f : (body == "robe" || body == "dress") ? 0.5f : 0.85f;
     SkirtOpt so;
     if (std::string(bk.panels) == "quilt") so.paint = _panels("quilt", bc);
@@ -275,7 +278,7 @@ void Figures::_trunk(const Look& L, bool rider, const std::string& body, FCol bc
     if (std::string(bk.panels) == "bars") so.paint = _panels("bars", shade(bc, 0.82f)), so.steps = 4;
     if (body == "dress") so.bulge = 0.02f;
     QVector2D hem_r = bk.hem_r;
-    if (rider) hem = std::max(hem, 0.74f), hem_r = {0.27f, 0.17f}, so.cz = 0.03f;
+    if (rider) hem_r = {0.27f, 0.17f}, so.cz = 0.03f;
     const QVector2D top_r(0.162f + fat, 0.108f + fat);
     skirt(1.035f, hem, top_r, hem_r, bc, weight, so);
     if (!rider && (body == "brigandine" || body == "breastplate"))
@@ -353,7 +356,7 @@ void Figures::_arms(const Look& L, const std::string& body, FCol bc, float) {
         if (has(L, "elbowc")) el = paint_of(L, "elbowc", el);
         // Upper arm.
         at(s > 0 ? 3 : 4);
-        ball({x, SHOULDER, 0}, sh, up, 8, 5);
+        if (coarse < 3) ball({x, SHOULDER, 0}, sh, up, 8, 5);
         if (has(L, "spaulders")) {
             const FCol sp = paint_of(L, "spaulders", STEEL);
             const QVector3D c0(x + s * 0.014f, SHOULDER + 0.016f, 0);
@@ -367,7 +370,11 @@ void Figures::_arms(const Look& L, const std::string& body, FCol bc, float) {
             const float r0 = ru + (re - ru) * 0.4f + 0.009f, r1 = ru + (re - ru) * 0.62f + 0.009f;
             tube({x, y0, 0}, {x, y1, 0}, r0, r1, ab, 7);
         }
-        if (sl == "quilt") {
+        // A quilted sleeve is three bands of two shades; on the coarsest figures one tube of
+        // their mean.
+        if (sl == "quilt" && coarse >= 3) {
+            tube({x, SHOULDER, 0}, {x, ELBOW, 0}, ru, re, shade(sc, 0.95f), 7);
+        } else if (sl == "quilt") {
             for (int k = 0; k < 3; ++k) {
                 const float f0 = float(k) / 3, f1 = float(k + 1) / 3;
                 const FCol cq = k % 2 ? shade(sc, 0.84f) : sc;
@@ -377,14 +384,16 @@ void Figures::_arms(const Look& L, const std::string& body, FCol bc, float) {
         } else {
             tube({x, SHOULDER, 0}, {x, ELBOW, 0}, ru, re, up, 7);
         }
-        ball({x, ELBOW, 0}, QVector3D(re, re, re) * elk, el, 7, 4);
+        if (coarse < 3) ball({x, ELBOW, 0}, QVector3D(re, re, re) * elk, el, 7, 4);
         if (sl == "plate") {
             disc({x + s * (re * elk + 0.004f), ELBOW, 0}, {1, 0, 0}, 0.05f, 0.012f, STEEL, 8);
             tube({x, SHOULDER + 0.02f, 0}, {x, SHOULDER - 0.11f, 0}, 0.1f, 0.085f, STEEL, 8, 1);
         }
         // Forearm and hand.
         at(s > 0 ? 18 : 19);
-        if (sl == "quilt") {
+        if (sl == "quilt" && coarse >= 3) {
+            tube({x, ELBOW, 0}, {x, HAND + 0.035f, 0}, re, rw, shade(sc, 0.89f), 7);
+        } else if (sl == "quilt") {
             for (int k = 0; k < 3; ++k) {
                 const float f0 = float(k) / 3, f1 = float(k + 1) / 3;
                 const float len = ELBOW - HAND - 0.035f;

@@ -250,11 +250,13 @@ void Figures::_bow(const Look&, float half, FCol col) {
     at(25);
     xf.setToIdentity();
     xf.translate(SHX, HAND, 0);
-    for (int i = 0; i < 8; ++i) {
-        const float t0 = -1 + 2 * float(i) / 8, t1a = -1 + 2 * float(i + 1) / 8;
+    // The stave's curve in eight pieces, four on the coarsest figures.
+    const int pieces = coarse >= 3 ? 4 : 8;
+    for (int i = 0; i < pieces; ++i) {
+        const float t0 = -1 + 2 * float(i) / float(pieces), t1a = -1 + 2 * float(i + 1) / float(pieces);
         const QVector3D a(0, t0 * half, -0.15f * t0 * t0), b(0, t1a * half, -0.15f * t1a * t1a);
         tube(a, b, 0.019f - 0.01f * std::abs(t0), 0.019f - 0.01f * std::abs(t1a),
-             i == 7 ? shade(col, 1.25f) : col, 5);
+             i == pieces - 1 ? shade(col, 1.25f) : col, 5);
     }
     tube({0, -0.07f, 0}, {0, 0.07f, 0}, 0.023f, 0.023f, DLEATHER, 6);
     const QVector3D nock(0, 0.03f, -0.15f);
@@ -438,8 +440,10 @@ void Figures::_extras(const Look& L, bool rider, const std::string&) {
         const QVector3D ax = (mouth - foot).normalized();
         const QVector3D e1 = QVector3D::crossProduct(ax, {0, 0, 1}).normalized(),
                         e2 = QVector3D::crossProduct(ax, e1);
-        for (int k = 0; k < 5; ++k) {
-            const float a = TAU * float(k) / 5;
+        // Five arrows in the quiver; three on the coarsest figures.
+        const int arrows = coarse >= 3 ? 3 : 5;
+        for (int k = 0; k < arrows; ++k) {
+            const float a = TAU * float(k) / float(arrows);
             const QVector3D base = mouth + (e1 * std::cos(a) + e2 * std::sin(a)) * 0.022f;
             const QVector3D top = base + ax * stand;
             tube(base - ax * 0.06f, top, 0.006f, 0.006f, ASH, 4);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -116,6 +118,19 @@ struct Paint {
         }
     }
 
+    // Everything the colour depends on but the ground map's bytes.
+    bool same_but_map(const Paint& o) const {
+        auto same_tex = [](const gl::Texture* a, const gl::Texture* b) {
+            return a == b ||
+                   (a && b && a->w == b->w && a->h == b->h && a->repeat == b->repeat && a->rgba == b->rgba);
+        };
+        return same_tex(noise, o.noise) && (gmap != nullptr) == (o.gmap != nullptr) &&
+               (!gmap || (gmap->w == o.gmap->w && gmap->h == o.gmap->h && gmap->repeat == o.gmap->repeat)) &&
+               gmap_rect == o.gmap_rect && yard == o.yard && roads == o.roads && road_w == o.road_w &&
+               trample == o.trample && heath == o.heath && shore_z == o.shore_z && shore_x == o.shore_x &&
+               ga == o.ga && gb == o.gb && gd == o.gd;
+    }
+
     V4 nz(float x, float z, float s, float ox, float oz) const {
         return noise ? sample(*noise, x * s + ox, z * s + oz) : V4{0.5f, 0.5f, 0.5f, 0.5f};
     }
@@ -201,8 +216,27 @@ QVector2D GroundBake::warp(double size) {
     return {float((h + SPREAD) / h), float(SPREAD)};
 }
 
-gl::TexPtr GroundBake::bake(const gl::Material& m, double size) {
-    const Paint paint(m);
+namespace {
+
+// The last bake, so that a ground painted again with only its ground map changed (a building
+// finished in the town) is painted again only where the map changed.
+struct LastBake {
+    std::mutex mu;
+    std::unique_ptr<Paint> paint;
+    gl::Texture noise, gmap; // copies of what it read
+    double size = 0;
+    gl::TexPtr tex;
+    long painted = 0;
+};
+LastBake& last_bake() {
+    static LastBake b;
+    return b;
+}
+
+} // namespace
+
+gl::TexPtr GroundBake::bake(const gl::Material& m, double size, bool reuse) {
+    Paint paint(m);
     const QVector2D w = warp(size);
     // Where each texel centre lies along an axis: the warp turned round.
     std::vector<float> at(N);
@@ -210,15 +244,59 @@ gl::TexPtr GroundBake::bake(const gl::Material& m, double size) {
         const double s = (i + 0.5) / N * 2 - 1, a = std::abs(s);
         at[size_t(i)] = float(std::copysign(a * w.y() / (w.x() - a), s));
     }
-    auto t = std::make_shared<gl::Texture>();
-    t->w = t->h = N;
-    t->rgba.resize(size_t(N) * N * 4);
-    t->mipmaps = true;
-    t->repeat = false;
+    // The texels to paint: all, or those whose colour can read a ground-map texel that changed.
+    int i0 = 0, i1 = N, j0 = 0, j1 = N;
+    LastBake& lb = last_bake();
+    std::lock_guard<std::mutex> lock(lb.mu);
+    std::shared_ptr<gl::Texture> t;
+    if (reuse && lb.tex && lb.size == size && lb.paint && paint.gmap && paint.gmap_rect.z() > 0 &&
+        paint.gmap_rect.w() > 0 && !paint.gmap->repeat) {
+        // The copies stand in for what the last bake read (its textures may have changed since).
+        Paint before = *lb.paint;
+        before.noise = before.noise ? &lb.noise : nullptr;
+        before.gmap = &lb.gmap;
+        if (paint.same_but_map(before)) {
+            const gl::Texture& g = *paint.gmap;
+            int gi0 = g.w, gi1 = -1, gj0 = g.h, gj1 = -1;
+            for (int gj = 0; gj < g.h; ++gj)
+                for (int gi = 0; gi < g.w; ++gi) {
+                    const size_t k = (size_t(gj) * size_t(g.w) + size_t(gi)) * 4;
+                    if (std::equal(g.rgba.begin() + std::ptrdiff_t(k), g.rgba.begin() + std::ptrdiff_t(k + 4),
+                                   lb.gmap.rgba.begin() + std::ptrdiff_t(k)))
+                        continue;
+                    gi0 = std::min(gi0, gi), gi1 = std::max(gi1, gi);
+                    gj0 = std::min(gj0, gj), gj1 = std::max(gj1, gj);
+                }
+            if (gi1 < 0) { // the same ground
+                lb.painted = 0;
+                return lb.tex;
+            }
+            // A map texel is read (bilinearly, clamped at the map's edge) by the points within
+            // one texel of its centre; a texel at the edge by all that lie beyond it too.
+            const float inf = std::numeric_limits<float>::infinity();
+            auto span = [&](int a, int b, int n, float o, float k, int& lo, int& hi) {
+                const float x0 = a == 0 ? -inf : o + (float(a) - 0.5f) / (float(n) * k);
+                const float x1 = b == n - 1 ? inf : o + (float(b) + 1.5f) / (float(n) * k);
+                lo = int(std::lower_bound(at.begin(), at.end(), x0) - at.begin());
+                hi = int(std::upper_bound(at.begin(), at.end(), x1) - at.begin());
+            };
+            span(gi0, gi1, g.w, paint.gmap_rect.x(), paint.gmap_rect.z(), i0, i1);
+            span(gj0, gj1, g.h, paint.gmap_rect.y(), paint.gmap_rect.w(), j0, j1);
+            t = std::make_shared<gl::Texture>(*lb.tex);
+            t->serial = 0;
+        }
+    }
+    if (!t) {
+        t = std::make_shared<gl::Texture>();
+        t->w = t->h = N;
+        t->rgba.resize(size_t(N) * N * 4);
+        t->mipmaps = true;
+        t->repeat = false;
+    }
     auto rows = [&](int first, int step) {
-        for (int j = first; j < N; j += step) {
-            std::uint8_t* o = t->rgba.data() + size_t(j) * N * 4;
-            for (int i = 0; i < N; ++i, o += 4) {
+        for (int j = j0 + first; j < j1; j += step) {
+            std::uint8_t* o = t->rgba.data() + (size_t(j) * N + size_t(i0)) * 4;
+            for (int i = i0; i < i1; ++i, o += 4) {
                 float cob = 0, wet = 0;
                 const V3 c = paint.colour(at[size_t(i)], at[size_t(j)], cob, wet);
                 for (size_t k = 0; k < 3; ++k)
@@ -235,7 +313,19 @@ gl::TexPtr GroundBake::bake(const gl::Material& m, double size) {
     rows(0, n);
     for (std::thread& th : ts)
         th.join();
+    lb.painted = long(i1 - i0) * long(j1 - j0);
+    lb.paint = std::make_unique<Paint>(paint);
+    lb.noise = paint.noise ? *paint.noise : gl::Texture{};
+    lb.gmap = paint.gmap ? *paint.gmap : gl::Texture{};
+    lb.size = size;
+    lb.tex = t;
     return t;
+}
+
+long GroundBake::last_painted() {
+    LastBake& lb = last_bake();
+    std::lock_guard<std::mutex> lock(lb.mu);
+    return lb.painted;
 }
 
 } // namespace zz

@@ -28,7 +28,12 @@ struct GroundBake {
 
     // The texture for a ground-shader material `m` (its parameters as the shader reads them,
     // the ground map's texture among them) over a square of side `size` centred on the origin.
-    static gl::TexPtr bake(const gl::Material& m, double size);
+    // When the last bake differed only in the ground map's bytes, and `reuse` allows, that bake
+    // is copied and painted again only where a changed map texel reaches: the same texture as a
+    // whole bake, for a fraction of its cost.
+    static gl::TexPtr bake(const gl::Material& m, double size, bool reuse = true);
+    // How many texels the last bake painted (for the benchmarks).
+    static long last_painted();
     // The alpha byte of a texel with that share of cobbles and that wetness.
     static std::uint8_t alpha(float cobbles, float wet);
     // The shader's warp constants ((h + k) / h, k) for a ground of side `size`.

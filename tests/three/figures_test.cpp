@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <set>
 
 #include <QGuiApplication>
@@ -80,6 +81,20 @@ TEST(Figures, CoarsestFarFigureKeepsEveryPart) {
             out.insert(int(std::lround(uv2[i])));
         return out;
     };
+    // How high and how low each part reaches: a part that loses a hand or the end of what it holds
+    // shows it. (Across, a round piece with fewer facets is narrower on some sides.) The hips may go
+    // under the skirt, which the legs carry, so the three are one here.
+    auto heights = [](const gl::MeshPtr& m) {
+        std::map<int, std::pair<float, float>> out;
+        const gl::Surface& s = m->surfaces[0];
+        for (size_t i = 0; i * 2 < s.uv2.size(); ++i) {
+            const int part = std::max(1, int(std::lround(s.uv2[i * 2])));
+            const float y = s.pos[i * 3 + 1];
+            auto [it, fresh] = out.try_emplace(part == 2 ? 1 : part, y, y);
+            it->second = {std::min(it->second.first, y), std::max(it->second.second, y)};
+        }
+        return out;
+    };
     for (std::string_view uv : Defs::UNIT_ORDER) {
         const std::string u(uv);
         if (Figures::flag(Figures::look_of(u), "engine")) continue;
@@ -89,7 +104,32 @@ TEST(Figures, CoarsestFarFigureKeepsEveryPart) {
             expect_sound(farthest, what);
             EXPECT_LT(farthest->triangle_count(), far->triangle_count()) << what;
             EXPECT_EQ(parts(farthest), parts(far)) << what;
+            // No part reaches more than 8 cm less or further, well under a pixel at that distance.
+            const auto hf = heights(far), hc = heights(farthest);
+            for (const auto& [part, span] : hf) {
+                if (!hc.count(part)) continue;
+                EXPECT_NEAR(hc.at(part).first, span.first, 0.08f) << what << " part " << part;
+                EXPECT_NEAR(hc.at(part).second, span.second, 0.08f) << what << " part " << part;
+            }
         }
+    }
+}
+
+// A coarser stack paints its sides as the full stack's columns at their middles: a coat of two
+// halves stays two halves at every coarseness (a stack of four sides once painted three quarters).
+TEST(Figures, CoarserStacksPaintTheirHalvesAsTheWholeStackDoes) {
+    const FCol base = Figures::STEEL, alt(0.2f, 0.4f, 0.6f, 1.0f);
+    for (int coarse = 0; coarse <= 3; ++coarse) {
+        Figures f;
+        f.coarse = coarse;
+        Figures::StackOpt o;
+        o.paint = Figures::_panels("halves", alt);
+        f.stack({Figures::_r(0.0f, 0.2f, 0.2f, base), Figures::_r(0.5f, 0.2f, 0.2f, base)}, 12, o);
+        ASSERT_GT(f.count(), 0) << coarse;
+        int painted = 0;
+        for (const FCol& c : f.c)
+            painted += c == alt;
+        EXPECT_EQ(painted * 2, f.count()) << "coarseness " << coarse;
     }
 }
 
