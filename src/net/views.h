@@ -22,6 +22,7 @@
 #include "core/game_signals.h"
 #include "core/ids.h"
 #include "core/lordship.h"
+#include "core/relation.h"
 #include "core/var.h"
 #include "net/server_parts.h"
 
@@ -197,10 +198,13 @@ private:
     void roll_part(ViewMaking& v);
     void mov_part(ViewMaking& v);
     Var me_part(const std::string& h, HumanState& st, bool force, bool slow, bool fast_all);
-    // The relations a lord may know that involve the lord; with rel_lords_ they make "rel".
-    Var rel_own(const std::string& h, HumanState& st);
+    // The relations a lord may know that involve the lord, as they stand in the world's table
+    // (valid until it next changes); with rel_lords_ they make "rel".
+    using RelRef = std::pair<const std::string*, const Relation*>;
+    const std::vector<RelRef>& rel_own(const std::string& h, HumanState& st);
+    std::vector<RelRef> rel_mine_;
     Var world_for(const std::string& h) const;
-    Var mine_in_their_post(const std::string& h, const Var& rel);
+    Var mine_in_their_post(const std::string& h, const std::vector<RelRef>& rel);
     void note_ally_offers(const std::string& r);
     void queue_sig(const std::string& name, Var args);
     HumanState* current();

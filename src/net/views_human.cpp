@@ -190,7 +190,7 @@ Var Views::delta(const std::vector<ChronEntry>& log, std::optional<ChronEntry>& 
     return Var{{"reset", true}, {"add", std::move(add)}};
 }
 
-Var Views::rel_own(const std::string& h, HumanState& st) {
+const std::vector<Views::RelRef>& Views::rel_own(const std::string& h, HumanState& st) {
     const double now = g_.clock;
     // 1. The relations among the lords that are not human, once per clock value for everyone.
     if (!rel_t_ || *rel_t_ != now || rel_lords_.empty()) {
@@ -247,15 +247,16 @@ Var Views::rel_own(const std::string& h, HumanState& st) {
         for (const auto& fid : others_)
             if (fid != h) st.rel_keys.push_back(Game::rel_key(h, fid));
     }
-    Var out = Var::object();
+    // Found, not copied: the view hashes them as they stand and copies them only to send them.
+    std::vector<RelRef>& out = rel_mine_;
+    out.clear();
     for (const auto& key : st.rel_keys)
-        if (const auto it = g_.rel.find(key); it != g_.rel.end())
-            append_new_key(out, key, save_value(it->second));
+        if (const auto it = g_.rel.find(key); it != g_.rel.end()) out.emplace_back(&it->first, &it->second);
     if (g_.multi)
         if (const auto keys = hrel_.find(h); keys != hrel_.end())
             for (const auto& key : keys->second)
                 if (const auto it = g_.rel.find(key); it != g_.rel.end())
-                    append_new_key(out, key, save_value(it->second));
+                    out.emplace_back(&it->first, &it->second);
     return out;
 }
 
@@ -276,13 +277,13 @@ void Views::note_ally_offers(const std::string& r) {
         if (m.k == "ally_offer" && m.open && !m.from.empty()) aoff_[m.from].insert(r);
 }
 
-Var Views::mine_in_their_post(const std::string& h, const Var& rel) {
+Var Views::mine_in_their_post(const std::string& h, const std::vector<RelRef>& rel) {
     Var out = Var::object();
     if (!g_.multi) return out;
     // 1.
-    for (const auto& [key, r] : rel.items()) {
-        const std::string s = r.is_object() ? r.value("s", "") : "";
-        if (s != "war" && s != "notice") continue;
+    for (const auto& [keyp, r] : rel) {
+        const std::string& key = *keyp;
+        if (r->s != "war" && r->s != "notice") continue;
         const auto bar = key.find('|');
         if (bar == std::string::npos || key.find('|', bar + 1) != std::string::npos) continue;
         const std::string a = key.substr(0, bar), b = key.substr(bar + 1);
@@ -678,12 +679,18 @@ void Views::rel_part(ViewMaking& v) {
     st.flag_rel = false;
     // The relations among the other lords are hashed once for everyone; only the lord's own are
     // hashed here, and the whole set is copied only when it is sent.
-    Var own = rel_own(v.h, st);
+    const std::vector<RelRef>& own = rel_own(v.h, st);
     Var theirs = mine_in_their_post(v.h, own);
-    v.send_if_moved(view_hash(own, rel_lords_h_), st.rel_h, "rel", [&](Var& m) {
+    PackWriter& w = hash_writer();
+    w.map(own.size());
+    for (const auto& [k, r] : own) {
+        w.str(*k);
+        write_value(w, *r);
+    }
+    v.send_if_moved(view_hash_bytes(w.written(), rel_lords_h_), st.rel_h, "rel", [&](Var& m) {
         Var rel = rel_lords_;
-        for (auto& [k, r] : own.items())
-            append_new_key(rel, k, std::move(r));
+        for (const auto& [k, r] : own)
+            append_new_key(rel, *k, save_value(*r));
         m["rel"] = std::move(rel);
     });
     v.send_if_moved(view_hash(theirs), st.mp_h, "theirs", [&](Var& m) { m["m"] = std::move(theirs); });
