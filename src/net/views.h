@@ -67,6 +67,8 @@ public:
     // The next view as frames: the public records each written once and shared by every view that
     // carries them, the rest written for this lord.
     std::vector<std::vector<std::uint8_t>> tick_frames(const std::string& h) override;
+    // The same, with the frames written for this lord alone left raw for the caller to pack.
+    std::vector<std::vector<std::uint8_t>> tick_frames_unpacked(const std::string& h) override;
     Var look(const std::string& h, const std::string& id) override;
     void drop(const std::string& h) override;
     bool has_refresh() const override { return true; }
@@ -215,6 +217,7 @@ private:
 
     Game& g_;
     std::vector<Connection> conns_;
+    bool pack_own_ = true; // whether the frames of one lord's view are packed as they are made
     bool hooked_ = false;
 
     IdMap<Var> pub_; // in the order in which keys were first put

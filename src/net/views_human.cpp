@@ -42,10 +42,11 @@ Var msg(std::string_view k) {
 }
 
 // A message's frame, written as the shared records are.
-std::vector<std::uint8_t> pack_frame(const Var& m) {
+// The frame of a message: packed, or left raw for the caller to pack.
+std::vector<std::uint8_t> pack_frame(const Var& m, bool pack = true) {
     PackWriter w(1024);
     w.value(m);
-    return Proto::frame(w.bytes(), true);
+    return Proto::frame(w.bytes(), pack);
 }
 
 // The head of a "pub" message of n records, to which the records follow.
@@ -402,6 +403,7 @@ struct Views::ViewMaking {
     HumanState& st;
     bool force;
     std::vector<std::vector<std::uint8_t>>* frames;
+    bool pack = true; // whether the frames written for this lord alone are packed here
     double now = 0.0;
     bool slow = false, fast_all = false;
     Var out = Var::array();
@@ -428,7 +430,7 @@ struct Views::ViewMaking {
     // them in order.
     void flush() {
         for (const Var& m : out)
-            frames->push_back(pack_frame(m));
+            frames->push_back(pack_frame(m, pack));
         out = Var::array();
     }
 };
@@ -618,7 +620,7 @@ void Views::put_places(ViewMaking& v) {
             w.str(k);
             w.value(rec);
         }
-        v.frames->push_back(Proto::frame(w.bytes(), true));
+        v.frames->push_back(Proto::frame(w.bytes(), v.pack));
     } else if (any_pub) {
         Var pub = Var::object();
         pub.get_ref<Var::object_t&>().reserve(v.keys.size() + v.lost.size());
@@ -738,7 +740,7 @@ void Views::shared_part(ViewMaking& v) {
     w.value(world_for(v.h));
     w.str("humans");
     w.packed(humans_body_);
-    v.frames->push_back(Proto::frame(w.written(), true));
+    v.frames->push_back(Proto::frame(w.written(), v.pack));
 }
 
 // "roll", when the shared roll is new to the lord.
@@ -849,7 +851,7 @@ void Views::mov_part(ViewMaking& v) {
                 w.nil();
             }
         }
-        v.frames->push_back(Proto::frame(w.written(), true));
+        v.frames->push_back(Proto::frame(w.written(), v.pack));
         return;
     }
     Var m = Var::object(), gone = Var::array(), pos = Var::object();
@@ -871,7 +873,7 @@ void Views::mov_part(ViewMaking& v) {
 
 Var Views::make_view(const std::string& h, HumanState& st, bool force,
                      std::vector<std::vector<std::uint8_t>>* frames) {
-    ViewMaking v{h, st, force, frames};
+    ViewMaking v{h, st, force, frames, pack_own_};
     v.now = g_.clock;
     // 1. The clock.
     v.out.push_back(Var{{"t", "v"}, {"k", "clock"}, {"c", v.now}});
@@ -976,9 +978,16 @@ std::vector<std::vector<std::uint8_t>> Views::tick_frames(const std::string& h) 
     const auto t0 = std::chrono::steady_clock::now();
     const Var rest = make_view(h, *it->second, false, &frames);
     for (const Var& m : rest)
-        frames.push_back(pack_frame(m));
+        frames.push_back(pack_frame(m, pack_own_));
     cost_us +=
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+    return frames;
+}
+
+std::vector<std::vector<std::uint8_t>> Views::tick_frames_unpacked(const std::string& h) {
+    pack_own_ = false;
+    auto frames = tick_frames(h);
+    pack_own_ = true;
     return frames;
 }
 
