@@ -226,7 +226,9 @@ private:
     using Packed = std::unordered_map<std::string, std::vector<std::uint8_t>>;
     Packed penc_;
     std::int64_t seq_ = 0;
-    std::deque<std::pair<std::int64_t, std::string>> log_;
+    // The change log: each change's number and the record changed (entries of penc_ stay where
+    // they are, so the log points at them).
+    std::deque<std::pair<std::int64_t, const Packed::value_type*>> log_;
     std::unordered_set<std::string> dirty_;
     std::unordered_map<std::string, std::uint64_t> qk_, hq_;
     std::map<std::string, std::pair<std::size_t, double>> rot_;
@@ -255,14 +257,16 @@ private:
         std::int64_t seq = -1;
         std::vector<const Packed::value_type*> keys;
         std::vector<std::int64_t> at;
-        std::unordered_map<std::string_view, std::int64_t> seen; // each key's newest change
-        std::size_t walked = 0;                                  // entries read back from the log's end
+        std::unordered_map<const Packed::value_type*, std::int64_t> seen; // each record's newest change
+        std::size_t walked = 0; // entries read back from the log's end
     } since_;
     // How many of since_.keys changed after `seq`, reading further back in the log when needed.
     std::size_t changed_since(std::int64_t seq);
     // Whether the key changed after `seq` (as far as since_ has read the log).
-    bool changed_after(std::string_view key, std::int64_t seq) const {
-        const auto it = since_.seen.find(key);
+    bool changed_after(const std::string& key, std::int64_t seq) const {
+        const auto p = penc_.find(key);
+        if (p == penc_.end()) return false;
+        const auto it = since_.seen.find(&*p);
         return it != since_.seen.end() && it->second > seq;
     }
     // The "pub" frames of the views whose public records are the keys changed since a number with

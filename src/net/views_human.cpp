@@ -572,7 +572,7 @@ std::size_t Views::changed_since(std::int64_t seq) {
         const auto& e = log_[log_.size() - 1 - since_.walked];
         if (e.first <= seq) break;
         if (since_.seen.emplace(e.second, e.first).second) {
-            since_.keys.push_back(&*penc_.find(e.second));
+            since_.keys.push_back(e.second);
             since_.at.push_back(e.first);
         }
     }
