@@ -41,8 +41,7 @@ Var msg(std::string_view k) {
     return Var{{"t", "v"}, {"k", k}};
 }
 
-// A message's frame, written as the shared records are.
-// The frame of a message: packed, or left raw for the caller to pack.
+// A message's frame, written as the shared records are: packed, or left raw for the caller to pack.
 std::vector<std::uint8_t> pack_frame(const Var& m, bool pack = true) {
     PackWriter w(1024);
     w.value(m);
