@@ -10,8 +10,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 #include "core/game.h"
@@ -21,6 +23,7 @@
 #include "net/bot.h"
 #include "net/gate.h"
 #include "net/proto.h"
+#include "net/view_packing.h"
 #include "net/views.h"
 
 using namespace zz;
@@ -69,22 +72,35 @@ struct Bench {
     // where the last pass stopped, of the players whose last view is at least 175 ms old (two passes
     // of 150 ms), while the pass has spent less than its budget of 35 ms, each view written as the
     // frames the server sends. The bytes sent.
-    std::size_t pass() {
+    // With a packer, the frames are packed on its threads beside the making and counted once all
+    // are packed at the end of the pass, as the server sends them.
+    std::size_t pass(FramePacker* packer = nullptr) {
         const auto t0 = std::chrono::steady_clock::now();
         ++pass_no;
         v->refresh();
         g->see_as("");
         refresh_ms += ms_since(t0);
         std::size_t bytes = 0;
+        std::deque<std::vector<std::vector<std::uint8_t>>> made;
         for (std::size_t k = 0; k < players.size() && ms_since(t0) < BUDGET_MS; ++k) {
             rr = (rr + 1) % players.size();
             if (pass_no - last[rr] < 2) continue;
             last[rr] = pass_no;
             ++served;
-            for (const auto& f : v->tick_frames(players[rr]))
-                bytes += f.size();
+            if (packer) {
+                made.push_back(v->tick_frames_unpacked(players[rr]));
+                for (auto& f : made.back())
+                    packer->pack_later(f);
+            } else {
+                for (const auto& f : v->tick_frames(players[rr]))
+                    bytes += f.size();
+            }
             g->see_as("");
         }
+        if (packer) packer->wait();
+        for (const auto& frames : made)
+            for (const auto& f : frames)
+                bytes += f.size();
         return bytes;
     }
     std::vector<long long> last;
@@ -248,8 +264,11 @@ BENCHMARK(BM_ViewPassBusy)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 // Passes in the live world, the players playing on between passes (not timed). Reported besides the
 // pass's figures: the bytes of a view, the movers in the world, and the deeds and looks a second.
+// The argument: threads packing the frames beside the making (0: each packed as it is made).
 static void BM_ViewPassLive(benchmark::State& st) {
     Bench& b = live_bench();
+    std::optional<FramePacker> packer;
+    if (st.range(0) > 0) packer.emplace(unsigned(st.range(0)));
     std::vector<double> ms;
     const long long served = b.served, deeds = b.deeds;
     const double refresh_ms = b.refresh_ms;
@@ -262,7 +281,7 @@ static void BM_ViewPassLive(benchmark::State& st) {
         b.play(PASS_S);
         st.ResumeTiming();
         const auto t = std::chrono::steady_clock::now();
-        bytes += b.pass();
+        bytes += b.pass(packer ? &*packer : nullptr);
         ms.push_back(ms_since(t));
     }
     std::sort(ms.begin(), ms.end());
@@ -277,7 +296,7 @@ static void BM_ViewPassLive(benchmark::State& st) {
     st.counters["armies"] = double(b.g->A.size());
     st.counters["deeds_per_s"] = double(b.deeds - deeds) / (double(ms.size()) * PASS_S);
 }
-BENCHMARK(BM_ViewPassLive)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_ViewPassLive)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 // A first picture for a lord entering: made afresh (the batches rebuilt), and within the ten seconds
 // in which one set of batches is reused.

@@ -24,6 +24,7 @@
 #include "net/server_log.h"
 #include "net/server_parts.h"
 #include "net/server_settings.h"
+#include "net/view_packing.h"
 
 class QTcpServer;
 class QTcpSocket;
@@ -122,6 +123,8 @@ public:
     // late and served before them, up to the whole budget.
     static constexpr double VIEW_SHARE_MS = 10.0;
     static constexpr std::int64_t VIEW_LATE_MS = 1000;
+    // Threads that pack the frames of the view pass beside its frame thread.
+    static constexpr unsigned PACK_THREADS = 2;
     static constexpr int LISTEN_BACKLOG = 4096;
     static constexpr std::int64_t STOP_MS = 600;
     // The administration port.
@@ -245,6 +248,7 @@ private:
     Var hello_answer() const;
     // Views.
     void views_pass();
+    // Makes one player's view and puts it among the pass's outgoing views (sent by send_outgoing).
     void send_view(Conn& c);
     void first_picture();
     // The administration port.
@@ -363,6 +367,17 @@ private:
     long long view_frames_ = 0;
     std::size_t rr_ = 0;
     std::size_t owe_rr_ = 0; // where the views owed after deeds go on in the next pass
+    // The views of a pass as they are made, with the "sync" that follows a view owed after a deed:
+    // their frames are packed on the packer's threads while the next views are made, and all are
+    // sent in order at the end of the pass.
+    struct Outgoing {
+        Conn* c = nullptr;
+        std::vector<std::vector<std::uint8_t>> frames;
+        long long sync = -1;
+    };
+    std::deque<Outgoing> outgoing_;
+    std::unique_ptr<FramePacker> packer_;
+    void send_outgoing();
 };
 
 } // namespace zz

@@ -213,15 +213,30 @@ void Server::send_view(Conn& c) {
     ++view_gap_n_;
     c.view_t = now;
     const auto t0 = std::chrono::steady_clock::now();
-    const auto frames = views_->tick_frames(c.human);
+    auto frames = views_->tick_frames_unpacked(c.human);
     g_->see_as("");
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     ++tick_n_;
     tick_ms_total_ += ms;
     tick_ms_worst_ = std::max(tick_ms_worst_, ms);
-    for (const auto& f : frames)
-        send_frame(c, QByteArray(reinterpret_cast<const char*>(f.data()), qsizetype(f.size())));
+    // Packed beside the making of the next views, sent at the end of the pass.
+    Outgoing& o = outgoing_.emplace_back();
+    o.c = &c;
+    o.frames = std::move(frames);
+    for (auto& f : o.frames)
+        packer_->pack_later(f);
+}
+
+void Server::send_outgoing() {
+    if (outgoing_.empty()) return;
+    packer_->wait();
+    for (Outgoing& o : outgoing_) {
+        for (const auto& f : o.frames)
+            send_frame(*o.c, QByteArray(reinterpret_cast<const char*>(f.data()), qsizetype(f.size())));
+        if (o.sync >= 0) send(*o.c, Var{{"t", "sync"}, {"i", o.sync}});
+    }
+    outgoing_.clear();
 }
 
 void Server::views_pass() {
@@ -248,6 +263,7 @@ void Server::views_pass() {
     // views keep to a share of it, so that a pass in which everyone's views come on time leaves
     // the frame short. Those left over are served first in the next pass, from where this one
     // stopped, so none waits long.
+    if (!packer_) packer_ = std::make_unique<FramePacker>(PACK_THREADS);
     const std::int64_t began = now_ms();
     const std::int64_t spacing = VIEW_EVERY_MS - VIEW_FRAMES * (1000 / FPS) / 2;
     const auto ready = [&](std::size_t i) {
@@ -262,7 +278,7 @@ void Server::views_pass() {
             c.view_soon = false;
             send_view(c);
             if (c.sync_i >= 0) {
-                send(c, Var{{"t", "sync"}, {"i", c.sync_i}});
+                outgoing_.push_back({&c, {}, c.sync_i});
                 c.sync_i = -1;
             }
         },
@@ -270,6 +286,7 @@ void Server::views_pass() {
         [&](std::size_t i) { return ready(i) && began - conns_[i]->view_t >= VIEW_LATE_MS; },
         [&](std::size_t i) { return conns_[i]->view_t; }, [&](std::size_t i) { send_view(*conns_[i]); },
         spent);
+    send_outgoing();
 }
 
 } // namespace zz

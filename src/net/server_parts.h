@@ -34,6 +34,11 @@ public:
     virtual std::vector<std::vector<std::uint8_t>> tick_frames(const std::string& h) {
         return frames_of(tick(h));
     }
+    // The same, but a frame may be left raw for the caller to pack as Proto::frame packs (see
+    // FramePacker), so that it can pack them beside the making of the next views.
+    virtual std::vector<std::vector<std::uint8_t>> tick_frames_unpacked(const std::string& h) {
+        return tick_frames(h);
+    }
     // One view message of a place as the lord sees it, or an empty dictionary.
     virtual Var look(const std::string& h, const std::string& id) = 0;
     // Forget the lord's view state.

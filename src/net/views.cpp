@@ -188,9 +188,9 @@ void Views::put(const std::string& key, Var rec) {
     const auto it = ph_.find(key);
     if (it != ph_.end() && it->second == h && pub_.contains(key)) return;
     ph_[key] = h;
-    penc_[key] = std::move(bytes);
+    const auto at = penc_.insert_or_assign(key, std::move(bytes)).first;
     pub_.insert_or_assign(key, std::move(rec));
-    log_.emplace_back(++seq_, key);
+    log_.emplace_back(++seq_, &*at);
 }
 
 std::uint64_t Views::quick_hash(const std::string& sid) const {

@@ -22,6 +22,7 @@
 #include "core/game_signals.h"
 #include "core/ids.h"
 #include "core/lordship.h"
+#include "core/relation.h"
 #include "core/var.h"
 #include "net/server_parts.h"
 
@@ -66,6 +67,8 @@ public:
     // The next view as frames: the public records each written once and shared by every view that
     // carries them, the rest written for this lord.
     std::vector<std::vector<std::uint8_t>> tick_frames(const std::string& h) override;
+    // The same, with the frames written for this lord alone left raw for the caller to pack.
+    std::vector<std::vector<std::uint8_t>> tick_frames_unpacked(const std::string& h) override;
     Var look(const std::string& h, const std::string& id) override;
     void drop(const std::string& h) override;
     bool has_refresh() const override { return true; }
@@ -197,10 +200,13 @@ private:
     void roll_part(ViewMaking& v);
     void mov_part(ViewMaking& v);
     Var me_part(const std::string& h, HumanState& st, bool force, bool slow, bool fast_all);
-    // The relations a lord may know that involve the lord; with rel_lords_ they make "rel".
-    Var rel_own(const std::string& h, HumanState& st);
+    // The relations a lord may know that involve the lord, as they stand in the world's table
+    // (valid until it next changes); with rel_lords_ they make "rel".
+    using RelRef = std::pair<const std::string*, const Relation*>;
+    const std::vector<RelRef>& rel_own(const std::string& h, HumanState& st);
+    std::vector<RelRef> rel_mine_;
     Var world_for(const std::string& h) const;
-    Var mine_in_their_post(const std::string& h, const Var& rel);
+    Var mine_in_their_post(const std::string& h, const std::vector<RelRef>& rel);
     void note_ally_offers(const std::string& r);
     void queue_sig(const std::string& name, Var args);
     HumanState* current();
@@ -211,6 +217,7 @@ private:
 
     Game& g_;
     std::vector<Connection> conns_;
+    bool pack_own_ = true; // whether the frames of one lord's view are packed as they are made
     bool hooked_ = false;
 
     IdMap<Var> pub_; // in the order in which keys were first put
@@ -219,7 +226,9 @@ private:
     using Packed = std::unordered_map<std::string, std::vector<std::uint8_t>>;
     Packed penc_;
     std::int64_t seq_ = 0;
-    std::deque<std::pair<std::int64_t, std::string>> log_;
+    // The change log: each change's number and the record changed (entries of penc_ stay where
+    // they are, so the log points at them).
+    std::deque<std::pair<std::int64_t, const Packed::value_type*>> log_;
     std::unordered_set<std::string> dirty_;
     std::unordered_map<std::string, std::uint64_t> qk_, hq_;
     std::map<std::string, std::pair<std::size_t, double>> rot_;
@@ -248,14 +257,16 @@ private:
         std::int64_t seq = -1;
         std::vector<const Packed::value_type*> keys;
         std::vector<std::int64_t> at;
-        std::unordered_map<std::string_view, std::int64_t> seen; // each key's newest change
-        std::size_t walked = 0;                                  // entries read back from the log's end
+        std::unordered_map<const Packed::value_type*, std::int64_t> seen; // each record's newest change
+        std::size_t walked = 0; // entries read back from the log's end
     } since_;
     // How many of since_.keys changed after `seq`, reading further back in the log when needed.
     std::size_t changed_since(std::int64_t seq);
     // Whether the key changed after `seq` (as far as since_ has read the log).
-    bool changed_after(std::string_view key, std::int64_t seq) const {
-        const auto it = since_.seen.find(key);
+    bool changed_after(const std::string& key, std::int64_t seq) const {
+        const auto p = penc_.find(key);
+        if (p == penc_.end()) return false;
+        const auto it = since_.seen.find(&*p);
         return it != since_.seen.end() && it->second > seq;
     }
     // The "pub" frames of the views whose public records are the keys changed since a number with

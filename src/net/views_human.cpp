@@ -41,11 +41,11 @@ Var msg(std::string_view k) {
     return Var{{"t", "v"}, {"k", k}};
 }
 
-// A message's frame, written as the shared records are.
-std::vector<std::uint8_t> pack_frame(const Var& m) {
+// A message's frame, written as the shared records are: packed, or left raw for the caller to pack.
+std::vector<std::uint8_t> pack_frame(const Var& m, bool pack = true) {
     PackWriter w(1024);
     w.value(m);
-    return Proto::frame(w.bytes(), true);
+    return Proto::frame(w.bytes(), pack);
 }
 
 // The head of a "pub" message of n records, to which the records follow.
@@ -190,7 +190,7 @@ Var Views::delta(const std::vector<ChronEntry>& log, std::optional<ChronEntry>& 
     return Var{{"reset", true}, {"add", std::move(add)}};
 }
 
-Var Views::rel_own(const std::string& h, HumanState& st) {
+const std::vector<Views::RelRef>& Views::rel_own(const std::string& h, HumanState& st) {
     const double now = g_.clock;
     // 1. The relations among the lords that are not human, once per clock value for everyone.
     if (!rel_t_ || *rel_t_ != now || rel_lords_.empty()) {
@@ -247,15 +247,16 @@ Var Views::rel_own(const std::string& h, HumanState& st) {
         for (const auto& fid : others_)
             if (fid != h) st.rel_keys.push_back(Game::rel_key(h, fid));
     }
-    Var out = Var::object();
+    // Found, not copied: the view hashes them as they stand and copies them only to send them.
+    std::vector<RelRef>& out = rel_mine_;
+    out.clear();
     for (const auto& key : st.rel_keys)
-        if (const auto it = g_.rel.find(key); it != g_.rel.end())
-            append_new_key(out, key, save_value(it->second));
+        if (const auto it = g_.rel.find(key); it != g_.rel.end()) out.emplace_back(&it->first, &it->second);
     if (g_.multi)
         if (const auto keys = hrel_.find(h); keys != hrel_.end())
             for (const auto& key : keys->second)
                 if (const auto it = g_.rel.find(key); it != g_.rel.end())
-                    append_new_key(out, key, save_value(it->second));
+                    out.emplace_back(&it->first, &it->second);
     return out;
 }
 
@@ -276,13 +277,13 @@ void Views::note_ally_offers(const std::string& r) {
         if (m.k == "ally_offer" && m.open && !m.from.empty()) aoff_[m.from].insert(r);
 }
 
-Var Views::mine_in_their_post(const std::string& h, const Var& rel) {
+Var Views::mine_in_their_post(const std::string& h, const std::vector<RelRef>& rel) {
     Var out = Var::object();
     if (!g_.multi) return out;
     // 1.
-    for (const auto& [key, r] : rel.items()) {
-        const std::string s = r.is_object() ? r.value("s", "") : "";
-        if (s != "war" && s != "notice") continue;
+    for (const auto& [keyp, r] : rel) {
+        const std::string& key = *keyp;
+        if (r->s != "war" && r->s != "notice") continue;
         const auto bar = key.find('|');
         if (bar == std::string::npos || key.find('|', bar + 1) != std::string::npos) continue;
         const std::string a = key.substr(0, bar), b = key.substr(bar + 1);
@@ -401,6 +402,7 @@ struct Views::ViewMaking {
     HumanState& st;
     bool force;
     std::vector<std::vector<std::uint8_t>>* frames;
+    bool pack = true; // whether the frames written for this lord alone are packed here
     double now = 0.0;
     bool slow = false, fast_all = false;
     Var out = Var::array();
@@ -427,7 +429,7 @@ struct Views::ViewMaking {
     // them in order.
     void flush() {
         for (const Var& m : out)
-            frames->push_back(pack_frame(m));
+            frames->push_back(pack_frame(m, pack));
         out = Var::array();
     }
 };
@@ -569,7 +571,7 @@ std::size_t Views::changed_since(std::int64_t seq) {
         const auto& e = log_[log_.size() - 1 - since_.walked];
         if (e.first <= seq) break;
         if (since_.seen.emplace(e.second, e.first).second) {
-            since_.keys.push_back(&*penc_.find(e.second));
+            since_.keys.push_back(e.second);
             since_.at.push_back(e.first);
         }
     }
@@ -617,7 +619,7 @@ void Views::put_places(ViewMaking& v) {
             w.str(k);
             w.value(rec);
         }
-        v.frames->push_back(Proto::frame(w.bytes(), true));
+        v.frames->push_back(Proto::frame(w.bytes(), v.pack));
     } else if (any_pub) {
         Var pub = Var::object();
         pub.get_ref<Var::object_t&>().reserve(v.keys.size() + v.lost.size());
@@ -678,12 +680,18 @@ void Views::rel_part(ViewMaking& v) {
     st.flag_rel = false;
     // The relations among the other lords are hashed once for everyone; only the lord's own are
     // hashed here, and the whole set is copied only when it is sent.
-    Var own = rel_own(v.h, st);
+    const std::vector<RelRef>& own = rel_own(v.h, st);
     Var theirs = mine_in_their_post(v.h, own);
-    v.send_if_moved(view_hash(own, rel_lords_h_), st.rel_h, "rel", [&](Var& m) {
+    PackWriter& w = hash_writer();
+    w.map(own.size());
+    for (const auto& [k, r] : own) {
+        w.str(*k);
+        write_value(w, *r);
+    }
+    v.send_if_moved(view_hash_bytes(w.written(), rel_lords_h_), st.rel_h, "rel", [&](Var& m) {
         Var rel = rel_lords_;
-        for (auto& [k, r] : own.items())
-            append_new_key(rel, k, std::move(r));
+        for (const auto& [k, r] : own)
+            append_new_key(rel, *k, save_value(*r));
         m["rel"] = std::move(rel);
     });
     v.send_if_moved(view_hash(theirs), st.mp_h, "theirs", [&](Var& m) { m["m"] = std::move(theirs); });
@@ -731,7 +739,7 @@ void Views::shared_part(ViewMaking& v) {
     w.value(world_for(v.h));
     w.str("humans");
     w.packed(humans_body_);
-    v.frames->push_back(Proto::frame(w.written(), true));
+    v.frames->push_back(Proto::frame(w.written(), v.pack));
 }
 
 // "roll", when the shared roll is new to the lord.
@@ -842,7 +850,7 @@ void Views::mov_part(ViewMaking& v) {
                 w.nil();
             }
         }
-        v.frames->push_back(Proto::frame(w.written(), true));
+        v.frames->push_back(Proto::frame(w.written(), v.pack));
         return;
     }
     Var m = Var::object(), gone = Var::array(), pos = Var::object();
@@ -864,7 +872,7 @@ void Views::mov_part(ViewMaking& v) {
 
 Var Views::make_view(const std::string& h, HumanState& st, bool force,
                      std::vector<std::vector<std::uint8_t>>* frames) {
-    ViewMaking v{h, st, force, frames};
+    ViewMaking v{h, st, force, frames, pack_own_};
     v.now = g_.clock;
     // 1. The clock.
     v.out.push_back(Var{{"t", "v"}, {"k", "clock"}, {"c", v.now}});
@@ -969,9 +977,16 @@ std::vector<std::vector<std::uint8_t>> Views::tick_frames(const std::string& h) 
     const auto t0 = std::chrono::steady_clock::now();
     const Var rest = make_view(h, *it->second, false, &frames);
     for (const Var& m : rest)
-        frames.push_back(pack_frame(m));
+        frames.push_back(pack_frame(m, pack_own_));
     cost_us +=
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+    return frames;
+}
+
+std::vector<std::vector<std::uint8_t>> Views::tick_frames_unpacked(const std::string& h) {
+    pack_own_ = false;
+    auto frames = tick_frames(h);
+    pack_own_ = true;
     return frames;
 }
 

@@ -17,6 +17,7 @@
 #include "core/geometry.h"
 #include "fixtures/fixture_map.h"
 #include "net/proto.h"
+#include "net/view_packing.h"
 #include "net/views.h"
 
 using namespace zz;
@@ -341,9 +342,13 @@ TEST(ViewsRecords, TheChangeLogIsCutAndALateViewGetsEveryRecord) {
 TEST(ViewsRecords, FramesOfAViewHoldItsMessages) {
     World w;
     Game& g = *w.g;
-    Views a(g), b(g);
+    // c's frames are left for its caller to pack, and packed on other threads: the same bytes.
+    Views a(g), b(g), c(g);
+    FramePacker packer(2);
+    std::size_t left_raw = 0;
     const Var first = a.hello("h1");
     const auto first_frames = b.hello_frames("h1");
+    c.hello_frames("h1");
     g.see_as("");
     ASSERT_EQ(first_frames.size(), first.size());
     for (std::size_t i = 0; i < first.size(); ++i)
@@ -357,6 +362,13 @@ TEST(ViewsRecords, FramesOfAViewHoldItsMessages) {
             ASSERT_TRUE(got.has_value()) << when << " frame " << i;
             EXPECT_EQ(*got, want[i]) << when << " " << Var::diff(*got, want[i]).dump();
         }
+        auto packed = c.tick_frames_unpacked("h1");
+        for (auto& f : packed) {
+            left_raw += FramePacker::wants_packing(f) ? 1 : 0;
+            packer.pack_later(f);
+        }
+        packer.wait();
+        EXPECT_TRUE(packed == frames) << when;
     };
     g.clock += 1.0;
     same("at rest");
@@ -388,13 +400,14 @@ TEST(ViewsRecords, FramesOfAViewHoldItsMessages) {
     g.clock += Views::POS_T;
     same("the full position update");
     for (int i = 0; i < int(Views::LOG_MAX) + 1; ++i) {
-        a.put("o:test", Var::array({"", i, 0, Var::object()}));
-        b.put("o:test", Var::array({"", i, 0, Var::object()}));
+        for (Views* x : {&a, &b, &c})
+            x->put("o:test", Var::array({"", i, 0, Var::object()}));
     }
     g.clock += 1.0;
     same("older than the log");
     g.clock += 1.0;
     same("caught up");
+    EXPECT_GT(left_raw, 0u);
 }
 
 TEST(ViewsMovers, SightEndsAtTheEdgeOfEveryEye) {
