@@ -3,6 +3,7 @@ protocol (docs/protocol.md) in and out, a program started and watched until it s
 and reading messages from a WebSocket until one fits. Uses Python's websockets, msgpack and
 zstandard, none of the game's own code."""
 import asyncio
+import atexit
 import json
 import os
 import random
@@ -53,17 +54,24 @@ def pct(values, p):
     return v[min(len(v) - 1, int(p * (len(v) - 1) + 0.5))]
 
 
+_PORTS_GIVEN = set()
+
+
 def free_port():
     """A port free just now, drawn at random below the kernel's ephemeral range: a port the kernel
     hands out (bind to 0) is soon handed again to another test starting beside this one, or taken
-    as the source port of some connection, before our server has bound it."""
+    as the source port of some connection, before our server has bound it. Never the same port
+    twice in one run: several drawn before any is bound would otherwise be free alike."""
     for _ in range(200):
         port = random.randrange(20000, 32000)
+        if port in _PORTS_GIVEN:
+            continue
         with socket.socket() as s:
             try:
                 s.bind(("127.0.0.1", port))
             except OSError:
                 continue
+            _PORTS_GIVEN.add(port)
             return port
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -86,6 +94,17 @@ def unframe(data):
     return msgpack.unpackb(body, raw=False, strict_map_key=False)
 
 
+_STARTED = []
+
+
+@atexit.register
+def _kill_left():
+    """Programs a test started and did not stop (it failed or gave up on the way) end with it."""
+    for p in _STARTED:
+        if p.poll() is None:
+            p.kill()
+
+
 class Proc:
     """A program whose output is kept, started and waited for until a line holds ready_word."""
 
@@ -93,10 +112,13 @@ class Proc:
         self.argv = argv
         self.lines = []
         self.proc = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
+        _STARTED.append(self.proc)
         self.ready = threading.Event()
         self.word = ready_word
+        self.started = False
         threading.Thread(target=self._read, daemon=True).start()
-        if ready_word and not self.ready.wait(wait_s):
+        # The wait ends at the ready line or when the program ends without it.
+        if ready_word and not (self.ready.wait(wait_s) and self.started):
             self.proc.kill()
             raise SystemExit(f"{argv[0]} did not start:\n" + "".join(self.lines))
 
@@ -104,7 +126,9 @@ class Proc:
         for line in self.proc.stdout:
             self.lines.append(line)
             if self.word and self.word in line:
+                self.started = True
                 self.ready.set()
+        self.ready.set()
 
     def log(self):
         return "".join(self.lines)
