@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/game.h"
@@ -71,6 +72,10 @@ struct LayerFixture : ::testing::Test {
         skew = test::touch_skew(win(), dev);
         layer = new TouchLayer(main.get());
         layer->clock = [this] { return ms; };
+        // The layer's own frames come on real time; here every frame is stepped on the test's clock,
+        // so that a frame falling due while events are handled cannot slow a glide being measured.
+        for (auto* t : layer->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
+            t->stop();
     }
     void TearDown() override {
         main.reset();
