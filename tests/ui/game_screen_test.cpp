@@ -55,6 +55,27 @@ struct GameScreenTest : ::testing::Test {
         QCoreApplication::sendEvent(gs.get(), &e);
     }
     std::string seat() { return game.P().seat; }
+    // Runs check on a screen built anew (as a new scale builds it) at every interface size and each
+    // of the window sizes; the interface size and the kit's scale are put back afterwards.
+    void at_every_size(std::initializer_list<QSize> sizes,
+                       const std::function<void(QSize, double, const std::string&)>& check) {
+        const double kit = K::scale();
+        for (const auto& [name, ui] : Touch::UI_SIZES) {
+            if (!(ui > 0)) continue;
+            for (QSize s : sizes) {
+                game.settings["ui_scale"] = ui;
+                K::set_scale(Touch::layout_scale(s));
+                gs = std::make_unique<GameScreen>(game);
+                gs->resize(s);
+                gs->show();
+                check(s, ui,
+                      std::string(name) + " at " + std::to_string(s.width()) + "x" +
+                          std::to_string(s.height()));
+            }
+        }
+        game.settings.erase("ui_scale");
+        K::set_scale(kit);
+    }
 };
 
 } // namespace
@@ -274,132 +295,93 @@ TEST_F(GameScreenTest, TinyAndHugeWindowsKeepTheLayoutSane) {
 // Every interface size keeps every control of the top bar whole, at every window size from 1024 by
 // 600 up: a bar that would be wider than the window is made smaller as a whole.
 TEST_F(GameScreenTest, TheTopBarKeepsEveryControlWholeAtEveryInterfaceSize) {
-    const double kit = K::scale();
-    for (const auto& [name, ui] : Touch::UI_SIZES) {
-        if (!(ui > 0)) continue;
-        for (QSize s : {QSize(1024, 600), QSize(1280, 720), QSize(1920, 1080)}) {
-            game.settings["ui_scale"] = ui;
-            K::set_scale(Touch::layout_scale(s));
-            // A new scale builds the screen anew, as the entry scene does.
-            gs = std::make_unique<GameScreen>(game);
-            gs->resize(s);
-            gs->show();
-            flush();
-            const std::string at =
-                std::string(name) + " at " + std::to_string(s.width()) + "x" + std::to_string(s.height());
-            const QRect bar = gs->top->geometry();
-            EXPECT_LE(bar.right(), gs->rect().right()) << at;
-            std::vector<QRect> buttons;
-            for (KButton* b : gs->top->findChildren<KButton*>()) {
-                if (!b->isVisibleTo(gs->top)) continue;
-                const QRect r(b->mapTo(gs.get(), QPoint(0, 0)), b->size());
-                EXPECT_TRUE(gs->rect().contains(r)) << at << ": a button leaves the screen";
-                EXPECT_GE(b->width(), b->minimumWidth()) << at;
-                EXPECT_EQ(b->width(), b->height()) << at << ": an icon button is square";
-                for (const QRect& o : buttons)
-                    EXPECT_FALSE(o.intersects(r)) << at << ": two buttons overlap";
-                buttons.push_back(r);
-            }
-            EXPECT_EQ(buttons.size(), 6u) << at;
-            for (const auto& [good, chip] : gs->res_chip)
-                EXPECT_GE(chip->width(), chip->minimumSizeHint().width()) << at << " " << good;
-            // The realm line under the name is read whole at the two common window sizes, on two
-            // lines where one is too short, and within the bar.
-            if (s.width() >= 1280) {
-                const QLabel* sub = gs->sub_label;
-                EXPECT_FALSE(sub->text().contains(QChar(0x2026))) << at << ": " << sub->text().toStdString();
-                const int lines = int(sub->text().count('\n')) + 1;
-                EXPECT_GE(sub->height(), lines * sub->fontMetrics().height()) << at << ": its lines are cut";
-                EXPECT_LE(sub->mapTo(gs.get(), QPoint(0, sub->height())).y(), bar.bottom()) << at;
-            }
+    at_every_size({QSize(1024, 600), QSize(1280, 720), QSize(1920, 1080)}, [&](QSize s, double ui,
+                                                                               const std::string& at) {
+        flush();
+        const QRect bar = gs->top->geometry();
+        EXPECT_LE(bar.right(), gs->rect().right()) << at;
+        std::vector<QRect> buttons;
+        for (KButton* b : gs->top->findChildren<KButton*>()) {
+            if (!b->isVisibleTo(gs->top)) continue;
+            const QRect r(b->mapTo(gs.get(), QPoint(0, 0)), b->size());
+            EXPECT_TRUE(gs->rect().contains(r)) << at << ": a button leaves the screen";
+            EXPECT_GE(b->width(), b->minimumWidth()) << at;
+            EXPECT_EQ(b->width(), b->height()) << at << ": an icon button is square";
+            for (const QRect& o : buttons)
+                EXPECT_FALSE(o.intersects(r)) << at << ": two buttons overlap";
+            buttons.push_back(r);
         }
-    }
-    game.settings.erase("ui_scale");
-    K::set_scale(kit);
+        EXPECT_EQ(buttons.size(), 6u) << at;
+        for (const auto& [good, chip] : gs->res_chip)
+            EXPECT_GE(chip->width(), chip->minimumSizeHint().width()) << at << " " << good;
+        // The realm line under the name is read whole at the two common window sizes, on two
+        // lines where one is too short, and within the bar.
+        if (s.width() >= 1280) {
+            const QLabel* sub = gs->sub_label;
+            EXPECT_FALSE(sub->text().contains(QChar(0x2026))) << at << ": " << sub->text().toStdString();
+            const int lines = int(sub->text().count('\n')) + 1;
+            EXPECT_GE(sub->height(), lines * sub->fontMetrics().height()) << at << ": its lines are cut";
+            EXPECT_LE(sub->mapTo(gs.get(), QPoint(0, sub->height())).y(), bar.bottom()) << at;
+        }
+    });
 }
 
 // In the town, the way back to the map lies clear of the place panel beside it and of the news
 // lines, whole, at every interface size and window size; at the normal size it stays centred.
 TEST_F(GameScreenTest, TheTownsWayBackToTheMapKeepsClearOfThePanelAtEveryInterfaceSize) {
-    const double kit = K::scale();
-    for (const auto& [name, ui] : Touch::UI_SIZES) {
-        if (!(ui > 0)) continue;
-        for (QSize s : {QSize(1280, 720), QSize(1920, 1080)}) {
-            game.settings["ui_scale"] = ui;
-            K::set_scale(Touch::layout_scale(s));
-            gs = std::make_unique<GameScreen>(game);
-            gs->resize(s);
-            gs->show();
-            gs->enter_town(QString::fromStdString(seat()));
-            flush();
-            const std::string at =
-                std::string(name) + " at " + std::to_string(s.width()) + "x" + std::to_string(s.height());
-            ASSERT_TRUE(gs->map_btn->isVisible()) << at;
-            ASSERT_TRUE(gs->place_panel->isVisible()) << at;
-            const QRect b = gs->map_btn->geometry();
-            EXPECT_TRUE(gs->rect().contains(b)) << at;
-            EXPECT_FALSE(b.intersects(gs->place_panel->geometry())) << at << ": under the place panel";
-            EXPECT_GE(b.width(), gs->map_btn->sizeHint().width()) << at << ": its words are cut";
-            for (auto* pill : gs->ticker->findChildren<KPanel*>(QString(), Qt::FindDirectChildrenOnly)) {
-                if (!pill->isVisible()) continue;
-                EXPECT_FALSE(b.intersects(QRect(pill->mapTo(gs.get(), QPoint(0, 0)), pill->size())))
-                    << at << ": over the news";
-            }
-            if (ui == 1.0) {
-                EXPECT_NEAR(b.center().x(), s.width() / 2, 1) << at;
-            }
+    at_every_size({QSize(1280, 720), QSize(1920, 1080)}, [&](QSize s, double ui, const std::string& at) {
+        gs->enter_town(QString::fromStdString(seat()));
+        flush();
+        ASSERT_TRUE(gs->map_btn->isVisible()) << at;
+        ASSERT_TRUE(gs->place_panel->isVisible()) << at;
+        const QRect b = gs->map_btn->geometry();
+        EXPECT_TRUE(gs->rect().contains(b)) << at;
+        EXPECT_FALSE(b.intersects(gs->place_panel->geometry())) << at << ": under the place panel";
+        EXPECT_GE(b.width(), gs->map_btn->sizeHint().width()) << at << ": its words are cut";
+        for (auto* pill : gs->ticker->findChildren<KPanel*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!pill->isVisible()) continue;
+            EXPECT_FALSE(b.intersects(QRect(pill->mapTo(gs.get(), QPoint(0, 0)), pill->size())))
+                << at << ": over the news";
         }
-    }
-    game.settings.erase("ui_scale");
-    K::set_scale(kit);
+        if (ui == 1.0) {
+            EXPECT_NEAR(b.center().x(), s.width() / 2, 1) << at;
+        }
+    });
 }
 
 // Four toasts at once with the seat's panel open stack one under another from the top bar down,
 // clear of the place panel and of the quest column, at every interface size and window size; at
 // the normal size on 1920x1080 they stay centred.
 TEST_F(GameScreenTest, ToastsStackBelowTheTopBarClearOfThePanelsAtEveryInterfaceSize) {
-    const double kit = K::scale();
-    for (const auto& [name, ui] : Touch::UI_SIZES) {
-        if (!(ui > 0)) continue;
-        for (QSize s : {QSize(1280, 720), QSize(1920, 1080)}) {
-            game.settings["ui_scale"] = ui;
-            K::set_scale(Touch::layout_scale(s));
-            gs = std::make_unique<GameScreen>(game);
-            gs->resize(s);
-            gs->show();
-            gs->show_place(seat(), "town");
-            for (int i = 0; i < 4; ++i)
-                gs->show_toast(
-                    QString("Quest complete: A Roof for Every Head!  Reward: 60 gold, 80 wood %1").arg(i),
-                    "good");
-            flush();
-            const std::string at =
-                std::string(name) + " at " + std::to_string(s.width()) + "x" + std::to_string(s.height());
-            ASSERT_TRUE(gs->place_panel->isVisible()) << at;
-            ASSERT_TRUE(gs->quest_panel->isVisible()) << at;
-            const QRect panel = gs->place_panel->geometry();
-            const QRect quest(gs->quest_panel->mapTo(gs.get(), QPoint(0, 0)), gs->quest_panel->size());
-            const auto cards = gs->toasts->findChildren<QWidget*>("Toast", Qt::FindDirectChildrenOnly);
-            ASSERT_EQ(cards.size(), 4) << at;
-            int above = gs->top->geometry().bottom();
-            for (QWidget* card : cards) {
-                const QRect r(card->mapTo(gs.get(), QPoint(0, 0)), card->size());
-                EXPECT_TRUE(gs->rect().contains(r)) << at;
-                EXPECT_FALSE(r.intersects(panel)) << at << ": over the place panel";
-                EXPECT_FALSE(r.intersects(quest)) << at << ": over the quest";
-                EXPECT_GT(r.top(), above) << at << ": over the one before";
-                EXPECT_LE(r.top(), above + K::u(12)) << at << ": not stacked under the one before";
-                above = r.bottom();
-            }
-            if (ui == 1.0 && s.width() == 1920) {
-                EXPECT_NEAR(cards.front()->mapTo(gs.get(), QPoint(0, 0)).x() + cards.front()->width() / 2,
-                            s.width() / 2, 1)
-                    << at;
-            }
+    at_every_size({QSize(1280, 720), QSize(1920, 1080)}, [&](QSize s, double ui, const std::string& at) {
+        gs->show_place(seat(), "town");
+        for (int i = 0; i < 4; ++i)
+            gs->show_toast(
+                QString("Quest complete: A Roof for Every Head!  Reward: 60 gold, 80 wood %1").arg(i),
+                "good");
+        flush();
+        ASSERT_TRUE(gs->place_panel->isVisible()) << at;
+        ASSERT_TRUE(gs->quest_panel->isVisible()) << at;
+        const QRect panel = gs->place_panel->geometry();
+        const QRect quest(gs->quest_panel->mapTo(gs.get(), QPoint(0, 0)), gs->quest_panel->size());
+        const auto cards = gs->toasts->findChildren<QWidget*>("Toast", Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(cards.size(), 4) << at;
+        int above = gs->top->geometry().bottom();
+        for (QWidget* card : cards) {
+            const QRect r(card->mapTo(gs.get(), QPoint(0, 0)), card->size());
+            EXPECT_TRUE(gs->rect().contains(r)) << at;
+            EXPECT_FALSE(r.intersects(panel)) << at << ": over the place panel";
+            EXPECT_FALSE(r.intersects(quest)) << at << ": over the quest";
+            EXPECT_GT(r.top(), above) << at << ": over the one before";
+            EXPECT_LE(r.top(), above + K::u(12)) << at << ": not stacked under the one before";
+            above = r.bottom();
         }
-    }
-    game.settings.erase("ui_scale");
-    K::set_scale(kit);
+        if (ui == 1.0 && s.width() == 1920) {
+            EXPECT_NEAR(cards.front()->mapTo(gs.get(), QPoint(0, 0)).x() + cards.front()->width() / 2,
+                        s.width() / 2, 1)
+                << at;
+        }
+    });
 }
 
 TEST_F(GameScreenTest, NoOrderOfEnteringAndLeavingTheViewsLeavesTheMapUndrawn) {
