@@ -16,7 +16,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -112,9 +111,9 @@ public:
         }
         fast_ = std::clamp(runner_->num("bfast", 4), 0, 60);
         timeout_s_ = runner_->real("playsec", 240);
-        clock_.start();
+        steps_ = 0;
         stage_ = 0;
-        timer_->start(40);
+        timer_->start(STEP_MS);
     }
 
 private:
@@ -123,7 +122,11 @@ private:
     UserArgs args_;
     std::string base_;
     QTimer* timer_ = nullptr;
-    QElapsedTimer clock_, stage_clock_;
+    // The script's own clock: its steps of STEP_MS, not the wall's, so that its waits and its
+    // limits hold however busy the machine is (a slow machine only makes each step take longer).
+    static constexpr int STEP_MS = 40;
+    long steps_ = 0, stage_steps_ = -1;
+    long stage_ms() const { return stage_steps_ * STEP_MS; }
     std::vector<Fight> fights_;
     std::size_t at_ = 0; // the fight under way
     int stage_ = 0;
@@ -143,7 +146,7 @@ private:
 
     void next(int s) {
         stage_ = s;
-        stage_clock_.start();
+        stage_steps_ = 0;
     }
 
     void fail(const std::string& why) {
@@ -198,9 +201,11 @@ private:
     int reports() const { return int(main_->game().reports().size()); }
 
     void tick() {
-        if (clock_.elapsed() > timeout_s_ * 1000)
+        ++steps_;
+        if (stage_steps_ >= 0) ++stage_steps_;
+        if (steps_ * STEP_MS > timeout_s_ * 1000)
             return fail("out of time at stage " + std::to_string(stage_));
-        if (stage_clock_.isValid() && stage_clock_.elapsed() > 90000)
+        if (stage_ms() > 90000)
             return fail("stage " + std::to_string(stage_) + " took too long");
         switch (stage_) {
         case 0:
@@ -247,7 +252,7 @@ private:
     }
 
     void open_march() {
-        if (stage_clock_.elapsed() < 300) return; // the map is drawn where it was brought
+        if (stage_ms() < 300) return; // the map is drawn where it was brought
         if (!clicked_) {
             // Where the map draws the town, once it is drawn there.
             MapView* view = nullptr;
@@ -255,7 +260,7 @@ private:
             if (auto* p = dynamic_cast<MapFlatPort*>(gs()->map)) view = p->view();
             if (!view) return fail("no map view");
             const QPointF spot = view->cam.to_screen(MapWorld::place_pos(main_->game(), f().target));
-            if (view->place_at(spot) != f().target && stage_clock_.elapsed() < 5000) return;
+            if (view->place_at(spot) != f().target && stage_ms() < 5000) return;
             clicked_ = true;
             const QPoint at = view->mapTo(gs(), spot.toPoint());
             QWidget* under = gs()->childAt(at);
@@ -272,10 +277,10 @@ private:
             std::printf("play3d: click on the map at %d,%d: selected %s\n", at.x(), at.y(),
                         sel.empty() ? "nothing" : sel.c_str());
             if (sel != f().target) return fail("a click on the town did not select it");
-            stage_clock_.start();
+            stage_steps_ = 0;
             return;
         }
-        if (stage_clock_.elapsed() < 400) return; // the panel is drawn
+        if (stage_ms() < 400) return; // the panel is drawn
         if (at_ == 0) shot("1_target");
         auto* panel = gs()->findChild<QWidget*>("PlacePanel");
         if (!press(button(panel ? panel : gs(), "Attack_attack"), "Conquer")) return;
@@ -301,7 +306,7 @@ private:
         }
         QWidget* mw = window("MarchWindow");
         if (!mw) return;
-        if (stage_clock_.elapsed() < 300) return;
+        if (stage_ms() < 300) return;
         const std::string share = args_.has("share") ? args_.get("share") : (ft.quick ? "all" : "half");
         if (share == "half")
             for (auto* b : mw->findChildren<QAbstractButton*>())
@@ -374,7 +379,7 @@ private:
     }
 
     void take_command() {
-        if (stage_clock_.elapsed() < 300) return;
+        if (stage_ms() < 300) return;
         QWidget* prompt = window("BattlePrompt");
         if (!prompt) return fail("the prompt went away");
         shot(std::to_string(at_ + 1) + "_3_prompt");
@@ -639,7 +644,7 @@ private:
         }
         Battle* bt = scene_->model();
         if (!bt) return;
-        if (stage_clock_.elapsed() < 250) return; // the first pictures
+        if (stage_ms() < 250) return; // the first pictures
         orders(*bt);
         if (!scene_ || stage_ != 5) return;
         if (next_shot_ < shots_.size() && bt->time >= shots_[next_shot_] && !bt->ended) {
@@ -666,10 +671,10 @@ private:
         Game& g = main_->game();
         QWidget* res = window("BattleResult");
         if (!res) {
-            if (stage_clock_.elapsed() > 5000) fail("no result window");
+            if (stage_ms() > 5000) fail("no result window");
             return;
         }
-        if (stage_clock_.elapsed() < 300) return;
+        if (stage_ms() < 300) return;
         Fight& ft = f();
         shot(std::to_string(at_ + 1) + "_9_result");
         // What the window says.
@@ -716,15 +721,15 @@ private:
     void castle_after() {
         Game& g = main_->game();
         Fight& ft = f();
-        if (stage_clock_.elapsed() < 300) return;
+        if (stage_ms() < 300) return;
         if (!ft.quick && g.place_owner(ft.target) == g.me && !gs()->in_castle()) {
             gs()->open_castle(QString::fromStdString(ft.target));
             std::printf("play3d: castle view of %s open\n", ft.target.c_str());
-            stage_clock_.start();
+            stage_steps_ = 0;
             return;
         }
         if (gs()->in_castle()) {
-            if (stage_clock_.elapsed() < 600) return;
+            if (stage_ms() < 600) return;
             shot(std::to_string(at_ + 1) + "_10_castle");
             gs()->close_castle();
         }

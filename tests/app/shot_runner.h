@@ -54,7 +54,9 @@ inline Shot take(const QString& mode, const QString& size, QStringList extra = {
     }
     p.setProcessEnvironment(env);
     p.start(ZZ_EXE, args);
-    const bool ended = p.waitForFinished(120000);
+    // A generous bound: on a busy machine a run that plays battles takes several times its
+    // quiet time, and the run mode's own limits count its steps, not the wall's.
+    const bool ended = p.waitForFinished(480000);
     if (!ended) p.kill();
     if (x.state() != QProcess::NotRunning) {
         x.terminate();
