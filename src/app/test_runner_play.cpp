@@ -205,8 +205,7 @@ private:
         if (stage_steps_ >= 0) ++stage_steps_;
         if (steps_ * STEP_MS > timeout_s_ * 1000)
             return fail("out of time at stage " + std::to_string(stage_));
-        if (stage_ms() > 90000)
-            return fail("stage " + std::to_string(stage_) + " took too long");
+        if (stage_ms() > 90000) return fail("stage " + std::to_string(stage_) + " took too long");
         switch (stage_) {
         case 0:
             return select_target();
