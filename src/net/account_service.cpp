@@ -807,12 +807,14 @@ int run_account_service(int argc, char** argv) {
     fs::path data = world.data.empty() ? user / "server" : fs::path(world.data);
     fs::path logs = world.logs;
     // The numbers of the command line, each held to the range of the file's setting it replaces.
-    for (const auto& [arg, key] : {std::pair{"port", "accounts_port"}, std::pair{"ops", "hash_ops"},
-                                   std::pair{"mem_mb", "hash_mem_mb"}, std::pair{"hash_threads", "hash_threads"}}) {
+    for (const auto& [arg, key] :
+         {std::pair{"port", "accounts_port"}, std::pair{"ops", "hash_ops"},
+          std::pair{"mem_mb", "hash_mem_mb"}, std::pair{"hash_threads", "hash_threads"}}) {
         if (!args.count(arg)) continue;
         const NumberRange r = *number_range(key);
         double v = 0;
-        if (const std::string why = read_number(arg, args[arg], r.lo, r.hi, r.whole, v, r.note); !why.empty()) {
+        if (const std::string why = read_number(arg, args[arg], r.lo, r.hi, r.whole, v, r.note);
+            !why.empty()) {
             service_log().line("ERROR", "--" + why);
             return 2;
         }

@@ -100,7 +100,8 @@ Var Accounts::read_answer(const std::string& body, int status) {
     return a;
 }
 
-std::unique_ptr<Accounts::Req> Accounts::make(std::string method, std::string path, const Var& body, Done done) {
+std::unique_ptr<Accounts::Req> Accounts::make(std::string method, std::string path, const Var& body,
+                                              Done done) {
     auto r = std::make_unique<Req>();
     r->method = std::move(method);
     r->path = std::move(path);
@@ -205,7 +206,8 @@ void Accounts::start_waiting() {
     while (running_.size() < MAX_BUSY) {
         // The world's own records first, once due; then the players' requests in their order.
         const std::int64_t now = now_ms();
-        const auto own = std::find_if(first_.begin(), first_.end(), [&](const auto& r) { return r->due <= now; });
+        const auto own =
+            std::find_if(first_.begin(), first_.end(), [&](const auto& r) { return r->due <= now; });
         std::unique_ptr<Req> r;
         if (own != first_.end()) {
             r = std::move(*own);
@@ -257,13 +259,15 @@ void Accounts::poll() {
         const std::string err = r->answer.value("ok", false) ? "" : r->answer.value("err", "");
         if (!r->own_key.empty() && (err == "server" || err == "rate")) {
             if (r->again) r->again(r->answer);
-            if (std::none_of(first_.begin(), first_.end(), [&](const auto& w) { return w->own_key == r->own_key; })) {
+            if (std::none_of(first_.begin(), first_.end(),
+                             [&](const auto& w) { return w->own_key == r->own_key; })) {
                 auto again = make(r->method, r->path, Var(), std::move(r->done));
                 again->body = r->body;
                 again->own_key = r->own_key;
                 again->again = std::move(r->again);
                 again->tries = r->tries + 1;
-                again->due = now_ms() + std::min(AGAIN_MOST_MS, AGAIN_FIRST_MS << std::min(again->tries - 1, 6));
+                again->due =
+                    now_ms() + std::min(AGAIN_MOST_MS, AGAIN_FIRST_MS << std::min(again->tries - 1, 6));
                 first_.push_back(std::move(again));
             }
             continue;

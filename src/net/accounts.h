@@ -66,9 +66,7 @@ public:
     // Starts waiting requests and steps the running ones; callbacks run inside.
     void poll();
     // Requests waiting, running, and answered but not yet handed to their callbacks.
-    std::size_t pending() const {
-        return first_.size() + queue_.size() + running_.size() + answered_.size();
-    }
+    std::size_t pending() const { return first_.size() + queue_.size() + running_.size() + answered_.size(); }
     // Whether a player's request would be refused at once for the queue being full.
     bool full() const { return queue_.size() >= MAX_QUEUE; }
 

@@ -99,7 +99,7 @@ private:
     bool timers_set_ = false;
     double now_ = 0.0;
     int lord_tries_ = 0;
-    bool signing_up_ = false; // the last log-in request was a sign-up
+    bool signing_up_ = false;     // the last log-in request was a sign-up
     double auth_again_at_ = -1.0; // when a refused sign-up or log-in is asked again; -1: none
     std::string tag_;
     bool played_ = false;

@@ -362,7 +362,8 @@ void Server::read_ids_set_aside() {
     const auto bytes = read_file(ids_file_, 64);
     long long n = 0;
     const char* b = bytes ? reinterpret_cast<const char*>(bytes->data()) : nullptr;
-    const auto r = b ? std::from_chars(b, b + bytes->size(), n) : std::from_chars_result{nullptr, std::errc::invalid_argument};
+    const auto r = b ? std::from_chars(b, b + bytes->size(), n)
+                     : std::from_chars_result{nullptr, std::errc::invalid_argument};
     if (r.ec != std::errc() || n < 1 || n > INT_MAX) {
         log_.line("ERROR", "the file of lord ids set aside (" + ids_file_.filename().string() +
                                ") cannot be read; lord ids go on from the world file's");
@@ -372,24 +373,30 @@ void Server::read_ids_set_aside() {
     // The world file is older than the last lords made (a crash after they were): their ids are
     // not given again.
     if (n > g.world.next_h) {
-        log_.line("WORLD", fmt("lord ids go on from h%lld: h%d to h%lld may have been given since the world "
-                               "file was saved",
-                               n, g.world.next_h, n - 1));
+        log_.line("WORLD", fmt("lord ids go on from h%lld: those from h%d were set aside for lords after the "
+                               "world file was saved",
+                               n, g.world.next_h));
         g.world.next_h = int(n);
     }
+}
+
+bool Server::set_ids_given(long long next) {
+    const std::string text = std::to_string(next) + "\n";
+    if (!write_file_safely(ids_file_,
+                           std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())))
+        return false;
+    ids_aside_ = next;
+    return true;
 }
 
 bool Server::set_id_aside() {
     Game& g = *g_;
     if (g.world.next_h < ids_aside_) return true;
-    const long long next = std::min<long long>(INT_MAX, (long long)g.world.next_h + ID_BLOCK);
-    const std::string text = std::to_string(next) + "\n";
-    if (!write_file_safely(ids_file_, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()))) {
+    if (!set_ids_given(std::min<long long>(INT_MAX, (long long)g.world.next_h + ID_BLOCK))) {
         log_.line("ERROR", "the file of lord ids set aside (" + ids_file_.string() +
                                ") could not be written: no lord is made until it can be (is the disk full?)");
         return false;
     }
-    ids_aside_ = next;
     return true;
 }
 
@@ -654,8 +661,10 @@ bool Server::shutdown(const std::string& reason) {
     // 2.
     for (auto& c : conns_)
         drop(*c, msg::KICK_SHUTDOWN);
-    // 3.
+    // 3. Once the world file holds every lord made, the ids set aside and not given are free
+    // again.
     const bool ok = save("shutdown (" + reason + ")");
+    if (ok && ids_aside_ > g_->world.next_h) set_ids_given(g_->world.next_h);
     // 4.
     stop_at_ = now_ms() + STOP_MS;
     // 5.

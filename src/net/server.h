@@ -213,6 +213,7 @@ private:
     // (written before any is given) once those are given: false when that file cannot be written.
     void read_ids_set_aside();
     bool set_id_aside();
+    bool set_ids_given(long long next);
     // Connections.
     void accept();
     void poll_conns();

@@ -557,7 +557,8 @@ void Server::on_lord(Conn& c, const Var& m) {
 
 void Server::tell_lord(const Var& account, const std::string& akey, const std::string& h, bool at_login) {
     const auto refused = std::make_shared<int>(0);
-    const std::string who = "human=" + (h.empty() ? std::string("-") : h) + " for acct=" + ServerLog::outside(akey);
+    const std::string who =
+        "human=" + (h.empty() ? std::string("-") : h) + " for acct=" + ServerLog::outside(akey);
     const auto code = [](const Var& r) { return ServerLog::outside(text_or(r, "err", "server")); };
     accounts_->set_human(
         account, h,
@@ -607,7 +608,8 @@ void Server::retire_idle() {
     accounts_->idle(days, [this, days](const Var& a) {
         // 2. Each lord named comes with the account it is named for.
         if (a.value("ok", false) != true || !a.contains("humans") || !a["humans"].is_array() ||
-            !a.contains("accounts") || !a["accounts"].is_array() || a["accounts"].size() != a["humans"].size()) {
+            !a.contains("accounts") || !a["accounts"].is_array() ||
+            a["accounts"].size() != a["humans"].size()) {
             log_.line("IDLE", "the account service did not answer the question of idle accounts");
             return;
         }
@@ -622,7 +624,8 @@ void Server::retire_idle() {
             if (!h.is_string() || acct.is_null()) continue;
             const std::string id = h.get<std::string>();
             const auto it = g.PX.find(id);
-            if (it == g.PX.end() || it->second->P.seat.empty() || it->second->P.account != key_of(acct)) continue;
+            if (it == g.PX.end() || it->second->P.seat.empty() || it->second->P.account != key_of(acct))
+                continue;
             if (std::find(online.begin(), online.end(), id) != online.end()) continue;
             if (retire(id, "idle " + std::to_string(days) + " days")) ++retired;
         }

@@ -349,7 +349,8 @@ Var Server::admin_set(const Var& req) {
         w.min_age = int(v.get<double>());
         stored = w.min_age;
     } else {
-        if (!in(0, 100000000)) return refuse(number_range_text(key, 0, 100000000, false, " (seconds of game time)"));
+        if (!in(0, 100000000))
+            return refuse(number_range_text(key, 0, 100000000, false, " (seconds of game time)"));
         double& field = key == "newcomer_peace" ? w.newcomer_peace
                         : key == "war_notice"   ? w.war_notice
                         : key == "seat_shield"  ? w.seat_shield

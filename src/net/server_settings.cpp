@@ -185,7 +185,8 @@ std::string ServerSettings::take(const std::string& key, const std::string& v) {
         if (k != key) continue;
         const auto flag = to_flag(v);
         if (!flag)
-            return key + " must be true or false (or yes/no, on/off, 1/0), not \"" + one_line_of(trim(v)) + "\"";
+            return key + " must be true or false (or yes/no, on/off, 1/0), not \"" + one_line_of(trim(v)) +
+                   "\"";
         this->*field = *flag;
         return "";
     }
@@ -232,8 +233,10 @@ std::string read_settings_file(const std::filesystem::path& path, ServerSettings
         for (const auto& [k, v] : it->second) {
             std::string why = v ? read.take(k, *v) : "\"" + one_line_of(k) + "\" is not key = value";
             if (why == ServerSettings::UNKNOWN)
-                why = one_line_of(k) + " is not a setting (the nearest is " + std::string(nearest_key(k)) + ")";
-            if (!why.empty()) return "the settings file " + path.string() + ": [" + std::string(sec) + "] " + why;
+                why =
+                    one_line_of(k) + " is not a setting (the nearest is " + std::string(nearest_key(k)) + ")";
+            if (!why.empty())
+                return "the settings file " + path.string() + ": [" + std::string(sec) + "] " + why;
         }
     }
     // The file that holds the shared secret must be the owner's alone, or anyone on the machine

@@ -80,9 +80,9 @@ struct NumberRange {
 std::optional<NumberRange> number_range(std::string_view key);
 
 // The settings file read over `s`; a key that is no setting, or a line that is no key = value, in
-// one of its sections refuses it, naming the nearest key. Returns "" when it was read, else why not: "unreadable" when
-// the file is missing or cannot be read, or a refusal to start (a file holding the secret that
-// others may read).
+// one of its sections refuses it, naming the nearest key. Returns "" when it was read, else why not:
+// "unreadable" when the file is missing or cannot be read, or a refusal to start (a file holding the secret
+// that others may read).
 std::string read_settings_file(const std::filesystem::path& path, ServerSettings& s);
 // The argument overrides: port, admin_port, accounts_port, deeds_port, data, logs, bind,
 // health_every, hash_threads. "" when all were taken, else the first refusal.

@@ -208,15 +208,16 @@ TEST(Accounts, TheWorldsOwnRecordsGoFirstAndAreAskedAgainUntilTaken) {
         ASSERT_GT(silent.paths.size(), Accounts::MAX_BUSY);
         EXPECT_EQ(silent.paths[Accounts::MAX_BUSY], "/v1/set_human");
     }
-    Recorder flaky({http(503, ""), http(200, R"({"ok":false,"err":"rate","msg":"busy"})"),
-                    http(200, R"({"ok":true})")});
+    Recorder flaky(
+        {http(503, ""), http(200, R"({"ok":false,"err":"rate","msg":"busy"})"), http(200, R"({"ok":true})")});
     Accounts acc;
     acc.setup(flaky.srv.serverPort(), "s");
     std::int64_t t = 0;
     acc.now_ms = [&] { return t; };
     Var took;
     int again = 0;
-    acc.set_human(7, "h3", [&](const Var& a) { took = a; }, [&](const Var&) { ++again; });
+    acc.set_human(
+        7, "h3", [&](const Var& a) { took = a; }, [&](const Var&) { ++again; });
     settle(acc, [&] { return again == 1; });
     EXPECT_EQ(again, 1);
     EXPECT_EQ(acc.pending(), 1u) << "it waits to be asked again";

@@ -150,7 +150,8 @@ TEST(ServerSettings, WhatCannotBeMeantIsRefused) {
         bool pvp = true;
     };
     const Case cases[] = {
-        {"[world]\npvp = maybe\n", "[world] pvp must be true or false (or yes/no, on/off, 1/0), not \"maybe\""},
+        {"[world]\npvp = maybe\n",
+         "[world] pvp must be true or false (or yes/no, on/off, 1/0), not \"maybe\""},
         {"[world]\npvp = ture\n", "[world] pvp must be true or false"},
         {"[world]\nsignup_open = nope\n", "[world] signup_open must be true or false"},
         {"[world]\npvp =\n", "[world] pvp must be true or false"},
