@@ -283,6 +283,27 @@ def crash_gives_no_id_twice(folder):
         svc.kill()
 
 
+def one_data_folder(folder):
+    """Without [paths] data both programs keep their files in one folder: "server" in the per-user
+    data folder, where the world, the accounts and the mail drop lie together."""
+    home = os.path.join(folder, "home")
+    os.makedirs(home)
+    env = {k: v for k, v in os.environ.items() if k != "XDG_DATA_HOME"}
+    env["HOME"] = home
+    cfg = world_cfg(home, free_port(), "home secret")
+    svc = Proc([os.path.join(PROGRAMS, "zizuze-accounts"), f"--cfg={cfg}", "--ops=1", "--mem_mb=8",
+                "--hash_threads=1"], env=env)
+    srv = Proc([SERVER, "--server", f"--cfg={cfg}", f"--port={free_port()}", f"--admin_port={free_port()}"], env=env)
+    try:
+        shared = os.path.join(home, ".local", "share", "zizuze", "server")
+        found = [p for p in ("world/world.dat", "accounts/accounts.db", "accounts/mail")
+                 if os.path.exists(os.path.join(shared, p))]
+        check(len(found) == 3, f"without [paths] data both programs keep their files in {shared} ({found})")
+    finally:
+        srv.stop()
+        svc.stop()
+
+
 def start_world(folder, cfg, port, admin_port):
     return Proc([SERVER, "--server", f"--cfg={cfg}", f"--data={folder}/data", f"--logs={folder}/logs",
                  f"--port={port}", f"--admin_port={admin_port}"])
@@ -293,6 +314,7 @@ def main():
         refused_starts(folder)
         hashing_aside(folder)
         crash_gives_no_id_twice(folder)
+        one_data_folder(folder)
         svc, cfg = service(PROGRAMS, folder, f"--logs={folder}/svc_logs", world="max_accounts = 1\n")
         port, admin_port = free_port(), free_port()
         srv = start_world(folder, cfg, port, admin_port)
