@@ -242,7 +242,12 @@ def crash_gives_no_id_twice(folder):
     svc, cfg = service(PROGRAMS, folder)
     port, admin_port = free_port(), free_port()
     srv = start_world(folder, cfg, port, admin_port)
+    world = os.path.join(folder, "data", "world", "world.dat")
     try:
+        # The world as saved before the lord is made: a slow machine may save the lord before the
+        # kill, and the file put back is what the restart would have found otherwise.
+        with open(world, "rb") as f:
+            before = f.read()
         first = asyncio.run(lord_of(port, "Crash One"))["human"]
         accounts_db = os.path.join(folder, "svc", "accounts", "accounts.db")
 
@@ -255,10 +260,11 @@ def crash_gives_no_id_twice(folder):
         end = time.monotonic() + 10
         while service_lord("Crash One") != first and time.monotonic() < end:
             time.sleep(0.1)
-        check(service_lord("Crash One") == first and "soon: a lord made" not in srv.log(),
-              "the lost lord is the service's record of its account, and not yet saved in the world")
+        check(service_lord("Crash One") == first, "the lost lord is the service's record of its account")
         srv.kill()
         srv.proc.wait(10)
+        with open(world, "wb") as f:
+            f.write(before)
         srv = start_world(folder, cfg, port, admin_port)
         second = asyncio.run(lord_of(port, "Crash Two"))["human"]
         check(second != first, f"a lord made after the crash has an id never given before ({first}, {second})")
