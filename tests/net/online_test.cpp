@@ -468,7 +468,8 @@ TEST(OnlineNode, ALostLordIsToldOnTheStepThatMakesANewOne) {
     Node n;
     n.account();
     n.o.login("alys", "pw");
-    n.w.feed(n.o, Var{{"t", "auth"}, {"ok", true}, {"token", "t"}, {"human", ""}, {"msg", "It was set back."}});
+    n.w.feed(n.o,
+             Var{{"t", "auth"}, {"ok", true}, {"token", "t"}, {"human", ""}, {"msg", "It was set back."}});
     EXPECT_EQ(n.o.state, "lord");
     EXPECT_EQ(n.last_refusal(), (std::vector<std::string>{"lord", "lost", "It was set back."}));
     Node plain;
