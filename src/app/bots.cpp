@@ -45,7 +45,7 @@ Var bots_report(const std::vector<std::unique_ptr<Bot>>& bots, double seconds) {
     double gap_max = 0.0;
     long long sessions = 0;
     long long sent = 0, ok = 0, bad = 0, views = 0, news = 0, bytes = 0, playing = 0, dropped = 0,
-              turned_away = 0;
+              turned_away = 0, auth_again = 0;
     Var errs = Var::object(), drops = Var::object(), deeds = Var::object(), states = Var::object();
     for (const auto& b : bots) {
         lags.insert(lags.end(), b->lags.begin(), b->lags.end());
@@ -62,6 +62,7 @@ Var bots_report(const std::vector<std::unique_ptr<Bot>>& bots, double seconds) {
         playing += b->state == "play";
         states[b->state] = states.value(b->state, 0) + 1;
         turned_away += b->turned_away;
+        auth_again += b->auth_again;
         if (b->dropped) {
             ++dropped;
             drops[b->drop_why] = drops.value(b->drop_why, 0) + 1;
@@ -83,6 +84,7 @@ Var bots_report(const std::vector<std::unique_ptr<Bot>>& bots, double seconds) {
                {"dropped", dropped},
                {"drop_why", drops},
                {"turned_away", turned_away},
+               {"auth_again", auth_again},
                {"sent", sent},
                {"res_ok", ok},
                {"res_bad", bad},

@@ -679,9 +679,9 @@ void OnlineScreens::address_step(const QString& error) {
     f->setPlaceholderText(QString("for example %1").arg(EXAMPLE_NAME));
     connect(f, &QLineEdit::returnPressed, this, [this] { go_address(); });
     add_note(body,
-             QString("A world on your own network has a numeric address with its port, such as %1; one on "
-                     "the internet has a name, such as %2.")
-                 .arg(EXAMPLE_IP, EXAMPLE_NAME));
+             QString("A world on this computer is at localhost. One elsewhere has a name, such as %1, or a "
+                     "name with its port, such as %2.")
+                 .arg(EXAMPLE_NAME, EXAMPLE_PORT));
     add_lines(body);
     if (error.isEmpty() && !held_refusal_.empty()) {
         show_error(qs(held_refusal_));
@@ -699,9 +699,9 @@ void OnlineScreens::go_address() {
     QLineEdit* f = field("address");
     const std::string a = normalise(f ? ss(f->text()) : "");
     if (a.empty()) {
-        show_error(QString("That does not look like a world's address. It is a name such as %1, or numbers "
+        show_error(QString("That does not look like a world's address. It is a name such as %1, or a name "
                            "and a port such as %2.")
-                       .arg(EXAMPLE_NAME, EXAMPLE_IP));
+                       .arg(EXAMPLE_NAME, EXAMPLE_PORT));
         return;
     }
     try_address(a);

@@ -60,7 +60,8 @@ public:
     static constexpr const char* SAID_NO = "The world said no.";
     // The example addresses the address step shows.
     static constexpr const char* EXAMPLE_NAME = "play.example.org";
-    static constexpr const char* EXAMPLE_IP = "192.168.1.20:8090";
+    // A world that speaks wss on its own port (off this computer a world speaks nothing else).
+    static constexpr const char* EXAMPLE_PORT = "wss://play.example.org:8090";
 
     // Class-wide: the packaged default address, the record of accepted rules, the parting text.
     static inline std::filesystem::path server_file;

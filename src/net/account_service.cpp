@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -762,12 +763,16 @@ Var AccountService::idle(const std::string& query) {
             days = std::atoll(n.c_str());
     }
     if (days < 0) return refuse("bad", "How many days?");
-    Stmt q(db_, "SELECT human FROM accounts WHERE human <> '' AND seen < ?1 ORDER BY id");
+    // Each lord with the account it is recorded for, so that the world retires a lord only when it
+    // is that account's in the world's own records too.
+    Stmt q(db_, "SELECT human, id FROM accounts WHERE human <> '' AND seen < ?1 ORDER BY id");
     q.real(1, now() - double(days) * 86400);
-    Var humans = Var::array();
-    while (q.row())
+    Var humans = Var::array(), accounts = Var::array();
+    while (q.row()) {
         humans.push_back(q.col_text(0));
-    return Var{{"ok", true}, {"humans", humans}};
+        accounts.push_back(q.col_num(1));
+    }
+    return Var{{"ok", true}, {"humans", humans}, {"accounts", accounts}};
 }
 
 int run_account_service(int argc, char** argv) {
@@ -795,22 +800,25 @@ int run_account_service(int argc, char** argv) {
     s.hash_threads = int(world.hash_threads);
     s.ops = static_cast<unsigned long long>(world.hash_ops);
     s.mem_mb = static_cast<std::size_t>(world.hash_mem_mb);
-    fs::path data = world.data.empty() ? fs::path("server") : fs::path(world.data);
+    // Without [paths] data the folder is the world server's own: "server" in the per-user data
+    // folder of the game, so that the two programs of a world share it.
+    QCoreApplication::setApplicationName("zizuze");
+    const fs::path user = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString();
+    fs::path data = world.data.empty() ? user / "server" : fs::path(world.data);
     fs::path logs = world.logs;
-    // The numbers of the command line, each checked against its range before use.
-    struct Num {
-        const char* key;
-        double lo, hi;
-    };
-    for (const Num& n :
-         {Num{"port", 0, 65535}, Num{"ops", 1, 64}, Num{"mem_mb", 8, 4096}, Num{"hash_threads", 0, 64}}) {
-        if (!args.count(n.key)) continue;
+    // The numbers of the command line, each held to the range of the file's setting it replaces.
+    for (const auto& [arg, key] :
+         {std::pair{"port", "accounts_port"}, std::pair{"ops", "hash_ops"},
+          std::pair{"mem_mb", "hash_mem_mb"}, std::pair{"hash_threads", "hash_threads"}}) {
+        if (!args.count(arg)) continue;
+        const NumberRange r = *number_range(key);
         double v = 0;
-        if (const std::string why = read_number(n.key, args[n.key], n.lo, n.hi, true, v); !why.empty()) {
+        if (const std::string why = read_number(arg, args[arg], r.lo, r.hi, r.whole, v, r.note);
+            !why.empty()) {
             service_log().line("ERROR", "--" + why);
             return 2;
         }
-        const std::string_view k = n.key;
+        const std::string_view k = arg;
         if (k == "port") s.port = int(v);
         if (k == "ops") s.ops = static_cast<unsigned long long>(v);
         if (k == "mem_mb") s.mem_mb = static_cast<std::size_t>(v);

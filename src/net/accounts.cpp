@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <chrono>
 
 #include "core/safe_parse.h"
@@ -99,17 +100,22 @@ Var Accounts::read_answer(const std::string& body, int status) {
     return a;
 }
 
-void Accounts::add(std::string method, std::string path, const Var& body, Done done) {
-    if (queue_.size() >= MAX_QUEUE) {
-        if (done) done(refusal("rate", BUSY));
-        return;
-    }
+std::unique_ptr<Accounts::Req> Accounts::make(std::string method, std::string path, const Var& body,
+                                              Done done) {
     auto r = std::make_unique<Req>();
     r->method = std::move(method);
     r->path = std::move(path);
     if (!body.is_null()) r->body = body.dump(-1, ' ', false, Var::error_handler_t::replace);
     r->done = std::move(done);
-    queue_.push_back(std::move(r));
+    return r;
+}
+
+void Accounts::add(std::string method, std::string path, const Var& body, Done done) {
+    if (queue_.size() >= MAX_QUEUE) {
+        if (done) done(refusal("rate", BUSY));
+        return;
+    }
+    queue_.push_back(make(std::move(method), std::move(path), body, std::move(done)));
 }
 
 void Accounts::signup(const std::string& name, const std::string& password, const std::string& ip,
@@ -131,8 +137,13 @@ void Accounts::logout(const std::string& token, Done done) {
     add("POST", "/v1/logout", Var{{"token", token}}, std::move(done));
 }
 
-void Accounts::set_human(const Var& account, const std::string& human, Done done) {
-    add("POST", "/v1/set_human", Var{{"account", account}, {"human", human}}, std::move(done));
+void Accounts::set_human(const Var& account, const std::string& human, Done done, Done again) {
+    auto r = make("POST", "/v1/set_human", Var{{"account", account}, {"human", human}}, std::move(done));
+    r->own_key = account.is_string() ? account.get<std::string>() : account.dump();
+    r->again = std::move(again);
+    // Only the newest record of an account is worth sending.
+    std::erase_if(first_, [&](const auto& w) { return w->own_key == r->own_key; });
+    first_.push_back(std::move(r));
 }
 
 void Accounts::password(const std::string& token, const std::string& old_pass, const std::string& new_pass,
@@ -192,9 +203,21 @@ void Accounts::start(Req& r) {
 }
 
 void Accounts::start_waiting() {
-    while (running_.size() < MAX_BUSY && !queue_.empty()) {
-        auto r = std::move(queue_.front());
-        queue_.pop_front();
+    while (running_.size() < MAX_BUSY) {
+        // The world's own records first, once due; then the players' requests in their order.
+        const std::int64_t now = now_ms();
+        const auto own =
+            std::find_if(first_.begin(), first_.end(), [&](const auto& r) { return r->due <= now; });
+        std::unique_ptr<Req> r;
+        if (own != first_.end()) {
+            r = std::move(*own);
+            first_.erase(own);
+        } else if (!queue_.empty()) {
+            r = std::move(queue_.front());
+            queue_.pop_front();
+        } else {
+            break;
+        }
         running_.push_back(std::move(r));
         start(*running_.back());
     }
@@ -231,6 +254,24 @@ void Accounts::poll() {
     std::deque<std::unique_ptr<Req>> done;
     done.swap(answered_);
     for (auto& r : done) {
+        // A record of the world's that was refused for want of the service, or of a place, is
+        // asked again later, unless a newer one of the account has come meanwhile.
+        const std::string err = r->answer.value("ok", false) ? "" : r->answer.value("err", "");
+        if (!r->own_key.empty() && (err == "server" || err == "rate")) {
+            if (r->again) r->again(r->answer);
+            if (std::none_of(first_.begin(), first_.end(),
+                             [&](const auto& w) { return w->own_key == r->own_key; })) {
+                auto again = make(r->method, r->path, Var(), std::move(r->done));
+                again->body = r->body;
+                again->own_key = r->own_key;
+                again->again = std::move(r->again);
+                again->tries = r->tries + 1;
+                again->due =
+                    now_ms() + std::min(AGAIN_MOST_MS, AGAIN_FIRST_MS << std::min(again->tries - 1, 6));
+                first_.push_back(std::move(again));
+            }
+            continue;
+        }
         Done cb = std::move(r->done);
         r->done = nullptr;
         if (cb) cb(r->answer);

@@ -46,7 +46,12 @@ public:
     void login(const std::string& name, const std::string& password, const std::string& ip, Done done);
     void resume(const std::string& token, const std::string& ip, Done done);
     void logout(const std::string& token, Done done);
-    void set_human(const Var& account, const std::string& human, Done done);
+    // The world's own record of an account's lord (empty: none). It never waits behind the players'
+    // requests nor is refused for a full queue, and it is asked again, after a pause that grows
+    // from a second to a minute, until the service takes it or refuses it for a cause of its own
+    // (`done` hears that answer; `again` hears each refusal that is asked again). A newer record of
+    // the same account replaces one still waiting.
+    void set_human(const Var& account, const std::string& human, Done done, Done again = {});
     void password(const std::string& token, const std::string& old_pass, const std::string& new_pass,
                   const std::string& ip, Done done);
     void remove(const std::string& token, const std::string& password, const std::string& ip, Done done);
@@ -61,7 +66,9 @@ public:
     // Starts waiting requests and steps the running ones; callbacks run inside.
     void poll();
     // Requests waiting, running, and answered but not yet handed to their callbacks.
-    std::size_t pending() const { return queue_.size() + running_.size() + answered_.size(); }
+    std::size_t pending() const { return first_.size() + queue_.size() + running_.size() + answered_.size(); }
+    // Whether a player's request would be refused at once for the queue being full.
+    bool full() const { return queue_.size() >= MAX_QUEUE; }
 
     // What an answer body (and its HTTP status) becomes for the caller.
     static Var read_answer(const std::string& body, int status);
@@ -80,7 +87,15 @@ private:
         std::string in;
         bool finished = false;
         Var answer;
+        // The world's own records: the account they are of, when they may run, how often they
+        // were refused, and who hears a refusal that is asked again.
+        std::string own_key;
+        std::int64_t due = 0;
+        int tries = 0;
+        Done again;
     };
+    static constexpr std::int64_t AGAIN_FIRST_MS = 1000, AGAIN_MOST_MS = 60000;
+    std::unique_ptr<Req> make(std::string method, std::string path, const Var& body, Done done);
     void add(std::string method, std::string path, const Var& body, Done done);
     void start(Req& r);
     // Moves the request on as far as its connection allows; whether it is finished. The time-out
@@ -97,6 +112,7 @@ private:
 
     int port_ = 8092;
     std::string secret_;
+    std::deque<std::unique_ptr<Req>> first_; // the world's own, served before the players'
     std::deque<std::unique_ptr<Req>> queue_;
     std::vector<std::unique_ptr<Req>> running_;
     std::deque<std::unique_ptr<Req>> answered_;

@@ -56,6 +56,7 @@ void Bot::restart(const std::string& address, std::int64_t in_buf) {
     played_ = false;
     waiting_.clear();
     unsynced_.clear();
+    auth_again_at_ = -1.0;
     pictured_ = false;
     last_view_ms_ = -1;
     start(address, idx, tag_, in_buf);
@@ -71,6 +72,13 @@ void Bot::poll(double now) {
     now_ = now;
     if (!cl || state == "gone") return;
     cl->poll();
+    if (state == "auth" && auth_again_at_ >= 0 && now >= auth_again_at_) {
+        auth_again_at_ = -1.0;
+        if (signing_up_)
+            cl->signup(account_name, password);
+        else
+            cl->login(account_name, password);
+    }
     if (state != "play") return;
     if (!timers_set_) {
         // The first deed and ping of play come after a random wait from the first poll's clock.
@@ -135,8 +143,12 @@ void Bot::on_message(const Var& m) {
             // (so no new accounts) but the bot may have one: it logs in, once.
             signing_up_ = false;
             cl->login(account_name, password);
+        } else if (err == "rate" || err == "server") {
+            // A busy gate: the player tries again in a moment.
+            ++auth_again;
+            auth_again_at_ = now_ + rng_.randf_range(1.0, 3.0);
         } else {
-            ++res_errs["auth:" + text_of(m, "err")];
+            ++res_errs["auth:" + err];
         }
     } else if (t == "lord") {
         if (ok_of(m)) {

@@ -57,6 +57,9 @@ public:
     // turned the bot away at the door (all its connections held, or too many not yet greeted). The
     // bot is then away, not dropped, and may come back like any other.
     long long turned_away = 0;
+    // Sign-ups and log-ins refused for a busy gate (the queue to the account service full, the
+    // service not answering) and asked again a moment later, as a player would.
+    long long auth_again = 0;
     long long sent = 0, res_ok = 0, res_bad = 0;
     std::map<std::string, long long> res_errs;
     std::map<std::string, std::array<long long, 2>> by_deed;
@@ -96,7 +99,8 @@ private:
     bool timers_set_ = false;
     double now_ = 0.0;
     int lord_tries_ = 0;
-    bool signing_up_ = false; // the last log-in request was a sign-up
+    bool signing_up_ = false;     // the last log-in request was a sign-up
+    double auth_again_at_ = -1.0; // when a refused sign-up or log-in is asked again; -1: none
     std::string tag_;
     bool played_ = false;
     std::map<long long, std::pair<std::int64_t, std::string>> waiting_;

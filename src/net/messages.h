@@ -87,6 +87,10 @@ inline constexpr Refusal AUTH_BAD_ACCOUNT{"server", ERR_SERVICE_DOWN.msg};
 inline constexpr Refusal AUTH_FULL{"full",
                                    "Your lord would gladly return, but this world has no free village for "
                                    "him just now. Please try again later."};
+// An "auth" that succeeds for an account whose lord the world no longer holds.
+inline constexpr std::string_view AUTH_LORD_LOST =
+    "The rolls of this world no longer hold your lord: the world was set back to an earlier day "
+    "after your lord was made. Please choose your lord anew.";
 // "reset".
 inline constexpr Refusal RESET_BAD_NAME{"bad_name", "Please give your log-in name."};
 inline constexpr Refusal RESET_BAD_EMAIL{"bad_email", "That does not look like an e-mail address."};

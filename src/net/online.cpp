@@ -578,6 +578,10 @@ void Online::on_auth(const Var& m) {
                 pending_ = Var();
                 client->make_lord(text_of(req, "name"), text_of(req, "house"), is_true(req, "female"),
                                   req.contains("arms") ? req["arms"] : Var::array(), text_of(req, "region"));
+            } else if (const std::string note = text_of(m, "msg"); !note.empty()) {
+                // Why the account has no lord any more (the world was set back): told on the
+                // step that makes one.
+                refused.emit("lord", "lost", note);
             }
         } else if (state != "lost") {
             set_state("entering");

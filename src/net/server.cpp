@@ -14,6 +14,8 @@
 #include <QWebSocketServer>
 
 #include <algorithm>
+#include <charconv>
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <numeric>
@@ -345,10 +347,57 @@ int Server::load_or_make_world() {
                   fmt("the map has %d free villages for new lords and %d lords are seated: the world can "
                       "hold %d lords, not the %d of max_humans",
                       g.free_seats(), int(g.humans_active().size()), g.seats_offered(), most));
+    read_ids_set_aside();
     // 7.
     for (const auto& [h, l] : g.PX)
         if (!l->P.account.empty()) lord_of_account_[l->P.account] = h;
     return -1;
+}
+
+void Server::read_ids_set_aside() {
+    Game& g = *g_;
+    ids_file_ = world_file_.parent_path() / "lords.next";
+    std::error_code ec;
+    if (!fs::exists(ids_file_, ec)) return;
+    const auto bytes = read_file(ids_file_, 64);
+    long long n = 0;
+    const char* b = bytes ? reinterpret_cast<const char*>(bytes->data()) : nullptr;
+    const auto r = b ? std::from_chars(b, b + bytes->size(), n)
+                     : std::from_chars_result{nullptr, std::errc::invalid_argument};
+    if (r.ec != std::errc() || n < 1 || n > INT_MAX) {
+        log_.line("ERROR", "the file of lord ids set aside (" + ids_file_.filename().string() +
+                               ") cannot be read; lord ids go on from the world file's");
+        return;
+    }
+    ids_aside_ = n;
+    // The world file is older than the last lords made (a crash after they were): their ids are
+    // not given again.
+    if (n > g.world.next_h) {
+        log_.line("WORLD", fmt("lord ids go on from h%lld: those from h%d were set aside for lords after the "
+                               "world file was saved",
+                               n, g.world.next_h));
+        g.world.next_h = int(n);
+    }
+}
+
+bool Server::set_ids_given(long long next) {
+    const std::string text = std::to_string(next) + "\n";
+    if (!write_file_safely(ids_file_,
+                           std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())))
+        return false;
+    ids_aside_ = next;
+    return true;
+}
+
+bool Server::set_id_aside() {
+    Game& g = *g_;
+    if (g.world.next_h < ids_aside_) return true;
+    if (!set_ids_given(std::min<long long>(INT_MAX, (long long)g.world.next_h + ID_BLOCK))) {
+        log_.line("ERROR", "the file of lord ids set aside (" + ids_file_.string() +
+                               ") could not be written: no lord is made until it can be (is the disk full?)");
+        return false;
+    }
+    return true;
 }
 
 std::vector<std::string> Server::fill_world_defaults(const fs::path& loaded) {
@@ -612,8 +661,10 @@ bool Server::shutdown(const std::string& reason) {
     // 2.
     for (auto& c : conns_)
         drop(*c, msg::KICK_SHUTDOWN);
-    // 3.
+    // 3. Once the world file holds every lord made, the ids set aside and not given are free
+    // again.
     const bool ok = save("shutdown (" + reason + ")");
+    if (ok && ids_aside_ > g_->world.next_h) set_ids_given(g_->world.next_h);
     // 4.
     stop_at_ = now_ms() + STOP_MS;
     // 5.

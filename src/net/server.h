@@ -79,6 +79,9 @@ struct Conn {
     std::deque<In> inbox;
     bool overflow = false;
     std::string peer; // address and port of the TCP peer, to find the WebSocket made on it
+    // Over its address's limit: it is kept only to be told "busy" once its WebSocket opens, and
+    // counts apart from the address's connections.
+    bool turned_away = false;
 };
 
 class Server : public QObject {
@@ -94,6 +97,10 @@ public:
     static constexpr double IDLE_EVERY_S = 86400.0;
     static constexpr const char* SAVE_FAILED = "the new file could not be written or read back (is the disk "
                                                "full?); world.dat and world.dat.bak are kept as they were";
+    // Lord ids are set aside this many at a time in the world folder's file of the next free id
+    // ("lords.next"), written before any of them is given: a world set back to an older file after
+    // a crash never gives an id twice.
+    static constexpr int ID_BLOCK = 16;
     static constexpr std::size_t MAX_CONNS = 1000;
     static constexpr int MAX_PER_IP = 8;
     // Most connections held that have not said "hello"; beyond it the oldest of them is closed.
@@ -202,6 +209,11 @@ private:
     // The world settings the loaded file lacked, now at their defaults.
     std::vector<std::string> fill_world_defaults(const std::filesystem::path& loaded);
     bool listen_players();
+    // Takes the next free lord id from the file of ids set aside, and sets a block more aside
+    // (written before any is given) once those are given: false when that file cannot be written.
+    void read_ids_set_aside();
+    bool set_id_aside();
+    bool set_ids_given(long long next);
     // Connections.
     void accept();
     void poll_conns();
@@ -219,6 +231,10 @@ private:
     void refill(Conn& c, std::int64_t now);
     void on_ws_open();
     void move_key(Conn& c, const std::string& key);
+    // A connection refused for too many from one address: the first of an address is logged at
+    // once, the rest counted and logged once a period with their number.
+    void refused_address(const std::string& key);
+    void log_refused_addresses(std::int64_t now);
     // Messages.
     void dispatch(Conn& c, const Var& m);
     void on_hello(Conn& c, const Var& m);
@@ -238,6 +254,9 @@ private:
     void on_delete(Conn& c, const Var& m);
     void on_logout(Conn& c);
     void on_lord(Conn& c, const Var& m);
+    // Tells the account service the world's lord of an account (empty: none), asking again until
+    // it takes it; its refusals are logged.
+    void tell_lord(const Var& account, const std::string& akey, const std::string& h, bool at_login);
     void ask_health();
     void retire_idle();
     void on_cmd(Conn& c, const Var& m);
@@ -302,6 +321,8 @@ private:
     std::deque<long long> hello_q_;
     std::int64_t idle_ms_ = IDLE_MS; // shorter only in a test run
     std::filesystem::path world_file_;
+    std::filesystem::path ids_file_;
+    long long ids_aside_ = 0; // lord numbers below this may have been given
 
     QTcpServer* tcp_ = nullptr;
     QTcpServer* admin_ = nullptr;
@@ -314,6 +335,11 @@ private:
     std::chrono::steady_clock::time_point t0_;
     std::vector<std::unique_ptr<Conn>> conns_;
     std::unordered_map<std::string, int> per_ip_;
+    std::unordered_map<std::string, int> turned_; // connections kept to be told "busy", by address
+    // Refusals of each address since its last line, and when the period of those lines began.
+    static constexpr std::int64_t REFUSED_LOG_MS = 10000;
+    std::unordered_map<std::string, long long> refused_n_;
+    std::int64_t refused_since_ = 0;
     std::unordered_map<std::string, Conn*> by_peer_;
     std::unordered_map<std::string, std::string> lord_of_account_;
     std::deque<std::pair<std::string, QByteArray>> shared_;

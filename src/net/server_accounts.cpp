@@ -4,6 +4,7 @@
 #include <QWebSocket>
 
 #include <cmath>
+#include <memory>
 
 #include "core/defs.h"
 #include "core/game.h"
@@ -100,6 +101,15 @@ void Server::on_auth(Conn& c, const std::string& t, const Var& m) {
     // 1.
     if (c.busy) {
         send(c, refused("auth", msg::ERR_RATE.code, msg::ERR_RATE.msg));
+        return;
+    }
+    // A queue to the service full of others' requests is no try of the player's: it is told to
+    // try again in a moment, and may.
+    if (accounts_->full()) {
+        ++refusals_;
+        log_.line("REFUSED", "conn " + std::to_string(c.id) + " " + t + ": the account queue is full");
+        send(c, refused("auth", msg::ERR_SERVICE_BUSY.code, msg::ERR_SERVICE_BUSY.msg));
+        c.deadline = now_ms() + LOGIN_MS;
         return;
     }
     const long long id = c.id;
@@ -205,16 +215,12 @@ void Server::auth_answer(long long id, const std::string& kind, const Var& a) {
         log_.line("RESETTLE", "acct=" + ServerLog::outside(akey) + " human=" + c.human +
                                   " seat=" + g.PX.at(c.human)->P.seat);
     }
-    // 8.
-    if (!c.human.empty() && a.contains("human") && a["human"].is_string() && a["human"] != c.human) {
-        const std::string h = c.human;
-        accounts_->set_human(acct, h, [this, h, akey](const Var& r) {
-            if (r.value("ok", false) != true)
-                log_.line("ERROR", "the account service again did not take human=" + h +
-                                       " for acct=" + ServerLog::outside(akey) + " (" +
-                                       ServerLog::outside(text_or(r, "err", "server")) + ")");
-        });
-    }
+    // 8. The service is told the world's lord; an account whose lord the world no longer holds
+    // (it was set back to a save older than the lord) is told so, and makes a new one.
+    const std::string named = text_or(a, "human", "");
+    const bool lost = c.human.empty() && !named.empty();
+    if ((!c.human.empty() && a.contains("human") && a["human"].is_string() && named != c.human) || lost)
+        tell_lord(acct, akey, c.human, true);
     // 9.
     ++logins_;
     c.tries = 0;
@@ -224,13 +230,19 @@ void Server::auth_answer(long long id, const std::string& kind, const Var& a) {
     // 10.
     new_deed_key(c);
     // 11.
-    send(c, Var{{"t", "auth"},
-                {"ok", true},
-                {"token", c.token},
-                {"account", acct},
-                {"name", text_or(a, "name", "")},
-                {"human", c.human},
-                {"dk", c.dkey}});
+    Var ok{{"t", "auth"},
+           {"ok", true},
+           {"token", c.token},
+           {"account", acct},
+           {"name", text_or(a, "name", "")},
+           {"human", c.human},
+           {"dk", c.dkey}};
+    if (lost) {
+        log_.line("LOGIN", "acct=" + ServerLog::outside(akey) + ": the world no longer holds its lord " +
+                               ServerLog::outside(named.substr(0, 24)));
+        ok["msg"] = msg::AUTH_LORD_LOST;
+    }
+    send(c, ok);
     // 12.
     if (!c.human.empty()) enter(c);
 }
@@ -512,7 +524,11 @@ void Server::on_lord(Conn& c, const Var& m) {
         count_try(c);
         return;
     }
-    // 7.
+    // 7. The lord's id is set aside on disk before it is given.
+    if (!set_id_aside()) {
+        refuse(msg::ERR_SERVICE_DOWN.code, msg::ERR_SERVICE_DOWN.msg);
+        return;
+    }
     const std::string h = g.join_human(final_opts);
     g.see_as("");
     if (h.empty()) {
@@ -531,17 +547,33 @@ void Server::on_lord(Conn& c, const Var& m) {
     c.human = h;
     save_soon("a lord made");
     const std::string akey = c.akey;
-    accounts_->set_human(c.account, h, [this, h, akey](const Var& r) {
-        if (r.value("ok", false) != true)
-            log_.line("ERROR", "the account service did not take human=" + h +
-                                   " for acct=" + ServerLog::outside(akey) + " (" +
-                                   ServerLog::outside(text_or(r, "err", "server")) + "); the world keeps it");
-    });
+    tell_lord(c.account, akey, h, false);
     // 9.
     const std::string seat = g.PX.at(h)->P.seat;
     log_.line("LORD", "acct=" + ServerLog::outside(akey) + " human=" + h + " seat=" + seat);
     send(c, Var{{"t", "lord"}, {"ok", true}, {"human", h}, {"seat", seat}});
     enter(c);
+}
+
+void Server::tell_lord(const Var& account, const std::string& akey, const std::string& h, bool at_login) {
+    const auto refused = std::make_shared<int>(0);
+    const std::string who =
+        "human=" + (h.empty() ? std::string("-") : h) + " for acct=" + ServerLog::outside(akey);
+    const auto code = [](const Var& r) { return ServerLog::outside(text_or(r, "err", "server")); };
+    accounts_->set_human(
+        account, h,
+        [this, refused, who, code](const Var& r) {
+            if (r.value("ok", false) != true)
+                log_.line("ERROR", "the account service refused " + who + " (" + code(r) + ")");
+            else if (*refused > 0)
+                log_.line("ACCOUNTS", "the account service took " + who + " when asked again");
+        },
+        [this, refused, who, code, at_login](const Var& r) {
+            if ((*refused)++ > 0) return;
+            log_.line("ERROR", std::string(at_login ? "the account service again did not take "
+                                                    : "the account service did not take ") +
+                                   who + " (" + code(r) + "); the world keeps it and asks again");
+        });
 }
 
 // --- the account service's health ---------------------------------------------------------------------
@@ -574,20 +606,26 @@ void Server::retire_idle() {
     const long long days = g.world.idle_days > 0 ? g.world.idle_days : 0;
     if (days <= 0) return;
     accounts_->idle(days, [this, days](const Var& a) {
-        // 2.
-        if (a.value("ok", false) != true || !a.contains("humans") || !a["humans"].is_array()) {
+        // 2. Each lord named comes with the account it is named for.
+        if (a.value("ok", false) != true || !a.contains("humans") || !a["humans"].is_array() ||
+            !a.contains("accounts") || !a["accounts"].is_array() ||
+            a["accounts"].size() != a["humans"].size()) {
             log_.line("IDLE", "the account service did not answer the question of idle accounts");
             return;
         }
-        // 3.
+        // 3. A lord is retired only when its own profile names the idle account: the service's
+        // record of an account's lord may be older than the world's.
         Game& g = *g_;
         const auto online = g.humans_online();
         int retired = 0;
-        for (const auto& h : a["humans"]) {
-            if (!h.is_string()) continue;
+        for (std::size_t i = 0; i < a["humans"].size(); ++i) {
+            const Var& h = a["humans"][i];
+            const Var acct = account_id(Var{{"account", a["accounts"][i]}});
+            if (!h.is_string() || acct.is_null()) continue;
             const std::string id = h.get<std::string>();
             const auto it = g.PX.find(id);
-            if (it == g.PX.end() || it->second->P.seat.empty()) continue;
+            if (it == g.PX.end() || it->second->P.seat.empty() || it->second->P.account != key_of(acct))
+                continue;
             if (std::find(online.begin(), online.end(), id) != online.end()) continue;
             if (retire(id, "idle " + std::to_string(days) + " days")) ++retired;
         }

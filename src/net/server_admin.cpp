@@ -308,17 +308,26 @@ Var Server::admin_set(const Var& req) {
     };
     Var stored;
     if (key == "name" || key == "motd") {
-        if (!v.is_string() || chars_of(v.get<std::string>()) > (key == "name" ? 40u : 300u)) return refuse();
+        const std::size_t most = key == "name" ? 40u : 300u;
+        if (!v.is_string() || chars_of(v.get<std::string>()) > most)
+            return refuse(key + " is a text of at most " + std::to_string(most) + " characters");
         (key == "name" ? w.name : w.motd) = v.get<std::string>();
         stored = v;
     } else if (key == "pvp") {
-        if (!v.is_boolean()) return refuse();
+        if (!v.is_boolean()) return refuse("pvp must be true or false");
         w.pvp = v.get<bool>();
         stored = w.pvp;
     } else if (key == "max_humans" || key == "idle_days") {
-        if (!in(1, 100000)) return refuse();
+        // idle_days as the settings file takes it, 0 for never.
+        const bool idle = key == "idle_days";
+        const double lo = idle ? 0 : 1, hi = idle ? 36500 : 100000;
+        if (!in(lo, hi))
+            return refuse(number_range_text(key, lo, hi, false,
+                                            idle ? " (a fraction is cut off; 0: lords are never retired for "
+                                                   "being away)"
+                                                 : " (a fraction is cut off)"));
         const int n = int(std::floor(v.get<double>()));
-        (key == "max_humans" ? w.max_humans : w.idle_days) = n;
+        (idle ? w.idle_days : w.max_humans) = n;
         stored = n;
     } else if (key == "chat") {
         if (!v.is_string() ||
@@ -340,7 +349,8 @@ Var Server::admin_set(const Var& req) {
         w.min_age = int(v.get<double>());
         stored = w.min_age;
     } else {
-        if (!in(0, 100000000)) return refuse();
+        if (!in(0, 100000000))
+            return refuse(number_range_text(key, 0, 100000000, false, " (seconds of game time)"));
         double& field = key == "newcomer_peace" ? w.newcomer_peace
                         : key == "war_notice"   ? w.war_notice
                         : key == "seat_shield"  ? w.seat_shield

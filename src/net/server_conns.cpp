@@ -25,6 +25,7 @@ std::string peer_of(const QHostAddress& a, quint16 port) {
 } // namespace
 
 void Server::accept() {
+    log_refused_addresses(now_ms());
     // Connections that have not said "hello" are held apart from the rest: when too many of them
     // wait, the oldest gives way to the newest, so that a flood of them never keeps a player out.
     std::size_t ungreeted = 0;
@@ -66,13 +67,27 @@ void Server::accept() {
             s->deleteLater();
             continue;
         }
-        // 4.
-        if (!via && per_ip_[key] >= MAX_PER_IP) {
+        // 4. A game over its address's limit is told "busy" once its WebSocket opens, rather than
+        // cut off unheard; of those only as many wait as the limit, the newest in place of the
+        // oldest still in its handshake, so that a flood of them costs no more.
+        const bool turned = !via && per_ip_[key] >= MAX_PER_IP;
+        if (turned) {
             ++refusals_;
-            log_.line("REFUSED", "too many connections from one address");
-            s->abort();
-            s->deleteLater();
-            continue;
+            refused_address(key);
+            if (turned_[key] >= MAX_PER_IP) {
+                const auto old = std::find_if(conns_.begin(), conns_.end(), [&](const auto& o) {
+                    return o->turned_away && o->ip == key && o->state == msg::HANDSHAKE && !o->closing;
+                });
+                if (old == conns_.end()) {
+                    s->abort();
+                    s->deleteLater();
+                    continue;
+                }
+                Conn& o = **old;
+                drop(o, "", "");
+                remove(o);
+                --ungreeted;
+            }
         }
         // 5.
         auto c = std::make_unique<Conn>();
@@ -81,12 +96,13 @@ void Server::accept() {
         c->tcp = s;
         c->ip = key;
         c->via_proxy = via;
+        c->turned_away = turned;
         c->born = c->last_in = c->tb = now;
         c->deadline = now + HANDSHAKE_MS;
         c->peer = peer_of(s->peerAddress(), s->peerPort());
         s->setReadBufferSize(WS_IN_BUF);
         by_peer_[c->peer] = c.get();
-        ++per_ip_[key];
+        ++(turned ? turned_ : per_ip_)[key];
         conns_.push_back(std::move(c));
         ++ungreeted;
         wss_->handleConnection(s);
@@ -121,6 +137,32 @@ void Server::on_ws_open() {
         connect(ws, &QWebSocket::binaryMessageReceived, this, [in](const QByteArray& b) { in(false, b); });
         connect(ws, &QWebSocket::textMessageReceived, this, [in](const QString& t) { in(true, t.toUtf8()); });
     }
+}
+
+void Server::refused_address(const std::string& key) {
+    if (refused_n_.empty()) refused_since_ = now_ms();
+    const auto [it, first] = refused_n_.try_emplace(key, 0);
+    if (first)
+        log_.line("REFUSED", "too many connections from one address");
+    else
+        ++it->second;
+}
+
+void Server::log_refused_addresses(std::int64_t now) {
+    if (refused_n_.empty() || now - refused_since_ < REFUSED_LOG_MS) return;
+    // An address still refused goes on being counted; one refused no more in the period is
+    // forgotten, and its next refusal is logged at once again.
+    for (auto it = refused_n_.begin(); it != refused_n_.end();) {
+        if (it->second == 0) {
+            it = refused_n_.erase(it);
+            continue;
+        }
+        log_.line("REFUSED", "too many connections from one address: " + std::to_string(it->second) +
+                                 " more in the last " + std::to_string((now - refused_since_) / 1000) + " s");
+        it->second = 0;
+        ++it;
+    }
+    refused_since_ = now;
 }
 
 void Server::move_key(Conn& c, const std::string& key) {
@@ -178,11 +220,14 @@ void Server::poll_one(Conn& c, std::int64_t now) {
             }
             if (per_ip_[c.ip] > MAX_PER_IP) {
                 ++refusals_;
-                log_.line("REFUSED",
-                          "conn " + std::to_string(c.id) + ": too many connections from one address");
+                refused_address(c.ip);
                 drop(c, msg::KICK_BUSY);
                 return;
             }
+        }
+        if (c.turned_away) {
+            drop(c, msg::KICK_BUSY);
+            return;
         }
     }
     // 5.
@@ -367,7 +412,8 @@ void Server::remove(Conn& c) {
     c.dkey.clear();
     c.alive = false;
     by_peer_.erase(c.peer);
-    if (--per_ip_[c.ip] <= 0) per_ip_.erase(c.ip);
+    auto& counts = c.turned_away ? turned_ : per_ip_;
+    if (--counts[c.ip] <= 0) counts.erase(c.ip);
     if (c.ws) {
         c.ws->abort();
         c.ws->deleteLater();

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -40,30 +41,12 @@ std::string unquote(const std::string& v) {
     return out;
 }
 
-double to_real(const std::string& t) {
-    double d = 0.0;
-    const std::string s = trim(t);
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), d);
-    return r.ec == std::errc() && std::isfinite(d) ? d : 0.0;
-}
-
-long long to_whole(const std::string& t) {
-    const std::string s = trim(t);
-    long long i = 0;
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), i);
-    if (r.ec == std::errc() && r.ptr == s.data() + s.size()) return i;
-    // A number written as a real is cut to a whole number.
-    const double d = to_real(s);
-    if (d >= -9.0e18 && d <= 9.0e18) return static_cast<long long>(d);
-    return 0;
-}
-
-bool to_flag(const std::string& t) {
+// A boolean from text: true/false, yes/no, on/off or 1/0 in any case; nothing for any other text.
+std::optional<bool> to_flag(const std::string& t) {
     const std::string s = lower(trim(t));
-    if (s == "true") return true;
-    if (!s.empty() && (std::isdigit(static_cast<unsigned char>(s[0])) || s[0] == '-'))
-        return to_whole(s) != 0;
-    return false;
+    if (s == "true" || s == "yes" || s == "on" || s == "1") return true;
+    if (s == "false" || s == "no" || s == "off" || s == "0") return false;
+    return std::nullopt;
 }
 
 // The sections, in the order they are read: a later section's value wins.
@@ -80,32 +63,86 @@ std::string one_line_of(const std::string& s) {
 // refused by name with its range, and the program does not start.
 struct NumberKey {
     std::string_view key;
-    double lo, hi;
-    bool whole;
-    std::string_view note; // what the range means, when the bounds alone do not say
+    NumberRange range;
+    long long ServerSettings::*whole = nullptr;
+    double ServerSettings::*real = nullptr;
 };
+using S = ServerSettings;
 constexpr std::array<NumberKey, 16> NUMBER_KEYS{{
-    {"max_accounts", 1, 100000, true, ""},
-    {"newcomer_peace_hours", 0, 8760, false, ""},
-    {"war_notice_hours", 0, 8760, false, ""},
-    {"seat_shield_hours", 0, 8760, false, ""},
-    {"idle_days", 0, 36500, true, " (0: lords are never retired for being away)"},
-    {"save_minutes", 0.1, 60, false, ""},
-    {"lords_cap_hours", -1, 8760, false, " (0 or less: the world's own)"},
-    {"min_age", 0, 21, true, ""},
-    {"port", 0, 65535, true, " (0: a free one the system picks)"},
-    {"admin_port", 0, 65535, true, " (0: a free one the system picks)"},
-    {"accounts_port", 1, 65535, true, ""},
-    {"deeds_port", 0, 65535, true, " (0: closed)"},
-    {"hash_threads", 1, 64, true, ""},
-    {"hash_ops", 1, 64, true, ""},
-    {"hash_mem_mb", 8, 4096, true, ""},
-    {"health_every", 0.5, 3600, false, ""},
+    {"max_accounts", {1, 100000, true, ""}, &S::max_accounts},
+    {"newcomer_peace_hours", {0, 8760, false, ""}, nullptr, &S::newcomer_peace_hours},
+    {"war_notice_hours", {0, 8760, false, ""}, nullptr, &S::war_notice_hours},
+    {"seat_shield_hours", {0, 8760, false, ""}, nullptr, &S::seat_shield_hours},
+    {"idle_days", {0, 36500, true, " (0: lords are never retired for being away)"}, &S::idle_days},
+    {"save_minutes", {0.1, 60, false, ""}, nullptr, &S::save_minutes},
+    {"lords_cap_hours", {-1, 8760, false, " (0 or less: the world's own)"}, nullptr, &S::lords_cap_hours},
+    {"min_age", {0, 21, true, ""}, &S::min_age},
+    {"port", {0, 65535, true, " (0: a free one the system picks)"}, &S::port},
+    {"admin_port", {0, 65535, true, " (0: a free one the system picks)"}, &S::admin_port},
+    {"accounts_port", {1, 65535, true, ""}, &S::accounts_port},
+    {"deeds_port", {0, 65535, true, " (0: closed)"}, &S::deeds_port},
+    {"hash_threads", {1, 64, true, ""}, &S::hash_threads},
+    {"hash_ops", {1, 64, true, ""}, &S::hash_ops},
+    {"hash_mem_mb", {8, 4096, true, ""}, &S::hash_mem_mb},
+    {"health_every", {0.5, 3600, false, ""}, nullptr, &S::health_every},
 }};
+constexpr std::array<std::pair<std::string_view, bool ServerSettings::*>, 2> FLAG_KEYS{{
+    {"signup_open", &S::signup_open},
+    {"pvp", &S::pvp},
+}};
+constexpr std::array<std::pair<std::string_view, std::string ServerSettings::*>, 11> TEXT_KEYS{{
+    {"name", &S::name},
+    {"motd", &S::motd},
+    {"bind", &S::bind},
+    {"domain", &S::domain},
+    {"cert", &S::cert},
+    {"key", &S::key},
+    {"front_end", &S::front_end},
+    {"data", &S::data},
+    {"logs", &S::logs},
+    {"internal", &S::internal},
+    {"accounts", &S::accounts_secret},
+}};
+
+// Edits (insertions, deletions, changes of one letter) from a to b.
+std::size_t distance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diag = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diag = up;
+        }
+    }
+    return row[b.size()];
+}
+
+// The known key nearest to a key that is none.
+std::string_view nearest_key(std::string_view key) {
+    std::string_view best;
+    std::size_t best_d = ~std::size_t(0);
+    const auto consider = [&](std::string_view k) {
+        if (const std::size_t d = distance(key, k); d < best_d) {
+            best_d = d;
+            best = k;
+        }
+    };
+    for (const auto& n : NUMBER_KEYS)
+        consider(n.key);
+    for (const auto& [k, f] : FLAG_KEYS)
+        consider(k);
+    for (const auto& [k, f] : TEXT_KEYS)
+        consider(k);
+    return best;
+}
 
 std::string bound_text(double v) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", v);
+    std::snprintf(buf, sizeof buf, v == std::trunc(v) && std::fabs(v) < 1e15 ? "%.0f" : "%g", v);
     return buf;
 }
 
@@ -122,71 +159,43 @@ std::string read_number(std::string_view key, const std::string& text, double lo
     double d = 0.0;
     const auto r = std::from_chars(s.data(), s.data() + s.size(), d);
     const bool number = !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(d);
-    // A whole number written as a real is cut to a whole number, once it is known to be in range.
-    if (!number || d < lo || d > hi)
+    if (!number || d < lo || d > hi || (whole && d != std::trunc(d)))
         return number_range_text(key, lo, hi, whole, note) + ", not \"" + one_line_of(s) + "\"";
-    out = whole ? std::trunc(d) : d;
+    out = d;
     return "";
+}
+
+std::optional<NumberRange> number_range(std::string_view key) {
+    for (const NumberKey& n : NUMBER_KEYS)
+        if (n.key == key) return n.range;
+    return std::nullopt;
 }
 
 std::string ServerSettings::take(const std::string& key, const std::string& v) {
     for (const NumberKey& n : NUMBER_KEYS) {
         if (n.key != key) continue;
         double d = 0.0;
-        if (std::string why = read_number(n.key, v, n.lo, n.hi, n.whole, d, n.note); !why.empty()) return why;
-        long long* whole_field = key == "max_accounts"    ? &max_accounts
-                                 : key == "idle_days"     ? &idle_days
-                                 : key == "min_age"       ? &min_age
-                                 : key == "port"          ? &port
-                                 : key == "admin_port"    ? &admin_port
-                                 : key == "accounts_port" ? &accounts_port
-                                 : key == "deeds_port"    ? &deeds_port
-                                 : key == "hash_threads"  ? &hash_threads
-                                 : key == "hash_ops"      ? &hash_ops
-                                 : key == "hash_mem_mb"   ? &hash_mem_mb
-                                                          : nullptr;
-        double* real_field = key == "newcomer_peace_hours" ? &newcomer_peace_hours
-                             : key == "war_notice_hours"   ? &war_notice_hours
-                             : key == "seat_shield_hours"  ? &seat_shield_hours
-                             : key == "save_minutes"       ? &save_minutes
-                             : key == "lords_cap_hours"    ? &lords_cap_hours
-                             : key == "health_every"       ? &health_every
-                                                           : nullptr;
-        if (whole_field) *whole_field = static_cast<long long>(d);
-        if (real_field) *real_field = d;
+        const NumberRange& r = n.range;
+        if (std::string why = read_number(n.key, v, r.lo, r.hi, r.whole, d, r.note); !why.empty()) return why;
+        if (n.whole) this->*n.whole = static_cast<long long>(d);
+        if (n.real) this->*n.real = d;
         return "";
     }
-    const auto txt = [&](std::string& f) { f = v; };
-    const auto flag = [&](bool& f) { f = to_flag(v); };
-    if (key == "name")
-        txt(name);
-    else if (key == "signup_open")
-        flag(signup_open);
-    else if (key == "pvp")
-        flag(pvp);
-    else if (key == "motd")
-        txt(motd);
-    else if (key == "bind")
-        txt(bind);
-    else if (key == "domain")
-        txt(domain);
-    else if (key == "cert")
-        txt(cert);
-    else if (key == "key")
-        txt(this->key);
-    else if (key == "front_end")
-        txt(front_end);
-    else if (key == "data")
-        txt(data);
-    else if (key == "logs")
-        txt(logs);
-    else if (key == "internal")
-        txt(internal);
-    else if (key == "accounts")
-        txt(accounts_secret);
-    else
-        return UNKNOWN;
-    return "";
+    for (const auto& [k, field] : FLAG_KEYS) {
+        if (k != key) continue;
+        const auto flag = to_flag(v);
+        if (!flag)
+            return key + " must be true or false (or yes/no, on/off, 1/0), not \"" + one_line_of(trim(v)) +
+                   "\"";
+        this->*field = *flag;
+        return "";
+    }
+    for (const auto& [k, field] : TEXT_KEYS) {
+        if (k != key) continue;
+        this->*field = v;
+        return "";
+    }
+    return UNKNOWN;
 }
 
 bool ServerSettings::set(const std::string& key, const std::string& text) {
@@ -196,7 +205,9 @@ bool ServerSettings::set(const std::string& key, const std::string& text) {
 std::string read_settings_file(const std::filesystem::path& path, ServerSettings& s) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return "unreadable";
-    std::map<std::string, std::vector<std::pair<std::string, std::string>>> sections;
+    // Each line of a section as its key and value; a line without "=" keeps all of it as the key,
+    // and no value.
+    std::map<std::string, std::vector<std::pair<std::string, std::optional<std::string>>>> sections;
     std::string line, section;
     while (std::getline(in, line)) {
         line = trim(line);
@@ -206,9 +217,12 @@ std::string read_settings_file(const std::filesystem::path& path, ServerSettings
             section = end == std::string::npos ? "" : trim(line.substr(1, end - 1));
             continue;
         }
+        if (section.empty()) continue;
         const auto eq = line.find('=');
-        if (eq == std::string::npos || section.empty()) continue;
-        sections[section].emplace_back(trim(line.substr(0, eq)), unquote(trim(line.substr(eq + 1))));
+        if (eq == std::string::npos)
+            sections[section].emplace_back(line, std::nullopt);
+        else
+            sections[section].emplace_back(trim(line.substr(0, eq)), unquote(trim(line.substr(eq + 1))));
     }
     if (in.bad()) return "unreadable";
 
@@ -217,8 +231,11 @@ std::string read_settings_file(const std::filesystem::path& path, ServerSettings
         const auto it = sections.find(std::string(sec));
         if (it == sections.end()) continue;
         for (const auto& [k, v] : it->second) {
-            const std::string why = read.take(k, v);
-            if (!why.empty() && why != ServerSettings::UNKNOWN)
+            std::string why = v ? read.take(k, *v) : "\"" + one_line_of(k) + "\" is not key = value";
+            if (why == ServerSettings::UNKNOWN)
+                why =
+                    one_line_of(k) + " is not a setting (the nearest is " + std::string(nearest_key(k)) + ")";
+            if (!why.empty())
                 return "the settings file " + path.string() + ": [" + std::string(sec) + "] " + why;
         }
     }

@@ -3,6 +3,7 @@
 // "paths", "secrets") and the argument overrides. No Qt.
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -55,23 +56,33 @@ struct ServerSettings {
 
     static constexpr const char* UNKNOWN = "unknown";
     // Sets a key from text, converted to the key's type: "" when taken, UNKNOWN for a key that is
-    // not a setting, else why the value is refused (a number out of its range, naming the key
-    // and the range).
+    // not a setting, else why the value is refused, naming the key (a number out of its range or
+    // with a fraction where a whole number is meant, with the range; a boolean that is none of
+    // true/false, yes/no, on/off, 1/0).
     std::string take(const std::string& key, const std::string& text);
     // As take; false only for a key that is not a setting.
     bool set(const std::string& key, const std::string& text);
 };
 
-// A number from text within [lo, hi] (cut to a whole number when `whole`): "" and the number in
+// A number from text within [lo, hi] (and without a fraction when `whole`): "" and the number in
 // `out`, or the refusal, which names the key and its range.
 std::string read_number(std::string_view key, const std::string& text, double lo, double hi, bool whole,
                         double& out, std::string_view note = "");
 std::string number_range_text(std::string_view key, double lo, double hi, bool whole,
                               std::string_view note = "");
 
-// The settings file read over `s`. Returns "" when it was read, else why not: "unreadable" when
-// the file is missing or cannot be read, or a refusal to start (a file holding the secret that
-// others may read).
+// The range a number setting of the file is held to; nothing for a key that is no number setting.
+struct NumberRange {
+    double lo, hi;
+    bool whole;
+    std::string_view note; // what the range means, when the bounds alone do not say
+};
+std::optional<NumberRange> number_range(std::string_view key);
+
+// The settings file read over `s`; a key that is no setting, or a line that is no key = value, in
+// one of its sections refuses it, naming the nearest key. Returns "" when it was read, else why not:
+// "unreadable" when the file is missing or cannot be read, or a refusal to start (a file holding the secret
+// that others may read).
 std::string read_settings_file(const std::filesystem::path& path, ServerSettings& s);
 // The argument overrides: port, admin_port, accounts_port, deeds_port, data, logs, bind,
 // health_every, hash_threads. "" when all were taken, else the first refusal.

@@ -68,6 +68,15 @@ TEST(OnlineAddress, APasswordGoesWithoutAskingOnlyOverWssOrToThisMachine) {
     EXPECT_FALSE(OnlineScreens::secure_address("ws://127.0.0.1.evil.org"));
 }
 
+// The examples the address step shows are addresses a world can be reached at: off this computer
+// a world speaks only wss.
+TEST(OnlineAddress, TheExamplesShownAreAddressesThatWork) {
+    for (const char* example : {OnlineScreens::EXAMPLE_NAME, OnlineScreens::EXAMPLE_PORT}) {
+        SCOPED_TRACE(example);
+        EXPECT_TRUE(OnlineScreens::secure_address(OnlineScreens::normalise(example)));
+    }
+}
+
 TEST(OnlineAddress, FirstLineSkipsBlanksAndComments) {
     const fs::path p = fs::temp_directory_path() / "zz_first_line.txt";
     std::ofstream(p) << "\n   \n# the world\n  play.example.org  \nother\n";

@@ -9,6 +9,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "net/accounts.h"
 
@@ -147,6 +149,87 @@ TEST(Accounts, FullQueueRefusesAtOnce) {
     EXPECT_EQ(got["err"], "rate");
     EXPECT_EQ(got["msg"], Accounts::BUSY);
     EXPECT_EQ(answered, 0);
+}
+
+// A loopback server that notes the path of every request and answers each with the next of the
+// given replies (never, once they are used up or when a reply is empty).
+struct Recorder {
+    QTcpServer srv;
+    std::vector<std::string> replies, paths;
+    explicit Recorder(std::vector<std::string> r = {}) : replies(std::move(r)) {
+        srv.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&srv, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* s = srv.nextPendingConnection()) {
+                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    const std::string head = s->readAll().toStdString();
+                    const auto sp = head.find(' ');
+                    if (sp == std::string::npos) return;
+                    paths.push_back(head.substr(sp + 1, head.find(' ', sp + 1) - sp - 1));
+                    if (paths.size() > replies.size() || replies[paths.size() - 1].empty()) return;
+                    const std::string& r = replies[paths.size() - 1];
+                    s->write(r.data(), qint64(r.size()));
+                    s->disconnectFromHost();
+                });
+            }
+        });
+    }
+};
+
+void settle(Accounts& acc, const std::function<bool()>& done) {
+    for (int i = 0; i < 5000 && !done(); ++i) {
+        acc.poll();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+}
+
+// The world's own record of an account's lord waits behind no player's request, is never refused
+// for a full queue, and is asked again until the service takes it.
+TEST(Accounts, TheWorldsOwnRecordsGoFirstAndAreAskedAgainUntilTaken) {
+    app();
+    {
+        Recorder silent;
+        Accounts acc;
+        acc.setup(silent.srv.serverPort(), "s");
+        std::int64_t t = 0;
+        acc.now_ms = [&] { return t; };
+        for (std::size_t i = 0; i < Accounts::MAX_BUSY; ++i)
+            acc.login("n", "p", "1", {});
+        settle(acc, [&] { return silent.paths.size() == Accounts::MAX_BUSY; });
+        for (std::size_t i = 0; i < Accounts::MAX_QUEUE; ++i)
+            acc.login("n", "p", "1", {});
+        ASSERT_TRUE(acc.full());
+        Var refused;
+        acc.set_human(7, "h3", [&](const Var& a) { refused = a; });
+        acc.poll();
+        EXPECT_TRUE(refused.is_null()) << refused.dump();
+        // The twelve running give up; the world's record runs before the players' waiting.
+        t = Accounts::TIMEOUT_MS + 1;
+        settle(acc, [&] { return silent.paths.size() > Accounts::MAX_BUSY; });
+        ASSERT_GT(silent.paths.size(), Accounts::MAX_BUSY);
+        EXPECT_EQ(silent.paths[Accounts::MAX_BUSY], "/v1/set_human");
+    }
+    Recorder flaky(
+        {http(503, ""), http(200, R"({"ok":false,"err":"rate","msg":"busy"})"), http(200, R"({"ok":true})")});
+    Accounts acc;
+    acc.setup(flaky.srv.serverPort(), "s");
+    std::int64_t t = 0;
+    acc.now_ms = [&] { return t; };
+    Var took;
+    int again = 0;
+    acc.set_human(
+        7, "h3", [&](const Var& a) { took = a; }, [&](const Var&) { ++again; });
+    settle(acc, [&] { return again == 1; });
+    EXPECT_EQ(again, 1);
+    EXPECT_EQ(acc.pending(), 1u) << "it waits to be asked again";
+    t += 1000;
+    settle(acc, [&] { return again == 2; });
+    EXPECT_EQ(flaky.paths.size(), 2u);
+    EXPECT_TRUE(took.is_null()) << "a refusal for a busy service is no answer";
+    t += 2000;
+    settle(acc, [&] { return !took.is_null(); });
+    EXPECT_EQ(took["ok"], true);
+    EXPECT_EQ(again, 2);
+    EXPECT_EQ(acc.pending(), 0u);
 }
 
 // A request leaves its place to the next waiting one as soon as its answer is whole, without

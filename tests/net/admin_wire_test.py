@@ -76,13 +76,15 @@ async def run(srv, port, ap):
           and w["world"]["name"] == "Albion" and w["world"]["chat"] == "all", "world lists the settings in order")
     for key, value, ok, stored, msg in [
         ("max_humans", "2.7", True, 2, None),
-        ("max_humans", "0", False, None, None),
-        ("idle_days", "100001", False, None, None),
+        ("max_humans", "0", False, None, "max_humans must be a number from 1 to 100000 (a fraction is cut off)"),
+        ("idle_days", "36501", False, None, "idle_days must be a number from 0 to 36500 (a fraction is cut off; "
+                                            "0: lords are never retired for being away)"),
+        ("idle_days", "0", True, 0, None),
         ("name", "Logres", True, "Logres", None),
-        ("name", "x" * 41, False, None, None),
+        ("name", "x" * 41, False, None, "name is a text of at most 40 characters"),
         ("motd", "Keep the peace", True, "Keep the peace", None),
         ("pvp", "false", True, False, None),
-        ("pvp", "yes", False, None, None),
+        ("pvp", "yes", False, None, "pvp must be true or false"),
         ("chat", "allies", True, "allies", None),
         ("chat", "friends", False, None, "chat must be all, allies or off"),
         ("aid_stay", "599", False, None, "aid_stay is in seconds, from 600 (ten minutes) to 2592000 (thirty days)"),
@@ -90,7 +92,7 @@ async def run(srv, port, ap):
         ("aid_max", "1.5", False, None, "aid_max is a whole number from 0 to 100000"),
         ("min_age", "22", False, None, "min_age is a whole number from 0 (no age line) to 21"),
         ("min_age", "16", True, 16, None),
-        ("war_notice", "-1", False, None, None),
+        ("war_notice", "-1", False, None, "war_notice must be a number from 0 to 100000000 (seconds of game time)"),
         ("move_wait", "7200", True, 7200, None),
     ]:
         rc, a = tool(ap, "set", key, value)

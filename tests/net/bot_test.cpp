@@ -88,6 +88,28 @@ TEST(Bot, ASignUpRefusedTakenOrFullLogsInOnce) {
     }
 }
 
+// A busy gate (the account queue full, the service not answering) is no refusal of the bot's: it
+// asks again a moment later, as it asked before, and counts nothing as an error.
+TEST(Bot, ASignUpOrLogInRefusedForABusyGateIsAskedAgain) {
+    for (const char* err : {"rate", "server"}) {
+        BotRig r;
+        r.hear(Var{{"t", "hello"}, {"proto", 1}});
+        r.hear(r.refuse("auth", err));
+        const auto before = r.fc->sent.size();
+        r.bot.poll(0.5);
+        EXPECT_EQ(r.fc->sent.size(), before) << "not at once: " << err;
+        r.bot.poll(3.5);
+        EXPECT_EQ(r.fc->last()["t"], "signup") << err;
+        // A log-in refused alike is asked again as a log-in.
+        r.hear(r.refuse("auth", "name_taken"));
+        r.hear(r.refuse("auth", err));
+        r.bot.poll(7.5);
+        EXPECT_EQ(r.fc->last()["t"], "login") << err;
+        EXPECT_EQ(r.bot.auth_again, 2) << err;
+        EXPECT_TRUE(r.bot.res_errs.empty()) << err;
+    }
+}
+
 TEST(Bot, AMadeLordBeginsPlayWithItsNeighbours) {
     BotRig r;
     r.hear(Var{{"t", "hello"}});

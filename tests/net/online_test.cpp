@@ -463,6 +463,20 @@ TEST(OnlineNode, AReconnectToAWorldWithoutTheLordDropsItsPicture) {
     EXPECT_EQ(n.o.mirror, nullptr);
 }
 
+// An account whose lord the world no longer holds is told why on the step that makes a new one.
+TEST(OnlineNode, ALostLordIsToldOnTheStepThatMakesANewOne) {
+    Node n;
+    n.account();
+    n.o.login("alys", "pw");
+    n.w.feed(n.o,
+             Var{{"t", "auth"}, {"ok", true}, {"token", "t"}, {"human", ""}, {"msg", "It was set back."}});
+    EXPECT_EQ(n.o.state, "lord");
+    EXPECT_EQ(n.last_refusal(), (std::vector<std::string>{"lord", "lost", "It was set back."}));
+    Node plain;
+    plain.lord();
+    EXPECT_TRUE(plain.refusals.empty()) << "an account that never had a lord is told nothing";
+}
+
 TEST(OnlineNode, OnePendingRequestTheNewestWins) {
     Node n;
     n.o.start(ADDR);

@@ -49,7 +49,7 @@ TEST(ServerSettings, SectionsTypesAndOverrides) {
     const fs::path f = dir / "server.cfg";
     {
         std::ofstream o(f);
-        o << "[world]\nname = \"Alba\"\nport = 9000\npvp = TRUE\nsignup_open = yes\nmax_accounts = 12.7\n"
+        o << "[world]\nname = \"Alba\"\nport = 9000\npvp = TRUE\nsignup_open = no\nmax_accounts = 12\n"
              "[net]\nport = 9100\nbind = 127.0.0.1\n[other]\nmotd = not read\n[paths]\nlogs = /tmp/x\n";
     }
     ServerSettings s;
@@ -96,7 +96,9 @@ TEST(ServerSettings, NumbersOutOfTheirRangeAreRefusedByName) {
         {"idle_days", "nan", false},
         {"max_accounts", "0", false},
         {"max_accounts", "100000", true},
-        {"max_accounts", "12.7", true},
+        {"max_accounts", "12.7", false},
+        {"max_accounts", "12.0", true},
+        {"port", "42290.7", false},
         {"min_age", "21", true},
         {"min_age", "22", false},
         {"save_minutes", "0.05", false},
@@ -136,6 +138,54 @@ TEST(ServerSettings, NumbersOutOfTheirRangeAreRefusedByName) {
     EXPECT_EQ(s.admin_port, 8091);
     EXPECT_EQ(apply_server_args({{"admin_port", "9191"}}, s), "");
     EXPECT_EQ(s.admin_port, 9191);
+    fs::remove_all(dir);
+}
+
+// A setting that cannot mean what it says refuses the file: a boolean that is no boolean, a key
+// that is no setting (named with the nearest one), a line that is no key = value.
+TEST(ServerSettings, WhatCannotBeMeantIsRefused) {
+    struct Case {
+        const char* lines;
+        const char* refusal; // nullptr: taken
+        bool pvp = true;
+    };
+    const Case cases[] = {
+        {"[world]\npvp = maybe\n",
+         "[world] pvp must be true or false (or yes/no, on/off, 1/0), not \"maybe\""},
+        {"[world]\npvp = ture\n", "[world] pvp must be true or false"},
+        {"[world]\nsignup_open = nope\n", "[world] signup_open must be true or false"},
+        {"[world]\npvp =\n", "[world] pvp must be true or false"},
+        {"[world]\npvp = Off\n", nullptr, false},
+        {"[world]\npvp = no\n", nullptr, false},
+        {"[world]\npvp = 0\n", nullptr, false},
+        {"[world]\npvp = YES\n", nullptr, true},
+        {"[world]\npvp = on\n", nullptr, true},
+        {"[world]\npvp = 1\n", nullptr, true},
+        {"[world]\nsave_minute = 5\n", "[world] save_minute is not a setting (the nearest is save_minutes)"},
+        {"[net]\nprot = 9000\n", "[net] prot is not a setting (the nearest is port)"},
+        {"[secrets]\ninternall = x\n", "[secrets] internall is not a setting (the nearest is internal)"},
+        {"[world]\npvp false\n", "[world] \"pvp false\" is not key = value"},
+        {"[net]\nport = 42290.7\n", "[net] port must be a whole number from 0 to 65535"},
+        // Other sections are not the server's.
+        {"[web]\nroot = /srv\n", nullptr},
+    };
+    const fs::path dir = temp_dir();
+    const fs::path f = dir / "server.cfg";
+    for (const Case& c : cases) {
+        {
+            std::ofstream o(f);
+            o << c.lines;
+        }
+        ServerSettings s;
+        const std::string why = read_settings_file(f, s);
+        if (!c.refusal) {
+            EXPECT_EQ(why, "") << c.lines;
+            EXPECT_EQ(s.pvp, c.pvp) << c.lines;
+        } else {
+            EXPECT_NE(why.find(c.refusal), std::string::npos) << c.lines << why;
+            EXPECT_TRUE(s.pvp) << "a refused file changes nothing: " << c.lines;
+        }
+    }
     fs::remove_all(dir);
 }
 

@@ -219,17 +219,13 @@ async def first_run(srv):
     check(kick is not None and kick["why"] == "rate" and ws.close_code == 1008 and 59 <= pongs <= 61,
           f"the sixty-first message at once is kicked rate 1008 ({pongs} pongs)")
 
-    # Eight connections from one address are held; the ninth is closed at acceptance.
+    # Eight connections from one address are held; the ninth is told it is one too many.
     await asyncio.sleep(1.0)  # the kicked ones above close and are forgotten
     held = [await connect(srv) for _ in range(8)]
-    ninth = "accepted"
-    try:
-        w9 = await connect(srv)
-        await asyncio.wait_for(w9.recv(), 2)
-    except (websockets.InvalidHandshake, websockets.ConnectionClosed, OSError, EOFError, asyncio.TimeoutError) as e:
-        ninth = type(e).__name__
-    check(ninth != "accepted" and "too many connections from one address" in srv.log(),
-          f"the ninth connection from one address is refused ({ninth})")
+    kick, code = await kicked(await connect(srv), 5)
+    check(kick is not None and kick["why"] == "busy" and code == 1008 and
+          "too many connections from one address" in srv.log(),
+          f"the ninth connection from one address is kicked busy ({kick}, {code})")
     for w in held:
         await w.close()
     await asyncio.sleep(0.3)
@@ -265,14 +261,11 @@ async def second_run(srv):
     for _ in range(8):
         others.append(await websockets.connect(srv.url() + "?kvl_ip=198.51.100.9", ping_interval=None,
                                                local_addr=("127.0.0.2", 0)))
-    try:
-        w9 = await websockets.connect(srv.url() + "?kvl_ip=198.51.100.10", ping_interval=None,
-                                      local_addr=("127.0.0.2", 0), open_timeout=3)
-        await asyncio.wait_for(w9.recv(), 2)
-        ninth = "accepted"
-    except (websockets.InvalidHandshake, websockets.ConnectionClosed, OSError, EOFError, asyncio.TimeoutError):
-        ninth = "refused"
-    check(ninth == "refused", "an address forwarded by anyone but the front end is not believed")
+    w9 = await websockets.connect(srv.url() + "?kvl_ip=198.51.100.10", ping_interval=None,
+                                  local_addr=("127.0.0.2", 0), open_timeout=3)
+    kick, code = await kicked(w9, 5)
+    check(kick is not None and kick["why"] == "busy",
+          "an address forwarded by anyone but the front end is not believed: its own is one too many")
     for w in fwd + others:
         await w.close()
     check("s3cret-for-the-test" not in srv.log(), "the secret is never logged")

@@ -13,7 +13,8 @@ bots unless told), each on its own thread. --max_humans caps the world's lords (
 otherwise). --pin runs the world server on that one CPU (taskset). --real_hashes leaves the account
 service's password hashing at its own cost, for a figure of sign-ups a second; otherwise it is made
 cheap. --lords_first has every bot sign up and make its lord in short stays before the run, which
-then only logs in and out: the world's lords stay as they are (for a figure of memory).
+then only logs in and out: the world's lords stay as they are (for a figure of memory). Unless every
+bot (as many as --max_humans takes) has its lord by then, it says how many were made and fails.
 
 A bot whose connection closes before the server's "hello", with no kick, was turned away at the door
 (the server held all its connections, or too many not yet greeted): it is counted apart from the
@@ -41,13 +42,14 @@ SECRET_ADMIN = "load test admin secret"
 
 def merged(parts):
     """The drivers' figures taken together."""
-    b = {"bots": 0, "playing": 0, "dropped": 0, "turned_away": 0, "sent": 0, "answered": 0, "sessions": 0, "states": {},
+    b = {"bots": 0, "playing": 0, "dropped": 0, "turned_away": 0, "auth_again": 0, "sent": 0, "answered": 0, "sessions": 0, "states": {},
          "drop_why": {}, "res_errs": {}, "lags_ms": [], "logins_ms": [], "view_delays_ms": [], "view_delays_unpictured_ms": [], "bytes": 0.0,
          "seconds": 0.0, "view_gap_max_ms": 0.0}
     for p in parts:
         for k in ("bots", "playing", "dropped", "sent", "answered", "sessions"):
             b[k] += p[k]
         b["turned_away"] += p.get("turned_away", 0)
+        b["auth_again"] += p.get("auth_again", 0)
         for k in ("states", "drop_why", "res_errs"):
             for key, n in p[k].items():
                 b[k][key] = b[k].get(key, 0) + n
@@ -115,12 +117,21 @@ def main():
         if "--lords_first" in sys.argv:
             # Every bot signs up and makes its lord in short stays before the run, so that the run
             # itself only logs in and out and the world keeps its lords.
+            # Every bot must have its lord by then (as many as the world takes), or the run is void.
+            want = min(bots, max_humans)
             pre, _ = launch(bots / start_rate * 1.5 + 30, 5, "pre")
             for d in pre:
                 d.wait()
             st = admin(ap, SECRET_ADMIN, "status")
-            lords_first = st["humans"] if st else None
-            print(f"lords made before the run: {lords_first} of {bots} bots", flush=True)
+            lords_first = st["humans"] if st else 0
+            print(f"lords made before the run: {lords_first} of {want}", flush=True)
+            if lords_first < want:
+                print(f"load test failed: --lords_first made {lords_first} lords of the {want} asked for",
+                      flush=True)
+                srv.stop()
+                svc.stop()
+                bot_log.close()
+                sys.exit(1)
         started = time.monotonic()
         drivers, reports = launch(seconds, session, "bots")
         samples = []
@@ -202,7 +213,8 @@ def main():
             "bots_dropped": b["dropped"],
             "drop_why": b["drop_why"],
             "bots_turned_away_at_the_door": b["turned_away"],
-            "sign_up_refusals_rate": b["res_errs"].get("auth:rate", 0),
+            # Sign-ups and log-ins refused for a busy gate, which the bots asked again.
+            "sign_ups_asked_again": b["auth_again"],
             "players_in_a_second_most": joined_most,
             "free_cores_at_start": free_cores,
             "frame_ms_mean_p50_of_samples": pct([s["frame_ms"] for s in full], 0.5),
