@@ -102,7 +102,7 @@ public:
     void confirm_new_realm();
     void newer_notice();
     // When set, shows the notice about a realm from a newer version in place of the plain one
-    // (the entry scene adds the way to update the game).
+    // (the entry scene adds the way to update the game, and the text says so).
     std::function<void(const QString& title, const QString& text)> show_newer;
 
 Q_SIGNALS:

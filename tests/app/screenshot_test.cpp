@@ -2,8 +2,12 @@
 // pixels, popups included), else on the offscreen platform; the pictures are probed where the
 // run mode says its controls stand.
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include <QImage>
@@ -85,23 +89,38 @@ TEST_P(Screenshots, TitleMenuInTheWindow) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, Screenshots, ::testing::Values("1280x720", "1920x1080", "1024x600"));
 
-TEST(ScriptedRun, OfflinePrintsItsLines) {
-    QProcess p;
+// The offline catch-up prints its lines, and its game (saved at once) never goes into the player's
+// save folder: twice run, the player's realm is still there, with no backup made of it.
+TEST(ScriptedRun, OfflinePrintsItsLinesAndLeavesThePlayersRealmAlone) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("ASAN_OPTIONS", "detect_leaks=0");
     env.insert("QT_QPA_PLATFORM", "offscreen");
     const QString home = QString("/tmp/zz_offline_home_%1").arg(::getpid());
     env.insert("HOME", home);
     env.insert("XDG_DATA_HOME", home);
-    p.setProcessEnvironment(env);
-    p.start(ZZ_EXE, {"--test=offline", "--hours=2"});
-    ASSERT_TRUE(p.waitForFinished(120000));
-    const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    EXPECT_EQ(p.exitCode(), 0);
-    EXPECT_TRUE(out.contains(QRegularExpression("offline 2\\.0h took \\d+ ms"))) << out.toStdString();
-    EXPECT_TRUE(out.contains("battles: ")) << out.toStdString();
-    EXPECT_TRUE(out.contains("player towns: ")) << out.toStdString();
-    EXPECT_TRUE(out.contains(QRegularExpression("armies \\d+ carts \\d+ offers \\d+"))) << out.toStdString();
+    const std::filesystem::path saves = home.toStdString() + "/zizuze";
+    std::filesystem::create_directories(saves);
+    const std::string realm = "the player's own realm";
+    std::ofstream(saves / "st_corvellan_save.dat") << realm;
+    for (int run = 0; run < 2; ++run) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(ZZ_EXE, {"--test=offline", "--hours=2"});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        EXPECT_EQ(p.exitCode(), 0);
+        EXPECT_TRUE(out.contains(QRegularExpression("offline 2\\.0h took \\d+ ms"))) << out.toStdString();
+        EXPECT_TRUE(out.contains("battles: ")) << out.toStdString();
+        EXPECT_TRUE(out.contains("player towns: ")) << out.toStdString();
+        EXPECT_TRUE(out.contains(QRegularExpression("armies \\d+ carts \\d+ offers \\d+"))) << out.toStdString();
+    }
+    std::stringstream kept;
+    kept << std::ifstream(saves / "st_corvellan_save.dat").rdbuf();
+    EXPECT_EQ(kept.str(), realm);
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(saves))
+        files.push_back(e.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"st_corvellan_save.dat"});
     QProcess::execute("rm", {"-rf", home});
 }
 

@@ -203,6 +203,17 @@ TEST(TitleScreen, ARealmFromANewerVersionIsKeptAndNeverContinued) {
     EXPECT_EQ(*cont, 0);
     EXPECT_NE(window_of(&t, "NewerNotice"), nullptr);
     EXPECT_TRUE(std::filesystem::exists(u.dir / "st_corvellan_save.dat"));
+    // With an updater the notice goes to it, and tells how to come back to the realm.
+    QString title, text;
+    t.show_newer = [&](const QString& a, const QString& b) {
+        title = a;
+        text = b;
+    };
+    press(&t, "Continue");
+    EXPECT_EQ(*cont, 0);
+    EXPECT_EQ(title, "A Realm from a Newer Version");
+    EXPECT_TRUE(text.startsWith("This realm was last played with a newer version of the game (1.10.0)."));
+    EXPECT_TRUE(text.endsWith("just as it was. Update the game, and Continue takes you back to it.")) << text.toStdString();
 }
 
 TEST(TitleScreen, NewRealmAsksFirstAndBeginGoesStraightOn) {
