@@ -701,7 +701,8 @@ void TestRunner::castle_probe() {
     for (int r = Zizuze::KEEP_R1 + 3; r < Zizuze::ZONE_R1; ++r) {
         int open = 0;
         for (int c = c0; c <= c1; ++c)
-            open += lay.kind(Zizuze::idx(c, r)) == Zizuze::FREE && lay.kind(Zizuze::idx(c, r + 1)) == Zizuze::FREE;
+            open += lay.kind(Zizuze::idx(c, r)) == Zizuze::FREE &&
+                    lay.kind(Zizuze::idx(c, r + 1)) == Zizuze::FREE;
         if (open > best) best = open, row = r;
     }
     const int mid = (c0 + c1) / 2;
@@ -732,7 +733,16 @@ void TestRunner::castle_probe() {
         cv->move_to(on(c, row));
     cv->release(on(c1, row), Qt::LeftButton);
     cv->step(0.016);
-    std::printf("after wall drag: %s custom %s\n", used().c_str(), g.castle_is_custom(sid) ? "true" : "false");
+    std::printf("after wall drag: %s custom %s\n", used().c_str(),
+                g.castle_is_custom(sid) ? "true" : "false");
+    // The castle laid out for its levels uses every tower, pit and oil pot they give: one level
+    // more of each, now that the layout is the lord's own, leaves room for the pieces below.
+    if (auto it = g.S.find(sid); it != g.S.end()) {
+        Settlement& st = it.value();
+        st.towers = std::min(st.towers + 1, 8);
+        st.pits = std::min(st.pits + 1, 3);
+        st.oil = std::min(st.oil + 1, 3);
+    }
     cv->set_tool("tower");
     click(on(c0, row));
     cv->set_tool("pit");

@@ -469,7 +469,8 @@ QPointF CastleView::screen_of(const QVector3D& p) const {
 }
 
 QVector3D CastleView::cell_centre(int cell, float h) {
-    return QVector3D(-75 + (cell % Zizuze::COLS + 0.5f) * 2.5f, h, -37.5f + (cell / Zizuze::COLS + 0.5f) * 2.5f);
+    return QVector3D(-75 + (cell % Zizuze::COLS + 0.5f) * 2.5f, h,
+                     -37.5f + (cell / Zizuze::COLS + 0.5f) * 2.5f);
 }
 
 // --- cells ----------------------------------------------------------------------------------

@@ -64,7 +64,7 @@ void PlacePanel::_build_foreign() {
     const std::string rel = g.get_rel(g.me, o);
     _header(f != g.F.end() ? f->second.arms : NEUTRAL_ARMS, qs(g.sname(sid)),
             _seat_sub(sid, cap_first(qs(g.SET.at(sid).tier)), ""), _rel_text(o),
-            other                    ? WorldUI::rel_colour(g, o)
+            other                   ? WorldUI::rel_colour(g, o)
             : rel == "war" || !lord ? K::C_RED
                                     : K::C_INK2);
 

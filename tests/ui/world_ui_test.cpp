@@ -213,7 +213,8 @@ TEST_F(Online, PlacePanelOwnerLineFollowsTheStanding) {
         {"peace", "House Courtenay  -  At peace", K::C_INK2, ""},
         {"alliance", "House Courtenay  -  Your ally", K::C_GOOD, ""},
         {"war", "House Courtenay  -  AT WAR", K::C_BAD, ""},
-        {"notice", "House Courtenay  -  War declared", QColor("#9a6a10"), "War declared - it begins in 2h 00m"},
+        {"notice", "House Courtenay  -  War declared", QColor("#9a6a10"),
+         "War declared - it begins in 2h 00m"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
