@@ -616,7 +616,10 @@ bool TestRunner::probes() {
     BattleScreen* scene = main_->battle();
     const Battle* bt = scene ? scene->model() : nullptr;
     // The battle mode's one picture: at the first time of the list.
-    if (args_.has("bshot") && bt && bt->time >= shot_times(args_.get("bshot")).front()) return true;
+    if (args_.has("bshot") && bt) {
+        const std::vector<double> times = shot_times(args_.get("bshot"));
+        if (!times.empty() && bt->time >= times.front()) return true;
+    }
     if (args_.has("bend") && bt && (bt->ended || _bend_t >= 0)) {
         if (_bend_t < 0) {
             _bend_t = 0;
@@ -693,8 +696,8 @@ void TestRunner::castle_probe() {
         return cv->screen_of(
             CastleView::cell_centre(Zizuze::idx(c, r), walk ? TownBuilder::stand_h(wl, Zizuze::WALL) : 0.0f));
     };
-    // The wall goes along the zone's row with the longest stretch of open ground before the keep's
-    // door, from a quarter to three quarters of the way across.
+    // The wall goes along the row in front of the keep with the most open ground (and open ground
+    // before it, for the pit), from a quarter to three quarters of the way across the zone.
     const int c0 = Zizuze::ZONE_C0 + (Zizuze::ZONE_C1 - Zizuze::ZONE_C0) / 4,
               c1 = Zizuze::ZONE_C1 - (Zizuze::ZONE_C1 - Zizuze::ZONE_C0) / 4;
     int row = Zizuze::ZONE_R1 - 2, best = -1;
