@@ -1,12 +1,15 @@
 // zizuze: the game, or with --server the dedicated world server.
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include "app/bots.h"
 #include "app/main_scene.h"
@@ -47,7 +50,19 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName("zizuze");
     QCoreApplication::setApplicationVersion(
         QString::fromUtf8(zz::Defs::VERSION.data(), int(zz::Defs::VERSION.size())));
-    const QString user = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    // The scripted run mode makes, saves and plays games of its own: they live in a folder of their
+    // own, removed at the end, so that no run touches the player's realm, settings or hall.
+    std::optional<QTemporaryDir> scratch;
+    if (args.has("test")) {
+        scratch.emplace();
+        if (!scratch->isValid()) {
+            std::fprintf(stderr, "test: no folder of its own for the run: %s\n",
+                         scratch->errorString().toLocal8Bit().constData());
+            return 2;
+        }
+    }
+    const QString user =
+        scratch ? scratch->path() : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(user);
 
     // Before the rules, the map, the phrases and the sounds are read: an update pack kept in the

@@ -108,11 +108,7 @@ void TestRunner::run(Main* m, const UserArgs& a) {
     shot_at = num("frames", 30);
     out = args_.has("out") ? args_.get("out") : "/tmp/shot.png";
     mode_ = args_.get("test");
-    if (const std::string why = bad_arg(a); !why.empty()) {
-        std::printf("%s\n", why.c_str());
-        quit(2);
-        return;
-    }
+    if (const std::string why = bad_arg(a); !why.empty()) return refuse(why);
     // A scripted march and its battles take their own pictures and end the run themselves.
     if (mode_ == "game" && args_.has("attack")) shot_at = -1;
     // So do the battle's own ends and the folk probe, unless a frame for the picture is given.
@@ -293,8 +289,7 @@ void TestRunner::run(Main* m, const UserArgs& a) {
 void TestRunner::show_update_face() {
     Updater* up = main_->updater();
     if (!up) {
-        std::printf("update: no updater\n");
-        quit();
+        refuse("update: no updater");
         return;
     }
     // A folder of its own, so the picture touches no real update.
@@ -381,11 +376,7 @@ void TestRunner::shoot_battle() {
         scene->cam_dist = c[2];
         scene->cam_target = QVector3D(float(c[3]), 0, float(c[4]));
     }
-    std::vector<double> times;
-    std::stringstream ss(args_.has("bshot") ? args_.get("bshot") : "0,20");
-    for (std::string t; std::getline(ss, t, ',');)
-        times.push_back(to_num(t, 0));
-    std::sort(times.begin(), times.end());
+    const std::vector<double> times = shot_times(args_.has("bshot") ? args_.get("bshot") : "0,20");
     const std::string base = out.size() > 4 && out.ends_with(".png") ? out.substr(0, out.size() - 4) : out;
     std::size_t next = 0;
     QElapsedTimer clock;
@@ -474,7 +465,7 @@ void TestRunner::press_due(QWidget* scene, double t) {
                 hit = true;
                 break;
             }
-        if (!hit) std::printf("press: no button %s\n", e.substr(0, at).c_str());
+        if (!hit) refuse("press: no button " + e.substr(0, at), false);
     }
 }
 
@@ -487,15 +478,13 @@ void TestRunner::shoot_town() {
     opts["start"] = args_.has("start") ? args_.get("start") : "cornwall";
     opts["nosave"] = true;
     if (const std::string why = g.new_game(opts); !why.empty()) {
-        std::printf("new game: %s\n", why.c_str());
-        quit();
+        refuse("new game: " + why);
         return;
     }
     const std::string sid = args_.has("sid") ? args_.get("sid") : g.P().seat;
     std::optional<TownState> st = town_state_of(g, sid);
     if (!st) {
-        std::printf("town: no settlement %s\n", sid.c_str());
-        quit();
+        refuse("town: no settlement " + sid);
         return;
     }
     for (auto [key, field] : {std::pair<const char*, int*>{"keep", &st->keep},
@@ -538,16 +527,15 @@ void TestRunner::build_game() {
     opts["nosave"] = true;
     if (args_.has("world")) {
         if (!local_world()) {
-            quit();
+            quit(2);
             return;
         }
     } else if (const std::string why = g.new_game(opts); !why.empty()) {
-        std::printf("new game: %s\n", why.c_str());
-        quit();
+        refuse("new game: " + why);
         return;
     }
     if (args_.has("online") && !online_world()) {
-        quit();
+        quit(2);
         return;
     }
     for (int i = 0, n = num("sim", 0); i < n; ++i) {
@@ -725,7 +713,7 @@ void TestRunner::after_game_shown() {
             if (auto* b = main_->gs()->findChild<QAbstractButton*>(name))
                 b->click();
             else
-                std::printf("press: no button %s\n", qPrintable(name));
+                refuse("press: no button " + name.toStdString(), false);
             QCoreApplication::processEvents();
         }
     // `toasts=N` shows N toasts at once over what is open, as quests done together bring them.
@@ -859,6 +847,36 @@ std::string TestRunner::second_of_region() const {
     return "";
 }
 
+void TestRunner::stage_letters() {
+    Game& g = main_->game();
+    Letters& lt = *g.ai->letters;
+    // The first lord of each nature, in the order of the lords' ids.
+    std::vector<std::string> lords, seen;
+    for (std::string_view id : Defs::LORD_IDS) {
+        const auto f = g.F.find(std::string(id));
+        if (f == g.F.end() || f->second.kind != "lord" || !f->second.alive) continue;
+        if (std::find(seen.begin(), seen.end(), f->second.pers) != seen.end()) continue;
+        seen.push_back(f->second.pers);
+        lords.push_back(f->first);
+    }
+    Goods d;
+    d.gold() = 900.0 - g.total_res(g.me, "gold");
+    if (d.gold() > 0)
+        g.gain(g.me, d);
+    else if (d.gold() < 0)
+        g.pay(g.me, d * -1.0);
+    if (lords.size() > 1) g.F.at(lords[1]).mood = -0.8;
+    if (lords.size() > 2) g.F.at(lords[2]).mood = 0.8;
+    if (!lords.empty()) {
+        const Var hello = lt.send(lords[0], "greeting");
+        if (const std::string id = hello.value("id", ""); !id.empty()) lt.answer(id, "warm");
+    }
+    if (lords.size() > 1) lt.send(lords[1], "tribute", Var{{"amount", 180}});
+    if (lords.size() > 2) lt.send(lords[2], "tournament", Var{{"amount", 160}});
+    if (lords.size() > 3) lt.send(lords[3], "request", Var{{"goods", Var{{"food", 60}}}});
+    if (lords.size() > 4) lt.send(lords[4], "news", Var{{"fact", lt.fact(lords[4])}}, false);
+}
+
 void TestRunner::open_dialog(const std::string& which, const std::string& sel) {
     GameScreen* gs = main_->gs();
     Game& g = main_->game();
@@ -884,13 +902,8 @@ void TestRunner::open_dialog(const std::string& which, const std::string& sel) {
     } else if (which == "diplo" || which == "diplomacy") {
         Dlg::diplomacy(gs, args_.get("fid"), "lords");
     } else if (which == "letters") {
-        // A few letters from the lords, as they would arrive, the window opened on the newest.
-        if (g.ai && g.ai->letters) {
-            for (std::string_view id : Defs::LORD_IDS) {
-                if (g.offers().is_array() && g.offers().size() >= 3) break;
-                g.ai->letters->pick_and_send(std::string(id));
-            }
-        }
+        // A sample of letters from lords of every nature, the window opened on the newest.
+        if (g.ai && g.ai->letters) stage_letters();
         std::string newest;
         if (g.offers().is_array() && !g.offers().empty()) newest = g.offers().back().value("id", "");
         std::printf("letters: %d\n", g.offers().is_array() ? int(g.offers().size()) : 0);
@@ -1042,8 +1055,7 @@ void TestRunner::run_offline() {
     opts["name"] = "Away";
     opts["start"] = args_.has("start") ? args_.get("start") : "cornwall";
     if (const std::string why = g.new_game(opts); !why.empty()) {
-        std::printf("new game: %s\n", why.c_str());
-        quit();
+        refuse("new game: " + why);
         return;
     }
     g.save_game();
@@ -1068,8 +1080,7 @@ void TestRunner::run_sim() {
     opts["start"] = args_.has("start") ? args_.get("start") : "cornwall";
     opts["nosave"] = true;
     if (const std::string why = g.new_game(opts); !why.empty()) {
-        std::printf("new game: %s\n", why.c_str());
-        quit();
+        refuse("new game: " + why);
         return;
     }
     const int mins = num("mins", 120);
@@ -1243,12 +1254,9 @@ void TestRunner::print_probes() const {
     }
     // The castle editor's grid (its building zone): where its four corners fall on the screen.
     if (auto* cv = main_->findChild<CastleView*>(); cv && cv->isVisible()) {
-        const gl::Camera c = cv->camera();
-        const QMatrix4x4 m = c.proj(float(cv->width()) / float(std::max(1, cv->height()))) * c.view();
         for (const QVector3D& p : CastleView::zone_corners()) {
-            const QVector3D n = m.map(p);
-            const QPoint at = cv->mapTo(
-                main_, QPoint(int((n.x() + 1) / 2 * cv->width()), int((1 - n.y()) / 2 * cv->height())));
+            const QPointF sp = cv->screen_of(p);
+            const QPoint at = cv->mapTo(main_, QPoint(int(sp.x()), int(sp.y())));
             std::printf("grid %d %d\n", at.x(), at.y());
         }
     }
@@ -1318,7 +1326,14 @@ void TestRunner::shoot() {
     std::fflush(stdout);
 }
 
+void TestRunner::refuse(const std::string& line, bool stop) {
+    std::printf("%s\n", line.c_str());
+    refused_ = true;
+    if (stop) quit(2);
+}
+
 void TestRunner::quit(int code) {
+    if (refused_ && code == 0) code = 2;
     done = true;
     std::fflush(stdout);
     QTimer::singleShot(0, qApp, [code] { QCoreApplication::exit(code); });

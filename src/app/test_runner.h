@@ -45,6 +45,9 @@ public:
     // A unit list written as kind:number pairs joined by commas; false when an item is no unit
     // kind or no whole number of men from 1 to 1,000,000.
     static bool read_units(const std::string& text, Units& out);
+    // The battle times of `bshot`, seconds from 0 to 1,000,000 joined by commas, in order; empty
+    // when an item is no such number.
+    static std::vector<double> shot_times(const std::string& text);
 
     std::map<int, QPointF> _snap; // townsfolk positions kept by the folk probe
     long long _snap_t = 0;        // when they were kept, in milliseconds
@@ -99,6 +102,9 @@ private:
     int gs_waits_ = 0;
     // The value of `dlg`: a window opened on the game screen.
     void open_dialog(const std::string& which, const std::string& sel);
+    // The sample of `dlg=letters`: a greeting answered warmly, a tribute asked, a tournament, a
+    // request for food and a piece of news, each from the first lord of another nature.
+    void stage_letters();
     std::string second_of_region() const;
     std::string first_site_of_region() const;
     // An outlaw camp near the player's towns and the find nearest the seat, for their views.
@@ -122,7 +128,12 @@ private:
     void soak_play(int n);
     void shoot();
     void print_probes() const;
+    // Ends the run; after a refusal the exit status is 2 whatever the code asked.
     void quit(int code = 0);
+    // Prints what the run mode could not do; with stop the run ends at once, else it goes on and
+    // ends with exit status 2.
+    void refuse(const std::string& line, bool stop = true);
+    bool refused_ = false;
 
     QPointer<Main> main_;
     UserArgs args_;

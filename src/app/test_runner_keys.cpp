@@ -94,7 +94,6 @@ const Range RANGES[] = {
     {"atier", 1, Defs::MAX_TIER, true},
     {"dtier", 1, Defs::MAX_TIER, true},
     {"bspeed", 0.05, 64, false},
-    {"bshot", 0, 1e6, false},
     {"bend", 0, 1e6, false},
     {"bdist", 1, 10000, false},
     {"bpitch", -3.2, 3.2, false},
@@ -153,6 +152,20 @@ std::string kill_list(const Battle& bt) {
 
 } // namespace
 
+std::vector<double> TestRunner::shot_times(const std::string& text) {
+    std::vector<double> times;
+    std::stringstream ss(text);
+    for (std::string item; std::getline(ss, item, ',');) {
+        const auto t = number(item);
+        if (!t || *t < 0 || *t > 1e6) return {};
+        times.push_back(*t);
+    }
+    // A list ending in a comma holds an empty time.
+    if (!text.empty() && text.back() == ',') return {};
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
 bool TestRunner::read_units(const std::string& text, Units& out) {
     out = Units{};
     std::stringstream ss(text);
@@ -182,6 +195,7 @@ std::string TestRunner::bad_arg(const UserArgs& a) {
         const auto v = number(a.get("bskip"));
         if (!v || *v < 0 || *v > 99999) return std::string("bskip: ") + CANNOT;
     }
+    if (a.has("bshot") && shot_times(a.get("bshot")).empty()) return std::string("bshot: ") + CANNOT;
     if (a.has("side") && a.get("side") != "att" && a.get("side") != "def")
         return std::string("side: ") + CANNOT;
     if (a.has("btarget")) {
@@ -274,14 +288,12 @@ void TestRunner::battle_setup() {
                 }
     }
     if (!target.empty() && !g.S.contains(target) && !g.O.contains(target)) {
-        std::printf("target: %s\n", CANNOT);
-        quit();
+        refuse(std::string("target: ") + CANNOT);
         return;
     }
     if (target.empty()) target = second_of_region();
     if (target.empty() || target == seat) {
-        std::printf("battle: no target near %s\n", seat.c_str());
-        quit();
+        refuse("battle: no target near " + seat);
         return;
     }
     // 2. The two armies.
@@ -377,8 +389,7 @@ void TestRunner::battle_setup() {
     main_->_start_battle(b);
     BattleScreen* scene = main_->battle();
     if (!scene || !scene->model()) {
-        std::printf("battle: the battle scene did not start\n");
-        quit();
+        refuse("battle: the battle scene did not start");
         return;
     }
     fought_ = true;
@@ -573,7 +584,7 @@ void TestRunner::town_camera() {
             if (args_.has("tfront")) tv->cam_yaw = tv->_want_yaw = p.yaw + real("tfront", 0);
             return;
         }
-    std::printf("tfocus: no %s in the town\n", focus.c_str());
+    refuse("tfocus: no " + focus + " in the town", false);
 }
 
 // --- the probes run every frame -------------------------------------------------------------------
@@ -604,7 +615,11 @@ bool TestRunner::probes() {
     if (args_.has("blog") && battle_log()) return false;
     BattleScreen* scene = main_->battle();
     const Battle* bt = scene ? scene->model() : nullptr;
-    if (args_.has("bshot") && bt && bt->time >= real("bshot", 0)) return true;
+    // The battle mode's one picture: at the first time of the list.
+    if (args_.has("bshot") && bt) {
+        const std::vector<double> times = shot_times(args_.get("bshot"));
+        if (!times.empty() && bt->time >= times.front()) return true;
+    }
     if (args_.has("bend") && bt && (bt->ended || _bend_t >= 0)) {
         if (_bend_t < 0) {
             _bend_t = 0;
@@ -673,9 +688,27 @@ void TestRunner::castle_probe() {
     if (!cv) return;
     Game& g = main_->game();
     const std::string sid = cv->sid;
-    // Points of a 1920 by 1080 window, scaled to the editor's own size.
-    const double kx = cv->width() / 1920.0, ky = cv->height() / 1080.0;
-    const auto at = [&](double x, double y) { return QPointF(x * kx, y * ky); };
+    const CastleLayout lay = g.castle_layout(sid);
+    const int wl = g.castle_levels(sid).walls;
+    // The presses land on squares of the building zone, wherever the editor's camera shows them
+    // at this window's size: on the ground, or on a wall's walk.
+    const auto on = [&](int c, int r, bool walk = false) {
+        return cv->screen_of(
+            CastleView::cell_centre(Zizuze::idx(c, r), walk ? TownBuilder::stand_h(wl, Zizuze::WALL) : 0.0f));
+    };
+    // The wall goes along the row in front of the keep with the most open ground (and open ground
+    // before it, for the pit), from a quarter to three quarters of the way across the zone.
+    const int c0 = Zizuze::ZONE_C0 + (Zizuze::ZONE_C1 - Zizuze::ZONE_C0) / 4,
+              c1 = Zizuze::ZONE_C1 - (Zizuze::ZONE_C1 - Zizuze::ZONE_C0) / 4;
+    int row = Zizuze::ZONE_R1 - 2, best = -1;
+    for (int r = Zizuze::KEEP_R1 + 3; r < Zizuze::ZONE_R1; ++r) {
+        int open = 0;
+        for (int c = c0; c <= c1; ++c)
+            open += lay.kind(Zizuze::idx(c, r)) == Zizuze::FREE &&
+                    lay.kind(Zizuze::idx(c, r + 1)) == Zizuze::FREE;
+        if (open > best) best = open, row = r;
+    }
+    const int mid = (c0 + c1) / 2;
     const auto used = [&] {
         const CastlePieces u = Zizuze::used(g.castle_layout(sid));
         return save_value(u).dump();
@@ -694,34 +727,48 @@ void TestRunner::castle_probe() {
         cv->step(0.016);
     };
     const auto click = [&](QPointF p, Qt::MouseButton btn = Qt::LeftButton) { drag(p, p, btn); };
-    std::printf("cell under screen centre: %d  used %s\n", cv->_cell_at(at(960, 540)), used().c_str());
+    const QPointF centre(cv->width() / 2.0, cv->height() / 2.0);
+    std::printf("cell under screen centre: %d  used %s\n", cv->_cell_at(centre), used().c_str());
     cv->set_tool("wall");
-    drag(at(700, 760), at(1120, 760), Qt::LeftButton);
+    // One square at a time, so that every square of the row is passed over however fast.
+    cv->press(on(c0, row), Qt::LeftButton);
+    for (int c = c0 + 1; c <= c1; ++c)
+        cv->move_to(on(c, row));
+    cv->release(on(c1, row), Qt::LeftButton);
+    cv->step(0.016);
     std::printf("after wall drag: %s custom %s\n", used().c_str(),
                 g.castle_is_custom(sid) ? "true" : "false");
+    // The castle laid out for its levels uses every tower, pit and oil pot they give: one level
+    // more of each, now that the layout is the lord's own, leaves room for the pieces below.
+    if (auto it = g.S.find(sid); it != g.S.end()) {
+        Settlement& st = it.value();
+        st.towers = std::min(st.towers + 1, 8);
+        st.pits = std::min(st.pits + 1, 3);
+        st.oil = std::min(st.oil + 1, 3);
+    }
     cv->set_tool("tower");
-    click(at(700, 760));
+    click(on(c0, row));
     cv->set_tool("pit");
-    click(at(900, 860));
+    click(on(mid, row + 1));
     cv->set_tool("oil");
-    click(at(1000, 760));
+    click(on(mid + 4, row, true));
     cv->set_tool("u:archer");
-    click(at(1120, 760));
+    click(on(c1, row, true));
     cv->set_tool("u:spearman");
     cv->set_amount(8);
-    click(at(960, 640));
+    click(on(mid, row - 2));
     std::printf("after pieces and postings: %s own men %d hint: %s\n", used().c_str(), own_men(),
                 cv->hint_text.left(60).toStdString().c_str());
-    click(at(960, 640), Qt::RightButton);
+    click(on(mid, row - 2), Qt::RightButton);
     cv->set_tool("erase");
-    drag(at(760, 760), at(1060, 760), Qt::LeftButton);
+    drag(on(c0 + 2, row), on(c1 - 2, row), Qt::LeftButton);
     std::printf("after clearing: %s own men %d\n", used().c_str(), own_men());
-    drag(at(960, 540), at(1160, 540), Qt::RightButton);
-    QWheelEvent wheel(at(960, 540), cv->mapToGlobal(at(960, 540)), QPoint(), QPoint(0, 120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    drag(centre, centre + QPointF(cv->width() * 0.1, 0), Qt::RightButton);
+    QWheelEvent wheel(centre, cv->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(cv, &wheel);
     cv->set_tool("look");
-    drag(at(960, 540), at(860, 600), Qt::LeftButton);
+    drag(centre, centre + QPointF(-cv->width() * 0.05, cv->height() * 0.05), Qt::LeftButton);
     std::printf("camera yaw %.2f dist %.0f target %.1f,%.1f,%.1f\n", cv->cam_yaw, cv->cam_dist,
                 cv->cam_target.x(), cv->cam_target.y(), cv->cam_target.z());
     main_->gs()->close_castle();
@@ -741,8 +788,7 @@ void TestRunner::run_clicks() {
     if (!std::filesystem::is_regular_file(file, ec)) file += ".txt";
     std::ifstream in(file);
     if (!in) {
-        std::printf("clicks: no script %s\n", name.c_str());
-        quit();
+        refuse("clicks: no script " + name);
         return;
     }
     click_steps_.clear();
@@ -752,7 +798,7 @@ void TestRunner::run_clicks() {
     }
     if (args_.has("world")) {
         if (!local_world()) {
-            quit();
+            quit(2);
             return;
         }
         main_->game()._invalidate();
@@ -788,7 +834,7 @@ void TestRunner::click_step() {
             if (hit)
                 hit->click();
             else
-                std::printf("clicks: no button %s\n", what.c_str());
+                refuse("clicks: no button " + what, false);
         } else if (verb == "type") {
             // "type NAME TEXT" writes TEXT into the visible text field of that name, as typed.
             const std::size_t sp2 = what.find(' ');
@@ -799,7 +845,7 @@ void TestRunner::click_step() {
             if (hit)
                 hit->setText(QString::fromStdString(sp2 == std::string::npos ? "" : what.substr(sp2 + 1)));
             else
-                std::printf("clicks: no field %s\n", qPrintable(field));
+                refuse("clicks: no field " + field.toStdString(), false);
         } else if (verb == "size") {
             // "size WxH" resizes the window, as a player dragging its corner would.
             int w = 0, h = 0;
@@ -807,7 +853,7 @@ void TestRunner::click_step() {
                 h <= 8192)
                 main_->resize(w, h);
             else
-                std::printf("clicks: %s\n", CANNOT);
+                refuse(std::string("clicks: ") + CANNOT, false);
         } else if (verb == "wait") {
             const int ms = int(std::clamp(number(what).value_or(0), 0.0, 60000.0));
             QPointer<TestRunner> self(this);
@@ -821,7 +867,7 @@ void TestRunner::click_step() {
         } else if (verb == "quit") {
             break;
         } else {
-            std::printf("clicks: %s\n", CANNOT);
+            refuse(std::string("clicks: ") + CANNOT, false);
         }
     }
     quit();

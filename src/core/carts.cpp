@@ -476,7 +476,7 @@ void Carts::arrive(const std::string& cid) {
         }
     } else if (is_lord(g, rec)) { // c
         g.gain(rec, c.goods);
-        if (c.pay && *c.pay > 0.0 && is_lord(g, c.owner)) {
+        if (c.pay && *c.pay > 0.0 && is_lord(g, c.owner) && rec != c.owner) {
             Goods pay;
             pay.gold() = *c.pay;
             g.gain(c.owner, pay);

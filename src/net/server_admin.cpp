@@ -107,15 +107,12 @@ void Server::poll_admin() {
             const auto nl = r.got.indexOf('\n');
             if (nl >= 0 || r.got.size() > ADMIN_LINE_MAX) {
                 const std::string line = nl >= 0 ? r.got.left(nl).toStdString() : std::string();
-                bytes_in_ += r.got.size();
-                ++msgs_in_;
+                // The totals count the players' traffic only, not the keeper's own requests.
                 const std::string out =
                     admin_answer(line).dump(-1, ' ', false, Var::error_handler_t::replace) + "\n";
                 r.s->write(out.data(), qint64(out.size()));
                 r.s->flush();
                 r.s->disconnectFromHost();
-                bytes_out_ += qint64(out.size());
-                ++msgs_out_;
                 done = true;
             } else if (now - r.born > ADMIN_READ_MS) {
                 r.s->abort();

@@ -121,6 +121,7 @@ void AI::_upstarts() {
         r->lied = 0;
         r->talk.clear();
         r->due.clear();
+        r->owes = 0;
     }
     // 9.
     g.add_news(ruler + " has risen at " + w().place_name(seat) + " and restored " + name +

@@ -462,6 +462,17 @@ gl::Camera CastleView::camera() const {
     return cam_make(36, 900);
 }
 
+QPointF CastleView::screen_of(const QVector3D& p) const {
+    const gl::Camera c = camera();
+    const QVector3D n = (c.proj(float(width()) / float(std::max(1, height()))) * c.view()).map(p);
+    return QPointF((n.x() + 1) / 2 * width(), (1 - n.y()) / 2 * height());
+}
+
+QVector3D CastleView::cell_centre(int cell, float h) {
+    return QVector3D(-75 + (cell % Zizuze::COLS + 0.5f) * 2.5f, h,
+                     -37.5f + (cell / Zizuze::COLS + 0.5f) * 2.5f);
+}
+
 // --- cells ----------------------------------------------------------------------------------
 
 std::array<QVector3D, 4> CastleView::zone_corners() {

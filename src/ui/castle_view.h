@@ -71,6 +71,10 @@ public:
     QImage shoot(QSize size, std::string* why = nullptr);
     gl::World& world() { return world_; } // the scene as drawn (benchmarks draw it themselves)
     gl::Camera camera() const;
+    // Where a point of the scene falls in the editor, as its camera frames it at its size.
+    QPointF screen_of(const QVector3D& p) const;
+    // The centre of a grid cell on the ground, at height h, in the scene's frame.
+    static QVector3D cell_centre(int cell, float h = 0);
     // The corners of the building zone's outline on the ground: near left, near right, far left,
     // far right.
     static std::array<QVector3D, 4> zone_corners();

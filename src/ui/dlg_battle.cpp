@@ -263,7 +263,7 @@ void Dialogs::battle_prompt(GameScreen* gs, const Var& b) {
         Q_EMIT screen->request_battle(b);
     });
     lead->setObjectName("TakeCommand");
-    lead->setToolTip("Lead your army on the field yourself.");
+    lead->setToolTip("Watch and lead the battle yourself. Earn more honour!");
     const Units& mine = attacking ? rec.aunits : rec.dunits;
     if (Game::men(mine) <= 0 && ctx.militia <= 0) {
         lead->setEnabled(false);

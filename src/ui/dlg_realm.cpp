@@ -531,8 +531,8 @@ void Dialogs::army_info(GameScreen* gs, const std::string& aid) {
     }
     QPointer<GameScreen> screen(gs);
     QPointer<QWidget> root(w.root);
-    // 6.
-    if (mine) {
+    // 6. An older world server cannot call an army back: then neither the button nor the line.
+    if (mine && (!g.multi || WorldUI::knows(WorldUI::RECALL_CODE))) {
         const std::string why = g.recall_check(aid);
         if (why.empty()) {
             auto done = std::make_shared<bool>(false);

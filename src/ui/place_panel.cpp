@@ -25,6 +25,7 @@
 #include "ui/kit.h"
 #include "ui/panel_text.h"
 #include "ui/shield_rect.h"
+#include "ui/world_ui.h"
 
 namespace zz {
 
@@ -460,7 +461,7 @@ QString PlacePanel::_rel_text(const std::string& o) const {
                                                : qs(r);
         return name + "  -  " + word;
     }
-    if (g.multi && g.is_human(o)) return name + "  -  " + qs(g.get_rel(g.me, o));
+    if (WorldUI::is_other(g, o)) return name + "  -  " + qs(WorldUI::rel_word(g, o, true));
     return name;
 }
 

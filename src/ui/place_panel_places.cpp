@@ -60,13 +60,23 @@ void PlacePanel::_build_foreign() {
     const std::string o = s.owner;
     const auto f = g.F.find(o);
     const bool lord = f != g.F.end() && f->second.kind == "lord";
+    const bool other = WorldUI::is_other(g, o);
     const std::string rel = g.get_rel(g.me, o);
     _header(f != g.F.end() ? f->second.arms : NEUTRAL_ARMS, qs(g.sname(sid)),
             _seat_sub(sid, cap_first(qs(g.SET.at(sid).tier)), ""), _rel_text(o),
-            rel == "war" || !lord ? K::C_RED : K::C_INK2);
+            other                   ? WorldUI::rel_colour(g, o)
+            : rel == "war" || !lord ? K::C_RED
+                                    : K::C_INK2);
 
-    if (f != g.F.end() && g.multi && g.is_human(o)) {
+    if (other) {
         body->add(K::label(fmt("%s  -  another player", g.who(o).c_str()), 16, K::C_INK, "bold"));
+        // A declared war that has not begun yet: when it does.
+        if (WorldUI::rel(g, o).s == "notice") {
+            QLabel* when = K::label(qs(WorldUI::rel_word(g, o)), 15, K::C_BAD);
+            when->setObjectName("WarNotice");
+            when->setWordWrap(true);
+            body->add(when);
+        }
     } else if (lord) {
         const Defs::PersonalityDef* pd = Defs::personality(f->second.pers);
         body->add(K::label(fmt("%s  -  %s", f->second.ruler.c_str(), pd ? std::string(pd->name).c_str() : ""),

@@ -356,14 +356,7 @@ void TitleScreen::_backdrop_3d() {
                 p.drawPixmap(QRectF(0, 0, w, h), *v, QRectF(v->rect()));
                 p.setOpacity(1.0);
             }
-            QFont small = K::font_px("body", 13);
-            p.setFont(small);
-            p.setPen(QColor::fromRgbF(1, 1, 1, 0.4f));
-            const QString line =
-                QString("Version %1  -  made with %2  -  credits and licences: in the handbook "
-                        "(the i button), last page")
-                    .arg(qs(std::string(Defs::VERSION)), qs(Credits::engine_name()));
-            p.drawText(QRectF(0, 0, w - K::u(20), h - K::u(14)), Qt::AlignRight | Qt::AlignBottom, line);
+            paint_version(p, w, h);
             const double fade = 1.0 - std::clamp(since.elapsed() / 900.0, 0.0, 1.0);
             if (fade > 0) p.fillRect(QRectF(0, 0, w, h), QColor::fromRgbF(0, 0, 0, float(fade)));
         },
@@ -373,6 +366,28 @@ void TitleScreen::_backdrop_3d() {
     dress_->setAttribute(Qt::WA_TransparentForMouseEvents, true);
     dress_->setGeometry(rect());
     dress_->show();
+}
+
+void TitleScreen::paint_version(QPainter& p, double w, double h) {
+    QFont small = K::font_px("body", 13);
+    // Never smaller than a small print still reads at.
+    if (small.pixelSize() < 11) small.setPixelSize(11);
+    p.setFont(small);
+    const QString line = QString("Version %1  -  made with %2  -  credits and licences: in the handbook "
+                                 "(the i button), last page")
+                             .arg(qs(std::string(Defs::VERSION)), qs(Credits::engine_name()));
+    // The faint line stands on a dark band of its own, so that it reads over the bright
+    // town and the soldiers walking its walls.
+    const QRectF area(0, 0, w - K::u(20), h - K::u(14));
+    const QRectF text = QFontMetricsF(small).boundingRect(area, Qt::AlignRight | Qt::AlignBottom, line);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgbF(0.03f, 0.02f, 0.02f, 0.68f));
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.drawRoundedRect(text.adjusted(-K::u(10), -K::u(4), K::u(10), K::u(4)), K::u(6), K::u(6));
+    p.setPen(QColor::fromRgbF(0, 0, 0, 0.7f));
+    p.drawText(area.translated(1, 1), Qt::AlignRight | Qt::AlignBottom, line);
+    p.setPen(QColor::fromRgbF(1, 1, 1, 0.4f));
+    p.drawText(area, Qt::AlignRight | Qt::AlignBottom, line);
 }
 
 void TitleScreen::resizeEvent(QResizeEvent* e) {
@@ -469,7 +484,8 @@ void TitleScreen::newer_notice() {
             .arg(qs(summary_ ? summary_->newer : std::string("a newer one")),
                  QString::fromLatin1(Defs::VERSION.data(), int(Defs::VERSION.size())));
     if (show_newer) {
-        show_newer("A Realm from a Newer Version", text);
+        show_newer("A Realm from a Newer Version",
+                   text + " Update the game, and Continue takes you back to it.");
         return;
     }
     std::function<void()> close;

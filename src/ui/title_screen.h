@@ -89,6 +89,8 @@ public:
     static void paint_castle(QPainter& p, double w, double h, double t);
     static void paint_front(QPainter& p, double w, double h);
     static void paint_birds(QPainter& p, double w, double t);
+    // The version line at the bottom right of the 3D backdrop, on its dark band.
+    static void paint_version(QPainter& p, double w, double h);
     // The frames a second the backdrop moves at.
     static constexpr int FPS = 30;
     // The row of one hall entry's second line: "Reigned 3d 4h  -  12 shires at most  -  ...".
@@ -102,7 +104,7 @@ public:
     void confirm_new_realm();
     void newer_notice();
     // When set, shows the notice about a realm from a newer version in place of the plain one
-    // (the entry scene adds the way to update the game).
+    // (the entry scene adds the way to update the game, and the text says so).
     std::function<void(const QString& title, const QString& text)> show_newer;
 
 Q_SIGNALS:

@@ -102,7 +102,10 @@ public:
     static int open_mail(const Game& g);
     static bool alarm_mail(const Game& g);
     static bool can_drop(const Game& g, const HumanMail& m);
+    // Whether the server answers a feature of the given code; always true without a client.
     static bool knows(int code);
+    // The first server code that can call an army back.
+    static constexpr int RECALL_CODE = 10900;
     static void letter_answered(Game& g, const std::string& id);
     static std::int64_t last_mail_id(const Game& g);
     static void post_section(GameScreen* gs, Box* box, const RedrawRef& redraw);

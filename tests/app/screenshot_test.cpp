@@ -1,10 +1,15 @@
 // Screenshots through the scripted run mode, under Xvfb when it is installed (the screen's own
 // pixels, popups included), else on the offscreen platform; the pictures are probed where the
 // run mode says its controls stand.
+#include <array>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include <QImage>
 #include <QProcess>
@@ -36,6 +41,34 @@ double lit_share(const QImage& img, const QRect& r, bool* varied) {
             if (c.lightness() > 40) ++lit;
         }
     return all ? double(lit) / all : 0.0;
+}
+
+// A run of the scripted run mode with no display: its exit status and what it printed.
+struct Headless {
+    int code = -1;
+    QString out;
+};
+Headless run_headless(const QStringList& args, const QString& home = {}) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    if (!home.isEmpty()) {
+        env.insert("HOME", home);
+        env.insert("XDG_DATA_HOME", home);
+    }
+    p.setProcessEnvironment(env);
+    p.start(ZZ_EXE, args);
+    Headless r;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished(5000);
+        ADD_FAILURE() << "the run did not end: " << args.join(' ').toStdString();
+        return r;
+    }
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return r;
 }
 
 } // namespace
@@ -85,24 +118,84 @@ TEST_P(Screenshots, TitleMenuInTheWindow) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, Screenshots, ::testing::Values("1280x720", "1920x1080", "1024x600"));
 
-TEST(ScriptedRun, OfflinePrintsItsLines) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ASAN_OPTIONS", "detect_leaks=0");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+// The offline catch-up prints its lines, and its game (saved at once) never goes into the player's
+// save folder: twice run, the player's realm is still there, with no backup made of it.
+TEST(ScriptedRun, OfflinePrintsItsLinesAndLeavesThePlayersRealmAlone) {
     const QString home = QString("/tmp/zz_offline_home_%1").arg(::getpid());
-    env.insert("HOME", home);
-    env.insert("XDG_DATA_HOME", home);
-    p.setProcessEnvironment(env);
-    p.start(ZZ_EXE, {"--test=offline", "--hours=2"});
-    ASSERT_TRUE(p.waitForFinished(120000));
-    const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    EXPECT_EQ(p.exitCode(), 0);
-    EXPECT_TRUE(out.contains(QRegularExpression("offline 2\\.0h took \\d+ ms"))) << out.toStdString();
-    EXPECT_TRUE(out.contains("battles: ")) << out.toStdString();
-    EXPECT_TRUE(out.contains("player towns: ")) << out.toStdString();
-    EXPECT_TRUE(out.contains(QRegularExpression("armies \\d+ carts \\d+ offers \\d+"))) << out.toStdString();
-    QProcess::execute("rm", {"-rf", home});
+    const std::filesystem::path saves = home.toStdString() + "/zizuze";
+    std::filesystem::create_directories(saves);
+    const std::string realm = "the player's own realm";
+    std::ofstream(saves / "st_corvellan_save.dat") << realm;
+    for (int i = 0; i < 2; ++i) {
+        const Headless r = run_headless({"--test=offline", "--hours=2"}, home);
+        const std::string out = r.out.toStdString();
+        EXPECT_EQ(r.code, 0) << out;
+        EXPECT_TRUE(r.out.contains(QRegularExpression("offline 2\\.0h took \\d+ ms"))) << out;
+        EXPECT_TRUE(r.out.contains("battles: ")) << out;
+        EXPECT_TRUE(r.out.contains("player towns: ")) << out;
+        EXPECT_TRUE(r.out.contains(QRegularExpression("armies \\d+ carts \\d+ offers \\d+"))) << out;
+    }
+    std::stringstream kept;
+    kept << std::ifstream(saves / "st_corvellan_save.dat").rdbuf();
+    EXPECT_EQ(kept.str(), realm);
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(saves))
+        files.push_back(e.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"st_corvellan_save.dat"});
+    std::filesystem::remove_all(home.toStdString());
+}
+
+// What the run mode cannot do it says, and the run ends with exit status 2; a list of shot times
+// is taken as one.
+TEST(ScriptedRun, ARefusalEndsTheRunWithItsWordsAndExitStatusTwo) {
+    const std::pair<QStringList, QString> cases[] = {
+        {{"--test=battle", "--twalls=9"}, "twalls: That cannot be done."},
+        {{"--test=battle", "--bshot=0,x"}, "bshot: That cannot be done."},
+        {{"--test=battle", "--bshot=0,2e6"}, "bshot: That cannot be done."},
+        {{"--test=battle", "--target=nowhere"}, "target: That cannot be done."},
+        {{"--test=game", "--world", "--start=atlantis"}, "world: the first lord could not join"},
+        // Refused on the way, the run still shows what it can and takes its picture.
+        {{"--test=town", "--tfocus=nothing", "--frames=2"}, "tfocus: no nothing in the town"},
+        {{"--test=clicks", "--script=tests/no_such_script"}, "clicks: no script tests/no_such_script"},
+    };
+    for (const auto& [args, words] : cases) {
+        const Headless r = run_headless(args);
+        EXPECT_EQ(r.code, 2) << args.join(' ').toStdString() << "\n" << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(words)) << args.join(' ').toStdString() << "\n" << r.out.toStdString();
+    }
+    const Headless shots = run_headless({"--test=game", "--bshot=0,25", "--frames=1"});
+    EXPECT_EQ(shots.code, 0) << shots.out.toStdString();
+}
+
+// The castle probe presses inside the building zone wherever the editor's camera shows it at the
+// window's size: its wall, tower, pit and oil pot are placed, at either size.
+TEST(ScriptedRun, TheCastleProbePlacesItsPiecesAtEverySize) {
+    for (const char* size : {"1280x720", "1920x1080"}) {
+        const Shot s = take(
+            "game", size, {"--dlg=castle", "--castletest", "--walls=3", "--towers=2", "--pits=1", "--oil=1"});
+        const std::string at = std::string(size) + "\n" + s.out.toStdString();
+        EXPECT_EQ(s.code, 0) << at;
+        const auto used = [&](const char* stage) {
+            const QRegularExpression re(QString("%1.*\\{\"wall\":(\\d+),\"tower\":(\\d+),\"gate\":\\d+,"
+                                                "\"moat\":\\d+,\"pit\":(\\d+),\"oil\":(\\d+)\\}")
+                                            .arg(stage));
+            const auto m = re.match(s.out);
+            std::array<int, 4> n{-1, -1, -1, -1};
+            if (m.hasMatch())
+                for (int i = 0; i < 4; ++i)
+                    n[std::size_t(i)] = m.captured(i + 1).toInt();
+            return n;
+        };
+        const auto first = used("cell under screen centre"), walled = used("after wall drag"),
+                   placed = used("after pieces and postings");
+        ASSERT_GE(first[0], 0) << at;
+        EXPECT_GT(walled[0], first[0] + 10) << "the wall drag built its row: " << at;
+        EXPECT_TRUE(s.out.contains("after wall drag: {") && s.out.contains("} custom true")) << at;
+        EXPECT_EQ(placed[1], walled[1] + 1) << "a tower: " << at;
+        EXPECT_EQ(placed[2], walled[2] + 1) << "a pit: " << at;
+        EXPECT_EQ(placed[3], walled[3] + 1) << "an oil pot: " << at;
+        EXPECT_TRUE(s.out.contains("closed: in_castle false")) << at;
+    }
 }
 
 // The castle editor opens with its whole grid in view: every corner on the screen, right of the

@@ -23,6 +23,7 @@ struct Shot {
     std::map<QString, QRect> widgets;
     std::vector<QRect> popups;
     QString out;
+    int code = -1; // the run's exit status
 };
 
 inline Shot take(const QString& mode, const QString& size, QStringList extra = {}) {
@@ -67,6 +68,7 @@ inline Shot take(const QString& mode, const QString& size, QStringList extra = {
         return s;
     }
     s.out = QString::fromUtf8(p.readAllStandardOutput());
+    s.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     for (const QString& line : s.out.split('\n')) {
         const QStringList w = line.split(' ', Qt::SkipEmptyParts);
         if (w.size() == 6 && w[0] == "widget")

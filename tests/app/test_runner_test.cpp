@@ -180,6 +180,12 @@ TEST(ScriptedArgs, AKeyOutOfRangeOrOfTheWrongShapeIsRefusedByName) {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"--test=battle", "--au=spearman:40,archer:30", "--twalls=3", "--bskip=end", "--side=def"}, ""},
         {{"--test=battle", "--btarget=10,-20", "--tplan=archer:wall:0.5"}, ""},
+        {{"--test=battleshot", "--bshot=0,25"}, ""},
+        {{"--test=battle", "--bshot=12.5"}, ""},
+        {{"--test=battleshot", "--bshot=0,soon"}, "bshot: That cannot be done."},
+        {{"--test=battleshot", "--bshot=0,-1"}, "bshot: That cannot be done."},
+        {{"--test=battleshot", "--bshot=0,"}, "bshot: That cannot be done."},
+        {{"--test=battleshot", "--bshot="}, "bshot: That cannot be done."},
         {{"--test=battle", "--twalls=9"}, "twalls: That cannot be done."},
         {{"--test=battle", "--atier=0"}, "atier: That cannot be done."},
         {{"--test=battle", "--atier=16"}, "atier: That cannot be done."},
@@ -292,6 +298,39 @@ TEST_F(Scripted, TheStormingReplayIsWatchedToItsEnd) {
     EXPECT_TRUE(bt.replay);
     EXPECT_TRUE(bt.ended);
     EXPECT_EQ(bt.winner, 0) << "the stormers won, as recorded";
+}
+
+// The sample of letters: one lord of each nature writes, the first greeting answered warmly, the
+// tribute, tournament, request and news with the amounts and the fact asked.
+TEST_F(Scripted, TheLettersSampleStagesEachKindOfLetter) {
+    run({"--test=game", "--dlg=letters", "--frames=-1"});
+    ASSERT_TRUE(m->gs());
+    std::vector<std::string> lords, natures;
+    for (std::string_view id : Defs::LORD_IDS) {
+        const Faction& f = game.F.at(std::string(id));
+        if (std::find(natures.begin(), natures.end(), f.pers) != natures.end()) continue;
+        natures.push_back(f.pers);
+        lords.push_back(std::string(id));
+    }
+    ASSERT_GE(lords.size(), 5u);
+    EXPECT_DOUBLE_EQ(game.total_res(game.me, "gold"), 900.0);
+    EXPECT_DOUBLE_EQ(game.F.at(lords[1]).mood, -0.8);
+    EXPECT_DOUBLE_EQ(game.F.at(lords[2]).mood, 0.8);
+    const auto letter = [&](const std::string& from, const char* kind) -> Var {
+        for (const Var& o : game.offers())
+            if (o.value("from", "") == from && o.value("type", "") == kind) return o;
+        return Var::object();
+    };
+    EXPECT_TRUE(letter(lords[0], "greeting").empty()) << "answered, the greeting is put away";
+    EXPECT_EQ(game.P().stats.answered, 1);
+    EXPECT_EQ(letter(lords[1], "tribute").value("amount", 0), 180);
+    EXPECT_EQ(letter(lords[2], "tournament").value("amount", 0), 160);
+    const Var request = letter(lords[3], "request");
+    ASSERT_TRUE(request.contains("goods")) << request.dump();
+    EXPECT_EQ(request["goods"].value("food", 0), 60);
+    const Var news = letter(lords[4], "news");
+    EXPECT_FALSE(news.value("fact", "").empty()) << news.dump();
+    EXPECT_FALSE(news.value("needs_answer", true));
 }
 
 TEST_F(Scripted, ClicksWithoutTheirScriptEndAtOnce) {

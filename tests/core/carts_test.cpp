@@ -347,6 +347,16 @@ TEST_F(Carts_, ComputerLordsGiftsAndCaravans) {
     EXPECT_EQ(g.F.at("severn").res.gold(), gold + 25);
     EXPECT_EQ(g.F.at("regency").res.get("iron"), iron + 40);
     EXPECT_TRUE(g.C.empty());
+
+    // One whose destination the sender has taken meanwhile brings its goods home unpaid.
+    g._change_owner("london", "severn", Units{{"spearman", 10}});
+    t.id = "c997";
+    g.C.insert_or_assign(t.id, t);
+    const double gold2 = g.F.at("severn").res.gold(), iron2 = g.F.at("severn").res.get("iron");
+    g._cart_arrive(t.id);
+    EXPECT_EQ(g.F.at("severn").res.gold(), gold2);
+    EXPECT_EQ(g.F.at("severn").res.get("iron"), iron2 + 40);
+    EXPECT_TRUE(g.C.empty());
 }
 
 // A convoy of the player's to an ally's town, driven by the main loop until it is home again.

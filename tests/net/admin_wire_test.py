@@ -52,6 +52,9 @@ async def run(srv, port, ap):
     check(rc == 0 and want <= set(st) and st["proto"] == 1 and st["driver"] == "server" and st["self_tick"] is False
           and st["rss_mb"] > 0 and st["stand_in"] == {"gate": False, "views": False},
           f"the status holds its fields (missing {sorted(want - set(st))})")
+    check(st["msgs_in"] == 0 and st["bytes_in"] == 0 and st["msgs_out"] == 0 and st["bytes_out"] == 0,
+          f"with no player the traffic totals are nought: the keeper's requests are not counted "
+          f"({st['msgs_in']} in, {st['msgs_out']} out)")
 
     r = subprocess.run([TOOL, "status"], capture_output=True, text=True, timeout=30,
                        env=dict(os.environ, ZIZUZE_ADMIN_SECRET=SECRET))
@@ -67,6 +70,8 @@ async def run(srv, port, ap):
     rc, st = tool(ap, "status")
     check(st["online"] == 1 and st["logged_in"] == 1 and st["cmds"] >= 1 and st["hello_n"] == 1,
           "the status counts the player, its deed and its first picture")
+    check(st["msgs_in"] >= 3 and st["msgs_out"] >= 3 and st["bytes_in"] > 0 and st["bytes_out"] > 0,
+          "the player's frames are in the traffic totals")
 
     # The world's settings and their checks.
     rc, w = tool(ap, "world")

@@ -407,6 +407,8 @@ TEST_F(AgainstHuman, AnUpstartRestoresAFallenHouse) {
     f.lied = 2;
     f.lies.push_back(Lie{});
     f.talk.push_back(TalkEntry{"joke:laugh", 1.0, true});
+    f.due.push_back(Var::object());
+    f.owes = 2;
     f.mods.push_back(Mod{"Betrayed us", -40, 1, 0});
     for (const auto id : Defs::LORD_IDS)
         if (id != "weald") g.F.at(std::string(id)).dead_t = g.clock;
@@ -430,6 +432,8 @@ TEST_F(AgainstHuman, AnUpstartRestoresAFallenHouse) {
     EXPECT_TRUE(g.F.at("weald").lies.empty());
     EXPECT_TRUE(g.F.at("weald").talk.empty());
     EXPECT_EQ(g.F.at("weald").lied, 0);
+    EXPECT_TRUE(g.F.at("weald").due.empty());
+    EXPECT_EQ(g.F.at("weald").owes, 0);
     EXPECT_EQ(g.get_rel("player", "weald"), "peace");
     EXPECT_GE(g.S.at(seat).walls, 2);
     EXPECT_GE(g.S.at(seat).keep, 2);

@@ -153,7 +153,7 @@ TEST_F(BattleDialogs, ForEverShowsNoNoteAndTakeCommandHandsTheBattleOver) {
     KButton* lead = button(prompt, "TakeCommand");
     ASSERT_TRUE(lead && lead->isEnabled());
     // The battle is led on the field now.
-    EXPECT_TRUE(lead->toolTip().contains("Lead your army on the field")) << lead->toolTip().toStdString();
+    EXPECT_EQ(lead->toolTip(), "Watch and lead the battle yourself. Earn more honour!");
     lead->click();
     lead->click();
     EXPECT_EQ(asks, 1);

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <unistd.h>
 
@@ -203,6 +204,18 @@ TEST(TitleScreen, ARealmFromANewerVersionIsKeptAndNeverContinued) {
     EXPECT_EQ(*cont, 0);
     EXPECT_NE(window_of(&t, "NewerNotice"), nullptr);
     EXPECT_TRUE(std::filesystem::exists(u.dir / "st_corvellan_save.dat"));
+    // With an updater the notice goes to it, and tells how to come back to the realm.
+    QString title, text;
+    t.show_newer = [&](const QString& a, const QString& b) {
+        title = a;
+        text = b;
+    };
+    press(&t, "Continue");
+    EXPECT_EQ(*cont, 0);
+    EXPECT_EQ(title, "A Realm from a Newer Version");
+    EXPECT_TRUE(text.startsWith("This realm was last played with a newer version of the game (1.10.0)."));
+    EXPECT_TRUE(text.endsWith("just as it was. Update the game, and Continue takes you back to it."))
+        << text.toStdString();
 }
 
 TEST(TitleScreen, NewRealmAsksFirstAndBeginGoesStraightOn) {
@@ -303,6 +316,24 @@ TEST(TitleScreen, HallOfKingsListsEntriesOrSaysNoneAreWritten) {
         shown.resize(1500, 900);
         shown.open_hall();
         shown.grab().toImage().save(QString(dir) + "/hall.png");
+    }
+}
+
+// The version line over the 3D town stands on a dark band: over the brightest backdrop, the
+// ground beside its words turns dark while the rest of the picture is left as it was.
+TEST(TitleScreen, TheVersionLineReadsOverABrightTown) {
+    for (const QSize size : {QSize(1280, 720), QSize(1920, 1080)}) {
+        QImage img(size, QImage::Format_ARGB32);
+        const QColor bright("#e8dcc0");
+        img.fill(bright);
+        {
+            QPainter p(&img);
+            TitleScreen::paint_version(p, size.width(), size.height());
+        }
+        // Just right of the words' end, within the band, and well above it.
+        const QPoint beside(size.width() - K::u(20) + K::u(4), size.height() - K::u(14) - K::u(5));
+        EXPECT_LT(img.pixelColor(beside).lightness(), 110) << size.width();
+        EXPECT_EQ(img.pixelColor(size.width() - K::u(20), size.height() - K::u(80)), bright) << size.width();
     }
 }
 

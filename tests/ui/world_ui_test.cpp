@@ -200,6 +200,40 @@ TEST_F(Online, AllianceOfferShowsInPeaceWords) {
     EXPECT_EQ(WorldUI::rel_colour(g, "h2"), QColor("#9a6a10"));
 }
 
+// Another lord's place in the place panel: the owner line in the short words and colour of the
+// standing, and while a declared war waits, the line telling when it begins.
+TEST_F(Online, PlacePanelOwnerLineFollowsTheStanding) {
+    struct Case {
+        const char* state;
+        const char* owner;
+        QColor colour;
+        const char* notice; // "" for no notice line
+    };
+    const Case cases[] = {
+        {"peace", "House Courtenay  -  At peace", K::C_INK2, ""},
+        {"alliance", "House Courtenay  -  Your ally", K::C_GOOD, ""},
+        {"war", "House Courtenay  -  AT WAR", K::C_BAD, ""},
+        {"notice", "House Courtenay  -  War declared", QColor("#9a6a10"),
+         "War declared - it begins in 2h 00m"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        Var extra = Var::object();
+        if (std::string_view(c.state) == "notice") extra["begin"] = g.clock + 7200.0;
+        g.set_rel("h1", "h2", c.state, extra);
+        gs->select_place("devon");
+        flush();
+        const QLabel* owner = gs->place_panel->body->findChild<QLabel*>("OwnerLine");
+        ASSERT_TRUE(owner);
+        EXPECT_EQ(owner->text().toStdString(), c.owner);
+        EXPECT_EQ(owner->palette().color(QPalette::WindowText), c.colour);
+        const QLabel* when = gs->place_panel->body->findChild<QLabel*>("WarNotice");
+        EXPECT_EQ(when ? when->text().toStdString() : "", c.notice);
+        gs->select_place("");
+        flush();
+    }
+}
+
 TEST_F(Online, AttackBlockReasonsWithoutTheirProfile) {
     forget("h2");
     struct Case {
@@ -285,6 +319,40 @@ TEST_F(Online, TooltipAndArmyAndCartWindowsFollowTheRelation) {
             if (!why.empty()) {
                 EXPECT_EQ(b->toolTip().toStdString(), why) << win_name;
             }
+            gs->close_all_modals();
+            flush();
+        }
+    }
+}
+
+// Calling an army back is a feature of newer world servers: an older one shows neither the button
+// nor the line of an army going home.
+TEST_F(Online, CallingBackNeedsARecallingServer) {
+    const Point from = g.SET.at("cornwall").pos, to = g.SET.at("plymouth").pos;
+    Army a;
+    a.id = "a901";
+    a.owner = "h1";
+    a.units = Units{{"spearman", 5}};
+    a.pts = {from, to};
+    a.legs = {std::hypot(to[0] - from[0], to[1] - from[1])};
+    a.target = "plymouth";
+    a.from = "cornwall";
+    const auto line = [this] {
+        for (auto* l : win("ArmyInfo")->findChildren<QLabel*>())
+            if (l->text() == "They are on their way home.") return true;
+        return false;
+    };
+    for (const auto& [code, known] : {std::pair{10899, false}, {10900, true}, {0, false}}) {
+        SCOPED_TRACE(code);
+        WorldUI::client = WorldUI::Client{[c = code] { return c; }, {}, {}};
+        for (const char* mode : {"move", "home"}) {
+            a.mode = mode;
+            g.A.insert_or_assign(a.id, a);
+            Dialogs::army_info(gs.get(), a.id);
+            flush();
+            ASSERT_TRUE(win("ArmyInfo")) << mode;
+            EXPECT_EQ(button(win("ArmyInfo"), "CallBack") != nullptr, known && a.mode == "move") << mode;
+            EXPECT_EQ(line(), known && a.mode == "home") << mode;
             gs->close_all_modals();
             flush();
         }
