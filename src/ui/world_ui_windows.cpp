@@ -165,12 +165,7 @@ void WorldUI::house(GameScreen* gs, const std::string& h) {
     const Rel r = rel(g, h);
     QLabel* rw = K::label(qs(rel_word(g, h)), 22, rel_colour(g, h), "head");
     rw->setObjectName("HouseRelation");
-    // Only the countdown of the standing drawn moves in place; a new standing comes with the
-    // window's redraw, so the word never disagrees with its colour and the lines below it.
-    Follow::live(rw, [screen, h, drawn = r.s] {
-        if (!screen || rel(screen->game(), h).s != drawn) return QString();
-        return qs(rel_word(screen->game(), h));
-    });
+    Follow::live(rw, [screen, h] { return screen ? qs(rel_word(screen->game(), h)) : QString(); });
     w.body->add(rw);
     // 6.
     if (r.s == "alliance")

@@ -524,16 +524,21 @@ TEST_F(Online, OpenWindowsFollowTheStandingAsTheWorldChanges) {
     flush();
     EXPECT_EQ(relation(), "AT WAR");
 
+    // Under a question the window is not drawn anew (the word of its standing, a label that
+    // follows the clock, may move in place); once the question is answered it is.
     Dialogs::confirm(gs.get(), "A question", "Above the house window.", [] {});
     flush();
+    const QPointer<QWidget> drawn(win("HouseWindow"));
+    ASSERT_TRUE(drawn);
     g.set_rel("h1", "h2", "peace");
     g.changed.emit();
     flush();
-    EXPECT_EQ(relation(), "AT WAR");
+    EXPECT_TRUE(drawn);
     button(gs->windows().back(), "No")->click();
     flush();
     g.changed.emit();
     flush();
+    EXPECT_FALSE(drawn);
     EXPECT_EQ(relation(), "At peace");
 
     g.F.erase("h2");
