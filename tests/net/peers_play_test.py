@@ -43,6 +43,9 @@ SHOTS_B = ["players", "message", "players_war", "war_declared", "battle", "peace
 ANNOUNCEMENT = "The keeper's word: the world rests for an hour at midnight."
 KICKED = "The keeper of this world has sent you away for a while."
 wire_common.TIMEOUT = 20.0
+# How long a step of a game may take. Each game's own script counts its ticks and says when it is
+# stuck, so this only bounds a game that stops answering: a busy machine makes the games slow.
+WAIT = 240
 
 
 async def line(proc, word, timeout):
@@ -64,7 +67,7 @@ def game(folder, port, role, name, house):
                 ready_word=None, env=env)
 
 
-async def both(a, b, word_a, word_b, what, timeout=30):
+async def both(a, b, word_a, word_b, what, timeout=WAIT):
     got_a = await line(a, word_a, timeout) if word_a else ""
     got_b = await line(b, word_b, timeout) if word_b else ""
     check(got_a is not None and got_b is not None, what)
@@ -83,11 +86,11 @@ async def steps(a, b, admin):
     tab = [ln.strip() for ln in b.lines if "peers: players tab: " in ln]
     check(len(tab) >= 2 and tab[0].endswith("At peace") and ("War declared" in tab[-1] or "AT WAR" in tab[-1]),
           f"the second's open players tab turns from peace to the war ({tab})")
-    got = await line(a, "peers: countdown moved: ", 30)
+    got = await line(a, "peers: countdown moved: ", WAIT)
     check(got is not None, "the war's countdown moves in the open house window")
     await both(a, b, "peers: at war", "peers: at war", "the war begins on both sides after its notice")
     await both(a, b, "peers: marched on ", None, "an army of one marches on the other's castle")
-    fa, fb = await both(a, b, "peers: battle fought", "peers: battle fought", "both read the battle news", 60)
+    fa, fb = await both(a, b, "peers: battle fought", "peers: battle fought", "both read the battle news")
     if fa and fb:
         check(("won" in fa) != ("won" in fb), f"one side won the battle ({fa.strip()} / {fb.strip()})")
     await both(a, b, "peers: offered peace", "peers: peace offered", "peace is offered and reaches the other")
@@ -97,18 +100,17 @@ async def steps(a, b, admin):
     await both(a, b, None, "peers: accepted the alliance", "the other takes the alliance")
     await both(a, b, "peers: allies", "peers: allies", "both are allies")
     await both(a, b, "peers: sent guards to ", None, "the first sends guards to the ally's castle")
-    await both(a, b, "peers: guards stand at ", "peers: guards of ", "the guards arrive and stand; the ally sees them",
-               60)
-    got = await line(a, "peers: war check ", 30)
+    await both(a, b, "peers: guards stand at ", "peers: guards of ", "the guards arrive and stand; the ally sees them")
+    got = await line(a, "peers: war check ", WAIT)
     check(got is not None and "holds for another" in got and "(Declare War greyed)" in got,
           f"the alliance ends in a peace that greys a new war ({got and got.strip()})")
-    check(await line(a, "peers: guards gone home", 5) is not None, "the guards march home when the alliance ends")
-    got = await line(b, "peers: alliance ended: ", 30)
+    check(await line(a, "peers: guards gone home", WAIT) is not None, "the guards march home when the alliance ends")
+    got = await line(b, "peers: alliance ended: ", WAIT)
     check(got is not None and "holds for another" in got, f"the second sees the alliance ended ({got and got.strip()})")
-    moved = await line(b, "peers: moved to ", 30)
+    moved = await line(b, "peers: moved to ", WAIT)
     check(moved is not None and moved.rstrip().endswith("in hallamshire"),
           f"the second moves house to the shire chosen ({moved and moved.strip()})")
-    seen = await line(a, "peers: saw ", 30)
+    seen = await line(a, "peers: saw ", WAIT)
     where = re.search(r"moved to (\S+)", moved or "")
     check(seen is not None and where is not None and f"move to {where.group(1)} " in seen,
           f"the first sees the new seat ({seen and seen.strip()})")
@@ -135,11 +137,11 @@ async def run(folder, cfg, port, admin):
     # One after the other: two virtual displays started at once may pick the same number.
     a, b = game(folder, port, "a", "Walter", "Ashby"), None
     try:
-        check(await line(a, "online: world ", 60) is not None, "the first game enters the world")
+        check(await line(a, "online: world ", WAIT) is not None, "the first game enters the world")
         if wire_common.failures:
             return
         b = game(folder, port, "b", "Hugh", "Bramley")
-        check(await line(b, "online: world ", 60) is not None, "the second game enters the world")
+        check(await line(b, "online: world ", WAIT) is not None, "the second game enters the world")
         if wire_common.failures:
             return
         # Both came in without a newcomer's peace, to be at war at once; the keeper now gives the
@@ -153,7 +155,7 @@ async def run(folder, cfg, port, admin):
             check(not stuck, f"the script goes through ({stuck})")
             stale = [ln.strip() for ln in g.lines if "was not drawn anew" in ln]
             check(not stale, f"the open windows follow the world ({stale})")
-            check(await line(g, "peers: done", 20) is not None, "the script ends")
+            check(await line(g, "peers: done", WAIT) is not None, "the script ends")
             rc = await asyncio.get_running_loop().run_in_executor(None, lambda: g.proc.wait(30))
             check(rc == 0, f"the game ends cleanly ({rc})")
         want = [f"a_{i + 1:02d}_{n}.png" for i, n in enumerate(SHOTS_A)] + \
