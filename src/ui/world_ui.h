@@ -129,6 +129,8 @@ public:
     // single-player game; online the world's news among it too (a move of house, a lord's
     // retirement, the keeper's announcements), the two in order of time, the oldest first.
     static std::vector<ChronEntry> chronicle_lines(const Game& g);
+    // A line of the world's news as a lord reads it: the keeper's announcement marked as the keeper's.
+    static std::string news_text(const ChronEntry& e);
     // What the players tab shows, in short, to see when it must be drawn anew.
     static std::string players_key(const Game& g);
     static Var roll_rows(const Game& g);
