@@ -23,10 +23,10 @@ class Game;
 class Mirror : public ViewSink {
 public:
     // The most the copy keeps of the records whose ids the world names (movers, houses, other
-    // lords and sites beyond the map's own): a count of records and a count of the values they
-    // came in. A lord's view of a world of 2,000 lords holds some 4,700 records of 60,000 values;
-    // past either bound the copy takes nothing more until a new first picture, and the connection
-    // ends.
+    // lords and sites): a count of records and a count of the values they came in. A lord's first
+    // picture of a world of 2,000 lords holds some 4,400 records of 75,000 values, before any army
+    // is on the road. Past either bound the copy takes nothing more until a new first picture, and
+    // the connection ends.
     static constexpr std::size_t MAX_RECORDS = 50000;
     static constexpr std::size_t MAX_VALUES = 1u << 21;
     std::size_t max_records = MAX_RECORDS, max_values = MAX_VALUES;
