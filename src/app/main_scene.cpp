@@ -546,10 +546,10 @@ void Main::play_online() {
         // The open windows follow the answers to the player's deeds.
         net_->synced.connect([] { WorldUI::synced.emit(); });
         Dlg::account_window = [](GameScreen* gs) { OnlineScreens::account_window(gs); };
-        WorldUI::client =
-            WorldUI::Client{[this] { return net_ ? net_->server_code() : 0; },
-                            [this] { return net_ ? net_->state : std::string("off"); },
-                            [this] { QTimer::singleShot(0, this, [this] { leave_online(); }); }};
+        WorldUI::client = WorldUI::Client{[this] { return net_ ? net_->server_code() : 0; },
+                                          [this] { return net_ ? net_->state : std::string("off"); },
+                                          [this] { QTimer::singleShot(0, this, [this] { leave_online(); }); },
+                                          [this] { return net_ ? net_->lost_note : std::string(); }};
     }
     show_online();
 }

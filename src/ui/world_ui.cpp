@@ -461,8 +461,12 @@ Var WorldUI::_roll_row(const Game& g, const std::string& h) {
 // --- online lines -----------------------------------------------------------------------------------
 
 std::pair<QString, QColor> WorldUI::status_line(const Game& g, const QString& rest) {
-    if (client && client->state && client->state() == "lost")
-        return {"The world is not answering - trying again...", QColor("#ff9a7a")};
+    if (client && client->state && client->state() == "lost") {
+        const std::string note = client->lost_note ? client->lost_note() : std::string();
+        return {note.empty() ? QString("The world is not answering - trying again...")
+                             : QString::fromStdString(note),
+                QColor("#ff9a7a")};
+    }
     return {QString::fromStdString(g.world.name) + "  -  " + rest, K::C_GOLD2};
 }
 

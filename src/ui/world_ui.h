@@ -35,9 +35,10 @@ public:
     // What the interface needs of the online client, set by the program while a client exists
     // (the interface may not reach the client itself).
     struct Client {
-        std::function<int()> server_code;   // the server's a.b.c as a*10000+b*100+c; 0 unknown
-        std::function<std::string()> state; // the client's connection state ("lost", "world", ...)
-        std::function<void()> leave;        // closes the connection and leaves the world
+        std::function<int()> server_code;       // the server's a.b.c as a*10000+b*100+c; 0 unknown
+        std::function<std::string()> state;     // the client's connection state ("lost", "world", ...)
+        std::function<void()> leave;            // closes the connection and leaves the world
+        std::function<std::string()> lost_note; // the world's own word as it closed the road, or ""
     };
     static inline std::optional<Client> client;
     // The online client's `synced` (the answers to the player's deeds are in), passed on by the

@@ -773,6 +773,9 @@ TEST_F(Online, StatusLineWarnsWhileTheWorldIsLost) {
     const auto [text, colour] = WorldUI::status_line(g, "x");
     EXPECT_EQ(text, "The world is not answering - trying again...");
     EXPECT_EQ(colour, QColor("#ff9a7a"));
+    // Closed by the world with a word of its own, the line gives that word.
+    WorldUI::client->lost_note = [] { return std::string("The world is resting for a short while."); };
+    EXPECT_EQ(WorldUI::status_line(g, "x").first, "The world is resting for a short while.");
 }
 
 // --- the players list
