@@ -150,13 +150,19 @@ Game& client_world() {
 void BM_FirstPicture2000Lords(benchmark::State& st) {
     const Picture& p = picture();
     Game& g = client_world();
+    std::size_t records = 0, values = 0;
     for (auto _ : st) {
         Mirror m(g);
         for (const auto& msg : p.first)
             m.apply(msg);
         benchmark::DoNotOptimize(g.S.size());
+        records = m.records();
+        values = m.values();
     }
     st.counters["messages"] = static_cast<double>(p.first.size());
+    // What the copy holds against its bounds.
+    st.counters["records"] = static_cast<double>(records);
+    st.counters["values"] = static_cast<double>(values);
 }
 BENCHMARK(BM_FirstPicture2000Lords)->Unit(benchmark::kMillisecond);
 

@@ -546,10 +546,10 @@ void Main::play_online() {
         // The open windows follow the answers to the player's deeds.
         net_->synced.connect([] { WorldUI::synced.emit(); });
         Dlg::account_window = [](GameScreen* gs) { OnlineScreens::account_window(gs); };
-        WorldUI::client =
-            WorldUI::Client{[this] { return net_ ? net_->server_code() : 0; },
-                            [this] { return net_ ? net_->state : std::string("off"); },
-                            [this] { QTimer::singleShot(0, this, [this] { leave_online(); }); }};
+        WorldUI::client = WorldUI::Client{[this] { return net_ ? net_->server_code() : 0; },
+                                          [this] { return net_ ? net_->state : std::string("off"); },
+                                          [this] { QTimer::singleShot(0, this, [this] { leave_online(); }); },
+                                          [this] { return net_ ? net_->lost_note : std::string(); }};
     }
     show_online();
 }
@@ -636,9 +636,10 @@ void Main::leave_online() {
 void Main::_show_lost() {
     if (lost_ || !gs_) return;
     Window w = K::window("The Road Is Closed", 600);
-    w.body->add(K::label("The world is not answering - trying again ...", 19, K::C_INK));
-    w.body->add(K::wrap_label("Your lands are safe; the world goes on without you for a moment.", 17,
-                              K::C_INK2, 520));
+    QLabel* said = K::wrap_label(OnlineScreens::lost_line(net_.get()), 19, K::C_INK, 520);
+    said->setObjectName("LostLine");
+    w.body->add(said);
+    w.body->add(K::wrap_label(OnlineScreens::lost_note(net_.get()), 17, K::C_INK2, 520));
     w.footer->add(K::button("Leave", [this] { QTimer::singleShot(0, this, [this] { leave_online(); }); }));
     w.root->setParent(gs_);
     w.root->setGeometry(gs_->rect());

@@ -288,6 +288,16 @@ QString OnlineScreens::world_line(const Var& h) {
     return line;
 }
 
+QString OnlineScreens::lost_line(const Online* node) {
+    if (node && !node->lost_note.empty()) return qs(node->lost_note);
+    return "The world is not answering - trying again ...";
+}
+
+QString OnlineScreens::lost_note(const Online* node) {
+    if (node && !node->lost_note.empty()) return "The game knocks again by itself every little while.";
+    return "Your lands are safe; the world goes on without you for a moment.";
+}
+
 // --- one screen ---------------------------------------------------------------------------------
 
 OnlineScreens::OnlineScreens(QWidget* parent) : QWidget(parent) {
@@ -606,7 +616,9 @@ void OnlineScreens::add_note(Box* body, const QString& text) {
 
 void OnlineScreens::account_head(Box* body) {
     const Var h = facts(net_);
-    body->add(K::label(world_line(h), 22, K::C_RED, "head"));
+    QLabel* head = K::label(world_line(h), 22, K::C_RED, "head");
+    head->setObjectName("WorldLine");
+    body->add(head);
     std::string motd = trim(hello_text(h, "motd"));
     if (!motd.empty()) add_note(body, QString::fromStdString(motd).left(300));
     if (!farewell.empty()) {
@@ -712,16 +724,18 @@ void OnlineScreens::wait_step(const std::string& kind) {
     const char* title = kind == "connecting" ? "Finding the World"
                         : kind == "entering" ? "Entering the World"
                                              : "The Road Is Closed";
-    const char* line = kind == "connecting" ? "The messengers ride to the world's gate ..."
-                       : kind == "entering" ? "Your lands are being made ready ..."
-                                            : "The world is not answering - trying again ...";
+    const QString line = kind == "connecting" ? QString("The messengers ride to the world's gate ...")
+                         : kind == "entering" ? QString("Your lands are being made ready ...")
+                                              : lost_line(net_);
     Box* body = make_window(title, 620);
     step_ = "wait";
     wait_kind_ = kind;
     pending_.clear();
     Box* row = K::hbox(14);
     row->add(K::custom(paint_wheel, QSize(64, 64), true));
-    row->add(K::label(line, 20, K::C_INK), 1);
+    QLabel* said = K::wrap_label(line, 20, K::C_INK, 480);
+    said->setObjectName("WaitLine");
+    row->add(said, 1);
     body->add(row);
     if (kind == "connecting") {
         if (!last_tried_.empty()) body->add(K::label(qs(last_tried_), 15, K::C_INK2));

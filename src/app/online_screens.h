@@ -94,6 +94,10 @@ public:
     // The world's hello: world_info, else world_seen.
     static Var facts(const Online* node);
     static QString world_line(const Var& hello);
+    // What the player reads while the road to the world is closed: the world's own word when it
+    // gave one as it closed it, else that it is not answering; and the note under it.
+    static QString lost_line(const Online* node);
+    static QString lost_note(const Online* node);
 
     // --- the account window (inside the world) ------------------------------------------------
     static void account_window(GameScreen* gs);

@@ -122,7 +122,6 @@ std::vector<HonourRow> Game::roll_of_honour(int n) const {
 
     std::vector<HonourRow> rows;
     rows.reserve(keep);
-    std::vector<const std::string*> regions;
     for (std::size_t k = 0; k < keep; ++k) {
         const Entry& e = entries[order[k]];
         HonourRow r;
@@ -134,16 +133,8 @@ std::vector<HonourRow> Game::roll_of_honour(int n) const {
         r.honour = e.p->honour;
         r.rank = e.p->rank;
         r.places = e.places;
-        regions.clear();
-        for (const auto& sid : settlements_of(*e.human)) {
-            auto set = SET.find(sid);
-            if (set == SET.end()) continue;
-            const std::string* rid = &set->second.region;
-            if (std::none_of(regions.begin(), regions.end(),
-                             [&](const std::string* x) { return *x == *rid; }))
-                regions.push_back(rid);
-        }
-        r.shires = static_cast<int>(regions.size());
+        // A shire is held by holding its main seat, as the top bar and the Crown count them.
+        r.shires = static_cast<int>(regions_of(*e.human).size());
         rows.push_back(std::move(r));
     }
     return rows;

@@ -39,7 +39,7 @@ struct HonourRow {
     std::vector<std::string> arms;
     double honour = 0.0;
     int rank = 0;
-    int shires = 0; // distinct regions with at least one settlement of the lord
+    int shires = 0; // shires whose main seat the lord holds
     int places = 0; // settlements held
 
     static const Fields<HonourRow>& fields();

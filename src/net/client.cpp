@@ -91,6 +91,11 @@ void Client::cut_off() {
     if (ws_) ws_->abort();
 }
 
+void Client::give_up(const std::string& why) {
+    log_line("WARN", "online: " + why + "; closing the connection");
+    cut_off();
+}
+
 void Client::take_messages() {
     // The frames of one poll, within its share of reading; the rest wait for the next poll, so
     // that a world sending much at once never holds up the game's frame.
@@ -99,10 +104,7 @@ void Client::take_messages() {
         std::vector<std::uint8_t> f = std::move(inbox_.front());
         inbox_.pop_front();
         inbox_bytes_ -= f.size();
-        if (!receive_frame(f)) {
-            cut_off();
-            break;
-        }
+        if (!receive_frame(f)) break;
     }
     most_poll_values = std::max(most_poll_values, poll_values);
     most_poll_bytes = std::max(most_poll_bytes, poll_bytes);
@@ -116,10 +118,13 @@ bool Client::receive_frame(const std::vector<std::uint8_t>& frame) {
     poll_values += r.values;
     poll_bytes += r.bytes;
     if (r.too_big) {
-        log_line("WARN", "online: a frame from the world is larger than a game takes (over " +
-                             std::to_string(Proto::SERVER_VALUES) + " values, " +
-                             std::to_string(Proto::SERVER_ITEMS) + " in one list or " +
-                             std::to_string(Proto::SERVER_UNPACKED) + " bytes); closing the connection");
+        give_up("a frame from the world is larger than a game takes (over " +
+                std::to_string(Proto::SERVER_VALUES) + " values, " + std::to_string(Proto::SERVER_ITEMS) +
+                " in one list or " + std::to_string(Proto::SERVER_UNPACKED) + " bytes)");
+        return false;
+    }
+    if (r.bad_length) {
+        give_up("a packed frame from the world does not unpack to the length it declares");
         return false;
     }
     if (!r.msg) {
@@ -146,7 +151,9 @@ void Client::receive(const Var& m) {
         kick_msg = text_of(m, "msg");
         kick_why = text_of(m, "why");
     } else if (t == "v" && mirror) {
+        const bool was_full = !mirror->full().empty();
         mirror->apply(m);
+        if (!was_full && !mirror->full().empty()) give_up(mirror->full());
     }
     message.emit(m);
 }

@@ -20,6 +20,8 @@ class ViewSink {
 public:
     virtual ~ViewSink() = default;
     virtual void apply(const Var& msg) = 0;
+    // Why the copy takes no more of the world, because it holds all a game keeps; "" while it takes.
+    virtual std::string full() const { return {}; }
 };
 
 class Client {
@@ -46,6 +48,9 @@ public:
     virtual void poll();
     // Asks the peer to close; `closed` follows from a later poll.
     virtual void close();
+    // Ends the connection at once, with one line in the log saying why, as for a world that
+    // breaks the bounds of what a game takes from it; `closed` follows from a later poll.
+    void give_up(const std::string& why);
 
     bool say_hello();
     bool send(const Var& msg);
@@ -100,11 +105,11 @@ protected:
     bool receive_frame(const std::vector<std::uint8_t>& frame);
     // A frame as the socket hands it over, queued for the next poll.
     void queue_frame(std::vector<std::uint8_t> frame);
+    // Ends the connection at once, as for a world that breaks the rules of the wire.
+    virtual void cut_off();
 
 private:
     void take_messages();
-    // Ends the connection at once, as for a world that breaks the rules of the wire.
-    void cut_off();
 
     std::unique_ptr<QWebSocket> ws_;
     std::deque<std::vector<std::uint8_t>> inbox_;

@@ -6,6 +6,7 @@
 
 #include "core/game.h"
 #include "core/log.h"
+#include "net/proto.h"
 #include "sim/wilds.h"
 
 namespace zz {
@@ -160,6 +161,9 @@ void Mirror::begin(const std::string& who) {
     stale_.clear();
     roll_due_ = false;
     roll_wait_ = 0.0;
+    held_.clear();
+    held_values_ = 0;
+    full_ = false;
     g.self_tick = false;
     g.paused = true;
     g.offline_mode = false;
@@ -222,11 +226,40 @@ void Mirror::apply(const Var& msg) {
         warn("a view of kind \"" + k + "\" came before the first picture began; dropped");
         return;
     }
+    if (full_ && k != "begin") {
+        ++dropped;
+        return;
+    }
     try {
         apply_kind(k, msg);
     } catch (const std::exception& e) {
         ++dropped;
         warn("a view of kind \"" + k + "\" could not be read: " + e.what());
+    }
+    if (held_.size() > max_records || held_values_ > max_values) full_ = true;
+}
+
+std::string Mirror::full() const {
+    if (!full_) return {};
+    return "the world sent more than a game keeps of it (over " + std::to_string(max_records) +
+           " movers, houses, lords and sites, or " + std::to_string(max_values) + " values in them)";
+}
+
+void Mirror::hold(char table, const std::string& id, const Var& rec) {
+    std::string key(1, table);
+    key += id;
+    const std::size_t n = Proto::values_in(rec);
+    auto [it, fresh] = held_.try_emplace(std::move(key), 0);
+    held_values_ += n - it->second;
+    it->second = n;
+}
+
+void Mirror::let_go(char table, const std::string& id) {
+    std::string key(1, table);
+    key += id;
+    if (auto it = held_.find(key); it != held_.end()) {
+        held_values_ -= it->second;
+        held_.erase(it);
     }
 }
 
@@ -347,6 +380,7 @@ void Mirror::own(const Var& m) {
         for (const auto& [oid, rec] : os.items()) {
             SiteState o;
             if (!load_value(o, rec)) continue;
+            hold('o', oid, rec);
             g.O.insert_or_assign(oid, o);
             ocache_.insert_or_assign(oid, std::move(o));
             any = true;
@@ -420,6 +454,7 @@ void Mirror::pub(const Var& p, bool& site_changed, bool& other_changed) {
             if (r.is_null()) {
                 g.O.erase(id);
                 ocache_.erase(id);
+                let_go('o', id);
                 site_changed = true;
                 continue;
             }
@@ -431,6 +466,7 @@ void Mirror::pub(const Var& p, bool& site_changed, bool& other_changed) {
                 warn("a public site record of the wrong shape was dropped");
                 continue;
             }
+            hold('o', id, r);
             g.O.insert_or_assign(id, o);
             ocache_.insert_or_assign(id, std::move(o));
             site_changed = true;
@@ -444,6 +480,7 @@ void Mirror::pub(const Var& p, bool& site_changed, bool& other_changed) {
             o.P.stats = Stats{};
             o.P.lv.clear();
             o.P.intel.clear();
+            hold('h', id, r);
             others_.insert_or_assign(id, std::move(o));
             stale_.push_back(id);
             other_changed = true;
@@ -465,6 +502,7 @@ void Mirror::pub(const Var& p, bool& site_changed, bool& other_changed) {
                 if (key == "car_t") f.car_t = 0.0;
                 if (key == "spy_t") f.spy_t = 0.0;
             }
+            hold('f', id, r);
             g.F.insert_or_assign(id, std::move(f));
             other_changed = true;
         }
@@ -594,6 +632,7 @@ void Mirror::wild(const Var& w) {
         }
     const auto fill = [&](const std::string& oid) {
         if (g.O.contains(oid)) return;
+        hold('o', oid, Var());
         if (auto c = ocache_.find(oid); c != ocache_.end())
             g.O.insert_or_assign(oid, c->second);
         else
@@ -641,6 +680,7 @@ void Mirror::look(const Var& m) {
     } else if (m.contains("own_o")) {
         SiteState o;
         if (id.empty() || !load_value(o, at(m, "own_o"))) return;
+        hold('o', id, at(m, "own_o"));
         g.O.insert_or_assign(id, o);
         ocache_.insert_or_assign(id, std::move(o));
         g._invalidate();

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/lordship.h"
@@ -21,6 +22,15 @@ class Game;
 
 class Mirror : public ViewSink {
 public:
+    // The most the copy keeps of the records whose ids the world names (movers, houses, other
+    // lords and sites): a count of records and a count of the values they came in. A lord's first
+    // picture of a world of 2,000 lords holds some 4,400 records of 75,000 values, before any army
+    // is on the road. Past either bound the copy takes nothing more until a new first picture, and
+    // the connection ends.
+    static constexpr std::size_t MAX_RECORDS = 50000;
+    static constexpr std::size_t MAX_VALUES = 1u << 21;
+    std::size_t max_records = MAX_RECORDS, max_values = MAX_VALUES;
+
     explicit Mirror(Game& g) : g_(g) {}
 
     void begin(const std::string& who);
@@ -31,6 +41,10 @@ public:
     void step(double dt);
     // Gives the world back its single player's settings when online play ends.
     void give_back();
+    std::string full() const override;
+    // The records kept whose ids the world names, and the values they came in.
+    std::size_t records() const { return held_.size(); }
+    std::size_t values() const { return held_values_; }
 
     std::string h;
     bool ready = false;
@@ -64,6 +78,10 @@ private:
     void px();
     void own_settlement(const std::string& sid, const Var& rec);
     void fresh_roll();
+    // The keeping of a record whose id the world names, by its table's letter and its id, and its
+    // letting go.
+    void hold(char table, const std::string& id, const Var& rec);
+    void let_go(char table, const std::string& id);
 
     Game& g_;
     IdMap<SiteState> ocache_;
@@ -78,6 +96,9 @@ private:
     // they come: the server's own is made only every few minutes.
     bool roll_due_ = false;
     double roll_wait_ = 0.0;
+    std::unordered_map<std::string, std::size_t> held_; // table letter and id -> values
+    std::size_t held_values_ = 0;
+    bool full_ = false;
 };
 
 } // namespace zz

@@ -55,9 +55,10 @@ void Mirror::mov(const Var& m) {
             if (w == "a") ok = take(g.A, id, e["r"]);
             if (w == "c") ok = take(g.C, id, e["r"]);
             if (w == "sc") ok = take(g.SC, id, e["r"]);
-            if (ok)
+            if (ok) {
+                hold(w[0], id, e["r"]);
                 moved = true;
-            else if (w == "a" || w == "c" || w == "sc")
+            } else if (w == "a" || w == "c" || w == "sc")
                 log_line("WARN", "online: a mover record of the wrong shape was dropped");
         }
     if (const Var& gone = m.contains("gone") ? m["gone"] : Var(); gone.is_array())
@@ -65,6 +66,8 @@ void Mirror::mov(const Var& m) {
             if (!id.is_string()) continue;
             const std::string s = id.get<std::string>();
             moved = (g.A.erase(s) + g.C.erase(s) + g.SC.erase(s)) > 0 || moved;
+            for (const char table : {'a', 'c', 's'})
+                let_go(table, s);
         }
     if (const Var& pos = m.contains("pos") ? m["pos"] : Var(); pos.is_object())
         for (const auto& [id, e] : pos.items()) {

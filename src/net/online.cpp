@@ -171,7 +171,20 @@ void Online::tell_gate(const std::string& err, const std::string& msg) {
     refused.emit("connect", err, msg);
 }
 
+void Online::count_lords() {
+    if (!mirror || !mirror->ready) return;
+    int n = 0;
+    for (const auto& h : g_.humans)
+        if (const auto it = g_.PX.find(h); it != g_.PX.end() && it->second && !it->second->P.seat.empty())
+            ++n;
+    for (Var* hello : {&world_info, &world_seen})
+        if (hello->contains("humans")) (*hello)["humans"] = n;
+}
+
 void Online::handle_close(const std::string& reason) {
+    // The hello of this connection may be hours old: the gate that follows counts the lords of
+    // the world as its copy knows them now.
+    count_lords();
     // 1 and 2.
     if (client && !client->kick_why.empty()) {
         kick_why = client->kick_why;
@@ -219,6 +232,9 @@ void Online::handle_close(const std::string& reason) {
     }
     // 5.
     if ((state == "world" || state == "entering" || state == "lost") && !token_.empty()) {
+        // The world's own word on why it closed the road (it is resting, the game fell behind) is
+        // what the player reads while it stays closed; without one, the world is not answering.
+        if (state != "lost" || !text.empty()) lost_note = text;
         set_state("lost");
         plan_retry();
         return;
@@ -622,7 +638,11 @@ void Online::on_view(const Var& m) {
     if (!mirror) mirror = std::make_unique<Mirror>(g_);
     const std::string k = text_of(m, "k");
     if (k == "begin") views_applied_ = true;
+    const bool was_full = !mirror->full().empty();
     mirror->apply(m);
+    // A world that sends more than a game keeps of it is left; the views still queued from it
+    // change nothing more.
+    if (!was_full && !mirror->full().empty() && client) client->give_up(mirror->full());
     // A "ready" the mirror could not take (no first picture began) enters nothing.
     if (k == "ready" && mirror->ready) {
         g_.net = this;

@@ -92,6 +92,9 @@ public:
     std::unique_ptr<Mirror> mirror;
     std::string human;
     std::string kick_why, kick_msg;
+    // The text of the kick that closed the road to the world, read while the state is "lost";
+    // empty when the road broke without a word.
+    std::string lost_note;
     // Why the last connection ended badly (a kick's text, most often), as told by `refused`; the
     // gate's screen, made after the game screen that was up then, shows it and clears it.
     std::string gate_note;
@@ -131,6 +134,8 @@ private:
     void handle(const Var& m);
     void on_close(const std::string& reason);
     void handle_close(const std::string& reason);
+    // Writes the number of lords in play, as the copy of the world holds them, into the hellos kept.
+    void count_lords();
     void tell_gate(const std::string& err, const std::string& msg);
     void set_state(const std::string& s);
     void plan_retry();

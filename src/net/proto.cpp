@@ -5,6 +5,7 @@
 #include <memory>
 
 #include <zstd.h>
+#include <zstd_errors.h>
 
 #include "core/safe_parse.h"
 
@@ -14,14 +15,6 @@ namespace {
 
 bool map_marker(std::uint8_t c) {
     return (c >= 0x80 && c <= 0x8f) || c == 0xde || c == 0xdf;
-}
-
-std::size_t count_values(const Var& v) {
-    std::size_t n = 1;
-    if (v.is_array() || v.is_object())
-        for (const auto& e : v)
-            n += count_values(e);
-    return n;
 }
 
 const Var& null_var() {
@@ -139,9 +132,23 @@ Proto::ServerFrame Proto::read_server(std::span<const std::uint8_t> frame) {
         if (len < 1 || len > MAX_UNPACKED) return out;
         // The declared length is told before anything is unpacked.
         if (len > SERVER_UNPACKED) return too_big();
+        out.bytes = len;
+        const auto packed = frame.subspan(5);
+        // The packed body names its own length: one that differs is a lie, found before any room
+        // is made for the body.
+        const unsigned long long says = ZSTD_getFrameContentSize(packed.data(), packed.size());
+        if (says == ZSTD_CONTENTSIZE_ERROR) return out;
+        if (says != ZSTD_CONTENTSIZE_UNKNOWN && says != len) {
+            out.bad_length = true;
+            return out;
+        }
         unpacked.resize(len);
-        const std::size_t n = ZSTD_decompress(unpacked.data(), len, frame.data() + 5, frame.size() - 5);
-        if (ZSTD_isError(n) || n != len) return out;
+        const std::size_t n = ZSTD_decompress(unpacked.data(), len, packed.data(), packed.size());
+        if (ZSTD_isError(n) && ZSTD_getErrorCode(n) != ZSTD_error_dstSize_tooSmall) return out;
+        if (ZSTD_isError(n) || n != len) {
+            out.bad_length = true;
+            return out;
+        }
         body = unpacked;
     } else if (frame[0] == RAW) {
         body = frame.subspan(1);
@@ -164,12 +171,20 @@ Proto::ServerFrame Proto::read_server(std::span<const std::uint8_t> frame) {
         if (why == "too many values" || why == "too many items in a container") return too_big();
         return out;
     }
-    out.values = count_values(*msg);
+    out.values = values_in(*msg);
     if (!msg->is_object()) return out;
     const auto t = msg->find("t");
     if (t == msg->end() || !t->is_string()) return out;
     out.msg = std::move(msg);
     return out;
+}
+
+std::size_t Proto::values_in(const Var& v) {
+    std::size_t n = 1;
+    if (v.is_array() || v.is_object())
+        for (const auto& e : v)
+            n += values_in(e);
+    return n;
 }
 
 bool Proto::plain(const Var& v, int depth) {

@@ -45,10 +45,13 @@ public:
 
     // What reading a frame from the server came to.
     struct ServerFrame {
-        std::optional<Var> msg; // the message, or nothing
-        bool too_big = false;   // refused for breaking the bounds above, not for damage
-        std::size_t values = 0; // values read (the decoding work done)
-        std::size_t bytes = 0;  // bytes of the body, unpacked
+        std::optional<Var> msg;  // the message, or nothing
+        bool too_big = false;    // refused for breaking the bounds above, not for damage
+        bool bad_length = false; // a packed body that does not unpack to the length it declares
+        std::size_t values = 0;  // values read (the decoding work done)
+        // Bytes of the body unpacked; for a packed frame the length it declares, whether or not it
+        // unpacks, since the room for that length is made before unpacking.
+        std::size_t bytes = 0;
     };
 
     // The frame of a message. The server packs (every frame it sends); games never do.
@@ -62,6 +65,8 @@ public:
     static ServerFrame read_server(std::span<const std::uint8_t> frame);
     // Whether the value holds only plain values within the depth, item and key limits.
     static bool plain(const Var& v, int depth);
+    // The values a value is made of: itself and, within arrays and maps, every value they hold.
+    static std::size_t values_in(const Var& v);
 
     // The value when it is a string of 1 to n characters, else "": a field of the wrong type, an
     // empty one and an over-long one all read as missing.

@@ -251,6 +251,11 @@ void GameScreen::open_modal(QWidget* root, bool closable) {
     _update_modal_mask();
 }
 
+void GameScreen::_raise_toasts() {
+    // The toasts stand above every window: what the world says while one is open is read at once.
+    if (toasts) toasts->raise();
+}
+
 void GameScreen::close_modal(QWidget* root) {
     if (!root || closing(root) || root->parentWidget() != modal_layer) return;
     root->setProperty(CLOSING, true);
@@ -362,6 +367,7 @@ void GameScreen::_update_modal_mask() {
     modal_layer->setMask(shape);
     modal_layer->show();
     modal_layer->raise();
+    _raise_toasts();
 }
 
 // --- toasts -----------------------------------------------------------------------------------------
@@ -389,6 +395,7 @@ void GameScreen::show_toast(const QString& text, const QString& kind) {
     row->add(l, 1);
     card->inner()->add(row);
     toasts->box()->insertWidget(toasts->box()->count() - 1, card);
+    _raise_toasts();
     // At most four show: the oldest goes at once.
     while (toast_count() > TOASTS_MAX) {
         for (QObject* o : toasts->children()) {

@@ -141,6 +141,7 @@ public:
     KButton* map_btn = nullptr;
     void _place_back_button();
     void _place_toasts();
+    void _raise_toasts();
 
     // Every frame, whether the screen is visible or not.
     void _frame(double dt);

@@ -202,8 +202,8 @@ void GameScreen::show_place(const std::string& id, const std::string& tab) {
     place_panel->show_place(id, tab);
     if (id.empty()) return;
     place_panel->raise();
-    if (toasts) toasts->raise();
     if (modal_layer->isVisible()) modal_layer->raise();
+    _raise_toasts();
 }
 
 void GameScreen::rebuild_panel() {

@@ -64,7 +64,13 @@ std::vector<ChronEntry> WorldUI::chronicle_lines(const Game& g) {
     // Both lists are already in order of time; at one time the lord's own line comes first.
     std::merge(own.begin(), own.end(), g.world_log.begin(), g.world_log.end(), std::back_inserter(out),
                [](const ChronEntry& a, const ChronEntry& b) { return a.t < b.t; });
+    for (ChronEntry& e : out)
+        if (e.kind == "announce") e.text = news_text(e);
     return out;
+}
+
+std::string WorldUI::news_text(const ChronEntry& e) {
+    return e.kind == "announce" ? "The keeper of the world: " + e.text : e.text;
 }
 
 std::string WorldUI::who(const Game& g, const std::string& h) {
@@ -263,10 +269,18 @@ std::string WorldUI::alliance_block(const Game& g, const std::string& h) {
 std::string WorldUI::mail_text(const Game& g, const HumanMail& m) {
     const std::string from = who(g, m.from);
     const double at = m.at.value_or(0.0);
-    if (m.k == "war")
-        return at > g.clock ? fmt("%s has declared war on you. The war begins in %s.", from,
-                                  Game::fmt_time(at - g.clock))
-                            : fmt("%s declared war on you. The war has begun.", from);
+    if (m.k == "war") {
+        if (at > g.clock)
+            return fmt("%s has declared war on you. The war begins in %s.", from,
+                       Game::fmt_time(at - g.clock));
+        // The war began unless the two stand otherwise now by a record written before it was due:
+        // a peace made, or an alliance after it, while the notice ran.
+        const auto it = g.rel.find(Game::rel_key(g.me, m.from));
+        const bool begun =
+            it == g.rel.end() || it->second.s == "war" || it->second.s == "notice" || it->second.since >= at;
+        return begun ? fmt("%s declared war on you. The war has begun.", from)
+                     : fmt("%s declared war on you, but peace was made before the war began.", from);
+    }
     if (m.k == "peace_offer")
         return m.open ? fmt("%s offers you peace.", from)
                       : fmt("%s offered you peace, and it has been answered.", from);
@@ -447,8 +461,12 @@ Var WorldUI::_roll_row(const Game& g, const std::string& h) {
 // --- online lines -----------------------------------------------------------------------------------
 
 std::pair<QString, QColor> WorldUI::status_line(const Game& g, const QString& rest) {
-    if (client && client->state && client->state() == "lost")
-        return {"The world is not answering - trying again...", QColor("#ff9a7a")};
+    if (client && client->state && client->state() == "lost") {
+        const std::string note = client->lost_note ? client->lost_note() : std::string();
+        return {note.empty() ? QString("The world is not answering - trying again...")
+                             : QString::fromStdString(note),
+                QColor("#ff9a7a")};
+    }
     return {QString::fromStdString(g.world.name) + "  -  " + rest, K::C_GOLD2};
 }
 

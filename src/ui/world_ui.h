@@ -35,9 +35,10 @@ public:
     // What the interface needs of the online client, set by the program while a client exists
     // (the interface may not reach the client itself).
     struct Client {
-        std::function<int()> server_code;   // the server's a.b.c as a*10000+b*100+c; 0 unknown
-        std::function<std::string()> state; // the client's connection state ("lost", "world", ...)
-        std::function<void()> leave;        // closes the connection and leaves the world
+        std::function<int()> server_code;       // the server's a.b.c as a*10000+b*100+c; 0 unknown
+        std::function<std::string()> state;     // the client's connection state ("lost", "world", ...)
+        std::function<void()> leave;            // closes the connection and leaves the world
+        std::function<std::string()> lost_note; // the world's own word as it closed the road, or ""
     };
     static inline std::optional<Client> client;
     // The online client's `synced` (the answers to the player's deeds are in), passed on by the
@@ -132,6 +133,8 @@ public:
     // single-player game; online the world's news among it too (a move of house, a lord's
     // retirement, the keeper's announcements), the two in order of time, the oldest first.
     static std::vector<ChronEntry> chronicle_lines(const Game& g);
+    // A line of the world's news as a lord reads it: the keeper's announcement marked as the keeper's.
+    static std::string news_text(const ChronEntry& e);
     // What the players tab shows, in short, to see when it must be drawn anew.
     static std::string players_key(const Game& g);
     static Var roll_rows(const Game& g);

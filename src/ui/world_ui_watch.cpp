@@ -88,7 +88,7 @@ private:
     void on_news(const ChronEntry& e) {
         if (!mine()) return;
         gs_->_refresh_ticker();
-        if (e.kind == "announce") gs_->show_toast(dlg::qs(e.text), "info");
+        if (e.kind == "announce") gs_->show_toast(dlg::qs(WorldUI::news_text(e)), "info");
     }
     void on_report() {
         if (!mine()) return;

@@ -533,11 +533,18 @@ void WorldUI::ally_place(GameScreen* gs, Box* body, const std::string& sid, std:
         16, K::C_GOOD, 420));
     const Guarded there = guard_there(g, sid);
     if (there.n > 0) {
-        body->add(words(
-            fmt("%d of your soldiers stand guard here. They march home in %s, or when you call them. You "
-                "still feed and pay them.",
-                there.n, Game::fmt_time(there.left)),
-            16, K::C_INK, 420));
+        // The time left runs with the clock while the panel stands.
+        const auto standing = [screen, sid] {
+            if (!screen) return QString();
+            const Guarded now = guard_there(screen->game(), sid);
+            return qs(fmt("%d of your soldiers stand guard here. They march home in %s, or when you call "
+                          "them. You still feed and pay them.",
+                          now.n, Game::fmt_time(now.left)));
+        };
+        QLabel* l = words(standing().toStdString(), 16, K::C_INK, 420);
+        l->setObjectName("GuardHere");
+        Follow::live(l, standing);
+        body->add(l);
         KButton* home = K::button("Call Them Home", [screen, sid, again] { recall(screen, sid, again); });
         home->setObjectName("CallHome");
         body->add(home);

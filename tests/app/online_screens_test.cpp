@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <filesystem>
@@ -291,6 +292,39 @@ TEST_F(Flow, AKickFromTheWorldIsToldOnTheGate) {
         s->account_step();
         EXPECT_EQ(s->error_text(), "") << why;
     }
+}
+
+// The gate after a kick counts the lords of the world as the game's copy of it holds them now,
+// not as the hello of the connection did when the player came in hours before.
+TEST_F(Flow, TheGateAfterAKickCountsTheLordsOfNow) {
+    o->state_changed.disconnect_all();
+    o->start("ws://localhost:8090");
+    w.hello(*o, Var{{"humans", 1}, {"max", 50}});
+    s->accept_rules();
+    s.reset();
+    o->login("alys", "a long enough password");
+    w.feed(*o, Var{{"t", "auth"}, {"ok", true}, {"token", "tok-1"}, {"name", "alys"}, {"human", "h1"}});
+    w.feed(*o, Var{{"t", "v"}, {"k", "begin"}, {"h", "h1"}, {"clock", 10.0}, {"humans", Var::array({"h1"})}});
+    w.feed(*o, Var{{"t", "v"}, {"k", "me"}, {"P", Var{{"name", "Alys"}, {"seat", "cornwall"}}}});
+    w.feed(*o, Var{{"t", "v"}, {"k", "ready"}});
+    // Two lords join while the player plays; one of them retires again.
+    w.feed(*o, Var{{"t", "v"},
+                   {"k", "world"},
+                   {"world", Var::object()},
+                   {"humans", Var::array({"h1", "h2", "h3"})}});
+    w.feed(*o, Var{{"t", "v"},
+                   {"k", "pub"},
+                   {"p", Var{{"h:h2", Var{{"name", "Bryn"}, {"seat", "devon"}}},
+                             {"h:h3", Var{{"name", "Cadan"}, {"seat", ""}, {"retired", true}}}}}});
+    w.drop(*o, "admin", "The keeper of this world has sent you away for a while.");
+    ASSERT_EQ(o->state, "account");
+    s = std::make_unique<OnlineScreens>();
+    s->resize(1280, 720);
+    s->setup(o.get());
+    s->show_state(o->state);
+    const auto* head = s->findChild<QLabel*>("WorldLine");
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->text(), "The world of Albion  -  2 players, room for 50");
 }
 
 TEST_F(Flow, APlainRoadToAnotherMachineAsksBeforeThePasswordGoes) {

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 
 #include <filesystem>
 #include <fstream>
@@ -13,8 +14,10 @@
 #include <memory>
 #include <unistd.h>
 
+#include "app/online_screens.h"
 #include "core/game.h"
 #include "core/profile.h"
+#include "net/messages.h"
 #include "net/online.h"
 #include "net/online_saved.h"
 #include "net/server.h"
@@ -126,6 +129,19 @@ TEST_F(PeersWire, WarPeaceAllianceAndAMessageBetweenTwoClients) {
     ASSERT_TRUE(run_until([&] { return WorldUI::rel(b->g, ha).s == "peace"; }, 20000));
     EXPECT_NE(WorldUI::war_check(b->g, ha).find("holds for another"), std::string::npos)
         << WorldUI::war_check(b->g, ha);
+    // Once the notice has run out, the letter of the war says what came of it.
+    {
+        HumanMail war;
+        for (const HumanMail& x : b->g.P().hmail)
+            if (x.k == "war") war = x;
+        ASSERT_EQ(war.k, "war");
+        const double now = b->g.clock;
+        b->g.clock = war.at.value_or(now) + 60.0;
+        EXPECT_NE(WorldUI::mail_text(b->g, war).find("peace was made before the war began"),
+                  std::string::npos)
+            << WorldUI::mail_text(b->g, war);
+        b->g.clock = now;
+    }
 
     // The house window's "Offer an Alliance": the server's gate answers, and the other lord's post
     // gets the offer, which the interface reads as an open offer from the first.
@@ -164,6 +180,32 @@ TEST_F(PeersWire, WarPeaceAllianceAndAMessageBetweenTwoClients) {
             return false;
         },
         20000));
+}
+
+// The keeper stops the world: both games read the world's own word for it while they knock
+// again, not that the world is not answering.
+TEST_F(PeersWire, TheWorldsRestIsToldInItsOwnWords) {
+    enter(*a, "rest_alys");
+    enter(*b, "rest_bryn");
+    ASSERT_TRUE(srv->shutdown("admin"));
+    ASSERT_TRUE(run_until([&] { return a->o->state == "lost" && b->o->state == "lost"; }, 20000));
+    const std::string rest(msg::KICK_SHUTDOWN.msg);
+    EXPECT_EQ(rest, "The world is resting for a short while. Please come back soon.");
+    for (Client* c : {a.get(), b.get()}) {
+        EXPECT_EQ(c->o->lost_note, rest);
+        EXPECT_EQ(OnlineScreens::lost_line(c->o.get()).toStdString(), rest);
+        OnlineScreens gate;
+        gate.resize(1280, 720);
+        gate.setup(c->o.get());
+        gate.show_state("lost");
+        const auto* line = gate.findChild<QLabel*>("WaitLine");
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->text().toStdString(), rest);
+    }
+    // It stays told while the games knock again on a world that is gone.
+    srv.reset();
+    ASSERT_TRUE(run_until([&] { return a->o->retries() >= 2; }, 20000));
+    EXPECT_EQ(a->o->lost_note, rest);
 }
 
 } // namespace

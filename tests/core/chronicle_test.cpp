@@ -193,6 +193,8 @@ TEST(RollOfHonour, OrdersByHonourRankThenPlaces) {
             const std::string sid = "s" + std::to_string(n++);
             g.S[sid].owner = l.id;
             g.SET[sid].region = i < 2 ? "cornwall" : "devon";
+            // Each lord's first place is its shire's main seat; the others are villages.
+            g.SET[sid].main = i == 0;
         }
     }
     g._reset_perspective("");
@@ -201,8 +203,10 @@ TEST(RollOfHonour, OrdersByHonourRankThenPlaces) {
     for (const auto& r : rows)
         order.push_back(r.human);
     EXPECT_EQ(order, (std::vector<std::string>{"h3", "h4", "h2", "h1"}));
+    // A shire is held by its main seat, as the top bar counts it: a village in Devon is no shire.
     EXPECT_EQ(rows[2].places, 3);
-    EXPECT_EQ(rows[2].shires, 2);
+    EXPECT_EQ(rows[2].shires, 1);
+    EXPECT_EQ(rows[2].shires, int(g.regions_of("h2").size()));
     EXPECT_EQ(rows[3].name, "?");
     EXPECT_EQ(rows[3].house, "House of St Corvellan");
     EXPECT_EQ(g.roll_of_honour(2).size(), 2u);
@@ -215,6 +219,7 @@ TEST(RollOfHonour, SinglePlayerHasThePlayer) {
     g.P().honour = 12;
     g.S["bodmin"].owner = "player";
     g.SET["bodmin"].region = "cornwall";
+    g.SET["bodmin"].main = true;
     const auto rows = g.roll_of_honour();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].human, "player");

@@ -245,5 +245,73 @@ TEST(ClientLoopback, AWorldSendingFramesBeyondTheBoundsIsCutOff) {
     set_log_sink(was);
 }
 
+// Packed frames that do not unpack: one that is only a length (13 bytes declaring 4 MiB) is
+// dropped, but charged its declared length, so a poll reads one and the game's frame is not held
+// up by a stream of them; one whose body unpacks to another length than it declares ends the
+// connection with a line in the log.
+TEST(ClientLoopback, APackedFrameIsChargedItsLengthAndOneThatLiesEndsTheConnection) {
+    test::ensure_app();
+    const auto packed = [](std::uint32_t len, std::vector<std::uint8_t> body) {
+        std::vector<std::uint8_t> f{Proto::PACKED};
+        for (int k = 0; k < 4; ++k)
+            f.push_back(std::uint8_t(len >> (8 * k)));
+        f.insert(f.end(), body.begin(), body.end());
+        return f;
+    };
+    const auto hollow = packed(Proto::SERVER_UNPACKED, {1, 2, 3, 4, 5, 6, 7, 8});
+    ASSERT_EQ(hollow.size(), 13u);
+    const Proto::ServerFrame h = Proto::read_server(hollow);
+    EXPECT_FALSE(h.msg);
+    EXPECT_FALSE(h.bad_length);
+    EXPECT_EQ(h.bytes, Proto::SERVER_UNPACKED);
+    // A real message packed, declared one byte longer and one byte shorter than it is.
+    std::vector<std::uint8_t> body;
+    Var::to_msgpack(Var{{"t", "pong"}, {"i", 1}, {"pad", std::string(2000, 'z')}},
+                    nlohmann::detail::output_adapter<std::uint8_t>(body));
+    std::vector<std::uint8_t> z(ZSTD_compressBound(body.size()));
+    z.resize(ZSTD_compress(z.data(), z.size(), body.data(), body.size(), 1));
+    const auto n = static_cast<std::uint32_t>(body.size());
+    EXPECT_TRUE(Proto::read_server(packed(n, z)).msg);
+    EXPECT_TRUE(Proto::read_server(packed(n + 1, z)).bad_length);
+    EXPECT_TRUE(Proto::read_server(packed(n - 1, z)).bad_length);
+
+    std::vector<std::string> log;
+    const LogSink was = set_log_sink([&](std::string_view, std::string_view t) { log.emplace_back(t); });
+    Peer peer;
+    Client c;
+    std::string why;
+    int pongs = 0, polls_reading = 0;
+    c.message.connect([&](const Var& m) { pongs += m.value("t", "") == "pong"; });
+    c.closed.connect([&](const std::string& w) { why = w; });
+    ASSERT_EQ(c.connect_to(peer.url()), 0);
+    ASSERT_TRUE(pump(c, [&] { return peer.sock && c.is_open(); }));
+    const auto send = [&](const std::vector<std::uint8_t>& f) {
+        peer.sock->sendBinaryMessage(
+            QByteArray(reinterpret_cast<const char*>(f.data()), qsizetype(f.size())));
+    };
+    for (int i = 0; i < 12; ++i)
+        send(hollow);
+    peer.say(Var{{"t", "pong"}, {"i", 2}});
+    ASSERT_TRUE(pump(c, [&] {
+        polls_reading += c.poll_bytes > 0;
+        return pongs == 1;
+    }));
+    // One hollow frame a poll, each charged its declared length; the connection stays.
+    EXPECT_EQ(c.most_poll_bytes, Proto::SERVER_UNPACKED);
+    EXPECT_GE(polls_reading, 12);
+    EXPECT_TRUE(c.is_open());
+    send(packed(n + 1, z));
+    peer.say(Var{{"t", "pong"}, {"i", 3}});
+    ASSERT_TRUE(pump(c, [&] { return !why.empty(); }));
+    EXPECT_EQ(pongs, 1);
+    set_log_sink(was);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& l) {
+                                return l.find("does not unpack to the length it declares") !=
+                                       std::string::npos;
+                            }),
+              1);
+}
+
 } // namespace
 } // namespace zz

@@ -269,6 +269,63 @@ TEST_F(MirrorWorld, TheClockAndMoversRunBetweenViews) {
     EXPECT_EQ(n.army, 1);
 }
 
+// "mov" messages of n armies with new ids from `from` on, each with a path of `pts` points.
+Var new_armies(int from, int n, int pts = 2) {
+    Var path = Var::array();
+    for (int k = 0; k < pts; ++k)
+        path.push_back(Var::array({k, 0}));
+    Var ms = Var::object();
+    for (int i = from; i < from + n; ++i)
+        ms["x" + std::to_string(i)] = Var{{"w", "a"}, {"r", Var{{"owner", "lord_a"}, {"pts", path}}}};
+    return v("mov", Var{{"m", ms}});
+}
+
+// The copy keeps no more than its bound of the records whose ids the world names, counted and
+// by their values: past either it takes nothing more until a new first picture. Movers that come
+// and go, as in a long evening's play, never fill it. (The bounds are made small here, so that
+// the test is quick; the game's are far above a lord's view of a full world.)
+TEST_F(MirrorWorld, TheCopyHoldsABoundedWorld) {
+    ASSERT_GT(Mirror::MAX_RECORDS, 20000u);
+    m.max_records = 2000;
+    m.max_values = 100000;
+    first_picture();
+    m.apply(v("ready"));
+    for (int round = 0; round < 10; ++round) {
+        m.apply(new_armies(round * 500, 500));
+        Var gone = Var::array();
+        for (int i = round * 500; i < round * 500 + 500; ++i)
+            gone.push_back("x" + std::to_string(i));
+        m.apply(v("mov", Var{{"gone", gone}}));
+    }
+    EXPECT_EQ(m.full(), "");
+    EXPECT_LT(m.records(), 10u);
+
+    struct Case {
+        const char* what;
+        int per_frame, pts;
+    };
+    for (const Case c : {Case{"many armies", 700, 2}, Case{"long paths", 10, 3000}}) {
+        first_picture();
+        int from = 0, frames = 0;
+        while (m.full().empty() && frames < 1000) {
+            m.apply(new_armies(from, c.per_frame, c.pts));
+            from += c.per_frame;
+            ++frames;
+        }
+        EXPECT_NE(m.full().find("more than a game keeps"), std::string::npos) << c.what;
+        EXPECT_LE(g.A.size(), m.max_records + std::size_t(c.per_frame)) << c.what;
+        EXPECT_LE(m.values(), m.max_values + std::size_t(c.per_frame) * (3 * c.pts + 8)) << c.what;
+        const std::size_t held = g.A.size();
+        m.apply(new_armies(from, 10));
+        m.apply(v("clock", Var{{"c", 1.0}}));
+        EXPECT_EQ(g.A.size(), held) << c.what;
+        // A new first picture begins a fresh copy.
+        first_picture();
+        EXPECT_EQ(m.full(), "") << c.what;
+        EXPECT_EQ(g.A.size(), 0u) << c.what;
+    }
+}
+
 TEST_F(MirrorWorld, BadFramesAreDroppedWholeWithoutACrash) {
     m.apply(v("pub", Var{{"p", Var{{"s:devon", pub_s("lord_a", 3, {1}, "town")}}}})); // before begin
     EXPECT_EQ(m.dropped, 1);

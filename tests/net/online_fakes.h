@@ -68,6 +68,11 @@ public:
     const Var& last() const { return sent.back(); }
 
 protected:
+    // Ended at once: nothing more is read, and the close follows.
+    void cut_off() override {
+        in.clear();
+        if (open) close_with = "closed 1006";
+    }
     bool write_frame(const std::vector<std::uint8_t>& frame) override {
         auto m = Proto::decode_server(frame);
         if (m) sent.push_back(*m);

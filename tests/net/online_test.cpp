@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "core/game.h"
+#include "core/log.h"
 #include "net/mirror.h"
 #include "net/online.h"
 #include "online_fakes.h"
@@ -551,6 +552,35 @@ TEST(OnlineNode, NothingOfADiscardedConnectionReachesTheNode) {
     EXPECT_EQ(n.o.state, "connecting");
     EXPECT_TRUE(n.refusals.empty());
     EXPECT_EQ(n.w.made, 2);
+}
+
+// A world that sends movers of new ids without end: once the copy holds all a game keeps, the
+// connection ends with one line in the log, the views still on their way change nothing, and the
+// node takes the road again as after any break.
+TEST(OnlineNode, AWorldSendingMoreThanAGameKeepsIsLeft) {
+    Node n;
+    n.world();
+    ASSERT_TRUE(n.o.mirror);
+    n.o.mirror->max_records = 2000; // small, for a quick test
+    std::vector<std::string> log;
+    const LogSink was = set_log_sink([&](std::string_view, std::string_view t) { log.emplace_back(t); });
+    const auto armies = [](int from) {
+        Var ms = Var::object();
+        for (int i = from; i < from + 700; ++i)
+            ms["x" + std::to_string(i)] = Var{{"w", "a"}, {"r", Var{{"owner", "lord_a"}}}};
+        return Var{{"t", "v"}, {"k", "mov"}, {"m", ms}};
+    };
+    for (int f = 0; f < 12; ++f)
+        n.c().in.push_back(armies(f * 700));
+    n.o.frame(0.0);
+    set_log_sink(was);
+    EXPECT_EQ(std::count_if(
+                  log.begin(), log.end(),
+                  [](const std::string& l) { return l.find("more than a game keeps") != std::string::npos; }),
+              1);
+    EXPECT_LE(n.g.A.size(), 2000u + 700u);
+    EXPECT_EQ(n.o.state, "lost");
+    EXPECT_GT(n.o.retry_in(), 0.0);
 }
 
 // --- deeds -----------------------------------------------------------------------------------------

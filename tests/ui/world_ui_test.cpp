@@ -38,6 +38,15 @@ void flush() {
     }
 }
 
+// The event loop run for a while, for what follows the world on a timer.
+void settle(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    flush();
+}
+
 // Alys (h1, the player) holds Cornwall and Plymouth, Bryn (h2) Exeter and Tavistock, Cadan (h3)
 // Salisbury and Marlborough; every place holds 40 spearmen.
 struct Online : ::testing::Test {
@@ -494,6 +503,63 @@ TEST_F(Online, DeclaringWarFromTheHouseReopensIt) {
     EXPECT_TRUE(w->findChild<QLabel*>("HouseRelation")->text().startsWith("War declared - it begins in"));
 }
 
+// What the world says while a large window is open is read at once: the toasts stand above every
+// window, whether they came before it opened or after.
+TEST_F(Online, ToastsStandAboveEveryWindow) {
+    pf("h1").peace_until = 0;
+    pf("h2").peace_until = 0;
+    const auto above = [this] {
+        const auto kids = gs->children();
+        return gs->modal_layer->isVisible() && gs->toasts->isVisible() &&
+               kids.indexOf(gs->toasts) > kids.indexOf(gs->modal_layer);
+    };
+    const auto toasted = [this](const QString& part) {
+        for (auto* card : gs->toasts->findChildren<QWidget*>("Toast"))
+            for (auto* l : card->findChildren<QLabel*>())
+                if (l->text().contains(part) && card->isVisibleTo(gs.get())) return true;
+        return false;
+    };
+    gs->show_toast("Before the window", "info");
+    WorldUI::house(gs.get(), "h2");
+    flush();
+    ASSERT_TRUE(win("HouseWindow"));
+    EXPECT_TRUE(above());
+
+    // A letter arriving while the house window is open.
+    pf("h1").hmail.push_back(mail("ally_refused", "h2"));
+    g.hmail_changed.emit();
+    flush();
+    EXPECT_TRUE(toasted("has refused your offer of alliance"));
+    EXPECT_TRUE(above());
+
+    // War declared from the house window: its toast stands above the window drawn anew.
+    KButton* war = button(win("HouseWindow"), "HouseDeclareWar");
+    ASSERT_TRUE(war && war->isEnabled()) << (war ? war->toolTip().toStdString() : "");
+    war->click();
+    flush();
+    KButton* yes = nullptr;
+    for (auto* b : gs->findChildren<KButton*>())
+        if (b->text() == "Yes" && b->isVisible()) yes = b;
+    ASSERT_TRUE(yes);
+    yes->click();
+    flush();
+    ASSERT_TRUE(win("HouseWindow"));
+    EXPECT_TRUE(toasted("You have declared war on"));
+    EXPECT_TRUE(above());
+
+    // The keeper's announcement with the diplomacy window open.
+    gs->close_all_modals();
+    Dialogs::diplomacy(gs.get(), "", "players");
+    flush();
+    ASSERT_TRUE(win("DiplomacyWindow"));
+    const ChronEntry told{g.clock, "The world rests tonight at ten.", "announce", ""};
+    g.world_log.push_back(told);
+    g.world_news.emit(told);
+    flush();
+    EXPECT_TRUE(toasted("The keeper of the world: The world rests tonight at ten."));
+    EXPECT_TRUE(above());
+}
+
 TEST_F(Online, ALordGoneWhileTheHouseIsOpenClosesIt) {
     WorldUI::house(gs.get(), "h2");
     flush();
@@ -620,6 +686,48 @@ TEST_F(Online, MailSentencesAndCounts) {
     EXPECT_TRUE(WorldUI::can_drop(g, offer));
 }
 
+// The letter of a declared war tells, once its notice has run out, what came of it: the war, or
+// the peace the two made while it ran.
+TEST_F(Online, TheLetterOfAWarSaysWhatCameOfIt) {
+    const double t0 = g.clock;
+    HumanMail war = mail("war", "h2");
+    war.at = t0 + 43200.0;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<double, const char*>> rel; // when, and the state written then
+        double read_at;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"in the notice", {{0.0, "notice"}}, 600.0, "The war begins in 11h 50m."},
+        {"the war came", {{0.0, "notice"}, {43200.0, "war"}}, 50000.0, "The war has begun."},
+        {"not yet started by the world", {{0.0, "notice"}}, 43201.0, "The war has begun."},
+        {"peace in the notice",
+         {{0.0, "notice"}, {3600.0, "peace"}},
+         50000.0,
+         ", but peace was made before the war began."},
+        {"allies after that peace",
+         {{0.0, "notice"}, {3600.0, "peace"}, {9000.0, "alliance"}},
+         90000.0,
+         ", but peace was made before the war began."},
+        {"peace after the war",
+         {{0.0, "notice"}, {43200.0, "war"}, {46000.0, "peace"}},
+         50000.0,
+         "The war has begun."},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [when, state] : c.rel) {
+            g.clock = t0 + when;
+            g.set_rel("h1", "h2", state);
+        }
+        g.clock = t0 + c.read_at;
+        const std::string text = WorldUI::mail_text(g, war);
+        EXPECT_EQ(text.rfind("Bryn of House Courtenay ", 0), 0u) << c.what;
+        EXPECT_NE(text.find(c.says), std::string::npos) << c.what << ": " << text;
+    }
+    g.clock = t0;
+}
+
 TEST_F(Online, PuttingAwayNeedsTheServerFeature) {
     EXPECT_TRUE(WorldUI::knows(999999)); // no client: everything is known
     const std::pair<int, bool> cases[] = {{10900, true}, {10899, false}, {0, false}, {20000, true}};
@@ -703,6 +811,13 @@ TEST_F(Online, GuardSectionCallsHomeOnlyWhenSoldiersStandThere) {
     WorldUI::ally_place(gs.get(), body, "devon", [] {});
     EXPECT_TRUE(button(body, "CallHome"));
     EXPECT_EQ(WorldUI::guard_there(g, "devon").n, 12);
+    // Their time there runs down with the clock while the section stands.
+    const auto* here = body->findChild<QLabel*>("GuardHere");
+    ASSERT_TRUE(here);
+    EXPECT_TRUE(here->text().contains("They march home in 10m 00s")) << here->text().toStdString();
+    g.clock += 480.0;
+    settle(400);
+    EXPECT_TRUE(here->text().contains("They march home in 2m 00s")) << here->text().toStdString();
     delete body;
 }
 
@@ -731,6 +846,9 @@ TEST_F(Online, StatusLineWarnsWhileTheWorldIsLost) {
     const auto [text, colour] = WorldUI::status_line(g, "x");
     EXPECT_EQ(text, "The world is not answering - trying again...");
     EXPECT_EQ(colour, QColor("#ff9a7a"));
+    // Closed by the world with a word of its own, the line gives that word.
+    WorldUI::client->lost_note = [] { return std::string("The world is resting for a short while."); };
+    EXPECT_EQ(WorldUI::status_line(g, "x").first, "The world is resting for a short while.");
 }
 
 // --- the players list
@@ -912,19 +1030,6 @@ TEST_F(Online, OfflineEveryDoorIsShut) {
 
 } // namespace
 
-namespace {
-
-// The event loop run for a while, for what follows the world on a timer.
-void settle(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    flush();
-}
-
-} // namespace
-
 // Every open window follows the world without being touched: a war's countdown moves in the house
 // window and in the players tab, which also turns to the war; the messages tab shows the player's
 // own message as it is sent; the realm window lets go of guards that went home; the diplomacy
@@ -1031,11 +1136,13 @@ TEST_F(Online, TheWorldsNewsReachesTheChronicleTheTickerAndAToast) {
     std::vector<std::string> ticker;
     for (auto* l : gs->ticker->findChildren<QLabel*>())
         ticker.push_back(l->text().toStdString());
-    EXPECT_EQ(ticker, (std::vector<std::string>{moved.text, own.text, told.text}));
+    // The keeper's announcement is marked as the keeper's, in the ticker and the toast.
+    const std::string keeper = "The keeper of the world: " + told.text;
+    EXPECT_EQ(ticker, (std::vector<std::string>{moved.text, own.text, keeper}));
     bool toasted = false;
     for (auto* card : gs->findChildren<QWidget*>("Toast"))
         for (auto* l : card->findChildren<QLabel*>())
-            toasted = toasted || l->text() == QString::fromStdString(told.text);
+            toasted = toasted || l->text() == QString::fromStdString(keeper);
     EXPECT_TRUE(toasted);
 
     Dialogs::chronicle(gs.get());
@@ -1043,7 +1150,7 @@ TEST_F(Online, TheWorldsNewsReachesTheChronicleTheTickerAndAToast) {
     std::vector<std::string> shown;
     for (auto* l : win("ChronicleWindow")->findChildren<QLabel*>("ChronLine"))
         shown.push_back(l->text().toStdString());
-    EXPECT_EQ(shown, (std::vector<std::string>{told.text, own.text, moved.text}));
+    EXPECT_EQ(shown, (std::vector<std::string>{keeper, own.text, moved.text}));
 }
 
 // A window is not drawn anew under a press: the redraw waits for the mouse button to come up.
