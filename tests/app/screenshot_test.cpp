@@ -60,7 +60,7 @@ Headless run_headless(const QStringList& args, const QString& home = {}) {
     p.setProcessEnvironment(env);
     p.start(ZZ_EXE, args);
     Headless r;
-    if (!p.waitForFinished(120000)) {
+    if (!p.waitForFinished(shots::RUN_BOUND_MS)) {
         p.kill();
         p.waitForFinished(5000);
         ADD_FAILURE() << "the run did not end: " << args.join(' ').toStdString();

@@ -18,6 +18,10 @@
 
 namespace shots {
 
+// How long a run of the game may take: a generous bound, since on a busy machine a run that plays
+// battles takes several times its quiet time, and the run mode's own limits count its steps.
+inline constexpr int RUN_BOUND_MS = 480000;
+
 struct Shot {
     QImage img;
     std::map<QString, QRect> widgets;
@@ -55,9 +59,7 @@ inline Shot take(const QString& mode, const QString& size, QStringList extra = {
     }
     p.setProcessEnvironment(env);
     p.start(ZZ_EXE, args);
-    // A generous bound: on a busy machine a run that plays battles takes several times its
-    // quiet time, and the run mode's own limits count its steps, not the wall's.
-    const bool ended = p.waitForFinished(480000);
+    const bool ended = p.waitForFinished(RUN_BOUND_MS);
     if (!ended) p.kill();
     if (x.state() != QProcess::NotRunning) {
         x.terminate();
