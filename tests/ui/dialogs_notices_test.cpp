@@ -204,4 +204,11 @@ TEST_F(NoticeDialogs, TheEndOfTheGameClosesEveryWindowFirst) {
 }
 
 TEST_F(NoticeDialogs, AFinishedQuestIsToldWithOneMarkAfterItsTitle) {
-    for (const auto& [title, want] 
+    for (const auto& [title, want] : std::vector<std::pair<const char*, const char*>>{
+             {"Timber!", "Quest complete: Timber!  Reward: 60 gold"},
+             {"Strong Walls", "Quest complete: Strong Walls!  Reward: 60 gold"}}) {
+        Dlg::quest_done(gs.get(), Var{{"title", title}, {"rew", {{"gold", 60}}}});
+        ASSERT_FALSE(toasts().isEmpty());
+        EXPECT_EQ(toasts().back().toStdString(), want);
+    }
+}
