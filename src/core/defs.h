@@ -46,7 +46,8 @@ inline constexpr std::array<std::string_view, 15> ARMS_CHARGES{
     "crown", "rose", "sun",   "key",  "ship", "tree",     "cross_small"};
 // The arms a new house bears until its lord chooses others: a gold lion on red, drawn from the
 // lists above so that the rules take them as they stand.
-inline constexpr std::array<std::string_view, 5> DEFAULT_ARMS{"#b3121f", "plain", "#e5b00e", "lion", "#e5b00e"};
+inline constexpr std::array<std::string_view, 5> DEFAULT_ARMS{"#b3121f", "plain", "#e5b00e", "lion",
+                                                              "#e5b00e"};
 // Charges only the computer lords and raiders bear.
 inline constexpr std::array<std::string_view, 5> LORD_ONLY_CHARGES{"hand", "harp", "raven", "arrow", "torch"};
 

@@ -11,6 +11,7 @@
 #include "ui/game_screen.h"
 #include "ui/guide.h"
 #include "ui/kit.h"
+#include "ui/map_tip.h"
 #include "ui/map_view_port.h"
 #include "ui/place_panel.h"
 #include "ui/touch.h"

@@ -19,8 +19,8 @@
 #include "ui/kit.h"
 #include "ui/map_layers.h"
 #include "ui/map_raster.h"
-#include "ui/map_view.h"
 #include "ui/map_tip.h"
+#include "ui/map_view.h"
 #include "ui/map_world.h"
 
 namespace zz {

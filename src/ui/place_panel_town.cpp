@@ -465,9 +465,11 @@ void PlacePanel::_building_parts(const std::string& sid, const std::string& key,
             return e.k == key && (key != "slot" || e.i == i);
         });
         if (job != bq.end()) {
-            const QString now = cur == 0 ? QString("Being built") : qs(Defs::lvl_name(b, cur)) + " - upgrading";
+            const QString now =
+                cur == 0 ? QString("Being built") : qs(Defs::lvl_name(b, cur)) + " - upgrading";
             if (job == bq.begin()) {
-                const int pct = job->tot > 0 ? int(std::clamp((job->tot - job->t) / job->tot, 0.0, 1.0) * 100) : 0;
+                const int pct =
+                    job->tot > 0 ? int(std::clamp((job->tot - job->t) / job->tot, 0.0, 1.0) * 100) : 0;
                 say(QString("%1: %2%").arg(now).arg(pct));
             } else {
                 say(now + ": waiting for the builders");

@@ -298,8 +298,9 @@ TEST(Heraldry, SuggestedArmsKeepTheRuleOfTinctureUnderTheEmblem) {
         ASSERT_FALSE(grounds.empty()) << a[1] << " " << a[3];
         divided += grounds.size() > 1;
         for (const QColor& g : grounds)
-            ASSERT_NE(metal(g), metal(emblem)) << "a " << a[4] << " " << a[3] << " on " << g.name().toStdString()
-                                               << " (" << a[0] << " " << a[1] << " " << a[2] << ")";
+            ASSERT_NE(metal(g), metal(emblem))
+                << "a " << a[4] << " " << a[3] << " on " << g.name().toStdString() << " (" << a[0] << " "
+                << a[1] << " " << a[2] << ")";
     }
     EXPECT_GT(divided, 300) << "most emblems lie over both colours";
 }

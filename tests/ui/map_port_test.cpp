@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QWindow>
 
 #include "core/game.h"
 #include "fixtures/fixture_map.h"

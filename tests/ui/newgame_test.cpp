@@ -15,8 +15,8 @@
 
 #include "core/defs.h"
 #include "core/game.h"
-#include "fixtures/fixture_map.h"
 #include "core/world_map.h"
+#include "fixtures/fixture_map.h"
 #include "media/res.h"
 #include "ui/kit.h"
 #include "ui/packaged_look.h"

@@ -568,7 +568,9 @@ TEST_F(PlacePanelTest, WorkInHandShowsHowFarItIsAndOffersNoSecondPayment) {
     const auto& bq = game.S.at(seat()).bq;
     ASSERT_EQ(bq.size(), 1u);
     const QString plot = QString("Row_slot%1").arg(bq[0].i);
+    // What the row says once its refresher has run.
     const auto state = [&](const QString& r) {
+        p->_frame(PlacePanel::REFRESH_S + 0.01);
         QLabel* l = find<QLabel>("BuildState", row(r));
         return l ? l->text() : QString("no row");
     };

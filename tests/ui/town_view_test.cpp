@@ -299,7 +299,9 @@ TEST_F(CastleViewTest, AFastDragFillsEverySquareItCrosses) {
         EXPECT_EQ(line.back(), to);
         int prev = from;
         for (int c : line) {
-            EXPECT_EQ(std::abs(c % Zizuze::COLS - prev % Zizuze::COLS) + std::abs(c / Zizuze::COLS - prev / Zizuze::COLS), 1);
+            EXPECT_EQ(std::abs(c % Zizuze::COLS - prev % Zizuze::COLS) +
+                          std::abs(c / Zizuze::COLS - prev / Zizuze::COLS),
+                      1);
             prev = c;
         }
     }
