@@ -422,6 +422,7 @@ void PlacePanel::_building_parts(const std::string& sid, const std::string& key,
     col->add(name);
     QLabel* state = K::label(cur == 0 ? "Not built" : qs(Defs::lvl_name(b, cur)), 14, K::C_INK2);
     state->setObjectName("BuildState");
+    state->setWordWrap(true);
     col->add(state);
     zz::Box* cost_area = K::hbox(0);
     cost_area->setObjectName("CostArea");
@@ -465,14 +466,13 @@ void PlacePanel::_building_parts(const std::string& sid, const std::string& key,
             return e.k == key && (key != "slot" || e.i == i);
         });
         if (job != bq.end()) {
-            const QString now =
-                cur == 0 ? QString("Being built") : qs(Defs::lvl_name(b, cur)) + " - upgrading";
+            const QString built = qs(Defs::lvl_name(b, cur));
             if (job == bq.begin()) {
                 const int pct =
                     job->tot > 0 ? int(std::clamp((job->tot - job->t) / job->tot, 0.0, 1.0) * 100) : 0;
-                say(QString("%1: %2%").arg(now).arg(pct));
+                say((cur == 0 ? QString("Being built") : built + " - upgrading") + QString(": %1%").arg(pct));
             } else {
-                say(now + ": waiting for the builders");
+                say(cur == 0 ? QString("Waiting for the builders") : built + " - upgrade waiting");
             }
             _cost_into(cost_area, Goods{}, Goods{});
             btn->setEnabled(false);

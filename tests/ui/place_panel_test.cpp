@@ -593,8 +593,7 @@ TEST_F(PlacePanelTest, WorkInHandShowsHowFarItIsAndOffersNoSecondPayment) {
     keep->click();
     flush();
     later();
-    EXPECT_TRUE(state("Row_keep").endsWith(" - upgrading: waiting for the builders"))
-        << state("Row_keep").toStdString();
+    EXPECT_TRUE(state("Row_keep").endsWith(" - upgrade waiting")) << state("Row_keep").toStdString();
     EXPECT_FALSE(find("BuildButton", row("Row_keep"))->isEnabled());
     const double gold = game.total_res(game.me, "gold");
     find("BuildButton", row("Row_keep"))->click();
