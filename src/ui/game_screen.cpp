@@ -28,6 +28,7 @@
 #include "ui/dialogs.h"
 #include "ui/icon_rect.h"
 #include "ui/kit.h"
+#include "ui/map_tip.h"
 #include "ui/map_view_port.h"
 #include "ui/place_panel.h"
 #include "ui/shield_rect.h"
@@ -89,6 +90,8 @@ GameScreen::GameScreen(Game& game, QWidget* parent) : QWidget(parent), game_(gam
     place_panel = new PlacePanel(game_, this, this);
     Dlg::_panel_actions(this, place_panel->actions);
     _build_bottom();
+    map_tip = new MapTip(this);
+    map->set_tip_layer(map_tip);
 
     // 3. Toasts, then the modal layer over everything.
     toasts = K::vbox(6);
@@ -182,6 +185,7 @@ void GameScreen::_layout() {
     top->setGeometry(0, 0, w, top_h);
     const int below = top_h + K::u(10);
     left_->setGeometry(K::u(12), below, K::u(380), std::max(0, h - below - K::u(12)));
+    _mask_left();
     // The panel hangs at the right edge under the top bar, growing leftwards when its content asks.
     const int panel_w = std::min(w, place_panel->wanted_width());
     const int panel_top = std::max(top_h, K::u(80));
@@ -325,6 +329,11 @@ bool GameScreen::eventFilter(QObject* o, QEvent* e) {
         (e->type() == QEvent::Resize || e->type() == QEvent::Move || e->type() == QEvent::Show ||
          e->type() == QEvent::Hide))
         _place_toasts();
+    // The column's panels come, go and grow: the part of it that takes the pointer follows.
+    if (left_ && o->parent() == left_ &&
+        (e->type() == QEvent::Resize || e->type() == QEvent::Move || e->type() == QEvent::ShowToParent ||
+         e->type() == QEvent::HideToParent))
+        _mask_left();
     // The top bar grows a line when its realm line takes two (a large interface size).
     if (o == this && e->type() == QEvent::LayoutRequest && top &&
         top->height() != std::min(height(), top->sizeHint().height()))
@@ -351,6 +360,16 @@ std::string GameScreen::_letter_toast_at(const QPoint& global) const {
         if (QRect(card->mapToGlobal(QPoint(0, 0)), card->size()).contains(global)) return id.toStdString();
     }
     return "";
+}
+
+void GameScreen::_mask_left() {
+    QRegion shape;
+    for (QWidget* c : left_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!c->isHidden()) shape += c->geometry();
+    // An empty region would lift the mask: with no panel showing, a region beside the column
+    // leaves none of it to take the pointer.
+    if (shape.isEmpty()) shape = QRect(-1, -1, 1, 1);
+    if (left_->mask() != shape) left_->setMask(shape);
 }
 
 void GameScreen::_update_modal_mask() {
