@@ -173,6 +173,8 @@ void GameScreen::resizeEvent(QResizeEvent* e) {
 }
 
 void GameScreen::_layout() {
+    // Built at the screen's own scale, whatever window stands over it.
+    const K::ScreenScale at_screen;
     _fit_top();
     const int w = width(), h = height();
     map->widget()->setGeometry(rect());
@@ -199,6 +201,7 @@ void GameScreen::_layout() {
 }
 
 void GameScreen::_place_back_button() {
+    const K::ScreenScale at_screen;
     // The way back to the map stands centred at the foot of the town, unless the place panel
     // reaches over that spot (a large interface size): then it moves left of the panel, between
     // it and the news lines, narrowed to the room there if need be but never below its words.
@@ -216,6 +219,7 @@ void GameScreen::_place_back_button() {
 }
 
 void GameScreen::_place_toasts() {
+    const K::ScreenScale at_screen;
     // The toasts stand centred below the top bar. Where the place panel or the quest column reaches
     // over that spot (a large interface size), the column moves into the room between them,
     // narrowed to it if need be, but no narrower than its words stay readable at.
@@ -374,6 +378,7 @@ int GameScreen::toast_count() const {
 }
 
 void GameScreen::show_toast(const QString& text, const QString& kind) {
+    const K::ScreenScale at_screen;
     if (!_mine()) return;
     static const std::map<QString, std::string> ICONS{
         {"info", "quest"}, {"good", "star"}, {"bad", "warning"}, {"war", "war"}, {"diplo", "letter"}};
