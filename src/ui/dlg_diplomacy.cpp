@@ -49,6 +49,8 @@ constexpr int LIST_W = 450;
 constexpr int PAGE_W = 1040;
 constexpr int AREA_H = 700;
 constexpr int AREA_FLOOR = 300;
+// The height of the window around its lists: title, tabs, footer, frame and shadow.
+constexpr int CHROME_H = 236;
 constexpr int SEARCH_MAX = 40;
 
 // What one open window remembers between its redraws.
@@ -688,8 +690,11 @@ void lords_tab(Box* content, Game& g, const Ctx& c) {
     };
     none->setVisible(!any_shown());
     // The list and its search stand as high as the page beside them.
-    left->add(area(list, "LordsList", LIST_W,
-                   std::max(K::u(120), st.area_h - search->sizeHint().height() - left->box()->spacing())));
+    QScrollArea* lords = area(list, "LordsList", LIST_W, st.area_h);
+    lords->setMinimumHeight(K::u(120));
+    lords->setMaximumHeight(QWIDGETSIZE_MAX);
+    left->add(lords, 1);
+    left->setFixedHeight(st.area_h);
     QPointer<QLabel> nl(none);
     auto stp = c.st;
     Game* gp = &g;
@@ -1007,14 +1012,19 @@ void Dialogs::diplomacy(GameScreen* gs, const std::string& fid, const std::strin
     }
     // One width for every tab: the window keeps its size and place as the tabs change.
     Window w = _win(gs, "Diplomacy", WIN_W);
+    // The window stands centred, clear of the top bar above it and as far from the foot: where the
+    // room is short, the lists of every tab give up the height.
     st->area_h = K::u(AREA_H);
+    if (gs->top && gs->modal_layer) {
+        const int clear = gs->top->geometry().bottom() + 1 + K::u(TouchLayer::EDGE);
+        const int room = gs->modal_layer->height() - 2 * clear - K::u(CHROME_H);
+        st->area_h = std::clamp(room, K::u(AREA_FLOOR), K::u(AREA_H));
+    }
     w.root->setObjectName("DiplomacyWindow");
     Box* tabs = K::hbox(8);
     Box* content = K::vbox(0);
     w.body->add(tabs);
     w.body->add(content, 1);
-    // A tab of less (a player's tabs online) leaves the window as large as the others.
-    content->setMinimumHeight(st->area_h);
     auto holder = std::make_shared<Redraw>();
     // The window's root keeps the redraw alive; the controls hold it weakly.
     auto* keeper = new QObject(w.root);
@@ -1059,10 +1069,14 @@ void Dialogs::diplomacy(GameScreen* gs, const std::string& fid, const std::strin
         st->online->fn = [again] { redraw(again); };
         if (st->tab == "players" || st->tab == "messages") {
             K::clear(cp);
+            // A tab of less leaves the window as large as the others.
+            Box* pad = K::vbox(0);
+            pad->setMinimumHeight(st->area_h);
+            cp->add(pad);
             if (st->tab == "players")
-                WorldUI::players_tab(screen, cp);
+                WorldUI::players_tab(screen, pad);
             else
-                MessageUI::tab(screen, cp, st->online);
+                MessageUI::tab(screen, pad, st->online);
         } else if (body)
             fill_letters(body, g, c);
         else if (st->tab == "letters")
@@ -1082,25 +1096,6 @@ void Dialogs::diplomacy(GameScreen* gs, const std::string& fid, const std::strin
         QTimer::singleShot(0, cp, restore);
     };
     holder->fn();
-    // The window stands centred, clear of the top bar above it and as far from the foot: where the
-    // room is short, the lists of every tab give up the height. It is measured once its controls
-    // are shown and counted in its layout.
-    QPointer<QWidget> frame(w.panel);
-    QPointer<Box> body_p(content);
-    QTimer::singleShot(0, w.root, [screen, st, frame, body_p, again] {
-        if (!screen || !frame || !body_p || !screen->top || !screen->modal_layer) return;
-        const int clear = screen->top->geometry().bottom() + 1 + K::u(TouchLayer::EDGE);
-        // As high as the frame's holder would make it.
-        const int fw = std::max(frame->sizeHint().width(), K::u(WIN_W));
-        int fh = frame->sizeHint().height();
-        if (frame->hasHeightForWidth()) fh = std::max(fh, frame->heightForWidth(fw));
-        const int over = fh - (screen->modal_layer->height() - 2 * clear);
-        if (over <= 0 || st->area_h <= K::u(AREA_FLOOR)) return;
-        st->area_h = std::max(K::u(AREA_FLOOR), st->area_h - over);
-        body_p->setMinimumHeight(st->area_h);
-        st->drawn.clear();
-        redraw(again);
-    });
     // The window follows the world: online every tab, and every answer to the player's deeds draws
     // it anew; in a game of one's own the letters, which come and lapse with the clock (the lords'
     // page changes only by its own buttons, which would lose a deal being put together).

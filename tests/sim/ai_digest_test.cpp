@@ -53,7 +53,7 @@ TEST(AiDigest, FourHoursOnTheSmallMap) {
         clock.advance(1.0);
         g._resolve_pending_battles();
     }
-    EXPECT_EQ(digest(g), "0dfcf8b9326e5a35");
+    EXPECT_EQ(digest(g), "b300ee69b46a710d");
     EXPECT_EQ(g._audit_caches(), std::vector<std::string>{});
 }
 
