@@ -157,6 +157,26 @@ bool charge_on_field_only(std::string_view division) {
     return division == "plain" || division == "chief" || division == "bordure";
 }
 
+bool many(std::string_view house) {
+    std::string_view head = house;
+    if (head.starts_with("The ") || head.starts_with("the ")) head.remove_prefix(4);
+    // "House Hastings" is one house, whatever its family's name ends in.
+    if (head.starts_with("House ")) return false;
+    if (const std::size_t of = head.find(" of "); of != std::string_view::npos) head = head.substr(0, of);
+    while (!head.empty() && head.back() == ' ')
+        head.remove_suffix(1);
+    if (head.starts_with("Ui ")) return true;
+    const std::size_t sp = head.rfind(' ');
+    const std::string_view last = sp == std::string_view::npos ? head : head.substr(sp + 1);
+    if (last.size() < 3) return false;
+    if (last.ends_with("men")) return true;
+    return last.ends_with('s') && !last.ends_with("ss") && !last.ends_with("us") && !last.ends_with("is");
+}
+
+const char* verb(std::string_view house, const char* one, const char* many_form) {
+    return many(house) ? many_form : one;
+}
+
 std::vector<std::string> random_arms(Rng& rng) {
     const auto pick = [&rng](const auto& list) { return std::string(list[rng.index(list.size())]); };
     // A colour of the list that is (or is not) a metal, other than `not_this`.

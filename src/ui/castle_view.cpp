@@ -315,7 +315,7 @@ QString CastleView::_tool_hint() const {
         QString s =
             QString("Click a square to post %1 %2 there (right-click a square to take your men off it). ")
                 .arg(amount)
-                .arg(qs(Defs::unit_name(u)));
+                .arg(qs(Defs::units_name(u, amount)));
         const std::string_view cls = d ? d->cls : "inf";
         if (cls == "rng")
             s += "Archers can stand on towers, walls, the gatehouse or the ground.";

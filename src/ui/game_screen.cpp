@@ -176,6 +176,8 @@ void GameScreen::resizeEvent(QResizeEvent* e) {
 }
 
 void GameScreen::_layout() {
+    // Built at the screen's own scale, whatever window stands over it.
+    const K::ScreenScale at_screen;
     _fit_top();
     const int w = width(), h = height();
     map->widget()->setGeometry(rect());
@@ -203,6 +205,7 @@ void GameScreen::_layout() {
 }
 
 void GameScreen::_place_back_button() {
+    const K::ScreenScale at_screen;
     // The way back to the map stands centred at the foot of the town, unless the place panel
     // reaches over that spot (a large interface size): then it moves left of the panel, between
     // it and the news lines, narrowed to the room there if need be but never below its words.
@@ -220,6 +223,7 @@ void GameScreen::_place_back_button() {
 }
 
 void GameScreen::_place_toasts() {
+    const K::ScreenScale at_screen;
     // The toasts stand centred below the top bar. Where the place panel or the quest column reaches
     // over that spot (a large interface size), the column moves into the room between them,
     // narrowed to it if need be, but no narrower than its words stay readable at.
@@ -399,6 +403,7 @@ int GameScreen::toast_count() const {
 }
 
 void GameScreen::show_toast(const QString& text, const QString& kind) {
+    const K::ScreenScale at_screen;
     if (!_mine()) return;
     static const std::map<QString, std::string> ICONS{
         {"info", "quest"}, {"good", "star"}, {"bad", "warning"}, {"war", "war"}, {"diplo", "letter"}};

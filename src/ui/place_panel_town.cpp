@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QProgressBar>
 
+#include "core/counted.h"
 #include "core/defs.h"
 #include "core/game.h"
 #include "ui/custom_draw.h"
@@ -44,8 +45,9 @@ std::string PlacePanel::effect_text(const std::string& b, int l, const std::stri
     if (!d) return "";
     QString t;
     if (!d->product().empty()) {
-        t = fmt("+%.1f %s a minute with %d workers", d->rate() * l,
-                qs(Defs::res_name(d->product())).toLower().toUtf8().constData(), d->workers() * l);
+        t = fmt("+%.1f %s a minute with %s", d->rate() * l,
+                qs(Defs::res_name(d->product())).toLower().toUtf8().constData(),
+                counted(d->workers() * l, "worker", "workers").c_str());
         if (b == "charcoal") t += fmt(" (burns %.1f wood)", d->eaten().get("wood") * l);
         if (b == "harbour")
             t += fmt(", +%.1f gold. Ships carry %d men up to %d km", 1.5 * l, Defs::harbour_cap(l),
@@ -83,7 +85,8 @@ std::string PlacePanel::effect_text(const std::string& b, int l, const std::stri
         t = fmt("%d pieces of %s to build, defence x%.2f", 40 + 16 * l,
                 qs(Defs::lvl_name("walls", l)).toLower().toUtf8().constData(), Defs::wall_mult(l));
     else if (b == "towers")
-        t = fmt("%d towers to place: each shoots attackers and holds 8 archers", l);
+        t = fmt("%s to place: each shoots attackers and holds 8 archers",
+                counted(l, "tower", "towers").c_str());
     else if (b == "moat")
         t = fmt("%d squares of moat to dig: attackers wade at half speed", 24 * l);
     else if (b == "pits")
