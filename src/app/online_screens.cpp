@@ -25,6 +25,7 @@
 #include "core/defs.h"
 #include "core/defs_houses.h"
 #include "core/game.h"
+#include "core/names.h"
 #include "net/online.h"
 #include "sim/words.h"
 #include "ui/colour_swatch.h"
@@ -259,15 +260,9 @@ std::string OnlineScreens::code_problem(const std::string& typed, std::string* d
 }
 
 std::vector<std::string> OnlineScreens::opts_arms_random() {
-    const std::string a = pick(Defs::ARMS_COLOURS);
-    std::string b = pick(Defs::ARMS_COLOURS);
-    while (b == a)
-        b = pick(Defs::ARMS_COLOURS);
-    const std::string division = pick(Defs::ARMS_DIVISIONS);
-    const std::string charge = pick(Defs::ARMS_CHARGES);
-    // The charge is borne in the second colour, as arms that are replaced bear it: in the field's
-    // colour it would not be seen on a plain field.
-    return {a, division, b, charge, b};
+    // Drawn by the same rule as a single-player house's arms.
+    static Rng r{(std::uint64_t(rng()()) << 32) | rng()()};
+    return Names::random_arms(r);
 }
 
 Var OnlineScreens::facts(const Online* node) {

@@ -408,7 +408,8 @@ void Art::portrait(QPainter& p, std::string_view unit, const QRectF& r, QColor c
     double scale;
     if (d->look.is_engine()) {
         foot = {r.x() + 0.5 * r.width(), r.y() + 0.93 * r.height()};
-        scale = r.height() * (d->look.engine == "ram" ? 0.5 : d->look.engine == "mangonel" ? 0.62 : 0.36);
+        const std::string_view e = d->look.engine;
+        scale = r.height() * (e == "ram" ? 0.5 : e == "mangonel" ? 0.62 : e == "ballista" ? 0.5 : 0.36);
     } else if (d->look.mounted) {
         foot = {r.x() + 0.45 * r.width(), r.y() + 0.93 * r.height()};
         scale = 0.62 * r.height();

@@ -327,6 +327,26 @@ void Art::_engine(QPainter& p, std::string_view kind, QColor c1, QColor, const A
         _lw(p, lng, lng + QPointF(0, 0.25), 0.012, mod(QColor("#cfc2a3")));
         if (!atk || st.atk > 0.95) stone(lng + QPointF(0, 0.25), 0.07);
         _lw(p, {-0.9, -0.12}, {0.9, -0.12}, 0.04, mod(c1));
+    } else if (kind == "ballista") {
+        // A great crossbow on a trestle over a two-wheeled carriage, its bolt laid in the rail.
+        for (double x : {-0.5, 0.5})
+            wheel({x, -0.12}, 0.12, 12, true, 0);
+        _lw(p, {-0.7, -0.2}, {0.7, -0.2}, 0.09, mod(wood));
+        _poly(p, QPolygonF{{-0.16, -0.2}, {0.16, -0.2}, {0.05, -0.56}, {-0.05, -0.56}},
+              mod(lightened(wood, 0.1)), 0.02);
+        _lw(p, {-0.62, -0.52}, {0.72, -0.62}, 0.08, mod(darkened(wood, 0.1)));
+        // Drawn back at rest; loosed, the string springs forward to the bow.
+        const double pull = atk ? (t < 0.2 ? 0.15 + 0.35 * (1.0 - t / 0.2) : 0.15) : 0.5;
+        const QPointF bow(0.6, -0.61), up(0.46, -0.96), down(0.46, -0.26), nut(0.6 - pull, -0.58);
+        _lw(p, bow, up, 0.05, mod(dark));
+        _lw(p, bow, down, 0.05, mod(dark));
+        _lw(p, up, nut, 0.012, mod(QColor("#cfc2a3")));
+        _lw(p, down, nut, 0.012, mod(QColor("#cfc2a3")));
+        if (!atk || st.atk > 0.95) {
+            _lw(p, nut + QPointF(0.0, -0.03), {0.95, -0.66}, 0.025, mod(QColor("#6b5236")));
+            _lw(p, {0.88, -0.655}, {0.98, -0.665}, 0.035, mod(QColor("#5d5d5d")));
+        }
+        _lw(p, {-0.7, -0.24}, {0.7, -0.24}, 0.035, mod(c1));
     }
 }
 

@@ -383,9 +383,10 @@ void Armies::alert_incoming(const std::string& aid) {
     if (!g.is_human(o)) return;
     SeeAs as(g, o);
     g.play("alarm");
-    const char* verb = a.mode == "raid"   ? "are coming to raid"
-                       : a.mode == "raze" ? "are coming to BURN"
-                                          : "march on";
+    const bool many = Names::many(g.who(a.owner));
+    const char* verb = a.mode == "raid"   ? (many ? "are coming to raid" : "is coming to raid")
+                       : a.mode == "raze" ? (many ? "are coming to BURN" : "is coming to BURN")
+                                          : (many ? "march on" : "marches on");
     const std::string who = Names::in_text(g.who(a.owner), true), place = g.place_name(a.target);
     const int n = Game::men(a.units);
     const std::string men = counted(n, "man", "men");
@@ -638,8 +639,9 @@ void Armies::arrive_as_aid(const Army& a) {
         auto mine = s2.allies.find(f);
         SeeAs as(g, f);
         if (!trimmed.empty())
-            g.add_log(fmt("%s can hold no more than %d allied soldiers: %d of yours turn back for home.",
-                          g.sname(t).c_str(), g.aid_max(), Game::men(trimmed)),
+            g.add_log(fmt("%s can hold no more than %s: %d of yours %s back for home.", g.sname(t).c_str(),
+                          counted(g.aid_max(), "allied soldier", "allied soldiers").c_str(),
+                          Game::men(trimmed), Game::men(trimmed) == 1 ? "turns" : "turn"),
                       "info");
         if (mine != s2.allies.end() && !mine->second.empty())
             g.add_log(fmt(Game::men(mine->second) == 1 ? "Your %s has reached %s and stands guard with %s."

@@ -410,8 +410,8 @@ void Dealings::allies_share(const std::string& sid, const Units& before, const U
         if (!has_profile(lord)) continue;
         aid_note(lord, sid);
         g._log_for(lord,
-                   fmt("Your soldiers helped to beat back %s at %s: %d of %d still stand there.", foe_name,
-                       name, got[i].total(), had[i].total()),
+                   fmt("Your soldiers helped to beat back %s at %s: %d of %d still %s there.", foe_name, name,
+                       got[i].total(), had[i].total(), got[i].total() == 1 ? "stands" : "stand"),
                    "good", sid);
         g._toast_for(lord, fmt("Your soldiers helped to beat back %s at %s!", foe_name, name), "good");
     }
@@ -437,8 +437,9 @@ void Dealings::tell_allies(const std::string& aid) {
         left += a.legs[i];
     const int men = a.units.total();
     const std::string text =
-        fmt("Your ally %s is under attack! %s marches on %s%s with %s.", Names::in_text(g.who(h)),
-            Names::in_text(g.who(by), true), g.place_name(a.target), whence, counted(men, "man", "men"));
+        fmt("Your ally %s is under attack! %s %s on %s%s with %s.", Names::in_text(g.who(h)),
+            Names::in_text(g.who(by), true), Names::verb(g.who(by), "marches", "march"),
+            g.place_name(a.target), whence, counted(men, "man", "men"));
     SeeAs as(g, h);
     for (const auto& ally : allies) {
         if (ally == by) continue;

@@ -36,12 +36,18 @@ int version_code(std::string_view text);
 inline constexpr std::array<std::string_view, 10> ARMS_COLOURS{"#b3121f", "#1e3f8c", "#2d7a3a", "#e5b00e",
                                                                "#f2efe6", "#1d1d1d", "#5b2a86", "#d9661b",
                                                                "#2a8a8a", "#8c1c5a"};
+// The two metals of the colours above, gold and silver; the other eight are colours.
+inline constexpr std::array<std::string_view, 2> ARMS_METALS{"#e5b00e", "#f2efe6"};
 inline constexpr std::array<std::string_view, 15> ARMS_DIVISIONS{
     "plain", "per_pale", "per_fess", "quarterly", "per_bend", "chevron", "fess", "pale",
     "bend",  "saltire",  "cross",    "chief",     "bordure",  "checky",  "barry"};
 inline constexpr std::array<std::string_view, 15> ARMS_CHARGES{
     "none",  "lion", "eagle", "stag", "star", "crescent", "fleur",      "tower",
     "crown", "rose", "sun",   "key",  "ship", "tree",     "cross_small"};
+// The arms a new house bears until its lord chooses others: a gold lion on red, drawn from the
+// lists above so that the rules take them as they stand.
+inline constexpr std::array<std::string_view, 5> DEFAULT_ARMS{"#b3121f", "plain", "#e5b00e", "lion",
+                                                              "#e5b00e"};
 // Charges only the computer lords and raiders bear.
 inline constexpr std::array<std::string_view, 5> LORD_ONLY_CHARGES{"hand", "harp", "raven", "arrow", "torch"};
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/clock.h"
+#include "core/counted.h"
 #include "core/defs.h"
 #include "core/game.h"
 
@@ -57,12 +58,6 @@ double happiness_factor(double hap) {
     return 0.65;
 }
 
-std::string with_int(const char* fmt, long long n) {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, fmt, n);
-    return buf;
-}
-
 void add_upkeep(const Units& u, double& fu, double& gu) {
     for (const auto& [kind, n] : u) {
         const Defs::UnitDef* d = Defs::unit(kind);
@@ -79,7 +74,7 @@ const std::string& variety_label(int n) {
     static const auto labels = [] {
         std::array<std::string, Defs::FOOD_BUILDINGS.size() + 1> out;
         for (std::size_t k = 0; k < out.size(); ++k)
-            out[k] = with_int("Food variety (%lld kinds)", static_cast<long long>(k));
+            out[k] = "Food variety (" + counted(static_cast<long long>(k), "kind", "kinds") + ")";
         return out;
     }();
     return labels[static_cast<std::size_t>(std::clamp(n, 0, static_cast<int>(labels.size()) - 1))];
@@ -275,12 +270,12 @@ void Game::_desert(const std::string& sid, double frac, const std::string& why, 
     const std::string name = sname(sid);
     char buf[256];
     if (for_gold)
-        std::snprintf(buf, sizeof buf, "Your treasury is empty! %lld paid soldiers at %s walked away.", lost,
-                      name.c_str());
+        std::snprintf(buf, sizeof buf, "Your treasury is empty! %s at %s walked away.",
+                      counted(lost, "paid soldier", "paid soldiers").c_str(), name.c_str());
     else
         std::snprintf(buf, sizeof buf,
-                      "Soldiers at %s are starving! %lld have deserted. Send food by cart or build farms.",
-                      name.c_str(), lost);
+                      "Soldiers at %s are starving! %lld %s deserted. Send food by cart or build farms.",
+                      name.c_str(), lost, lost == 1 ? "has" : "have");
     add_log(buf, "bad", sid);
 }
 

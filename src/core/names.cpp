@@ -1,5 +1,6 @@
 #include "core/names.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/defs.h"
@@ -146,17 +147,63 @@ std::string in_text(std::string_view house, bool start) {
     return (start ? "The " : "the ") + std::string(rest);
 }
 
+bool arms_metal(std::string_view colour) {
+    return std::find(Defs::ARMS_METALS.begin(), Defs::ARMS_METALS.end(), colour) != Defs::ARMS_METALS.end();
+}
+
+bool charge_on_field_only(std::string_view division) {
+    // The emblem stands in the middle of the shield: clear of a chief above it and inside a
+    // bordure, over both colours of every other division.
+    return division == "plain" || division == "chief" || division == "bordure";
+}
+
+bool many(std::string_view house) {
+    std::string_view head = house;
+    if (head.starts_with("The ") || head.starts_with("the ")) head.remove_prefix(4);
+    // "House Hastings" is one house, whatever its family's name ends in.
+    if (head.starts_with("House ")) return false;
+    if (const std::size_t of = head.find(" of "); of != std::string_view::npos) head = head.substr(0, of);
+    while (!head.empty() && head.back() == ' ')
+        head.remove_suffix(1);
+    if (head.starts_with("Ui ")) return true;
+    const std::size_t sp = head.rfind(' ');
+    const std::string_view last = sp == std::string_view::npos ? head : head.substr(sp + 1);
+    if (last.size() < 3) return false;
+    if (last.ends_with("men")) return true;
+    return last.ends_with('s') && !last.ends_with("ss") && !last.ends_with("us") && !last.ends_with("is");
+}
+
+const char* verb(std::string_view house, const char* one, const char* many_form) {
+    return many(house) ? many_form : one;
+}
+
 std::vector<std::string> random_arms(Rng& rng) {
     const auto pick = [&rng](const auto& list) { return std::string(list[rng.index(list.size())]); };
+    // A colour of the list that is (or is not) a metal, other than `not_this`.
+    const auto pick_kind = [&rng](bool metal, std::string_view not_this) {
+        std::vector<std::string_view> from;
+        for (std::string_view c : Defs::ARMS_COLOURS)
+            if (arms_metal(c) == metal && c != not_this) from.push_back(c);
+        return std::string(from[rng.index(from.size())]);
+    };
+    const std::string division = pick(Defs::ARMS_DIVISIONS);
+    const std::string charge = pick(Defs::ARMS_CHARGES);
     const std::string a = pick(Defs::ARMS_COLOURS);
+    const bool a_metal = arms_metal(a);
+    // The rule of tincture: a metal on a colour, a colour on a metal, so the emblem never melts
+    // into what it lies on.
+    if (!charge_on_field_only(division)) {
+        // Over both colours: the field and the pattern of one kind, the emblem of the other.
+        const std::string b = pick_kind(a_metal, a);
+        return {a, division, b, charge, pick_kind(!a_metal, "")};
+    }
     std::string b = pick(Defs::ARMS_COLOURS);
     while (b == a)
         b = pick(Defs::ARMS_COLOURS);
-    const std::string division = pick(Defs::ARMS_DIVISIONS);
-    const std::string charge = pick(Defs::ARMS_CHARGES);
-    std::string charge_colour = rng.chance(0.5) ? b : a;
-    if (division != "plain" && charge_colour == a) charge_colour = b;
-    return {a, division, b, charge, charge_colour};
+    // A chief or a bordure lies on the field as the emblem does.
+    if (division != "plain" && arms_metal(b) == a_metal) b = pick_kind(!a_metal, "");
+    const std::string c = arms_metal(b) != a_metal && rng.chance(0.5) ? b : pick_kind(!a_metal, "");
+    return {a, division, b, charge, c};
 }
 
 } // namespace zz::Names

@@ -27,8 +27,19 @@ std::string house_for(std::string_view name, std::size_t limit);
 // "The Regency Council"), "the Ostmen of Dublin", but "House Bigod" and "Outlaws" as they are. At the
 // start of a sentence the article takes its capital.
 std::string in_text(std::string_view house, bool start = false);
-// New arms {field, division, second colour, charge, charge colour}: never the field colour as
-// second colour, nor a charge in the field colour on a divided shield.
+// Whether a house's name is that of many and takes a verb of many: "Outlaws", "Danish Vikings",
+// "the Ostmen of Dublin", "the Ui Neill of Tyrone", as against "House Bigod" or "the Kingdom of Scots".
+bool many(std::string_view house);
+// The verb of one or of many, as the house's name takes it: "marches" or "march".
+const char* verb(std::string_view house, const char* one, const char* many);
+// Whether an arms colour is one of the metals (gold, silver) rather than a colour.
+bool arms_metal(std::string_view colour);
+// Whether a division leaves the emblem on the field alone (plain, chief, bordure) rather than
+// over the field and the second colour.
+bool charge_on_field_only(std::string_view division);
+// New arms {field, division, second colour, charge, charge colour} drawn from the players' lists:
+// never the field colour as second colour, and an emblem that keeps the rule of tincture against
+// every colour it lies on (a metal on colours, a colour on metals).
 std::vector<std::string> random_arms(Rng& rng);
 
 } // namespace zz::Names

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/defs.h"
 #include "core/defs_ranks.h"
 #include "core/faction.h"
 #include "core/fields.h"
@@ -130,7 +131,7 @@ struct Profile {
     std::string name = "Corvellan";
     bool female = false;
     std::string house = "House of St Corvellan";
-    std::vector<std::string> arms{"#b3121f", "plain", "#e8c25a", "lion", "#e8c25a"};
+    std::vector<std::string> arms{Defs::DEFAULT_ARMS.begin(), Defs::DEFAULT_ARMS.end()};
     std::string seat_region;
     std::string seat; // "" while an online lord is retired
     double honour = 0.0;

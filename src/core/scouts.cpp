@@ -194,8 +194,8 @@ void Scouts::arrive(const std::string& id) {
             g.P().stats.add("scouts", 1);
             const std::string walls =
                 site ? std::string() : ", " + Defs::lvl_name("walls", g.S.at(tgt).walls);
-            g.add_log(fmt("Your scout returned from %s: about %d soldiers%s.", name.c_str(),
-                          Game::men(g.place_gar(tgt)), walls.c_str()),
+            g.add_log(fmt("Your scout returned from %s: about %s%s.", name.c_str(),
+                          counted(Game::men(g.place_gar(tgt)), "soldier", "soldiers").c_str(), walls.c_str()),
                       "info", tgt);
             g.add_honour(3);
             g.intel_received.emit(tgt);

@@ -6,6 +6,8 @@
 #include <string>
 #include <type_traits>
 
+#include "core/counted.h"
+
 namespace zz {
 
 namespace detail {
@@ -22,11 +24,6 @@ template <class... T> std::string fmt(const char* f, const T&... a) {
     std::string s(static_cast<std::size_t>(std::max(n, 0)), '\0');
     std::snprintf(s.data(), s.size() + 1, f, detail::printf_arg(a)...);
     return s;
-}
-
-// A count with its noun in the number it takes: "1 soldier", "3 soldiers", "0 soldiers".
-inline std::string counted(long long n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 // A text ended by the mark given, unless it ends in a mark of its own already: "Timber!" stays

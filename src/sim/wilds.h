@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/fields.h"
@@ -208,6 +209,11 @@ public:
     int demand_cost(const std::string& oid) const;
     std::string pay_demand();
     void refuse_demand(bool silent = false);
+    // The refusals of a payment that come from the demand itself (it lapsed, its camp is gone, the
+    // gold falls short), as against a world that could not take the deed just now.
+    static constexpr const char* DEMAND_LAPSED = "They did not wait for your answer.";
+    static constexpr const char* CAMP_GONE = "The camp is no more. There is nobody left to pay.";
+    static bool demand_refusal(std::string_view why);
     double paid_left(const std::string& oid) const;
     Var camp_battle(const BattleRecord& b, const BattleResult& res);
     void after_battle(const BattleRecord& b, const BattleResult& res, Var& summary);

@@ -118,14 +118,14 @@ std::string Wilds::pay_demand() {
     if (g._sent("pay_demand")) return g._ans(std::string());
     // 2.
     const Var d = demand();
-    if (d.empty()) return "They did not wait for your answer.";
+    if (d.empty()) return DEMAND_LAPSED;
     if (!faces(g, d)) return "Nobody is asking anything of you.";
     const std::string oid = text_of(d, "oid");
     // 3.
     if (!camp_live(oid)) {
         set_demand(Var::object());
         if (auto o = g.O.find(oid); o != g.O.end() && o->second.dem_h == g.me) o.value().dem_h.clear();
-        return "The camp is no more. There is nobody left to pay.";
+        return CAMP_GONE;
     }
     // 4.
     const double gold = num_of(d, "gold", -1.0);
@@ -171,6 +171,11 @@ std::string Wilds::pay_demand() {
     changed.emit();
     g.changed.emit();
     return "";
+}
+
+bool Wilds::demand_refusal(std::string_view why) {
+    return why == DEMAND_LAPSED || why == CAMP_GONE || why == "Nobody is asking anything of you." ||
+           why == "That cannot be done." || why.starts_with("You have not the ");
 }
 
 void Wilds::refuse_demand(bool silent) {

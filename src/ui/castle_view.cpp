@@ -315,7 +315,7 @@ QString CastleView::_tool_hint() const {
         QString s =
             QString("Click a square to post %1 %2 there (right-click a square to take your men off it). ")
                 .arg(amount)
-                .arg(qs(Defs::unit_name(u)));
+                .arg(qs(Defs::units_name(u, amount)));
         const std::string_view cls = d ? d->cls : "inf";
         if (cls == "rng")
             s += "Archers can stand on towers, walls, the gatehouse or the ground.";
@@ -599,16 +599,39 @@ void CastleView::press(QPointF p, Qt::MouseButton b) {
     }
 }
 
+std::vector<int> CastleView::cells_between(int from, int to) {
+    if (to < 0) return {};
+    if (from < 0 || from == to) return from == to ? std::vector<int>{} : std::vector<int>{to};
+    const int c0 = from % Zizuze::COLS, r0 = from / Zizuze::COLS;
+    const int c1 = to % Zizuze::COLS, r1 = to / Zizuze::COLS;
+    const int dc = std::abs(c1 - c0), dr = std::abs(r1 - r0);
+    const int sc = c1 > c0 ? 1 : -1, sr = r1 > r0 ? 1 : -1;
+    // Walk the squares the straight line between the two centres crosses, one side at a time, so
+    // that a wall drawn slantwise is still closed.
+    std::vector<int> out;
+    out.reserve(std::size_t(dc + dr));
+    int c = c0, r = r0;
+    for (int ic = 0, ir = 0; ic < dc || ir < dr;) {
+        // The next crossing along each axis, compared as (2i + 1) / 2d without dividing.
+        if (ir >= dr || (ic < dc && (2 * ic + 1) * dr <= (2 * ir + 1) * dc)) {
+            c += sc;
+            ++ic;
+        } else {
+            r += sr;
+            ++ir;
+        }
+        out.push_back(Zizuze::idx(c, r));
+    }
+    return out;
+}
+
 void CastleView::move_to(QPointF p) {
     const QPointF d = p - last_;
     last_ = p;
     if (btn_ != Qt::NoButton && QLineF(press_, p).length() > 6) moved_ = true;
     if (btn_ == Qt::LeftButton && tool != "look") {
         const int c = _cell_at(p);
-        if (c != last_cell_) {
-            last_cell_ = c;
-            _apply(c, false);
-        }
+        _drag_to(c);
         _show_cursor(c);
     } else if (btn_ == Qt::LeftButton || btn_ == Qt::MiddleButton) {
         cam_pan(d);
@@ -617,6 +640,15 @@ void CastleView::move_to(QPointF p) {
     } else {
         _show_cursor(_cell_at(p));
     }
+}
+
+void CastleView::_drag_to(int cell) {
+    if (cell == last_cell_) return;
+    // Pointer moves come far apart on a fast drag: every square between the last one and this
+    // one is acted on, in order.
+    for (int c : cells_between(last_cell_, cell))
+        _apply(c, false);
+    last_cell_ = cell;
 }
 
 void CastleView::release(QPointF p, Qt::MouseButton b) {
@@ -673,10 +705,7 @@ bool CastleView::event(QEvent* e) {
                         _apply(last_cell_, true);
                     }
                     const int c = _cell_at(gs.p);
-                    if (c != last_cell_) {
-                        last_cell_ = c;
-                        _apply(c, false);
-                    }
+                    _drag_to(c);
                     _show_cursor(c);
                 } else {
                     cam_pan(gs.rel);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <QElapsedTimer>
 #include <QSet>
@@ -62,6 +63,9 @@ public:
     void _clear(int cell, bool first);
     int _cell_at(QPointF sp, int by_sight = -1) const;
     static int _cell_of(const QVector3D& p);
+    // The squares after `from` up to `to` on the line between them, each side-adjoining the one
+    // before; just `to` when `from` is no square, none when `to` is none.
+    static std::vector<int> cells_between(int from, int to);
     void set_tool(const std::string& t);
     void set_amount(int n);
     // The pointer handling the scripted runs call straight.
@@ -111,6 +115,8 @@ private:
     std::vector<std::string> _tags() const; // the region's tags, for the ground's look
     void _troops(const class SiegeCastle& cas);
     void _show_cursor(int cell);
+    // A drawing drag came to `cell`: acts on every square from the last one to it.
+    void _drag_to(int cell);
     void _deny(const std::string& why);
     bool _drawing() const;
     void _layout_hud();

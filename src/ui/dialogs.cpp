@@ -148,7 +148,8 @@ void Dialogs::pick_source(GameScreen* gs, const std::vector<std::string>& srcs, 
     auto done = std::make_shared<bool>(false);
     for (const auto& id : srcs) {
         const QString text =
-            QString("%1  -  %2 soldiers").arg(qs(g.place_name(id))).arg(Game::men(g.place_gar(id)));
+            QString("%1  -  %2")
+                .arg(qs(g.place_name(id)), dlg::counted(Game::men(g.place_gar(id)), "soldier", "soldiers"));
         w.body->add(K::button(text, [screen, root, cb, id, done] {
             if (*done) return;
             *done = true;

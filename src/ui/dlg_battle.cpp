@@ -157,7 +157,7 @@ void Dialogs::battle_prompt(GameScreen* gs, const Var& b) {
         names->add(K::label(fid == g.me ? QString("You") : qs(f != g.F.end() ? f->second.name : fid), 20,
                             K::C_INK, "head"));
         const int men = Game::men(units) + (att ? 0 : ctx.militia);
-        names->add(K::label(QString("%1 men").arg(men), 17, K::C_INK2));
+        names->add(K::label(dlg::counted(men, "man", "men"), 17, K::C_INK2));
         head->add(names, 1);
         col->add(head);
         col->add(_army_strip(g, units, qcol(g.faction_color(fid)), qcol(g.faction_color2(fid)), fid));
@@ -189,10 +189,10 @@ void Dialogs::battle_prompt(GameScreen* gs, const Var& b) {
     } else if (ctx.walls <= 0) {
         def = "Open ground - no walls.";
     } else {
-        def = QString("%1, %2 towers, %3")
-                  .arg(qs(Defs::lvl_name("walls", ctx.walls)))
-                  .arg(ctx.towers)
-                  .arg(qs(Defs::lvl_name("keep", ctx.keep)));
+        // A town without a keep says so, as its panel does.
+        def = QString("%1, %2, %3")
+                  .arg(qs(Defs::lvl_name("walls", ctx.walls)), dlg::counted(ctx.towers, "tower", "towers"),
+                       ctx.keep > 0 ? qs(Defs::lvl_name("keep", ctx.keep)) : QString("No keep"));
         QStringList works;
         for (const auto& [key, lv] :
              {std::pair<const char*, int>{"moat", ctx.moat}, {"pits", ctx.pits}, {"oil", ctx.oil}})
@@ -323,7 +323,7 @@ void Dialogs::battle_result(GameScreen* gs, const Var& s) {
     // 4.
     const int mine = whole(num(s, attacked ? "alost" : "dlost"));
     const int theirs = whole(num(s, attacked ? "dlost" : "alost"));
-    w.body->add(dlg::icon_line("skull", QString("Your losses: %1 men").arg(mine), 19));
+    w.body->add(dlg::icon_line("skull", "Your losses: " + dlg::counted(mine, "man", "men"), 19));
     if (Game::men(units_of(dlg::sub(s, "wounded"))) > 0) {
         QLabel* l = K::wrap_label(qs(g.wounded_text(s)), 17, K::C_GOOD, 470);
         Box* row = K::hbox(8);
@@ -331,7 +331,7 @@ void Dialogs::battle_result(GameScreen* gs, const Var& s) {
         row->add(l, 1);
         w.body->add(row);
     }
-    w.body->add(dlg::icon_line("war", QString("Enemy losses: %1 men").arg(theirs), 19));
+    w.body->add(dlg::icon_line("war", "Enemy losses: " + dlg::counted(theirs, "man", "men"), 19));
     if (num(s, "honour") > 0)
         w.body->add(dlg::icon_line("honour", QString("Honour gained: %1").arg(whole(num(s, "honour"))), 19));
     const Goods plunder = Goods::from_var(dlg::sub(s, "plunder"));
@@ -412,10 +412,10 @@ QString Dialogs::report_tally(const Var& rep) {
     const Units al = units_of(dlg::sub(rep, "aleft")), dl = units_of(dlg::sub(rep, "dleft"));
     const int am = Game::men(a), dm = Game::men(d);
     const int alost = std::max(0, am - Game::men(al)), dlost = std::max(0, dm - Game::men(dl));
-    return QString("Your %1 men lost %2;  their %3 men lost %4.")
-        .arg(att ? am : dm)
+    return QString("Your %1 lost %2;  their %3 lost %4.")
+        .arg(dlg::counted(att ? am : dm, "man", "men"))
         .arg(att ? alost : dlost)
-        .arg(att ? dm : am)
+        .arg(dlg::counted(att ? dm : am, "man", "men"))
         .arg(att ? dlost : alost);
 }
 

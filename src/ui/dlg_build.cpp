@@ -43,10 +43,10 @@ QString Dialogs::effect_text(const std::string& b, int l) {
     if (!d) return "";
     const auto tier_to = [l] { return qs(Defs::roman(std::min(15, int(std::floor(l * 1.5))))); };
     if (!d->product().empty()) {
-        QString t = QString("+%1 %2 a minute with %3 workers")
+        QString t = QString("+%1 %2 a minute with %3")
                         .arg(one(d->rate() * l))
                         .arg(qs(Defs::res_name(d->product())).toLower())
-                        .arg(d->workers() * l);
+                        .arg(dlg::counted(d->workers() * l, "worker", "workers"));
         if (b == "charcoal")
             t += QString(" (burns %1 wood)").arg(one((d->eats ? d->eats->get("wood") : 0.0) * l));
         if (b == "harbour")
@@ -87,7 +87,8 @@ QString Dialogs::effect_text(const std::string& b, int l) {
             .arg(40 + 16 * l)
             .arg(qs(Defs::lvl_name("walls", l)).toLower())
             .arg(QString::number(Defs::wall_mult(l), 'f', 2));
-    if (b == "towers") return QString("%1 towers to place: each shoots attackers and holds 8 archers").arg(l);
+    if (b == "towers")
+        return dlg::counted(l, "tower", "towers") + " to place: each shoots attackers and holds 8 archers";
     if (b == "moat") return QString("%1 squares of moat to dig: attackers wade at half speed").arg(24 * l);
     if (b == "pits") return QString("%1 hidden killing pits to place").arg(10 * l);
     if (b == "oil") return QString("%1 oil pots for your walls, burning %2% hotter").arg(2 * l).arg(40 * l);

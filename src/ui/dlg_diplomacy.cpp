@@ -7,6 +7,7 @@
 #include <memory>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,9 +48,10 @@ constexpr int WIN_W = 1560;
 constexpr int LIST_W = 450;
 constexpr int PAGE_W = 1040;
 constexpr int AREA_H = 700;
+constexpr int AREA_FLOOR = 300;
+// The height of the window around its lists: title, tabs, footer, frame and shadow.
+constexpr int CHROME_H = 236;
 constexpr int SEARCH_MAX = 40;
-// The least width of the window on the letters tab: a letter's answers side by side.
-constexpr int LETTERS_W = 900;
 
 // What one open window remembers between its redraws.
 struct DiploState {
@@ -60,8 +62,7 @@ struct DiploState {
     std::string drawn;
     QString search;
     std::string letter; // the letter the window was opened on, shown first once
-    int width = WIN_W;  // the width the window was laid out for
-    double base_k = 1;  // the interface scale it opened at, before any narrowing for it
+    int area_h = 0;     // the height of every tab's lists, in pixels: the window's size on every tab
     // Online: the redraw the players' post, messages and players tabs are given, kept across
     // redraws so that its put-away guard holds.
     WorldUI::RedrawRef online = std::make_shared<WorldUI::Redraw>();
@@ -70,17 +71,6 @@ struct DiploState {
 struct Redraw {
     std::function<void()> fn;
 };
-
-// The window's width for a tab. The lords' list and page stand side by side, so that tab takes
-// the full width, laid out smaller where the room is narrower; the letters are one column and
-// take the widest width that fits at the interface size (at least LETTERS_W), to read at it.
-int width_for(const std::string& tab, double k) {
-    if (tab != "letters" || !Touch::layer) return WIN_W;
-    const QRect room = Touch::layer->room();
-    if (room.width() <= 0 || !(k > 0)) return WIN_W;
-    const int fits = int(room.width() / k - 2 * TouchLayer::EDGE - 48);
-    return std::clamp(fits, LETTERS_W, WIN_W);
-}
 
 std::vector<std::string> arms_of(const Faction& f) {
     return f.arms;
@@ -125,10 +115,11 @@ std::string pers_icon(std::string_view icon) {
     return "raven";
 }
 
-QScrollArea* area(QWidget* child, const char* name, int w) {
+// A list of a tab, h pixels high.
+QScrollArea* area(QWidget* child, const char* name, int w, int h) {
     auto* sc = K::scroll(child, 0);
     sc->setObjectName(name);
-    sc->setFixedHeight(K::u(AREA_H));
+    sc->setFixedHeight(h);
     if (w > 0) sc->setFixedWidth(K::u(w));
     return sc;
 }
@@ -216,9 +207,9 @@ KButton* lord_row(Game& g, const std::string& fid, bool chosen, const Ctx& c) {
     auto* col = new QVBoxLayout;
     col->setSpacing(K::u(2));
     QLabel* name = K::label(qs(f.name), 18, K::C_INK, "bold");
-    QLabel* line = K::label(QString("%1  -  %2  -  %3 shires")
-                                .arg(cap_first(rel), qs(Game::mood_word(g.opinion(fid))))
-                                .arg(g.regions_of(fid).size()),
+    QLabel* line = K::label(QString("%1  -  %2  -  %3")
+                                .arg(cap_first(rel), qs(Game::mood_word(g.opinion(fid))),
+                                     dlg::counted(qsizetype(g.regions_of(fid).size()), "shire", "shires")),
                             15, rel_colour(rel));
     for (QLabel* l : {name, line}) {
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -605,10 +596,10 @@ void lord_page(Box* page, Game& g, const std::string& fid, const Ctx& c) {
     // 7. Relation and strength.
     const std::string rel = g.get_rel(g.me, fid);
     const double ratio = g.faction_power(fid) / std::max(1.0, g.faction_power(g.me));
-    page->add(K::label(QString("Relation: %1   |   %2 shires, %3")
-                           .arg(cap_first(rel))
-                           .arg(g.regions_of(fid).size())
-                           .arg(strength_words(ratio)),
+    page->add(K::label(QString("Relation: %1   |   %2, %3")
+                           .arg(cap_first(rel),
+                                dlg::counted(qsizetype(g.regions_of(fid).size()), "shire", "shires"),
+                                strength_words(ratio)),
                        17, K::C_INK));
     // 8. The lord's own wars.
     QStringList foes;
@@ -698,7 +689,12 @@ void lords_tab(Box* content, Game& g, const Ctx& c) {
         return false;
     };
     none->setVisible(!any_shown());
-    left->add(area(list, "LordsList", LIST_W));
+    // The list and its search stand as high as the page beside them.
+    QScrollArea* lords = area(list, "LordsList", LIST_W, st.area_h);
+    lords->setMinimumHeight(K::u(120));
+    lords->setMaximumHeight(QWIDGETSIZE_MAX);
+    left->add(lords, 1);
+    left->setFixedHeight(st.area_h);
     QPointer<QLabel> nl(none);
     auto stp = c.st;
     Game* gp = &g;
@@ -721,7 +717,7 @@ void lords_tab(Box* content, Game& g, const Ctx& c) {
     else
         page->add(K::label("No lord remains in the realm.", 18, K::C_INK2));
     page->box()->addStretch(1);
-    cols->add(area(page, "LordPage", PAGE_W), 1);
+    cols->add(area(page, "LordPage", PAGE_W, st.area_h), 1);
     content->add(cols);
 }
 
@@ -759,9 +755,9 @@ QWidget* letter_card(Game& g, const Var& o, const Ctx& c) {
         if (const std::string you = dlg::str(o, "you"); !you.empty())
             col->add(K::wrap_label(qs(you).startsWith("You wrote") ? qs(you)
                                                                    : QString("You chose: %1").arg(qs(you)),
-                                   16, K::C_INK2, c.st->width - 360));
+                                   16, K::C_INK2, WIN_W - 360));
     const QString text = qs(dlg::str(o, "text"));
-    QLabel* body = K::wrap_label(sent ? text : QString("\"%1\"").arg(text), 17, K::C_INK, c.st->width - 360);
+    QLabel* body = K::wrap_label(sent ? text : QString("\"%1\"").arg(text), 17, K::C_INK, WIN_W - 360);
     body->setObjectName("LetterText");
     col->add(body);
     Box* btns = K::hbox(8);
@@ -810,9 +806,19 @@ QWidget* letter_card(Game& g, const Var& o, const Ctx& c) {
             btns->add(b);
         }
         if (o.contains("exp") && o["exp"].is_number()) {
-            QLabel* waits = K::label(waits_text(g, o["exp"].get<double>()), 15, K::C_INK2);
+            const double exp = o["exp"].get<double>();
+            QLabel* waits = K::label(waits_text(g, exp), 15, K::C_INK2);
             waits->setObjectName("Waits");
-            waits->setProperty("exp", o["exp"].get<double>());
+            // The time left moves with the clock while the window stands; once it is up the answers
+            // are no longer taken, until the letter leaves the list.
+            QPointer<Box> row_btns(btns);
+            Follow::live(waits, [screen, exp, row_btns] {
+                if (!screen) return QString();
+                if (row_btns && !(screen->game().clock < exp))
+                    for (KButton* b : row_btns->findChildren<KButton*>("Choice"))
+                        b->setEnabled(false);
+                return waits_text(screen->game(), exp);
+            });
             btns->add(waits);
         }
     } else {
@@ -887,14 +893,14 @@ QWidget* letters_head(Game& g, const Ctx& c, bool none) {
             "You have asked not to be troubled with the lords' letters. Offers of peace or a "
             "truce, declarations of war, threats, demands and warnings still reach you. Each "
             "letter that wanted an answer and got none makes its lord think a little less of you.",
-            16, K::C_INK2, c.st->width - 260));
+            16, K::C_INK2, WIN_W - 260));
     if (none) {
         head->add(K::label("No letters await you.", 19, K::C_INK, "bold"));
         head->add(K::wrap_label(
             "The lords write when they have something to say: offers, demands, news, invitations "
             "and insults. You can also write to them first - pick a lord under \"Lords of the "
             "Realm\".",
-            17, K::C_INK2, c.st->width - 260));
+            17, K::C_INK2, WIN_W - 260));
     }
     return head;
 }
@@ -935,8 +941,6 @@ void fill_letters(Box* list, Game& g, const Ctx& c) {
         if (auto it = kept.find(id); it != kept.end() && it->second->property("mark").toString() == mark) {
             card = it->second;
             kept.erase(it);
-            if (auto* waits = card->findChild<QLabel*>("Waits"))
-                waits->setText(waits_text(g, waits->property("exp").toDouble()));
         } else {
             card = letter_card(g, *o, c);
             card->setProperty("mark", mark);
@@ -954,7 +958,7 @@ void letters_tab(Box* content, Game& g, const Ctx& c) {
     list->setObjectName("LettersBody");
     list->box()->addStretch(1);
     fill_letters(list, g, c);
-    content->add(area(list, "LettersList", 0));
+    content->add(area(list, "LettersList", 0, c.st->area_h));
 }
 
 int letters_count(const Game& g) {
@@ -1006,9 +1010,16 @@ void Dialogs::diplomacy(GameScreen* gs, const std::string& fid, const std::strin
             letters_count(g) > 0 || WorldUI::open_mail(g) > 0 || WorldUI::alarm_mail(g) ? "letters" : "lords";
         if (g.multi && g.unread_messages() > 0) st->tab = "messages";
     }
-    st->base_k = K::scale();
-    st->width = width_for(st->tab, st->base_k);
-    Window w = _win(gs, "Diplomacy", st->width);
+    // One width for every tab: the window keeps its size and place as the tabs change.
+    Window w = _win(gs, "Diplomacy", WIN_W);
+    // The window stands centred, clear of the top bar above it and as far from the foot: where the
+    // room is short, the lists of every tab give up the height.
+    st->area_h = K::u(AREA_H);
+    if (gs->top && gs->modal_layer) {
+        const int clear = gs->top->geometry().bottom() + 1 + K::u(TouchLayer::EDGE);
+        const int room = gs->modal_layer->height() - 2 * clear - K::u(CHROME_H);
+        st->area_h = std::clamp(room, K::u(AREA_FLOOR), K::u(AREA_H));
+    }
     w.root->setObjectName("DiplomacyWindow");
     Box* tabs = K::hbox(8);
     Box* content = K::vbox(0);
@@ -1036,19 +1047,8 @@ void Dialogs::diplomacy(GameScreen* gs, const std::string& fid, const std::strin
         K::clear(tp);
         if (!body) K::clear(cp);
         const auto tab_btn = [&](const QString& text, const std::string& id) {
-            // The tab shown redraws itself afresh when pressed again. A tab that wants another
-            // width opens the window anew at it, once this one is gone and its scale with it.
-            KButton* b = K::button(text, [screen, root, st, again, id] {
-                if (screen && root && width_for(id, st->base_k) != st->width) {
-                    const std::string fid = id == "lords" ? st->sel : "";
-                    QObject::connect(root, &QObject::destroyed, screen, [screen, fid, id] {
-                        QTimer::singleShot(0, screen, [screen, fid, id] {
-                            if (screen) Dialogs::diplomacy(screen, fid, id);
-                        });
-                    });
-                    screen->close_modal(root);
-                    return;
-                }
+            // The tab shown redraws itself afresh when pressed again.
+            KButton* b = K::button(text, [st, again, id] {
                 st->tab = id;
                 redraw(again);
             });
@@ -1069,10 +1069,14 @@ void Dialogs::diplomacy(GameScreen* gs, const std::string& fid, const std::strin
         st->online->fn = [again] { redraw(again); };
         if (st->tab == "players" || st->tab == "messages") {
             K::clear(cp);
+            // A tab of less leaves the window as large as the others.
+            Box* pad = K::vbox(0);
+            pad->setMinimumHeight(st->area_h);
+            cp->add(pad);
             if (st->tab == "players")
-                WorldUI::players_tab(screen, cp);
+                WorldUI::players_tab(screen, pad);
             else
-                MessageUI::tab(screen, cp, st->online);
+                MessageUI::tab(screen, pad, st->online);
         } else if (body)
             fill_letters(body, g, c);
         else if (st->tab == "letters")
@@ -1092,12 +1096,18 @@ void Dialogs::diplomacy(GameScreen* gs, const std::string& fid, const std::strin
         QTimer::singleShot(0, cp, restore);
     };
     holder->fn();
-    // Online the window follows the world, and every answer to the player's deeds draws it anew.
-    if (g.multi)
-        Follow::on(
-            w.root, gs, [screen, st] { return screen ? diplo_key(screen->game(), *st) : std::string(); },
-            [again] { redraw(again); })
-            ->on_every_sync();
+    // The window follows the world: online every tab, and every answer to the player's deeds draws
+    // it anew; in a game of one's own the letters, which come and lapse with the clock (the lords'
+    // page changes only by its own buttons, which would lose a deal being put together).
+    Follow* follow = Follow::on(
+        w.root, gs,
+        [screen, st] {
+            if (!screen) return std::string();
+            const Game& g = screen->game();
+            return g.multi || st->tab == "letters" ? diplo_key(g, *st) : st->tab;
+        },
+        [again] { redraw(again); });
+    if (g.multi && follow) follow->on_every_sync();
     auto* close = K::button("Close", [screen, root] {
         if (screen && root) screen->close_modal(root);
     });

@@ -6,14 +6,15 @@
 #include <QLabel>
 #include <QPointer>
 #include <QSlider>
+#include <QTimer>
 
-#include "core/deed_answer.h"
 #include "core/defs.h"
 #include "core/game.h"
 #include "sim/wilds.h"
 #include "ui/dialogs.h"
 #include "ui/dlg_picks.h"
 #include "ui/dlg_util.h"
+#include "ui/follow.h"
 #include "ui/game_screen.h"
 #include "ui/icon_rect.h"
 
@@ -53,6 +54,16 @@ void rewrite(const Game& g, GatherState& st) {
                           .arg(trips)
                           .arg(trips == 1 ? "" : "s")
                           .arg(qs(Game::fmt_time(t))));
+}
+
+// "They wait 3m 12s for your answer.": the real time the outlaws' demand has left.
+QString demand_left_text(const Game& g, const std::string& oid) {
+    const Var d = g.wilds ? g.wilds->demand() : Var::object();
+    if (!d.is_object() || d.value("oid", std::string()) != oid) return "They wait no longer.";
+    const auto e = d.find("exp");
+    if (e == d.end() || !e->is_number()) return "They wait for your answer.";
+    const double left = std::max(0.0, e->get<double>() - g.clock) / pace_of(g);
+    return QString("They wait %1 for your answer.").arg(qs(Game::fmt_time(left)));
 }
 
 } // namespace
@@ -268,12 +279,39 @@ void Dialogs::camp_demand(GameScreen* gs, const Var& d) {
     have.gold() = g.total_res(g.me, "gold");
     w.body->add(K::price_box("They ask", cost, have, 17));
     const QString miss = K::short_of(cost, have);
+    // The time the outlaws still wait, in real time, moving with the clock.
+    QLabel* left = K::label(demand_left_text(g, oid), 16, K::C_INK2);
+    left->setObjectName("DemandLeft");
+    left->setAlignment(Qt::AlignCenter);
+    w.body->add(left);
     // 7. Answered once, by one button or the other.
     QPointer<GameScreen> screen(gs);
     QPointer<QWidget> root(w.root);
     auto done = std::make_shared<bool>(false);
     auto* keeper = new QObject(w.root);
     QObject::connect(keeper, &QObject::destroyed, [done] { *done = true; });
+    // The window follows the demand: it closes when the demand is gone, with the outlaws' last
+    // word when they did not wait.
+    auto* watch = new QTimer(w.root);
+    QObject::connect(watch, &QTimer::timeout, w.root,
+                     [screen, root, done, oid, left = QPointer<QLabel>(left)] {
+                         if (!screen || !root || *done) return;
+                         const Game& g = screen->game();
+                         const Var now = g.wilds ? g.wilds->demand() : Var::object();
+                         if (now.is_object() && now.value("oid", std::string()) == oid) {
+                             if (const QString t = demand_left_text(g, oid); left && t != left->text())
+                                 left->setText(t);
+                             return;
+                         }
+                         *done = true;
+                         screen->close_modal(root);
+                         if (!g.wilds || !g.wilds->camp_live(oid))
+                             screen->show_toast(Wilds::CAMP_GONE, "bad");
+                         else if (g.wilds->paid_left(oid) <= 0.0)
+                             screen->show_toast(Wilds::DEMAND_LAPSED, "bad");
+                         screen->rebuild_panel();
+                     });
+    watch->start(Follow::POLL_MS);
     KButton* refuse = K::button("Refuse", [screen, root, done] {
         if (*done || !screen) return;
         *done = true;
@@ -290,10 +328,12 @@ void Dialogs::camp_demand(GameScreen* gs, const Var& d) {
             if (*done || !screen) return;
             *done = true;
             const std::string why = screen->game().pay_demand();
-            // Online the answer may not come in time; the gold may still have reached the
-            // world, so the demand stays open, with its window, until the player answers again.
             if (!screen) return;
-            if (why == DEED_NO_ANSWER && root) {
+            // Online the answer may not come in time, and the gold may still have reached the
+            // world; or the world could not take the deed just now (too many orders at once, a
+            // busy world). Either way the demand stays open, with its window, until the player
+            // answers again or the world tells it is gone.
+            if (!why.empty() && !Wilds::demand_refusal(why) && root) {
                 *done = false;
                 screen->show_toast(qs(why), "bad");
                 return;

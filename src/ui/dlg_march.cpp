@@ -61,11 +61,11 @@ void refresh(Game& g, MarchState& st) {
             st.ships->setText("");
         } else {
             const int trips = g.sea_trips(st.from, n);
-            st.ships->setText(
-                trips <= 1
-                    ? QString(n == 1 ? "Ships: %1 man in one crossing" : "Ships: %1 men in one crossing")
-                          .arg(n)
-                    : QString("Ships: %1 men in %2 crossings (a slower voyage)").arg(n).arg(trips));
+            st.ships->setText(trips <= 1
+                                  ? QString("Ships: %1 in one crossing").arg(dlg::counted(n, "man", "men"))
+                                  : QString("Ships: %1 in %2 crossings (a slower voyage)")
+                                        .arg(dlg::counted(n, "man", "men"))
+                                        .arg(trips));
         }
     }
     if (st.hostile && st.odds) {

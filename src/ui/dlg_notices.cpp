@@ -226,6 +226,14 @@ void Dialogs::daily(GameScreen* gs, const Var& info) {
     K::play("coins");
     const int day = std::max(1, whole(num(info, "day", 1)));
     const int upto = std::min(day, 7);
+    const Goods rew = Goods::from_var(sub(info, "rew"));
+    // Each day's tile shows the gold that day brings this lord, his towns' share with it; the
+    // day just paid shows what came.
+    const Game& g = gs->game();
+    const int towns = static_cast<int>(g.settlements_of(g.me).size());
+    const auto gold_of_day = [&](int d) {
+        return d == upto && rew.gold() > 0 ? rew.gold() : Game::tribute_for(d, towns).gold();
+    };
     Window w = _win(gs, "Daily Tribute", 680);
     w.root->setObjectName("DailyTribute");
     w.body->add(K::label(QString("Day %1 in a row!").arg(day), 24, K::C_INK, "head"));
@@ -242,14 +250,14 @@ void Dialogs::daily(GameScreen* gs, const Var& info) {
         auto* ic = K::icon(d == 7 ? "chest" : "gold", 28);
         col->add(ic);
         col->box()->setAlignment(ic, Qt::AlignHCenter);
-        QLabel* g = K::label(QString::number(80 * d + (d == 7 ? 300 : 0)), 15, K::C_INK);
-        g->setAlignment(Qt::AlignHCenter);
-        col->add(g);
+        QLabel* gold = K::label(QString::number(whole(gold_of_day(d))), 15, K::C_INK);
+        gold->setObjectName("DayGold");
+        gold->setAlignment(Qt::AlignHCenter);
+        col->add(gold);
         p->inner()->add(col);
         row->add(p, 1);
     }
     w.body->add(row);
-    const Goods rew = Goods::from_var(sub(info, "rew"));
     w.body->add(K::wrap_label(QString("Received: %1, and %2 honour.")
                                   .arg(qs(Defs::res_str(rew)))
                                   .arg(whole(std::floor(num(info, "honour")))),

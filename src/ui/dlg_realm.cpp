@@ -139,14 +139,14 @@ void Dialogs::kingdom(GameScreen* gs) {
     }
     // 5.
     const Stats& st = P.stats;
-    left->add(K::wrap_label(
-        QString("Battles won %1, lost %2. Places taken %3. Defended %4 times. Villages founded %5.")
-            .arg(st.won)
-            .arg(st.lost)
-            .arg(st.conquered)
-            .arg(st.defended)
-            .arg(st.founded),
-        16, K::C_INK, 500));
+    left->add(
+        K::wrap_label(QString("Battles won %1, lost %2. Places taken %3. Defended %4. Villages founded %5.")
+                          .arg(st.won)
+                          .arg(st.lost)
+                          .arg(st.conquered)
+                          .arg(dlg::counted(st.defended, "time", "times"))
+                          .arg(st.founded),
+                      16, K::C_INK, 500));
     if (g.multi) {
         QPointer<GameScreen> screen(gs);
         QPointer<QWidget> root(w.root);
@@ -250,14 +250,14 @@ void Dialogs::kingdom(GameScreen* gs) {
         const Defs::SiteKindDef* k = Defs::site_kind(info->second.kind);
         cell(1, k ? qs(k->name) : qs(info->second.kind));
         const int workers = int(std::floor(o->second.workers));
-        cell(2, QString(workers == 1 ? "%1 worker" : "%1 workers").arg(workers));
+        cell(2, dlg::counted(workers, "worker", "workers"));
         cell(3, "-");
         cell(4, QString::number(Game::men(o->second.gar)));
         double stored = 0;
         for (std::size_t i = 0; i < Goods::N; ++i)
             stored += o->second.store[i];
         cell(5, QString("%1 stored").arg(int(std::floor(stored))));
-        cell(6, QString(o->second.carts == 1 ? "%1 cart" : "%1 carts").arg(o->second.carts));
+        cell(6, dlg::counted(o->second.carts, "cart", "carts"));
         cell(7, "-");
         ++row;
     }
@@ -495,7 +495,8 @@ void Dialogs::army_info(GameScreen* gs, const std::string& aid) {
     const int men = Game::men(a.units);
     // 2.
     if (a.chase) {
-        w.body->add(K::label(QString("%1 men riding to intercept!").arg(men), 19, K::C_INK, "bold"));
+        w.body->add(K::label(QString("%1 riding to intercept!").arg(dlg::counted(men, "man", "men")), 19,
+                             K::C_INK, "bold"));
     } else {
         const std::string& m = a.mode;
         const char* words = m == "raid"      ? "riding to raid"
@@ -507,18 +508,17 @@ void Dialogs::army_info(GameScreen* gs, const std::string& aid) {
                             : m == "settle"  ? "settlers bound for"
                             : m == "workers" ? "workers walking to"
                                              : "marching on";
-        w.body->add(K::wrap_label(QString("%1 men %2 %3").arg(men).arg(words).arg(qs(g.place_name(a.target))),
-                                  19, K::C_INK, 480));
+        w.body->add(K::wrap_label(
+            QString("%1 %2 %3")
+                .arg(dlg::counted(men, "man", "men"), QString(words), qs(g.place_name(a.target))),
+            19, K::C_INK, 480));
         w.body->add(
             K::label(QString("Arrives in %1").arg(qs(Game::fmt_time(g.army_eta(aid)))), 17, K::C_INK2));
     }
     // 3.
     if (a.workers > 0)
         w.body->add(dlg::icon_line(
-            "worker",
-            QString(a.workers == 1 ? "%1 peasant travels with them." : "%1 peasants travel with them.")
-                .arg(a.workers),
-            16));
+            "worker", dlg::counted(a.workers, "peasant travels", "peasants travel") + " with them.", 16));
     // 4.
     w.body->add(
         _army_strip(g, a.units, qcol(g.faction_color(a.owner)), qcol(g.faction_color2(a.owner)), a.owner));
@@ -526,7 +526,8 @@ void Dialogs::army_info(GameScreen* gs, const std::string& aid) {
     if (mine && a.wounded && Game::men(*a.wounded) > 0) {
         const int n = Game::men(*a.wounded);
         w.body->add(dlg::icon_line(
-            "medtent", QString("Carrying %1 wounded %2 to be healed.").arg(n).arg(n == 1 ? "man" : "men"), 16,
+            "medtent",
+            QString("Carrying %1 to be healed.").arg(dlg::counted(n, "wounded man", "wounded men")), 16,
             K::C_GOOD));
     }
     QPointer<GameScreen> screen(gs);
@@ -643,7 +644,7 @@ void Dialogs::cart_info(GameScreen* gs, const std::string& cid) {
     }
     // 4.
     if (const int n = Game::men(c.escort); n > 0)
-        w.body->add(K::label(QString("Escort: %1 soldiers").arg(n), 16, K::C_INK2));
+        w.body->add(K::label("Escort: " + dlg::counted(n, "soldier", "soldiers"), 16, K::C_INK2));
     // 5.
     if (!mine && !c.back && c.kind != "gather") {
         KButton* ambush = K::accent_button("Ambush!", [screen, root, cid] {

@@ -66,9 +66,9 @@ void Dialogs::reinforce(GameScreen* gs, const std::string& target) {
     for (std::size_t i = 0; i < choices.size() && i < 8; ++i) {
         const auto& [t, sid] = choices[i];
         const bool late = !(t < enemy);
-        const QString text = QString("%1 - %2 men - %3 %4")
+        const QString text = QString("%1 - %2 - %3 %4")
                                  .arg(qs(g.sname(sid)))
-                                 .arg(Game::men(g.place_gar(sid)))
+                                 .arg(dlg::counted(Game::men(g.place_gar(sid)), "man", "men"))
                                  .arg(qs(Game::fmt_time(t)))
                                  .arg(late ? "(too late!)" : "");
         KButton* b = K::button(text, [screen, root, sid = sid, target, done] {

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "core/colour.h"
+#include "core/counted.h"
 #include "core/var.h"
 #include "ui/kit.h"
 
@@ -14,6 +15,11 @@ namespace zz::dlg {
 
 inline QString qs(std::string_view s) {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+// A count with its noun in the number it takes: "1 town", "3 towns", "0 towns".
+inline QString counted(long long n, const char* one, const char* many) {
+    return qs(zz::counted(n, one, many));
 }
 
 inline QColor qcol(const Colour& c) {

@@ -28,6 +28,7 @@
 #include "ui/dialogs.h"
 #include "ui/icon_rect.h"
 #include "ui/kit.h"
+#include "ui/map_tip.h"
 #include "ui/map_view_port.h"
 #include "ui/place_panel.h"
 #include "ui/shield_rect.h"
@@ -89,6 +90,8 @@ GameScreen::GameScreen(Game& game, QWidget* parent) : QWidget(parent), game_(gam
     place_panel = new PlacePanel(game_, this, this);
     Dlg::_panel_actions(this, place_panel->actions);
     _build_bottom();
+    map_tip = new MapTip(this);
+    map->set_tip_layer(map_tip);
 
     // 3. Toasts, then the modal layer over everything.
     toasts = K::vbox(6);
@@ -173,6 +176,8 @@ void GameScreen::resizeEvent(QResizeEvent* e) {
 }
 
 void GameScreen::_layout() {
+    // Built at the screen's own scale, whatever window stands over it.
+    const K::ScreenScale at_screen;
     _fit_top();
     const int w = width(), h = height();
     map->widget()->setGeometry(rect());
@@ -182,6 +187,7 @@ void GameScreen::_layout() {
     top->setGeometry(0, 0, w, top_h);
     const int below = top_h + K::u(10);
     left_->setGeometry(K::u(12), below, K::u(380), std::max(0, h - below - K::u(12)));
+    _mask_left();
     // The panel hangs at the right edge under the top bar, growing leftwards when its content asks.
     const int panel_w = std::min(w, place_panel->wanted_width());
     const int panel_top = std::max(top_h, K::u(80));
@@ -199,6 +205,7 @@ void GameScreen::_layout() {
 }
 
 void GameScreen::_place_back_button() {
+    const K::ScreenScale at_screen;
     // The way back to the map stands centred at the foot of the town, unless the place panel
     // reaches over that spot (a large interface size): then it moves left of the panel, between
     // it and the news lines, narrowed to the room there if need be but never below its words.
@@ -216,6 +223,7 @@ void GameScreen::_place_back_button() {
 }
 
 void GameScreen::_place_toasts() {
+    const K::ScreenScale at_screen;
     // The toasts stand centred below the top bar. Where the place panel or the quest column reaches
     // over that spot (a large interface size), the column moves into the room between them,
     // narrowed to it if need be, but no narrower than its words stay readable at.
@@ -325,6 +333,11 @@ bool GameScreen::eventFilter(QObject* o, QEvent* e) {
         (e->type() == QEvent::Resize || e->type() == QEvent::Move || e->type() == QEvent::Show ||
          e->type() == QEvent::Hide))
         _place_toasts();
+    // The column's panels come, go and grow: the part of it that takes the pointer follows.
+    if (left_ && o->parent() == left_ &&
+        (e->type() == QEvent::Resize || e->type() == QEvent::Move || e->type() == QEvent::ShowToParent ||
+         e->type() == QEvent::HideToParent))
+        _mask_left();
     // The top bar grows a line when its realm line takes two (a large interface size).
     if (o == this && e->type() == QEvent::LayoutRequest && top &&
         top->height() != std::min(height(), top->sizeHint().height()))
@@ -351,6 +364,16 @@ std::string GameScreen::_letter_toast_at(const QPoint& global) const {
         if (QRect(card->mapToGlobal(QPoint(0, 0)), card->size()).contains(global)) return id.toStdString();
     }
     return "";
+}
+
+void GameScreen::_mask_left() {
+    QRegion shape;
+    for (QWidget* c : left_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!c->isHidden()) shape += c->geometry();
+    // An empty region would lift the mask: with no panel showing, a region beside the column
+    // leaves none of it to take the pointer.
+    if (shape.isEmpty()) shape = QRect(-1, -1, 1, 1);
+    if (left_->mask() != shape) left_->setMask(shape);
 }
 
 void GameScreen::_update_modal_mask() {
@@ -380,6 +403,7 @@ int GameScreen::toast_count() const {
 }
 
 void GameScreen::show_toast(const QString& text, const QString& kind) {
+    const K::ScreenScale at_screen;
     if (!_mine()) return;
     static const std::map<QString, std::string> ICONS{
         {"info", "quest"}, {"good", "star"}, {"bad", "warning"}, {"war", "war"}, {"diplo", "letter"}};

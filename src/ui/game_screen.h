@@ -28,6 +28,7 @@ class Game;
 struct GameSignals;
 class KButton;
 class KPanel;
+class MapTip;
 class ShieldRect;
 
 class GameScreen : public QWidget {
@@ -131,6 +132,8 @@ public:
     std::vector<std::pair<std::string, QWidget*>> _threat_order;
     std::string _threat_sig;
     Box* ticker = nullptr;
+    // The map's tooltip, over the ticker, the map tools and the left column.
+    MapTip* map_tip = nullptr;
     void _refresh_quest();
     void _refresh_threats();
     void _fit_threats();
@@ -199,6 +202,8 @@ private:
     QWidget* _make_threat_row(const std::string& aid);
     void _layout();
     void _update_modal_mask();
+    // The left column takes the pointer only where its panels are; the map answers around them.
+    void _mask_left();
     void _stale_pass();
     void _open_held_notices();
     // The letter of the new-letter toast under a point of the screen; "" for none.

@@ -16,6 +16,7 @@
 #include "core/defs_ranks.h"
 #include "core/game.h"
 #include "ui/dialogs.h"
+#include "ui/dlg_util.h"
 #include "ui/game_screen.h"
 #include "ui/icon_rect.h"
 #include "ui/kit.h"
@@ -248,6 +249,8 @@ void GameScreen::_build_top() {
 }
 
 void GameScreen::_fit_top() {
+    // The screen's own pieces are built at its scale, whatever window stands over it.
+    const K::ScreenScale at_screen;
     const int w = width();
     if (w <= 0 || !top) return;
     // The bar's least width is nearly proportional to its scale. Its figures change as the realm
@@ -283,6 +286,7 @@ void GameScreen::_fit_top() {
 }
 
 void GameScreen::_refresh() {
+    const K::ScreenScale at_screen;
     if (!game_.running || !_mine()) return;
     ++refreshes;
     const std::string& me = game_.me;
@@ -331,16 +335,11 @@ void GameScreen::_refresh() {
     const Profile& P = game_.P();
     const QString name_line = QString("%1 %2").arg(qs(game_.player_title()), qs(P.name));
     const int shires = int(game_.regions_of(me).size());
-    // "towns" and "sites" are worded in the plural for any number.
-    const int men = game_.faction_men(me);
-    const QString sub = QString("%1  -  %2 shire%3, %4 towns, %5 sites  -  %6 soldier%7")
-                            .arg(qs(P.house))
-                            .arg(shires)
-                            .arg(shires == 1 ? "" : "s")
-                            .arg(towns.size())
-                            .arg(game_.sites_of(me).size())
-                            .arg(men)
-                            .arg(men == 1 ? "" : "s");
+    const QString sub = QString("%1  -  %2, %3, %4  -  %5")
+                            .arg(qs(P.house), dlg::counted(shires, "shire", "shires"),
+                                 dlg::counted(qsizetype(towns.size()), "town", "towns"),
+                                 dlg::counted(qsizetype(game_.sites_of(me).size()), "site", "sites"),
+                                 dlg::counted(game_.faction_men(me), "soldier", "soldiers"));
     static_cast<ElidedLabel*>(name_label)->set_full(name_line);
     static_cast<ElidedLabel*>(sub_label)->set_full(sub);
     // The name box keeps room for the realm line on two lines (capped, for a very long house
@@ -414,6 +413,7 @@ void GameScreen::_refresh() {
 }
 
 void GameScreen::_refresh_letters() {
+    const K::ScreenScale at_screen;
     if (!_mine()) return;
     const int letters = (game_.offers().is_array() ? int(game_.offers().size()) : 0) +
                         WorldUI::open_mail(game_) + (WorldUI::alarm_mail(game_) ? 1 : 0);
@@ -431,6 +431,7 @@ void GameScreen::_refresh_letters() {
 // --- the left column ------------------------------------------------------------------------------
 
 void GameScreen::_build_left() {
+    const K::ScreenScale at_screen;
     auto* col = K::vbox(10);
     col->setObjectName("LeftColumn");
     col->setParent(this);
@@ -478,6 +479,7 @@ void GameScreen::_build_left() {
 }
 
 void GameScreen::_refresh_quest() {
+    const K::ScreenScale at_screen;
     const Defs::QuestDef* q = game_.current_quest();
     show_if(quest_panel, q != nullptr);
     if (!q) return;
@@ -504,6 +506,7 @@ void GameScreen::_refresh_quest() {
 }
 
 QWidget* GameScreen::_make_threat_row(const std::string& aid) {
+    const K::ScreenScale at_screen;
     const Army& a = game_.A.at(aid);
     const std::string t = a.target;
     auto* row = K::vbox(3);
@@ -517,7 +520,7 @@ QWidget* GameScreen::_make_threat_row(const std::string& aid) {
     }
     first->add(K::shield(arms, QSize(22, 26)));
     auto* who = elided(15, K::C_PARCH, "bold");
-    who->set_full(QString("%1 - %2 men").arg(qs(owner_name)).arg(Game::men(a.units)));
+    who->set_full(QString("%1 - %2").arg(qs(owner_name), dlg::counted(Game::men(a.units), "man", "men")));
     first->add(who, 1);
     QLabel* eta = K::label("", 15, K::C_GOLD2, "bold");
     first->add(eta);
@@ -583,6 +586,7 @@ void GameScreen::_refresh_threats() {
 }
 
 void GameScreen::_fit_threats() {
+    const K::ScreenScale at_screen;
     const int frame = threat_panel->minimumSizeHint().height() - threat_list->minimumSizeHint().height();
     const int room = height() - 12 - threat_panel->mapTo(this, QPoint(0, 0)).y() - frame;
     int used = 0;
@@ -602,6 +606,7 @@ void GameScreen::_fit_threats() {
 // --- the ticker -------------------------------------------------------------------------------------
 
 void GameScreen::_refresh_ticker() {
+    const K::ScreenScale at_screen;
     if (!ticker || !_mine()) return;
     K::clear(ticker);
     ticker->box()->addStretch(1);

@@ -11,6 +11,7 @@
 #include "ui/game_screen.h"
 #include "ui/guide.h"
 #include "ui/kit.h"
+#include "ui/map_tip.h"
 #include "ui/map_view_port.h"
 #include "ui/place_panel.h"
 #include "ui/touch.h"
@@ -103,6 +104,7 @@ void GameScreen::_show_views() {
     const bool town = town_view != nullptr;
     if (town) town_view->setVisible(!castle);
     map->widget()->setVisible(!castle && !town);
+    if (castle || town) map->hide_tooltip();
     map_btn->setVisible(town && !castle);
     if (map_btn->isVisible()) {
         _place_back_button();
@@ -202,6 +204,7 @@ void GameScreen::show_place(const std::string& id, const std::string& tab) {
     place_panel->show_place(id, tab);
     if (id.empty()) return;
     place_panel->raise();
+    if (map_tip) map_tip->raise();
     if (modal_layer->isVisible()) modal_layer->raise();
     _raise_toasts();
 }

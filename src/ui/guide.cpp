@@ -35,6 +35,7 @@ namespace {
 
 constexpr int SIDE_W = 290;
 constexpr int PAGE_H = 760;
+constexpr int TABLE_GAP = 12;
 
 // The round "i": the packaged face when there is one, else a blue disc with a gold ring.
 class InfoButton : public KButton {
@@ -299,26 +300,30 @@ void Guide::_tip(Box* page, const QString& text) {
     page->add(panel);
 }
 
+std::vector<int> Guide::_widths(const std::vector<Col>& cols) {
+    std::vector<int> widths;
+    int used = 0, open = 0;
+    for (const Col& c : cols) {
+        widths.push_back(c.width);
+        used += c.width + TABLE_GAP;
+        if (c.width <= 0) ++open;
+    }
+    for (int& w : widths)
+        if (w <= 0) w = std::max(120, (WIDTH - used) / std::max(1, open));
+    return widths;
+}
+
 void Guide::_table(Box* page, const std::vector<Col>& cols, const std::vector<std::vector<Cell>>& rows,
                    int size) {
     auto* host = new QWidget;
     host->setObjectName("GuideTable");
     auto* grid = new QGridLayout(host);
-    constexpr int GAP = 12;
     grid->setContentsMargins(0, K::u(4), 0, K::u(4));
-    grid->setHorizontalSpacing(K::u(GAP));
+    grid->setHorizontalSpacing(K::u(TABLE_GAP));
     grid->setVerticalSpacing(K::u(6));
-    // Every column has its width; the one left open takes what the page has left. Text is wrapped
-    // at its column's width and given the height that takes, as a grid does not ask for it.
-    std::vector<int> widths;
-    int used = 0, open = 0;
-    for (const Col& c : cols) {
-        widths.push_back(c.width);
-        used += c.width + GAP;
-        if (c.width <= 0) ++open;
-    }
-    for (int& w : widths)
-        if (w <= 0) w = std::max(120, (WIDTH - used) / std::max(1, open));
+    // Every column has its width. Text is wrapped at its column's width and given the height that
+    // takes, as a grid does not ask for it.
+    const std::vector<int> widths = _widths(cols);
     const auto text_cell = [&](const QString& t, int c, int sz, QColor col, const std::string& kind) {
         QLabel* l = K::label(t, sz, col, kind);
         l->setWordWrap(true);

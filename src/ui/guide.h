@@ -88,6 +88,8 @@ public:
     static void _p(Box* page, const QString& text);
     static void _b(Box* page, const QString& text, const std::string& icon = "");
     static void _tip(Box* page, const QString& text);
+    // The width of each column of a table, in units: the open ones share what the page has left.
+    static std::vector<int> _widths(const std::vector<Col>& cols);
     static void _table(Box* page, const std::vector<Col>& cols, const std::vector<std::vector<Cell>>& rows,
                        int size = 15);
     // 12345 as "12,345".

@@ -15,6 +15,7 @@
 #include "sim/phrase_book.h"
 #include "sim/wilds.h"
 #include "ui/dlg_util.h"
+#include "ui/flow_layout.h"
 #include "ui/guide.h"
 #include "ui/icon_rect.h"
 #include "ui/kit.h"
@@ -36,8 +37,26 @@ Guide::Cell w(QWidget* x) {
     return x;
 }
 
-QWidget* cost_cell(const Defs::GoodsList& cost) {
-    return K::cost_row(cost.goods(), std::nullopt, 14);
+// A price as the kit's cost row shows one, its figures written with thousands commas, wrapped
+// within its column's width (in units) where the goods are many.
+QWidget* cost_cell(const Defs::GoodsList& cost, int width) {
+    const Goods g = cost.goods();
+    auto* host = new QWidget;
+    host->setObjectName("Cost");
+    auto* flow = new FlowLayout(host, 0, K::u(10), K::u(2));
+    for (std::size_t i = 0; i < Goods::N; ++i) {
+        if (!(g[i] > 0)) continue;
+        Box* cell = K::hbox(3);
+        cell->setObjectName(qs(Defs::RES[i]));
+        cell->add(K::icon(std::string(Defs::RES[i]), 18));
+        cell->add(
+            K::label(Guide::_thousands(static_cast<long long>(std::trunc(g[i]))), 14, K::C_INK, "bold"));
+        flow->addWidget(cell);
+    }
+    const int px = K::u(width);
+    host->setFixedWidth(px);
+    host->setMinimumHeight(flow->heightForWidth(px));
+    return host;
 }
 
 } // namespace
@@ -121,6 +140,9 @@ void Guide::_buildings(Box* page) {
     std::vector<std::string_view> order(Defs::BUILDING_ORDER.begin(), Defs::BUILDING_ORDER.end());
     for (std::string_view extra : {"moat", "pits", "oil"})
         order.push_back(extra);
+    const std::vector<Col> cols{
+        {"", 34}, {"Building", 170}, {"What it does", 520}, {"Grows", 100}, {"First level costs", 0}};
+    const int cost_w = _widths(cols)[4];
     for (const Defs::BuildingCat& cat : Defs::BUILDING_CATS) {
         std::vector<std::vector<Cell>> rows;
         std::set<std::string_view> names;
@@ -128,13 +150,12 @@ void Guide::_buildings(Box* page) {
             const Defs::BuildingDef* b = Defs::building(id);
             if (!b || b->cat != cat.cat || !names.insert(b->name).second) continue;
             rows.push_back({w(K::icon(std::string(id), 30)), qs(b->name), qs(b->desc),
-                            QString("to level %1").arg(b->max), w(cost_cell(Defs::building_cost(id, 1)))});
+                            QString("to level %1").arg(b->max),
+                            w(cost_cell(Defs::building_cost(id, 1), cost_w))});
         }
         if (rows.empty()) continue;
         _sub(page, qs(cat.heading));
-        _table(page,
-               {{"", 34}, {"Building", 170}, {"What it does", 520}, {"Grows", 100}, {"First level costs", 0}},
-               rows);
+        _table(page, cols, rows);
     }
 }
 
@@ -170,15 +191,16 @@ void Guide::_goods(Box* page) {
     _p(page,
        "Works are bought with gold and a few goods in any town that has the building they need, and each "
        "is good for every town you hold. Every work has ten levels.");
+    const std::vector<Col> cols{{"Work", 180}, {"Each level", 520}, {"Where", 200}, {"First level costs", 0}};
     std::vector<std::vector<Cell>> rows;
     for (std::string_view id : Defs::TECH_TAB_ORDER) {
         const Defs::TechDef* t = Defs::tech(id);
         if (!t) continue;
         const Defs::BuildingDef* b = Defs::building(t->b);
         rows.push_back({qs(t->name), qs(t->desc), QString("Needs a %1").arg(qs(b ? b->name : t->b)),
-                        w(cost_cell(Defs::tech_cost(id, 1)))});
+                        w(cost_cell(Defs::tech_cost(id, 1), _widths(cols)[3]))});
     }
-    _table(page, {{"Work", 180}, {"Each level", 520}, {"Where", 200}, {"First level costs", 0}}, rows);
+    _table(page, cols, rows);
 }
 
 // 5.
@@ -314,29 +336,28 @@ void Guide::_soldiers(Box* page, const Game* g) {
                                                                       {"rng", "Bows and crossbows"},
                                                                       {"cav", "On horseback"},
                                                                       {"siege", "Siege engines"}};
+    const std::vector<Col> cols{{"", 52},       {"Soldier", 120}, {"", 290},   {"Strength", 165},
+                                {"Costs", 165}, {"Food/min", 80}, {"Needs", 0}};
+    const int cost_w = _widths(cols)[4];
     for (const auto& [cls, head] : CLASSES) {
         std::vector<std::vector<Cell>> rows;
         for (std::string_view id : Defs::UNIT_ORDER) {
             const Defs::UnitDef* u = Defs::unit(id);
             if (!u || u->cls != cls) continue;
             const PlacePanel::Strength k = PlacePanel::strength(id, 1);
-            QString strength = QString("Atk %1  Arm %2  HP %3").arg(k.atk).arg(k.arm).arg(k.hp);
-            if (u->rng > 0) strength += QString("  Rng %1").arg(k.rng);
-            rows.push_back({w(K::unit_portrait(std::string(id), QSize(48, 48), c1, c2)), qs(u->name),
-                            qs(u->desc), strength, w(cost_cell(u->cost)),
+            // Each figure keeps to its name: a line breaks only between them.
+            const QChar nb(0x00a0);
+            QString strength = QString("Atk%1%2  Arm%1%3  HP%1%4")
+                                   .arg(nb)
+                                   .arg(_thousands(k.atk), _thousands(k.arm), _thousands(k.hp));
+            if (u->rng > 0) strength += QString("  Rng%1%2").arg(nb).arg(_thousands(k.rng));
+            rows.push_back({w(K::unit_portrait(std::string(id), K::u(QSize(48, 48)), c1, c2)), qs(u->name),
+                            qs(u->desc), strength, w(cost_cell(u->cost, cost_w)),
                             QString::asprintf("%.2f", u->upk * GameRules::SOLDIER_EAT), _needs(id)});
         }
         if (rows.empty()) continue;
         _sub(page, head);
-        _table(page,
-               {{"", 52},
-                {"Soldier", 120},
-                {"", 290},
-                {"Strength", 165},
-                {"Costs", 165},
-                {"Food/min", 80},
-                {"Needs", 0}},
-               rows, 14);
+        _table(page, cols, rows, 14);
     }
 }
 
@@ -490,8 +511,8 @@ void Guide::_ranks(Box* page, const Game* g) {
         for (std::string_view id : Defs::UNIT_ORDER)
             if (const Defs::UnitDef* u = Defs::unit(id); u && u->rank == int(i) && !u->b.empty())
                 units << qs(u->name);
-        rows.push_back({title, r.honour < 0 ? QString("the Crown") : QString::number(r.honour),
-                        r.fee > 0 ? QString("%1 gold").arg(r.fee) : QString("-"),
+        rows.push_back({title, r.honour < 0 ? QString("the Crown") : _thousands(r.honour),
+                        r.fee > 0 ? QString("%1 gold").arg(_thousands(r.fee)) : QString("-"),
                         QString("Keep to level %1").arg(r.maxb),
                         units.isEmpty() ? QString("-") : units.join(", ")});
     }

@@ -81,6 +81,20 @@ public:
     // A length in units as whole pixels at the current scale (0 stays 0, any other length at least 1).
     static int u(double units);
     static QSize u(QSize units);
+    // The scale of the screen under the windows: the interface scale before a window too wide for
+    // the room narrowed it (see `window`). What the screen builds of its own while such a window
+    // stands (its panel, bars, ticker and toasts) is built at it, under a ScreenScale.
+    static double screen_scale();
+    class ScreenScale {
+    public:
+        ScreenScale();
+        ~ScreenScale();
+        ScreenScale(const ScreenScale&) = delete;
+        ScreenScale& operator=(const ScreenScale&) = delete;
+
+    private:
+        double was_;
+    };
 
     // --- fonts, images and style boxes --------------------------------------------------------
     // "body", "bold", "head", "head_light", "deco" (also "black"); any other kind is "body".

@@ -570,6 +570,18 @@ void narrow_for(QWidget* root, int width) {
 
 } // namespace
 
+double UIKit::screen_scale() {
+    return narrowed().empty() || !(narrowed_base() > 0) ? scale() : narrowed_base();
+}
+
+UIKit::ScreenScale::ScreenScale() : was_(scale()) {
+    set_scale(screen_scale());
+}
+
+UIKit::ScreenScale::~ScreenScale() {
+    set_scale(was_);
+}
+
 void UIKit::next_window_at(double k) {
     if (std::isfinite(k) && k > 0) next_window_k() = k;
 }

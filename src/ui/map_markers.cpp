@@ -19,6 +19,7 @@
 #include "ui/kit.h"
 #include "ui/map_layers.h"
 #include "ui/map_raster.h"
+#include "ui/map_tip.h"
 #include "ui/map_view.h"
 #include "ui/map_world.h"
 
@@ -380,27 +381,21 @@ const MapSprites::Sprite& MapView::text_picture(const QPainter& p, const QString
 }
 
 void MapView::draw_tooltip(QPainter& p, const QStringList& lines, bool place) {
-    if (lines.isEmpty()) return;
-    sprites_.flush();
-    const QFont f = K::font_px("bold", 16);
-    const QFontMetricsF fm(f);
-    double w = 0;
-    for (const auto& l : lines)
-        w = std::max(w, fm.horizontalAdvance(l));
-    w += 20;
-    const double h = 21.0 * lines.size() + 10;
-    QPointF tl = mouse_point + QPointF(18, 18);
-    if (tl.x() + w > width() - K::u(480)) tl.setX(mouse_point.x() - w - 36 + 18);
-    if (place && tl.y() + h > height() - 10) tl.setY(tl.y() - h - 30);
-    const QRectF box(tl, QSizeF(w, h));
-    p.setPen(QPen(QColor("#d4ab45"), 1.5));
-    p.setBrush(rgba(0.12, 0.08, 0.04, 0.9));
-    p.drawRect(box);
-    p.setFont(f);
-    for (int i = 0; i < lines.size(); ++i) {
-        p.setPen(i == 0 ? QColor("#f1d68a") : QColor("#f1e6c8"));
-        p.drawText(QPointF(box.left() + 10, box.top() + 22 + 21 * i), lines[i]);
+    if (lines.isEmpty()) {
+        if (tip_layer) tip_layer->clear();
+        return;
     }
+    const QRectF box = MapTip::box_for(lines, mouse_point, size(), place);
+    if (tip_layer) {
+        // Drawn over whatever stands on the map, by the control of its own.
+        const QWidget* shown = host ? host : static_cast<const QWidget*>(this);
+        const QWidget* under = tip_layer->parentWidget();
+        const QPointF at = under ? QPointF(shown->mapTo(under, QPoint(0, 0))) : QPointF();
+        tip_layer->offer(lines, box.translated(at));
+        return;
+    }
+    sprites_.flush();
+    MapTip::paint(p, box, lines);
 }
 
 void MapView::draw_find(QPainter& p, const std::string& id, QPointF at) {
@@ -814,17 +809,20 @@ void MapView::draw_overlay(QPainter& p, QSize size, QPainter* above) {
                           MapArt::compass(q, at, r);
                       });
     }
-    if (drag_.dragging) return;
+    if (drag_.dragging) {
+        draw_tooltip(top, {}, false);
+        return;
+    }
     if (!hovered_place.empty()) {
         const QStringList tip = MapWorld::place_tip(g_, hovered_place);
-        if (tip.isEmpty())
-            hovered_place.clear();
-        else
-            draw_tooltip(top, tip, true);
+        if (tip.isEmpty()) hovered_place.clear();
+        draw_tooltip(top, tip, true);
     } else if (!hovered_army.empty() && g_.A.contains(hovered_army)) {
         draw_tooltip(top, MapWorld::army_tip(g_, hovered_army), false);
     } else if (zoom < 1.3 && !hovered.empty() && g_.SET.contains(hovered)) {
         draw_tooltip(top, MapWorld::place_tip(g_, hovered), true);
+    } else {
+        draw_tooltip(top, {}, false);
     }
 }
 

@@ -15,6 +15,7 @@ namespace zz {
 
 class Game;
 class GameScreen;
+class MapTip;
 
 struct PickRec {
     std::string from;
@@ -51,6 +52,8 @@ public:
     virtual void mark_land_dirty() = 0;
     // Takes the tooltip away until the pointer moves over the map again.
     virtual void hide_tooltip() = 0;
+    // The control the map's tooltip is shown in from now on, over whatever stands on the map.
+    virtual void set_tip_layer(MapTip* tip) {}
 
     std::function<void(const std::string&)> on_place_selected;
     std::function<void(const Var&)> on_target_picked; // {"from", "to", "mode"}

@@ -22,6 +22,7 @@
 #include "sim/wilds.h"
 #include "ui/kit.h"
 #include "ui/map_layers.h"
+#include "ui/map_tip.h"
 #include "ui/map_world.h"
 #include "ui/touch.h"
 #include "ui/widgets.h"
@@ -333,6 +334,7 @@ bool MapView::touch_hold(QPointF p) {
 }
 
 void MapView::hide_tooltip() {
+    if (tip_layer) tip_layer->clear();
     if (hovered_place.empty() && hovered_army.empty() && hovered.empty()) return;
     hovered_place.clear();
     hovered_army.clear();

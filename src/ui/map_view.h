@@ -42,6 +42,7 @@ struct Army;
 struct Cart;
 class MapLayers;
 class KButton;
+class MapTip;
 
 using MapPickRecord = PickRec;
 
@@ -142,6 +143,9 @@ public:
     QPointF mouse_point;
     int overlay_passes = 0;
     QWidget* host = nullptr; // the control that shows this map in its place, if any
+    // When set, the tooltip is handed to this control instead of being drawn on the map, so that
+    // it stands over what lies over the map.
+    MapTip* tip_layer = nullptr;
     // When set, each overlay pass records on it, in drawing order, the boxes on the screen of the
     // names (label) and of the icons and compass drawn over them (not label), for tests of what
     // covers a name.

@@ -46,6 +46,7 @@ public:
     void set_pick_targets(const std::vector<std::string>& targets) override;
     void mark_land_dirty() override;
     void hide_tooltip() override { MapView::hide_tooltip(); }
+    void set_tip_layer(MapTip* tip) override { tip_layer = tip; }
 };
 
 class MapFlatPort final : public QWidget, public MapPort {
@@ -70,6 +71,7 @@ public:
     void set_pick_targets(const std::vector<std::string>& targets) override;
     void mark_land_dirty() override;
     void hide_tooltip() override;
+    void set_tip_layer(MapTip* tip) override { view_->tip_layer = tip; }
     // A long press, handed to the hidden map (same coordinates).
     Q_INVOKABLE bool touch_hold(QPointF p);
 

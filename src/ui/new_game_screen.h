@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <QWidget>
 
+#include "core/defs.h"
 #include "core/rng.h"
 #include "core/var.h"
 
@@ -32,7 +33,7 @@ struct NewGameOpts {
     std::string name = "Corvellan";
     bool female = false;
     std::string house = "House of St Corvellan";
-    std::vector<std::string> arms{"#b3121f", "plain", "#e8c25a", "lion", "#e8c25a"};
+    std::vector<std::string> arms{Defs::DEFAULT_ARMS.begin(), Defs::DEFAULT_ARMS.end()};
     std::string start = "cornwall";
     double pace = 1.0;
 
@@ -64,8 +65,8 @@ public:
     static std::string house_from(const QString& field);
     // The house that follows a name until the player types one: "House of %s", within the limit.
     static QString house_for(const std::string& name);
-    // New arms drawn from the players' lists: never the field colour as second colour, nor a charge
-    // in the field colour on a divided shield.
+    // New arms drawn from the players' lists (Names::random_arms): the emblem keeps the rule of
+    // tincture against what it lies on.
     static std::vector<std::string> random_arms(Rng& rng);
     // "per_pale" as "Per Pale".
     static QString entry_label(std::string_view id);

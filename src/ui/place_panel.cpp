@@ -80,6 +80,8 @@ PlacePanel::PlacePanel(Game& game, GameScreen* screen, QWidget* parent)
 }
 
 void PlacePanel::resizeEvent(QResizeEvent* e) {
+    // Built at the screen's own scale, whatever window stands over it.
+    const K::ScreenScale at_screen;
     KPanel::resizeEvent(e);
 }
 
@@ -105,6 +107,7 @@ void PlacePanel::show_place(const std::string& id, const std::string& tab_name) 
 }
 
 void PlacePanel::rebuild() {
+    const K::ScreenScale at_screen;
     if (g_.multi && gs && !gs->_mine()) {
         // Another lord's perspective is current: try again at the end of the frame.
         QTimer::singleShot(0, this, [self = QPointer<PlacePanel>(this)] {
@@ -233,6 +236,7 @@ int PlacePanel::wanted_width() const {
 }
 
 void PlacePanel::_fit() {
+    const K::ScreenScale at_screen;
     QWidget* host = parentWidget();
     if (!host) return;
     const int w = std::min(host->width(), wanted_width());
@@ -280,6 +284,7 @@ void PlacePanel::_frame(double dt) {
 }
 
 void PlacePanel::_refresh() {
+    const K::ScreenScale at_screen;
     ++refresh_runs;
     const unsigned gen = gen_;
     // A refresher may rebuild the view; the pass stops with the view it began on.

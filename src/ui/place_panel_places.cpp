@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QProgressBar>
 
+#include "core/counted.h"
 #include "core/defs.h"
 #include "core/game.h"
 #include "core/villages.h"
@@ -101,7 +102,7 @@ void PlacePanel::_build_foreign() {
     zz::Box* def = K::hbox(12);
     def->add(K::icon_label("walls", s.walls > 0 ? qs(Defs::lvl_name("walls", s.walls)) : "No walls", 15));
     def->add(K::icon_label("keep", s.keep > 0 ? qs(Defs::lvl_name("keep", s.keep)) : "No keep", 15));
-    if (s.towers > 0) def->add(K::icon_label("towers", fmt("%d towers", s.towers), 15));
+    if (s.towers > 0) def->add(K::icon_label("towers", qs(counted(s.towers, "tower", "towers")), 15));
     def->box()->addStretch(1);
     body->add(def);
 
@@ -213,16 +214,14 @@ void PlacePanel::_intel_box(const std::string& id) {
         if (n <= 0) continue;
         zz::Box* c = K::hbox(4);
         c->add(_portrait(std::string(u), 32, c1, c2, owned ? g.tier_of(owner, u) : 1));
-        c->add(K::label(fmt("%d %s", n, Defs::unit_name(u).c_str()), 14));
+        c->add(K::label(fmt("%d %s", n, Defs::units_name(u, n).c_str()), 14));
         grid->addWidget(c, cell / 2, cell % 2);
         ++cell;
     }
     body->add(grid_w);
     if (r.allies && !r.allies->empty())
-        _add_text(
-            fmt(Game::men(*r.allies) == 1 ? "+ %d soldier sent by friends" : "+ %d soldiers sent by friends",
-                Game::men(*r.allies)),
-            K::C_BAD, 15);
+        _add_text(fmt("+ %s sent by friends", counted(Game::men(*r.allies), "soldier", "soldiers").c_str()),
+                  K::C_BAD, 15);
     if (g.S.contains(id)) {
         const double dmg = g.wall_damage(id);
         if (dmg > 0.05)
@@ -233,7 +232,7 @@ void PlacePanel::_intel_box(const std::string& id) {
     if (r.pop) _add_text(fmt("About %d people live there.", *r.pop), K::C_INK, 15);
     if (r.workers && !(g.wilds && g.wilds->is_camp(id)))
         _add_text(
-            fmt(*r.workers == 1 ? "%d worker, camp: %s" : "%d workers, camp: %s", *r.workers,
+            fmt("%s, camp: %s", counted(*r.workers, "worker", "workers").c_str(),
                 std::string(Defs::CAMP_LV[std::size_t(std::clamp(r.lvl.value_or(0), 0, Defs::CAMP_MAX))])
                     .c_str()),
             K::C_INK, 15);
@@ -414,9 +413,8 @@ void PlacePanel::_site_work(const std::string& oid) {
         gauge->setValue(
             int(std::lround(std::clamp(cap > 0 ? total / cap : 0.0, 0.0, 1.0) * gauge->maximum())));
         const double haul = g.site_haul_rate(oid);
-        cl->setText(fmt(s.carts == 1 ? "%d cart (%d on the road) hauls ~%.0f a minute"
-                                     : "%d carts (%d on the road) haul ~%.0f a minute",
-                        s.carts, s.out, haul));
+        cl->setText(fmt("%s (%d on the road) %s ~%.0f a minute", counted(s.carts, "cart", "carts").c_str(),
+                        s.out, s.carts == 1 ? "hauls" : "haul", haul));
         set_col(cl, haul < 0.9 * rate ? K::C_BAD : K::C_GOOD);
     };
     live();
@@ -450,7 +448,8 @@ void PlacePanel::_site_deeds(const std::string& oid) {
             const auto s = g_.S.find(from);
             const int went = s != g_.S.end() ? int(std::lround(before - s->second.pop)) : 0;
             if (gs)
-                gs->show_toast(fmt("%d peasants walk from %s to the %s.", went > 0 ? went : n,
+                gs->show_toast(fmt("%s from %s to the %s.",
+                                   counted(went > 0 ? went : n, "peasant walks", "peasants walk").c_str(),
                                    g_.sname(from).c_str(), kind_lower.toUtf8().constData()),
                                "info");
         });
@@ -587,7 +586,7 @@ void PlacePanel::_site_guards(const std::string& oid) {
         if (n <= 0) continue;
         zz::Box* r = K::hbox(6);
         r->add(_portrait(std::string(u), 32, c1, c2, g.tier_of(g.me, u)));
-        r->add(K::label(fmt("%d %s", n, Defs::unit_name(u).c_str()), 15), 1);
+        r->add(K::label(fmt("%d %s", n, Defs::units_name(u, n).c_str()), 15), 1);
         body->add(r);
     }
     zz::Box* row = K::hbox(6);

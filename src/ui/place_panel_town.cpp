@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QProgressBar>
 
+#include "core/counted.h"
 #include "core/defs.h"
 #include "core/game.h"
 #include "ui/custom_draw.h"
@@ -44,8 +45,9 @@ std::string PlacePanel::effect_text(const std::string& b, int l, const std::stri
     if (!d) return "";
     QString t;
     if (!d->product().empty()) {
-        t = fmt("+%.1f %s a minute with %d workers", d->rate() * l,
-                qs(Defs::res_name(d->product())).toLower().toUtf8().constData(), d->workers() * l);
+        t = fmt("+%.1f %s a minute with %s", d->rate() * l,
+                qs(Defs::res_name(d->product())).toLower().toUtf8().constData(),
+                counted(d->workers() * l, "worker", "workers").c_str());
         if (b == "charcoal") t += fmt(" (burns %.1f wood)", d->eaten().get("wood") * l);
         if (b == "harbour")
             t += fmt(", +%.1f gold. Ships carry %d men up to %d km", 1.5 * l, Defs::harbour_cap(l),
@@ -83,7 +85,8 @@ std::string PlacePanel::effect_text(const std::string& b, int l, const std::stri
         t = fmt("%d pieces of %s to build, defence x%.2f", 40 + 16 * l,
                 qs(Defs::lvl_name("walls", l)).toLower().toUtf8().constData(), Defs::wall_mult(l));
     else if (b == "towers")
-        t = fmt("%d towers to place: each shoots attackers and holds 8 archers", l);
+        t = fmt("%s to place: each shoots attackers and holds 8 archers",
+                counted(l, "tower", "towers").c_str());
     else if (b == "moat")
         t = fmt("%d squares of moat to dig: attackers wade at half speed", 24 * l);
     else if (b == "pits")
@@ -420,7 +423,10 @@ void PlacePanel::_building_parts(const std::string& sid, const std::string& key,
     name->add(_level_dots(cur, mx));
     name->box()->addStretch(1);
     col->add(name);
-    col->add(K::label(cur == 0 ? "Not built" : qs(Defs::lvl_name(b, cur)), 14, K::C_INK2));
+    QLabel* state = K::label(cur == 0 ? "Not built" : qs(Defs::lvl_name(b, cur)), 14, K::C_INK2);
+    state->setObjectName("BuildState");
+    state->setWordWrap(true);
+    col->add(state);
     zz::Box* cost_area = K::hbox(0);
     cost_area->setObjectName("CostArea");
     col->add(cost_area);
@@ -449,9 +455,36 @@ void PlacePanel::_building_parts(const std::string& sid, const std::string& key,
     }
     row->setToolTip(tip);
 
-    const auto live = [this, sid, key, i, b, mx, tip, word, row, btn, cost_area] {
+    const auto live = [this, sid, key, i, b, cur, mx, tip, word, row, btn, cost_area, state] {
         const Game& g = g_;
-        if (!g.S.contains(sid)) return;
+        const auto s = g.S.find(sid);
+        if (s == g.S.end()) return;
+        // While the builders have this in hand the row says how far they are, and offers no
+        // second order to pay for.
+        const auto say = [state](const QString& t) {
+            if (state->text() != t) state->setText(t);
+        };
+        const auto& bq = s->second.bq;
+        const auto job = std::find_if(bq.begin(), bq.end(), [&](const BuildOrder& e) {
+            return e.k == key && (key != "slot" || e.i == i);
+        });
+        if (job != bq.end()) {
+            const QString built = qs(Defs::lvl_name(b, cur));
+            if (job == bq.begin()) {
+                const int pct =
+                    job->tot > 0 ? int(std::clamp((job->tot - job->t) / job->tot, 0.0, 1.0) * 100) : 0;
+                say((cur == 0 ? QString("Being built") : built + " - upgrading") + QString(": %1%").arg(pct));
+            } else {
+                say(cur == 0 ? QString("Waiting for the builders") : built + " - upgrade waiting");
+            }
+            _cost_into(cost_area, Goods{}, Goods{});
+            btn->setEnabled(false);
+            btn->setText("At work");
+            btn->setToolTip("The builders are at work on this. Order the next level once they are done.");
+            row->setToolTip(tip);
+            return;
+        }
+        say(cur == 0 ? QString("Not built") : qs(Defs::lvl_name(b, cur)));
         const std::string why = g.build_check(sid, key, i, b);
         const int next = g.build_next_level(sid, key, i);
         const Defs::BuildingDef* d = Defs::building(b);

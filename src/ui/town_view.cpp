@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include "core/counted.h"
 #include "core/defs_buildings.h"
 #include "core/defs_units.h"
 #include "core/game.h"
@@ -523,7 +524,7 @@ QString TownView::tip_text(const Pick& p) const {
     if (p.key == "walls")
         return s.walls > 0 ? QString("%1 - click to upgrade").arg(qs(Defs::lvl_name("walls", s.walls)))
                            : QString("Build walls");
-    return QString("%1 towers - click to add more").arg(s.towers);
+    return qs(counted(s.towers, "tower", "towers")) + " - click to add more";
 }
 
 void TownView::_show_tip(const Pick& p, QPointF at, bool touch) {

@@ -306,8 +306,10 @@ std::string WorldUI::mail_text(const Game& g, const HumanMail& m) {
             end = " They will be there in " + Game::fmt_time(at - g.clock) + ".";
         else
             end = " They have reached it.";
-        return fmt("Your ally %s is under attack! %s marches on %s%s with %d men.%s", from,
-                   name_of(g, m.by.value_or("")), where, from_src, m.men.value_or(0), end);
+        const std::string by = name_of(g, m.by.value_or(""));
+        return fmt("Your ally %s is under attack! %s %s on %s%s with %s.%s", from, by,
+                   Names::verb(by, "marches", "march"), where, from_src,
+                   counted(m.men.value_or(0), "man", "men"), end);
     }
     return fmt("Word from %s.", from);
 }

@@ -94,36 +94,35 @@ INSTANTIATE_TEST_SUITE_P(Sizes, LargeDialogShots,
                                                               "build"),
                                             ::testing::Values("1.4", "1.6")));
 
-// The letters are one column: at the largest interface size they read at that size where the
-// room is wide enough, and the lords' tab, side by side, is laid out smaller once chosen; from
-// the lords' tab the letters read at the interface size again.
-TEST(DialogShots, TheLettersReadAtTheInterfaceSizeAndTheLordsFitTheRoom) {
+// The diplomacy window keeps its size, place and scale on every tab, and stands clear of the top
+// bar, at the normal and the largest interface size: a press aimed at it lands where it was aimed.
+TEST(DialogShots, TheDiplomacyWindowKeepsItsPlaceOnEveryTabClearOfTheTopBar) {
     const struct {
         const char* size;
-        const char* dlg;
-        const char* press;
-        double scale; // the scale the window is laid out at; 0 for any below the interface's
-    } cases[] = {
-        {"1280x720", "letters", "", 1280.0 / 1200.0},
-        {"1920x1080", "letters", "", 1.6},
-        {"1280x720", "letters", "Tab_lords", 0},
-        {"1280x720", "diplomacy", "Tab_letters", 1280.0 / 1200.0},
-    };
+        const char* ui; // "" for the interface size chosen by itself
+    } cases[] = {{"1280x720", "1.6"}, {"1920x1080", ""}, {"1920x1080", "1.6"}};
     for (const auto& c : cases) {
-        QStringList args{QString("--dlg=") + c.dlg, "--uiscale=1.6"};
-        if (*c.press) args << QString("--press=") + c.press;
-        const DialogShot s = shots::take("game", c.size, args);
-        const std::string at = std::string(c.size) + " " + c.dlg + " " + c.press;
-        ASSERT_TRUE(s.widgets.count("DialogPanel")) << at << s.out.toStdString();
-        EXPECT_TRUE(QRect(QPoint(0, 0), s.img.size()).contains(s.widgets.at("DialogPanel"))) << at;
-        EXPECT_TRUE(s.out.contains("cut 0\n")) << at << s.out.toStdString();
-        EXPECT_EQ(s.widgets.count("LettersList"), c.scale > 0 ? 1u : 0u) << at;
-        const int i = int(s.out.indexOf(" scale "));
-        ASSERT_GE(i, 0) << at;
-        const double scale = s.out.mid(i + 7, 5).toDouble();
-        if (c.scale > 0)
-            EXPECT_NEAR(scale, c.scale, 0.01) << at;
-        else
-            EXPECT_LT(scale, 1280.0 / 1200.0 - 0.05) << at;
+        std::map<std::string, QRect> panels;
+        std::map<std::string, QString> scales;
+        for (const char* press : {"", "Tab_lords"}) {
+            QStringList args{"--dlg=letters"};
+            if (*c.ui) args << QString("--uiscale=") + c.ui;
+            if (*press) args << QString("--press=") + press;
+            const DialogShot s = shots::take("game", c.size, args);
+            const std::string at = std::string(c.size) + " " + c.ui + " " + press;
+            ASSERT_TRUE(s.widgets.count("DialogPanel") && s.widgets.count("TopBar"))
+                << at << s.out.toStdString();
+            EXPECT_EQ(s.widgets.count("LettersList"), *press ? 0u : 1u) << at;
+            const QRect panel = s.widgets.at("DialogPanel");
+            EXPECT_TRUE(QRect(QPoint(0, 0), s.img.size()).contains(panel)) << at;
+            EXPECT_GT(panel.top(), s.widgets.at("TopBar").bottom()) << at << ": over the top bar";
+            EXPECT_TRUE(s.out.contains("cut 0\n")) << at << s.out.toStdString();
+            panels[press] = panel;
+            const int i = int(s.out.indexOf(" scale "));
+            ASSERT_GE(i, 0) << at;
+            scales[press] = s.out.mid(i + 7, 5);
+        }
+        EXPECT_EQ(panels[""], panels["Tab_lords"]) << c.size << " " << c.ui;
+        EXPECT_EQ(scales[""], scales["Tab_lords"]) << c.size << " " << c.ui;
     }
 }

@@ -19,6 +19,7 @@
 
 #include "app/online_screens.h"
 #include "core/game.h"
+#include "core/names.h"
 #include "fixtures/fixture_map.h"
 #include "net/online_fakes.h"
 #include "ui/game_screen.h"
@@ -110,12 +111,13 @@ TEST(OnlineChecks, NamesEmailsAndCodes) {
 }
 
 TEST(OnlineChecks, RandomArmsKeepTheirColoursApart) {
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         const auto a = OnlineScreens::opts_arms_random();
         ASSERT_EQ(a.size(), 5u);
         EXPECT_NE(a[0], a[2]);
-        // The charge stands out from the field, on a plain field too.
-        EXPECT_NE(a[4], a[0]) << a[1];
+        // The emblem lies on the field whatever the pattern: a metal on a colour, a colour on a
+        // metal, on a plain field too.
+        EXPECT_NE(Names::arms_metal(a[4]), Names::arms_metal(a[0])) << a[0] << " " << a[1] << " " << a[4];
     }
 }
 

@@ -11,6 +11,8 @@
 #include "art/heraldry.h"
 #include "core/defs.h"
 #include "core/defs_houses.h"
+#include "core/names.h"
+#include "core/rng.h"
 
 using namespace zz;
 
@@ -260,4 +262,45 @@ TEST(Heraldry, PainterStateIsLeftAsFound) {
     EXPECT_EQ(p.pen(), pen);
     EXPECT_EQ(p.brush().color(), QColor(Qt::cyan));
     EXPECT_TRUE(p.testRenderHint(QPainter::Antialiasing));
+}
+
+TEST(Heraldry, SuggestedArmsKeepTheRuleOfTinctureUnderTheEmblem) {
+    // Where the emblem is drawn, found by drawing it in a colour no arms use; what lies under it,
+    // read from the same shield drawn without it.
+    const auto metal = [](const QColor& c) {
+        return c == QColor(QString::fromLatin1(Defs::ARMS_METALS[0].data(), 7)) ||
+               c == QColor(QString::fromLatin1(Defs::ARMS_METALS[1].data(), 7));
+    };
+    std::vector<QColor> listed;
+    for (std::string_view c : Defs::ARMS_COLOURS)
+        listed.emplace_back(QString::fromLatin1(c.data(), qsizetype(c.size())));
+    Rng rng(2027);
+    int divided = 0;
+    for (int n = 0; n < 1000; ++n) {
+        const Arms a = Names::random_arms(rng);
+        if (a[3] == "none") continue;
+        Arms probe = a, bare = a;
+        probe[4] = "#00ff00";
+        bare[3] = "none";
+        const QImage where = render(probe), under = render(bare);
+        const QColor emblem(QString::fromStdString(a[4]));
+        std::vector<QColor> grounds;
+        for (int y = 0; y < where.height(); ++y) {
+            const auto* w = reinterpret_cast<const QRgb*>(where.constScanLine(y));
+            const auto* u = reinterpret_cast<const QRgb*>(under.constScanLine(y));
+            for (int x = 0; x < where.width(); ++x) {
+                if (w[x] == u[x]) continue;
+                const QColor g = QColor::fromRgba(u[x]);
+                if (std::find(listed.begin(), listed.end(), g) == listed.end()) continue;
+                if (std::find(grounds.begin(), grounds.end(), g) == grounds.end()) grounds.push_back(g);
+            }
+        }
+        ASSERT_FALSE(grounds.empty()) << a[1] << " " << a[3];
+        divided += grounds.size() > 1;
+        for (const QColor& g : grounds)
+            ASSERT_NE(metal(g), metal(emblem))
+                << "a " << a[4] << " " << a[3] << " on " << g.name().toStdString() << " (" << a[0] << " "
+                << a[1] << " " << a[2] << ")";
+    }
+    EXPECT_GT(divided, 300) << "most emblems lie over both colours";
 }

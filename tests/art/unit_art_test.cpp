@@ -41,9 +41,9 @@ TEST(UnitArt, EveryKindPaintsAndAnUnknownKindPaintsNothing) {
             Art::portrait(p, u, QRectF(0, 0, 120, 120), QColor("#00c000"), QColor("#0000d0"));
         }
         EXPECT_NE(img, blank()) << u;
-        // The owner's colour shows, but on the templar, the royal guard and the ballista (which has
-        // no picture and shows its shadow alone).
-        if (u != "templar" && u != "royal_guard" && u != "ballista") {
+        // The owner's colour shows, but on the templar and the royal guard, who wear their own; every
+        // engine, the ballista too, bears it on its frame.
+        if (u != "templar" && u != "royal_guard") {
             EXPECT_GT(count_near(img, QColor("#00c000"), 30), 20) << u;
         }
     }

@@ -194,7 +194,7 @@ TEST_F(CrownTest, TheHallEntryAndScoreOfAReign) {
     EXPECT_EQ(e["max_regions"], 12);
     EXPECT_EQ(e["conquered"], 4);
     EXPECT_EQ(e["won"], 9);
-    EXPECT_EQ(e["arms"], Var::array({"#b3121f", "plain", "#e8c25a", "lion", "#e8c25a"}));
+    EXPECT_EQ(e["arms"], Var::array({"#b3121f", "plain", "#e5b00e", "lion", "#e5b00e"}));
     EXPECT_EQ(e["played"], 3600.0); // the game began at the first reading of the clock
     EXPECT_EQ(e["date"], "2026-03-07");
     EXPECT_EQ(e["score"], 1800); // 1200 + 100 + 500

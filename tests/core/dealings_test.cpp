@@ -171,7 +171,8 @@ TEST_F(Lords, ThreeLordsWarPeaceAllianceAidAndMessages) {
     EXPECT_EQ(*warn.men, 6);
     EXPECT_EQ(*warn.army, raid);
     EXPECT_NEAR(*warn.at, g.clock + 40.0, 1e-9);
-    EXPECT_EQ(last_log("h3"), "Your ally " + BRYN + " is under attack! " + g.who("danes") + " marches on " +
+    // The Danish Vikings are many: they march.
+    EXPECT_EQ(last_log("h3"), "Your ally " + BRYN + " is under attack! " + g.who("danes") + " march on " +
                                   g.place_name("devon") + " with 6 men.");
     march_until_gone(raid);
     ASSERT_EQ(g.S.at("devon").owner, "h2");

@@ -30,3 +30,20 @@ TEST(Names, CleaningDropsControlsAndTrimsEveryKindOfBlank) {
     EXPECT_EQ(Names::or_default(" \x1b ", "Corvellan"), "Corvellan");
     EXPECT_EQ(Names::house_for("Edmund ", 15), "House of Edmund");
 }
+
+// A house's name takes the verb of one or of many as its head word does.
+TEST(Names, AHouseOfManyTakesTheVerbOfMany) {
+    struct Case {
+        const char* house;
+        bool many;
+    };
+    for (const Case c :
+         {Case{"Outlaws", true}, Case{"Rebels", true}, Case{"Danish Vikings", true},
+          Case{"French Raiders", true}, Case{"Free Lords", true}, Case{"Ostmen of Dublin", true},
+          Case{"Ui Neill of Tyrone", true}, Case{"House Bigod", false}, Case{"House Hastings", false},
+          Case{"House of Edmund", false}, Case{"Kingdom of Scots", false},
+          Case{"Kingdom of the Isles", false}, Case{"The Pretender", false}, Case{"", false}}) {
+        EXPECT_EQ(Names::many(c.house), c.many) << c.house;
+        EXPECT_STREQ(Names::verb(c.house, "marches", "march"), c.many ? "march" : "marches") << c.house;
+    }
+}

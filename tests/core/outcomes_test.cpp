@@ -283,7 +283,11 @@ TEST_F(Outcome_, HouseNamesTakeTheirArticleInTheLines) {
         a.legs = {60};
         h.A.insert_or_assign(a.id, a);
         h._alert_incoming(a.id);
-        EXPECT_EQ(h.chronicle().back().text, std::string(c.start) + " march on " + seat + " with 40 men!");
+        // A house of many marches in the plural, one house in the singular.
+        EXPECT_EQ(h.chronicle().back().text,
+                  std::string(c.start) +
+                      (std::string(c.house) == "Ostmen of Dublin" ? " march on " : " marches on ") + seat +
+                      " with 40 men!");
         EXPECT_EQ(fight(false), "The defenders of " + seat + " beat back " + c.within + "!");
         EXPECT_EQ(fight(true).substr(0, std::string(c.start).size() + 8), std::string(c.start) + " raided ");
     }

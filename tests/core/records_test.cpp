@@ -65,7 +65,7 @@ TEST(Records, BlankRecordsHoldTheirDefaults) {
     const Profile p;
     EXPECT_EQ(p.name, "Corvellan");
     EXPECT_EQ(p.house, "House of St Corvellan");
-    EXPECT_EQ(p.arms, (std::vector<std::string>{"#b3121f", "plain", "#e8c25a", "lion", "#e8c25a"}));
+    EXPECT_EQ(p.arms, (std::vector<std::string>{"#b3121f", "plain", "#e5b00e", "lion", "#e5b00e"}));
     EXPECT_EQ(p.tax, 1);
     EXPECT_EQ(p.stats.max_regions, 1);
     EXPECT_EQ(p.stats.get("conquered"), 0);

@@ -118,6 +118,18 @@ TEST_F(Save, NewGameSavesAndALoadBringsBackEveryRecord) {
     EXPECT_TRUE(g2.current_event().empty());
 }
 
+TEST_F(Save, ARealmSavedWithTheOldDefaultGoldKeepsItsArms) {
+    // Houses founded before the default arms took the gold of the swatches bear "#e8c25a".
+    auto g1 = saved_world();
+    const std::vector<std::string> old{"#b3121f", "plain", "#e8c25a", "lion", "#e8c25a"};
+    g1->P().arms = old;
+    ASSERT_TRUE(g1->save_game());
+    Game g2(setup_in(dir.p, &clk));
+    ASSERT_TRUE(g2.load_game());
+    EXPECT_EQ(g2.P().arms, old);
+    EXPECT_EQ(g2.peek_save()["arms"], Var::array({"#b3121f", "plain", "#e8c25a", "lion", "#e8c25a"}));
+}
+
 TEST_F(Save, KeepsTheLast150ChronicleLines) {
     auto g = saved_world(Var{{"nosave", true}});
     for (int i = 0; i < 200; ++i)

@@ -53,7 +53,7 @@ TEST(AiDigest, FourHoursOnTheSmallMap) {
         clock.advance(1.0);
         g._resolve_pending_battles();
     }
-    EXPECT_EQ(digest(g), "0dfcf8b9326e5a35");
+    EXPECT_EQ(digest(g), "527b5436b8feb9c4");
     EXPECT_EQ(g._audit_caches(), std::vector<std::string>{});
 }
 
@@ -68,7 +68,7 @@ TEST(AiDigest, CatchUpOnTheFullMap) {
         g._resolve_pending_battles();
     }
     g.run_offline(3600.0);
-    EXPECT_EQ(digest(g), "b16ef0bee33b5f35");
+    EXPECT_EQ(digest(g), "8a5d25acb1ce9be8");
     EXPECT_EQ(g._audit_caches(), std::vector<std::string>{});
 }
 
@@ -85,6 +85,6 @@ TEST(AiDigest, TwoHoursAtSixtyFrames) {
         if (!g.pending_battles.empty()) g._resolve_pending_battles();
     }
     EXPECT_NEAR(g.clock, 7200.0, 1e-6);
-    EXPECT_EQ(digest(g), "6eef774c038013d0");
+    EXPECT_EQ(digest(g), "5fa6f663ab5c0727");
     EXPECT_EQ(g._audit_caches(), std::vector<std::string>{});
 }

@@ -5,8 +5,11 @@
 #include "battle/battle_record.h"
 #include "core/clock.h"
 #include "core/fields.h"
+#include "core/profile.h"
+#include "core/settlement.h"
 #include "dialogs_fixture.h"
 #include "ui/dlg_battle.h"
+#include "ui/world_ui.h"
 
 using namespace zz;
 using namespace zz::dlgtest;
@@ -289,4 +292,73 @@ TEST_F(BattleDialogs, APromptClosedUnansweredComesBack) {
     EXPECT_TRUE(win("BattlePrompt")) << "the waiting battle is offered again";
     EXPECT_TRUE(gs->prompt_open);
     EXPECT_EQ(game.pending_battles.size(), 1u);
+}
+
+// One and many take their own forms wherever a count is written: the battle prompt and its
+// defences (a town without a keep says so), the result, a report's tally, the top bar, a post
+// of soldiers in the castle, and an ally's alarm at a house of many.
+TEST_F(BattleDialogs, CountsTakeTheirOwnFormForOneAndForMany) {
+    Settlement& s = game.S.at("launceston");
+    s.walls = 1;
+    s.towers = 1;
+    s.keep = 0;
+    game._invalidate();
+    BattleRecord b;
+    b.id = "b1";
+    b.region = "launceston";
+    b.att = game.me;
+    b.def = game.place_owner("launceston");
+    b.aunits = Units{{"spearman", 1}};
+    b.dunits = Units{{"spearman", 3}};
+    b.from = seat();
+    game._start_battle(b);
+    QWidget* prompt = win("BattlePrompt");
+    ASSERT_TRUE(prompt);
+    const QString shown = texts(prompt);
+    Var summary = Var::object();
+    summary["att"] = game.me;
+    summary["def"] = b.def;
+    summary["att_won"] = false;
+    summary["alost"] = 1;
+    summary["dlost"] = 3;
+    Var rep = Var::object();
+    rep["side"] = "att";
+    rep["b"] = Var{{"aunits", {{"spearman", 1}}}, {"dunits", {{"spearman", 3}}}};
+    rep["aleft"] = Var::object();
+    rep["dleft"] = Var{{"spearman", 2}};
+    HumanMail alarm;
+    alarm.k = "ally_attacked";
+    alarm.from = game.me;
+    alarm.by = "outlaws";
+    alarm.place = seat();
+    alarm.men = 1;
+    alarm.at = game.clock + 60.0;
+    const QString top = gs->sub_label->text().replace('\n', ' ');
+
+    struct Case {
+        QString text, wanted, unwanted;
+    };
+    const std::vector<Case> cases{
+        {shown, "1 man\n", "1 men"},
+        {shown, "Palisade, 1 tower, No keep", "None"},
+        {top, "1 town,", "1 towns"},
+        {top, "1 shire,", "1 shires"},
+        {Dialogs::report_tally(rep), "Your 1 man lost 1;  their 3 men lost 1.", "1 men"},
+        {QString::fromStdString(WorldUI::mail_text(game, alarm)), "Outlaws march on", "Outlaws marches"},
+        {QString::fromStdString(WorldUI::mail_text(game, alarm)), "with 1 man.", "1 men"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(c.text.contains(c.wanted)) << c.text.toStdString() << " | " << c.wanted.toStdString();
+        EXPECT_FALSE(c.text.contains(c.unwanted))
+            << c.text.toStdString() << " | " << c.unwanted.toStdString();
+    }
+    gs->close_all_modals();
+    flush();
+    Dlg::battle_result(gs.get(), summary);
+    QWidget* result = win("BattleResult");
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(texts(result).contains("Your losses: 1 man\n") ||
+                texts(result).endsWith("Your losses: 1 man"))
+        << texts(result).toStdString();
+    EXPECT_TRUE(texts(result).contains("Enemy losses: 3 men"));
 }

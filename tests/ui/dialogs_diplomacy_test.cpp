@@ -361,6 +361,47 @@ TEST(GuideTables, NeedsAndThousandsReadAsTheRulesSay) {
     }
 }
 
+// The handbook's tables stand within their page, clear of its scroll bar, at the normal and a
+// larger scale; a strength's figures stay beside their names; and numbers of a thousand and more
+// carry their commas, in the ranks table and in the prices.
+TEST_F(Diplomacy, TheHandbookTablesKeepWithinThePageAndWriteTheirThousands) {
+    const double kit = K::scale();
+    for (const double k : {kit, kit * 1.6}) {
+        K::set_scale(k);
+        for (const char* topic : {"soldiers", "buildings", "goods", "ranks"}) {
+            gs->close_all_modals();
+            flush();
+            Guide::open(gs.get(), topic);
+            flush();
+            QWidget* w = win("HandbookWindow");
+            ASSERT_TRUE(w) << topic;
+            auto* sc = w->findChild<QScrollArea*>("HandbookScroll");
+            ASSERT_TRUE(sc) << topic;
+            for (QWidget* t : w->findChildren<QWidget*>("GuideTable")) {
+                t->ensurePolished();
+                EXPECT_LE(t->minimumSizeHint().width(), sc->viewport()->width()) << topic << " at " << k;
+            }
+            const QString all = texts(w);
+            if (std::string(topic) == "soldiers") {
+                EXPECT_TRUE(all.contains(QString("Rng") + QChar(0x00a0)))
+                    << "a range figure keeps to its name";
+                EXPECT_FALSE(all.contains("Rng ")) << "a range figure keeps to its name";
+            }
+            if (std::string(topic) == "ranks") {
+                EXPECT_TRUE(all.contains("1,050")) << all.toStdString();
+                EXPECT_TRUE(all.contains("1,800 gold"));
+                EXPECT_FALSE(all.contains("1050"));
+            }
+            for (QWidget* cost : w->findChildren<QWidget*>("Cost"))
+                for (auto* l : cost->findChildren<QLabel*>())
+                    EXPECT_FALSE(l->text().size() > 3 && !l->text().contains(',')) << l->text().toStdString();
+        }
+    }
+    gs->close_all_modals();
+    flush();
+    K::set_scale(kit);
+}
+
 TEST_F(Diplomacy, TheTitleScreenOpensTheHandbookToo) {
     TitleScreen t(game);
     t.resize(1280, 720);
@@ -408,6 +449,63 @@ TEST_F(Diplomacy, ALetterTakenAwayElsewhereLosesItsCardAndTheOthersStay) {
     for (const auto& [id, card] : after)
         EXPECT_EQ(card, before.at(id)) << "an unchanged letter keeps its card";
     EXPECT_TRUE(button(w, "Tab_letters")->text().contains(QString::number(after.size())));
+}
+
+// The letters tab follows the clock while it stands: the time a letter waits moves, its answers
+// are no longer offered once the time is up, and a letter that lapses leaves the list, the others
+// keeping their cards.
+TEST_F(Diplomacy, LettersWaitingForAnAnswerFollowTheClockWhileTheWindowIsOpen) {
+    ASSERT_TRUE(game.ai && game.ai->letters);
+    for (const auto& id : lords()) {
+        if (game.offers().size() >= 2) break;
+        game.ai->letters->pick_and_send(id);
+    }
+    ASSERT_GE(game.offers().size(), 2u);
+    game.pace = 1.0;
+    Var& first = game.offers()[0];
+    first["needs_answer"] = true;
+    first["exp"] = game.clock + 100.0;
+    const std::string lapses = first.value("id", "");
+    for (std::size_t i = 1; i < game.offers().size(); ++i)
+        game.offers()[i]["exp"] = game.clock + 5000.0;
+    Dlg::diplomacy(gs.get(), "", "letters");
+    flush();
+    QWidget* w = win("DiplomacyWindow");
+    ASSERT_TRUE(w);
+    const auto card = [&](const std::string& id) -> QWidget* {
+        for (auto* c : w->findChildren<QWidget*>("Letter"))
+            if (!c->isHidden() && c->property("letter").toString().toStdString() == id) return c;
+        return nullptr;
+    };
+    const auto waits = [&] {
+        QWidget* c = card(lapses);
+        QLabel* l = c ? c->findChild<QLabel*>("Waits") : nullptr;
+        return l ? l->text().toStdString() : std::string("(none)");
+    };
+    EXPECT_EQ(waits(), "waits 1m 40s for an answer");
+    const std::size_t others = w->findChildren<QWidget*>("Letter").size() - 1;
+    QWidget* other = nullptr;
+    for (auto* c : w->findChildren<QWidget*>("Letter"))
+        if (c->property("letter").toString().toStdString() != lapses) other = c;
+    game.clock += 57.0;
+    EXPECT_TRUE(until([&] { return waits() == "waits 43s for an answer"; })) << waits();
+    // The time is up: its answers are no longer taken.
+    game.clock += 50.0;
+    EXPECT_TRUE(until([&] {
+        QWidget* c = card(lapses);
+        if (!c) return false;
+        for (KButton* b : c->findChildren<KButton*>("Choice"))
+            if (b->isEnabled()) return false;
+        return waits() == "waits 0s for an answer";
+    }));
+    // The world lets it lapse, as its letters do: it leaves the open list.
+    game.offers().erase(0);
+    game.offers_changed.emit();
+    EXPECT_TRUE(until([&] { return card(lapses) == nullptr; }));
+    EXPECT_EQ(w->findChildren<QWidget*>("Letter").size(), others);
+    EXPECT_EQ(card(other->property("letter").toString().toStdString()), other)
+        << "the others keep their cards";
+    EXPECT_TRUE(button(w, "Tab_letters")->text().contains(QString::number(others)));
 }
 
 // An answer chosen on a letter's card: the letter goes, and the lord's reply comes as a note that

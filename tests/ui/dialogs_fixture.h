@@ -4,6 +4,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QRegularExpression>
@@ -24,6 +25,16 @@ inline void flush() {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
+}
+
+// Waits for what a window's own clock brings about, with a generous bound; true once it has.
+template <class F> bool until(F done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    flush();
+    return done();
 }
 
 struct DialogsTest : ::testing::Test {

@@ -154,6 +154,32 @@ TEST_F(NoticeDialogs, TributeRankAndWelcome) {
     EXPECT_FALSE(win("Welcome"));
 }
 
+TEST_F(NoticeDialogs, TheTributesTileShowsTheGoldThatCame) {
+    // The first day's tribute as the world pays it, to a lord with three towns.
+    for (const char* sid : {"launceston", "st_ives"})
+        game._change_owner(sid, "player", Units{{"levy", 1}});
+    ASSERT_EQ(game.settlements_of(game.me).size(), 3u);
+    Var paid;
+    game.daily_tribute.connect([&](const Var& v) { paid = v; });
+    game.P().last_day.clear();
+    game.check_daily();
+    ASSERT_TRUE(paid.is_object());
+    Dlg::daily(gs.get(), paid);
+    QWidget* w = win("DailyTribute");
+    ASSERT_TRUE(w);
+    const int gold = int(Goods::from_var(paid["rew"]).gold());
+    EXPECT_GT(gold, 80) << "the towns add their share";
+    EXPECT_TRUE(texts(w).contains(QString("Received: %1 gold").arg(gold))) << texts(w).toStdString();
+    QStringList tiles;
+    for (QLabel* l : w->findChildren<QLabel*>("DayGold"))
+        tiles << l->text();
+    ASSERT_EQ(tiles.size(), 7);
+    EXPECT_EQ(tiles[0], QString::number(gold)) << "the day paid shows what came";
+    // The days ahead with the same share of the towns, day 7 with its chest.
+    EXPECT_EQ(tiles[1], QString::number(gold + 80));
+    EXPECT_EQ(tiles[6], QString::number(gold + 6 * 80 + 300));
+}
+
 TEST_F(NoticeDialogs, TheEndOfTheGameClosesEveryWindowFirst) {
     Window stuck = K::window("A prompt", 300);
     gs->open_modal(stuck.root, false);

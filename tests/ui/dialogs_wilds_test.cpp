@@ -57,12 +57,32 @@ struct WildsDialogs : DialogsTest {
         w().set_demand(d);
         return d;
     }
+    // A camp of 15 asks 100 gold of a lord who has 500: its window open, and the camp's id.
+    QWidget* demand_window(std::string& oid) {
+        oid = camp(15);
+        if (oid.empty()) return nullptr;
+        set_gold(500);
+        Dlg::camp_demand(gs.get(), demand(oid, 100));
+        return win("DemandWindow");
+    }
     int gather_carts() const {
         int n = 0;
         for (const auto& [cid, c] : game.C)
             if (c.kind == "gather") n += c.n;
         return n;
     }
+};
+
+// An online world that takes every deed and answers each with what it is told to say (by default,
+// nothing in time).
+struct Net : OnlinePort {
+    std::vector<std::string> sent;
+    std::string said{DEED_NO_ANSWER};
+    bool deed(std::string_view name, const Var&) override {
+        sent.emplace_back(name);
+        return true;
+    }
+    Var answer(const Var&) override { return said; }
 };
 
 } // namespace
@@ -249,19 +269,9 @@ TEST_F(WildsDialogs, DemandShortOfGoldOrStaleIsRefused) {
 // Online, a payment the world did not answer in time may still have reached it: the demand and
 // its window stay open, and only the player's own refusal refuses.
 TEST_F(WildsDialogs, AnUnansweredPaymentLeavesTheDemandOpen) {
-    struct Net : OnlinePort {
-        std::vector<std::string> sent;
-        bool deed(std::string_view name, const Var&) override {
-            sent.emplace_back(name);
-            return true;
-        }
-        Var answer(const Var&) override { return std::string(DEED_NO_ANSWER); }
-    } net;
-    const std::string oid = camp(15);
-    ASSERT_FALSE(oid.empty());
-    set_gold(500);
-    Dlg::camp_demand(gs.get(), demand(oid, 100));
-    QWidget* win_ = win("DemandWindow");
+    Net net;
+    std::string oid;
+    QWidget* win_ = demand_window(oid);
     ASSERT_TRUE(win_);
     game.net = &net;
     button(win_, "PayDemand")->click();
@@ -277,6 +287,57 @@ TEST_F(WildsDialogs, AnUnansweredPaymentLeavesTheDemandOpen) {
     flush();
     EXPECT_EQ(net.sent, (std::vector<std::string>{"pay_demand", "refuse_demand"}));
     EXPECT_FALSE(win("DemandWindow"));
+}
+
+// The demand's window counts the outlaws' time down with the clock, and closes with their word
+// when the demand lapses while it stands.
+TEST_F(WildsDialogs, DemandWindowCountsDownAndClosesWhenTheDemandLapses) {
+    game.pace = 4.0;
+    std::string oid;
+    QWidget* win_ = demand_window(oid);
+    ASSERT_TRUE(win_);
+    QLabel* left = win_->findChild<QLabel*>("DemandLeft");
+    ASSERT_TRUE(left);
+    // 240 game seconds at four times the pace are a real minute.
+    EXPECT_EQ(left->text(), "They wait 1m 00s for your answer.");
+    game.clock += 100.0;
+    EXPECT_TRUE(until([&] { return left->text() == "They wait 35s for your answer."; }))
+        << left->text().toStdString();
+    // The world gives up on the answer: the window goes, and the player is told why.
+    game.clock += 200.0;
+    w().refuse_demand(true);
+    EXPECT_TRUE(until([&] { return !win("DemandWindow"); }));
+    EXPECT_TRUE(toasts().contains("They did not wait for your answer."));
+    EXPECT_TRUE(gs->windows().empty());
+}
+
+// Online, a payment that the world could not take just now (too many orders, a busy world) leaves
+// the demand open, as an unanswered one does; and when a late answer takes the demand away, the
+// window that still offered to pay closes without a word of lapse.
+TEST_F(WildsDialogs, APaymentTheWorldCouldNotTakeLeavesTheDemandOpenUntilItIsGone) {
+    Net net;
+    std::string oid;
+    QWidget* win_ = demand_window(oid);
+    ASSERT_TRUE(win_);
+    for (const std::string& said :
+         {std::string("Not so fast - the world is still busy with your last orders."),
+          std::string("That cannot be done just now."), std::string(DEED_NO_ANSWER)}) {
+        net.sent.clear();
+        net.said = said;
+        game.net = &net;
+        button(win_, "PayDemand")->click();
+        game.net = nullptr;
+        flush();
+        EXPECT_EQ(net.sent, std::vector<std::string>{"pay_demand"}) << said;
+        EXPECT_EQ(win("DemandWindow"), win_) << said;
+        EXPECT_TRUE(toasts().contains(QString::fromStdString(said))) << said;
+        EXPECT_FALSE(w().demand().empty()) << said;
+    }
+    // The world's late answer: the gold was taken and the demand is no more.
+    game.O.find(oid).value().paid_t = game.clock + 900.0;
+    w().set_demand(Var::object());
+    EXPECT_TRUE(until([&] { return !win("DemandWindow"); }));
+    EXPECT_FALSE(toasts().contains("They did not wait for your answer."));
 }
 
 TEST_F(WildsDialogs, GatheringCartsAreToldAndCalledHome) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 #include <QApplication>
 #include <QImage>
@@ -13,6 +14,7 @@
 
 #include "core/game.h"
 #include "fixtures/fixture_map.h"
+#include "ui/dialogs.h"
 #include "ui/kit.h"
 #include "ui/touch.h"
 
@@ -382,6 +384,47 @@ TEST_F(GameScreenTest, ToastsStackBelowTheTopBarClearOfThePanelsAtEveryInterface
                 << at;
         }
     });
+}
+
+// A window laid out at a smaller scale than the screen (the handbook at the largest interface
+// size) keeps that scale to itself: the place panel and the ticker lines built while it stands
+// come out at the screen's own size, and the window's scale leaves with it.
+TEST_F(GameScreenTest, AWindowLaidOutSmallerLeavesThePanelAndTheTickerAtTheScreensScale) {
+    const double kit = K::scale();
+    gs->show_place(seat(), "town");
+    flush();
+    const auto sizes = [&] {
+        std::map<QString, int> out;
+        for (auto* l : gs->place_panel->findChildren<QLabel*>())
+            if (!l->text().isEmpty()) out[l->text()] = l->font().pixelSize();
+        for (auto* l : gs->ticker->findChildren<QLabel*>())
+            out["ticker"] = l->font().pixelSize();
+        out["panel width"] = gs->place_panel->width();
+        return out;
+    };
+    game.add_log("The bells of the town ring out.", "info");
+    flush();
+    const auto before = sizes();
+    ASSERT_TRUE(before.count("ticker"));
+    K::next_window_at(kit * 0.6);
+    Dialogs::guide(gs.get(), "soldiers");
+    flush();
+    ASSERT_FALSE(gs->windows().empty());
+    const double window_k = K::scale();
+    ASSERT_LT(window_k, kit * 0.7) << "the handbook is laid out smaller";
+    gs->rebuild_panel();
+    game.add_log("The bells of the town ring out again.", "info");
+    flush();
+    const auto during = sizes();
+    for (const auto& [text, px] : during) {
+        if (before.count(text)) {
+            EXPECT_EQ(px, before.at(text)) << text.toStdString();
+        }
+    }
+    EXPECT_DOUBLE_EQ(K::scale(), window_k) << "what opens over the handbook is laid out as it is";
+    gs->close_all_modals();
+    flush();
+    EXPECT_DOUBLE_EQ(K::scale(), kit);
 }
 
 TEST_F(GameScreenTest, NoOrderOfEnteringAndLeavingTheViewsLeavesTheMapUndrawn) {

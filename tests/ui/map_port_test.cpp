@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QWindow>
 
 #include "core/game.h"
 #include "fixtures/fixture_map.h"
@@ -102,6 +103,75 @@ TEST_F(MapPortTest, PicksOnTheMapEndInTheScreensHandlers) {
     click(QPointF(600, 300), Qt::RightButton);
     EXPECT_EQ(said, (std::vector<std::string>{"devon", ""}));
     EXPECT_FALSE(gs->map->picking());
+}
+
+// Beside and under the quest panel the pointer reaches the map as it does everywhere else, each
+// event sent to the window as the platform sends it, to go to whatever stands at its point.
+TEST_F(MapPortTest, TheLeftEdgeOfTheMapAnswersClicksAndDragsAroundThePanels) {
+    const auto send = [&](QEvent::Type t, QPointF at, Qt::MouseButton b, Qt::MouseButtons held) {
+        QMouseEvent e(t, at, gs->mapToGlobal(at), b, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(gs->windowHandle(), &e);
+    };
+    ASSERT_TRUE(gs->windowHandle());
+    QWidget* quest = gs->findChild<QWidget*>("QuestPanel");
+    ASSERT_TRUE(quest && quest->isVisible());
+    const QRect panel(quest->mapTo(gs.get(), QPoint(0, 0)), quest->size());
+    // A spot in the left column, under the panel.
+    const QPointF spot(panel.left() + 40, panel.bottom() + 60);
+    ASSERT_TRUE(gs->findChild<QWidget*>("LeftColumn")->geometry().contains(spot.toPoint()));
+
+    // A click on a place standing there selects it.
+    gs->map->center_on("devon", 4.0);
+    const QPointF m = marker("devon");
+    view->center_on(view->to_world(m + (QPointF(640, 360) - spot)));
+    const QPointF at = marker("devon");
+    ASSERT_LT(QLineF(at, spot).length(), 2.0) << "the map shows Devon's seat there";
+    send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(gs->panel_place(), "devon");
+
+    // A drag begun there moves the map.
+    const QPointF before = view->offset();
+    send(QEvent::MouseButtonPress, spot, Qt::LeftButton, Qt::LeftButton);
+    for (int k = 1; k <= 5; ++k)
+        send(QEvent::MouseMove, spot + QPointF(0, -20.0 * k), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, spot + QPointF(0, -100), Qt::LeftButton, Qt::NoButton);
+    EXPECT_NEAR(view->offset().y(), before.y() - 100, 0.5);
+
+    // The panel itself still takes the pointer.
+    EXPECT_NE(gs->childAt(panel.center()), gs->map->widget());
+}
+
+TEST_F(MapPortTest, TheTooltipStandsOverTheChronicleLines) {
+    for (int i = 0; i < 4; ++i)
+        game.add_log("News of the realm that runs along the foot of the map, line " + std::to_string(i));
+    QCoreApplication::processEvents();
+    QWidget* ticker = gs->findChild<QWidget*>("Ticker");
+    ASSERT_TRUE(ticker);
+    QRegion lines;
+    for (QWidget* pill : ticker->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (pill->isVisible()) lines += QRect(pill->mapTo(gs.get(), QPoint(0, 0)), pill->size());
+    ASSERT_FALSE(lines.isEmpty());
+    // Devon's seat under the newest line, the pointer resting on it (the lines let it through).
+    const QRect newest = *std::prev(lines.end());
+    const QPointF spot(newest.left() + 60, newest.center().y());
+    gs->map->center_on("devon", 4.0);
+    view->center_on(view->to_world(marker("devon") + (QPointF(640, 360) - spot)));
+    const QPointF at = marker("devon");
+    ASSERT_LT(QLineF(at, spot).length(), 2.0);
+    QMouseEvent move(QEvent::MouseMove, at, gs->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(gs->windowHandle(), &move);
+    ASSERT_EQ(view->hovered_place, "devon");
+    view->render_image();
+    QCoreApplication::processEvents();
+    auto* tip = gs->findChild<QWidget*>("MapTip");
+    ASSERT_TRUE(tip && tip->isVisible()) << "the tip is a control of its own";
+    EXPECT_TRUE(lines.intersects(tip->geometry())) << "it lies over the news";
+    EXPECT_GT(gs->children().indexOf(tip), gs->children().indexOf(ticker)) << "and stands above it";
+    // It goes with the pointer.
+    gs->map->hide_tooltip();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(tip->isVisible());
 }
 
 // The map's tooltip stands only while the pointer rests on the map over what it tells of: it goes

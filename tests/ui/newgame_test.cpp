@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include "core/defs.h"
+#include "core/game.h"
 #include "core/world_map.h"
+#include "fixtures/fixture_map.h"
 #include "media/res.h"
 #include "ui/kit.h"
 #include "ui/packaged_look.h"
@@ -72,10 +74,10 @@ TEST(NewGameRules, NamesAndHousesAreTrimmedAndFallBack) {
     EXPECT_EQ(NewGameScreen::cut_to(astral(5), 2), astral(2));
 }
 
-TEST(NewGameRules, RandomArmsKeepTheColoursApart) {
+TEST(NewGameRules, RandomArmsComeFromTheListsInEveryDivisionAndCharge) {
+    // How the emblem stands against what it lies on: heraldry_test.cpp draws a thousand of them.
     Rng rng(7);
-    bool plain_same = false, plain_other = false;
-    std::set<std::string> divisions, charges;
+    std::set<std::string> divisions, charges, emblem_colours;
     const auto in = [](const auto& list, const std::string& v) {
         return std::find(list.begin(), list.end(), v) != list.end();
     };
@@ -86,18 +88,13 @@ TEST(NewGameRules, RandomArmsKeepTheColoursApart) {
                     in(Defs::ARMS_COLOURS, a[4]));
         ASSERT_TRUE(in(Defs::ARMS_DIVISIONS, a[1]) && in(Defs::ARMS_CHARGES, a[3]));
         ASSERT_NE(a[0], a[2]);
-        ASSERT_TRUE(a[4] == a[0] || a[4] == a[2]);
-        if (a[1] != "plain") {
-            ASSERT_NE(a[4], a[0]) << "a charge in the field colour on a divided shield";
-        } else {
-            (a[4] == a[0] ? plain_same : plain_other) = true;
-        }
         divisions.insert(a[1]);
         charges.insert(a[3]);
+        emblem_colours.insert(a[4]);
     }
-    EXPECT_TRUE(plain_same && plain_other); // on a plain shield the charge may take either colour
     EXPECT_EQ(divisions.size(), Defs::ARMS_DIVISIONS.size());
     EXPECT_EQ(charges.size(), Defs::ARMS_CHARGES.size());
+    EXPECT_EQ(emblem_colours.size(), Defs::ARMS_COLOURS.size());
 }
 
 TEST(NewGameRules, ColoursOfTheBannerMenAndTheMiniMap) {
@@ -205,9 +202,29 @@ TEST_F(NewGameScreenTest, RaisingTheBannerSendsTheRecord) {
     EXPECT_EQ(v["name"], "Matilda");
     EXPECT_EQ(v["female"], true);
     EXPECT_EQ(v["house"], "House of St Corvellan"); // setText is not typing: the house was left alone
-    EXPECT_EQ(v["arms"], Var::parse(R"(["#1e3f8c", "plain", "#e8c25a", "lion", "#e8c25a"])"));
+    EXPECT_EQ(v["arms"], Var::parse(R"(["#1e3f8c", "plain", "#e5b00e", "lion", "#e5b00e"])"));
     EXPECT_EQ(v["start"], "kent");
     EXPECT_EQ(v["pace"], 4.0);
+}
+
+TEST_F(NewGameScreenTest, TheNewLordBearsTheArmsTheFormShowed) {
+    // As the form opens; with the field and the emblem changed but their colours left alone; and
+    // with every part chosen.
+    const std::vector<std::pair<int, std::string>> none, some{{0, "#1e3f8c"}, {3, "stag"}},
+        all{{0, "#2d7a3a"}, {1, "per_bend"}, {2, "#1d1d1d"}, {3, "fleur"}, {4, "#f2efe6"}};
+    for (const auto* changes : {&none, &some, &all}) {
+        NewGameScreen form(game);
+        for (const auto& [part, value] : *changes)
+            form.set_arm(part, value);
+        Var opts;
+        QObject::connect(&form, &NewGameScreen::begin, [&](const Var& v) { opts = v; });
+        form.raise_banner();
+        opts["nosave"] = true;
+        Game g(fixture::small_map_setup());
+        ASSERT_EQ(g.new_game(opts), "");
+        EXPECT_EQ(g.P().arms, form.findChild<ShieldRect*>()->arms()) << changes->size();
+        EXPECT_EQ(g.P().arms, form.opts().arms);
+    }
 }
 
 TEST(NewGameScreenShot, ShowsTheFormOverTheDarkBackdrop) {

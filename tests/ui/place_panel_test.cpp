@@ -546,13 +546,64 @@ TEST_F(PlacePanelTest, ASecondClickOnTheSameSpotGivesTheSameOrder) {
         const auto [b, what] = under(at2);
         ASSERT_TRUE(b) << "click " << click;
         EXPECT_EQ(what.toStdString(), "Row_keep/BuildButton") << "click " << click;
+        // The second finds the upgrade at work, and nothing to pay for again.
+        EXPECT_EQ(b->isEnabled(), click == 0) << "click " << click;
         b->click();
     }
     const auto& bq = game.S.at(seat()).bq;
-    ASSERT_EQ(bq.size(), 2u);
+    ASSERT_EQ(bq.size(), 1u);
     EXPECT_EQ(bq[0].b, "keep");
-    EXPECT_EQ(bq[1].b, "keep");
     EXPECT_TRUE(find<QWidget>("BuildQueue"));
+}
+
+TEST_F(PlacePanelTest, WorkInHandShowsHowFarItIsAndOffersNoSecondPayment) {
+    rich();
+    game.P().rank = Profile::RANK_MAX;
+    p->actions.build_menu = [&](const std::string& sid, int idx) {
+        EXPECT_EQ(game.start_build(sid, "slot", idx, "farm"), "");
+    };
+    open("town");
+    find("BuildEmpty")->click();
+    flush();
+    const auto& bq = game.S.at(seat()).bq;
+    ASSERT_EQ(bq.size(), 1u);
+    const QString plot = QString("Row_slot%1").arg(bq[0].i);
+    // What the row says once its refresher has run.
+    const auto state = [&](const QString& r) {
+        p->_frame(PlacePanel::REFRESH_S + 0.01);
+        QLabel* l = find<QLabel>("BuildState", row(r));
+        return l ? l->text() : QString("no row");
+    };
+    KButton* again = find("BuildButton", row(plot));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(state(plot), "Being built: 0%");
+    EXPECT_FALSE(again->isEnabled());
+    EXPECT_EQ(again->text(), "At work");
+    // Halfway through, the row says so.
+    run(bq[0].tot / 2);
+    later();
+    ASSERT_TRUE(state(plot).startsWith("Being built: ")) << state(plot).toStdString();
+    const int pct = state(plot).mid(13).chopped(1).toInt();
+    EXPECT_TRUE(pct >= 45 && pct <= 55) << state(plot).toStdString();
+
+    // An upgrade waiting behind it says it waits; one the builders work on, how far it is.
+    later();
+    KButton* keep = find("BuildButton", row("Row_keep"));
+    ASSERT_TRUE(keep && keep->isEnabled()) << (keep ? keep->toolTip().toStdString() : "no button");
+    keep->click();
+    flush();
+    later();
+    EXPECT_TRUE(state("Row_keep").endsWith(" - upgrade waiting")) << state("Row_keep").toStdString();
+    EXPECT_FALSE(find("BuildButton", row("Row_keep"))->isEnabled());
+    const double gold = game.total_res(game.me, "gold");
+    find("BuildButton", row("Row_keep"))->click();
+    EXPECT_EQ(bq.size(), 2u) << "no second level queued";
+    EXPECT_EQ(game.total_res(game.me, "gold"), gold) << "nothing paid";
+    run(bq[0].t + 1);
+    later();
+    EXPECT_TRUE(state("Row_keep").endsWith(" - upgrading: 0%")) << state("Row_keep").toStdString();
+    EXPECT_EQ(state(plot), QString::fromStdString(Defs::lvl_name("farm", 1))) << "the farm stands";
+    EXPECT_EQ(find("BuildButton", row(plot))->text(), "Upgrade");
 }
 
 // A free town near the player's lands can be bought: the button names the price, is greyed with

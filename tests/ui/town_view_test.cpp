@@ -264,6 +264,51 @@ TEST_F(CastleViewTest, ManyChangesInAFrameGiveOneRebuildAndTheGroundWaitsForTheD
         EXPECT_EQ(lay.kind(Zizuze::idx(c, r)), Zizuze::WALL) << c;
 }
 
+TEST_F(CastleViewTest, AFastDragFillsEverySquareItCrosses) {
+    CastleView v(game);
+    v.resize(1280, 720);
+    v.open(seat);
+    v.step(0.016);
+    v.set_tool("wall");
+    const int r = 18;
+    const auto at = [&](int c) {
+        for (int y = 0; y < 720; y += 3)
+            for (int x = 0; x < 1280; x += 3)
+                if (v._cell_at(QPointF(x, y), 0) == Zizuze::idx(c, r)) return QPointF(x, y);
+        return QPointF(-1, -1);
+    };
+    // The pointer seen at the first square and then twelve squares on, with nothing between (a
+    // quick hand on a slow frame).
+    const QPointF a = at(10), b = at(22);
+    ASSERT_GE(a.x(), 0);
+    ASSERT_GE(b.x(), 0);
+    v.press(a, Qt::LeftButton);
+    v.move_to(b);
+    v.release(b, Qt::LeftButton);
+    v.step(0.016);
+    const CastleLayout lay = game.castle_layout(seat);
+    for (int c = 10; c <= 22; ++c)
+        EXPECT_EQ(lay.kind(Zizuze::idx(c, r)), Zizuze::WALL) << c;
+
+    // Slantwise, each square of the line shares a side with the one before, and the line ends
+    // where the pointer is.
+    for (const auto& [from, to] : std::vector<std::pair<int, int>>{
+             {Zizuze::idx(10, 18), Zizuze::idx(13, 20)}, {Zizuze::idx(30, 5), Zizuze::idx(24, 17)}}) {
+        const std::vector<int> line = CastleView::cells_between(from, to);
+        ASSERT_FALSE(line.empty());
+        EXPECT_EQ(line.back(), to);
+        int prev = from;
+        for (int c : line) {
+            EXPECT_EQ(std::abs(c % Zizuze::COLS - prev % Zizuze::COLS) +
+                          std::abs(c / Zizuze::COLS - prev / Zizuze::COLS),
+                      1);
+            prev = c;
+        }
+    }
+    EXPECT_EQ(CastleView::cells_between(-1, Zizuze::idx(3, 3)), std::vector<int>{Zizuze::idx(3, 3)});
+    EXPECT_TRUE(CastleView::cells_between(Zizuze::idx(3, 3), -1).empty());
+}
+
 TEST_F(CastleViewTest, RefusalsComeFromTheOrdersOncePerGestureAndChangeNothing) {
     CastleView v(game);
     v.resize(1280, 720);
