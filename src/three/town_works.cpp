@@ -265,7 +265,8 @@ void TownBuilder::castle_mesh(Geo& g, const SiegeCastle& cas, bool show_pits, bo
             r = r2 + 1;
         }
     // The grid's back edge closes the work: where wall runs reach it on both sides of the keep, a
-    // curtain joins them along the edge, with a tower at each back corner of a stone work that has none.
+    // curtain joins them along the edge. Its corners are plain piers of the wall's own height: the
+    // castle's towers are those of its record alone, so that every view counts the same towers.
     {
         int cl = -1, cr = -1;
         for (int c = 0; c < Zizuze::KEEP_C0; ++c)
@@ -282,11 +283,11 @@ void TownBuilder::castle_mesh(Geo& g, const SiegeCastle& cas, bool show_pits, bo
             const V a = cell_pos(Zizuze::idx(cl, 0)) - V(0, 0, hc),
                     b = cell_pos(Zizuze::idx(cr, 0)) - V(0, 0, hc);
             _castle_wall(g, a, b, wl, inside);
-            // A palisade's corners simply meet; stone walls get their towers.
-            if (wl >= 2)
+            if (wl >= 2) {
+                const float t = std::min(WALL_T[std::size_t(wl)], 2.4f) + 0.4f;
                 for (const auto& [c, p] : {std::pair{cl, a}, std::pair{cr, b}})
-                    if (kind(c, 0) != Zizuze::TOWER)
-                        _round_tower(g, p, 1.75f + 0.1f * float(wl), h + 2.6f, false);
+                    if (kind(c, 0) != Zizuze::TOWER) g.box("stone_d", p, {t, h + 0.4f, t}, "stone_d");
+            }
         }
     }
     for (const SiegeCastle::Tower& t : cas.towers) {

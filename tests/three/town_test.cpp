@@ -331,3 +331,73 @@ TEST(Town, PushRestoresTheFrame) {
     TownBuilder::_wall_run(g, {0, 0, 0}, {40, 0, 0}, 3, 0.8, 4, true);
     EXPECT_EQ(g.xf, before);
 }
+
+// A castle record counts its towers once: the castle on the grid raises exactly the record's
+// towers (nothing else stands above the wall walk but them and the gatehouse), and the town
+// built from the same record rings its walls with as many.
+TEST(Town, EveryViewCountsTheRecordsTowers) {
+    for (const int towers : {0, 2, 4, 8}) {
+        SCOPED_TRACE(towers);
+        CastleLevels lv;
+        lv.walls = 3;
+        lv.towers = towers;
+        lv.keep = 2;
+        SiegeCastle cas;
+        Rng rng(3);
+        cas.setup(Zizuze::auto_layout(lv), lv.walls, rng, false);
+        ASSERT_EQ(int(cas.towers.size()), towers);
+        Geo g;
+        TownBuilder::castle_mesh(g, cas);
+        const float high = TownBuilder::wall_h(lv.walls) + 2.0f;
+        std::vector<QVector3D> gates;
+        for (const auto& gt : cas.gates)
+            gates.push_back(TownBuilder::plane_pos(gt.pos.x, gt.pos.y));
+        std::set<int> raised;
+        for (const auto& [k, s] : g.surfs)
+            for (const QVector3D& v : s.v) {
+                if (v.y() < high) continue;
+                bool gate = false;
+                for (const QVector3D& p : gates)
+                    gate = gate || std::hypot(v.x() - p.x(), v.z() - p.z()) < 8;
+                if (gate) continue;
+                int at = -1;
+                for (const auto& t : cas.towers) {
+                    const QVector3D p = TownBuilder::cell_pos(t.i);
+                    if (std::hypot(v.x() - p.x(), v.z() - p.z()) < 3.8) at = t.i;
+                }
+                ASSERT_GE(at, 0) << k << " rises at " << v.x() << ", " << v.z();
+                raised.insert(at);
+            }
+        EXPECT_EQ(int(raised.size()), towers);
+
+        TownState s = state(8);
+        s.walls = lv.walls;
+        s.towers = towers;
+        s.keep = lv.keep;
+        EXPECT_EQ(int(TownBuilder::build(s, "york", "town").towers.size()), towers);
+    }
+}
+
+// A stone keep is roofed in stone and square in plan from the "Stone Keep" up; no level of
+// stone is crowned with thatch.
+TEST(Town, StoneKeepsAreSquareAndStoneRoofed) {
+    for (const int lvl : {2, 3, 4, 5}) {
+        SCOPED_TRACE(lvl);
+        Geo g;
+        TownModel res;
+        TownBuilder::_keep(g, lvl, res, {}, false);
+        for (const auto& [k, s] : g.surfs)
+            EXPECT_EQ(k.rfind("thatch", 0), std::string::npos) << k;
+        EXPECT_FALSE(g.surfs.contains("earth")) << "no mound under a stone keep";
+        // Its body, up to the battlements, stands on a square with corners.
+        float xm = 0, zm = 0, corner = 0;
+        for (const QVector3D& v : g.surfs["stone"].v) {
+            if (v.y() > res.keep_top.y() - 4 + 0.01f) continue;
+            xm = std::max(xm, std::abs(v.x()));
+            zm = std::max(zm, std::abs(v.z()));
+            corner = std::max(corner, std::min(std::abs(v.x()), std::abs(v.z())));
+        }
+        EXPECT_NEAR(xm, zm, 0.5f);
+        EXPECT_GT(corner, 0.85f * xm) << "a round tower has no corners";
+    }
+}
