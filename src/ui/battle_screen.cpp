@@ -95,6 +95,16 @@ std::string count_noun(const Defs::UnitDef* def, int n) {
     return std::string(def->look.engine) + (n == 1 ? "" : "s");
 }
 
+// The count line of a company with nobody left in the fight: what became of it, not "0 men".
+const char* gone_line(const Squad& sq, const std::vector<Soldier>& all) {
+    if (sq.members.empty()) return "No men posted";
+    bool fled = false;
+    for (int m : sq.members)
+        if (m >= 0 && m < int(all.size()) && all[size_t(m)].state != ST_DEAD) fled = true;
+    if (sq.def && !sq.def->look.engine.empty()) return fled ? "Abandoned" : "Destroyed";
+    return fled ? "Fled" : "Fallen";
+}
+
 double wrap_pi(double a) {
     while (a > PI)
         a -= 2 * PI;
@@ -1185,8 +1195,12 @@ void BattleScreen::_build_cards() {
                 [this, qi] { _card_pressed(qi, QApplication::keyboardModifiers() & Qt::ShiftModifier); });
         card_refs_[qi] = Card{btn, cl, bar, -1};
         lay->addWidget(btn);
+        // Shown at once: a layout shows the widgets it takes only on a later turn of the event
+        // loop, so the first pictures of the battle would have no cards.
+        btn->show();
     }
     lay->addStretch();
+    lay->activate();
     _refresh_cards();
 }
 
@@ -1197,8 +1211,11 @@ void BattleScreen::_refresh_cards() {
         const int alive = _alive_in(sq);
         const double share = double(alive) / std::max(1, sq.init);
         const int men = int(std::lround(share * sq.men));
-        c.count->setText(QString::asprintf("%d %s%s", men, count_noun(sq.def, men).c_str(),
-                                           std::string(order_suffix(sq.order)).c_str()));
+        if (alive > 0)
+            c.count->setText(QString::asprintf("%d %s%s", men, count_noun(sq.def, men).c_str(),
+                                               std::string(order_suffix(sq.order)).c_str()));
+        else
+            c.count->setText(gone_line(sq, bt_->soldiers));
         c.bar->setValue(int(std::lround(std::clamp(share, 0.0, 1.0) * 1000)));
         const int band = share > 0.6 ? 0 : share > 0.3 ? 1 : 2;
         if (band != c.band) {
@@ -1245,8 +1262,15 @@ void BattleScreen::_refresh_add() {
 
 void BattleScreen::_refresh_hud() {
     if (!timer_l_) return;
-    const int t = int(bt_->time);
-    timer_l_->setText(QString::asprintf("%d:%02d", t / 60, t % 60));
+    // Whole seconds of the battle's time; the sum of its steps may fall a hair short of a second.
+    const int t = int(std::floor(bt_->time + 1e-6));
+    const QString clock = QString::asprintf("%d:%02d", t / 60, t % 60);
+    if (clock != timer_l_->text()) {
+        timer_l_->setText(clock);
+        // The panels are left out of the picture's repaints; the clock is painted the moment
+        // its second turns, not on some later pass.
+        if (timer_l_->isVisible()) timer_l_->repaint();
+    }
     for (auto& [btn, key] : ability_btns_) {
         const auto it = bt_->cooldowns.find(key);
         const double cd = it == bt_->cooldowns.end() ? 0.0 : it->second;
