@@ -100,6 +100,8 @@ public:
     static float moat_width(int lvl);
     static float keep_curtain(int lvl);
     static float keep_front(int lvl);
+    // How high the keep of a level reaches: its flag's foot or its roof's top.
+    static float keep_height(int lvl);
     static QVector3D cell_pos(int i);
     static float stand_h(int wl, int kind);
     // The settlement seed: the shared text hash of its id.

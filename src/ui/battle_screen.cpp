@@ -557,6 +557,34 @@ void BattleScreen::_fit_camera(Battle& b) {
         z1 = std::max<double>(z1, p.z());
     }
     if (x0 > x1) return;
+    // A siege frames its castle whole besides: the keep at the back, the far walls and their
+    // towers, and the attackers' camp (or their ships) before it, each from its foot to its top.
+    std::vector<std::pair<QVector3D, QVector3D>> also; // foot, top
+    if (b.siege && b.castle) {
+        const QVector3D keep = TownBuilder::cell_pos(Zizuze::idx(29, 3)) + QVector3D(1.25f, 0, 1.25f);
+        also.push_back({keep, keep + QVector3D(0, TownBuilder::keep_height(b.keep_lvl), 0)});
+        const float top = TownBuilder::stand_h(b.walls_lvl, Zizuze::TOWER);
+        float wx0 = 1e9f, wx1 = -1e9f, wz0 = 1e9f;
+        for (int i = 0; i < Zizuze::N; ++i)
+            if (Zizuze::wall_like(int(b.castle->kind[size_t(i)]))) {
+                const QVector3D p = TownBuilder::cell_pos(i);
+                wx0 = std::min(wx0, p.x());
+                wx1 = std::max(wx1, p.x());
+                wz0 = std::min(wz0, p.z());
+            }
+        if (wx0 <= wx1)
+            for (const float x : {wx0, wx1})
+                also.push_back({QVector3D(x, 0, wz0), QVector3D(x, top, wz0)});
+        const float camp_z = b.sea ? 57 : 62, camp_h = b.sea ? 9.5f : 3.5f;
+        for (const float x : {-44.0f, 44.0f})
+            also.push_back({QVector3D(x, 0, camp_z), QVector3D(x, camp_h, camp_z)});
+        for (const auto& [foot, top_p] : also) {
+            x0 = std::min<double>(x0, foot.x());
+            x1 = std::max<double>(x1, foot.x());
+            z0 = std::min<double>(z0, foot.z());
+            z1 = std::max<double>(z1, foot.z());
+        }
+    }
     // How far the figures reach past the band on the screen: above, below and to the sides.
     struct Reach {
         double up = 0, down = 0, across = 0;
@@ -571,6 +599,17 @@ void BattleScreen::_fit_camera(Battle& b) {
             // An engine's frame reaches a few metres nearer than where it stands.
             const float near = s.cls == "siege" ? 2.0f : 0.3f;
             const auto head = project(p + QVector3D(0, 2.2f, 0)), foot = project(p + QVector3D(0, 0, near));
+            if (!head || !foot) {
+                r.seen = false;
+                return r;
+            }
+            lo = std::min(lo, head->y());
+            hi = std::max(hi, foot->y());
+            l = std::min({l, head->x(), foot->x()});
+            rt = std::max({rt, head->x(), foot->x()});
+        }
+        for (const auto& [foot_p, top_p] : also) {
+            const auto head = project(top_p), foot = project(foot_p);
             if (!head || !foot) {
                 r.seen = false;
                 return r;

@@ -401,3 +401,50 @@ TEST(Town, StoneKeepsAreSquareAndStoneRoofed) {
         EXPECT_GT(corner, 0.85f * xm) << "a round tower has no corners";
     }
 }
+
+// The moat is water along every cell the layout moats: along the front and up the flanks alike,
+// one channel from each moat cell to the next.
+TEST(Town, TheMoatRunsAlongEveryMoatedWall) {
+    CastleLevels lv;
+    lv.walls = 3;
+    lv.moat = 3;
+    SiegeCastle cas;
+    Rng rng(3);
+    cas.setup(Zizuze::auto_layout(lv), lv.walls, rng, false);
+    Geo g;
+    TownBuilder::castle_mesh(g, cas);
+    // The water's surface, as triangles seen from above.
+    std::vector<std::array<QVector3D, 3>> top;
+    const auto& w = g.surfs["water"].v;
+    for (std::size_t i = 0; i + 2 < w.size(); i += 3)
+        if (std::abs(w[i].y() - 0.18f) < 0.01f && std::abs(w[i + 1].y() - 0.18f) < 0.01f &&
+            std::abs(w[i + 2].y() - 0.18f) < 0.01f)
+            top.push_back({w[i], w[i + 1], w[i + 2]});
+    const auto wet = [&](float x, float z) {
+        for (const auto& t : top) {
+            const auto side = [&](const QVector3D& a, const QVector3D& b) {
+                return (b.x() - a.x()) * (z - a.z()) - (b.z() - a.z()) * (x - a.x());
+            };
+            const float s0 = side(t[0], t[1]), s1 = side(t[1], t[2]), s2 = side(t[2], t[0]);
+            if ((s0 >= -1e-4f && s1 >= -1e-4f && s2 >= -1e-4f) || (s0 <= 1e-4f && s1 <= 1e-4f && s2 <= 1e-4f))
+                return true;
+        }
+        return false;
+    };
+    int flank = 0;
+    for (int i = 0; i < Zizuze::N; ++i) {
+        if (cas.kind[std::size_t(i)] != Zizuze::MOAT) continue;
+        for (const int j : {i + 1, i + Zizuze::COLS}) {
+            if (j >= Zizuze::N || (j == i + 1 && j % Zizuze::COLS == 0) ||
+                cas.kind[std::size_t(j)] != Zizuze::MOAT)
+                continue;
+            flank += j == i + Zizuze::COLS;
+            const QVector3D a = TownBuilder::cell_pos(i), b = TownBuilder::cell_pos(j);
+            for (float f = 0; f <= 1.0f; f += 0.125f) {
+                const QVector3D p = a + (b - a) * f;
+                EXPECT_TRUE(wet(p.x(), p.z())) << "dry between cells " << i << " and " << j;
+            }
+        }
+    }
+    EXPECT_GT(flank, 10) << "the layout moats the flanks";
+}

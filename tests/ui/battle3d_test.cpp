@@ -9,6 +9,7 @@
 #include "core/game.h"
 #include "fixtures/fixture_map.h"
 #include "three/ground_map.h"
+#include "three/town.h"
 #include "ui/battle_screen.h"
 
 using namespace zz;
@@ -303,7 +304,17 @@ TEST(BattleOpening, FramesBothArmiesBeforeTheFirstFrame) {
         EXPECT_GT(sides[0], 0);
         EXPECT_GT(sides[1], 0);
         EXPECT_EQ(drawn, standing) << "the figures stand in the first picture";
-        EXPECT_LT(v.cam_dist, siege ? 118 : 112);
+        if (siege) {
+            // The castle whole, from the keep's top at the back to the camp before it.
+            const QVector3D keep(0, TownBuilder::keep_height(b.keep_lvl), -27.5f);
+            for (const QVector3D& p : {keep, QVector3D(-40, 3, 60), QVector3D(40, 0, 62)}) {
+                const auto sp = v.project(p);
+                ASSERT_TRUE(sp);
+                EXPECT_GT(sp->y(), 64) << p.z();
+                EXPECT_LT(sp->y(), 720 - 168) << p.z();
+            }
+        }
+        EXPECT_LT(v.cam_dist, siege ? 240 : 112);
         EXPECT_GE(v.cam_dist, BattleScreen::DIST_MIN);
         EXPECT_LE(std::abs(v.cam_target.x()), BattleScreen::TX);
         EXPECT_GE(v.cam_target.z(), BattleScreen::TZ0);
