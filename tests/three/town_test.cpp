@@ -448,3 +448,57 @@ TEST(Town, TheMoatRunsAlongEveryMoatedWall) {
     }
     EXPECT_GT(flank, 10) << "the layout moats the flanks";
 }
+
+// A harbour stands on the water's edge of the layout, its quay along the shore and its jetty out
+// over the water, beyond the town's walls and moat; no water lies among the town's plots.
+TEST(Town, AHarbourLiesOnTheWatersEdgeWithItsQuay) {
+    for (const bool town : {true, false}) {
+        SCOPED_TRACE(town ? "town" : "siege");
+        TownState s = state(9);
+        s.slots[4] = Plot{"harbour", 5};
+        s.walls = 2;
+        s.moat = 2;
+        TownOpts o;
+        o.castle = !town;
+        o.no_walls = !town;
+        const TownModel m = TownBuilder::build(s, "london", town ? "town" : "siege", o);
+        ASSERT_TRUE(m.water);
+        const TownModel::PlotRec& h = m.plots[4];
+        ASSERT_EQ(h.b, "harbour");
+        const QVector3D ahead = Geo::yaw_xf(h.yaw).map(QVector3D(0, 0, 1));
+        const auto wet = [&](QVector3D p) { return m.water->contains(p.x(), p.z()); };
+        EXPECT_TRUE(wet(h.pos + ahead * 5.3f)) << "water just beyond the plot's front";
+        EXPECT_FALSE(wet(h.pos + ahead * 3.3f)) << "the plot itself on land";
+        for (const auto& p : m.plots) {
+            if (p.i == 4) continue;
+            EXPECT_FALSE(m.water->adjusted(-6, -6, 6, 6).contains(p.pos.x(), p.pos.z())) << p.i;
+            EXPECT_GT((p.pos - h.pos).length(), 8.6f) << "plots never overlap";
+        }
+        if (town) {
+            const QRectF works = m.bounds.adjusted(-TownBuilder::MOAT_OFF - TownBuilder::moat_width(2),
+                                                   -TownBuilder::MOAT_OFF - TownBuilder::moat_width(2), 0, 0);
+            EXPECT_FALSE(works.intersects(*m.water));
+            EXPECT_LT(h.pos.x() + 4.3f, works.left()) << "the harbour stands outside the moat";
+        }
+        // No pool of water lies on any plot.
+        const gl::MeshPtr b = m.buildings();
+        for (const gl::Surface& sf : b->surfaces) {
+            if (!sf.mat || sf.mat != TownBuilder::_mat_for("water", s.c1, s.c2)) continue;
+            for (std::size_t i = 0; i + 2 < sf.pos.size(); i += 3)
+                for (const auto& p : m.plots)
+                    EXPECT_GT(std::hypot(sf.pos[i] - p.pos.x(), sf.pos[i + 2] - p.pos.z()), 4.3f) << p.b;
+        }
+    }
+    // The quay runs the plot's whole front, a little above the water.
+    Geo g;
+    TownBuilder::_harbour(g, 2, 0);
+    float x0 = 0, x1 = 0;
+    for (const QVector3D& v : g.surfs["stone"].v)
+        if (v.z() > 3.4f && v.z() < 4.6f && std::abs(v.y() - 0.35f) < 0.01f) {
+            x0 = std::min(x0, v.x());
+            x1 = std::max(x1, v.x());
+        }
+    EXPECT_LT(x0, -4.3f);
+    EXPECT_GT(x1, 4.3f);
+    EXPECT_FALSE(TownBuilder::build(state(9), "london", "town").water) << "no harbour, no water";
+}
