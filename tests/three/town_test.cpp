@@ -8,6 +8,7 @@
 #include "battle/siege_castle.h"
 #include "core/rng.h"
 #include "three/town.h"
+#include "three/town_demo.h"
 
 using namespace zz;
 
@@ -501,4 +502,23 @@ TEST(Town, AHarbourLiesOnTheWatersEdgeWithItsQuay) {
     EXPECT_LT(x0, -4.3f);
     EXPECT_GT(x1, 4.3f);
     EXPECT_FALSE(TownBuilder::build(state(9), "london", "town").water) << "no harbour, no water";
+}
+
+// The town's shot shows a village as the town screen does: in its outskirts' fields, with its
+// roads cleared through the ground (the gate's worn ground lies on the road out) and trees about.
+TEST(Town, TheShotStandsInItsFieldsRoadsAndTrees) {
+    TownState s = state(5);
+    s.slots.resize(13);
+    s.keep = 1;
+    TownDemo d;
+    d.build(s, "cornwall", false, 1);
+    EXPECT_TRUE(d.world.root.find("Fields")) << "the outskirts' fields";
+    int trees = 0;
+    d.world.root.walk([&](gl::Node& n, const QMatrix4x4&) {
+        if (n.multi) trees += int(n.multi->instances.size());
+    });
+    EXPECT_GT(trees, 100);
+    const double gz = d.model.gate_pos.z();
+    for (const double z : {gz + 6, gz + 30, gz + 90})
+        EXPECT_GT(d.gmap.at(GroundMap::CLEAR, QPointF(0, z)), 0.5f) << "the road out at " << z;
 }
