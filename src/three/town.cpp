@@ -278,7 +278,8 @@ TownModel TownBuilder::build(const TownState& s0, const std::string& sid, const 
                 centres[i] = QVector3D(12.0f * (float(k) - float(h - 1) / 2), 0, back);
                 yaws[i] = float(M_PI);
             }
-            const float shore = back - 4.3f, half = 6.0f * float(h) + 24.0f;
+            // The haven runs behind the whole width of the plots, as a river's reach would.
+            const float shore = back - 4.3f, half = std::max(6.0f * float(h) + 24.0f, gx1 + 9.0f);
             res.water = QRectF(-half, shore - BASIN_D, 2 * half, BASIN_D);
         }
     }
