@@ -189,10 +189,10 @@ int Battle::_men_left(int side) const {
             if (soldiers[m].in_fight()) ++n;
         sum += static_cast<double>(n) / std::max(1, sq.init) * sq.men;
     }
-    // A replay shows the defender's army alone, without the townsfolk who fought beside it.
+    // The defender's count is his army's alone, without the townsfolk who fight beside it, live
+    // as in a replay: the report counts his army, and all three must count the same men.
     const int army = b.dunits.total();
-    if (replay && side == 1 && militia_n > 0 && army > 0)
-        sum *= static_cast<double>(army) / (army + militia_n);
+    if (side == 1 && militia_n > 0 && army > 0) sum *= static_cast<double>(army) / (army + militia_n);
     return static_cast<int>(std::round(sum));
 }
 

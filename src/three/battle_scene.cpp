@@ -59,6 +59,7 @@ std::shared_ptr<GroundMap> build_battle_field(gl::World& w3, const BattleFieldSp
     const Ground::Look look = Ground::region_look(b.tags);
     // The settlement or the camp.
     QRectF keep_out;
+    QRectF water; // the town's harbour water on the field, if any
     TownState ts;
     const std::optional<TownState>& have = b.town;
     if (have) ts = *have;
@@ -73,6 +74,7 @@ std::shared_ptr<GroundMap> build_battle_field(gl::World& w3, const BattleFieldSp
         for (const auto& p : m.plots)
             plots.push_back({p.pos, p.yaw, p.b, p.l});
         Ground::paint_plots(*gm, plots, {}, b.walls_lvl >= 2);
+        if (m.water) water = *m.water;
         for (const auto& f : m.fx)
             if (f.kind == "smoke") Stage::smoke(&w3.root, f.pos, 8, false);
         if (m.root) w3.root.add(std::move(m.root));
@@ -88,6 +90,19 @@ std::shared_ptr<GroundMap> build_battle_field(gl::World& w3, const BattleFieldSp
         for (const auto& p : m.plots)
             plots.push_back({p.pos, p.yaw, p.b, p.l});
         Ground::paint_plots(*gm, plots, xf, false);
+        if (m.water) {
+            // The model's water, turned and moved with it onto the field.
+            const QRectF& w = *m.water;
+            double x0 = 1e9, x1 = -1e9, z0 = 1e9, z1 = -1e9;
+            for (const QPointF& c : {w.topLeft(), w.topRight(), w.bottomLeft(), w.bottomRight()}) {
+                const QVector3D p = xf.map(QVector3D(float(c.x()), 0, float(c.y())));
+                x0 = std::min<double>(x0, p.x());
+                x1 = std::max<double>(x1, p.x());
+                z0 = std::min<double>(z0, p.z());
+                z1 = std::max<double>(z1, p.z());
+            }
+            water = QRectF(QPointF(x0, z0), QPointF(x1, z1));
+        }
         gm->seg(GroundMap::EARTH, {66.6, -92}, {66.6, 92}, 1.7, 0.95, 1.4);
         gm->oval(GroundMap::EARTH, {82, 0}, 6, 7, 0.9, 2.5);
         gm->box(GroundMap::CLEAR, QRectF(81, -5, 10, 10), 1, 0.01);
@@ -212,6 +227,7 @@ std::shared_ptr<GroundMap> build_battle_field(gl::World& w3, const BattleFieldSp
         if (siege && std::abs(x) < 110 && z > -80) return true;
         if (!siege && std::abs(x) < 100 && std::abs(z) < 44) return true;
         if (!ko.isNull() && ko.contains(x, z)) return true;
+        if (!water.isNull() && water.adjusted(-6, -6, 6, 6).contains(x, z)) return true;
         if (siege && sea && z > water_z - 6) return true;
         if (!siege && sea && x < water_x + 6) return true;
         return false;
@@ -226,6 +242,7 @@ std::shared_ptr<GroundMap> build_battle_field(gl::World& w3, const BattleFieldSp
     o.keep_out = [=](const QVector3D& p) {
         const double x = p.x(), z = p.z();
         if (siege && std::abs(x) < 67.5 && z > -42 && z < 19.5) return true;
+        if (!water.isNull() && water.adjusted(-1.5, -1.5, 1.5, 1.5).contains(x, z)) return true;
         if (sea && (siege ? z > water_z - 5 : x < water_x + 5)) return true;
         return false;
     };

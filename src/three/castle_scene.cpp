@@ -99,7 +99,10 @@ CastleScene::Nodes CastleScene::stage(gl::World& w, const std::optional<TownStat
     d.gmap = &bare;
     d.cell = 1.9;
     d.look = Ground::region_look(tags);
-    d.keep_out = [](const QVector3D& p) { return std::abs(p.x()) < 67.5 && p.z() > -42 && p.z() < 19.5; };
+    d.keep_out = [w = m.water](const QVector3D& p) {
+        if (w && w->adjusted(-1.5, -1.5, 1.5, 1.5).contains(p.x(), p.z())) return true;
+        return std::abs(p.x()) < 67.5 && p.z() > -42 && p.z() < 19.5;
+    };
     Ground::dress(env, QRectF(-112, -92, 224, 164), d);
 
     // The build zone's lines, its border and the arrows of the enemy's coming.

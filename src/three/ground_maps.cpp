@@ -97,7 +97,7 @@ const std::map<std::string, std::vector<Ground::Stamp>>& Ground::wear() {
          {{'o', E, 0, 2.8, 4.4, 2.4, 0.75, 1.6},
           {'l', E, 0, 3, 0, 5.6, 0.8, 0.8},
           {'o', S, 0, -1.5, 3.4, 3, 0.5, 1.8}}},
-        {"harbour", {{'b', E, 1.6, -2.6, 3, 2, 0.9, 1.2}, {'l', E, -1.5, -1, -1.5, -4.4, 0.8, 0.8}}},
+        {"harbour", {{'b', E, 1.8, -2.4, 3, 2, 0.9, 1.2}, {'l', E, 0, -1, 0, 3.6, 0.8, 0.8}}},
         // An empty toft stays grass: only the way in at the front and the spot by the timber
         // stack are trodden.
         {"", {{'l', E, 0, 4.6, 0, 1.2, 0.9, 0.6}, {'o', E, -2.4, 2.6, 1.6, 1.0, 0.45, 0.9}}},

@@ -228,11 +228,61 @@ TownModel TownBuilder::build(const TownState& s0, const std::string& sid, const 
     res.root = std::make_unique<gl::Node>();
     res.root->name = "Town";
 
-    // Plots and the keep's place.
+    // Plots and the keep's place. A harbour stands on the water's edge of the layout, not in its
+    // rows: the other plots take the layout's places in their order, the harbours go to the shore
+    // (left of the town, behind the castle's plots) facing the water.
     const int n = std::max(1, int(s.slots.size()));
-    const std::vector<QVector3D> centres = town ? town_plots(n, s.keep >= 4) : siege_plots(n, o.castle);
+    std::vector<int> harbours;
+    for (int i = 0; i < int(s.slots.size()); ++i)
+        if (s.slots[std::size_t(i)].b == "harbour") harbours.push_back(i);
+    const int rows_n = std::max(1, n - int(harbours.size()));
+    const std::vector<QVector3D> grid =
+        town ? town_plots(rows_n, s.keep >= 4) : siege_plots(rows_n, o.castle);
     const QVector3D kp = town ? QVector3D() : QVector3D(0, 0, o.castle ? -27.5f : -30.0f);
     res.keep_pos = kp;
+    std::vector<QVector3D> centres(static_cast<std::size_t>(n));
+    std::vector<float> yaws(std::size_t(n), 0.0f);
+    {
+        std::size_t next = 0;
+        for (int i = 0; i < n; ++i)
+            if (std::find(harbours.begin(), harbours.end(), i) == harbours.end() && next < grid.size())
+                centres[std::size_t(i)] = grid[next++];
+    }
+    float gx0 = 1e9f, gx1 = -1e9f, gz0 = 1e9f, gz1 = -1e9f;
+    for (const QVector3D& p : grid) {
+        gx0 = std::min(gx0, p.x());
+        gx1 = std::max(gx1, p.x());
+        gz0 = std::min(gz0, p.z());
+        gz1 = std::max(gz1, p.z());
+    }
+    if (!harbours.empty()) {
+        const int h = int(harbours.size());
+        if (town) {
+            // The shore runs along the left of the town, beyond its wall and moat.
+            const float minx = std::min(gx0 - 8, -16.0f);
+            const float works = s.walls >= 1 && s.moat > 0 ? MOAT_OFF + moat_width(s.moat) + 1 : 1.0f;
+            // A lane of 8 m between the wall (or the moat) and the harbours' backs.
+            const float shore = minx - works - 8.6f - 8.0f;
+            const float mid = (std::min(gz0, kp.z()) + gz1) / 2;
+            for (int k = 0; k < h; ++k) {
+                const auto i = std::size_t(harbours[std::size_t(k)]);
+                centres[i] = QVector3D(shore + 4.3f, 0, mid + 12.5f * (float(k) - float(h - 1) / 2));
+                yaws[i] = float(-M_PI / 2);
+            }
+            res.water = QRectF(shore - RIVER_W, -2000, RIVER_W, 4000);
+        } else {
+            // A basin behind the last row of the castle's plots.
+            const float back = gz0 - 12.5f;
+            for (int k = 0; k < h; ++k) {
+                const auto i = std::size_t(harbours[std::size_t(k)]);
+                centres[i] = QVector3D(12.0f * (float(k) - float(h - 1) / 2), 0, back);
+                yaws[i] = float(M_PI);
+            }
+            // The haven runs behind the whole width of the plots, as a river's reach would.
+            const float shore = back - 4.3f, half = std::max(6.0f * float(h) + 24.0f, gx1 + 9.0f);
+            res.water = QRectF(-half, shore - BASIN_D, 2 * half, BASIN_D);
+        }
+    }
 
     // What is under construction.
     std::set<int> busy_plots;
@@ -251,8 +301,9 @@ TownModel TownBuilder::build(const TownState& s0, const std::string& sid, const 
     for (int i = 0; i < int(centres.size()); ++i) {
         const Plot slot = i < int(s.slots.size()) ? s.slots[std::size_t(i)] : Plot{};
         const QVector3D pos = centres[std::size_t(i)];
-        float yaw = 0;
-        if (town && pos.z() <= 1) yaw = pos.x() < 0 ? float(M_PI / 2) : float(-M_PI / 2);
+        const bool harbour = std::find(harbours.begin(), harbours.end(), i) != harbours.end();
+        float yaw = yaws[std::size_t(i)];
+        if (town && !harbour && pos.z() <= 1) yaw = pos.x() < 0 ? float(M_PI / 2) : float(-M_PI / 2);
         res.plots.push_back({i, pos, slot.b, slot.b.empty() ? 0 : slot.l, yaw});
         const QMatrix4x4 xf = frame(pos, yaw);
         g.xf = xf;
@@ -276,13 +327,7 @@ TownModel TownBuilder::build(const TownState& s0, const std::string& sid, const 
     g.xf = QMatrix4x4();
 
     if (town) {
-        float x0 = 1e9f, x1 = -1e9f, z0 = 1e9f, z1 = -1e9f;
-        for (const QVector3D& p : centres) {
-            x0 = std::min(x0, p.x());
-            x1 = std::max(x1, p.x());
-            z0 = std::min(z0, p.z());
-            z1 = std::max(z1, p.z());
-        }
+        const float x0 = gx0, x1 = gx1, z0 = gz0, z1 = gz1;
         const float minx = std::min(x0 - 8, -16.0f), maxx = std::max(x1 + 8, 16.0f);
         const float back = s.keep >= 4 ? 6 + keep_curtain(s.keep) : 12.0f;
         const float minz = std::min(z0, kp.z()) - back, maxz = z1 + 12;
@@ -299,6 +344,23 @@ TownModel TownBuilder::build(const TownState& s0, const std::string& sid, const 
     } else {
         res.bounds = QRectF(-150, -60, 300, 60);
         res.gate_pos = QVector3D();
+    }
+
+    if (res.water) {
+        // The water, a hair above the ground, and a strip of trodden bank along its edges.
+        const QRectF& w = *res.water;
+        g.xf = QMatrix4x4();
+        g.box("water", {float(w.center().x()), -0.2f, float(w.center().y())},
+              {float(w.width()), 0.26f, float(w.height())});
+        if (town) {
+            for (const float x : {float(w.left()), float(w.right())})
+                g.box("earth", {x, -0.15f, 0}, {1.6f, 0.24f, float(w.height())});
+        } else {
+            for (const float z : {float(w.top()), float(w.bottom())})
+                g.box("earth", {float(w.center().x()), -0.15f, z}, {float(w.width()) + 1.6f, 0.24f, 1.6f});
+            for (const float x : {float(w.left()), float(w.right())})
+                g.box("earth", {x, -0.15f, float(w.center().y())}, {1.6f, 0.24f, float(w.height()) + 1.6f});
+        }
     }
 
     gl::Node* bn = res.root->add("Buildings");

@@ -75,6 +75,9 @@ struct TownModel {
     std::vector<QVector3D> towers;
     QVector3D keep_pos, gate_pos, keep_top;
     QRectF bounds; // x and z: back-left corner and size
+    // Open water at the edge of the plot layout where a harbour stands (x and z), drawn in the
+    // model; the scenes keep trees, fields and dressing out of it. None without a harbour.
+    std::optional<QRectF> water;
     std::optional<std::vector<Static>> statics;
 
     // The mesh of all built geometry (the "Buildings" node's); null when nothing was built.
@@ -100,6 +103,8 @@ public:
     static float moat_width(int lvl);
     static float keep_curtain(int lvl);
     static float keep_front(int lvl);
+    // How high the keep of a level reaches: its flag's foot or its roof's top.
+    static float keep_height(int lvl);
     static QVector3D cell_pos(int i);
     static float stand_h(int wl, int kind);
     // The settlement seed: the shared text hash of its id.
@@ -117,6 +122,8 @@ public:
     static TownModel empty_model();
 
     static std::vector<QVector3D> town_plots(int n, bool big_keep = false);
+    // How wide the river beside a harbour town is, and how deep a harbour's basin behind a castle.
+    static constexpr float RIVER_W = 70.0f, BASIN_D = 30.0f;
     static std::vector<QVector3D> siege_plots(int n, bool castle = false);
     static gl::MatPtr _mat_for(const std::string& k, const QColor& c1, const QColor& c2);
     // One material per surface key of g, with the owner's colours.

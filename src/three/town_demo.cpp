@@ -8,6 +8,7 @@
 #include "three/gl/renderer.h"
 #include "three/ground.h"
 #include "three/stage.h"
+#include "three/town_grounds.h"
 
 namespace zz {
 
@@ -36,33 +37,23 @@ void TownDemo::build(const TownState& s, const std::string& sid, bool castle, in
     Mats::set_detail(detail);
     world = gl::World{};
     Stage::environment(world, false);
-    const Ground::Look look = Ground::region_look({"fertile"});
-    auto params = Ground::shader_part(look);
     TownOpts o;
     if (castle) {
         o.castle = true;
         o.no_walls = true;
     }
     model = TownBuilder::build(s, sid, castle ? "siege" : "town", o);
-    if (!castle) {
-        Ground::TownModel gm;
-        gm.bounds = model.bounds;
-        gm.gate_pos = QPointF(model.gate_pos.x(), model.gate_pos.z());
-        gm.keep_pos = QPointF(model.keep_pos.x(), model.keep_pos.z());
-        for (const auto& p : model.plots)
-            gm.plots.push_back({p.pos, p.yaw, p.b, p.l});
-        for (const QVector3D& t : model.towers)
-            gm.towers.emplace_back(t.x(), t.z());
-        Ground::Layout lay;
-        for (const auto& p : model.plots) {
-            lay.first = std::min(lay.first, double(p.pos.z()));
-            lay.last = std::max(lay.last, double(p.pos.z()));
-        }
-        lay.alleys = {-27, -15, 0, 15, 27};
-        gmap = Ground::town_map(gm, {s.walls, s.keep, s.moat, s.pits}, lay);
-        params.push_back({"gmap", &gmap});
+    const std::vector<std::string> tags{"fertile"};
+    if (castle) {
+        Stage::ground(world, 4000, Ground::shader_part(Ground::region_look(tags)));
+    } else {
+        // The town in its grounds as the town screen shows it: roads, outskirts, trees, dressing.
+        const Ground::Layout lay = TownGrounds::streets(model, s.keep);
+        const std::uint32_t seed = TownBuilder::seed_of(sid);
+        gmap = TownGrounds::paint(model, s, lay, seed);
+        Stage::ground(world, 4000, TownGrounds::params(TownGrounds::roads(model, lay), &gmap, 4000, tags));
+        TownGrounds::build(world.root.add("Surroundings"), model, s, gmap, seed, tags, false);
     }
-    Stage::ground(world, 4000, params);
     world.root.add(std::move(model.root));
     if (castle) {
         CastleLevels lv;
@@ -92,11 +83,11 @@ void TownDemo::build(const TownState& s, const std::string& sid, bool castle, in
             Stage::cam_xf(castle ? QVector3D(0, 2, 10) : model.gate_pos + QVector3D(0, 2, -6), 0.5, -0.3, 42);
     else if (view == 2)
         cam.xf = Stage::cam_xf(model.keep_pos + QVector3D(0, 4, 0), 0.6, -0.35, 55);
-    else if (view >= 4 && !model.plots.empty())
-        cam.xf = Stage::cam_xf(model.plots[std::min(std::size_t(view - 4), model.plots.size() - 1)].pos +
-                                   QVector3D(0, 1.5f, 0),
-                               0.5, -0.35, 17);
-    else if (view == 3)
+    else if (view >= 4 && !model.plots.empty()) {
+        // A plot seen from before its front, as from its street (or from the water).
+        const auto& p = model.plots[std::min(std::size_t(view - 4), model.plots.size() - 1)];
+        cam.xf = Stage::cam_xf(p.pos + QVector3D(0, 1.5f, 0), p.yaw + 0.5, -0.35, 17);
+    } else if (view == 3)
         cam.xf =
             Stage::cam_xf(castle ? QVector3D(0, 0, -5) : mid, 0.0, -1.45, castle ? 130 : span * 1.1 + 20);
     else if (castle)
@@ -140,6 +131,8 @@ QImage TownDemo::shoot(const TownState& s, const std::string& sid, bool castle, 
                std::to_string(m ? m->triangle_count() : 0) + ", towers " +
                std::to_string(d.model.towers.size()) + ", scene triangles " +
                std::to_string(scene_triangles(d.world));
+        for (const auto& p : d.model.plots)
+            if (p.b == "harbour") *why += ", harbour " + std::to_string(p.i);
     }
     return r->read(v);
 }

@@ -15,6 +15,12 @@ float TownBuilder::keep_curtain(int lvl) {
     return float(10 + 2 * (lvl - 3)) / 2 + 6;
 }
 
+float TownBuilder::keep_height(int lvl) {
+    lvl = std::clamp(lvl, 0, 5);
+    static const float low[] = {8, 13, 14};
+    return lvl <= 2 ? low[lvl] : float(14 + 2 * (lvl - 3)) + 4;
+}
+
 float TownBuilder::keep_front(int lvl) {
     static const float f[] = {2.6f, 8.9f, 5.8f, 8.3f};
     if (lvl <= 0) return f[0];
@@ -49,7 +55,7 @@ void TownBuilder::_keep(Geo& g, int lvl, TownModel& res, QVector3D kp, bool curt
             g.box_rot("wood_d", {5.6f * std::cos(a), 0.4f, 5.6f * std::sin(a)},
                       {0.32f, 1.9f + 0.2f * float(k % 3), 0.32f}, -a);
         }
-        res.keep_top = kp + V(0, 8, 0);
+        res.keep_top = kp + V(0, keep_height(0), 0);
         return;
     }
     if (lvl == 1) {
@@ -66,22 +72,25 @@ void TownBuilder::_keep(Geo& g, int lvl, TownModel& res, QVector3D kp, bool curt
         g.box("dark", {0, 6.2f, 2.31f}, {0.6f, 0.8f, 0.05f});
         g.box("wood_l", {0, 1.0f, 6.4f}, {1.4f, 0.2f, 5.0f}, "", true);
         _flag(g, {0, 12.5f, 0}, 2.6f);
-        res.keep_top = kp + V(0, 13, 0);
+        res.keep_top = kp + V(0, keep_height(1), 0);
         return;
     }
     if (lvl == 2) {
-        // A shell keep: the motte's top ringed by a stone wall, a hall's roof inside it and a
-        // stair up the mound's face to the door.
-        g.cylinder("earth", {0, 0, 0}, 7.0f, 5.2f, 3.0f, 16, "earth");
-        g.cylinder("stone", {0, 3.0f, 0}, 5.0f, 4.8f, 5.2f, 16, "stone_d");
-        g.ring_crenels("stone", {0, 8.2f, 0}, 4.7f, 0.7f, 16);
-        g.box("wood", {0, 8.2f, -1.6f}, {6.0f, 0.9f, 2.6f}, "-");
-        g.gable_roof("thatch_d", {0, 9.1f, -1.6f}, 6.0f, 2.6f, 1.6f);
-        g.box("stone_d", {0, 3.0f, 4.9f}, {2.4f, 3.6f, 1.2f});
-        _door(g, {0, 3.0f, 5.5f}, 1.2f, 2.2f);
-        g.box("wood_l", {0, 0.9f, 6.6f}, {1.4f, 0.2f, 3.6f}, "", true);
-        _flag(g, {-2.4f, 8.2f, -2.4f}, 2.6f);
-        res.keep_top = kp + V(0, 12, 0);
+        // A square stone keep: a tower of three storeys under a flat lead roof behind its
+        // battlements, a forebuilding guarding the door and a stair turret roofed in slate.
+        g.box("stone", {0, 0, 0}, {9, 12, 9}, "stone_d");
+        const float e = 4.5f - 0.3f;
+        g.crenels("stone", {-e, 12, e}, {e, 12, e}, 0.6f, 0.7f, 0.7f);
+        g.crenels("stone", {e, 12, -e}, {-e, 12, -e}, 0.6f, 0.7f, 0.7f);
+        g.crenels("stone", {e, 12, e}, {e, 12, -e}, 0.6f, 0.7f, 0.7f);
+        g.crenels("stone", {-e, 12, -e}, {-e, 12, e}, 0.6f, 0.7f, 0.7f);
+        g.box("stone_d", {0, 0, 4.5f}, {4.0f, 4.2f, 2.4f});
+        _door(g, {0, 0, 5.7f}, 1.4f, 2.4f);
+        for (float x : {-3.0f, 0.0f, 3.0f})
+            g.box("dark", {x, 7.5f, 4.51f}, {0.4f, 1.2f, 0.05f});
+        _round_tower(g, {3.6f, 12, -3.6f}, 1.4f, 3.0f, true);
+        _flag(g, {-2.5f, 12, -2.5f}, 2.6f);
+        res.keep_top = kp + V(0, keep_height(2), 0);
         return;
     }
     // A square stone donjon: a battered plinth, clasping corner turrets rising above the parapet,
@@ -117,7 +126,7 @@ void TownBuilder::_keep(Geo& g, int lvl, TownModel& res, QVector3D kp, bool curt
     g.crenels("stone_d", {-2.2f, 5.0f, W / 2 + 3.0f}, {2.2f, 5.0f, W / 2 + 3.0f}, 0.4f, 0.5f, 0.5f);
     _door(g, {0, 0, W / 2 + 3.2f}, 1.6f, 2.8f);
     _flag(g, {0, H + 1.4f, 0}, 4.0f);
-    res.keep_top = kp + V(0, H + 4, 0);
+    res.keep_top = kp + V(0, keep_height(lvl), 0);
     if (lvl < 4 || !curtain) return;
     const float r = keep_curtain(lvl);
     const V cs[] = {V(-r, 0, -r), V(r, 0, -r), V(r, 0, r), V(-r, 0, r)};

@@ -460,23 +460,33 @@ void TownBuilder::_smithy(Geo& g, int t, int s, TownModel& res, const QMatrix4x4
 }
 
 void TownBuilder::_harbour(Geo& g, int t, int s) {
-    const float L = 4.0f + float(t);
-    g.box("water", {0, -0.2f, 2.0f}, {9.4f, 0.25f, 5.4f});
-    g.box("wood_l", {-1.5f, 0.3f, 1.2f + L / 4}, {1.6f, 0.12f, L}, "", true);
-    for (int k = 0; k < int(L); ++k)
-        for (float x : {-2.2f, -0.8f})
-            g.box("wood_d", {x, -0.2f, -0.6f + float(k)}, {0.16f, 0.7f, 0.16f}, "-");
-    g.box("wood", {1.6f, -0.1f, 2.6f}, {1.2f, 0.5f, 3.0f}, "wood_d");
-    g.box("wood_d", {1.6f, 0.4f, 2.6f}, {0.1f, 2.6f, 0.1f});
-    g.box("plaster_w", {1.6f, 1.2f, 2.6f + 0.1f}, {0.04f, 1.4f, 1.2f});
-    _house_body(g, {2.2f, 0, -2.6f}, 3.6f, 2.6f, 2.2f, "wood", "thatch", 1.6f, false, false);
+    // The plot's front (+z) is the water's edge: a quay along it, a jetty out over the water on
+    // its piles, a boat moored at the jetty, and the harbour's shed and gear on the land behind.
+    const float L = 4.0f + float(t), edge = 4.3f;
+    const bool stone = t >= 2;
+    g.box(stone ? "stone" : "wood_d", {0, -0.9f, edge - 0.5f}, {9.2f, 1.25f, 1.2f},
+          stone ? "stone_d" : "wood_l");
+    for (float x : {-3.6f, 3.6f})
+        g.cylinder("wood_d", {x, 0.35f, edge - 0.3f}, 0.16f, 0.14f, 0.45f, 8, "wood_d");
+    g.box("wood_l", {0, 0.2f, edge + L / 2}, {1.6f, 0.12f, L}, "", true);
+    for (int k = 0; k <= int(L); ++k)
+        for (float x : {-0.7f, 0.7f})
+            g.box("wood_d", {x, -1.0f, edge + 0.3f + std::min(float(k), L - 0.3f)}, {0.16f, 1.3f, 0.16f},
+                  "-");
+    // The moored boat, its thwart and oars.
+    g.box("wood_d", {2.1f, -0.25f, edge + L / 2}, {1.3f, 0.45f, 3.4f}, "wood");
+    g.box("wood_l", {2.1f, 0.1f, edge + L / 2}, {1.2f, 0.06f, 0.22f});
+    g.box("wood", {2.1f, 0.16f, edge + L / 2 + 0.4f}, {0.08f, 0.05f, 2.6f});
+    _house_body(g, {1.8f, 0, -2.4f}, 3.6f, 2.6f, 2.2f, "wood", stone ? "tiles_b" : "thatch", 1.6f, false,
+                true);
     for (int k = 0; k < t; ++k)
         _barrel(g, {-3.6f, 0, -3.2f + 0.8f * float(k)});
+    _crate(g, {-2.6f, 0, 2.6f}, 0.6f);
     if (s >= 1) _net_rack(g, {-1.8f, 0, -2.4f});
     if (s >= 2) {
-        g.box("wood_d", {-3.7f, -0.12f, 2.6f}, {0.95f, 0.42f, 2.1f}, "dark");
-        g.box("wood_l", {-3.7f, 0.2f, 2.6f}, {0.9f, 0.06f, 0.2f});
-        _crate(g, {-1.5f, 0.42f, 0.6f}, 0.5f);
+        // A second boat drawn up on the quay's end for mending, and a crate waiting to be shipped.
+        g.box("wood_d", {-3.4f, 0, 1.4f}, {1.1f, 0.42f, 2.6f}, "wood");
+        _crate(g, {-1.9f, 0.33f, edge - 0.4f}, 0.5f);
     }
 }
 

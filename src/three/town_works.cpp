@@ -265,7 +265,8 @@ void TownBuilder::castle_mesh(Geo& g, const SiegeCastle& cas, bool show_pits, bo
             r = r2 + 1;
         }
     // The grid's back edge closes the work: where wall runs reach it on both sides of the keep, a
-    // curtain joins them along the edge, with a tower at each back corner of a stone work that has none.
+    // curtain joins them along the edge. Its corners are plain piers of the wall's own height: the
+    // castle's towers are those of its record alone, so that every view counts the same towers.
     {
         int cl = -1, cr = -1;
         for (int c = 0; c < Zizuze::KEEP_C0; ++c)
@@ -282,11 +283,11 @@ void TownBuilder::castle_mesh(Geo& g, const SiegeCastle& cas, bool show_pits, bo
             const V a = cell_pos(Zizuze::idx(cl, 0)) - V(0, 0, hc),
                     b = cell_pos(Zizuze::idx(cr, 0)) - V(0, 0, hc);
             _castle_wall(g, a, b, wl, inside);
-            // A palisade's corners simply meet; stone walls get their towers.
-            if (wl >= 2)
+            if (wl >= 2) {
+                const float t = std::min(WALL_T[std::size_t(wl)], 2.4f) + 0.4f;
                 for (const auto& [c, p] : {std::pair{cl, a}, std::pair{cr, b}})
-                    if (kind(c, 0) != Zizuze::TOWER)
-                        _round_tower(g, p, 1.75f + 0.1f * float(wl), h + 2.6f, false);
+                    if (kind(c, 0) != Zizuze::TOWER) g.box("stone_d", p, {t, h + 0.4f, t}, "stone_d");
+            }
         }
     }
     for (const SiegeCastle::Tower& t : cas.towers) {
@@ -317,6 +318,17 @@ void TownBuilder::castle_mesh(Geo& g, const SiegeCastle& cas, bool show_pits, bo
         if (cas.kind[std::size_t(i)] == Zizuze::RUBBLE)
             rubble(g, cell_pos(i) - V(hc, 0, 0), cell_pos(i) + V(hc, 0, 0), h, std::uint32_t(31 * i + 7),
                    ruin);
+    // The moat: runs of moat cells along the rows, then what is left of it in runs down the
+    // columns, so that a moat along a flank is one channel like the one along the front.
+    std::vector<char> wet_row(Zizuze::N, 0);
+    auto channel = [&](int a, int b, bool along_x) {
+        const int n = along_x ? b % C - a % C + 1 : b / C - a / C + 1;
+        const float L = float(n) * CELL;
+        const V mid = (cell_pos(a) + cell_pos(b)) / 2;
+        g.box("earth", mid - V(0, 0.02f, 0), along_x ? V(L + 0.5f, 0.1f, 3.0f) : V(3.0f, 0.1f, L + 0.5f));
+        // Down a column the water reaches over the cells' ends to meet a channel across.
+        g.box("water", mid - V(0, 0.5f, 0), along_x ? V(L, 0.68f, 2.2f) : V(2.2f, 0.68f, L + 0.3f));
+    };
     for (int r = 0; r < R; ++r)
         for (int c = 0; c < C;) {
             if (kind(c, r) != Zizuze::MOAT) {
@@ -326,11 +338,27 @@ void TownBuilder::castle_mesh(Geo& g, const SiegeCastle& cas, bool show_pits, bo
             int c2 = c;
             while (c2 + 1 < C && kind(c2 + 1, r) == Zizuze::MOAT)
                 ++c2;
-            const float L = float(c2 - c + 1) * CELL;
-            const V mid = (cell_pos(Zizuze::idx(c, r)) + cell_pos(Zizuze::idx(c2, r))) / 2;
-            g.box("earth", mid - V(0, 0.02f, 0), {L + 0.5f, 0.1f, 3.0f});
-            g.box("water", mid - V(0, 0.5f, 0), {L, 0.68f, 2.2f});
+            const bool alone = c2 == c && ((r > 0 && kind(c, r - 1) == Zizuze::MOAT) ||
+                                           (r + 1 < R && kind(c, r + 1) == Zizuze::MOAT));
+            if (!alone) {
+                channel(Zizuze::idx(c, r), Zizuze::idx(c2, r), true);
+                for (int k = c; k <= c2; ++k)
+                    wet_row[std::size_t(Zizuze::idx(k, r))] = 1;
+            }
             c = c2 + 1;
+        }
+    for (int c = 0; c < C; ++c)
+        for (int r = 0; r < R;) {
+            if (kind(c, r) != Zizuze::MOAT || wet_row[std::size_t(Zizuze::idx(c, r))]) {
+                ++r;
+                continue;
+            }
+            int r2 = r;
+            while (r2 + 1 < R && kind(c, r2 + 1) == Zizuze::MOAT &&
+                   !wet_row[std::size_t(Zizuze::idx(c, r2 + 1))])
+                ++r2;
+            channel(Zizuze::idx(c, r), Zizuze::idx(c, r2), false);
+            r = r2 + 1;
         }
     for (const SiegeCastle::Oil& o : cas.oil) {
         if (!Zizuze::valid(o.i)) continue;

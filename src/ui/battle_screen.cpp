@@ -95,6 +95,16 @@ std::string count_noun(const Defs::UnitDef* def, int n) {
     return std::string(def->look.engine) + (n == 1 ? "" : "s");
 }
 
+// The count line of a company with nobody left in the fight: what became of it, not "0 men".
+const char* gone_line(const Squad& sq, const std::vector<Soldier>& all) {
+    if (sq.members.empty()) return "No men posted";
+    bool fled = false;
+    for (int m : sq.members)
+        if (m >= 0 && m < int(all.size()) && all[size_t(m)].state != ST_DEAD) fled = true;
+    if (sq.def && !sq.def->look.engine.empty()) return fled ? "Abandoned" : "Destroyed";
+    return fled ? "Fled" : "Fallen";
+}
+
 double wrap_pi(double a) {
     while (a > PI)
         a -= 2 * PI;
@@ -547,6 +557,34 @@ void BattleScreen::_fit_camera(Battle& b) {
         z1 = std::max<double>(z1, p.z());
     }
     if (x0 > x1) return;
+    // A siege frames its castle whole besides: the keep at the back, the far walls and their
+    // towers, and the attackers' camp (or their ships) before it, each from its foot to its top.
+    std::vector<std::pair<QVector3D, QVector3D>> also; // foot, top
+    if (b.siege && b.castle) {
+        const QVector3D keep = TownBuilder::cell_pos(Zizuze::idx(29, 3)) + QVector3D(1.25f, 0, 1.25f);
+        also.push_back({keep, keep + QVector3D(0, TownBuilder::keep_height(b.keep_lvl), 0)});
+        const float top = TownBuilder::stand_h(b.walls_lvl, Zizuze::TOWER);
+        float wx0 = 1e9f, wx1 = -1e9f, wz0 = 1e9f;
+        for (int i = 0; i < Zizuze::N; ++i)
+            if (Zizuze::wall_like(int(b.castle->kind[size_t(i)]))) {
+                const QVector3D p = TownBuilder::cell_pos(i);
+                wx0 = std::min(wx0, p.x());
+                wx1 = std::max(wx1, p.x());
+                wz0 = std::min(wz0, p.z());
+            }
+        if (wx0 <= wx1)
+            for (const float x : {wx0, wx1})
+                also.push_back({QVector3D(x, 0, wz0), QVector3D(x, top, wz0)});
+        const float camp_z = b.sea ? 57 : 62, camp_h = b.sea ? 9.5f : 3.5f;
+        for (const float x : {-44.0f, 44.0f})
+            also.push_back({QVector3D(x, 0, camp_z), QVector3D(x, camp_h, camp_z)});
+        for (const auto& [foot, top_p] : also) {
+            x0 = std::min<double>(x0, foot.x());
+            x1 = std::max<double>(x1, foot.x());
+            z0 = std::min<double>(z0, foot.z());
+            z1 = std::max<double>(z1, foot.z());
+        }
+    }
     // How far the figures reach past the band on the screen: above, below and to the sides.
     struct Reach {
         double up = 0, down = 0, across = 0;
@@ -561,6 +599,17 @@ void BattleScreen::_fit_camera(Battle& b) {
             // An engine's frame reaches a few metres nearer than where it stands.
             const float near = s.cls == "siege" ? 2.0f : 0.3f;
             const auto head = project(p + QVector3D(0, 2.2f, 0)), foot = project(p + QVector3D(0, 0, near));
+            if (!head || !foot) {
+                r.seen = false;
+                return r;
+            }
+            lo = std::min(lo, head->y());
+            hi = std::max(hi, foot->y());
+            l = std::min({l, head->x(), foot->x()});
+            rt = std::max({rt, head->x(), foot->x()});
+        }
+        for (const auto& [foot_p, top_p] : also) {
+            const auto head = project(top_p), foot = project(foot_p);
             if (!head || !foot) {
                 r.seen = false;
                 return r;
@@ -1185,8 +1234,12 @@ void BattleScreen::_build_cards() {
                 [this, qi] { _card_pressed(qi, QApplication::keyboardModifiers() & Qt::ShiftModifier); });
         card_refs_[qi] = Card{btn, cl, bar, -1};
         lay->addWidget(btn);
+        // Shown at once: a layout shows the widgets it takes only on a later turn of the event
+        // loop, so the first pictures of the battle would have no cards.
+        btn->show();
     }
     lay->addStretch();
+    lay->activate();
     _refresh_cards();
 }
 
@@ -1197,8 +1250,11 @@ void BattleScreen::_refresh_cards() {
         const int alive = _alive_in(sq);
         const double share = double(alive) / std::max(1, sq.init);
         const int men = int(std::lround(share * sq.men));
-        c.count->setText(QString::asprintf("%d %s%s", men, count_noun(sq.def, men).c_str(),
-                                           std::string(order_suffix(sq.order)).c_str()));
+        if (alive > 0)
+            c.count->setText(QString::asprintf("%d %s%s", men, count_noun(sq.def, men).c_str(),
+                                               std::string(order_suffix(sq.order)).c_str()));
+        else
+            c.count->setText(gone_line(sq, bt_->soldiers));
         c.bar->setValue(int(std::lround(std::clamp(share, 0.0, 1.0) * 1000)));
         const int band = share > 0.6 ? 0 : share > 0.3 ? 1 : 2;
         if (band != c.band) {
@@ -1245,8 +1301,15 @@ void BattleScreen::_refresh_add() {
 
 void BattleScreen::_refresh_hud() {
     if (!timer_l_) return;
-    const int t = int(bt_->time);
-    timer_l_->setText(QString::asprintf("%d:%02d", t / 60, t % 60));
+    // Whole seconds of the battle's time; the sum of its steps may fall a hair short of a second.
+    const int t = int(std::floor(bt_->time + 1e-6));
+    const QString clock = QString::asprintf("%d:%02d", t / 60, t % 60);
+    if (clock != timer_l_->text()) {
+        timer_l_->setText(clock);
+        // The panels are left out of the picture's repaints; the clock is painted the moment
+        // its second turns, not on some later pass.
+        if (timer_l_->isVisible()) timer_l_->repaint();
+    }
     for (auto& [btn, key] : ability_btns_) {
         const auto it = bt_->cooldowns.find(key);
         const double cd = it == bt_->cooldowns.end() ? 0.0 : it->second;

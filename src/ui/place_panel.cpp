@@ -440,6 +440,18 @@ void PlacePanel::_end_buttons(zz::Box* row, const std::string& topic) {
     row->box()->setAlignment(close, Qt::AlignTop);
 }
 
+std::string PlacePanel::shire_words(const Game& g, const std::string& sid) {
+    const auto s = g.SET.find(sid);
+    if (s == g.SET.end()) return "";
+    const auto r = g.MAP.find(s->second.region);
+    if (r == g.MAP.end()) return "";
+    const std::string& shire = r->second.name;
+    return QString::fromStdString(shire).compare(QString::fromStdString(s->second.name),
+                                                 Qt::CaseInsensitive) == 0
+               ? "the shire of " + shire
+               : shire;
+}
+
 QString PlacePanel::_seat_sub(const std::string& sid, const QString& kind, const QString& extra) const {
     const Game& g = g_;
     std::string shire;
@@ -447,7 +459,11 @@ QString PlacePanel::_seat_sub(const std::string& sid, const QString& kind, const
         if (const auto r = g.MAP.find(s->second.region); r != g.MAP.end()) shire = r->second.name;
     const std::string real = g.real_name(sid);
     if (!real.empty()) return QString("at %1, %2\n%3%4").arg(qs(real), qs(shire), kind, extra);
-    return QString("%1 of %2%3").arg(kind, qs(shire), extra);
+    // The capital is the capital of its country, not of its shire.
+    if (const auto s = g.SET.find(sid); s != g.SET.end() && s->second.tier == "capital")
+        if (const auto r = g.MAP.find(s->second.region); r != g.MAP.end())
+            return QString("%1 of %2%3").arg(kind, qs(Defs::country_name(r->second.country)), extra);
+    return QString("%1 of %2%3").arg(kind, qs(shire_words(g, sid)), extra);
 }
 
 QString PlacePanel::_rel_text(const std::string& o) const {

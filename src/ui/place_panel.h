@@ -86,6 +86,9 @@ public:
     void _header_words(zz::Box* row, const QString& title, const QString& sub, const QString& who,
                        QColor who_col, const std::string& topic);
     QString _seat_sub(const std::string& sid, const QString& kind, const QString& extra) const;
+    // The shire of a settlement as a sentence names it: its name, or "the shire of London" where
+    // the shire bears the name of its own town.
+    static std::string shire_words(const Game& g, const std::string& sid);
     QString _rel_text(const std::string& o) const;
     void _tabs(const std::vector<std::pair<std::string, QString>>& list);
 

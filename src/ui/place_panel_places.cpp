@@ -269,7 +269,7 @@ void PlacePanel::_attack_actions(const std::string& id) {
         if (s != g.SET.end() && s->second.main && g.region_has_villages(s->second.region))
             _add_text(
                 fmt("This is the main town of its shire. First take a village in %s, then attack from there.",
-                    shire_of(g, s->second.region).c_str()),
+                    shire_words(g, id).c_str()),
                 K::C_INK2, 15);
         else
             _add_text(

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "battle/castle_grid.h"
 #include "core/world_records.h"
 
 namespace zz {
@@ -26,7 +27,9 @@ std::optional<TownState> town_state_of(const WorldRecords& g, const std::string&
         s.bq.push_back({b.k, b.i});
     s.keep = st.keep;
     s.walls = st.walls;
-    s.towers = st.towers;
+    // The towers of the castle record: the lord's own layout stands as many as he placed, the
+    // standard castle those of its level; the town shows the same towers as the castle.
+    s.towers = st.castle.custom ? Zizuze::used(st.castle.layout).tower : st.towers;
     s.moat = st.moat;
     s.pits = st.pits;
     s.oil = st.oil;

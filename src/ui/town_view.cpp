@@ -18,8 +18,8 @@
 #include "core/rng.h"
 #include "three/gl/renderer.h"
 #include "three/ground.h"
-#include "three/noise.h"
 #include "three/stage.h"
+#include "three/town_grounds.h"
 #include "ui/gl_port.h"
 #include "ui/kit.h"
 #include "ui/touch.h"
@@ -250,16 +250,11 @@ void TownView::_build_town() {
     if (town.root) model_node_->add(std::move(town.root));
 
     // The street layout the ground and the folk follow.
-    double last = 0;
-    for (const auto& p : town.plots)
-        last = std::max(last, double(p.pos.z()));
-    _last_street = last + 6.25;
-    _first_street = (st && st->keep >= 4) ? 18.75 : 6.25;
+    const Ground::Layout lay = TownGrounds::streets(town, st ? st->keep : 0);
+    _last_street = lay.last;
+    _first_street = lay.first;
     _gate_out = town.gate_pos + QVector3D(0, 0, 14);
-    if (town.bounds.width() < 62)
-        _alleys = {-27, -15, 0, 15, 27};
-    else
-        _alleys = {-39, -27, -15, 0, 15, 27, 39};
+    _alleys = lay.alleys;
 
     for (const TownModel::Fx& f : town.fx)
         Stage::smoke(model_node_, f.pos, f.kind == "steam" ? 4 : 10, false);
@@ -287,63 +282,28 @@ void TownView::_build_town() {
 
 double TownView::_works_reach() const {
     const auto st = state();
-    if (!st || st->walls <= 0) return 0;
-    double out = 0;
-    if (st->moat > 0) out += TownBuilder::MOAT_OFF + TownBuilder::moat_width(st->moat);
-    if (st->pits > 0) out += 6 + 3.0 * st->pits;
-    return out;
+    return st ? TownGrounds::works_reach(*st) : 0.0;
 }
 
 std::vector<std::array<double, 4>> TownView::_road_list() const {
-    const double gz = town.gate_pos.z();
-    std::vector<std::array<double, 4>> out;
-    out.push_back({0, gz - 2, 0, gz + 260});
-    out.push_back({0, gz, 0, 8});
-    for (double z = _first_street; z < _last_street + 1 && out.size() < 9; z += 12.5)
-        out.push_back({town.bounds.left() + 3, z, town.bounds.right() - 3, z});
-    out.push_back({-140, gz + 40, 140, gz + 60});
-    return out;
+    return TownGrounds::roads(town, {_first_street, _last_street, _alleys});
+}
+
+std::vector<std::string> TownView::_tags() const {
+    if (const auto si = g_.SET.find(sid); si != g_.SET.end())
+        if (const auto ri = g_.MAP.find(si->second.region); ri != g_.MAP.end()) return ri->second.tags;
+    return {};
 }
 
 void TownView::_paint_ground() {
     const auto st = state();
     if (!st) return;
-    Ground::TownModel gm;
-    gm.bounds = town.bounds;
-    gm.gate_pos = QPointF(town.gate_pos.x(), town.gate_pos.z());
-    gm.keep_pos = QPointF(town.keep_pos.x(), town.keep_pos.z());
-    for (const auto& p : town.plots)
-        gm.plots.push_back({p.pos, p.yaw, p.b, p.l});
-    for (const QVector3D& t : town.towers)
-        gm.towers.emplace_back(t.x(), t.z());
-    Ground::Layout lay{_first_street, _last_street, _alleys};
-    gmap_ = Ground::town_map(gm, {st->walls, st->keep, st->moat, st->pits}, lay);
-    const Ground::Plan plan = Ground::outskirts_plan(town.bounds, gm.gate_pos, _works_reach(), int(seed()));
-    Ground::paint_outskirts(gmap_, plan);
-    const auto roads = _road_list();
-    Ground::clear_roads(gmap_, roads, 3.2);
-
-    std::vector<QVector4D> padded;
-    for (std::size_t k = 0; k < 10; ++k)
-        padded.push_back(k < roads.size() ? QVector4D(float(roads[k][0]), float(roads[k][1]),
-                                                      float(roads[k][2]), float(roads[k][3]))
-                                          : QVector4D());
-    std::vector<std::pair<std::string, Mats::GroundValue>> params{
-        {"roads", gl::Param(padded)},
-        {"road_count", gl::Param(int(roads.size()))},
-        {"road_w", gl::Param(3.2f)},
-        {"trample", gl::Param(0.0f)},
-        {"gmap", &gmap_},
-        {"ground_size", gl::Param(float(cinematic ? 3600 : 1500))}};
-    std::vector<std::string> tags;
-    if (const auto si = g_.SET.find(sid); si != g_.SET.end())
-        if (const auto ri = g_.MAP.find(si->second.region); ri != g_.MAP.end()) tags = ri->second.tags;
-    for (auto& kv : Ground::shader_part(Ground::region_look(tags)))
-        if (std::none_of(params.begin(), params.end(), [&](const auto& p) { return p.first == kv.first; }))
-            params.push_back(kv);
+    gmap_ = TownGrounds::paint(town, *st, {_first_street, _last_street, _alleys}, seed());
+    const double size = cinematic ? 3600 : 1500;
+    const auto params = TownGrounds::params(_road_list(), &gmap_, size, _tags());
     if (!ground_node_) {
         gl::World tmp;
-        Stage::ground(tmp, cinematic ? 3600 : 1500, params);
+        Stage::ground(tmp, size, params);
         ground_node_ = world_.root.add(std::move(tmp.root.children.front()));
     } else {
         const gl::MatPtr m = Mats::ground_mat(params);
@@ -357,50 +317,10 @@ void TownView::_build_env() {
     ++env_builds;
     env_node_->children.clear();
     _paint_ground();
-    const QRectF b = town.bounds;
-    const double gz = town.gate_pos.z();
-    const QRectF inner = b.adjusted(-10, -10, 10, 10);
-    gl::World tmp;
-    Stage::scatter(
-        tmp, QRectF(QPointF(b.left() - 170, b.top() - 150), QPointF(b.right() + 170, b.bottom() + 180)), 260,
-        40,
-        [&](const QVector3D& p) {
-            if (inner.contains(p.x(), p.z())) return true;
-            if (gmap_.at(4, QPointF(p.x(), p.z())) > 0.5f) return true;
-            if (std::abs(p.x()) < 8 && p.z() > b.bottom() - 2) return true;
-            return std::abs(p.z() - (gz + 50)) < 14 && std::abs(p.x()) < 150;
-        },
-        seed());
-    if (cinematic) {
-        const QRectF keep(QPointF(b.left() - 165, b.top() - 145), QPointF(b.right() + 165, b.bottom() + 175));
-        Noise woods(Noise::Kind::Simplex, seed() & 0xffffu);
-        woods.fractal = true;
-        woods.octaves = 3;
-        woods.frequency = 0.0055;
-        Stage::scatter(
-            tmp, QRectF(-760, -760, 1520, 1520), 1700, 0,
-            [&](const QVector3D& p) {
-                if (keep.contains(p.x(), p.z())) return true;
-                return woods.at(p.x(), p.z()) < 0.02;
-            },
-            seed() + 7);
-    }
-    for (auto& c : tmp.root.children)
-        env_node_->add(std::move(c));
-    Ground::build_outskirts(env_node_,
-                            Ground::outskirts_plan(b, {town.gate_pos.x(), gz}, _works_reach(), int(seed())),
-                            int(seed()));
-    Touch::thin(*env_node_);
-    Ground::DressOpts o;
-    o.seed = int(seed());
-    o.gmap = &gmap_;
-    std::vector<std::string> tags;
-    if (const auto si = g_.SET.find(sid); si != g_.SET.end())
-        if (const auto ri = g_.MAP.find(si->second.region); ri != g_.MAP.end()) tags = ri->second.tags;
-    o.look = Ground::region_look(tags);
-    const QRectF area = QRectF(QPointF(b.left() - 36, b.top() - 30), QPointF(b.right() + 36, b.bottom() + 72))
-                            .intersected(gmap_.rect);
-    Ground::dress(env_node_, area, o);
+    const auto st = state();
+    if (!st) return;
+    TownGrounds::build(env_node_, town, *st, gmap_, seed(), _tags(), cinematic,
+                       [](gl::Node& n) { Touch::thin(n); });
 }
 
 // --- per frame ------------------------------------------------------------------------------

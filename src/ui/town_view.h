@@ -121,6 +121,7 @@ public:
     QString tip_text(const Pick& p) const;
     std::vector<std::array<double, 4>> _road_list() const;
     double _works_reach() const;
+    std::vector<std::string> _tags() const; // the map tags of the settlement's shire
     QRectF cam_bounds() const;
     gl::Camera camera() const;
     // An offscreen picture of the view as it stands (the scripted runs); null without GL.

@@ -277,3 +277,25 @@ TEST(BattleReplay, NobodyCommandsAndTheReportMayBeClosed) {
     EXPECT_FALSE(r.att_won);
     EXPECT_EQ(BattleSetup::from_replay(Var("not a record")).replay->side, "def");
 }
+
+// The strength bar counts the defender's army without the townsfolk who fight beside it, in the
+// battle as in its replay, as the report counts it: one figure everywhere.
+TEST(BattleReplay, TheBarCountsTheArmyLiveAndWatchedAgain) {
+    const Units a{{"spearman", 45}, {"archer", 20}}, d{{"levy", 25}, {"crossbow", 10}};
+    for (const int walls : {0, 2}) {
+        SCOPED_TRACE(walls);
+        const Var rec = replay_record({a, d, true, std::nullopt, std::nullopt, walls, 7});
+        Recorder seen;
+        Battle watched(&seen);
+        watched.setup(BattleSetup::from_replay(rec), 3);
+        BattleSetup s = BattleSetup::from_replay(rec);
+        s.replay.reset();
+        Recorder live_view;
+        Battle live(&live_view);
+        live.setup(s, 3);
+        ASSERT_EQ(live.militia_n, 7);
+        EXPECT_EQ(live._men_left(1), d.total());
+        EXPECT_EQ(watched._men_left(1), d.total());
+        EXPECT_EQ(live._men_left(0), a.total());
+    }
+}

@@ -547,3 +547,26 @@ TEST(Gl3d, DrawsAgainAfterTheGlObjectsAreLostAndDrawsLines) {
         bright = std::max(bright, lum(a.pixelColor(on + QPoint(0, dy))));
     EXPECT_GT(bright, 600);
 }
+
+// Past the end of the ground plane the sky below the horizon carries on as the fogged ground
+// would: no band of another colour between the plane's far edge and the horizon.
+TEST(Gl3d, TheGroundRunsIntoTheHorizonWithoutABand) {
+    if (!have_gl()) GTEST_SKIP() << "needs GL on xcb";
+    auto r = gl::Renderer::offscreen();
+    ASSERT_TRUE(r->ok());
+    const auto below_horizon = [&](bool ground) {
+        Scene s;
+        Stage::environment(s.w);
+        s.w.lights.clear();
+        s.w.env.fog_density = 0.004f;
+        s.v.cam.look_at({0, 20, 0}, {0, 20, -100});
+        s.v.cam.far_z = 20000;
+        if (ground) s.w.root.add("ground")->mesh = box_mesh({30000, 0.1f, 30000}, plain(QColor(90, 120, 60)));
+        r->render(s.v);
+        return r->read(s.v).pixelColor(SIZE.width() / 2, SIZE.height() / 2 + 6);
+    };
+    const QColor sky = below_horizon(false), far_ground = below_horizon(true);
+    EXPECT_NEAR(sky.red(), far_ground.red(), 10);
+    EXPECT_NEAR(sky.green(), far_ground.green(), 10);
+    EXPECT_NEAR(sky.blue(), far_ground.blue(), 10);
+}

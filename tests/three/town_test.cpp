@@ -8,6 +8,7 @@
 #include "battle/siege_castle.h"
 #include "core/rng.h"
 #include "three/town.h"
+#include "three/town_demo.h"
 
 using namespace zz;
 
@@ -330,4 +331,194 @@ TEST(Town, PushRestoresTheFrame) {
     TownBuilder::_gatehouse(g, {}, 1, "broken", true);
     TownBuilder::_wall_run(g, {0, 0, 0}, {40, 0, 0}, 3, 0.8, 4, true);
     EXPECT_EQ(g.xf, before);
+}
+
+// A castle record counts its towers once: the castle on the grid raises exactly the record's
+// towers (nothing else stands above the wall walk but them and the gatehouse), and the town
+// built from the same record rings its walls with as many.
+TEST(Town, EveryViewCountsTheRecordsTowers) {
+    for (const int towers : {0, 2, 4, 8}) {
+        SCOPED_TRACE(towers);
+        CastleLevels lv;
+        lv.walls = 3;
+        lv.towers = towers;
+        lv.keep = 2;
+        SiegeCastle cas;
+        Rng rng(3);
+        cas.setup(Zizuze::auto_layout(lv), lv.walls, rng, false);
+        ASSERT_EQ(int(cas.towers.size()), towers);
+        Geo g;
+        TownBuilder::castle_mesh(g, cas);
+        const float high = TownBuilder::wall_h(lv.walls) + 2.0f;
+        std::vector<QVector3D> gates;
+        for (const auto& gt : cas.gates)
+            gates.push_back(TownBuilder::plane_pos(gt.pos.x, gt.pos.y));
+        std::set<int> raised;
+        for (const auto& [k, s] : g.surfs)
+            for (const QVector3D& v : s.v) {
+                if (v.y() < high) continue;
+                bool gate = false;
+                for (const QVector3D& p : gates)
+                    gate = gate || std::hypot(v.x() - p.x(), v.z() - p.z()) < 8;
+                if (gate) continue;
+                int at = -1;
+                for (const auto& t : cas.towers) {
+                    const QVector3D p = TownBuilder::cell_pos(t.i);
+                    if (std::hypot(v.x() - p.x(), v.z() - p.z()) < 3.8) at = t.i;
+                }
+                ASSERT_GE(at, 0) << k << " rises at " << v.x() << ", " << v.z();
+                raised.insert(at);
+            }
+        EXPECT_EQ(int(raised.size()), towers);
+
+        TownState s = state(8);
+        s.walls = lv.walls;
+        s.towers = towers;
+        s.keep = lv.keep;
+        EXPECT_EQ(int(TownBuilder::build(s, "york", "town").towers.size()), towers);
+    }
+}
+
+// A stone keep is roofed in stone and square in plan from the "Stone Keep" up; no level of
+// stone is crowned with thatch.
+TEST(Town, StoneKeepsAreSquareAndStoneRoofed) {
+    for (const int lvl : {2, 3, 4, 5}) {
+        SCOPED_TRACE(lvl);
+        Geo g;
+        TownModel res;
+        TownBuilder::_keep(g, lvl, res, {}, false);
+        for (const auto& [k, s] : g.surfs)
+            EXPECT_EQ(k.rfind("thatch", 0), std::string::npos) << k;
+        EXPECT_FALSE(g.surfs.contains("earth")) << "no mound under a stone keep";
+        // Its body, up to the battlements, stands on a square with corners.
+        float xm = 0, zm = 0, corner = 0;
+        for (const QVector3D& v : g.surfs["stone"].v) {
+            if (v.y() > res.keep_top.y() - 4 + 0.01f) continue;
+            xm = std::max(xm, std::abs(v.x()));
+            zm = std::max(zm, std::abs(v.z()));
+            corner = std::max(corner, std::min(std::abs(v.x()), std::abs(v.z())));
+        }
+        EXPECT_NEAR(xm, zm, 0.5f);
+        EXPECT_GT(corner, 0.85f * xm) << "a round tower has no corners";
+    }
+}
+
+// The moat is water along every cell the layout moats: along the front and up the flanks alike,
+// one channel from each moat cell to the next.
+TEST(Town, TheMoatRunsAlongEveryMoatedWall) {
+    CastleLevels lv;
+    lv.walls = 3;
+    lv.moat = 3;
+    SiegeCastle cas;
+    Rng rng(3);
+    cas.setup(Zizuze::auto_layout(lv), lv.walls, rng, false);
+    Geo g;
+    TownBuilder::castle_mesh(g, cas);
+    // The water's surface, as triangles seen from above.
+    std::vector<std::array<QVector3D, 3>> top;
+    const auto& w = g.surfs["water"].v;
+    for (std::size_t i = 0; i + 2 < w.size(); i += 3)
+        if (std::abs(w[i].y() - 0.18f) < 0.01f && std::abs(w[i + 1].y() - 0.18f) < 0.01f &&
+            std::abs(w[i + 2].y() - 0.18f) < 0.01f)
+            top.push_back({w[i], w[i + 1], w[i + 2]});
+    const auto wet = [&](float x, float z) {
+        for (const auto& t : top) {
+            const auto side = [&](const QVector3D& a, const QVector3D& b) {
+                return (b.x() - a.x()) * (z - a.z()) - (b.z() - a.z()) * (x - a.x());
+            };
+            const float s0 = side(t[0], t[1]), s1 = side(t[1], t[2]), s2 = side(t[2], t[0]);
+            if ((s0 >= -1e-4f && s1 >= -1e-4f && s2 >= -1e-4f) || (s0 <= 1e-4f && s1 <= 1e-4f && s2 <= 1e-4f))
+                return true;
+        }
+        return false;
+    };
+    int flank = 0;
+    for (int i = 0; i < Zizuze::N; ++i) {
+        if (cas.kind[std::size_t(i)] != Zizuze::MOAT) continue;
+        for (const int j : {i + 1, i + Zizuze::COLS}) {
+            if (j >= Zizuze::N || (j == i + 1 && j % Zizuze::COLS == 0) ||
+                cas.kind[std::size_t(j)] != Zizuze::MOAT)
+                continue;
+            flank += j == i + Zizuze::COLS;
+            const QVector3D a = TownBuilder::cell_pos(i), b = TownBuilder::cell_pos(j);
+            for (float f = 0; f <= 1.0f; f += 0.125f) {
+                const QVector3D p = a + (b - a) * f;
+                EXPECT_TRUE(wet(p.x(), p.z())) << "dry between cells " << i << " and " << j;
+            }
+        }
+    }
+    EXPECT_GT(flank, 10) << "the layout moats the flanks";
+}
+
+// A harbour stands on the water's edge of the layout, its quay along the shore and its jetty out
+// over the water, beyond the town's walls and moat; no water lies among the town's plots.
+TEST(Town, AHarbourLiesOnTheWatersEdgeWithItsQuay) {
+    for (const bool town : {true, false}) {
+        SCOPED_TRACE(town ? "town" : "siege");
+        TownState s = state(9);
+        s.slots[4] = Plot{"harbour", 5};
+        s.walls = 2;
+        s.moat = 2;
+        TownOpts o;
+        o.castle = !town;
+        o.no_walls = !town;
+        const TownModel m = TownBuilder::build(s, "london", town ? "town" : "siege", o);
+        ASSERT_TRUE(m.water);
+        const TownModel::PlotRec& h = m.plots[4];
+        ASSERT_EQ(h.b, "harbour");
+        const QVector3D ahead = Geo::yaw_xf(h.yaw).map(QVector3D(0, 0, 1));
+        const auto wet = [&](QVector3D p) { return m.water->contains(p.x(), p.z()); };
+        EXPECT_TRUE(wet(h.pos + ahead * 5.3f)) << "water just beyond the plot's front";
+        EXPECT_FALSE(wet(h.pos + ahead * 3.3f)) << "the plot itself on land";
+        for (const auto& p : m.plots) {
+            if (p.i == 4) continue;
+            EXPECT_FALSE(m.water->adjusted(-6, -6, 6, 6).contains(p.pos.x(), p.pos.z())) << p.i;
+            EXPECT_GT((p.pos - h.pos).length(), 8.6f) << "plots never overlap";
+        }
+        if (town) {
+            const QRectF works = m.bounds.adjusted(-TownBuilder::MOAT_OFF - TownBuilder::moat_width(2),
+                                                   -TownBuilder::MOAT_OFF - TownBuilder::moat_width(2), 0, 0);
+            EXPECT_FALSE(works.intersects(*m.water));
+            EXPECT_LT(h.pos.x() + 4.3f, works.left()) << "the harbour stands outside the moat";
+        }
+        // No pool of water lies on any plot.
+        const gl::MeshPtr b = m.buildings();
+        for (const gl::Surface& sf : b->surfaces) {
+            if (!sf.mat || sf.mat != TownBuilder::_mat_for("water", s.c1, s.c2)) continue;
+            for (std::size_t i = 0; i + 2 < sf.pos.size(); i += 3)
+                for (const auto& p : m.plots)
+                    EXPECT_GT(std::hypot(sf.pos[i] - p.pos.x(), sf.pos[i + 2] - p.pos.z()), 4.3f) << p.b;
+        }
+    }
+    // The quay runs the plot's whole front, a little above the water.
+    Geo g;
+    TownBuilder::_harbour(g, 2, 0);
+    float x0 = 0, x1 = 0;
+    for (const QVector3D& v : g.surfs["stone"].v)
+        if (v.z() > 3.4f && v.z() < 4.6f && std::abs(v.y() - 0.35f) < 0.01f) {
+            x0 = std::min(x0, v.x());
+            x1 = std::max(x1, v.x());
+        }
+    EXPECT_LT(x0, -4.3f);
+    EXPECT_GT(x1, 4.3f);
+    EXPECT_FALSE(TownBuilder::build(state(9), "london", "town").water) << "no harbour, no water";
+}
+
+// The town's shot shows a village as the town screen does: in its outskirts' fields, with its
+// roads cleared through the ground (the gate's worn ground lies on the road out) and trees about.
+TEST(Town, TheShotStandsInItsFieldsRoadsAndTrees) {
+    TownState s = state(5);
+    s.slots.resize(13);
+    s.keep = 1;
+    TownDemo d;
+    d.build(s, "cornwall", false, 1);
+    EXPECT_TRUE(d.world.root.find("Fields")) << "the outskirts' fields";
+    int trees = 0;
+    d.world.root.walk([&](gl::Node& n, const QMatrix4x4&) {
+        if (n.multi) trees += int(n.multi->instances.size());
+    });
+    EXPECT_GT(trees, 100);
+    const double gz = d.model.gate_pos.z();
+    for (const double z : {gz + 6, gz + 30, gz + 90})
+        EXPECT_GT(d.gmap.at(GroundMap::CLEAR, QPointF(0, z)), 0.5f) << "the road out at " << z;
 }

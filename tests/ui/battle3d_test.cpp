@@ -9,6 +9,7 @@
 #include "core/game.h"
 #include "fixtures/fixture_map.h"
 #include "three/ground_map.h"
+#include "three/town.h"
 #include "ui/battle_screen.h"
 
 using namespace zz;
@@ -303,7 +304,17 @@ TEST(BattleOpening, FramesBothArmiesBeforeTheFirstFrame) {
         EXPECT_GT(sides[0], 0);
         EXPECT_GT(sides[1], 0);
         EXPECT_EQ(drawn, standing) << "the figures stand in the first picture";
-        EXPECT_LT(v.cam_dist, siege ? 118 : 112);
+        if (siege) {
+            // The castle whole, from the keep's top at the back to the camp before it.
+            const QVector3D keep(0, TownBuilder::keep_height(b.keep_lvl), -27.5f);
+            for (const QVector3D& p : {keep, QVector3D(-40, 3, 60), QVector3D(40, 0, 62)}) {
+                const auto sp = v.project(p);
+                ASSERT_TRUE(sp);
+                EXPECT_GT(sp->y(), 64) << p.z();
+                EXPECT_LT(sp->y(), 720 - 168) << p.z();
+            }
+        }
+        EXPECT_LT(v.cam_dist, siege ? 240 : 112);
         EXPECT_GE(v.cam_dist, BattleScreen::DIST_MIN);
         EXPECT_LE(std::abs(v.cam_target.x()), BattleScreen::TX);
         EXPECT_GE(v.cam_target.z(), BattleScreen::TZ0);
@@ -365,4 +376,51 @@ TEST(BattleGround, AMarshFieldHasItsPools) {
     };
     const int dry = wet({"fertile"});
     EXPECT_GT(wet({"marsh"}), dry + 20);
+}
+
+// On a screen the player sees, the cards of his companies stand from the first picture, the clock
+// shows the battle's whole seconds, and a company with nobody left says what became of it.
+TEST(BattleCards, ShownFromTheStartWithATrueClockAndTheirFate) {
+    BattleScreen v;
+    v.resize(1280, 720);
+    v.show();
+    v.start(Var{{"id", "t"}}, BattleScreen::sample(false), 5);
+    Battle& b = *v.model();
+    std::vector<QPushButton*> cards;
+    for (QPushButton* p : v.findChildren<QPushButton*>())
+        if (p->toolTip().contains("Click to pick this company")) cards.push_back(p);
+    int own = 0;
+    for (const Squad& sq : b.squads)
+        own += sq.side == b.player_side;
+    ASSERT_EQ(int(cards.size()), own);
+    for (QPushButton* c : cards) {
+        EXPECT_TRUE(c->isVisible()) << "no turn of the event loop needed";
+        EXPECT_GT(c->width(), 0);
+    }
+    for (int i = 0; i < 600; ++i)
+        v.step_frame(1.0 / 60);
+    QStringList texts;
+    for (const QLabel* l : v.findChildren<QLabel*>())
+        texts << l->text();
+    ASSERT_NEAR(b.time, 10.0, 1e-6);
+    EXPECT_TRUE(texts.contains("0:10")) << texts.join("|").toStdString();
+
+    // The first company falls to the last man; the second flees the field.
+    std::vector<size_t> foot;
+    for (size_t q = 0; q < b.squads.size(); ++q)
+        if (b.squads[q].side == b.player_side && !b.squads[q].def->look.is_engine()) foot.push_back(q);
+    ASSERT_GE(foot.size(), 2u);
+    for (int m : b.squads[foot[0]].members)
+        b.soldiers[size_t(m)].state = ST_DEAD;
+    for (int m : b.squads[foot[1]].members)
+        b.soldiers[size_t(m)].state = ST_GONE;
+    b.paused = true;
+    for (int i = 0; i < 15; ++i) // the cards are refreshed every 15th frame
+        v.step_frame(1.0 / 60);
+    texts.clear();
+    for (const QLabel* l : v.findChildren<QLabel*>())
+        texts << l->text();
+    EXPECT_TRUE(texts.contains("Fallen")) << texts.join("|").toStdString();
+    EXPECT_TRUE(texts.contains("Fled"));
+    EXPECT_FALSE(texts.join("|").contains(" 0 men") || texts.contains("0 men"));
 }

@@ -644,3 +644,24 @@ TEST_F(PlacePanelTest, AFreeTownsAllegianceIsBoughtForItsPrice) {
             break;
         }
 }
+
+// A shire that bears its town's name is named as a shire ("a village in the shire of London"),
+// and a capital is its country's, not its shire's.
+TEST_F(PlacePanelTest, AShireNamedForItsTownReadsAsAShire) {
+    std::string main;
+    for (const auto& [sid, info] : game.SET)
+        if (info.main && sid != seat() && game.region_has_villages(info.region)) {
+            main = sid;
+            break;
+        }
+    ASSERT_FALSE(main.empty());
+    const SettlementInfo& info = game.SET.at(main);
+    const std::string shire = game.MAP.find(info.region)->second.name;
+    EXPECT_EQ(PlacePanel::shire_words(game, main), shire);
+    game.MAP.find(info.region).value().name = info.name;
+    EXPECT_EQ(PlacePanel::shire_words(game, main), "the shire of " + info.name);
+    EXPECT_EQ(p->_seat_sub(main, "Town", "").toStdString(), "Town of the shire of " + info.name);
+    game.SET.at(main).tier = "capital";
+    EXPECT_EQ(p->_seat_sub(main, "Capital", "").toStdString(),
+              "Capital of " + Defs::country_name(game.MAP.find(info.region)->second.country));
+}

@@ -413,6 +413,14 @@ TEST_F(TownViewTest, TheTownsRecordComesFromTheWorld) {
     EXPECT_EQ(m.plots.size(), std::max<std::size_t>(1, game.S.at(seat).slots.size()));
     EXPECT_LE(m.plots.size(), 25u);
     ASSERT_TRUE(m.buildings());
+    // The towers are the castle record's: the lord's own layout stands the towers he placed.
+    Settlement& set = game.S.at(seat);
+    set.walls = 3;
+    set.towers = 5;
+    EXPECT_EQ(town_state_of(game, seat)->towers, 5);
+    set.castle.custom = true;
+    set.castle.layout = Zizuze::auto_layout({3, 2, 0, 0, 0, set.keep});
+    EXPECT_EQ(town_state_of(game, seat)->towers, 2);
     // A settlement the world does not hold has no record, and its model holds nothing.
     EXPECT_FALSE(town_state_of(game, "no-such-place").has_value());
     const TownModel none = TownBuilder::empty_model();

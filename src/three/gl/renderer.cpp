@@ -1242,8 +1242,11 @@ struct Renderer::Impl {
         set(sky_prog, "u_inv_vp", (proj_m * view_m).inverted());
         set(sky_prog, "u_top", lin(e.sky_top));
         set(sky_prog, "u_hor", lin(e.sky_horizon));
-        set(sky_prog, "u_ghor", lin(e.ground_horizon));
-        set(sky_prog, "u_gbot", lin(e.ground_bottom));
+        // Below the horizon the sky stands for the ground beyond the end of the ground plane,
+        // which the fog has swallowed whole out there: it is the fog's colour, so the fogged far
+        // edge of the plane runs into it without a band.
+        set(sky_prog, "u_ghor", e.fog ? lin(e.fog_color) : lin(e.ground_horizon));
+        set(sky_prog, "u_gbot", e.fog ? lin(e.fog_color) : lin(e.ground_bottom));
         set(sky_prog, "u_curve", e.sky_curve);
         set(sky_prog, "u_fog_sky", lin(e.fog_color));
         set(sky_prog, "u_fog_share", e.fog ? e.fog_sky_affect : 0.0f);
