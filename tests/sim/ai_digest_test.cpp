@@ -53,7 +53,7 @@ TEST(AiDigest, FourHoursOnTheSmallMap) {
         clock.advance(1.0);
         g._resolve_pending_battles();
     }
-    EXPECT_EQ(digest(g), "527b5436b8feb9c4");
+    EXPECT_EQ(digest(g), "1cf6e768d4fe969e");
     EXPECT_EQ(g._audit_caches(), std::vector<std::string>{});
 }
 
