@@ -193,6 +193,31 @@ TEST_F(MapFixture, AnOutlawCampsTooltipIsTheWildsOwn) {
     EXPECT_FALSE(tip.join("\n").contains("Richness"));
 }
 
+// An outlaw camp pitched after the map was made stands on it at once, where it was pitched, can
+// be clicked there, and leaves it when it breaks up.
+TEST_F(MapFixture, AnOutlawCampShowsOnTheMapFromItsPitchingToItsEnd) {
+    g.wilds->clear();
+    const Point at{g.place_pos("cornwall")[0] + 30, g.place_pos("cornwall")[1] + 10};
+    const std::string oid = g.wilds->spawn_camp(true, true, at);
+    ASSERT_FALSE(oid.empty());
+    const QPointF camp = QPointF(g.wilds->camps.at(oid).pos[0], g.wilds->camps.at(oid).pos[1]);
+    std::vector<MapView::DrawnBox> drawn;
+    const auto shown = [&] {
+        view->center_on(camp, 4.0);
+        view->drawn = &drawn;
+        view->render_image();
+        view->drawn = nullptr;
+        return std::any_of(drawn.begin(), drawn.end(), [&](const MapView::DrawnBox& d) {
+            return !d.label && d.what.toStdString() == oid;
+        });
+    };
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(view->place_at(view->to_screen(camp) - QPointF(0, 4)), oid);
+    g.wilds->_unregister_camp(oid, true);
+    EXPECT_FALSE(shown());
+    EXPECT_TRUE(view->place_at(view->to_screen(camp) - QPointF(0, 4)).empty());
+}
+
 TEST_F(MapFixture, LookTiersAreCachedForThreeSecondsUnlessAShireChanges) {
     const int first = view->place_tier("cornwall");
     g.S.at("cornwall").keep += 5;
