@@ -512,6 +512,9 @@ const std::vector<MapLayers::NamePlace>& MapLayers::name_layout(double zoom, con
     name_h_.resize(MAX_SIZE + 1, 0.0);
     name_a_.resize(MAX_SIZE + 1, 0.0);
     make_mask();
+    placed_.reset(
+        QRectF(g_.map_bounds.x - 400, g_.map_bounds.y - 400, g_.map_bounds.w + 800, g_.map_bounds.h + 800),
+        std::max(64 / zoom, 12.0));
     // Larger shires choose first, so that a small shire's name gives way to its neighbour's.
     std::vector<std::pair<double, std::size_t>> order;
     std::vector<const RegionShape*> shape(n, nullptr);
@@ -563,8 +566,9 @@ const std::vector<MapLayers::NamePlace>& MapLayers::name_layout(double zoom, con
             }
         // Last, points spread over the shire's largest piece of land, nearest the label point
         // first: a shire whose label point lies in a narrow part has room for its name elsewhere.
+        const std::size_t spread_from = anchors.size();
         {
-            const std::size_t first = anchors.size();
+            const std::size_t first = spread_from;
             constexpr int SPREAD = 5;
             for (int gy = 0; gy < SPREAD; ++gy)
                 for (int gx = 0; gx < SPREAD; ++gx) {
@@ -597,19 +601,23 @@ const std::vector<MapLayers::NamePlace>& MapLayers::name_layout(double zoom, con
                 }
                 const double w = name_w_[i][std::size_t(size)] / zoom, h = name_h_[std::size_t(size)] / zoom;
                 auto clear_of_others = [&](const QRectF& box) {
-                    return std::none_of(name_layout_.begin(), name_layout_.end(),
-                                        [&](const NamePlace& o) { return o.box.intersects(box); }) &&
-                           (!clear || (*clear)(box));
+                    return placed_.free(box) && (!clear || (*clear)(box));
                 };
                 if (!beside) {
-                    for (std::size_t k = 0; k < anchors.size() * nudges().size() && !placed; ++k) {
-                        const QPointF f = nudges()[k % nudges().size()];
-                        const QPointF a = anchors[k / nudges().size()] + QPointF(f.x() * w, f.y() * h);
+                    // The spread points stand close enough to need no nudges of their own.
+                    const std::size_t nudged = spread_from * nudges().size();
+                    for (std::size_t k = 0; k < nudged + anchors.size() - spread_from && !placed; ++k) {
+                        const QPointF f = k < nudged ? nudges()[k % nudges().size()] : QPointF();
+                        const QPointF a =
+                            (k < nudged ? anchors[k / nudges().size()] : anchors[spread_from + k - nudged]) +
+                            QPointF(f.x() * w, f.y() * h);
                         const QRectF box(a.x() - w / 2, a.y() - h / 2, w, h);
-                        if (!land.contains(box) || !mask_only(box, int(i) + 1, int(i) + 1) ||
-                            !clear_of_others(box) || !sh.area.contains(box))
+                        // The cheap tests first: the shire's bounds, the boards, its picture.
+                        if (!land.contains(box) || !clear_of_others(box) ||
+                            !mask_only(box, int(i) + 1, int(i) + 1) || !sh.area.contains(box))
                             continue;
                         name_layout_.push_back({i, box, size});
+                        placed_.add(box);
                         placed = true;
                     }
                     continue;
@@ -624,6 +632,7 @@ const std::vector<MapLayers::NamePlace>& MapLayers::name_layout(double zoom, con
                     const QRectF box(a.x() - w / 2, a.y() - h / 2, w, h);
                     if (!clear_of_others(box) || !on_sea(box, i)) continue;
                     name_layout_.push_back({i, box, size});
+                    placed_.add(box);
                     placed = true;
                     break;
                 }

@@ -15,6 +15,7 @@
 #include <QRectF>
 
 #include "ui/map_camera.h"
+#include "ui/map_name_board.h"
 
 class QPainter;
 
@@ -153,6 +154,7 @@ private:
     mutable std::vector<std::vector<double>> name_w_;
     mutable std::vector<double> name_h_, name_a_; // line height and ascent by font size
     mutable std::vector<NamePlace> name_layout_;
+    mutable NameBoard placed_; // the boxes of name_layout_ as it is made
     mutable double name_zoom_ = -1;
     mutable std::uint64_t name_key_ = 0;
     mutable std::vector<CountryPlace> country_layout_;

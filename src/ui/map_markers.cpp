@@ -523,7 +523,7 @@ void MapView::draw_place_names(QPainter& p) {
         pn.hidden = true;
         for (const NameSpot& o : pn.name->others) {
             const QRectF s = screen(o.box);
-            if (!plan_.fixed.free(o.box, plan_.slack) || !trees_clear(o.box, zoom) || blocked(s)) continue;
+            if (!plan_.fixed.free(o.box, plan_.slack) || blocked(s)) continue;
             const bool taken = std::any_of(names.begin(), names.end(), [&](const PlaceName& q) {
                 return &q != &pn && !q.hidden && q.name->rank <= pn.name->rank && q.box.intersects(s);
             });
@@ -679,10 +679,7 @@ void MapView::draw_overlay(QPainter& p, QSize size, QPainter* above) {
             p.setOpacity(tree_op);
             sprites_.draw_scaled(p, it.at - QPointF(sz / 2, 0.8 * sz), sz, *img);
             p.setOpacity(1.0);
-            if (drawn)
-                drawn->push_back(
-                    {icon_box("tree_" + std::to_string(it.tree % 4), it.at - QPointF(0, 0.24 * sz), sz),
-                     false, QString("tree")});
+            if (drawn) drawn->push_back({tree_box(it.tree, it.at, zoom), false, QString("tree")});
         } else {
             draw_place(p, *it.id, it.at, threats);
         }

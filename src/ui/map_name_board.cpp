@@ -18,7 +18,12 @@ void NameBoard::reset(const QRectF& area, double cell) {
     }
     boxes_.clear();
     seen_.clear();
-    cells_.assign(std::size_t(nx_) * std::size_t(ny_), {});
+    // The cells' storage is kept from one layout to the next (a zoom moving makes one a frame).
+    const std::size_t n = std::size_t(nx_) * std::size_t(ny_);
+    if (cells_.size() > 2 * n) cells_.resize(n);
+    for (auto& c : cells_)
+        c.clear();
+    cells_.resize(n);
 }
 
 template <class F> void NameBoard::each_cell(const QRectF& r, F&& f) const {

@@ -105,23 +105,16 @@ QRectF MapView::icon_box(const std::string& key, QPointF at, double px) const {
     return QRectF(tl.x() + f.x() * px, tl.y() + f.y() * px, f.width() * px, f.height() * px);
 }
 
-bool MapView::trees_clear(const QRectF& box, double zoom) const {
+bool MapView::trees_shown(double zoom) const {
     // Trees stand from zoom 3.2, fading in; while they are faint a name may lie over them.
-    if (zoom < MapZoom::Z_TREES + 0.4 || !icons.contains("tree_0")) return true;
-    const double side = std::clamp(2.1 * zoom, 10.0, 60.0) * 1.15 / zoom;
-    static const std::string keys[4] = {"tree_0", "tree_1", "tree_2", "tree_3"};
-    bool clear = true;
-    trees_.each(Game::_cell({box.left() - side, box.top() - side}),
-                Game::_cell({box.right() + side, box.bottom() + side}), [&](int i) {
-                    if (!clear) return;
-                    const Point& t = g_.map_trees[std::size_t(i)];
-                    const double sz =
-                        std::clamp(2.1 * zoom, 10.0, 60.0) * (0.85 + 0.3 * (i % 5) / 4.0) / zoom;
-                    // Drawn with its top-left 0.8 of its size above its point.
-                    const QRectF tb = icon_box(keys[i % 4], QPointF(t[0], t[1] - 0.24 * sz), sz);
-                    if (tb.intersects(box)) clear = false;
-                });
-    return clear;
+    return zoom >= MapZoom::Z_TREES + 0.4 && icons.contains("tree_0");
+}
+
+QRectF MapView::tree_box(int i, QPointF at, double zoom) const {
+    // Drawn with its top-left 0.8 of its size above and half its size left of its point: at the
+    // camera's zoom in pixels, or in map units (`zoom` 1 then stands for the map's own scale).
+    const double sz = std::clamp(2.1 * zoom, 10.0, 60.0) * (0.85 + 0.3 * (i % 5) / 4.0);
+    return icon_box(tree_keys_[std::size_t(i % 4)], at - QPointF(0, 0.24 * sz), sz);
 }
 
 QRectF MapView::compass_box(QSize size) const {
@@ -158,9 +151,11 @@ const MapView::NamePlan& MapView::name_plan(double zoom) {
     const Rect& b = g_.map_bounds;
     const QRectF world(b.x - 400, b.y - 400, b.w + 800, b.h + 800);
     NameBoard& board = plan.board;
-    // Cells of about a hundred pixels: a name's box touches a few of them.
-    board.reset(world, 96 / zoom);
-    plan.fixed.reset(world, 96 / zoom);
+    // Cells of about a hundred pixels (but not so small that the near map's board is mostly
+    // empty cells): a name's box touches a few of them.
+    const double cell = std::max(96 / zoom, 12.0);
+    board.reset(world, cell);
+    plan.fixed.reset(world, cell);
     // What is not a place's name goes on both boards.
     const auto fix = [&](const QRectF& box) {
         board.add(box);
@@ -231,9 +226,13 @@ const MapView::NamePlan& MapView::name_plan(double zoom) {
             fix(QRectF(QPointF(fp[0], fp[1]) + icon.topLeft() / zoom, icon.size() / zoom));
         }
     }
-    const MapLayers::Clear clear = [&](const QRectF& box) {
-        return board.free(box, plan.slack) && trees_clear(box, zoom);
-    };
+    if (trees_shown(zoom))
+        for (std::size_t i = 0; i < g_.map_trees.size(); ++i) {
+            const QRectF tb = tree_box(int(i), QPointF(0, 0), zoom);
+            const Point& t = g_.map_trees[i];
+            fix(QRectF(QPointF(t[0], t[1]) + tb.topLeft() / zoom, tb.size() / zoom));
+        }
+    const MapLayers::Clear clear = [&](const QRectF& box) { return board.free(box, plan.slack); };
 
     // The countries on the far map, then the seas and the lands beyond.
     if (zoom < 0.62)

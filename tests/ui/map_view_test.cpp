@@ -269,6 +269,10 @@ TEST_F(MapFixture, TheLandIsDrawnAfreshOnlyWhenAShiresOwnerChanges) {
 }
 
 TEST_F(MapFixture, FlatPictureShowsSeaTheTintAndTheLabel) {
+    // The map's own label "DEVON" moved out to sea, where no place's icon stands on it.
+    g.map_labels[1]["pos"] = Var::array({190, 80});
+    view = std::make_unique<MapView>(g);
+    view->resize(1280, 720);
     view->center_on(QPointF(150, 130), 3.0);
     const QImage img = view->render_image();
     // The sea north of the land.
@@ -277,9 +281,9 @@ TEST_F(MapFixture, FlatPictureShowsSeaTheTintAndTheLabel) {
     // The player's shire in its tint, away from its name above the seat.
     const QPoint inside = view->to_screen(QPointF(35, 172)).toPoint();
     EXPECT_LE(channel_gap(common_colour(img, inside), MapWorld::region_fill(g, "cornwall")), 2);
-    // The map's own label "DEVON" has ink just above its anchor.
-    const QPoint anchor = view->to_screen(QPointF(190, 142)).toPoint();
-    const QColor fill = MapWorld::region_fill(g, "devon");
+    // The label has ink just above its anchor.
+    const QPoint anchor = view->to_screen(QPointF(190, 80)).toPoint();
+    const QColor fill = common_colour(img, sea);
     int inked = 0;
     for (int y = anchor.y() - 20; y < anchor.y(); ++y)
         for (int x = anchor.x() - 30; x < anchor.x() + 30; ++x)
