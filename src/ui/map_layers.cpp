@@ -181,6 +181,7 @@ MapLayers::MapLayers(const Game& g) : g_(g) {
                 out.shores.push_back(poly_of(ring, true));
         for (const auto& ring : out.shores)
             out.area.addPolygon(ring);
+        out.bounds = out.area.boundingRect();
         lakes_.push_back(std::move(out));
     }
     for (const auto& l : g.map_labels) {
@@ -193,6 +194,11 @@ MapLayers::MapLayers(const Game& g) : g_(g) {
     for (std::size_t k = 0; k + 1 < g.map_roads.size(); k += 2)
         roads_.emplace_back(QPointF(g.map_roads[k][0], g.map_roads[k][1]),
                             QPointF(g.map_roads[k + 1][0], g.map_roads[k + 1][1]));
+}
+
+bool MapLayers::on_lake(const QRectF& box) const {
+    return std::any_of(lakes_.begin(), lakes_.end(),
+                       [&](const Lake& l) { return l.bounds.intersects(box) && l.area.intersects(box); });
 }
 
 const MapLayers::RegionShape* MapLayers::region(const std::string& id) const {

@@ -43,7 +43,8 @@ public:
         std::vector<float> verts; // triangles as x, y pairs with their fade (x, y, fade)
     };
     struct Lake {
-        QPainterPath area;             // the water, its islands left out
+        QPainterPath area; // the water, its islands left out
+        QRectF bounds;
         std::vector<QPolygonF> shores; // closed: the lake's shore, then its islands'
     };
     struct Label {
@@ -115,6 +116,8 @@ public:
     const std::vector<CountryPlace>& country_layout(double zoom, const Clear* clear = nullptr,
                                                     std::uint64_t key = 0) const;
     const RegionShape* region(const std::string& id) const;
+    // Whether a box (map units) lies on a lake's water, which a name would hide.
+    bool on_lake(const QRectF& box) const;
 
     // The map's own labels (seas and the lands beyond): how many, and the box (map units) the
     // i-th takes turned as it is drawn.

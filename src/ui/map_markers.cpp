@@ -523,7 +523,7 @@ void MapView::draw_place_names(QPainter& p) {
         pn.hidden = true;
         for (const NameSpot& o : pn.name->others) {
             const QRectF s = screen(o.box);
-            if (!plan_.fixed.free(o.box, plan_.slack) || blocked(s)) continue;
+            if (!plan_.fixed.free(o.box, plan_.slack) || layers_->on_lake(o.box) || blocked(s)) continue;
             const bool taken = std::any_of(names.begin(), names.end(), [&](const PlaceName& q) {
                 return &q != &pn && !q.hidden && q.name->rank <= pn.name->rank && q.box.intersects(s);
             });

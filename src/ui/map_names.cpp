@@ -232,7 +232,11 @@ const MapView::NamePlan& MapView::name_plan(double zoom) {
             const Point& t = g_.map_trees[i];
             fix(QRectF(QPointF(t[0], t[1]) + tb.topLeft() / zoom, tb.size() / zoom));
         }
-    const MapLayers::Clear clear = [&](const QRectF& box) { return board.free(box, plan.slack); };
+    // A name keeps off the lakes' water too, which it would hide.
+    const MapLayers::Clear clear = [&](const QRectF& box) {
+        return board.free(box, plan.slack) &&
+               !layers_->on_lake(box.adjusted(plan.slack, plan.slack, -plan.slack, -plan.slack));
+    };
 
     // The countries on the far map, then the seas and the lands beyond.
     if (zoom < 0.62)
