@@ -11,6 +11,7 @@
 #include "ui/kit.h"
 #include "ui/map_layers.h"
 #include "ui/map_view.h"
+#include "ui/map_world.h"
 
 #include "map_world_setup.h"
 
@@ -24,7 +25,9 @@ namespace {
 void BM_NamePlan(benchmark::State& st) {
     Game& g = map_world();
     MapView view(g);
+    view.resize(1920, 1080);
     const double zoom = double(st.range(0)) / 10.0;
+    view.center_on(MapWorld::place_pos(g, "london"), zoom);
     // The zoom moves by a hair each time, so that every layout is made anew.
     int k = 0;
     view.name_plan(zoom);

@@ -36,6 +36,14 @@ QPolygonF poly_of(const Var& pts, bool close = false) {
     return out;
 }
 
+// The area a ring encloses.
+double ring_area(const QPolygonF& r) {
+    double s = 0;
+    for (int k = 0; k + 1 < r.size(); ++k)
+        s += r[k].x() * r[k + 1].y() - r[k + 1].x() * r[k].y();
+    return std::abs(s) / 2;
+}
+
 bool has_tag(const Region& r, std::string_view t) {
     return std::find(r.tags.begin(), r.tags.end(), t) != r.tags.end();
 }
@@ -137,6 +145,15 @@ MapLayers::MapLayers(const Game& g) : g_(g) {
             s.coast_near = rgba(0.62, 0.62, 0.48, 1);
         else
             s.coast_near = rgba(0.87, 0.81, 0.62, 1);
+        double biggest = -1;
+        for (const auto& ring : s.rings) {
+            const double a = ring_area(ring);
+            s.land_area += a;
+            if (a > biggest) {
+                biggest = a;
+                s.main_land = ring.boundingRect();
+            }
+        }
         regions_.push_back(std::move(s));
     }
     for (const auto& b : g.map_borders) {
@@ -417,18 +434,6 @@ void MapLayers::draw_hl(QPainter& p, double zoom, const std::string& hovered,
 
 namespace {
 
-// The area a shape's rings enclose, islands added.
-double ring_area(const std::vector<QPolygonF>& rings) {
-    double a = 0;
-    for (const auto& r : rings) {
-        double s = 0;
-        for (int k = 0; k + 1 < r.size(); ++k)
-            s += r[k].x() * r[k + 1].y() - r[k + 1].x() * r[k].y();
-        a += std::abs(s) / 2;
-    }
-    return a;
-}
-
 // Offsets tried about a name's anchor, in the name's width and height, nearest first: along and
 // across a little, then farther, so that a name finds the gap between the markers about it.
 const std::vector<QPointF>& nudges() {
@@ -526,7 +531,7 @@ const std::vector<MapLayers::NamePlace>& MapLayers::name_layout(double zoom, con
     std::vector<const RegionShape*> shape(n, nullptr);
     for (std::size_t i = 0; i < n; ++i) {
         shape[i] = region(g_.region_ids[i]);
-        if (shape[i]) order.emplace_back(-ring_area(shape[i]->rings), i);
+        if (shape[i]) order.emplace_back(-shape[i]->land_area, i);
     }
     std::sort(order.begin(), order.end());
     // The seat marker's height on screen, as the markers draw it.
@@ -553,23 +558,14 @@ const std::vector<MapLayers::NamePlace>& MapLayers::name_layout(double zoom, con
         const bool near_seat = std::hypot(lp.x() - sp.x(), lp.y() - sp.y()) * zoom < 40;
         if (near_seat) anchors.push_back(sp - QPointF(0, (1.55 * s - 0.5 * full) / zoom));
         anchors.push_back(lp);
-        if (!sh.area.contains(lp)) {
-            const QPolygonF* big = nullptr;
-            for (const auto& ring : sh.rings)
-                if (!big || ring_area({ring}) > ring_area({*big})) big = &ring;
-            if (big) anchors.push_back(big->boundingRect().center());
-            anchors.push_back(sp);
-        }
-        const QRectF land = sh.area.boundingRect();
         // An island's name beside it stands by its largest piece of land, not out in the sea
         // between it and the far islets the shire also holds.
-        QRectF main_land = land;
-        double main_area = -1;
-        for (const auto& ring : sh.rings)
-            if (const double a = ring_area({ring}); a > main_area) {
-                main_area = a;
-                main_land = ring.boundingRect();
-            }
+        const QRectF land = sh.area.boundingRect();
+        const QRectF main_land = sh.rings.empty() ? land : sh.main_land;
+        if (!sh.area.contains(lp)) {
+            if (!sh.rings.empty()) anchors.push_back(main_land.center());
+            anchors.push_back(sp);
+        }
         // Last, points spread over the shire's largest piece of land, nearest the label point
         // first: a shire whose label point lies in a narrow part has room for its name elsewhere.
         const std::size_t spread_from = anchors.size();

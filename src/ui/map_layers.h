@@ -60,6 +60,8 @@ public:
         std::vector<QPolygonF> coasts;
         std::vector<std::pair<std::string, QPointF>> deco;
         QColor coast_near;
+        double land_area = 0; // the rings' area, islands added
+        QRectF main_land;     // the bounds of its largest ring
     };
 
     explicit MapLayers(const Game& g);

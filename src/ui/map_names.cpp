@@ -140,7 +140,20 @@ std::uint64_t MapView::name_signature(const std::string& id) {
 
 const MapView::NamePlan& MapView::name_plan(double zoom) {
     NamePlan& plan = plan_;
-    if (plan.zoom == zoom && plan.ver == names_ver_) return plan;
+    const Rect& b = g_.map_bounds;
+    const QRectF world(b.x - 400, b.y - 400, b.w + 800, b.h + 800);
+    // From the villages' zoom on, the places are laid out about the view only (the view and one
+    // more of its size on every side), and again once the view leaves that: the whole map holds
+    // thousands of them, and a zoom lays them out every frame. Below it, the whole map.
+    const QSizeF span = cam.size / std::max(zoom, 1e-9);
+    const QPointF mid = cam.to_world(QPointF(cam.size.width() / 2, cam.size.height() / 2));
+    const bool whole = zoom < MapZoom::Z_VILLAGES || cam.size.isEmpty();
+    const QRectF need = whole ? world
+                              : QRectF(mid - QPointF(span.width(), span.height()) * 0.5, span)
+                                    .adjusted(-60 / zoom, -60 / zoom, 60 / zoom, 60 / zoom);
+    if (plan.zoom == zoom && plan.ver == names_ver_ && plan.area.contains(need)) return plan;
+    plan.area =
+        whole ? world : QRectF(mid - QPointF(span.width(), span.height()) * 1.5, span * 3).intersected(world);
     plan.zoom = zoom;
     plan.ver = names_ver_;
     ++plan.serial;
@@ -148,14 +161,13 @@ const MapView::NamePlan& MapView::name_plan(double zoom) {
     plan.by_id.clear();
     plan.seas.assign(layers_->sea_count(), false);
     if (zoom <= 0) return plan;
-    const Rect& b = g_.map_bounds;
-    const QRectF world(b.x - 400, b.y - 400, b.w + 800, b.h + 800);
+    const QRectF& area = plan.area;
     NameBoard& board = plan.board;
     // Cells of about a hundred pixels (but not so small that the near map's board is mostly
     // empty cells): a name's box touches a few of them.
     const double cell = std::max(96 / zoom, 12.0);
-    board.reset(world, cell);
-    plan.fixed.reset(world, cell);
+    board.reset(area, cell);
+    plan.fixed.reset(area, cell);
     // What is not a place's name goes on both boards.
     const auto fix = [&](const QRectF& box) {
         board.add(box);
@@ -199,8 +211,7 @@ const MapView::NamePlan& MapView::name_plan(double zoom) {
             {name_rank(g_, id, site, seat, main), mine, waiting.size(), &id, at, icon, px, std::move(name)});
     };
     if (zoom >= MapZoom::Z_VILLAGES) {
-        g_.place_grid.each(Game::_cell({b.x - 100, b.y - 100}),
-                           Game::_cell({b.x + b.w + 100, b.y + b.h + 100}),
+        g_.place_grid.each(Game::_cell({area.left(), area.top()}), Game::_cell({area.right(), area.bottom()}),
                            [&](const GridPlace& e) { add(e.id, e.pos); });
     } else {
         for (const auto& rid : g_.region_ids)
@@ -215,8 +226,7 @@ const MapView::NamePlan& MapView::name_plan(double zoom) {
     }
     if (zoom >= MapZoom::Z_FINDS && g_.wilds) {
         load_wild_icons();
-        for (const auto& fid :
-             g_.wilds->finds_in_rect({world.x(), world.y(), world.width(), world.height()})) {
+        for (const auto& fid : g_.wilds->finds_in_rect({area.x(), area.y(), area.width(), area.height()})) {
             const Point fp = g_.wilds->find_pos(fid);
             const std::string key = g_.wilds->icon(fid);
             const auto base = wild_ortho_.find(key);
@@ -227,11 +237,12 @@ const MapView::NamePlan& MapView::name_plan(double zoom) {
         }
     }
     if (trees_shown(zoom))
-        for (std::size_t i = 0; i < g_.map_trees.size(); ++i) {
-            const QRectF tb = tree_box(int(i), QPointF(0, 0), zoom);
-            const Point& t = g_.map_trees[i];
-            fix(QRectF(QPointF(t[0], t[1]) + tb.topLeft() / zoom, tb.size() / zoom));
-        }
+        trees_.each(Game::_cell({area.left(), area.top()}), Game::_cell({area.right(), area.bottom()}),
+                    [&](int i) {
+                        const QRectF tb = tree_box(i, QPointF(0, 0), zoom);
+                        const Point& t = g_.map_trees[std::size_t(i)];
+                        fix(QRectF(QPointF(t[0], t[1]) + tb.topLeft() / zoom, tb.size() / zoom));
+                    });
     // A name keeps off the lakes' water too, which it would hide.
     const MapLayers::Clear clear = [&](const QRectF& box) {
         return board.free(box, plan.slack) &&

@@ -88,7 +88,8 @@ public:
     // and the shires' seats), the shires, then towns, villages and sites. Each stands where its
     // box (map units) meets neither a name placed before it nor a picture drawn over the map
     // there (icons, finds, trees, the player's village marks); a name with no such place is left
-    // out at that zoom. Kept until the zoom or what the names are made from changes.
+    // out at that zoom. Kept until the zoom or what the names are made from changes, or the view
+    // leaves the part of the map laid out (the near map's places are laid out about the view).
     struct NameSpot {
         QRectF box; // map units, the halo's pixel included
         QPointF at; // the middle of the first line's baseline, map units
@@ -112,6 +113,7 @@ public:
         NameBoard board;        // the placed names and the pictures over the map
         NameBoard fixed;        // the same less the places' names
         double slack = 0;       // a box may touch another by this much (half a pixel) and be clear
+        QRectF area;            // where the places were laid out (map units)
     };
     const NamePlan& name_plan(double zoom);
     double find_px(const std::string& id) const;
