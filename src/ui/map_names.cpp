@@ -106,8 +106,8 @@ QRectF MapView::icon_box(const std::string& key, QPointF at, double px) const {
 }
 
 bool MapView::trees_shown(double zoom) const {
-    // Trees stand from zoom 3.2, fading in; while they are faint a name may lie over them.
-    return zoom >= MapZoom::Z_TREES + 0.4 && icons.contains("tree_0");
+    // Trees stand from zoom 3.2, fading in.
+    return zoom >= MapZoom::Z_TREES && icons.contains("tree_0");
 }
 
 QRectF MapView::tree_box(int i, QPointF at, double zoom) const {

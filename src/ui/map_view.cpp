@@ -100,9 +100,13 @@ MapView::MapView(Game& g, QWidget* parent) : GlPane(parent), g_(g) {
             ++names_ver_;
         }
     });
-    // Sites and camps come and go, finds too.
-    links_.emplace_back(g.sites_changed, [this] { ++names_ver_; });
-    if (g.wilds) links_.emplace_back(g.wilds->changed, [this] { ++names_ver_; });
+    // Sites and camps come and go, finds too: shown at the next frame, their names laid out anew.
+    const auto places_changed = [this] {
+        world_stale_ = true;
+        ++names_ver_;
+    };
+    links_.emplace_back(g.sites_changed, places_changed);
+    if (g.wilds) links_.emplace_back(g.wilds->changed, places_changed);
     // Armies come and go all the time; the land is drawn afresh only when one took a region.
     links_.emplace_back(g.army_changed, [this] {
         world_stale_ = true;

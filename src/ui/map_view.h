@@ -268,8 +268,8 @@ private:
     // Where an icon's opaque part stands when its square of side px is drawn about `at` (map units
     // or pixels, as `at` and `px` are).
     QRectF icon_box(const std::string& key, QPointF at, double px) const;
-    // Whether trees stand clear enough at a zoom for the names to keep off them, and where the
-    // opaque part of the i-th stands when drawn at `at` (pixels about it).
+    // Whether trees stand on the map at a zoom (the names keep off them), and where the opaque
+    // part of the i-th stands when drawn at `at` (pixels about it).
     bool trees_shown(double zoom) const;
     QRectF tree_box(int i, QPointF at, double zoom) const;
     const std::string tree_keys_[4] = {"tree_0", "tree_1", "tree_2", "tree_3"};

@@ -192,7 +192,7 @@ TEST_F(WholeMap, NoNameMeetsAnotherOrLiesUnderWhatIsDrawnOverIt) {
 // an army standing in it; North Riding's shire name shows on the far map; Guernsey's stands by
 // the island, not out at sea by the French coast.
 TEST_F(WholeMap, GreatTownsAndShiresKeepTheirNames) {
-    for (const double zoom : {1.2, 3.0, 6.0, 12.0}) {
+    for (const double zoom : {1.0, 1.2, 3.0, 6.0, 12.0}) {
         draw_at("london", zoom);
         EXPECT_NE(shown("London"), nullptr) << zoom;
     }
