@@ -162,10 +162,6 @@ void Wilds::_add_loot(SiteState& o, const Goods& loot) {
 
 void Wilds::_register_camp(const CampSite& v) {
     Game& g = g_;
-    // The place grid is what the maps and the nearness look-ups read: a camp stands in it from
-    // the moment it is pitched, and only where it now stands (one registered again may have moved).
-    if (const auto old = camps.find(v.id); old != camps.end()) g._grid_remove(v.id, old->second.pos);
-    g._grid_add(v.id, v.pos, true);
     camps.insert_or_assign(v.id, v);
     g.SITES.insert_or_assign(v.id, v.info());
     if (std::find(g.site_ids.begin(), g.site_ids.end(), v.id) == g.site_ids.end()) g.site_ids.push_back(v.id);
@@ -179,7 +175,6 @@ void Wilds::_unregister_camp(const std::string& oid, bool remember) {
     if (remember) _note_gone(oid, camp.name, camp.region, camp.pos);
     std::erase(g.site_ids, oid);
     g.SITES.erase(oid);
-    g._grid_remove(oid, camp.pos);
     _drop_demand(oid);
     g.O.erase(oid);
     camps.erase(oid);

@@ -656,6 +656,14 @@ void MapView::draw_overlay(QPainter& p, QSize size, QPainter* above) {
         for (const auto& rid : g_.region_ids)
             if (g_.SET.contains(rid)) add_place(rid, g_.place_pos(rid));
     }
+    // Outlaw camps, which stand apart from the place grid: the wilds know where each is now.
+    auto& camps = scratch_.camps;
+    camps.clear();
+    if (zoom >= MapZoom::Z_SITES && g_.wilds) {
+        camps = g_.wilds->camps_in_rect(wr);
+        for (const auto& oid : camps)
+            if (g_.SITES.contains(oid)) add_place(oid, g_.SITES.at(oid).pos);
+    }
     // Finds of the wilds; their ids stay in the scratch list for the whole pass.
     auto& finds = scratch_.finds;
     finds.clear();

@@ -159,6 +159,7 @@ const MapView::NamePlan& MapView::name_plan(double zoom) {
     ++plan.serial;
     plan.places.clear();
     plan.by_id.clear();
+    plan.camps.clear();
     plan.seas.assign(layers_->sea_count(), false);
     if (zoom <= 0) return plan;
     const QRectF& area = plan.area;
@@ -223,6 +224,12 @@ const MapView::NamePlan& MapView::name_plan(double zoom) {
             const QPointF pos = MapWorld::place_pos(g_, sid);
             fix(QRectF(pos + QPointF(-4, -14) / zoom, QSizeF(17, 18) / zoom));
         }
+    }
+    // Outlaw camps stand apart from the place grid; the wilds hold them.
+    if (zoom >= MapZoom::Z_SITES && g_.wilds) {
+        plan.camps = g_.wilds->camps_in_rect({area.x(), area.y(), area.width(), area.height()});
+        for (const auto& oid : plan.camps)
+            if (g_.SITES.contains(oid)) add(oid, g_.SITES.at(oid).pos);
     }
     if (zoom >= MapZoom::Z_FINDS && g_.wilds) {
         load_wild_icons();

@@ -109,11 +109,12 @@ public:
         std::uint64_t ver = 0, serial = 0;
         std::vector<PlacedName> places;
         std::unordered_map<std::string, std::size_t> by_id;
-        std::vector<bool> seas; // by the map's labels
-        NameBoard board;        // the placed names and the pictures over the map
-        NameBoard fixed;        // the same less the places' names
-        double slack = 0;       // a box may touch another by this much (half a pixel) and be clear
-        QRectF area;            // where the places were laid out (map units)
+        std::vector<bool> seas;         // by the map's labels
+        NameBoard board;                // the placed names and the pictures over the map
+        NameBoard fixed;                // the same less the places' names
+        double slack = 0;               // a box may touch another by this much (half a pixel) and be clear
+        QRectF area;                    // where the places were laid out (map units)
+        std::vector<std::string> camps; // the outlaw camps laid out (the waiting names point here)
     };
     const NamePlan& name_plan(double zoom);
     double find_px(const std::string& id) const;
@@ -443,7 +444,7 @@ private:
         std::vector<Token> armies;          // every army, sorted by sort_armies()
         std::vector<TokenLook> token_looks; // by tokens
         std::vector<CartDraw> carts;
-        std::vector<std::string> finds;
+        std::vector<std::string> finds, camps;
         std::vector<PlaceName> names;
     };
     Scratch scratch_;

@@ -188,43 +188,6 @@ TEST_F(MirrorWorld, RegionChangedOnlyWhenTheShapeChanged) {
     EXPECT_EQ(c.region, 1);
 }
 
-// A camp the world pitches, moves or clears stands in the client's place grid, which its map
-// draws the places from, at once and only where it now stands.
-TEST_F(MirrorWorld, CampsJoinMoveAndLeaveThePlaceGridAsTheWorldSays) {
-    Game srv{fixture::small_map_setup()};
-    ASSERT_EQ(srv.new_game(Var{{"nosave", true}, {"start", "cornwall"}}), "");
-    srv.wilds->clear();
-    const Point at{srv.place_pos("cornwall")[0] + 30, srv.place_pos("cornwall")[1] + 10};
-    const std::string oid = srv.wilds->spawn_camp(false, true, at);
-    ASSERT_FALSE(oid.empty());
-    const Point first = srv.wilds->camps.at(oid).pos;
-    Var camps = srv.wilds->save_state()["camps"];
-    ASSERT_TRUE(camps.contains(oid));
-    first_picture();
-    m.apply(v("ready"));
-    Counts c(g);
-    const auto wild = [&](const Var& list) {
-        m.apply(v("wild", Var{{"w", Var{{"finds", Var::object()},
-                                        {"camps", list},
-                                        {"gone", Var::object()},
-                                        {"veins", Var::object()}}}}));
-    };
-    const auto stands_at = [&](const Point& p) {
-        const auto ids = g.places_near(p, 1.0);
-        return std::find(ids.begin(), ids.end(), oid) != ids.end();
-    };
-    wild(camps);
-    EXPECT_TRUE(stands_at(first));
-    EXPECT_EQ(c.sites, 1);
-    const Point moved{first[0] + 100, first[1] + 20};
-    camps[oid]["pos"] = Var::array({moved[0], moved[1]});
-    wild(camps);
-    EXPECT_FALSE(stands_at(first));
-    EXPECT_TRUE(stands_at(moved));
-    wild(Var::object());
-    EXPECT_FALSE(stands_at(moved));
-}
-
 TEST_F(MirrorWorld, WallDamageChroniclesRollAndMail) {
     first_picture();
     g.S.at("cornwall").dmg = 0.3;
