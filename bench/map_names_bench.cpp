@@ -1,5 +1,5 @@
-// The shires' names on the packaged map: laying them out afresh at a new zoom (as every frame of
-// a zoom does), clear of what the places draw at that zoom, from the far map to the nearest.
+// The map's names on the packaged map: laying them out afresh at a new zoom (as every frame of a
+// zoom does), from the far map to the nearest.
 #include "zz_paths.h"
 #include <cstdlib>
 
@@ -11,6 +11,7 @@
 #include "ui/kit.h"
 #include "ui/map_layers.h"
 #include "ui/map_view.h"
+#include "ui/map_world.h"
 
 #include "map_world_setup.h"
 
@@ -19,15 +20,31 @@ using bench::map_world;
 
 namespace {
 
-void BM_NameLayout(benchmark::State& st) {
+// Every name the map draws at a zoom, laid out in one pass over the whole map (the places'
+// icons and names, the seas and the shires), as every frame of a zoom makes it.
+void BM_NamePlan(benchmark::State& st) {
     Game& g = map_world();
     MapView view(g);
-    MapLayers layers(g);
-    // Without the marks, for the cost of the names among themselves.
-    if (st.range(1))
-        layers.set_marks([&](double zoom, std::vector<QRectF>& out) { view.place_marks(zoom, out); });
+    view.resize(1920, 1080);
     const double zoom = double(st.range(0)) / 10.0;
+    view.center_on(MapWorld::place_pos(g, "london"), zoom);
     // The zoom moves by a hair each time, so that every layout is made anew.
+    int k = 0;
+    view.name_plan(zoom);
+    std::size_t named = 0;
+    for (auto _ : st) {
+        named = view.name_plan(zoom * (1 + 1e-6 * (++k % 2))).places.size();
+        benchmark::DoNotOptimize(named);
+    }
+    st.counters["named"] = double(named);
+}
+BENCHMARK(BM_NamePlan)->Arg(8)->Arg(12)->Arg(30)->Arg(60)->Arg(120)->Unit(benchmark::kMillisecond);
+
+// The shires' names alone, for the cost of the names among themselves.
+void BM_NameLayout(benchmark::State& st) {
+    Game& g = map_world();
+    MapLayers layers(g);
+    const double zoom = double(st.range(0)) / 10.0;
     int k = 0;
     layers.name_layout(zoom);
     std::size_t named = 0;
@@ -37,21 +54,7 @@ void BM_NameLayout(benchmark::State& st) {
     }
     st.counters["named"] = double(named);
 }
-BENCHMARK(BM_NameLayout)->ArgsProduct({{8, 12, 30, 60, 120}, {1, 0}})->Unit(benchmark::kMillisecond);
-
-// What the places draw at a zoom, alone.
-void BM_PlaceMarks(benchmark::State& st) {
-    Game& g = map_world();
-    MapView view(g);
-    std::vector<QRectF> out;
-    for (auto _ : st) {
-        out.clear();
-        view.place_marks(double(st.range(0)) / 10.0, out);
-        benchmark::DoNotOptimize(out.data());
-    }
-    st.counters["marks"] = double(out.size());
-}
-BENCHMARK(BM_PlaceMarks)->Arg(12)->Arg(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NameLayout)->Arg(8)->Arg(12)->Arg(30)->Arg(60)->Arg(120)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

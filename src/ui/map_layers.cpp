@@ -36,6 +36,14 @@ QPolygonF poly_of(const Var& pts, bool close = false) {
     return out;
 }
 
+// The area a ring encloses.
+double ring_area(const QPolygonF& r) {
+    double s = 0;
+    for (int k = 0; k + 1 < r.size(); ++k)
+        s += r[k].x() * r[k + 1].y() - r[k + 1].x() * r[k].y();
+    return std::abs(s) / 2;
+}
+
 bool has_tag(const Region& r, std::string_view t) {
     return std::find(r.tags.begin(), r.tags.end(), t) != r.tags.end();
 }
@@ -137,6 +145,15 @@ MapLayers::MapLayers(const Game& g) : g_(g) {
             s.coast_near = rgba(0.62, 0.62, 0.48, 1);
         else
             s.coast_near = rgba(0.87, 0.81, 0.62, 1);
+        double biggest = -1;
+        for (const auto& ring : s.rings) {
+            const double a = ring_area(ring);
+            s.land_area += a;
+            if (a > biggest) {
+                biggest = a;
+                s.main_land = ring.boundingRect();
+            }
+        }
         regions_.push_back(std::move(s));
     }
     for (const auto& b : g.map_borders) {
@@ -181,6 +198,7 @@ MapLayers::MapLayers(const Game& g) : g_(g) {
                 out.shores.push_back(poly_of(ring, true));
         for (const auto& ring : out.shores)
             out.area.addPolygon(ring);
+        out.bounds = out.area.boundingRect();
         lakes_.push_back(std::move(out));
     }
     for (const auto& l : g.map_labels) {
@@ -193,6 +211,11 @@ MapLayers::MapLayers(const Game& g) : g_(g) {
     for (std::size_t k = 0; k + 1 < g.map_roads.size(); k += 2)
         roads_.emplace_back(QPointF(g.map_roads[k][0], g.map_roads[k][1]),
                             QPointF(g.map_roads[k + 1][0], g.map_roads[k + 1][1]));
+}
+
+bool MapLayers::on_lake(const QRectF& box) const {
+    return std::any_of(lakes_.begin(), lakes_.end(),
+                       [&](const Lake& l) { return l.bounds.intersects(box) && l.area.intersects(box); });
 }
 
 const MapLayers::RegionShape* MapLayers::region(const std::string& id) const {
@@ -256,11 +279,6 @@ void MapLayers::draw_roads(QPainter& p, double zoom) const {
     p.drawLines(roads_.data(), int(roads_.size()));
 }
 
-void MapLayers::draw_lines(QPainter& p, double zoom) const {
-    draw_strokes(p, zoom, QRectF());
-    draw_labels(p);
-}
-
 void MapLayers::draw_strokes(QPainter& p, double zoom, const QRectF& keep) const {
     const double fade = MapZoom::detail_fade(zoom);
     QPolygonF scratch;
@@ -321,25 +339,77 @@ void MapLayers::draw_strokes(QPainter& p, double zoom, const QRectF& keep) const
         for (const auto& l : b.lines)
             line(l);
     }
-    p.setPen(px_pen(rgba(0.15, 0.1, 0.05, 0.95 + (0.38 - 0.95) * fade), 1.9 + (1.2 - 1.9) * fade, zoom));
+    const double coast_w = 1.9 + (1.2 - 1.9) * fade;
+    p.setPen(px_pen(rgba(0.15, 0.1, 0.05, 0.95 + (0.38 - 0.95) * fade), coast_w, zoom));
     for (const auto& r : regions_)
         for (const auto& l : r.coasts)
             line(l);
+    // A lake on the far map is narrower than its outline: the outline is drawn in the colour of
+    // deep water there, so that it reads as water, and turns to the shore's ink as the lake opens.
+    const QColor deep = rgba(0.33, 0.5, 0.52, 0.95), ink = rgba(0.15, 0.1, 0.05, 0.38);
+    const auto mix = [&](double a, double b) { return a + (b - a) * fade; };
+    p.setPen(px_pen(rgba(mix(deep.redF(), ink.redF()), mix(deep.greenF(), ink.greenF()),
+                         mix(deep.blueF(), ink.blueF()), mix(deep.alphaF(), ink.alphaF())),
+                    coast_w, zoom));
     for (const auto& l : lakes_)
         for (const auto& s : l.shores)
             line(s);
 }
 
-void MapLayers::draw_labels(QPainter& p) const {
-    p.setPen(rgba(0.12, 0.2, 0.22, 0.42));
-    for (const auto& l : labels_) {
-        p.save();
-        p.setFont(K::font_px("head_light", std::max(1, l.size)));
-        p.translate(l.pos);
-        p.rotate(l.rot * 180.0 / M_PI);
-        const double w = QFontMetricsF(p.font()).horizontalAdvance(l.text);
-        p.drawText(QPointF(-w / 2, 0), l.text);
-        p.restore();
+QRectF MapLayers::sea_box(std::size_t i) const {
+    const Label& l = labels_[i];
+    if (sea_w_.size() != labels_.size()) sea_w_.assign(labels_.size(), -1);
+    const QFontMetricsF fm(K::font_px("head_light", std::max(1, l.size)));
+    if (sea_w_[i] < 0) sea_w_[i] = fm.horizontalAdvance(l.text);
+    // The text's box, its baseline through pos, turned about pos.
+    const QRectF box(-sea_w_[i] / 2, -fm.ascent(), sea_w_[i], fm.ascent() + fm.descent());
+    QTransform t;
+    t.translate(l.pos.x(), l.pos.y());
+    t.rotate(l.rot * 180.0 / M_PI);
+    return t.mapRect(box);
+}
+
+void MapLayers::draw_seas(QPainter& p, const MapCamera& cam, MapSprites& sprites,
+                          const std::vector<bool>& shown, const std::vector<QRectF>& avoid) const {
+    const QRectF view(-60, -60, cam.size.width() + 120, cam.size.height() + 120);
+    const qreal dpr = MapSprites::dpr_of(p);
+    const double zoom = cam.zoom;
+    for (std::size_t i = 0; i < labels_.size() && i < shown.size(); ++i) {
+        if (!shown[i]) continue;
+        const Label& l = labels_[i];
+        const QRectF box = sea_box(i);
+        const QRectF on_screen(cam.to_screen(box.topLeft()), cam.to_screen(box.bottomRight()));
+        if (!on_screen.intersects(view)) continue;
+        if (std::any_of(avoid.begin(), avoid.end(), [&](const QRectF& a) { return a.intersects(on_screen); }))
+            continue;
+        // Drawn as the map's own lettering: the font at its size in map units, scaled by the zoom
+        // and turned about its point; into a picture kept while the zoom stays, unless the
+        // picture would be larger than the lettering is worth keeping (the near map's seas).
+        const auto paint = [&](QPainter& q, QPointF at) {
+            q.save();
+            q.setRenderHint(QPainter::Antialiasing);
+            q.setRenderHint(QPainter::TextAntialiasing);
+            q.setPen(rgba(0.12, 0.2, 0.22, 0.42));
+            q.setFont(K::font_px("head_light", std::max(1, l.size)));
+            q.translate(at);
+            q.scale(zoom, zoom);
+            q.rotate(l.rot * 180.0 / M_PI);
+            q.drawText(QPointF(-sea_w_[i] / 2, 0), l.text);
+            q.restore();
+        };
+        const QPointF at = cam.to_screen(l.pos);
+        if (on_screen.width() * on_screen.height() > 1024.0 * 512.0) {
+            sprites.flush();
+            paint(p, at);
+        } else {
+            MapSprites::Key key;
+            key.text("sea").id(std::uint64_t(i)).num(zoom).num(dpr);
+            const QSize size(int(std::ceil(on_screen.width())) + 8, int(std::ceil(on_screen.height())) + 8);
+            const QPointF anchor = at - on_screen.topLeft() + QPointF(4, 4);
+            sprites.blit(p, at,
+                         sprites.get(key, [&] { return MapSprites::picture(size, anchor, dpr, paint); }));
+        }
+        if (drawn) drawn->push_back({on_screen, l.text});
     }
 }
 
@@ -363,72 +433,6 @@ void MapLayers::draw_hl(QPainter& p, double zoom, const std::string& hovered,
 }
 
 namespace {
-
-// The area a shape's rings enclose, islands added.
-double ring_area(const std::vector<QPolygonF>& rings) {
-    double a = 0;
-    for (const auto& r : rings) {
-        double s = 0;
-        for (int k = 0; k + 1 < r.size(); ++k)
-            s += r[k].x() * r[k + 1].y() - r[k + 1].x() * r[k].y();
-        a += std::abs(s) / 2;
-    }
-    return a;
-}
-
-double overlap_area(const QRectF& a, const QRectF& b) {
-    const double w = std::min(a.right(), b.right()) - std::max(a.left(), b.left());
-    const double h = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top());
-    return w > 0 && h > 0 ? w * h : 0.0;
-}
-
-// The marks by the cells of a coarse grid over the map, so that a name's box is tested against
-// the few marks near it.
-class MarkGrid {
-public:
-    MarkGrid(const std::vector<QRectF>& marks, const QRectF& area) : marks_(marks), area_(area) {
-        nx_ = std::max(1, int(std::ceil(area.width() / CELL)));
-        ny_ = std::max(1, int(std::ceil(area.height() / CELL)));
-        cells_.assign(std::size_t(nx_) * std::size_t(ny_), {});
-        for (std::size_t i = 0; i < marks.size(); ++i)
-            each_cell(marks[i], [&](std::vector<std::uint32_t>& c) { c.push_back(std::uint32_t(i)); });
-    }
-    // The part of `box` the marks cover (overlaps of marks counted each time: a bound from above).
-    double covered(const QRectF& box) const {
-        double sum = 0;
-        seen_.clear();
-        each_cell(box, [&](const std::vector<std::uint32_t>& c) {
-            for (const std::uint32_t i : c)
-                if (std::find(seen_.begin(), seen_.end(), i) == seen_.end()) {
-                    seen_.push_back(i);
-                    sum += overlap_area(box, marks_[i]);
-                }
-        });
-        return sum;
-    }
-
-private:
-    static constexpr double CELL = 32.0;
-    template <class F> void each_cell(const QRectF& r, F&& f) const {
-        const int x0 = std::clamp(int((r.left() - area_.left()) / CELL), 0, nx_ - 1);
-        const int x1 = std::clamp(int((r.right() - area_.left()) / CELL), 0, nx_ - 1);
-        const int y0 = std::clamp(int((r.top() - area_.top()) / CELL), 0, ny_ - 1);
-        const int y1 = std::clamp(int((r.bottom() - area_.top()) / CELL), 0, ny_ - 1);
-        for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x)
-                f(const_cast<std::vector<std::uint32_t>&>(
-                    cells_[std::size_t(y) * std::size_t(nx_) + std::size_t(x)]));
-    }
-    const std::vector<QRectF>& marks_;
-    QRectF area_;
-    int nx_ = 1, ny_ = 1;
-    std::vector<std::vector<std::uint32_t>> cells_;
-    mutable std::vector<std::uint32_t> seen_;
-};
-
-// How much of a name's box the marks may cover and it still counts as clear: a hair of a
-// marker's corner, never its letters' worth.
-constexpr double CLEAR = 0.04;
 
 // Offsets tried about a name's anchor, in the name's width and height, nearest first: along and
 // across a little, then farther, so that a name finds the gap between the markers about it.
@@ -505,9 +509,11 @@ QColor MapLayers::name_halo() {
     return rgba(0.96, 0.92, 0.8, 0.85);
 }
 
-const std::vector<MapLayers::NamePlace>& MapLayers::name_layout(double zoom) const {
-    if (zoom == name_zoom_) return name_layout_;
+const std::vector<MapLayers::NamePlace>& MapLayers::name_layout(double zoom, const Clear* clear,
+                                                                std::uint64_t key) const {
+    if (zoom == name_zoom_ && key == name_key_) return name_layout_;
     name_zoom_ = zoom;
+    name_key_ = key;
     name_layout_.clear();
     if (zoom <= 0) return name_layout_;
     constexpr int MAX_SIZE = 26, MIN_SIZE = 9;
@@ -516,18 +522,16 @@ const std::vector<MapLayers::NamePlace>& MapLayers::name_layout(double zoom) con
     name_w_.resize(n);
     name_h_.resize(MAX_SIZE + 1, 0.0);
     name_a_.resize(MAX_SIZE + 1, 0.0);
-    marks_scratch_.clear();
-    if (marks_) marks_(zoom, marks_scratch_);
-    const QRectF world(g_.map_bounds.x - 400, g_.map_bounds.y - 400, g_.map_bounds.w + 800,
-                       g_.map_bounds.h + 800);
-    const MarkGrid marks(marks_scratch_, world);
     make_mask();
+    placed_.reset(
+        QRectF(g_.map_bounds.x - 400, g_.map_bounds.y - 400, g_.map_bounds.w + 800, g_.map_bounds.h + 800),
+        std::max(64 / zoom, 12.0));
     // Larger shires choose first, so that a small shire's name gives way to its neighbour's.
     std::vector<std::pair<double, std::size_t>> order;
     std::vector<const RegionShape*> shape(n, nullptr);
     for (std::size_t i = 0; i < n; ++i) {
         shape[i] = region(g_.region_ids[i]);
-        if (shape[i]) order.emplace_back(-ring_area(shape[i]->rings), i);
+        if (shape[i]) order.emplace_back(-shape[i]->land_area, i);
     }
     std::sort(order.begin(), order.end());
     // The seat marker's height on screen, as the markers draw it.
@@ -554,14 +558,34 @@ const std::vector<MapLayers::NamePlace>& MapLayers::name_layout(double zoom) con
         const bool near_seat = std::hypot(lp.x() - sp.x(), lp.y() - sp.y()) * zoom < 40;
         if (near_seat) anchors.push_back(sp - QPointF(0, (1.55 * s - 0.5 * full) / zoom));
         anchors.push_back(lp);
+        // An island's name beside it stands by its largest piece of land, not out in the sea
+        // between it and the far islets the shire also holds.
+        const QRectF land = sh.area.boundingRect();
+        const QRectF main_land = sh.rings.empty() ? land : sh.main_land;
         if (!sh.area.contains(lp)) {
-            const QPolygonF* big = nullptr;
-            for (const auto& ring : sh.rings)
-                if (!big || ring_area({ring}) > ring_area({*big})) big = &ring;
-            if (big) anchors.push_back(big->boundingRect().center());
+            if (!sh.rings.empty()) anchors.push_back(main_land.center());
             anchors.push_back(sp);
         }
-        const QRectF land = sh.area.boundingRect();
+        // Last, points spread over the shire's largest piece of land, nearest the label point
+        // first: a shire whose label point lies in a narrow part has room for its name elsewhere.
+        const std::size_t spread_from = anchors.size();
+        {
+            const std::size_t first = spread_from;
+            constexpr int SPREAD = 5;
+            for (int gy = 0; gy < SPREAD; ++gy)
+                for (int gx = 0; gx < SPREAD; ++gx) {
+                    const QPointF a(main_land.left() + main_land.width() * (gx + 0.5) / SPREAD,
+                                    main_land.top() + main_land.height() * (gy + 0.5) / SPREAD);
+                    if (mask_only(QRectF(a, QSizeF(0, 0))
+                                      .adjusted(-2 * MASK_CELL, -2 * MASK_CELL, 2 * MASK_CELL, 2 * MASK_CELL),
+                                  int(i) + 1, int(i) + 1))
+                        anchors.push_back(a);
+                }
+            std::sort(anchors.begin() + std::ptrdiff_t(first), anchors.end(), [&](QPointF a, QPointF c) {
+                return std::hypot(a.x() - lp.x(), a.y() - lp.y()) <
+                       std::hypot(c.x() - lp.x(), c.y() - lp.y());
+            });
+        }
         bool placed = false;
         // Each anchor is tried as it stands, then nudged along and across, which lets a name
         // clear a neighbour's, the markers about it or a narrow neck of its shire; then a size
@@ -579,33 +603,38 @@ const std::vector<MapLayers::NamePlace>& MapLayers::name_layout(double zoom) con
                 }
                 const double w = name_w_[i][std::size_t(size)] / zoom, h = name_h_[std::size_t(size)] / zoom;
                 auto clear_of_others = [&](const QRectF& box) {
-                    return marks.covered(box) <= CLEAR * w * h &&
-                           std::none_of(name_layout_.begin(), name_layout_.end(),
-                                        [&](const NamePlace& o) { return o.box.intersects(box); });
+                    return placed_.free(box) && (!clear || (*clear)(box));
                 };
                 if (!beside) {
-                    for (std::size_t k = 0; k < anchors.size() * nudges().size() && !placed; ++k) {
-                        const QPointF f = nudges()[k % nudges().size()];
-                        const QPointF a = anchors[k / nudges().size()] + QPointF(f.x() * w, f.y() * h);
+                    // The spread points stand close enough to need no nudges of their own.
+                    const std::size_t nudged = spread_from * nudges().size();
+                    for (std::size_t k = 0; k < nudged + anchors.size() - spread_from && !placed; ++k) {
+                        const QPointF f = k < nudged ? nudges()[k % nudges().size()] : QPointF();
+                        const QPointF a =
+                            (k < nudged ? anchors[k / nudges().size()] : anchors[spread_from + k - nudged]) +
+                            QPointF(f.x() * w, f.y() * h);
                         const QRectF box(a.x() - w / 2, a.y() - h / 2, w, h);
-                        if (!land.contains(box) || !mask_only(box, int(i) + 1, int(i) + 1) ||
-                            !clear_of_others(box) || !sh.area.contains(box))
+                        // The cheap tests first: the shire's bounds, the boards, its picture.
+                        if (!land.contains(box) || !clear_of_others(box) ||
+                            !mask_only(box, int(i) + 1, int(i) + 1) || !sh.area.contains(box))
                             continue;
                         name_layout_.push_back({i, box, size});
+                        placed_.add(box);
                         placed = true;
                     }
                     continue;
                 }
                 const double gap = 3 / zoom;
-                const QPointF c = land.center();
-                const QPointF spots[] = {{land.right() + gap + w / 2, c.y()},
-                                         {land.left() - gap - w / 2, c.y()},
-                                         {c.x(), land.top() - gap - h / 2},
-                                         {c.x(), land.bottom() + gap + h / 2}};
+                const QPointF c = main_land.center();
+                const QPointF spots[] = {{main_land.right() + gap + w / 2, c.y()},
+                                         {main_land.left() - gap - w / 2, c.y()},
+                                         {c.x(), main_land.top() - gap - h / 2},
+                                         {c.x(), main_land.bottom() + gap + h / 2}};
                 for (const QPointF& a : spots) {
                     const QRectF box(a.x() - w / 2, a.y() - h / 2, w, h);
                     if (!clear_of_others(box) || !on_sea(box, i)) continue;
                     name_layout_.push_back({i, box, size});
+                    placed_.add(box);
                     placed = true;
                     break;
                 }
@@ -615,9 +644,11 @@ const std::vector<MapLayers::NamePlace>& MapLayers::name_layout(double zoom) con
     return name_layout_;
 }
 
-const std::vector<MapLayers::CountryPlace>& MapLayers::country_layout(double zoom) const {
-    if (zoom == country_zoom_) return country_layout_;
+const std::vector<MapLayers::CountryPlace>& MapLayers::country_layout(double zoom, const Clear* clear,
+                                                                      std::uint64_t key) const {
+    if (zoom == country_zoom_ && key == country_key_) return country_layout_;
     country_zoom_ = zoom;
+    country_key_ = key;
     country_layout_.clear();
     if (zoom <= 0) return country_layout_;
     struct Country {
@@ -638,36 +669,31 @@ const std::vector<MapLayers::CountryPlace>& MapLayers::country_layout(double zoo
         country_font_ = f;
     }
     const QFontMetricsF fm(f);
-    marks_scratch_.clear();
-    if (marks_) marks_(zoom, marks_scratch_);
-    const QRectF world(g_.map_bounds.x - 400, g_.map_bounds.y - 400, g_.map_bounds.w + 800,
-                       g_.map_bounds.h + 800);
-    const MarkGrid marks(marks_scratch_, world);
     const double h = (fm.ascent() + fm.descent()) / zoom, up = fm.ascent() / zoom;
     for (std::size_t i = 0; i < std::size(list); ++i) {
         const Country& c = list[i];
         auto it = g_.MAP.find(c.shire);
         if (it == g_.MAP.end()) continue;
         // The name stands at its point when no seat's castle stands on it, else at the nearest
-        // nudge that is clear of them and of the names already placed.
+        // nudge that is clear of them and of the names already placed, else nowhere.
         const QPointF at = QPointF(it->second.seat_pos[0], it->second.seat_pos[1]) + c.off;
         const double w = country_w_[i] / zoom;
-        QRectF best(at.x() - w / 2, at.y() - up, w, h);
+        const QRectF first(at.x() - w / 2, at.y() - up, w, h);
         for (const QPointF& nd : nudges()) {
-            const QRectF box = best.translated(nd.x() * w, nd.y() * h);
-            if (marks.covered(box) > CLEAR * w * h) continue;
+            const QRectF box = first.translated(nd.x() * w, nd.y() * h);
+            if (clear && !(*clear)(box)) continue;
             if (std::any_of(country_layout_.begin(), country_layout_.end(),
                             [&](const CountryPlace& o) { return o.box.intersects(box); }))
                 continue;
-            best = box;
+            country_layout_.push_back({QString(c.text), box, fm.descent() / zoom});
             break;
         }
-        country_layout_.push_back({QString(c.text), best, fm.descent() / zoom});
     }
     return country_layout_;
 }
 
-void MapLayers::draw_names(QPainter& p, const MapCamera& cam, MapSprites& sprites) const {
+void MapLayers::draw_names(QPainter& p, const MapCamera& cam, MapSprites& sprites,
+                           const std::vector<QRectF>& avoid) const {
     const double zoom = cam.zoom;
     const qreal dpr = MapSprites::dpr_of(p);
     // Outlined texts are drawn once into sprites: the outline is a stroked text path, too slow to
@@ -697,13 +723,16 @@ void MapLayers::draw_names(QPainter& p, const MapCamera& cam, MapSprites& sprite
         });
         sprites.blit(p, at, s);
     };
+    const auto blocked = [&](const QRectF& box) {
+        return std::any_of(avoid.begin(), avoid.end(), [&](const QRectF& a) { return a.intersects(box); });
+    };
     if (zoom < 0.62) {
-        for (const CountryPlace& c : country_layout(zoom)) {
+        for (const CountryPlace& c : country_layout_) {
+            const QRectF box(cam.to_screen(c.box.topLeft()), cam.to_screen(c.box.bottomRight()));
+            if (blocked(box)) continue;
             const QPointF at = cam.to_screen(QPointF(c.box.left(), c.box.bottom() - c.descent));
             outlined(c.text, at, "head", 30, rgba(0.95, 0.9, 0.78, 0.8), 6, rgba(0.2, 0.12, 0.06, 0.85));
-            if (drawn)
-                drawn->push_back(
-                    {QRectF(cam.to_screen(c.box.topLeft()), cam.to_screen(c.box.bottomRight())), c.text});
+            if (drawn) drawn->push_back({box, c.text});
         }
         return;
     }
@@ -712,15 +741,17 @@ void MapLayers::draw_names(QPainter& p, const MapCamera& cam, MapSprites& sprite
     // The names fade as one: drawn at full strength and laid on at the fade's opacity.
     p.save();
     p.setOpacity(la);
-    for (const NamePlace& n : name_layout(zoom)) {
+    for (const NamePlace& n : name_layout_) {
         const QPointF tl = cam.to_screen(n.box.topLeft());
         if (!view.contains(tl)) continue;
+        const QRectF box(tl, cam.to_screen(n.box.bottomRight()));
+        if (blocked(box)) continue;
         const std::string& rid = g_.region_ids[n.region];
         const bool mine = g_.owner_of(rid) == g_.me;
         const QString text = QString::fromStdString(g_.MAP.at(rid).name).toUpper();
         outlined(text, tl + QPointF(0, name_a_[std::size_t(n.size)]), "head", n.size, name_halo(),
                  NAME_HALO_PX, name_fill(mine));
-        if (drawn) drawn->push_back({QRectF(tl, cam.to_screen(n.box.bottomRight())), text});
+        if (drawn) drawn->push_back({box, text});
     }
     p.restore();
 }

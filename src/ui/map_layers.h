@@ -15,6 +15,7 @@
 #include <QRectF>
 
 #include "ui/map_camera.h"
+#include "ui/map_name_board.h"
 
 class QPainter;
 
@@ -42,7 +43,8 @@ public:
         std::vector<float> verts; // triangles as x, y pairs with their fade (x, y, fade)
     };
     struct Lake {
-        QPainterPath area;             // the water, its islands left out
+        QPainterPath area; // the water, its islands left out
+        QRectF bounds;
         std::vector<QPolygonF> shores; // closed: the lake's shore, then its islands'
     };
     struct Label {
@@ -58,6 +60,8 @@ public:
         std::vector<QPolygonF> coasts;
         std::vector<std::pair<std::string, QPointF>> deco;
         QColor coast_near;
+        double land_area = 0; // the rings' area, islands added
+        QRectF main_land;     // the bounds of its largest ring
     };
 
     explicit MapLayers(const Game& g);
@@ -73,18 +77,23 @@ public:
     // The shore's passes over every line `each` gives (each(line) calls line(polygon)).
     template <class Each> void draw_shore_of(QPainter& p, const QRectF& keep, Each&& each) const;
     void draw_roads(QPainter& p, double zoom) const;
-    // The strokes, then the map's labels over them.
-    void draw_lines(QPainter& p, double zoom) const;
+    // The strokes (the map's labels are names, laid out and drawn with the others).
+    void draw_lines(QPainter& p, double zoom) const { draw_strokes(p, zoom, QRectF()); }
     void draw_strokes(QPainter& p, double zoom, const QRectF& keep) const;
-    void draw_labels(QPainter& p) const;
     // Hovered region (only while no pick) and the selected place's region.
     void draw_hl(QPainter& p, double zoom, const std::string& hovered,
                  const std::string& selected_region) const;
-    // Country or shire names, in screen space, their outlined pictures kept in `sprites`.
-    void draw_names(QPainter& p, const MapCamera& cam, MapSprites& sprites) const;
+    // Country or shire names as last laid out, in screen space, their outlined pictures kept in
+    // `sprites`; a name whose box on the screen meets one of `avoid` (what moves or stays put on
+    // the screen over the map) is left out of this picture.
+    void draw_names(QPainter& p, const MapCamera& cam, MapSprites& sprites,
+                    const std::vector<QRectF>& avoid = {}) const;
 
     const std::vector<RegionShape>& regions() const { return regions_; }
 
+    // Whether a name's box (map units) is clear of everything placed before it: the pictures
+    // drawn over the map and the names of a higher rank. Given by the map view, which knows them.
+    using Clear = std::function<bool(const QRectF& box)>;
     // A shire's name as laid out at one zoom: the region's index in region_ids, the text's box in
     // map units and its font size in pixels.
     struct NamePlace {
@@ -94,26 +103,33 @@ public:
     };
     // The shire names at a zoom (shown from 0.62): larger shires first, each name inside its own
     // shire (an island's may stand on the sea beside it, clear of other land), clear of the names
-    // already placed and of what the places draw over it (the marks), shrunk until it is, or left
-    // out. Kept until the zoom changes.
-    const std::vector<NamePlace>& name_layout(double zoom) const;
+    // already placed and of what `clear` turns down, shrunk until it is, or left out. Kept until
+    // the zoom or `key` (what `clear` was made from) changes.
+    const std::vector<NamePlace>& name_layout(double zoom, const Clear* clear = nullptr,
+                                              std::uint64_t key = 0) const;
     // The four country names below zoom 0.62: the box (map units) each stands in, its baseline
-    // the box's bottom less the font's descent; empty where the country's shire is missing.
+    // the box's bottom less the font's descent; left out where the country's shire is missing or
+    // no place near its point is clear.
     struct CountryPlace {
         QString text;
         QRectF box;
         double descent = 0;
     };
-    const std::vector<CountryPlace>& country_layout(double zoom) const;
+    const std::vector<CountryPlace>& country_layout(double zoom, const Clear* clear = nullptr,
+                                                    std::uint64_t key = 0) const;
     const RegionShape* region(const std::string& id) const;
+    // Whether a box (map units) lies on a lake's water, which a name would hide.
+    bool on_lake(const QRectF& box) const;
 
-    // What the places draw at a zoom over the names (their icons and their own names), as boxes
-    // in map units; the names keep clear of them. Set by the map view, which knows the icons.
-    using Marks = std::function<void(double zoom, std::vector<QRectF>& out)>;
-    void set_marks(Marks m) {
-        marks_ = std::move(m);
-        name_zoom_ = country_zoom_ = -1;
-    }
+    // The map's own labels (seas and the lands beyond): how many, and the box (map units) the
+    // i-th takes turned as it is drawn.
+    std::size_t sea_count() const { return labels_.size(); }
+    QRectF sea_box(std::size_t i) const;
+    const QString& sea_text(std::size_t i) const { return labels_[i].text; }
+    // The labels whose `shown` is true, in screen space at the camera; those whose box on the
+    // screen meets one of `avoid` are left out of this picture.
+    void draw_seas(QPainter& p, const MapCamera& cam, MapSprites& sprites, const std::vector<bool>& shown,
+                   const std::vector<QRectF>& avoid) const;
 
     // The names' colours: fill (the player's shires in red), and the halo under the letters,
     // strong enough that a name reads on every realm's colour.
@@ -143,11 +159,13 @@ private:
     mutable std::vector<std::vector<double>> name_w_;
     mutable std::vector<double> name_h_, name_a_; // line height and ascent by font size
     mutable std::vector<NamePlace> name_layout_;
+    mutable NameBoard placed_; // the boxes of name_layout_ as it is made
     mutable double name_zoom_ = -1;
+    mutable std::uint64_t name_key_ = 0;
     mutable std::vector<CountryPlace> country_layout_;
     mutable double country_zoom_ = -1;
-    Marks marks_;
-    mutable std::vector<QRectF> marks_scratch_;
+    mutable std::uint64_t country_key_ = 0;
+    mutable std::vector<double> sea_w_; // the labels' widths in map units
     // The shires as a coarse picture (one pixel for MASK_CELL map units, each the region's index
     // plus one where its centre lies on that region, 0 on the sea), made at the first layout: a
     // name's box is turned down at a glance where a pixel's centre inside it lies off its shire,

@@ -165,50 +165,6 @@ QRgb premultiplied(const QColor& c) {
     return c.rgba64().premultiplied().toArgb32();
 }
 
-// The name a place shows at a zoom by the showing rule, its size and, for a renamed settlement,
-// the map's name shown under it; an empty text when it shows none.
-struct ShownName {
-    QString text, second;
-    int size = 13;
-};
-
-ShownName shown_name(const Game& g, const std::string& id, double zoom, bool site, bool ruin, bool mine,
-                     bool seat, bool main) {
-    ShownName out;
-    const auto info = g.SET.find(id);
-    const bool village = !site && info != g.SET.end() && info->second.tier == "village";
-    const bool show = seat || (main && zoom >= 1) || zoom >= MapZoom::Z_NAMES || (mine && zoom >= 2.5) ||
-                      (!site && !village && zoom >= 2.6);
-    if (!show) return out;
-    if (site) {
-        out.text = QString::fromStdString(g.SITES.at(id).name);
-    } else if (ruin) {
-        if (zoom < 7.5) return out;
-        const auto st = g.S.find(id);
-        out.text = st != g.S.end() && st->second.was_spot
-                       ? QString("Empty land")
-                       : QString("Ruins of %1").arg(QString::fromStdString(g.sname(id)));
-    } else {
-        out.text = QString::fromStdString(g.sname(id));
-        if (const std::string rn = g.real_name(id); !rn.empty()) out.second = QString::fromStdString(rn);
-    }
-    out.size = seat ? 16 : (site ? 12 : (main ? 15 : 13));
-    return out;
-}
-
-// A name's rank in drawing: the player's seat above all, then by the settlement's tier, a main
-// seat above another of its tier.
-int name_rank(const Game& g, const std::string& id, bool site, bool seat, bool main) {
-    if (seat) return 100;
-    if (site) return 0;
-    static const char* const tiers[] = {"village", "town", "city", "capital"};
-    int t = 0;
-    if (const auto info = g.SET.find(id); info != g.SET.end())
-        for (int k = 0; k < 4; ++k)
-            if (info->second.tier == tiers[k]) t = k;
-    return 2 * t + (main ? 1 : 0) + 1;
-}
-
 } // namespace
 
 void MapView::Lines::add(const QPointF* pts, int n) {
@@ -401,9 +357,7 @@ void MapView::draw_tooltip(QPainter& p, const QStringList& lines, bool place) {
 void MapView::draw_find(QPainter& p, const std::string& id, QPointF at) {
     const double px = find_px(id);
     const std::string key = g_.wilds ? g_.wilds->icon(id) : std::string();
-    if (drawn)
-        drawn->push_back(
-            {QRectF(at - QPointF(0.5 * px, 0.56 * px), QSizeF(px, px)), false, QString::fromStdString(id)});
+    if (drawn) drawn->push_back({icon_box(key, at, px), false, QString::fromStdString(id)});
     if (auto it = icons.find(key); it != icons.end()) {
         sprites_.draw_scaled(p, at - QPointF(0.5 * px, 0.56 * px), px, it->second);
     } else {
@@ -433,7 +387,6 @@ void MapView::draw_place(QPainter& p, const std::string& id, QPointF at,
         draw_find(p, id, at);
         return;
     }
-    const double zoom = cam.zoom;
     const std::string key = icon_key(id);
     double px = icon_px(id, key);
     const std::string* owner_p = owner_ref(id);
@@ -444,7 +397,6 @@ void MapView::draw_place(QPainter& p, const std::string& id, QPointF at,
     const bool ruin = st != g_.S.end() && st->second.ruin;
     const bool mine = owner == g_.me;
     const bool seat = mine && id == g_.P().seat;
-    const bool main = MapWorld::is_main_seat(g_, id);
     if (seat) px *= 1.1;
     const bool ringed = !owner.empty() && owner != "free" && owner != "outlaws" && g_.F.contains(owner);
     const FactionLook& look = look_of(owner);
@@ -465,9 +417,7 @@ void MapView::draw_place(QPainter& p, const std::string& id, QPointF at,
             q.drawPolygon(ellipse(c, 1.08 * rx_q, 0.54 * rx_q));
         });
     }
-    if (drawn)
-        drawn->push_back(
-            {QRectF(at - QPointF(0.5 * px, 0.56 * px), QSizeF(px, px)), false, QString::fromStdString(id)});
+    if (drawn) drawn->push_back({icon_box(key, at, px), false, QString::fromStdString(id)});
     if (auto it = icons.find(key); it != icons.end()) {
         sprites_.draw_scaled(p, at - QPointF(0.5 * px, 0.56 * px), px, it->second);
     } else {
@@ -535,82 +485,71 @@ void MapView::draw_place(QPainter& p, const std::string& id, QPointF at,
         const double frac = std::fmod(_t / 2, 1.0);
         p.drawArc(QRectF(c - QPointF(4.5, 4.5), QSizeF(9, 9)), 90 * 16, -int(frac * 360 * 16));
     }
-    // The name, drawn once every icon is down (see draw_overlay).
-    const ShownName name = shown_name(g_, id, zoom, site, ruin, mine, seat, main);
-    if (name.text.isEmpty()) return;
+    // The name, where the plan of this zoom put it, drawn once every icon is down (see
+    // draw_overlay).
+    const auto placed = plan_.by_id.find(id);
+    if (placed == plan_.by_id.end()) return;
     const QColor col =
         mine ? QColor("#7a1a10") : (site && owner.empty() ? rgba(0.3, 0.25, 0.18) : rgba(0.15, 0.1, 0.05));
-    scratch_.names.push_back({name.text, name.second, at + QPointF(0, px * 0.3 + name.size + 2),
-                              double(name.size + 1), name.size, name_rank(g_, id, site, seat, main), col});
+    scratch_.names.push_back({&plan_.places[placed->second], col, nullptr, QRectF(), false});
 }
 
 void MapView::draw_place_names(QPainter& p) {
+    const double zoom = cam.zoom;
     auto& names = scratch_.names;
+    const auto blocked = [&](const QRectF& box) {
+        return std::any_of(avoid_.begin(), avoid_.end(), [&](const QRectF& a) { return a.intersects(box); });
+    };
+    const auto screen = [&](const QRectF& r) { return QRectF(cam.to_screen(r.topLeft()), r.size() * zoom); };
+    // Each name stands where the plan put it. One that an army or the compass stands on takes the
+    // first of its other places clear of them, of every picture and name that is not a place's,
+    // and of the places' names of its rank or higher; lesser names there give way for this
+    // picture. The greater names choose first.
     std::stable_sort(names.begin(), names.end(),
-                     [](const PlaceName& a, const PlaceName& b) { return a.rank < b.rank; });
-    for (const PlaceName& n : names) {
-        text_sprite(p, n.text, n.at, "bold", n.size, n.col, rgba(0.97, 0.93, 0.82, 0.85), 4, true);
-        if (!n.second.isEmpty())
-            text_sprite(p, n.second, n.at + QPointF(0, n.second_dy), "bold", n.size - 2,
-                        rgba(0.25, 0.17, 0.08, 0.95), rgba(0.97, 0.93, 0.82, 0.8), 4, true);
-        if (drawn) {
-            auto box = [&](const QString& text, QPointF at, int size) {
-                const QFontMetricsF fm(K::font_px("bold", size));
-                const double w = fm.horizontalAdvance(text);
-                drawn->push_back({QRectF(at.x() - w / 2, at.y() - fm.ascent(), w, fm.ascent() + fm.descent()),
-                                  true, text});
-            };
-            box(n.text, n.at, n.size);
-            if (!n.second.isEmpty()) box(n.second, n.at + QPointF(0, n.second_dy), n.size - 2);
+                     [](const PlaceName& a, const PlaceName& b) { return a.name->rank < b.name->rank; });
+    for (PlaceName& pn : names) {
+        pn.spot = &pn.name->spot;
+        pn.box = screen(pn.spot->box);
+        pn.hidden = false;
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        PlaceName& pn = names[i];
+        if (pn.hidden || !blocked(pn.box)) continue;
+        pn.hidden = true;
+        for (const NameSpot& o : pn.name->others) {
+            const QRectF s = screen(o.box);
+            if (!plan_.fixed.free(o.box, plan_.slack) || layers_->on_lake(o.box) || blocked(s)) continue;
+            const bool taken = std::any_of(names.begin(), names.end(), [&](const PlaceName& q) {
+                return &q != &pn && !q.hidden && q.name->rank <= pn.name->rank && q.box.intersects(s);
+            });
+            if (taken) continue;
+            for (std::size_t j = i + 1; j < names.size(); ++j)
+                if (names[j].name->rank > pn.name->rank && names[j].box.intersects(s)) names[j].hidden = true;
+            pn.spot = &o;
+            pn.box = s;
+            pn.hidden = false;
+            break;
         }
     }
-}
-
-void MapView::place_marks(double zoom, std::vector<QRectF>& out) {
-    const std::string& me = g_.me;
-    const std::string& my_seat = g_.P().seat;
-    std::optional<QFontMetricsF> fm[17];
-    auto metrics = [&](int size) -> const QFontMetricsF& {
-        auto& m = fm[std::clamp(size, 0, 16)];
-        if (!m) m.emplace(K::font_px("bold", size));
-        return *m;
-    };
-    auto add = [&](const std::string& id, const Point& pos) {
-        const std::string* o = owner_ref(id);
-        const bool mine = o && *o == me;
-        const bool site = g_.SITES.contains(id);
-        const auto st = g_.S.find(id);
-        const bool ruin = st != g_.S.end() && st->second.ruin;
-        if (zoom < MapZoom::Z_SITES && ((site && !mine) || ruin)) return;
-        const bool main = MapWorld::is_main_seat(g_, id);
-        const bool seat = mine && id == my_seat;
-        double px = icon_px_at(id, icon_key(id), zoom);
-        if (seat) px *= 1.1;
-        const QPointF at(pos[0], pos[1]);
-        out.emplace_back(at.x() - 0.5 * px / zoom, at.y() - 0.56 * px / zoom, px / zoom, px / zoom);
-        const ShownName name = shown_name(g_, id, zoom, site, ruin, mine, seat, main);
-        if (name.text.isEmpty()) return;
-        // A line of text centred on x with its baseline at y (pixels below the place), its halo
-        // included.
-        auto line = [&](MarkWidth& w, const QString& text, int size, double y) {
-            if (w.text != text || w.size != size) w = {text, size, metrics(size).horizontalAdvance(text)};
-            const QFontMetricsF& f = metrics(size);
-            const double base = at.y() + y / zoom, pad = 4.0 / zoom;
-            out.emplace_back(at.x() - w.w / 2 / zoom - pad, base - f.ascent() / zoom - pad,
-                             w.w / zoom + 2 * pad, (f.ascent() + f.descent()) / zoom + 2 * pad);
-        };
-        const double y = px * 0.3 + name.size + 2;
-        line(mark_w_[id], name.text, name.size, y);
-        if (!name.second.isEmpty()) line(mark_w2_[id], name.second, name.size - 2, y + name.size + 1);
-    };
-    if (zoom >= MapZoom::Z_VILLAGES) {
-        const Rect& b = g_.map_bounds;
-        g_.place_grid.each(Game::_cell({b.x - 100, b.y - 100}),
-                           Game::_cell({b.x + b.w + 100, b.y + b.h + 100}),
-                           [&](const GridPlace& e) { add(e.id, e.pos); });
-    } else {
-        for (const auto& rid : g_.region_ids)
-            if (g_.SET.contains(rid)) add(rid, g_.place_pos(rid));
+    for (const PlaceName& pn : names) {
+        if (pn.hidden) continue;
+        const PlacedName& n = *pn.name;
+        const QPointF at = cam.to_screen(pn.spot->at);
+        text_sprite(p, n.text, at, "bold", n.size, pn.col, rgba(0.97, 0.93, 0.82, 0.85), 4, true);
+        if (!n.second.isEmpty())
+            text_sprite(p, n.second, at + QPointF(0, n.second_dy), "bold", n.size - 2,
+                        rgba(0.25, 0.17, 0.08, 0.95), rgba(0.97, 0.93, 0.82, 0.8), 4, true);
+        if (drawn) {
+            // Both lines of a renamed place as one name.
+            auto box = [&](const QString& text, QPointF a, int size) {
+                const QFontMetricsF fm(K::font_px("bold", size));
+                const double w = fm.horizontalAdvance(text);
+                return QRectF(a.x() - w / 2, a.y() - fm.ascent(), w, fm.ascent() + fm.descent());
+            };
+            QRectF both = box(n.text, at, n.size);
+            if (!n.second.isEmpty()) both |= box(n.second, at + QPointF(0, n.second_dy), n.size - 2);
+            drawn->push_back({both, true, n.second.isEmpty() ? n.text : n.text + " / " + n.second});
+        }
     }
 }
 
@@ -659,13 +598,27 @@ void MapView::draw_overlay(QPainter& p, QSize size, QPainter* above) {
     gather_carts(view);
     gather_armies(view, threats);
     start_route_layers(p, above != nullptr);
+    // What stands over the names on the screen this pass: the compass and the armies' tokens
+    // (banner, men box and the player's ring under them), which the names keep clear of.
+    avoid_.clear();
+    avoid_.push_back(compass_box(size));
+    const double token_k = half_px(std::clamp(16 * std::pow(zoom, 0.35), 13.0, 24.0));
+    for (const Token& t : scratch_.tokens) {
+        const double k = token_k, below = std::max(0.8 * k, 0.35 * k + MapArt::men_font_px(k) + 5);
+        avoid_.emplace_back(t.at.x() - 1.15 * k, t.at.y() - 1.7 * k, 2.3 * k, 1.7 * k + below);
+    }
+    const NamePlan& plan = name_plan(zoom);
     std::vector<std::pair<QRectF, QString>> names_drawn;
     layers_->drawn = drawn ? &names_drawn : nullptr;
     if (drawn) drawn->clear();
-    layers_->draw_names(p, cam, sprites_);
+    layers_->draw_seas(p, cam, sprites_, plan.seas, avoid_);
+    layers_->draw_names(p, cam, sprites_, avoid_);
     layers_->drawn = nullptr;
     for (auto& [box, text] : names_drawn)
         drawn->push_back({box, true, std::move(text)});
+    if (drawn)
+        for (std::size_t i = 1; i < avoid_.size(); ++i)
+            drawn->push_back({avoid_[i], false, QString("army")});
     scratch_.names.clear();
     const Rect wr = cam.world_rect(60);
     const std::string& me = g_.me;
@@ -698,6 +651,14 @@ void MapView::draw_overlay(QPainter& p, QSize size, QPainter* above) {
         for (const auto& rid : g_.region_ids)
             if (g_.SET.contains(rid)) add_place(rid, g_.place_pos(rid));
     }
+    // Outlaw camps, which stand apart from the place grid: the wilds know where each is now.
+    auto& camps = scratch_.camps;
+    camps.clear();
+    if (zoom >= MapZoom::Z_SITES && g_.wilds) {
+        camps = g_.wilds->camps_in_rect(wr);
+        for (const auto& oid : camps)
+            if (g_.SITES.contains(oid)) add_place(oid, g_.SITES.at(oid).pos);
+    }
     // Finds of the wilds; their ids stay in the scratch list for the whole pass.
     auto& finds = scratch_.finds;
     finds.clear();
@@ -721,6 +682,7 @@ void MapView::draw_overlay(QPainter& p, QSize size, QPainter* above) {
             p.setOpacity(tree_op);
             sprites_.draw_scaled(p, it.at - QPointF(sz / 2, 0.8 * sz), sz, *img);
             p.setOpacity(1.0);
+            if (drawn) drawn->push_back({tree_box(it.tree, it.at, zoom), false, QString("tree")});
         } else {
             draw_place(p, *it.id, it.at, threats);
         }
@@ -808,6 +770,7 @@ void MapView::draw_overlay(QPainter& p, QSize size, QPainter* above) {
                           q.setOpacity(COMPASS_OPACITY);
                           MapArt::compass(q, at, r);
                       });
+        if (drawn) drawn->push_back({compass_box(size), false, QString("compass")});
     }
     if (drag_.dragging) {
         draw_tooltip(top, {}, false);

@@ -78,7 +78,6 @@ MapView::MapView(Game& g, QWidget* parent) : GlPane(parent), g_(g) {
 
     cam.bounds = g.map_bounds;
     layers_ = std::make_unique<MapLayers>(g);
-    layers_->set_marks([this](double zoom, std::vector<QRectF>& out) { place_marks(zoom, out); });
     load_icons();
     for (std::size_t i = 0; i < g.map_trees.size(); ++i)
         trees_.add(Game::_cell(g.map_trees[i]), int(i));
@@ -86,7 +85,7 @@ MapView::MapView(Game& g, QWidget* parent) : GlPane(parent), g_(g) {
     land_sig_ = land_signature();
     // A settlement's own changes (its queues, people, stores) leave the land as it is: drawn afresh
     // for each of them, the land took most of every frame once the lords' realms had grown.
-    links_.emplace_back(g.region_changed, [this](const std::string&) {
+    links_.emplace_back(g.region_changed, [this](const std::string& id) {
         world_stale_ = true;
         const std::uint64_t sig = land_signature();
         if (sig != land_sig_) {
@@ -94,7 +93,21 @@ MapView::MapView(Game& g, QWidget* parent) : GlPane(parent), g_(g) {
             _land_dirty = true;
         }
         tier_.clear();
+        // The names are laid out again when this place's name or icon changed.
+        const std::uint64_t name_sig = name_signature(id);
+        auto [at, fresh] = name_sig_.try_emplace(id, name_sig);
+        if (fresh || at->second != name_sig) {
+            at->second = name_sig;
+            ++names_ver_;
+        }
     });
+    // Sites and camps come and go, finds too: shown at the next frame, their names laid out anew.
+    const auto places_changed = [this] {
+        world_stale_ = true;
+        ++names_ver_;
+    };
+    links_.emplace_back(g.sites_changed, places_changed);
+    if (g.wilds) links_.emplace_back(g.wilds->changed, places_changed);
     // Armies come and go all the time; the land is drawn afresh only when one took a region.
     links_.emplace_back(g.army_changed, [this] {
         world_stale_ = true;
@@ -146,7 +159,10 @@ void MapView::load_icons() {
     icon_ortho = read_index("art/map/icons.json");
     for (const auto& n : MapIcons::names())
         if (!MapIcons::is_wild(n))
-            if (QImage img = icon_image(n); !img.isNull()) icons[n] = std::move(img);
+            if (QImage img = icon_image(n); !img.isNull()) {
+                icons[n] = std::move(img);
+                measure_icon(n);
+            }
 }
 
 void MapView::load_wild_icons() {
@@ -156,8 +172,12 @@ void MapView::load_wild_icons() {
     for (const auto& n : MapIcons::names()) {
         if (!MapIcons::is_wild(n)) continue;
         if (auto it = idx.find(n); it != idx.end()) wild_ortho_[n] = it->second;
-        if (QImage img = icon_image(n); !img.isNull()) icons[n] = std::move(img);
+        if (QImage img = icon_image(n); !img.isNull()) {
+            icons[n] = std::move(img);
+            measure_icon(n);
+        }
     }
+    ++names_ver_;
 }
 
 // --- camera ------------------------------------------------------------------------------------

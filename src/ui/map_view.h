@@ -27,6 +27,7 @@
 #include "ui/gesture_tracker.h"
 #include "ui/gl_pane.h"
 #include "ui/map_camera.h"
+#include "ui/map_name_board.h"
 #include "ui/map_pick.h"
 #include "ui/map_port.h"
 #include "ui/map_route_layer.h"
@@ -83,9 +84,40 @@ public:
     // The same for the icon of that key (at the camera's zoom, or at `zoom`).
     double icon_px(const std::string& id, const std::string& key) const;
     double icon_px_at(const std::string& id, const std::string& key, double zoom) const;
-    // What the places draw at a zoom over the shires' names, in map units: the icons that stand
-    // at that zoom and the names the showing rule gives them.
-    void place_marks(double zoom, std::vector<QRectF>& out);
+    // Every name the map draws at a zoom, laid out in one pass over the whole map, by rank: the
+    // countries, the seas and lands beyond, the great towns (the player's seat, capitals, cities
+    // and the shires' seats), the shires, then towns, villages and sites. Each stands where its
+    // box (map units) meets neither a name placed before it nor a picture drawn over the map
+    // there (icons, finds, trees, the player's village marks); a name with no such place is left
+    // out at that zoom. Kept until the zoom or what the names are made from changes, or the view
+    // leaves the part of the map laid out (the near map's places are laid out about the view).
+    struct NameSpot {
+        QRectF box; // map units, the halo's pixel included
+        QPointF at; // the middle of the first line's baseline, map units
+    };
+    struct PlacedName {
+        std::string id;
+        QString text, second; // its name and, when it was renamed, the map's name under it
+        int size = 13, rank = 0;
+        double second_dy = 0; // the second line's baseline below the first, pixels
+        NameSpot spot;
+        // The other places beside its icon that were free when it was placed, tried in their
+        // order when an army or the compass stands on it.
+        std::vector<NameSpot> others;
+    };
+    struct NamePlan {
+        double zoom = -1;
+        std::uint64_t ver = 0, serial = 0;
+        std::vector<PlacedName> places;
+        std::unordered_map<std::string, std::size_t> by_id;
+        std::vector<bool> seas;         // by the map's labels
+        NameBoard board;                // the placed names and the pictures over the map
+        NameBoard fixed;                // the same less the places' names
+        double slack = 0;               // a box may touch another by this much (half a pixel) and be clear
+        QRectF area;                    // where the places were laid out (map units)
+        std::vector<std::string> camps; // the outlaw camps laid out (the waiting names point here)
+    };
+    const NamePlan& name_plan(double zoom);
     double find_px(const std::string& id) const;
     // Hit tests with the current reach (16 for a finger, else 0).
     std::string place_at(QPointF p) const { return MapPick::place_at(_markers, p, reach_); }
@@ -146,9 +178,9 @@ public:
     // When set, the tooltip is handed to this control instead of being drawn on the map, so that
     // it stands over what lies over the map.
     MapTip* tip_layer = nullptr;
-    // When set, each overlay pass records on it, in drawing order, the boxes on the screen of the
-    // names (label) and of the icons and compass drawn over them (not label), for tests of what
-    // covers a name.
+    // When set, each overlay pass records on it the boxes on the screen of the names it drew
+    // (label) and of the pictures over the map (not label: the icons' opaque parts, trees, armies
+    // and the compass), for tests of what meets a name.
     struct DrawnBox {
         QRectF box;
         bool label = false;
@@ -223,15 +255,38 @@ private:
     // With `above`, the armies' routes go into routes_ and the armies and what follows into above.
     void draw_overlay(QPainter& p, QSize size, QPainter* above = nullptr);
     void draw_place(QPainter& p, const std::string& id, QPointF at, const std::set<std::string>& threats);
-    // The places' names gathered by draw_place, the greater over the lesser.
+    // The places' names gathered by draw_place, each where the plan put it unless something of
+    // this pass (`avoid_`) stands there: then at the first of its other places clear of it, or
+    // nowhere in this picture.
     void draw_place_names(QPainter& p);
-    // The widths (pixels) of the places' names as place_marks last measured them.
+    // The widths (pixels) of the places' names as the plan last measured them.
     struct MarkWidth {
         QString text;
         int size = 0;
         double w = 0;
     };
     std::unordered_map<std::string, MarkWidth> mark_w_, mark_w2_; // names, and the map's names under them
+    // The opaque part of each icon's picture, as fractions of its square (the whole square when
+    // not known).
+    std::unordered_map<std::string, QRectF> icon_vis_;
+    void measure_icon(const std::string& key);
+    // Where an icon's opaque part stands when its square of side px is drawn about `at` (map units
+    // or pixels, as `at` and `px` are).
+    QRectF icon_box(const std::string& key, QPointF at, double px) const;
+    // Whether trees stand on the map at a zoom (the names keep off them), and where the opaque
+    // part of the i-th stands when drawn at `at` (pixels about it).
+    bool trees_shown(double zoom) const;
+    QRectF tree_box(int i, QPointF at, double zoom) const;
+    const std::string tree_keys_[4] = {"tree_0", "tree_1", "tree_2", "tree_3"};
+    // What stands on the screen over the map this pass besides the places: the compass and the
+    // armies' tokens, which the names keep clear of as they are drawn.
+    QRectF compass_box(QSize size) const;
+    std::vector<QRectF> avoid_;
+    NamePlan plan_;
+    std::uint64_t names_ver_ = 1;
+    // Per place, a hash of what its name and icon were last seen made from.
+    std::unordered_map<std::string, std::uint64_t> name_sig_;
+    std::uint64_t name_signature(const std::string& id);
     // A find of the wilds: its icon, its marker, the selection ring and its short description.
     void draw_find(QPainter& p, const std::string& id, QPointF at);
     void draw_tooltip(QPainter& p, const QStringList& lines, bool place);
@@ -374,11 +429,12 @@ private:
     // A place's name, drawn after every icon so that no marker covers it; the greater the
     // place (its rank), the later, so that a great town's name lies above its neighbours'.
     struct PlaceName {
-        QString text, second; // its name and, when it was renamed, the map's name under it
-        QPointF at;           // the middle of its baseline
-        double second_dy = 0; // the second line's baseline below the first
-        int size = 13, rank = 0;
+        const PlacedName* name;
         QColor col;
+        // Where it stands in this picture (its box on the screen), or whether it gives way.
+        const NameSpot* spot;
+        QRectF box;
+        bool hidden;
     };
     struct CartDraw {
         const Cart* cart;
@@ -392,7 +448,7 @@ private:
         std::vector<Token> armies;          // every army, sorted by sort_armies()
         std::vector<TokenLook> token_looks; // by tokens
         std::vector<CartDraw> carts;
-        std::vector<std::string> finds;
+        std::vector<std::string> finds, camps;
         std::vector<PlaceName> names;
     };
     Scratch scratch_;

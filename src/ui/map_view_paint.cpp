@@ -263,13 +263,6 @@ void MapView::draw_strokes(QImage& img, QPointF margin, bool shore_only) {
     for (int b = 1; b < bands; ++b)
         for (int y = h * b / bands; y < h * (b + 1) / bands; ++y)
             std::memcpy(img.scanLine(y), own[std::size_t(b - 1)].constScanLine(y), std::size_t(w) * 4);
-    // The map's labels over the whole, on this thread (their fonts are the interface thread's).
-    if (shore_only) return;
-    QPainter q(&img);
-    q.translate(margin + cam.offset);
-    q.scale(cam.zoom, cam.zoom);
-    q.setRenderHint(QPainter::Antialiasing);
-    layers_->draw_labels(q);
 }
 
 void MapView::paint_cached(QPainter& p, LayerCache& c, bool full_land) {

@@ -110,8 +110,7 @@ TEST(MapNames, NamesReadOnEveryRealmColour) {
 
 namespace {
 
-// A new game on the whole isles and its map, 1280 x 720, each overlay pass recording what it
-// drew.
+// A new game on the whole isles and its map, each overlay pass recording what it drew.
 struct WholeMap : ::testing::Test {
     static inline std::unique_ptr<Game> g;
     static inline std::unique_ptr<MapView> view;
@@ -132,57 +131,151 @@ struct WholeMap : ::testing::Test {
     void draw_at(QPointF at, double zoom) {
         view->center_on(at, zoom);
         view->drawn = &drawn;
-        QImage img(1280, 720, QImage::Format_ARGB32_Premultiplied);
+        QImage img(view->size(), QImage::Format_ARGB32_Premultiplied);
         img.fill(Qt::white);
         QPainter p(&img);
         view->paint_overlay(p);
         view->drawn = nullptr;
     }
-    // The part of the i-th box drawn that icons drawn after it cover (overlaps among those
-    // counted each time), as a fraction of the box.
-    double covered(std::size_t i) const {
-        const QRectF& box = drawn[i].box;
-        double sum = 0;
-        for (std::size_t j = i + 1; j < drawn.size(); ++j)
-            if (!drawn[j].label) {
-                const QRectF o = box.intersected(drawn[j].box);
-                if (!o.isEmpty()) sum += o.width() * o.height();
-            }
-        return sum / std::max(1e-9, box.width() * box.height());
+    // Every name that meets another name, or lies under a picture drawn over the map (an icon, a
+    // tree, an army or the compass), in this pass; boxes that meet by a pixel's width or less
+    // touch, not meet.
+    std::vector<std::string> clashes() const {
+        std::vector<std::string> out;
+        const auto meet = [](const QRectF& a, const QRectF& b) {
+            const QRectF o = a.intersected(b);
+            return o.width() > 1 && o.height() > 1;
+        };
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            if (!drawn[i].label) continue;
+            for (std::size_t j = 0; j < drawn.size(); ++j)
+                if (j != i && (!drawn[j].label || j > i) && meet(drawn[i].box, drawn[j].box))
+                    out.push_back(drawn[i].what.toStdString() + (drawn[j].label ? " and " : " under ") +
+                                  drawn[j].what.toStdString());
+        }
+        return out;
     }
-    bool shows(const QString& text) const {
-        return std::any_of(drawn.begin(), drawn.end(),
-                           [&](const MapView::DrawnBox& d) { return d.label && d.what == text; });
+    const MapView::DrawnBox* shown(const QString& text) const {
+        const auto it = std::find_if(drawn.begin(), drawn.end(),
+                                     [&](const MapView::DrawnBox& d) { return d.label && d.what == text; });
+        return it == drawn.end() ? nullptr : &*it;
     }
 };
 
 } // namespace
 
-// Over London, the Lake District, Guernsey, the Northern Isles, Wales, the Highlands and the
-// player's renamed seat in Cornwall, from
-// the far map to the nearest: no glyph drawn after a name covers more than a tenth of its box;
-// London's own name shows at every zoom from 1, and Guernsey's shire name near the island.
-TEST_F(WholeMap, NoGlyphCoversAName) {
-    const char* const places[] = {"london",   "cumberland", "guernsey", "orkney",
-                                  "pembroke", "atholl",     "devon"};
-    for (const double zoom : {0.8, 1.2, 3.0, 6.0, 12.0})
-        for (const char* place : places) {
-            SCOPED_TRACE(std::string(place) + " at zoom " + std::to_string(zoom));
-            draw_at(place, zoom);
-            std::size_t labels = 0;
-            for (std::size_t i = 0; i < drawn.size(); ++i) {
-                if (!drawn[i].label) continue;
-                ++labels;
-                EXPECT_LE(covered(i), 0.1) << drawn[i].what.toStdString();
+// Over the whole isles, at 1920 x 1080 and from the far map to the nearest, view by view: no name
+// the map draws (countries, seas, shires, settlements, sites) meets another, nor lies under an
+// icon, a tree, an army or the compass.
+TEST_F(WholeMap, NoNameMeetsAnotherOrLiesUnderWhatIsDrawnOverIt) {
+    view->resize(1920, 1080);
+    const Rect& b = g->map_bounds;
+    for (const double zoom : {0.8, 1.2, 3.0, 6.0, 12.0}) {
+        const double w = 1920 / zoom, h = 1080 / zoom;
+        std::size_t names = 0, faults = 0;
+        for (double y = b.y + h / 2; y < b.y + b.h + h / 2; y += h)
+            for (double x = b.x + w / 2; x < b.x + b.w + w / 2; x += w) {
+                draw_at(QPointF(x, y), zoom);
+                names += std::size_t(std::count_if(drawn.begin(), drawn.end(),
+                                                   [](const MapView::DrawnBox& d) { return d.label; }));
+                for (const std::string& c : clashes())
+                    if (++faults <= 10)
+                        ADD_FAILURE() << "at zoom " << zoom << " about (" << x << ", " << y << "): " << c;
             }
-            EXPECT_GT(labels, 0u);
-            if (std::string(place) == "london" && zoom >= 1) {
-                EXPECT_TRUE(shows("London"));
-            }
-            if (std::string(place) == "guernsey" && zoom <= 3) {
-                EXPECT_TRUE(shows("GUERNSEY"));
+        EXPECT_EQ(faults, 0u) << "at zoom " << zoom;
+        EXPECT_GT(names, 20u) << "at zoom " << zoom;
+    }
+    view->resize(1280, 720);
+}
+
+// Names the map once lost or misplaced: London's shows at every zoom from 1 and keeps clear of
+// an army standing in it; North Riding's shire name shows on the far map; Guernsey's stands by
+// the island, not out at sea by the French coast.
+TEST_F(WholeMap, GreatTownsAndShiresKeepTheirNames) {
+    for (const double zoom : {1.0, 1.2, 3.0, 6.0, 12.0}) {
+        draw_at("london", zoom);
+        EXPECT_NE(shown("London"), nullptr) << zoom;
+    }
+    for (const double zoom : {0.8, 1.2}) {
+        draw_at("north_riding", zoom);
+        EXPECT_NE(shown("NORTH RIDING"), nullptr) << zoom;
+    }
+    const QRectF island = [&] {
+        QRectF big;
+        double area = -1;
+        for (const auto& ring : g->MAP.at("guernsey").polys) {
+            QPolygonF q;
+            for (const auto& pt : ring)
+                q << QPointF(pt[0], pt[1]);
+            const QRectF r = q.boundingRect();
+            if (r.width() * r.height() > area) {
+                area = r.width() * r.height();
+                big = r;
             }
         }
+        return big;
+    }();
+    for (const double zoom : {0.8, 1.2, 3.0}) {
+        draw_at("guernsey", zoom);
+        const MapView::DrawnBox* name = shown("GUERNSEY");
+        ASSERT_NE(name, nullptr) << zoom;
+        const QRectF near(view->to_screen(island.topLeft()) - QPointF(12, 12),
+                          view->to_screen(island.bottomRight()) + QPointF(12, 12));
+        EXPECT_TRUE(near.intersects(name->box)) << zoom;
+    }
+    // An army of the player's standing in London at zoom 3: the town's name moves off it.
+    Army a;
+    a.id = "a_test";
+    a.owner = g->me;
+    a.units = Units{{"levy", 40}};
+    a.mode = "move";
+    a.target = "london";
+    a.pos = g->place_pos("london");
+    a.pts = {*a.pos, *a.pos};
+    g->A.insert_or_assign(a.id, a);
+    draw_at("london", 3.0);
+    g->A.erase(a.id);
+    EXPECT_NE(shown("London"), nullptr);
+    EXPECT_TRUE(clashes().empty()) << clashes().front();
+}
+
+// The lakes are water on the far map, not dark strokes: what the lines draw over Windermere at
+// zoom 0.8 and 1.2 is of the water's blue, not the coast's ink.
+TEST_F(WholeMap, LakesAreWaterOnTheFarMap) {
+    const MapLayers layers(*g);
+    const auto found = std::find_if(g->map_lakes.begin(), g->map_lakes.end(), [](const Var& l) {
+        return l.value("name", std::string()) == "Windermere";
+    });
+    ASSERT_NE(found, g->map_lakes.end());
+    const Var& lake = *found;
+    QPolygonF shore;
+    for (const auto& pt : lake["poly"])
+        shore << QPointF(pt[0].get<double>(), pt[1].get<double>());
+    const QRectF box = shore.boundingRect();
+    for (const double zoom : {0.8, 1.2}) {
+        QImage img(int(box.width() * zoom) + 20, int(box.height() * zoom) + 20, QImage::Format_ARGB32);
+        img.fill(Qt::transparent);
+        {
+            QPainter p(&img);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.translate(10, 10);
+            p.scale(zoom, zoom);
+            p.translate(-box.topLeft());
+            layers.draw_strokes(p, zoom, QRectF());
+        }
+        double r = 0, b = 0, n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                const QPointF at = QPointF(x - 10, y - 10) / zoom + box.topLeft();
+                if (c.alphaF() < 0.5 || !shore.containsPoint(at, Qt::OddEvenFill)) continue;
+                r += c.redF();
+                b += c.blueF();
+                ++n;
+            }
+        ASSERT_GT(n, 0) << zoom;
+        EXPECT_GT(b / n, r / n + 0.1) << zoom;
+    }
 }
 
 // Below zoom 0.62 the four country names stand where no seat's castle covers them.
@@ -190,10 +283,6 @@ TEST_F(WholeMap, CountryNamesStandClearOfTheCastles) {
     const Rect& b = g->map_bounds;
     draw_at(QPointF(b.x + b.w / 2, b.y + b.h / 2), 0.5);
     for (const char* c : {"ENGLAND", "WALES", "SCOTLAND", "IRELAND"})
-        EXPECT_TRUE(shows(c)) << c;
-    for (std::size_t i = 0; i < drawn.size(); ++i) {
-        if (drawn[i].label) {
-            EXPECT_LE(covered(i), 0.1) << drawn[i].what.toStdString();
-        }
-    }
+        EXPECT_NE(shown(c), nullptr) << c;
+    EXPECT_TRUE(clashes().empty()) << clashes().front();
 }

@@ -193,6 +193,31 @@ TEST_F(MapFixture, AnOutlawCampsTooltipIsTheWildsOwn) {
     EXPECT_FALSE(tip.join("\n").contains("Richness"));
 }
 
+// An outlaw camp pitched after the map was made stands on it at once, where it was pitched, can
+// be clicked there, and leaves it when it breaks up.
+TEST_F(MapFixture, AnOutlawCampShowsOnTheMapFromItsPitchingToItsEnd) {
+    g.wilds->clear();
+    const Point at{g.place_pos("cornwall")[0] + 30, g.place_pos("cornwall")[1] + 10};
+    const std::string oid = g.wilds->spawn_camp(true, true, at);
+    ASSERT_FALSE(oid.empty());
+    const QPointF camp = QPointF(g.wilds->camps.at(oid).pos[0], g.wilds->camps.at(oid).pos[1]);
+    std::vector<MapView::DrawnBox> drawn;
+    const auto shown = [&] {
+        view->center_on(camp, 4.0);
+        view->drawn = &drawn;
+        view->render_image();
+        view->drawn = nullptr;
+        return std::any_of(drawn.begin(), drawn.end(), [&](const MapView::DrawnBox& d) {
+            return !d.label && d.what.toStdString() == oid;
+        });
+    };
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(view->place_at(view->to_screen(camp) - QPointF(0, 4)), oid);
+    g.wilds->_unregister_camp(oid, true);
+    EXPECT_FALSE(shown());
+    EXPECT_TRUE(view->place_at(view->to_screen(camp) - QPointF(0, 4)).empty());
+}
+
 TEST_F(MapFixture, LookTiersAreCachedForThreeSecondsUnlessAShireChanges) {
     const int first = view->place_tier("cornwall");
     g.S.at("cornwall").keep += 5;
@@ -244,6 +269,10 @@ TEST_F(MapFixture, TheLandIsDrawnAfreshOnlyWhenAShiresOwnerChanges) {
 }
 
 TEST_F(MapFixture, FlatPictureShowsSeaTheTintAndTheLabel) {
+    // The map's own label "DEVON" moved out to sea, where no place's icon stands on it.
+    g.map_labels[1]["pos"] = Var::array({190, 80});
+    view = std::make_unique<MapView>(g);
+    view->resize(1280, 720);
     view->center_on(QPointF(150, 130), 3.0);
     const QImage img = view->render_image();
     // The sea north of the land.
@@ -252,9 +281,9 @@ TEST_F(MapFixture, FlatPictureShowsSeaTheTintAndTheLabel) {
     // The player's shire in its tint, away from its name above the seat.
     const QPoint inside = view->to_screen(QPointF(35, 172)).toPoint();
     EXPECT_LE(channel_gap(common_colour(img, inside), MapWorld::region_fill(g, "cornwall")), 2);
-    // The map's own label "DEVON" has ink just above its anchor.
-    const QPoint anchor = view->to_screen(QPointF(190, 142)).toPoint();
-    const QColor fill = MapWorld::region_fill(g, "devon");
+    // The label has ink just above its anchor.
+    const QPoint anchor = view->to_screen(QPointF(190, 80)).toPoint();
+    const QColor fill = common_colour(img, sea);
     int inked = 0;
     for (int y = anchor.y() - 20; y < anchor.y(); ++y)
         for (int x = anchor.x() - 30; x < anchor.x() + 30; ++x)

@@ -1,11 +1,14 @@
 // map_shot: builds a new game on the packaged map and writes pictures of the world map at a few
 // sizes and zooms, for looking the map over. Run under xvfb-run -a with QT_QPA_PLATFORM=xcb for
 // the shaded map; on other platforms the flat painter's map is written.
-//   map_shot [out_dir] [--flat]
+//   map_shot [out_dir] [--flat] [place:zoom:WxH ...]
+// Shots named on the command line (a settlement id or "isles", a zoom, 0 for the fit zoom, and a
+// size) are taken instead of the usual list.
 #include "zz_paths.h"
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,10 +23,21 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     std::string out = "map_shots";
     bool flat = false;
+    struct Asked {
+        std::string at;
+        double zoom;
+        int w, h;
+    };
+    std::vector<Asked> asked;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        char at[64];
+        double zoom = 0;
+        int w = 0, h = 0;
         if (a == "--flat")
             flat = true;
+        else if (std::sscanf(a.c_str(), "%63[^:]:%lf:%dx%d", at, &zoom, &w, &h) == 4 && w > 0 && h > 0)
+            asked.push_back({at, zoom, w, h});
         else
             out = a;
     }
@@ -45,7 +59,7 @@ int main(int argc, char** argv) {
         double zoom;    // 0: the fit zoom
         const char* at; // "seat", "isles", or a settlement id
     };
-    const Shot shots[] = {
+    const std::vector<Shot> usual = {
         {1280, 720, 0, "isles"},         {1920, 1080, 0, "isles"},        {1280, 720, 1.2, "seat"},
         {1280, 720, 2.6, "seat"},        {1920, 1080, 5.0, "seat"},       {1280, 720, 9.0, "seat"},
         {1280, 720, 0.8, "dublin"},      {1280, 720, 0.3, "isles"},       {1280, 720, 0.8, "derbyshire"},
@@ -57,6 +71,12 @@ int main(int argc, char** argv) {
         {1280, 720, 1.2, "guernsey"},    {1280, 720, 3.0, "guernsey"},    {1280, 720, 1.2, "orkney"},
         {1280, 720, 3.0, "orkney"},      {1280, 720, 1.2, "shetland"},    {1280, 720, 1.2, "cornwall"},
         {1280, 720, 1.2, "atholl"},      {1280, 720, 3.0, "devon"},       {1280, 720, 0.5, "isles"}};
+    std::vector<Shot> shots = usual;
+    if (!asked.empty()) {
+        shots.clear();
+        for (const auto& a : asked)
+            shots.push_back({a.w, a.h, a.zoom, a.at.c_str()});
+    }
     for (const auto& s : shots) {
         zz::MapView view(g);
         view.resize(s.w, s.h);
