@@ -599,9 +599,12 @@ void Server::timers(double dt) {
     since_any_save_ += dt;
     // A save falling due while the last one is still being written, or in a frame that ran the
     // view pass, waits for a later frame: the packing of the world and the views, the two dearest
-    // steps, never add up in one frame.
+    // steps, never add up in one frame. Nor does it follow a first picture or lords made: it waits
+    // for a frame that has spent little so far, for SAVE_WAIT_S at most.
     const bool viewed = !conns_.empty() && view_frames_ % VIEW_FRAMES == 0;
-    if (!saving() && !viewed) {
+    const bool due = since_save_ >= save_every_ || (!soon_why_.empty() && since_any_save_ >= SAVE_SOON_S);
+    save_wait_ = due ? save_wait_ + dt : 0.0;
+    if (!saving() && !viewed && (frame_spent_ms() < SAVE_ROOM_MS || save_wait_ >= SAVE_WAIT_S)) {
         if (since_save_ >= save_every_)
             begin_save("timer");
         else if (!soon_why_.empty() && since_any_save_ >= SAVE_SOON_S)

@@ -93,6 +93,10 @@ public:
     // A deed that makes or unmakes what a player's game keeps (a lord made, a move of house, a
     // retirement, an alliance or war between human lords) is saved this soon, at most once in it.
     static constexpr double SAVE_SOON_S = 10.0;
+    // A save due is begun in a frame that has spent less than this so far, or once it has waited
+    // SAVE_WAIT_S seconds of frame time for one.
+    static constexpr double SAVE_ROOM_MS = 10.0;
+    static constexpr double SAVE_WAIT_S = 2.0;
     static constexpr double IDLE_FIRST_S = 60.0;
     static constexpr double IDLE_EVERY_S = 86400.0;
     static constexpr const char* SAVE_FAILED = "the new file could not be written or read back (is the disk "
@@ -360,6 +364,7 @@ private:
     // Timers (frame seconds) and the stop.
     double since_save_ = 0, since_status_ = 0, since_health_ = 0, since_idle_ = 0, since_changed_ = 0;
     double since_any_save_ = 0;
+    double save_wait_ = 0; // frame seconds a save has been due
     std::string soon_why_; // what asked for a save soon; empty for nothing
     bool fresh_world_ = false;
     double save_every_ = 60.0, health_every_ = HEALTH_EVERY_S, idle_first_ = IDLE_FIRST_S;

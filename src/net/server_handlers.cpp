@@ -186,8 +186,10 @@ void Server::on_look(Conn& c, const Var& m) {
 }
 
 bool Server::first_picture() {
+    // In the order they entered, while the frame has room: always one when the frame is young.
     int given = 0;
-    while (!hello_q_.empty() && given < 1) {
+    while (!hello_q_.empty() && given < HELLOS_PER_FRAME &&
+           (given == 0 || frame_spent_ms() < HELLO_ROOM_MS)) {
         Conn* c = conn_of(hello_q_.front());
         hello_q_.pop_front();
         if (!c || !c->entered || c->pictured) continue;
@@ -251,9 +253,14 @@ void Server::views_pass() {
     };
     // 1 to 3. The first pictures are given in the frames between passes, so that the dearest
     // single views never add up with a pass in one frame.
-    first_picture();
-    if (conns_.empty()) return;
-    if (++view_frames_ % VIEW_FRAMES != 0) return;
+    if (conns_.empty()) {
+        first_picture();
+        return;
+    }
+    if (++view_frames_ % VIEW_FRAMES != 0) {
+        first_picture();
+        return;
+    }
     // 4.
     if (views_->has_refresh()) {
         const double before = spent();
@@ -279,10 +286,11 @@ void Server::views_pass() {
         const Conn& c = *conns_[i];
         return c.pictured && !c.closing;
     };
-    // An owed bound of zero would mean the pass's own bound: a small one keeps the first owed view.
+    const double pass_ms = spent();
     pace_views(
-        conns_.size(), ViewBudget{VIEW_SHARE_MS, VIEW_BUDGET_MS, VIEW_BUDGET_MS}, rr_, owe_rr_,
-        [&](std::size_t i) { return conns_[i]->view_soon && ready(i); },
+        conns_.size(),
+        frame_budget(frame_spent_ms() - pass_ms, pass_ms, FRAME_AIM_MS, VIEW_BUDGET_MS, VIEW_SHARE_MS), rr_,
+        owe_rr_, [&](std::size_t i) { return conns_[i]->view_soon && ready(i); },
         [&](std::size_t i) {
             Conn& c = *conns_[i];
             c.view_soon = false;
