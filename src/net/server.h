@@ -138,8 +138,10 @@ public:
     // frame has spent less than HELLO_ROOM_MS: a newcomer's first picture is the dearest single view.
     static constexpr int HELLOS_PER_FRAME = 3;
     static constexpr double HELLO_ROOM_MS = 25.0;
-    // Lords made in one frame at most; a connection's "lord" beyond them waits for the next frame.
-    static constexpr int LORDS_PER_FRAME = 2;
+    // Lords made in one frame: one always, more while the frame has spent less than LORD_ROOM_MS,
+    // up to LORDS_PER_FRAME; a connection's "lord" beyond them waits for the next frame.
+    static constexpr int LORDS_PER_FRAME = 4;
+    static constexpr double LORD_ROOM_MS = 20.0;
     // The share of a pass that regular views may take, and the age from which a player's view is
     // late and served before them, up to the whole budget.
     static constexpr double VIEW_SHARE_MS = 10.0;

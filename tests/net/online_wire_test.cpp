@@ -138,8 +138,8 @@ TEST(OnlineWire, LogsInCarriesDeedsAndReconnectsOnItsSchedule) {
     EXPECT_FALSE(g.multi);
 }
 
-// Lords are made at most two a frame: three newcomers whose lords are asked for in one frame's
-// time have them made over two frames, and all three enter the world.
+// Lords are made a few a frame at most: five newcomers whose lords are asked for in one frame's
+// time have them made over two frames or more, and all five enter the world.
 TEST(OnlineWire, LordsAskedForTogetherAreMadeOverFrames) {
     test::ensure_app();
     Loopback net;
@@ -148,7 +148,7 @@ TEST(OnlineWire, LordsAskedForTogetherAreMadeOverFrames) {
     const std::string url = "ws://127.0.0.1:" + std::to_string(srv.port());
     std::vector<std::unique_ptr<Game>> games;
     std::vector<std::unique_ptr<Online>> nodes;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
         games.push_back(std::make_unique<Game>());
         nodes.push_back(std::make_unique<Online>(
             *games.back(), std::make_shared<SavedLogin>(net.dir / ("client" + std::to_string(i)),
@@ -175,19 +175,19 @@ TEST(OnlineWire, LordsAskedForTogetherAreMadeOverFrames) {
     };
     ASSERT_TRUE(until([&] { return all("account"); }, 20000))
         << nodes[0]->state << " " << nodes[1]->state << " " << nodes[2]->state;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 5; ++i)
         nodes[std::size_t(i)]->signup("frame_tester_" + std::to_string(i), ::test::TestAccounts::PASS);
     ASSERT_TRUE(until([&] { return all("lord"); }, 20000));
-    // Just after a frame, the three ask; the slices before the next frame carry their messages in.
+    // Just after a frame, the five ask; the slices before the next frame carry their messages in.
     ASSERT_TRUE(until([&] { return srv.frame_due_ms() > 35; }, 5000));
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 5; ++i)
         nodes[std::size_t(i)]->make_lord(::test::TestAccounts::lord_name(20 + i),
                                          ::test::TestAccounts::lord_house(20 + i), false,
                                          ::test::TestAccounts::lord_arms(20 + i), "");
     std::size_t most = 0, frames_with_lords = 0;
     const std::size_t before = srv.game().PX.size();
     const auto t0 = std::chrono::steady_clock::now();
-    while (srv.game().PX.size() < before + 3 &&
+    while (srv.game().PX.size() < before + 5 &&
            std::chrono::steady_clock::now() - t0 < std::chrono::seconds(20)) {
         const std::size_t was = srv.game().PX.size();
         slice();
@@ -195,7 +195,7 @@ TEST(OnlineWire, LordsAskedForTogetherAreMadeOverFrames) {
         most = std::max(most, made);
         frames_with_lords += made > 0;
     }
-    ASSERT_EQ(srv.game().PX.size(), before + 3);
+    ASSERT_EQ(srv.game().PX.size(), before + 5);
     EXPECT_LE(most, std::size_t(Server::LORDS_PER_FRAME));
     EXPECT_GE(frames_with_lords, 2u);
     EXPECT_TRUE(until([&] { return all("world"); }, 20000));
