@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <numeric>
 #include <tuple>
@@ -63,6 +65,13 @@ std::string fmt(const char* f, auto... a) {
     char buf[1024];
     std::snprintf(buf, sizeof buf, f, a...);
     return buf;
+}
+
+// The time the calling thread has run, in milliseconds.
+double thread_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
 }
 
 double file_mtime_unix(const fs::path& p) {
@@ -487,13 +496,19 @@ void Server::frame() {
     }
     const auto t = [] { return std::chrono::steady_clock::now(); };
     const auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+    cur_ = FrameTrace{};
+    cur_.at_ms = start;
+    const double cpu0 = thread_cpu_ms();
     // 3.
     const auto t1 = t();
+    frame_t0_ = t1;
     tick_world(gap / 1000.0);
     const auto t2 = t();
     // 4 to 6.
     poll_net();
+    const auto t2a = t();
     if (accounts_) accounts_->poll();
+    const auto t2b = t();
     poll_deeds();
     const auto t3 = t();
     // 7.
@@ -501,32 +516,81 @@ void Server::frame() {
     const auto t4 = t();
     // 8.
     poll_admin();
+    const auto t5 = t();
     // 9.
     timers(gap / 1000.0);
+    const auto t6 = t();
     // 10.
     avg_world_ = 0.99 * avg_world_ + 0.01 * ms(t1, t2);
     avg_net_ = 0.99 * avg_net_ + 0.01 * ms(t2, t3);
     avg_views_ = 0.99 * avg_views_ + 0.01 * ms(t3, t4);
-    const double work = ms(t1, t());
+    const double work = ms(t1, t6);
     work_ms_.push_back(work);
     if (work_ms_.size() > 200) work_ms_.pop_front();
     worst_ms_ = std::max(worst_ms_, work);
+    cur_.ms = work;
+    cur_.cpu = thread_cpu_ms() - cpu0;
+    cur_.world = ms(t1, t2);
+    cur_.conns = ms(t2, t2a);
+    cur_.accounts = ms(t2a, t2b);
+    cur_.deeds = ms(t2b, t3);
+    cur_.views = ms(t3, t4) - cur_.hello - cur_.refresh;
+    cur_.admin = ms(t4, t5);
+    cur_.timers = ms(t5, t6);
     note_frame(start, work);
+}
+
+Var Server::FrameTrace::to_var() const {
+    const auto r = [](double v) { return std::round(v * 100.0) / 100.0; };
+    return Var{{"ms", r(ms)},
+               {"cpu", r(cpu)},
+               {"at_s", double(at_ms) / 1000.0},
+               {"world", r(world)},
+               {"accounts", r(accounts)},
+               {"conns", r(conns)},
+               {"deeds", r(deeds)},
+               {"hello", r(hello)},
+               {"refresh", r(refresh)},
+               {"views", r(views)},
+               {"admin", r(admin)},
+               {"timers", r(timers)},
+               {"save", r(save)},
+               {"msgs", msgs},
+               {"lords", lords},
+               {"hellos", hellos},
+               {"views_n", views_n},
+               {"saves", saves}};
 }
 
 void Server::note_frame(std::int64_t now, double work) {
     if (win_start_ < 0) win_start_ = now;
     win_ms_.push_back(work);
+    win_cpu_.push_back(cur_.cpu);
+    if (cur_.ms >= win_long_.ms) win_long_ = cur_;
+    if (cur_.ms >= longest_.ms) longest_ = cur_;
     if (now - win_start_ < FRAME_WINDOW_MS) return;
+    last_long_ = std::exchange(win_long_, FrameTrace{});
     std::sort(win_ms_.begin(), win_ms_.end());
-    const auto at = [&](double p) {
-        return win_ms_[std::min(win_ms_.size() - 1, std::size_t(p * double(win_ms_.size() - 1) + 0.5))];
+    std::sort(win_cpu_.begin(), win_cpu_.end());
+    const auto at = [](const std::vector<double>& v, double p) {
+        return v[std::min(v.size() - 1, std::size_t(p * double(v.size() - 1) + 0.5))];
     };
-    win_ = {std::accumulate(win_ms_.begin(), win_ms_.end(), 0.0) / double(win_ms_.size()), at(0.5), at(0.99),
-            win_ms_.back(), win_ms_.size()};
+    win_ = {std::accumulate(win_ms_.begin(), win_ms_.end(), 0.0) / double(win_ms_.size()),
+            at(win_ms_, 0.5),
+            at(win_ms_, 0.99),
+            win_ms_.back(),
+            at(win_cpu_, 0.5),
+            at(win_cpu_, 0.99),
+            win_cpu_.back(),
+            win_ms_.size()};
     ++win_n_;
     win_ms_.clear();
+    win_cpu_.clear();
     win_start_ = now;
+}
+
+double Server::frame_spent_ms() const {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frame_t0_).count();
 }
 
 void Server::timers(double dt) {
@@ -535,9 +599,12 @@ void Server::timers(double dt) {
     since_any_save_ += dt;
     // A save falling due while the last one is still being written, or in a frame that ran the
     // view pass, waits for a later frame: the packing of the world and the views, the two dearest
-    // steps, never add up in one frame.
+    // steps, never add up in one frame. Nor does it follow a first picture or lords made: it waits
+    // for a frame that has spent little so far, for SAVE_WAIT_S at most.
     const bool viewed = !conns_.empty() && view_frames_ % VIEW_FRAMES == 0;
-    if (!saving() && !viewed) {
+    const bool due = since_save_ >= save_every_ || (!soon_why_.empty() && since_any_save_ >= SAVE_SOON_S);
+    save_wait_ = due ? save_wait_ + dt : 0.0;
+    if (!saving() && !viewed && (frame_spent_ms() < SAVE_ROOM_MS || save_wait_ >= SAVE_WAIT_S)) {
         if (since_save_ >= save_every_)
             begin_save("timer");
         else if (!soon_why_.empty() && since_any_save_ >= SAVE_SOON_S)
@@ -588,6 +655,16 @@ bool Server::save(const std::string& reason) {
 
 bool Server::begin_save(const std::string& reason) {
     Game& g = *g_;
+    const auto packing = std::chrono::steady_clock::now();
+    struct Noted {
+        FrameTrace& f;
+        std::chrono::steady_clock::time_point t0;
+        ~Noted() {
+            f.save +=
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            ++f.saves;
+        }
+    } noted{cur_, packing};
     // 1.
     g.running = true;
     // 2. The world's bytes are made here; only their writing leaves the frame loop. The writer

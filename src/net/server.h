@@ -93,6 +93,10 @@ public:
     // A deed that makes or unmakes what a player's game keeps (a lord made, a move of house, a
     // retirement, an alliance or war between human lords) is saved this soon, at most once in it.
     static constexpr double SAVE_SOON_S = 10.0;
+    // A save due is begun in a frame that has spent less than this so far, or once it has waited
+    // SAVE_WAIT_S seconds of frame time for one.
+    static constexpr double SAVE_ROOM_MS = 10.0;
+    static constexpr double SAVE_WAIT_S = 2.0;
     static constexpr double IDLE_FIRST_S = 60.0;
     static constexpr double IDLE_EVERY_S = 86400.0;
     static constexpr const char* SAVE_FAILED = "the new file could not be written or read back (is the disk "
@@ -126,6 +130,18 @@ public:
     static constexpr std::int64_t VIEW_EVERY_MS = 250;
     static constexpr int VIEW_FRAMES = 3;
     static constexpr double VIEW_BUDGET_MS = 35.0;
+    // The work of one frame is kept to this, so that a frame ends within its 50 ms: the view pass
+    // starts no view once the frame has spent it, beyond the one view owed after a deed that every
+    // pass serves.
+    static constexpr double FRAME_AIM_MS = 40.0;
+    // First pictures are given in the frames between view passes, up to this many a frame while the
+    // frame has spent less than HELLO_ROOM_MS: a newcomer's first picture is the dearest single view.
+    static constexpr int HELLOS_PER_FRAME = 3;
+    static constexpr double HELLO_ROOM_MS = 25.0;
+    // Lords made in one frame: one always, more while the frame has spent less than LORD_ROOM_MS,
+    // up to LORDS_PER_FRAME; a connection's "lord" beyond them waits for the next frame.
+    static constexpr int LORDS_PER_FRAME = 4;
+    static constexpr double LORD_ROOM_MS = 20.0;
     // The share of a pass that regular views may take, and the age from which a player's view is
     // late and served before them, up to the whole budget.
     static constexpr double VIEW_SHARE_MS = 10.0;
@@ -199,8 +215,9 @@ public:
     Var admin_answer(const std::string& line);
     std::uint16_t admin_port() const;
     std::uint16_t deeds_port() const;
-    // The process's resident and static memory in MiB.
+    // The process's resident and static memory in MiB, and of the resident the heap in use.
     static long long resident_mb();
+    static long long heap_mb();
     static long long static_mb();
 
 private:
@@ -269,7 +286,8 @@ private:
     void views_pass();
     // Makes one player's view and puts it among the pass's outgoing views (sent by send_outgoing).
     void send_view(Conn& c);
-    void first_picture();
+    // First pictures while the frame has room for them; whether any was given.
+    bool first_picture();
     // The administration port.
     struct AdminReq {
         QPointer<QTcpSocket> s;
@@ -348,6 +366,7 @@ private:
     // Timers (frame seconds) and the stop.
     double since_save_ = 0, since_status_ = 0, since_health_ = 0, since_idle_ = 0, since_changed_ = 0;
     double since_any_save_ = 0;
+    double save_wait_ = 0; // frame seconds a save has been due
     std::string soon_why_; // what asked for a save soon; empty for nothing
     bool fresh_world_ = false;
     double save_every_ = 60.0, health_every_ = HEALTH_EVERY_S, idle_first_ = IDLE_FIRST_S;
@@ -374,14 +393,31 @@ private:
     // The work time of every frame of the present window of FRAME_WINDOW_MS, and the figures of the
     // last window closed: mean, median, 99th percentile and worst.
     static constexpr std::int64_t FRAME_WINDOW_MS = 10000;
-    std::vector<double> win_ms_;
+    std::vector<double> win_ms_, win_cpu_;
     std::int64_t win_start_ = -1;
     struct FrameFigures {
         double mean = 0.0, p50 = 0.0, p99 = 0.0, max = 0.0;
+        double cpu_p50 = 0.0, cpu_p99 = 0.0, cpu_max = 0.0;
         std::size_t frames = 0;
     } win_;
     long long win_n_ = 0; // windows closed
+    // What the parts of one frame took and what it did, so that a long frame tells what the
+    // server was doing in it: kept for the longest frame of the present window, of the last one
+    // closed and of the server's life.
+    struct FrameTrace {
+        double ms = 0.0;
+        double cpu = 0.0; // of it, the time the frame thread ran (the rest it waited for the CPU or the disk)
+        std::int64_t at_ms = 0; // when the frame began
+        double world = 0.0, accounts = 0.0, conns = 0.0, deeds = 0.0, hello = 0.0, refresh = 0.0, views = 0.0,
+               admin = 0.0, timers = 0.0, save = 0.0;
+        int msgs = 0, lords = 0, hellos = 0, views_n = 0, saves = 0;
+        Var to_var() const;
+    };
+    FrameTrace cur_, win_long_, last_long_, longest_;
     void note_frame(std::int64_t now, double work);
+    // When the present frame began, for the parts that keep to the frame's time.
+    std::chrono::steady_clock::time_point frame_t0_{};
+    double frame_spent_ms() const;
     long long bytes_in_ = 0, bytes_out_ = 0, msgs_in_ = 0, msgs_out_ = 0, logins_ = 0, refusals_ = 0,
               drops_ = 0, deeds_ = 0;
     double deed_ms_total_ = 0.0, deed_ms_worst_ = 0.0;

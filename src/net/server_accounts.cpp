@@ -531,6 +531,7 @@ void Server::on_lord(Conn& c, const Var& m) {
     }
     const std::string h = g.join_human(final_opts);
     g.see_as("");
+    ++cur_.lords;
     if (h.empty()) {
         refuse(msg::LORD_FULL.code, msg::LORD_FULL.msg);
         log_.line("REFUSED", "acct=" + ServerLog::outside(c.akey) + " lord: the world is full");

@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <numeric>
 
 #include "core/defs.h"
@@ -72,6 +75,17 @@ long long Server::resident_mb() {
     while (std::getline(in, line))
         if (line.rfind("VmRSS:", 0) == 0) return std::atoll(line.c_str() + 6) / 1024;
     return static_mb();
+}
+
+long long Server::heap_mb() {
+    // The bytes the allocator has handed out and not had back: the rest of the resident memory is
+    // the program, the libraries, the stacks and the allocator's free space.
+#if defined(__GLIBC__)
+    const struct mallinfo2 m = mallinfo2();
+    return (long long)((m.uordblks + m.hblkhd) / (1024 * 1024));
+#else
+    return 0;
+#endif
 }
 
 long long Server::static_mb() {
@@ -397,9 +411,15 @@ Var Server::status() const {
                                   {"mean_ms", win_.mean},
                                   {"p50_ms", win_.p50},
                                   {"p99_ms", win_.p99},
-                                  {"max_ms", win_.max}}},
+                                  {"max_ms", win_.max},
+                                  {"cpu_p50_ms", win_.cpu_p50},
+                                  {"cpu_p99_ms", win_.cpu_p99},
+                                  {"cpu_max_ms", win_.cpu_max},
+                                  {"longest", last_long_.to_var()}}},
+               {"frame_longest", longest_.to_var()},
                {"fps", gaps > 0 ? 1000.0 * double(gaps_ms_.size()) / gaps : 0.0},
                {"rss_mb", resident_mb()},
+               {"heap_mb", heap_mb()},
                {"static_mb", static_mb()},
                {"bytes_in", bytes_in_},
                {"bytes_out", bytes_out_},

@@ -267,6 +267,16 @@ void Server::drop_log(Conn& c, const std::string& what, const msg::Kick& k) {
 
 void Server::read(Conn& c) {
     while (!c.inbox.empty() && !c.closing) {
+        // Making a lord is dear: beyond the frame's lords, a connection's "lord" and what follows
+        // it wait for the next frame, in their order.
+        const bool lords_done =
+            cur_.lords >= LORDS_PER_FRAME || (cur_.lords > 0 && frame_spent_ms() >= LORD_ROOM_MS);
+        if (lords_done && c.state == msg::LOGGED_IN && !c.entered && !c.inbox.front().text) {
+            const QByteArray& b = c.inbox.front().bytes;
+            const auto m = Proto::decode_client(
+                std::span(reinterpret_cast<const std::uint8_t*>(b.constData()), std::size_t(b.size())));
+            if (m && Proto::str_of(Proto::field(*m, "t"), 16) == "lord") return;
+        }
         // 1.
         Conn::In in = std::move(c.inbox.front());
         c.inbox.pop_front();

@@ -15,6 +15,7 @@ namespace zz {
 
 void Server::dispatch(Conn& c, const Var& m) {
     const std::string& t = m["t"].get_ref<const std::string&>();
+    ++cur_.msgs;
     if (!msg::known_type(t)) {
         drop_log(c, "an unknown message", msg::KICK_RUBBISH);
         return;
@@ -184,12 +185,15 @@ void Server::on_look(Conn& c, const Var& m) {
     if (v.is_object() && !v.empty()) send(c, v);
 }
 
-void Server::first_picture() {
-    // At most one newcomer a frame, in the order they entered.
-    while (!hello_q_.empty()) {
+bool Server::first_picture() {
+    // In the order they entered, while the frame has room: always one when the frame is young.
+    int given = 0;
+    while (!hello_q_.empty() && given < HELLOS_PER_FRAME &&
+           (given == 0 || frame_spent_ms() < HELLO_ROOM_MS)) {
         Conn* c = conn_of(hello_q_.front());
         hello_q_.pop_front();
         if (!c || !c->entered || c->pictured) continue;
+        ++given;
         c->pictured = true;
         c->view_t = now_ms();
         const auto t0 = std::chrono::steady_clock::now();
@@ -198,12 +202,14 @@ void Server::first_picture() {
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         ++hello_n_;
+        ++cur_.hellos;
+        cur_.hello += ms;
         hello_ms_total_ += ms;
         hello_ms_worst_ = std::max(hello_ms_worst_, ms);
         for (const auto& f : frames)
             send_frame(*c, QByteArray(reinterpret_cast<const char*>(f.data()), qsizetype(f.size())));
-        return;
     }
+    return given > 0;
 }
 
 void Server::send_view(Conn& c) {
@@ -218,6 +224,7 @@ void Server::send_view(Conn& c) {
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     ++tick_n_;
+    ++cur_.views_n;
     tick_ms_total_ += ms;
     tick_ms_worst_ = std::max(tick_ms_worst_, ms);
     // Packed beside the making of the next views, sent at the end of the pass.
@@ -244,19 +251,28 @@ void Server::views_pass() {
     const auto spent = [&] {
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     };
-    // 1.
-    first_picture();
-    // 2.
-    if (conns_.empty()) return;
-    // 3.
-    if (++view_frames_ % VIEW_FRAMES != 0) return;
+    // 1 to 3. The first pictures are given in the frames between passes, so that the dearest
+    // single views never add up with a pass in one frame.
+    if (conns_.empty()) {
+        first_picture();
+        return;
+    }
+    if (++view_frames_ % VIEW_FRAMES != 0) {
+        first_picture();
+        return;
+    }
     // 4.
     if (views_->has_refresh()) {
+        const double before = spent();
         views_->refresh();
         g_->see_as("");
+        cur_.refresh = spent() - before;
         avg_refresh_ = 0.9 * avg_refresh_ + 0.1 * spent();
     }
     // 5 to 7. The views owed after deeds come first, then the players whose last view is late.
+    // The pass keeps to what the frame has left of FRAME_AIM_MS, to the budget at most: a frame
+    // whose world and connections took long serves fewer views, and the round-robin serves the
+    // rest first in the next pass.
     // The owed views have the whole budget to themselves, counted from the first of them, so that
     // a first picture or a dear refresh does not put off a deed's view to a later pass (and never
     // fewer than one is served); the late views may take the pass up to its budget. The regular
@@ -270,9 +286,11 @@ void Server::views_pass() {
         const Conn& c = *conns_[i];
         return c.pictured && !c.closing;
     };
+    const double pass_ms = spent();
     pace_views(
-        conns_.size(), ViewBudget{VIEW_SHARE_MS, VIEW_BUDGET_MS, VIEW_BUDGET_MS}, rr_, owe_rr_,
-        [&](std::size_t i) { return conns_[i]->view_soon && ready(i); },
+        conns_.size(),
+        frame_budget(frame_spent_ms() - pass_ms, pass_ms, FRAME_AIM_MS, VIEW_BUDGET_MS, VIEW_SHARE_MS), rr_,
+        owe_rr_, [&](std::size_t i) { return conns_[i]->view_soon && ready(i); },
         [&](std::size_t i) {
             Conn& c = *conns_[i];
             c.view_soon = false;

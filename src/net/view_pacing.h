@@ -22,6 +22,17 @@ struct ViewBudget {
     double owed_ms = 0.0;
 };
 
+// The budget of a pass in a frame that had spent frame_ms before the pass began, the pass having
+// spent pass_ms so far (its shared refresh): the pass keeps to what is left of the frame's aim, to
+// its own bound at most, and the regular views to their share of that. With nothing left, only the
+// one owed view that every pass serves.
+inline ViewBudget frame_budget(double frame_ms, double pass_ms, double aim_ms, double bound_ms,
+                               double share_ms) {
+    const double room = std::clamp(aim_ms - frame_ms, 0.0, bound_ms);
+    // An owed bound of zero would mean the pass's own: a small one keeps to the first owed view.
+    return ViewBudget{std::min(share_ms, room), room, std::max(room - pass_ms, 0.001)};
+}
+
 // n players, by their index. owed(i): a view is owed to player i after a deed; serve_owed(i) sends
 // it (and clears the mark). due(i): player i's regular view is due; late(i): it is late, and
 // last(i) when the player's last view was (the smaller, the longer ago); serve(i) sends it. spent(): the

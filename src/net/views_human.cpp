@@ -998,7 +998,10 @@ Var Views::look(const std::string& h, const std::string& id) {
         out["none"] = true;
         return out;
     }
-    refresh(false);
+    // A look reads the public records as the server's last pass left them (a few frames old at
+    // most): looks come between passes, and a refresh for each frame with one would cost the
+    // refresh of every frame rather than of every third.
+    if (!ref_clock_) refresh(false);
     HumanState& st = *it->second;
     out["id"] = id;
     if (const auto s = g_.S.find(id); s != g_.S.end() && g_.SET.contains(id)) {

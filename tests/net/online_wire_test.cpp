@@ -138,6 +138,69 @@ TEST(OnlineWire, LogsInCarriesDeedsAndReconnectsOnItsSchedule) {
     EXPECT_FALSE(g.multi);
 }
 
+// Lords are made a few a frame at most: five newcomers whose lords are asked for in one frame's
+// time have them made over two frames or more, and all five enter the world.
+TEST(OnlineWire, LordsAskedForTogetherAreMadeOverFrames) {
+    test::ensure_app();
+    Loopback net;
+    ASSERT_TRUE(net.start(0));
+    Server& srv = *net.srv;
+    const std::string url = "ws://127.0.0.1:" + std::to_string(srv.port());
+    std::vector<std::unique_ptr<Game>> games;
+    std::vector<std::unique_ptr<Online>> nodes;
+    for (int i = 0; i < 5; ++i) {
+        games.push_back(std::make_unique<Game>());
+        nodes.push_back(std::make_unique<Online>(
+            *games.back(), std::make_shared<SavedLogin>(net.dir / ("client" + std::to_string(i)),
+                                                        "device-" + std::to_string(i), nullptr, 8)));
+        nodes.back()->start(url);
+    }
+    const auto all = [&](const char* state) {
+        return std::all_of(nodes.begin(), nodes.end(), [&](const auto& o) { return o->state == state; });
+    };
+    // Every node's frame with the events of a short slice: at most one server frame runs in it.
+    auto last = std::chrono::steady_clock::now();
+    const auto slice = [&] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        const auto now = std::chrono::steady_clock::now();
+        for (auto& o : nodes)
+            o->frame(std::chrono::duration<double>(now - last).count());
+        last = now;
+    };
+    const auto until = [&](const std::function<bool()>& done, int ms) {
+        const auto t0 = std::chrono::steady_clock::now();
+        while (!done() && std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(ms))
+            slice();
+        return done();
+    };
+    ASSERT_TRUE(until([&] { return all("account"); }, 20000))
+        << nodes[0]->state << " " << nodes[1]->state << " " << nodes[2]->state;
+    for (int i = 0; i < 5; ++i)
+        nodes[std::size_t(i)]->signup("frame_tester_" + std::to_string(i), ::test::TestAccounts::PASS);
+    ASSERT_TRUE(until([&] { return all("lord"); }, 20000));
+    // Just after a frame, the five ask; the slices before the next frame carry their messages in.
+    ASSERT_TRUE(until([&] { return srv.frame_due_ms() > 35; }, 5000));
+    for (int i = 0; i < 5; ++i)
+        nodes[std::size_t(i)]->make_lord(::test::TestAccounts::lord_name(20 + i),
+                                         ::test::TestAccounts::lord_house(20 + i), false,
+                                         ::test::TestAccounts::lord_arms(20 + i), "");
+    std::size_t most = 0, frames_with_lords = 0;
+    const std::size_t before = srv.game().PX.size();
+    const auto t0 = std::chrono::steady_clock::now();
+    while (srv.game().PX.size() < before + 5 &&
+           std::chrono::steady_clock::now() - t0 < std::chrono::seconds(20)) {
+        const std::size_t was = srv.game().PX.size();
+        slice();
+        const std::size_t made = srv.game().PX.size() - was;
+        most = std::max(most, made);
+        frames_with_lords += made > 0;
+    }
+    ASSERT_EQ(srv.game().PX.size(), before + 5);
+    EXPECT_LE(most, std::size_t(Server::LORDS_PER_FRAME));
+    EXPECT_GE(frames_with_lords, 2u);
+    EXPECT_TRUE(until([&] { return all("world"); }, 20000));
+}
+
 // Where two values differ, field by field: "at: server X, mirror Y" for each plain difference.
 void differ(const std::string& at, const Var& a, const Var& b, std::vector<std::string>& out) {
     if (a.is_object() && b.is_object()) {

@@ -4,6 +4,7 @@
 // the regular ones, which keep to their smaller share.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,9 @@ struct Pass {
     std::vector<double> cost; // milliseconds each player's view takes
     std::vector<int> last;    // when each player's last view was
     double share = BUDGET;
-    double before = 0.0;  // what the pass spent before its views
-    double owed_ms = 0.0; // the owed views' own bound, when above zero
+    double before = 0.0;              // what the pass spent before its views
+    double owed_ms = 0.0;             // the owed views' own bound, when above zero
+    std::optional<ViewBudget> budget; // in place of the three above
     std::size_t rr = 0, owe_rr = 0;
     std::string served; // "o3" for an owed view to player 3, "r3" for a regular one
 
@@ -30,7 +32,7 @@ struct Pass {
         served.clear();
         double ms = before;
         pace_views(
-            owed.size(), ViewBudget{share, BUDGET, owed_ms}, rr, owe_rr,
+            owed.size(), budget.value_or(ViewBudget{share, BUDGET, owed_ms}), rr, owe_rr,
             [&](std::size_t i) { return bool(owed[i]); },
             [&](std::size_t i) {
                 owed[i] = false;
@@ -117,6 +119,26 @@ TEST(ViewPacing, OwedViewsWithABoundOfTheirOwnAreNotHeldBackByWhatCameBefore) {
     EXPECT_EQ(p.run(), "o3 o4 o5 o6 ");
     p.before = 0.0;
     EXPECT_EQ(p.run(), "l9 r1 r2 r3 ");
+}
+
+TEST(ViewPacing, APassKeepsToWhatItsFrameHasLeft) {
+    constexpr double AIM = 40.0, SHARE = 10.0;
+    const auto pass = [&](double frame_ms, double refresh_ms, std::vector<bool> owed) {
+        Pass p(10, 10.0);
+        p.owed = std::move(owed);
+        p.before = refresh_ms;
+        p.budget = frame_budget(frame_ms, refresh_ms, AIM, BUDGET, SHARE);
+        return p.run();
+    };
+    const std::vector<bool> five{false, true, false, true, true, true, true, false, false, false};
+    // A young frame: the whole budget, as without a frame.
+    EXPECT_EQ(pass(2.0, 0.0, five), "o1 o3 o4 o5 ");
+    EXPECT_EQ(pass(2.0, 0.0, std::vector<bool>(10, false)), "r1 ");
+    // A frame that has spent 28 ms and a refresh of 2: 10 ms are left, one owed view fills them.
+    EXPECT_EQ(pass(28.0, 2.0, five), "o1 ");
+    // A frame already past its aim: the one owed view every pass serves, and no regular view.
+    EXPECT_EQ(pass(45.0, 2.0, five), "o1 ");
+    EXPECT_EQ(pass(45.0, 2.0, std::vector<bool>(10, false)), "");
 }
 
 } // namespace

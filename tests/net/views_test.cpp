@@ -588,6 +588,20 @@ TEST(ViewsHuman, LostPlacesLooksSignalsAndTheChronicle) {
     v.hello("h1");
     EXPECT_EQ(v.look("h1", std::string(65, 'x'))["id"], "");
     EXPECT_EQ(v.look("h1", "nowhere"), (Var{{"t", "v"}, {"k", "look"}, {"id", "nowhere"}, {"none", true}}));
+    // Between the server's passes a look reads the public records as the last refresh left them,
+    // however the world has moved on; the next refresh brings them up to date.
+    {
+        g.S.at("devon").walls += 1;
+        g.region_changed.emit("devon");
+        g.clock += 0.05;
+        const std::int64_t seq = v.seq();
+        const Var before = v.pub().at("s:devon");
+        EXPECT_EQ(v.look("h1", "devon")["pub"], before);
+        EXPECT_EQ(v.seq(), seq);
+        v.refresh();
+        EXPECT_GT(v.seq(), seq);
+        EXPECT_NE(v.look("h1", "devon")["pub"], before);
+    }
     EXPECT_TRUE(v.look("h1", "devon")["pub"].is_array());
     EXPECT_EQ(v.look("h1", "cornwall")["own_s"]["owner"], "h1");
     const auto kind = [](const Var& view, const char* k) {

@@ -69,6 +69,15 @@ def merged(parts):
     return b
 
 
+def longest_text(f):
+    """A frame's parts as the server's status tells them, the dear ones first."""
+    parts = sorted(((k, v) for k, v in f.items() if k not in ("ms", "cpu", "at_s") and isinstance(v, float) and v >= 0.5),
+                   key=lambda kv: -kv[1])
+    counts = " ".join(f"{k} {f[k]}" for k in ("msgs", "lords", "hellos", "views_n", "saves") if f.get(k))
+    return (f"{f.get('ms', 0):.1f} ms (cpu {f.get('cpu', 0):.1f}) at {f.get('at_s', 0):.0f} s: " + " ".join(f"{k} {v:.1f}" for k, v in parts) +
+            (f" ({counts})" if counts else ""))
+
+
 def main():
     build = sys.argv[1]
     bots = arg("bots", 2000)
@@ -134,7 +143,7 @@ def main():
                 sys.exit(1)
         started = time.monotonic()
         drivers, reports = launch(seconds, session, "bots")
-        samples = []
+        samples, told = [], set()
         free_cores = max(0.0, round(os.cpu_count() - os.getloadavg()[0], 1))
         world_file = os.path.join(folder, "data", "world", "world.dat")
         try:
@@ -151,10 +160,16 @@ def main():
                     w = st.get("frames_10s", {})
                     print(f"{st['t']:6.0f} s  online {st['online']:5}  frame {st['frame_ms']:6.2f} ms "
                           f"(10 s: p50 {w.get('p50_ms', 0):5.1f} p99 {w.get('p99_ms', 0):5.1f} "
-                          f"max {w.get('max_ms', 0):6.1f})  views {st['tick_n']}  rss {st['rss_mb']} MB  "
+                          f"max {w.get('max_ms', 0):6.1f}; cpu p99 {w.get('cpu_p99_ms', 0):5.1f})  views {st['tick_n']}  "
+                          f"rss {st['rss_mb']} MB (heap {st.get('heap_mb', 0)})  "
                           f"world {st['world_kb']} KB  deeds {st['cmds']}  dropped {st['dropped']}  refused {st['refused']}  "
                           f"(world {st['world_ms']:.1f} net {st['net_ms']:.1f} views {st['views_ms']:.1f} ms)",
                           flush=True)
+                    # What the server was doing in the window's longest frame, when it overran.
+                    lw = w.get("longest", {})
+                    if w.get("n", 0) not in told and lw.get("ms", 0) > 50:
+                        told.add(w["n"])
+                        print(f"        longest frame of that window: {longest_text(lw)}", flush=True)
             parts = []
             for r in reports:
                 with open(r) as f:
@@ -199,7 +214,8 @@ def main():
                 dt = inside[-1]["t"] - inside[0]["t"]
                 per_min.append({"minute": m, "online": inside[-1]["online"],
                                 "views_s": round((inside[-1]["tick_n"] - inside[0]["tick_n"]) / dt, 1),
-                                "rss_mb": inside[-1]["rss_mb"], "world_kb": inside[-1]["world_kb"]})
+                                "rss_mb": inside[-1]["rss_mb"], "heap_mb": inside[-1].get("heap_mb", 0),
+                                "humans": inside[-1]["humans"], "world_kb": inside[-1]["world_kb"]})
         fig = {
             "pinned_cpu": arg("pin", "") or None,
             "load_avg_at_end": os.getloadavg(),
@@ -223,7 +239,15 @@ def main():
             "frame_p99_ms_worst_10s_window": max([w["p99_ms"] for w in windows], default=0),
             "frame_max_ms_median_of_10s_windows": pct([w["max_ms"] for w in windows], 0.5),
             "frame_max_ms_worst": max([w["max_ms"] for w in windows], default=0),
+            # The longest frame of the whole run and what the server was doing in it.
+            "frame_longest": final.get("frame_longest") if final else None,
+            "frame_longest_text": longest_text(final["frame_longest"]) if final and "frame_longest" in final else "",
             "frame_mean_ms_of_10s_windows": pct([w["mean_ms"] for w in windows], 0.5),
+            # The same of the time the server's thread ran in its frames: the rest of a frame's time
+            # it waited for a CPU (on a busy machine) or for the disk.
+            "frame_cpu_p99_ms_median_of_10s_windows": pct([w.get("cpu_p99_ms", 0) for w in windows], 0.5),
+            "frame_cpu_p99_ms_worst_10s_window": max([w.get("cpu_p99_ms", 0) for w in windows], default=0),
+            "frame_cpu_max_ms_worst": max([w.get("cpu_max_ms", 0) for w in windows], default=0),
 "frame_share_ms_world_net_views": [round(pct([s[k] for s in full], 0.5), 2)
                                                for k in ("world_ms", "net_ms", "views_ms")],
             "fps_min": min([s["fps"] for s in full], default=0),
