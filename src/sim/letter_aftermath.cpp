@@ -19,12 +19,12 @@ constexpr std::string_view HUMOUR_T[] = {
     "Pardon my bluntness, for nothing has gone right this month.",
     "My gout is at me again, so forgive the curt hand.",
     "@1",
-    "I write in good health this morning.",
-    "Everything at {seat} goes well just now.",
+    "I write in good health this morning, thank heaven.",
+    "I write from the garden at {seat}, which is in flower.",
     "The sun is out, and I write by an open window.",
-    "I have not felt so well in many a month.",
-    "Forgive my hasty hand, for I have dined very well.",
-    "Good news has come to me from another quarter.",
+    "I slept well last night, which is rare for me.",
+    "Forgive my hasty hand; the hounds are waiting for me.",
+    "My hawk flew well this morning; the day is well begun.",
 };
 
 // Keys whose reply counts as displeased.

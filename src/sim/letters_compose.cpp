@@ -335,13 +335,47 @@ std::string Letters::write(const std::string& fid, const std::string& kind, cons
         return list.empty() ? std::string_view() : list[g_.rng.index(list.size())];
     };
 
+    // A letter names each place and its writer's house once: the frame's parts are drawn among the
+    // entries that name none the letter already holds (the body's own, lore put into it included).
+    std::set<std::string_view> named;
+    auto names_of = [&](std::string_view text) {
+        std::set<std::string_view> found;
+        auto scan = [&](std::string_view t, bool deep, auto& self) -> void {
+            for (std::size_t open = t.find('{'); open != std::string_view::npos; open = t.find('{', open + 1)) {
+                const std::size_t close = t.find('}', open + 1);
+                if (close == std::string_view::npos) return;
+                const std::string_view name = t.substr(open + 1, close - open - 1);
+                for (const std::string_view place : {"seat", "pseat", "house"})
+                    if (name == place) found.insert(place);
+                if (deep) self(text_of(data, name), false, self);
+            }
+        };
+        scan(text, true, scan);
+        return found;
+    };
+    auto fresh = [&](lt::Texts list) -> std::string_view {
+        std::vector<std::string_view> free;
+        for (const auto entry : list) {
+            const auto in = names_of(entry);
+            if (std::none_of(in.begin(), in.end(), [&](std::string_view n) { return named.contains(n); }))
+                free.push_back(entry);
+        }
+        const std::string_view chosen = free.empty() ? pick(list) : free[g_.rng.index(free.size())];
+        for (const auto n : names_of(chosen))
+            named.insert(n);
+        return chosen;
+    };
+
+    const std::string body = _matter(kind);
+    for (const auto n : names_of(body))
+        named.insert(n);
     std::string out;
     auto add = [&](std::string_view part) {
         if (part.empty()) return;
         if (!out.empty()) out += ' ';
         out += part;
     };
-    add(pick(lt::salute(pers)));
+    add(fresh(lt::salute(pers)));
     const std::string recall = text_of(data, "recall");
     if (!recall.empty() && kind != "back") {
         add(recall);
@@ -351,12 +385,12 @@ std::string Letters::write(const std::string& fid, const std::string& kind, cons
             list = band == 0 ? 0 : band == 2 ? 1 : (g_.rng.chance(0.5) ? 0 : 1);
         else if (tone == "glad" && band == 0)
             list = 1;
-        add(pick(lt::opening(list)));
+        add(fresh(lt::opening(list)));
     }
-    add(_matter(kind));
-    if (tone != "sad" && g_.rng.chance(tone == "grave" ? 0.3 : 0.55)) add(pick(lt::aside(pers)));
-    add(pick(lt::closing(pers)));
-    if (tone != "sad" && tone != "grave" && g_.rng.chance(0.12)) add(pick(lt::postscript(pers)));
+    add(body);
+    if (tone != "sad" && g_.rng.chance(tone == "grave" ? 0.3 : 0.55)) add(fresh(lt::aside(pers)));
+    add(fresh(lt::closing(pers)));
+    if (tone != "sad" && tone != "grave" && g_.rng.chance(0.12)) add(fresh(lt::postscript(pers)));
     return _fill(out, fid, data);
 }
 
@@ -541,7 +575,9 @@ std::string Letters::_reply(const std::string& fid, const std::string& key, cons
     // A cold answer to a threat from a lord already at war speaks of the war, not of one to come.
     const bool war = key == "write:threat:c" && g_.get_rel(fid, g_.me) == "war";
     add(pick(war ? lr::THREAT_AT_WAR() : lr::reply(key)));
-    if (band != 1 && g_.rng.chance(0.2)) add(pick(lr::HUMOUR(band == 0 ? 0 : 1)));
+    // A remark on the lord's humour only where the humour agrees with the reply: a sour temper
+    // beside a displeased answer, good cheer beside a pleased one.
+    if (band != 1 && (band == 2) == pleased && g_.rng.chance(0.2)) add(pick(lr::HUMOUR(band == 0 ? 0 : 1)));
     if (voice) add(pick(lr::VOICE(pers, pleased ? 0 : 1)));
     if (sign) add(pick(lr::SIGN(pers, pleased ? 0 : 1)));
     return _fill(out, fid, data);
