@@ -623,19 +623,19 @@ constexpr std::string_view WROTE_T[] = {
 // A lord's view of another house by stance: 0 at war, 1 friends, 2 ill will, 3 indifferent.
 constexpr std::string_view ABOUT_T[] = {
     "@0",
-    "{other} are my enemies, and I pray to see them humbled.",
+    "I count {other} among my enemies, and I pray to see them humbled.",
     "We are at war with {other}, and I will not pretend otherwise.",
     "I trust {other} as far as I could throw their keep.",
     "@1",
-    "{other} are good friends of mine, and I will hear nothing against them.",
+    "I count {other} good friends of mine, and I will hear nothing against them.",
     "I think well of {other}. They have never played me false.",
     "You will find no better neighbours than {other}, in my view.",
     "@2",
-    "{other} are not to be trusted, to my mind.",
+    "To my mind, {other} cannot be trusted.",
     "I have little love for {other}, and they have less for me.",
     "Keep {other} at arm's length. I do.",
     "@3",
-    "{other} keep to themselves, and I to myself.",
+    "Between {other} and me there is little traffic, and I like it so.",
     "I have no quarrel with {other}, nor any great friendship.",
     "Of {other} I know little, good or ill.",
 };

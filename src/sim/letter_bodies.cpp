@@ -37,12 +37,9 @@ constexpr std::string_view S[] = {
 
 namespace alliance {
 constexpr std::string_view W[] = {
-    "I would have our two houses stand together, sworn allies against any who threaten either of us. Will "
-    "you join hands with me?",
-    "I propose an alliance between us: your enemies shall be mine, and mine yours. Think on it, for I mean "
-    "it "
-    "truly.",
-    "{house} seeks a sworn friend, and I can think of none better than you. Let us make an alliance.",
+    "I would have our two houses stand together, sworn allies against any who threaten either of us. Will you join hands with me?",
+    "I propose an alliance between us: your enemies shall be mine, and mine yours. Think on it, for I mean it truly.",
+    "I would have a sworn friend for {house}, and I can think of none better than you. Let us make an alliance.",
     "Two houses bound by oath are stronger than two alone. I offer you my alliance and ask for yours.",
 };
 constexpr std::string_view F[] = {
@@ -106,7 +103,7 @@ constexpr std::string_view S[] = {
 namespace war {
 constexpr std::string_view W[] = {
     "I declare war upon you. Look to your walls, for my host is already on the march.",
-    "Let it be known that {house} is at war with you from this day. There will be no more letters.",
+    "Let it be known that from this day there is war between {house} and you. There will be no more letters.",
     "I am done with talking. From this day we are at war, and I will see {region} taken.",
     "Our quarrel can only be settled by the sword. I declare war on you and yours.",
 };
@@ -128,7 +125,7 @@ namespace gift {
 constexpr std::string_view W[] = {
     "I send you {give} as a gift, freely given, with no thought of return.",
     "Please accept {give} from {seat} as a token of my good will.",
-    "{house} sends you {give}, a gift between friends. Use it well.",
+    "I send you {give} in the name of {house}, a gift between friends. Use it well.",
     "My carts bring you {give}. It is a gift, and I ask nothing for it.",
 };
 constexpr std::string_view F[] = {
@@ -147,13 +144,9 @@ constexpr std::string_view S[] = {
 
 namespace help {
 constexpr std::string_view W[] = {
-    "{enemy} has fallen upon my lands and I cannot hold them off alone. As a friend, I beg you to make war "
-    "on "
-    "them.",
-    "I am hard pressed by {enemy}, whose armies burn my villages. Will you come to my aid and strike at "
-    "them?",
-    "My people suffer under the attacks of {enemy}. I call on our friendship and ask you to take up arms "
-    "against them.",
+    "{enemy} fell upon my lands this month, and I cannot hold them off alone. As a friend, I beg you to make war on them.",
+    "I am hard pressed by {enemy}, whose armies burn my villages. Will you come to my aid and strike at them?",
+    "My people suffer under the attacks of {enemy}. I call on our friendship and ask you to take up arms against them.",
 };
 constexpr std::string_view F[] = {
     "My walls are breached and my fields are burning.",
@@ -162,7 +155,7 @@ constexpr std::string_view F[] = {
     "I never thought to write such a letter to anyone.",
 };
 constexpr std::string_view S[] = {
-    "{enemy} is upon me, and I ask you, as a friend, to make war on them.",
+    "{enemy} came upon me this month, and I ask you, as a friend, to make war on them.",
     "I beg you to march against {enemy} and draw them off my lands.",
     "Stand with me against {enemy}, I pray you, before it is too late.",
     "If you are my friend, declare war on {enemy} and help me hold.",
@@ -171,9 +164,8 @@ constexpr std::string_view S[] = {
 
 namespace greeting {
 constexpr std::string_view W[] = {
-    "Allow me to make myself known: I am {me}, and I rule {house} from {seat}. I look forward to knowing you "
-    "as a neighbour.",
-    "Since you are newly come among us, I write to bid you welcome. {house} greets a new neighbour.",
+    "Allow me to make myself known: I am {me}, and I rule {house} from {seat}. I look forward to knowing you as a neighbour.",
+    "Since you are newly come among us, I write to bid you welcome in the name of {house}.",
     "I hear that a new {ptitle} sits at {pseat}, and I would be the first to bid you welcome.",
     "Welcome to these lands, neighbour. I hope our houses will be good friends.",
 };
@@ -186,7 +178,7 @@ constexpr std::string_view F[] = {
 constexpr std::string_view S[] = {
     "I am {me} of {house}, and I bid you welcome.",
     "I greet you as a neighbour and hope we shall be friends.",
-    "{house} sends you greeting and welcome from {seat}.",
+    "I send you greeting and welcome from {seat}, in the name of {house}.",
     "Welcome, {ptitle}, and may your rule be long and prosperous.",
 };
 } // namespace greeting
@@ -278,10 +270,10 @@ constexpr std::string_view S[] = {
 
 namespace warning {
 constexpr std::string_view W[] = {
-    "Be on your guard: {enemy} means you harm, and I have it from their own people.",
-    "I have it on good authority that {enemy} is gathering men against you. Look to {region}.",
+    "Be on your guard: {enemy} would do you harm, and I have it from their own people.",
+    "I have it on good authority that {enemy} will march against you before long. Look to {region}.",
     "Beware of {enemy}. Their words to you are friendly, but their plans are not.",
-    "A word in your ear: {enemy} covets your lands and is only waiting for the chance.",
+    "A word in your ear: {enemy} would take your lands, given half a chance.",
 };
 constexpr std::string_view F[] = {
     "One of my riders came back from the border with troubling news.",
@@ -290,10 +282,10 @@ constexpr std::string_view F[] = {
     "I heard talk at a neighbour's table that I did not like.",
 };
 constexpr std::string_view S[] = {
-    "{enemy} means you harm, so be ready.",
-    "Watch your borders, for {enemy} has designs on {region}.",
-    "Do not trust {enemy}, who plots against you even now.",
-    "Beware of {enemy}, who is gathering soldiers with your lands in mind.",
+    "{enemy} would do you harm, so be ready.",
+    "Watch your borders, for {enemy} would gladly take {region}.",
+    "Do not trust {enemy}, who would strike at you given the chance.",
+    "Beware of {enemy}, whose soldiers are gathering with your lands in mind.",
 };
 } // namespace warning
 
@@ -534,7 +526,7 @@ constexpr std::string_view S[] = {
 namespace gossip {
 constexpr std::string_view W[] = {
     "I must tell you what I heard at supper: {gossip}",
-    "You will laugh when you hear that {gossip}",
+    "You may not have heard that {gossip}",
     "I ought not to repeat it, but {gossip}",
     "I have had news from over the hills, and they say that {gossip}",
 };
@@ -542,7 +534,7 @@ constexpr std::string_view F[] = {
     "There is a story going round my hall that I cannot keep to myself.",
     "My steward came back from market with a tale.",
     "A traveller who stopped at my gate had news of {other}.",
-    "I do not usually pass on idle talk, but this is too good to keep.",
+    "I do not usually pass on idle talk, but this is worth the telling.",
 };
 constexpr std::string_view S[] = {
     "They say that {gossip}",
@@ -562,7 +554,7 @@ constexpr std::string_view F[] = {
     "The reapers have finished their work.",
     "The last carts have come in from the fields.",
     "My reeve has brought me his count.",
-    "The harvest feast is over at {seat}.",
+    "The gleaners have left the fields at {seat}.",
 };
 constexpr std::string_view S[] = {
     "{harvest} How has your own harvest been?",
@@ -580,8 +572,8 @@ constexpr std::string_view W[] = {
 };
 constexpr std::string_view F[] = {
     "There is little news here, save the weather.",
-    "I have been kept indoors these past days.",
-    "You will laugh at our doings at {seat}.",
+    "My steward keeps a book of the weather, and this season it is full.",
+    "The weather at {seat} has given us all something to talk of.",
     "The old folk here say they have never seen the like.",
 };
 constexpr std::string_view S[] = {
@@ -627,7 +619,7 @@ constexpr std::string_view F[] = {
 constexpr std::string_view S[] = {
     "My house has been blessed with {kin}.",
     "Heaven has given us {kin}.",
-    "{house} rejoices in the birth of {kin}.",
+    "There is joy in {house} at the birth of {kin}.",
     "{kin} came into the world this week, and all are well.",
 };
 } // namespace birth
@@ -795,7 +787,7 @@ constexpr std::string_view S[] = {
     "What do you think of {other}?",
     "I should like to know your opinion of {other}.",
     "Tell me honestly how you regard {other}.",
-    "Is {other} to be trusted, in your judgement?",
+    "Can {other} be trusted, in your judgement?",
 };
 } // namespace opinion
 
@@ -1067,7 +1059,7 @@ constexpr std::string_view S[] = {
 namespace beg {
 constexpr std::string_view W[] = {
     "I am in great need and must ask you for a loan of {amount} gold. I will repay it, on my honour.",
-    "{house} has fallen on hard times. Could you lend me {amount} gold? I will pay it back in full.",
+    "Hard times have come upon {house}. Could you lend me {amount} gold? I will pay it back in full.",
     "My coffers at {seat} are empty. I ask you for a loan of {amount} gold, to be repaid as soon as I can.",
 };
 constexpr std::string_view F[] = {
@@ -1087,7 +1079,7 @@ constexpr std::string_view S[] = {
 namespace gloat {
 constexpr std::string_view W[] = {
     "My war with {other} goes just as I meant it to. I thought you would like to know.",
-    "You will have heard how {other} keeps behind its walls while my banners ride where they please.",
+    "You will have heard that my banners ride where they please in the lands of {other}.",
     "{other} thought to test me, and they are learning their lesson.",
 };
 constexpr std::string_view F[] = {
@@ -1097,8 +1089,8 @@ constexpr std::string_view F[] = {
     "My enemies are learning a hard lesson.",
 };
 constexpr std::string_view S[] = {
-    "{other} has no answer to my army.",
-    "{other} dares not meet my host.",
+    "{other} could find no answer to my army.",
+    "{other} would not dare to meet my host.",
     "My host rides where it pleases in the lands of {other}.",
     "{other} will soon be suing to me for peace.",
 };
@@ -1127,7 +1119,7 @@ constexpr std::string_view S[] = {
 namespace grateful {
 constexpr std::string_view W[] = {
     "I thank you for {deed}. It will not be forgotten.",
-    "{house} is grateful to you for {deed}.",
+    "In the name of {house}, I thank you for {deed}.",
     "I write only to thank you for {deed}. You have a friend in me.",
 };
 constexpr std::string_view F[] = {
@@ -1139,7 +1131,7 @@ constexpr std::string_view F[] = {
 constexpr std::string_view S[] = {
     "I thank you for {deed}.",
     "I am grateful for {deed}.",
-    "{house} thanks you for {deed}.",
+    "You have the thanks of {house} for {deed}.",
     "You have my thanks for {deed}, and my friendship.",
 };
 } // namespace grateful
@@ -1159,7 +1151,7 @@ constexpr std::string_view F[] = {
 constexpr std::string_view S[] = {
     "I would know why you never write to me.",
     "Is {pseat} so far away that no letter can reach me from it?",
-    "Does {house} mean so little to you?",
+    "Is the friendship of {house} worth so little to you?",
     "I would be glad of a letter, however short.",
 };
 } // namespace silence
@@ -1167,7 +1159,7 @@ constexpr std::string_view S[] = {
 namespace assurance {
 constexpr std::string_view W[] = {
     "I write to assure you that I mean you no harm. Whatever you may hear, I am your friend.",
-    "Let there be no doubt between us: {house} bears you no ill will.",
+    "Let there be no doubt between us: there is no ill will towards you in {house}.",
     "You have nothing to fear from me. My soldiers will never march on {pseat}.",
     "I give you my word that I intend you no harm, now or ever.",
 };
@@ -1179,7 +1171,7 @@ constexpr std::string_view F[] = {
 };
 constexpr std::string_view S[] = {
     "I assure you that I mean you no harm.",
-    "{house} has no quarrel with you, and wants none.",
+    "There is no quarrel between {house} and you, and I want none.",
     "My soldiers will never be turned against {pseat}.",
     "Rest easy, for I intend you nothing but good.",
 };
@@ -1211,8 +1203,8 @@ constexpr std::string_view S[] = {
 namespace caught {
 constexpr std::string_view W[] = {
     "I must own to a lie. I told you {that}, and I knew better. I am ashamed of it.",
-    "I wrote to you {that}. It was false, and I ask your pardon.",
-    "The truth must out: when I told you {that}, I lied to you. I am sorry.",
+    "I wrote to you {that}, knowing better, and I ask your pardon.",
+    "The truth must out: I told you {that}, and I told it knowingly. I am sorry.",
 };
 constexpr std::string_view F[] = {
     "My conscience will not let me rest.",
@@ -1221,10 +1213,10 @@ constexpr std::string_view F[] = {
     "It is hard to write this letter, but I must.",
 };
 constexpr std::string_view S[] = {
-    "I told you {that}, and it was a lie.",
-    "I own that I lied when I told you {that}.",
-    "When I wrote {that}, I deceived you, and I am sorry.",
-    "I confess that I deceived you when I told you {that}, and I ask your pardon.",
+    "I told you {that}, and I did it knowingly.",
+    "I own it freely: I told you {that}, and I should not have.",
+    "When I wrote {that}, I meant to mislead you, and I am sorry.",
+    "I confess that I told you {that}, and that I meant you to believe it. I ask your pardon.",
 };
 } // namespace caught
 
