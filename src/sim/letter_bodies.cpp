@@ -111,7 +111,7 @@ constexpr std::string_view F[] = {
     "You have tried my patience past all bearing.",
     "I have weighed every word you have sent me, and found them wanting.",
     "My banners are raised and my captains are ready.",
-    "There is no more to be said between us in ink.",
+    "There is no more to be said between us.",
 };
 constexpr std::string_view S[] = {
     "I declare war on you, and may God judge between us.",
@@ -213,7 +213,7 @@ constexpr std::string_view W[] = {
 };
 constexpr std::string_view F[] = {
     "My herald brought me news of your advancement.",
-    "The whole country is speaking of your new honours.",
+    "The whole country is speaking of you.",
     "I have just heard the heralds cry your new title.",
     "It is pleasant to see merit rewarded.",
 };
@@ -234,16 +234,17 @@ constexpr std::string_view W[] = {
     "Word of your loss came from {place}, and I cannot say I am surprised.",
 };
 constexpr std::string_view F[] = {
-    "News of your defeat has reached even my humble hall.",
-    "I laughed so hard at the news that my steward feared for my health.",
+    "I could not let this pass without a word.",
+    "My steward feared for my health, I laughed so hard.",
     "My minstrels have already made a song of your defeat.",
     "I had thought better of your soldiers, until now.",
 };
 constexpr std::string_view S[] = {
     "The tale that came from {place} was a pitiful thing to hear.",
     "They say your men fled from {place} before the dust had settled.",
-    "I have heard the news from {place}; better luck next time, if there is one.",
+    "After the tidings from {place}, I can only wish you better luck next time, if there is one.",
     "The news from {place} shows what your army is worth.",
+
 };
 } // namespace taunt
 
@@ -256,7 +257,7 @@ constexpr std::string_view W[] = {
 };
 constexpr std::string_view F[] = {
     "My scouts have been riding past your lands, and they came back laughing.",
-    "I have heard much of your lordship, and none of it good.",
+    "I have heard much of your lands, and none of it good.",
     "A traveller from your parts has been dining at my table.",
     "I keep hearing stories of your strength, and each one makes me smile.",
 };
@@ -328,7 +329,7 @@ constexpr std::string_view S[] = {
     "Could you spare {goods} for my people?",
     "I ask you for {goods}, of which we are sorely short.",
     "Would you send {goods} to {seat}? I would not forget it.",
-    "We have no {goodname} left, and {goods} from you would see us through.",
+    "Our stores are bare, and {goods} from you would see us through.",
 };
 } // namespace request
 
@@ -347,11 +348,10 @@ constexpr std::string_view F[] = {
     "I do not like to hear of armed men on my marches.",
 };
 constexpr std::string_view S[] = {
-    "Your soldiers at {region} stand too close to my lands, so give me your word they are not meant for me.",
+    "Your soldiers at {region} stand too close to my border, so give me your word they are not meant for me.",
     "I ask your assurance that your men near my border mean me no harm.",
     "Tell me plainly that your soldiers are not gathered against me.",
-    "I would know why your men stand so near my border, and I would have your word that they will not cross "
-    "it.",
+    "I would know why your men stand so near my border, and I would have your word that they will not cross it.",
 };
 } // namespace border
 
@@ -510,7 +510,7 @@ constexpr std::string_view W[] = {
     "The news from {place} grieved me. I stand ready to help you if you need it.",
 };
 constexpr std::string_view F[] = {
-    "Bad news has reached me by a hard-riding messenger.",
+    "A hard-riding messenger reached me last night.",
     "I have been thinking of you since I heard.",
     "It is hard to write such a letter.",
     "Word of your misfortune came to me last night.",
@@ -612,9 +612,9 @@ constexpr std::string_view W[] = {
 };
 constexpr std::string_view F[] = {
     "The midwife came running to my chamber this morning.",
-    "There has been no sleep in my house for three nights.",
+    "No one has slept under my roof for three nights.",
     "The bells of {seat} are ringing as I write.",
-    "I have the happiest news a house can have.",
+    "I have the happiest news there is.",
 };
 constexpr std::string_view S[] = {
     "My house has been blessed with {kin}.",
@@ -672,7 +672,7 @@ constexpr std::string_view W[] = {
     "I have a riddle to try the wits of {pseat}. {riddle}",
 };
 constexpr std::string_view F[] = {
-    "The winter evenings are long, and we pass them with riddles.",
+    "The evenings at my fireside are long, and we pass them with riddles.",
     "My children have been plaguing me with riddles all week.",
     "I heard a riddle from a travelling friar that has puzzled me ever since.",
     "I am told you are clever, so I have a test for you.",
@@ -722,9 +722,9 @@ constexpr std::string_view F[] = {
 };
 constexpr std::string_view S[] = {
     "Send {amount} gold towards a hunt, and I will clear the roads.",
-    "I ask {amount} gold to hire men to hunt the outlaws down.",
+    "I ask {amount} gold to hire men for the hunt.",
     "Will you give {amount} gold, that we may rid our roads of these thieves?",
-    "For {amount} gold I can raise men enough to drive them out.",
+    "For {amount} gold I can raise men enough to drive the thieves out.",
 };
 } // namespace outlaws
 
@@ -805,7 +805,7 @@ constexpr std::string_view F[] = {
 };
 constexpr std::string_view S[] = {
     "Will you come and hunt with me?",
-    "Come and ride with my hounds at {seat}.",
+    "Come and ride out with me at {seat}.",
     "I invite you to hunt with me, and we shall see who takes the first stag.",
     "Join me for a day in the forest, and bring your best horse.",
 };
@@ -844,7 +844,7 @@ constexpr std::string_view F[] = {
     "I know you to be generous, so I will ask you plainly.",
 };
 constexpr std::string_view S[] = {
-    "{cause} Would you give {amount} gold towards it?",
+    "{cause} Would you give {amount} gold towards the need?",
     "{cause} I ask you for {amount} gold to help.",
     "Here is the need: {cause} Could you spare {amount} gold?",
     "{cause} Any gift would help, and {amount} gold would help a great deal.",
@@ -1026,7 +1026,7 @@ constexpr std::string_view F[] = {
     "An old shepherd came to me with a strange story.",
     "I found an old parchment in my chapel's library.",
     "A dying man told my priest a secret.",
-    "There are tales of buried gold in these parts.",
+    "Old tales of buried gold have come to my ears.",
 };
 constexpr std::string_view S[] = {
     "There is treasure in {shire}, so put in {amount} gold and share the find.",
@@ -1131,7 +1131,7 @@ constexpr std::string_view F[] = {
 constexpr std::string_view S[] = {
     "I thank you for {deed}.",
     "I am grateful for {deed}.",
-    "You have the thanks of {house} for {deed}.",
+    "Let me thank you, warmly, for {deed}.",
     "You have my thanks for {deed}, and my friendship.",
 };
 } // namespace grateful
@@ -1172,7 +1172,7 @@ constexpr std::string_view F[] = {
 constexpr std::string_view S[] = {
     "I assure you that I mean you no harm.",
     "There is no quarrel between {house} and you, and I want none.",
-    "My soldiers will never be turned against {pseat}.",
+    "Not one man of mine will ever be turned against {pseat}.",
     "Rest easy, for I intend you nothing but good.",
 };
 } // namespace assurance

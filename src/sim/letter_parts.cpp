@@ -38,13 +38,13 @@ constexpr std::string_view SALUTE_AGGRESSIVE[] = {
     "{player}. Read this, and read it well.",
     "{player}, {me} has little time for letters, so hear me.",
     "To {player}. I waste no ink on compliments.",
-    "{player}, I write between musters, so be as quick in the reading as I am in the writing.",
+    "{player}, I write between musters, with my captains waiting at the door.",
     "{player}: a word from a soldier, and a short one.",
-    "{player}, greeting. I will be brief.",
+    "{player}, greeting, and mark what follows.",
     "To {player} at {pseat}, from a soldier's hand.",
     "{pname}. You know who writes, and you know what I am.",
     "Hear me, {pname}.",
-    "{pname}, I am no clerk, so this will be short.",
+    "{pname}, I am no clerk, so expect no fine phrases.",
     "To the ruler of {pseat}, who will read this {pself} and not leave it to a clerk.",
     "{me} writes. Attend.",
 };
@@ -66,10 +66,10 @@ constexpr std::string_view SALUTE_MERCHANT[] = {
 
 constexpr std::string_view SALUTE_CUNNING[] = {
     "{player}, a quiet word, for your eyes before any other's.",
-    "Greetings, {player}. I hear a great deal, and a good deal of it concerns you.",
+    "Greetings, {player}. Much comes to my ears, and a good deal of it concerns you.",
     "To the most interesting {player}, greeting.",
     "Dear {player}, I do hope this letter reaches you and no one else.",
-    "{player}, greeting from one who watches the roads between us with some care.",
+    "{player}, greeting from one who keeps a careful watch on the world.",
     "{player}, forgive a letter from one who knows rather more than it says.",
     "Well met in ink, {player}.",
     "To the {ptitle} of {pseat}, whose windows, I am told, face east.",
@@ -90,7 +90,7 @@ constexpr std::string_view SALUTE_PIOUS[] = {
     "{player}, I write between the bells of Terce and Sext.",
     "In the name of the Father, greeting to you, {player}.",
     "{player}, greeting; God reads every letter before we do, and so I write with care.",
-    "Good {player}, greeting, and God's mercy upon all at your gate.",
+    "Good {player}, greeting, and God's mercy upon all your household.",
     "{player}, I greet you in charity, as the Gospel bids.",
 };
 
@@ -105,7 +105,7 @@ constexpr std::string_view SALUTE_DEFENSIVE[] = {
     "Worthy {player}, forgive my caution, but I greet you by letter and not in person.",
     "To {player}, greeting, by the safest road my riders know.",
     "{player}, I greet you from my tower, where I can see every road.",
-    "{player}, greeting; this letter has passed three of my gates to reach its rider.",
+    "{player}, greeting; this letter has passed three of my gates on its way to you.",
     "To {player}, greeting, with the shutters closed and the lamp turned low.",
 };
 
@@ -154,7 +154,7 @@ constexpr std::string_view OPENING_CHEERFUL[] = {
     "The sun is shining on {seat} today, and the windows of my hall stand open.",
     "My garden is full of roses, and I have taken my pen out among them.",
     "I rose early, and I write while the house is still quiet.",
-    "The swallows are back at {seat}, and the days are growing longer.",
+    "The swallows are back under the eaves at {seat}.",
     "My falcon took a heron at her first flight this morning, so the day is well begun.",
     "I have had a good ride this morning, and I write with a clear head.",
     "It is a fair morning at {seat}, with not a cloud in the sky.",
@@ -189,7 +189,7 @@ constexpr std::string_view ASIDE_HONOURABLE[] = {
 };
 
 constexpr std::string_view ASIDE_AGGRESSIVE[] = {
-    "I have no patience for long letters.",
+    "I have little use for fine manners.",
     "I eat what my soldiers eat, and sleep where they sleep.",
     "I have taken castles that men swore could never fall.",
     "My blade is sharper than my pen.",
@@ -358,7 +358,7 @@ constexpr std::string_view CLOSING_PIOUS[] = {
 constexpr std::string_view CLOSING_DEFENSIVE[] = {
     "With caution, {me}.",
     "Keep your own counsel, as I keep mine. {me}.",
-    "Sealed twice, for safety, {me}.",
+    "Sent under guard, {me}.",
     "Farewell, and trust few. {me}.",
     "With the bar across the door, {me}.",
     "With care, and with my seal, which you will know, {me}.",

@@ -336,7 +336,8 @@ std::string Letters::write(const std::string& fid, const std::string& kind, cons
     };
 
     // A letter names each place and its writer's house once: the frame's parts are drawn among the
-    // entries that name none the letter already holds (the body's own, lore put into it included).
+    // entries that name none the letter already holds (the body's own, lore put into it included),
+    // and from the whole list only when every entry does.
     std::set<std::string_view> named;
     auto names_of = [&](std::string_view text) {
         std::set<std::string_view> found;
@@ -347,6 +348,8 @@ std::string Letters::write(const std::string& fid, const std::string& kind, cons
                 const std::string_view name = t.substr(open + 1, close - open - 1);
                 for (const std::string_view place : {"seat", "pseat", "house"})
                     if (name == place) found.insert(place);
+                // The settlement a body names is one of the player's and may be the seat itself.
+                if (name == "region") found.insert("pseat");
                 if (deep) self(text_of(data, name), false, self);
             }
         };
