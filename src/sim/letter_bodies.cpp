@@ -37,9 +37,12 @@ constexpr std::string_view S[] = {
 
 namespace alliance {
 constexpr std::string_view W[] = {
-    "I would have our two houses stand together, sworn allies against any who threaten either of us. Will you join hands with me?",
-    "I propose an alliance between us: your enemies shall be mine, and mine yours. Think on it, for I mean it truly.",
-    "I would have a sworn friend for {house}, and I can think of none better than you. Let us make an alliance.",
+    "I would have our two houses stand together, sworn allies against any who threaten either of us. Will "
+    "you join hands with me?",
+    "I propose an alliance between us: your enemies shall be mine, and mine yours. Think on it, for I mean "
+    "it truly.",
+    "I would have a sworn friend for {house}, and I can think of none better than you. Let us make an "
+    "alliance.",
     "Two houses bound by oath are stronger than two alone. I offer you my alliance and ask for yours.",
 };
 constexpr std::string_view F[] = {
@@ -144,9 +147,12 @@ constexpr std::string_view S[] = {
 
 namespace help {
 constexpr std::string_view W[] = {
-    "{enemy} fell upon my lands this month, and I cannot hold them off alone. As a friend, I beg you to make war on them.",
-    "I am hard pressed by {enemy}, whose armies burn my villages. Will you come to my aid and strike at them?",
-    "My people suffer under the attacks of {enemy}. I call on our friendship and ask you to take up arms against them.",
+    "{enemy} fell upon my lands this month, and I cannot hold them off alone. As a friend, I beg you to make "
+    "war on them.",
+    "I am hard pressed by {enemy}, whose armies burn my villages. Will you come to my aid and strike at "
+    "them?",
+    "My people suffer under the attacks of {enemy}. I call on our friendship and ask you to take up arms "
+    "against them.",
 };
 constexpr std::string_view F[] = {
     "My walls are breached and my fields are burning.",
@@ -164,7 +170,8 @@ constexpr std::string_view S[] = {
 
 namespace greeting {
 constexpr std::string_view W[] = {
-    "Allow me to make myself known: I am {me}, and I rule {house} from {seat}. I look forward to knowing you as a neighbour.",
+    "Allow me to make myself known: I am {me}, and I rule {house} from {seat}. I look forward to knowing you "
+    "as a neighbour.",
     "Since you are newly come among us, I write to bid you welcome in the name of {house}.",
     "I hear that a new {ptitle} sits at {pseat}, and I would be the first to bid you welcome.",
     "Welcome to these lands, neighbour. I hope our houses will be good friends.",
@@ -351,7 +358,8 @@ constexpr std::string_view S[] = {
     "Your soldiers at {region} stand too close to my border, so give me your word they are not meant for me.",
     "I ask your assurance that your men near my border mean me no harm.",
     "Tell me plainly that your soldiers are not gathered against me.",
-    "I would know why your men stand so near my border, and I would have your word that they will not cross it.",
+    "I would know why your men stand so near my border, and I would have your word that they will not cross "
+    "it.",
 };
 } // namespace border
 

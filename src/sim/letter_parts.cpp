@@ -326,18 +326,12 @@ constexpr std::string_view CLOSING_MERCHANT[] = {
 };
 
 constexpr std::string_view CLOSING_CUNNING[] = {
-    "Until we speak again, quietly, {me}.",
-    "Burn this letter when you have read it. {me}.",
-    "Written by a careful hand, {me}.",
-    "Written by my own hand, and no clerk's, {me}.",
-    "Do mind who reads your letters. {me}.",
-    "With a long memory, {me}.",
-    "Ever attentive to your affairs, {me}.",
-    "Say nothing of this. {me}.",
-    "Read it twice; I chose each word. {me}.",
-    "With my compliments, {me}.",
-    "With one eye on the door, {me}.",
-    "In confidence, {me}.",
+    "Until we speak again, quietly, {me}.",    "Burn this letter when you have read it. {me}.",
+    "Written by a careful hand, {me}.",        "Written by my own hand, and no clerk's, {me}.",
+    "Do mind who reads your letters. {me}.",   "With a long memory, {me}.",
+    "Ever attentive to your affairs, {me}.",   "Say nothing of this. {me}.",
+    "Read it twice; I chose each word. {me}.", "With my compliments, {me}.",
+    "With one eye on the door, {me}.",         "In confidence, {me}.",
 };
 
 constexpr std::string_view CLOSING_PIOUS[] = {

@@ -342,7 +342,8 @@ std::string Letters::write(const std::string& fid, const std::string& kind, cons
     auto names_of = [&](std::string_view text) {
         std::set<std::string_view> found;
         auto scan = [&](std::string_view t, bool deep, auto& self) -> void {
-            for (std::size_t open = t.find('{'); open != std::string_view::npos; open = t.find('{', open + 1)) {
+            for (std::size_t open = t.find('{'); open != std::string_view::npos;
+                 open = t.find('{', open + 1)) {
                 const std::size_t close = t.find('}', open + 1);
                 if (close == std::string_view::npos) return;
                 const std::string_view name = t.substr(open + 1, close - open - 1);

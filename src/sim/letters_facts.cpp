@@ -110,8 +110,11 @@ std::string Letters::_say(const Var& c) const {
     };
     if (k == "war") return Name("a") + " and " + name("b") + " are at war.";
     if (k == "top")
-        return Name("who") + " " + verb("is", "are") + " the strongest house in the realm just now, with " + n + " shires.";
-    if (k == "low") return Name("who") + " " + verb("has", "have") + " fallen on hard times and " + verb("holds", "hold") + " only " + n + " towns.";
+        return Name("who") + " " + verb("is", "are") + " the strongest house in the realm just now, with " +
+               n + " shires.";
+    if (k == "low")
+        return Name("who") + " " + verb("has", "have") + " fallen on hard times and " +
+               verb("holds", "hold") + " only " + n + " towns.";
     if (k == "vein_free")
         return "A vein of gold has been found in " + _shire(text_in(c, "rid")) +
                ", and nobody has claimed it yet.";
@@ -130,7 +133,8 @@ std::string Letters::_say(const Var& c) const {
     if (k == "outlaws")
         return "Outlaws are thick in the woods of " + _shire(text_in(c, "rid")) + " this season.";
     if (k == "plot")
-        return Name("who") + " " + verb("is", "are") + " gathering soldiers, and your name is spoken there with no love.";
+        return Name("who") + " " + verb("is", "are") +
+               " gathering soldiers, and your name is spoken there with no love.";
     if (k == "poor") return "The coffers of " + name("who") + " are all but empty.";
     if (k == "garrison") {
         auto s = g_.S.find(text_in(c, "sid"));
@@ -149,10 +153,13 @@ std::string Letters::_that(const Var& c) const {
         return std::string(plural_name(name("who")) ? many : one);
     };
     if (k == "war") return "that " + name("a") + " and " + name("b") + " are at war";
-    if (k == "top") return "that " + name("who") + " " + verb("is", "are") + " the strongest house in the realm";
+    if (k == "top")
+        return "that " + name("who") + " " + verb("is", "are") + " the strongest house in the realm";
     if (k == "low") return "that " + name("who") + " " + verb("has", "have") + " fallen on hard times";
     if (k == "vein_free") return "that unclaimed gold has been found in " + _shire(text_in(c, "rid"));
-    if (k == "vein_dug") return "that " + name("who") + " " + verb("is", "are") + " digging gold in " + _shire(text_in(c, "rid"));
+    if (k == "vein_dug")
+        return "that " + name("who") + " " + verb("is", "are") + " digging gold in " +
+               _shire(text_in(c, "rid"));
     if (k == "ill") return "that " + name("who") + " " + verb("speaks", "speak") + " ill of you";
     if (k == "well") return "that " + name("who") + " " + verb("speaks", "speak") + " warmly of you";
     if (k == "mood") {
