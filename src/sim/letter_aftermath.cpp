@@ -399,7 +399,7 @@ constexpr std::string_view RECALL_T[] = {
     "@0",
     "I have not forgotten that you {did}.",
     "You {did}, and I remember it gladly.",
-    "It warms me still that you {did}.",
+    "I think of it still: you {did}.",
     "I think often of how you {did}.",
     "You {did}. That was well done.",
     "My house remembers that you {did}.",

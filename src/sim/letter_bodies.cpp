@@ -46,10 +46,11 @@ constexpr std::string_view W[] = {
     "Two houses bound by oath are stronger than two alone. I offer you my alliance and ask for yours.",
 };
 constexpr std::string_view F[] = {
-    "These are dangerous times, and no house can stand alone for long.",
+    "These are dangerous times, and no lord can stand alone for long.",
     "I have watched how you govern, and I like what I see.",
     "My council has urged me to seek friends among my neighbours.",
     "There are those who would gladly see both our houses brought low.",
+
 };
 constexpr std::string_view S[] = {
     "I propose that we swear an alliance, each to come to the other's aid.",
@@ -111,10 +112,11 @@ constexpr std::string_view W[] = {
     "Our quarrel can only be settled by the sword. I declare war on you and yours.",
 };
 constexpr std::string_view F[] = {
-    "You have tried my patience past all bearing.",
+    "You have tried me past all bearing.",
     "I have weighed every word you have sent me, and found them wanting.",
     "My banners are raised and my captains are ready.",
     "There is no more to be said between us.",
+
 };
 constexpr std::string_view S[] = {
     "I declare war on you, and may God judge between us.",
@@ -135,7 +137,8 @@ constexpr std::string_view F[] = {
     "My stores are generous this season, and I would share my good fortune.",
     "I have long wished to show you some token of my regard.",
     "It is not often that I have the chance to be generous.",
-    "A friend of mine once said that a gift freely given is a gift twice given.",
+    "My old nurse used to say that an open hand is never empty.",
+
 };
 constexpr std::string_view S[] = {
     "I send you {give}, with my compliments and no conditions.",
@@ -178,9 +181,10 @@ constexpr std::string_view W[] = {
 };
 constexpr std::string_view F[] = {
     "News has reached me of your coming to these parts.",
-    "It is the custom of my house to greet each new neighbour.",
+    "It is the custom of my house to write to each newcomer.",
     "My herald tells me a new banner flies over {pseat}.",
     "It is not every year that a new house comes among us.",
+
 };
 constexpr std::string_view S[] = {
     "I am {me} of {house}, and I bid you welcome.",
@@ -198,10 +202,11 @@ constexpr std::string_view W[] = {
     "They say the fight was hard, and the news from {place} does you all the more honour for it.",
 };
 constexpr std::string_view F[] = {
-    "My messengers came in last night full of news.",
+    "My messengers came in last night, and they could speak of nothing else.",
     "There is no talk in my hall but of your deeds.",
     "I have always admired a captain who can fight.",
-    "Good news travels fast, and this news travelled faster than most.",
+    "My herald was not the first to tell me, nor the tenth.",
+
 };
 constexpr std::string_view S[] = {
     "I congratulate you on the news from {place}.",
@@ -221,8 +226,9 @@ constexpr std::string_view W[] = {
 constexpr std::string_view F[] = {
     "My herald brought me news of your advancement.",
     "The whole country is speaking of you.",
-    "I have just heard the heralds cry your new title.",
+    "I have just heard the heralds cry your name.",
     "It is pleasant to see merit rewarded.",
+
 };
 constexpr std::string_view S[] = {
     "I congratulate you on your rise in rank.",
@@ -242,9 +248,10 @@ constexpr std::string_view W[] = {
 };
 constexpr std::string_view F[] = {
     "I could not let this pass without a word.",
-    "My steward feared for my health, I laughed so hard.",
+    "I laughed so hard that my steward feared for my health.",
     "My minstrels have already made a song of your defeat.",
     "I had thought better of your soldiers, until now.",
+
 };
 constexpr std::string_view S[] = {
     "The tale that came from {place} was a pitiful thing to hear.",
@@ -305,10 +312,11 @@ constexpr std::string_view W[] = {
     "You may not yet have heard this. {fact}",
 };
 constexpr std::string_view F[] = {
-    "A rider came in from the road this morning.",
+    "A rider came in from the road at first light.",
     "The talk in my hall is all of one thing.",
-    "News reaches {seat} slowly, but it reaches it in the end.",
+    "Word reaches {seat} slowly, but it reaches it in the end.",
     "I keep my ears open, as you know.",
+
 };
 constexpr std::string_view S[] = {
     "{fact}",
@@ -328,15 +336,17 @@ constexpr std::string_view W[] = {
 };
 constexpr std::string_view F[] = {
     "The winter has been hard on my stores.",
-    "My steward came to me with a long face this morning.",
+    "My steward came to me with a long face today.",
     "We have been unlucky this season.",
     "I do not like to ask favours, but needs must.",
+
 };
 constexpr std::string_view S[] = {
     "Could you spare {goods} for my people?",
     "I ask you for {goods}, of which we are sorely short.",
     "Would you send {goods} to {seat}? I would not forget it.",
-    "Our stores are bare, and {goods} from you would see us through.",
+    "We have nothing left, and {goods} from you would see us through.",
+
 };
 } // namespace request
 
@@ -349,10 +359,11 @@ constexpr std::string_view W[] = {
     "Why are your soldiers so near my border? I ask you plainly to tell me what they are for.",
 };
 constexpr std::string_view F[] = {
-    "My watchmen on the border have sent me word.",
-    "There are more soldiers near my lands than I care for.",
+    "My watchmen have brought me news.",
+    "I do not sleep easily with armed men at my door.",
     "My people have seen your banners from their fields.",
     "I do not like to hear of armed men on my marches.",
+
 };
 constexpr std::string_view S[] = {
     "Your soldiers at {region} stand too close to my border, so give me your word they are not meant for me.",
@@ -395,13 +406,15 @@ constexpr std::string_view F[] = {
     "My cooks have been busy for a week.",
     "It has been too long since my hall was full.",
     "The larders are full and the wine is fresh from the cask.",
-    "Every good season deserves a feast.",
+    "Every good season deserves a celebration.",
+
 };
 constexpr std::string_view S[] = {
     "I invite you to a feast at {seat}, so come and be my guest.",
     "Will you honour my table with your company?",
     "Come and feast with me, and bring your best appetite.",
-    "I would have you at my high table when the feast begins.",
+    "I would have you at my high table when the cloths are laid.",
+
 };
 } // namespace feast
 
@@ -417,13 +430,15 @@ constexpr std::string_view F[] = {
     "The lists are being built in my meadow.",
     "My knights grow soft with too much peace.",
     "The heralds have already been sent to every house.",
-    "There is nothing like a tournament to lift the spirits.",
+    "There is nothing like a day of jousting to lift the spirits.",
+
 };
 constexpr std::string_view S[] = {
     "Send a champion to my tournament, where the purse is {amount} gold.",
-    "The victor will take {amount} gold, and I should like to see your colours in the lists.",
+    "The victor will take {amount} gold, and I should like to see your colours among the riders.",
     "I invite your best champion to ride for a purse of {amount} gold at {seat}.",
     "A purse of {amount} gold awaits the winner; will your house ride for it?",
+
 };
 } // namespace tournament
 
@@ -434,16 +449,18 @@ constexpr std::string_view W[] = {
     "This is a warning: no closer to my borders, and no more castles. Disobey, and you will meet my army.",
 };
 constexpr std::string_view F[] = {
-    "You have been growing too fast.",
+    "You have spread too far, too fast.",
     "I do not like the way your banners creep towards my lands.",
     "My patience with you is wearing thin.",
     "I have been told of your new castles and your new soldiers.",
+
 };
 constexpr std::string_view S[] = {
-    "Keep away from my lands, or face my host.",
+    "Keep away from my borders, or face my host.",
     "Stop your growing, or I shall stop it for you.",
     "Come no nearer, or I will fall on {region}.",
     "Stay where you are and grow no further, or my army will come.",
+
 };
 } // namespace threat
 
@@ -479,10 +496,11 @@ constexpr std::string_view W[] = {
     "I must thank you for your kindness. Such a gift from {pseat} will not be forgotten.",
 };
 constexpr std::string_view F[] = {
-    "Your carts arrived this morning.",
+    "Your carts came in at noon.",
     "My steward could hardly believe his eyes.",
     "It is not every day that a neighbour is so generous.",
     "I have just had word from my stores.",
+
 };
 constexpr std::string_view S[] = {
     "I thank you for your gift, which was most welcome.",
@@ -519,9 +537,10 @@ constexpr std::string_view W[] = {
 };
 constexpr std::string_view F[] = {
     "A hard-riding messenger reached me last night.",
-    "I have been thinking of you since I heard.",
+    "You have been in my thoughts these last days.",
     "It is hard to write such a letter.",
     "Word of your misfortune came to me last night.",
+
 };
 constexpr std::string_view S[] = {
     "I grieve at the news from {place}, and I offer you whatever help I can.",
@@ -566,9 +585,10 @@ constexpr std::string_view F[] = {
 };
 constexpr std::string_view S[] = {
     "{harvest} How has your own harvest been?",
-    "{harvest} I hope the fields about {pseat} have done as well, or better.",
+    "{harvest} I hope the land about {pseat} has done as well, or better.",
     "Here is how it went: {harvest} Tell me how yours fared.",
     "{harvest} Write and tell me of your own.",
+
 };
 } // namespace harvest
 
@@ -579,10 +599,11 @@ constexpr std::string_view W[] = {
     "It has been a strange season at {seat}. {weather}",
 };
 constexpr std::string_view F[] = {
-    "There is little news here, save the weather.",
+    "There is little to tell here, save the weather.",
     "My steward keeps a book of the weather, and this season it is full.",
     "The weather at {seat} has given us all something to talk of.",
     "The old folk here say they have never seen the like.",
+
 };
 constexpr std::string_view S[] = {
     "{weather}",
@@ -619,10 +640,11 @@ constexpr std::string_view W[] = {
     "{kin} came into the world last week, and all in my house are well and glad.",
 };
 constexpr std::string_view F[] = {
-    "The midwife came running to my chamber this morning.",
+    "The midwife came running to my chamber before dawn.",
     "No one has slept under my roof for three nights.",
     "The bells of {seat} are ringing as I write.",
     "I have the happiest news there is.",
+
 };
 constexpr std::string_view S[] = {
     "My house has been blessed with {kin}.",
@@ -646,10 +668,11 @@ constexpr std::string_view F[] = {
     "I hear you are fond of a wager, and so am I.",
 };
 constexpr std::string_view S[] = {
-    "I wager {amount} gold that {wager}",
+    "I will lay {amount} gold that {wager}",
     "Let us lay {amount} gold on it, for I say that {wager}",
     "I will stake {amount} gold that {wager}",
     "I will put {amount} gold on my word that {wager}",
+
 };
 } // namespace wager
 
@@ -669,7 +692,8 @@ constexpr std::string_view S[] = {
     "{joke}",
     "Here it is: {joke}",
     "Tell me whether you have heard this one. {joke}",
-    "My fool swears this one is new. {joke}",
+    "I am told this one is new. {joke}",
+
 };
 } // namespace joke
 
@@ -724,15 +748,17 @@ constexpr std::string_view W[] = {
 };
 constexpr std::string_view F[] = {
     "Another merchant was robbed on the road last week.",
-    "The woods between our lands are full of outlaws.",
+    "The woods between our lands are full of thieves.",
     "My reeve tells me no cart goes safely to market any more.",
-    "The roads between us have become a disgrace.",
+    "Travellers between our lands go in fear of their lives.",
+
 };
 constexpr std::string_view S[] = {
-    "Send {amount} gold towards a hunt, and I will clear the roads.",
-    "I ask {amount} gold to hire men for the hunt.",
-    "Will you give {amount} gold, that we may rid our roads of these thieves?",
-    "For {amount} gold I can raise men enough to drive the thieves out.",
+    "Send {amount} gold towards a hunt for the outlaws, and I will clear the roads.",
+    "I ask {amount} gold to hire men and hunt the outlaws down.",
+    "Will you give {amount} gold, that we may rid our roads of the outlaws?",
+    "For {amount} gold I can raise men enough to drive the outlaws out.",
+
 };
 } // namespace outlaws
 
@@ -749,13 +775,15 @@ constexpr std::string_view F[] = {
     "The shortest road to the coast runs across your country.",
     "My merchants have come to me with a request.",
     "The floods have closed the road we used to take.",
-    "I would not send my people over your ground without asking.",
+    "I would not trespass where I can ask.",
+
 };
 constexpr std::string_view S[] = {
     "I ask your leave for my people to cross your lands.",
     "Will you let my carts pass by {pseat}? They will do no harm.",
     "Grant my folk from {seat} safe passage, and I will be in your debt.",
-    "May my people pass through your lands on their way?",
+    "May my folk pass through your lands on their way?",
+
 };
 } // namespace passage
 
@@ -788,8 +816,9 @@ constexpr std::string_view W[] = {
 constexpr std::string_view F[] = {
     "I have been turning a question over in my mind.",
     "You know the lords of this land as well as anyone.",
-    "I would value a second opinion on a matter.",
+    "I would value another mind on a matter.",
     "My council cannot agree, so I turn to you.",
+
 };
 constexpr std::string_view S[] = {
     "What do you think of {other}?",
@@ -814,8 +843,9 @@ constexpr std::string_view F[] = {
 constexpr std::string_view S[] = {
     "Will you come and hunt with me?",
     "Come and ride out with me at {seat}.",
-    "I invite you to hunt with me, and we shall see who takes the first stag.",
-    "Join me for a day in the forest, and bring your best horse.",
+    "I invite you to hunt with me, and we shall see who rides the harder.",
+    "Join me for a day in the saddle, and bring your best horse.",
+
 };
 } // namespace hunt
 
@@ -829,7 +859,8 @@ constexpr std::string_view F[] = {
     "My people say that yours are soft.",
     "There is nothing like a contest to settle a question.",
     "I am in the mood for sport.",
-    "My champion is bored and wants a rival.",
+    "My best men are bored and want a rival.",
+
 };
 constexpr std::string_view S[] = {
     "I dare you to {dare}",
@@ -866,10 +897,11 @@ constexpr std::string_view W[] = {
     "Let the merchants of {pseat} come to my fair. There will be good trade and good cheer.",
 };
 constexpr std::string_view F[] = {
-    "The fair ground is being cleared and the stalls set up.",
+    "The field below my walls is being cleared and the stalls set up.",
     "My town is filling with pedlars already.",
-    "Every year my fair grows larger.",
+    "Every year more pedlars and drovers come to my town.",
     "Trade has been good this season, and I mean to celebrate it.",
+
 };
 constexpr std::string_view S[] = {
     "I invite your merchants to my fair.",
@@ -882,20 +914,23 @@ constexpr std::string_view S[] = {
 namespace rumour {
 constexpr std::string_view W[] = {
     "I have heard that {rumour} Tell me it is not true.",
-    "They tell me that {rumour} I hope they are mistaken.",
+    "Word reaches me that {rumour} I hope it is mistaken.",
     "A story has reached me that {rumour} Is it true?",
+
 };
 constexpr std::string_view F[] = {
     "A story has reached my ears that troubles me.",
     "I do not usually heed idle talk.",
-    "One of my knights came to me in a temper.",
+    "One of my knights came to me red in the face.",
     "There is talk in my hall that I cannot ignore.",
+
 };
 constexpr std::string_view S[] = {
-    "It is said that {rumour} Is it true?",
+    "I hear it whispered that {rumour} Is it true?",
     "I hear that {rumour} I would have you tell me it is false.",
-    "They say that {rumour} What have you to say?",
-    "I was told that {rumour} Is there any truth in it?",
+    "A tale goes round that {rumour} What have you to say?",
+    "Word has come to me that {rumour} Is there any truth in it?",
+
 };
 } // namespace rumour
 
@@ -903,14 +938,15 @@ namespace lost {
 constexpr std::string_view W[] = {
     "I have lost {thing}, and my household has turned {seat} upside down. If your people see it, please send "
     "me word.",
-    "{thing} went astray from {seat} three days ago. I would be grateful if your people kept an eye out.",
-    "Would you ask your people near {pseat} to look out for {thing}? It has been missing these three days.",
+    "{thing} went astray from {seat} on Sunday. I would be grateful if your people kept an eye out.",
+    "Would you ask your people near {pseat} to look out for {thing}? It has been missing since Sunday.",
 };
 constexpr std::string_view F[] = {
-    "There is a great stir in my house this week.",
+    "There is a great stir in my house.",
     "My household has been searching high and low.",
     "I hope you will forgive me for troubling you with so small a matter.",
     "Something dear to me has gone missing from {seat}.",
+
 };
 constexpr std::string_view S[] = {
     "Please ask your people to look out for {thing}.",
@@ -1007,16 +1043,18 @@ constexpr std::string_view W[] = {
     "Many good men fell, the news from {place} tells me, and I am sorry for every one of them.",
 };
 constexpr std::string_view F[] = {
-    "I heard the news with a heavy heart.",
+    "I have thought of little else since I heard.",
     "War is cruel to the best of us.",
     "I have lost battles myself, and I know how it feels.",
     "My chaplain has said a Mass for your fallen.",
+
 };
 constexpr std::string_view S[] = {
     "I share your grief at the news from {place}.",
     "You have my sympathy, for the tidings of {place} were hard.",
-    "The fallen of {place} are in my prayers.",
+    "The dead of {place} are in my prayers.",
     "Take heart after the news from {place}, for better days will come.",
+
 };
 } // namespace condolence
 
@@ -1034,13 +1072,15 @@ constexpr std::string_view F[] = {
     "An old shepherd came to me with a strange story.",
     "I found an old parchment in my chapel's library.",
     "A dying man told my priest a secret.",
-    "Old tales of buried gold have come to my ears.",
+    "Old tales of a buried hoard have come to my ears.",
+
 };
 constexpr std::string_view S[] = {
     "There is treasure in {shire}, so put in {amount} gold and share the find.",
-    "For {amount} gold towards the digging in {shire}, you shall have a share.",
+    "For {amount} gold towards digging up the treasure in {shire}, you shall have a share of it.",
     "Send {amount} gold, and we shall dig in {shire} and split what we find.",
     "If you give {amount} gold, my men will dig in {shire} and you will share the spoils.",
+
 };
 } // namespace treasure
 
@@ -1132,9 +1172,10 @@ constexpr std::string_view W[] = {
 };
 constexpr std::string_view F[] = {
     "I have not forgotten what you did.",
-    "Such kindness deserves more than a word.",
+    "What you did deserves more than a word.",
     "My household speaks of you with warmth.",
     "I wished to write as soon as I heard.",
+
 };
 constexpr std::string_view S[] = {
     "I thank you for {deed}.",
@@ -1202,9 +1243,10 @@ constexpr std::string_view F[] = {
 };
 constexpr std::string_view S[] = {
     "I demand {amount} gold in amends for their trespass.",
-    "Pay {amount} gold for the damage your people have done.",
+    "Pay {amount} gold for the damage done.",
     "Send {amount} gold, or I will see to the matter myself.",
     "The trespassers came from {pseat}, and I want {amount} gold for it.",
+
 };
 } // namespace poach
 
@@ -1235,10 +1277,11 @@ constexpr std::string_view W[] = {
     "My carts bring {amount} gold to {pseat}, to settle my debt to you.",
 };
 constexpr std::string_view F[] = {
-    "A debt is a debt, and I pay mine.",
+    "I do not like to be beholden to anyone.",
     "My coffers are full again, thank heaven.",
     "I have not forgotten what I owe you.",
     "My treasurer has counted out the coin.",
+
 };
 constexpr std::string_view S[] = {
     "I send you {amount} gold, and my debt is paid.",

@@ -57,12 +57,12 @@ constexpr std::string_view REACT_T[] = {
     "Alas.",
     "This grieves me somewhat.",
     "I confess I am disappointed.",
-    "So be it, though it sits ill with me.",
+    "That sits ill with me.",
     "Well. I had thought otherwise of you.",
     "@honourable:2",
     "Well said.",
     "That is fairly spoken.",
-    "I am glad of it.",
+    "That pleases me.",
     "Just so.",
     "That is honestly done.",
     "You do well.",
@@ -308,7 +308,7 @@ constexpr std::string_view VOICE_T[] = {
     "Heaven sees what passes between us, and so do I.",
     "God grant us both a gentler hand.",
     "@defensive:0",
-    "I feel safer for it.",
+    "That is a comfort to me.",
     "I can rest easier now.",
     "You have eased my mind more than you know.",
     "That is one worry fewer for me.",
@@ -412,7 +412,7 @@ constexpr std::string_view SIGN_T[] = {
     "Come no closer.",
     "No more for now.",
     "Farewell, and keep away.",
-    "That is all I will say.",
+    "Keep to your own roads.",
 };
 
 // Reply lines by answer key: "kind:outcome" for an answer to a lord's letter, "write:tone:outcome"
