@@ -115,7 +115,7 @@ constexpr std::string_view F[] = {
     "You have tried me past all bearing.",
     "I have weighed every word you have sent me, and found them wanting.",
     "My banners are raised and my captains are ready.",
-    "There is no more to be said between us.",
+    "There is nothing more to be said.",
 
 };
 constexpr std::string_view S[] = {
@@ -314,7 +314,7 @@ constexpr std::string_view W[] = {
 constexpr std::string_view F[] = {
     "A rider came in from the road at first light.",
     "The talk in my hall is all of one thing.",
-    "Word reaches {seat} slowly, but it reaches it in the end.",
+    "Little reaches {seat} that I do not hear of in the end.",
     "I keep my ears open, as you know.",
 
 };
@@ -360,7 +360,7 @@ constexpr std::string_view W[] = {
 };
 constexpr std::string_view F[] = {
     "My watchmen have brought me news.",
-    "I do not sleep easily with armed men at my door.",
+    "I do not care for armed strangers so close.",
     "My people have seen your banners from their fields.",
     "I do not like to hear of armed men on my marches.",
 
@@ -413,7 +413,7 @@ constexpr std::string_view S[] = {
     "I invite you to a feast at {seat}, so come and be my guest.",
     "Will you honour my table with your company?",
     "Come and feast with me, and bring your best appetite.",
-    "I would have you at my high table when the cloths are laid.",
+    "I would have you at my high table on the feast day.",
 
 };
 } // namespace feast
@@ -451,7 +451,7 @@ constexpr std::string_view W[] = {
 constexpr std::string_view F[] = {
     "You have spread too far, too fast.",
     "I do not like the way your banners creep towards my lands.",
-    "My patience with you is wearing thin.",
+    "I have had enough of you.",
     "I have been told of your new castles and your new soldiers.",
 
 };
@@ -724,10 +724,11 @@ constexpr std::string_view W[] = {
     "{boast} I do not say it to boast, of course.",
 };
 constexpr std::string_view F[] = {
-    "I am in a proud mood today, and you must forgive me.",
+    "You must forgive me a little pride.",
     "My household says I talk of nothing else.",
     "It is not often that I have something to crow about.",
     "I think you should know what kind of neighbour you have.",
+
 };
 constexpr std::string_view S[] = {
     "I must tell you that {boast}",
@@ -844,7 +845,7 @@ constexpr std::string_view S[] = {
     "Will you come and hunt with me?",
     "Come and ride out with me at {seat}.",
     "I invite you to hunt with me, and we shall see who rides the harder.",
-    "Join me for a day in the saddle, and bring your best horse.",
+    "Join me for a day of hunting, and bring your best horse.",
 
 };
 } // namespace hunt
@@ -880,7 +881,8 @@ constexpr std::string_view F[] = {
     "I have a charitable matter to lay before you.",
     "My chaplain has come to me with a sad story.",
     "There is suffering near {seat} that I cannot ease alone.",
-    "I know you to be generous, so I will ask you plainly.",
+    "I know you to be generous, so I will come straight to it.",
+
 };
 constexpr std::string_view S[] = {
     "{cause} Would you give {amount} gold towards the need?",
@@ -1242,7 +1244,7 @@ constexpr std::string_view F[] = {
     "Your people seem to think my lands are theirs.",
 };
 constexpr std::string_view S[] = {
-    "I demand {amount} gold in amends for their trespass.",
+    "I demand {amount} gold in amends for the trespass.",
     "Pay {amount} gold for the damage done.",
     "Send {amount} gold, or I will see to the matter myself.",
     "The trespassers came from {pseat}, and I want {amount} gold for it.",
@@ -1285,9 +1287,10 @@ constexpr std::string_view F[] = {
 };
 constexpr std::string_view S[] = {
     "I send you {amount} gold, and my debt is paid.",
-    "Here is {amount} gold, which I owed you.",
+    "Here is {amount} gold, and my account with you is clear.",
     "{amount} gold is on its way to {pseat}, in settlement of my debt.",
     "Please accept {amount} gold in repayment, with my thanks.",
+
 };
 } // namespace repay
 

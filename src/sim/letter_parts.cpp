@@ -26,7 +26,7 @@ constexpr std::string_view SALUTE_HONOURABLE[] = {
     "To the {ptitle} of {pseat}, greeting, in plain words.",
     "{player}, I greet you as I would be greeted, honestly and without flattery.",
     "{player}, I write to you openly, as one who has nothing to hide.",
-    "To {player}, from {me}, who has never yet broken faith.",
+    "To {player}, from {me}, with nothing written between the lines.",
     "Worthy {player}, greeting from {house}.",
     "{player}, greeting from {seat}, where plain dealing is the custom.",
     "To {player}, greeting; what follows is meant exactly as it is written.",
@@ -66,7 +66,7 @@ constexpr std::string_view SALUTE_MERCHANT[] = {
 
 constexpr std::string_view SALUTE_CUNNING[] = {
     "{player}, a quiet word, for your eyes before any other's.",
-    "Greetings, {player}. Much comes to my ears, and a good deal of it concerns you.",
+    "Greetings, {player}, from one who has followed your fortunes with interest.",
     "To the most interesting {player}, greeting.",
     "Dear {player}, I do hope this letter reaches you and no one else.",
     "{player}, greeting from one who keeps a careful watch on the world.",
@@ -141,7 +141,7 @@ constexpr std::string_view OPENING_PLAIN[] = {
     "The man who carries this leaves within the hour, so I write quickly.",
     "Word travels slowly between our halls, so I send this by my own man.",
     "I write from {seat} now that the household is abed.",
-    "Forgive the plainness of this letter; I was never one for ornament.",
+    "Excuse the plainness of this letter; I was never one for ornament.",
     "I have little skill with a pen, so bear with me.",
     "I take up my pen before breakfast.",
     "I have set aside my accounts for an hour to write this.",
@@ -173,7 +173,7 @@ constexpr Texts OPENING[] = {OPENING_DARK, OPENING_PLAIN, OPENING_CHEERFUL};
 
 constexpr std::string_view ASIDE_HONOURABLE[] = {
     "I have always found that a plain word serves better than a clever one.",
-    "My father taught me that a lord's word is worth more than his seal, and I have never found him wrong.",
+    "My father taught me that a lord's word is worth more than his gold, and I have never found him wrong.",
     "I have never broken an oath, and I do not mean to begin now.",
     "Say what you mean and mean what you say; that is the whole of my statecraft.",
     "I would rather lose a fair fight than win a foul one.",
@@ -181,7 +181,7 @@ constexpr std::string_view ASIDE_HONOURABLE[] = {
     "My people know that I pay my debts on the day they fall due.",
     "I have been called simple for my honesty, but never twice by the same man.",
     "I keep no secret ledger and no second face.",
-    "I judge every neighbour by whether the deeds match the letters.",
+    "I judge a lord by whether the deeds match the letters.",
     "Fair dealing has kept my house standing longer than any wall.",
     "I do not flatter, and I give no thanks to those who flatter me.",
     "When I strike a bargain, I keep to it.",
@@ -409,7 +409,7 @@ constexpr std::string_view POSTSCRIPT_CUNNING[] = {
     "P.S. I have a new falcon who brings back more than she is sent for. A clever creature.",
     "P.S. Do tell your cook that his sauces are much admired. I know, because I asked.",
     "P.S. My fool told a jest at supper that only I understood. I have kept him on.",
-    "P.S. The ravens on my tower have been noisy of late. I like to think they gossip.",
+    "P.S. My steward has taken up the lute. We are all very patient.",
     "P.S. A little bird tells me you keep a fine cellar. I should like to taste it one day.",
     "P.S. My chess set is missing a bishop. I suspect no one, and everyone.",
     "P.S. I taught my hound to bark at liars. The hall has been very loud ever since.",
