@@ -114,7 +114,7 @@ constexpr std::string_view W[] = {
 constexpr std::string_view F[] = {
     "You have tried me past all bearing.",
     "I have weighed every word you have sent me, and found them wanting.",
-    "My banners are raised and my captains are ready.",
+    "My banners are raised and my host is ready.",
     "There is nothing more to be said.",
 
 };
@@ -499,7 +499,7 @@ constexpr std::string_view F[] = {
     "Your carts came in at noon.",
     "My steward could hardly believe his eyes.",
     "It is not every day that a neighbour is so generous.",
-    "I have just had word from my stores.",
+    "My stores have just been counted.",
 
 };
 constexpr std::string_view S[] = {
@@ -517,10 +517,11 @@ constexpr std::string_view W[] = {
     "This war has cost us both too much. Take {amount} gold and let there be peace.",
 };
 constexpr std::string_view F[] = {
-    "My people are weary of war.",
+    "My people are weary.",
     "I have buried too many good men this year.",
     "I am not too proud to say that this war has gone badly for me.",
     "My treasury is thin, and my heart is heavy.",
+
 };
 constexpr std::string_view S[] = {
     "I offer you {amount} gold and a truce to end the war.",
@@ -573,9 +574,10 @@ constexpr std::string_view S[] = {
 
 namespace harvest {
 constexpr std::string_view W[] = {
-    "{harvest} How has the harvest gone with you?",
-    "The harvest is in at {seat}. {harvest} I hope yours has done as well, or better.",
+    "{harvest} How has it gone with you?",
+    "The reaping is done at {seat}. {harvest} How did yours fare?",
     "I write to tell you how we have fared this year. {harvest} How are things at {pseat}?",
+
 };
 constexpr std::string_view F[] = {
     "The reapers have finished their work.",
@@ -584,8 +586,8 @@ constexpr std::string_view F[] = {
     "The gleaners have left the fields at {seat}.",
 };
 constexpr std::string_view S[] = {
-    "{harvest} How has your own harvest been?",
-    "{harvest} I hope the land about {pseat} has done as well, or better.",
+    "{harvest} How have your own fields done?",
+    "{harvest} I hope the land about {pseat} has been kind to you.",
     "Here is how it went: {harvest} Tell me how yours fared.",
     "{harvest} Write and tell me of your own.",
 
@@ -930,7 +932,7 @@ constexpr std::string_view F[] = {
 constexpr std::string_view S[] = {
     "I hear it whispered that {rumour} Is it true?",
     "I hear that {rumour} I would have you tell me it is false.",
-    "A tale goes round that {rumour} What have you to say?",
+    "Men are saying that {rumour} What have you to say?",
     "Word has come to me that {rumour} Is there any truth in it?",
 
 };
@@ -1008,7 +1010,8 @@ constexpr std::string_view F[] = {
     "I have a case before me that I cannot settle.",
     "My council is divided.",
     "Being a lord is not always easy.",
-    "I would value the judgement of a neighbour.",
+    "I would value a neighbour's view.",
+
 };
 constexpr std::string_view S[] = {
     "{q} What would you do?",
