@@ -51,6 +51,49 @@ std::string text_of(const Var& d, std::string_view key) {
     return it != d.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+// Small words that any two sentences may share without echoing each other.
+constexpr std::string_view COMMON_WORDS[] = {
+    "that",  "this",  "with",   "your",     "yours",  "have",    "will",   "would", "shall",  "from",
+    "they",  "them",  "their",  "there",    "what",   "when",    "were",   "been",  "than",   "into",
+    "upon",  "such",  "some",   "very",     "much",   "well",    "good",   "also",  "only",   "just",
+    "even",  "then",  "here",   "more",     "most",   "make",    "made",   "like",  "know",   "take",
+    "come",  "came",  "give",   "gave",     "send",   "sent",    "tell",   "told",  "each",   "both",
+    "once",  "ever",  "over",   "back",     "down",   "away",    "last",   "long",  "many",   "must",
+    "same",  "soon",  "mine",   "ours",     "which",  "about",   "these",  "those", "every",  "other",
+    "never", "under", "after",  "again",    "could",  "might",   "still",  "where", "while",  "until",
+    "since", "first", "before", "should",   "always", "nothing", "little", "great", "things", "thing",
+    "wish",  "would", "myself", "yourself", "shall",  "does",    "done",   "keep",  "kept",   "know",
+    "said",  "says",  "want",   "letter",   "write",  "writes",  "wrote"};
+
+// The words of weight in a text, lower-cased, placeholders left out: two parts of one letter or
+// reply that share one read as saying a thing twice.
+std::set<std::string> weighty_words(std::string_view text) {
+    std::set<std::string> out;
+    std::string w;
+    bool in_placeholder = false;
+    auto flush = [&] {
+        if (w.size() >= 4 &&
+            std::find(std::begin(COMMON_WORDS), std::end(COMMON_WORDS), w) == std::end(COMMON_WORDS))
+            out.insert(w);
+        w.clear();
+    };
+    for (const char c : text) {
+        if (c == '{') in_placeholder = true;
+        if (!in_placeholder && std::isalpha(static_cast<unsigned char>(c)) != 0)
+            w += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        else
+            flush();
+        if (c == '}') in_placeholder = false;
+    }
+    flush();
+    return out;
+}
+
+// Whether a and b share an element.
+bool meet(const std::set<std::string>& a, const std::set<std::string>& b) {
+    return std::any_of(a.begin(), a.end(), [&](const std::string& x) { return b.contains(x); });
+}
+
 // The lore list that fills a kind's own placeholder, and that placeholder.
 struct LoreOf {
     std::string_view kind, field, list;
@@ -335,9 +378,10 @@ std::string Letters::write(const std::string& fid, const std::string& kind, cons
         return list.empty() ? std::string_view() : list[g_.rng.index(list.size())];
     };
 
-    // A letter names each place and its writer's house once: the frame's parts are drawn among the
-    // entries that name none the letter already holds (the body's own, lore put into it included),
-    // and from the whole list only when every entry does.
+    // A letter names each place and its writer's house once, and says each thing once: the frame's
+    // parts are drawn among the entries that name no place and repeat no word of weight the letter
+    // already holds (the body's own, lore put into it included); when none is left, among those that
+    // name no place again; from the whole list only when every entry does.
     std::set<std::string_view> named;
     auto names_of = [&](std::string_view text) {
         std::set<std::string_view> found;
@@ -357,22 +401,44 @@ std::string Letters::write(const std::string& fid, const std::string& kind, cons
         scan(text, true, scan);
         return found;
     };
+    std::set<std::string> said;
+    auto words_of = [&](std::string_view text) {
+        std::set<std::string> w = weighty_words(text);
+        for (std::size_t open = text.find('{'); open != std::string_view::npos;
+             open = text.find('{', open + 1)) {
+            const std::size_t close = text.find('}', open + 1);
+            if (close == std::string_view::npos) break;
+            const std::string_view name = text.substr(open + 1, close - open - 1);
+            // Goods are held as dictionaries; their words are those of the goods as written.
+            const bool goods = name == "give" || name == "get" || name == "goods";
+            const auto held =
+                weighty_words(goods ? _fill("{" + std::string(name) + "}", fid, data) : text_of(data, name));
+            w.insert(held.begin(), held.end());
+        }
+        return w;
+    };
     auto fresh = [&](lt::Texts list) -> std::string_view {
-        std::vector<std::string_view> free;
+        std::vector<std::string_view> free, placed;
         for (const auto entry : list) {
             const auto in = names_of(entry);
-            if (std::none_of(in.begin(), in.end(), [&](std::string_view n) { return named.contains(n); }))
-                free.push_back(entry);
+            if (std::any_of(in.begin(), in.end(), [&](std::string_view n) { return named.contains(n); }))
+                continue;
+            placed.push_back(entry);
+            if (!meet(words_of(entry), said)) free.push_back(entry);
         }
-        const std::string_view chosen = free.empty() ? pick(list) : free[g_.rng.index(free.size())];
+        const auto& from = !free.empty() ? free : placed;
+        const std::string_view chosen = from.empty() ? pick(list) : from[g_.rng.index(from.size())];
         for (const auto n : names_of(chosen))
             named.insert(n);
+        const auto w = words_of(chosen);
+        said.insert(w.begin(), w.end());
         return chosen;
     };
 
     const std::string body = _matter(kind);
     for (const auto n : names_of(body))
         named.insert(n);
+    said = words_of(body);
     std::string out;
     auto add = [&](std::string_view part) {
         if (part.empty()) return;
@@ -503,6 +569,10 @@ std::string Letters::_fill(const std::string& text, const std::string& fid, cons
     return _tidy(s);
 }
 
+std::set<std::string> Letters::_weighty(std::string_view text) {
+    return weighty_words(text);
+}
+
 std::string Letters::_tidy(std::string_view text) {
     std::string s;
     s.reserve(text.size());
@@ -569,21 +639,39 @@ std::string Letters::_reply(const std::string& fid, const std::string& key, cons
     auto pick = [&](lr::Lines list) {
         return list.empty() ? std::string_view() : list[g_.rng.index(list.size())];
     };
+    // The reply line first; the parts around it are drawn among the entries that repeat none of its
+    // words of weight, nor one another's, so that no thought is said twice. A cold answer to a threat
+    // from a lord already at war speaks of the war, not of one to come.
+    const bool war = key == "write:threat:c" && g_.get_rel(fid, g_.me) == "war";
+    const std::string_view line = pick(war ? lr::THREAT_AT_WAR() : lr::reply(key));
+    std::set<std::string> said = weighty_words(line);
+    for (const char* field : {"fact", "advice", "about", "answer"}) {
+        const auto w = weighty_words(text_of(data, field));
+        if (line.find(std::string("{") + field + "}") != std::string_view::npos)
+            said.insert(w.begin(), w.end());
+    }
+    auto fresh = [&](lr::Lines list) -> std::string_view {
+        std::vector<std::string_view> free;
+        for (const auto entry : list)
+            if (!meet(weighty_words(entry), said)) free.push_back(entry);
+        const std::string_view chosen = free.empty() ? pick(list) : free[g_.rng.index(free.size())];
+        const auto w = weighty_words(chosen);
+        said.insert(w.begin(), w.end());
+        return chosen;
+    };
     std::string out;
     auto add = [&](std::string_view part) {
         if (part.empty()) return;
         if (!out.empty()) out += ' ';
         out += part;
     };
-    if (exclaim) add(pick(lr::REACT(pers, _tone(fid, key, pleased))));
-    // A cold answer to a threat from a lord already at war speaks of the war, not of one to come.
-    const bool war = key == "write:threat:c" && g_.get_rel(fid, g_.me) == "war";
-    add(pick(war ? lr::THREAT_AT_WAR() : lr::reply(key)));
+    if (exclaim) add(fresh(lr::REACT(pers, _tone(fid, key, pleased))));
+    add(line);
     // A remark on the lord's humour only where the humour agrees with the reply: a sour temper
     // beside a displeased answer, good cheer beside a pleased one.
-    if (band != 1 && (band == 2) == pleased && g_.rng.chance(0.2)) add(pick(lr::HUMOUR(band == 0 ? 0 : 1)));
-    if (voice) add(pick(lr::VOICE(pers, pleased ? 0 : 1)));
-    if (sign) add(pick(lr::SIGN(pers, pleased ? 0 : 1)));
+    if (band != 1 && (band == 2) == pleased && g_.rng.chance(0.2)) add(fresh(lr::HUMOUR(band == 0 ? 0 : 1)));
+    if (voice) add(fresh(lr::VOICE(pers, pleased ? 0 : 1)));
+    if (sign) add(fresh(lr::SIGN(pers, pleased ? 0 : 1)));
     return _fill(out, fid, data);
 }
 

@@ -790,6 +790,81 @@ TEST(Letters, EachSeatIsNamedOnceInALetter) {
     EXPECT_TRUE(found.empty()) << found.size() << " letters name a seat twice, the first:\n" << shown;
 }
 
+// The parts around a letter's body and a reply's line never say again what it or one another said:
+// no word of weight stands in two of them.
+TEST_F(World, PartsNeverRepeatAWordOfOneAnother) {
+    std::vector<std::string> found;
+    // Names come in through placeholders, which the parts may share: houses, rulers, seats, titles,
+    // and the "my hall" of a lord without a seat.
+    std::set<std::string> names{"hall", "house", "lord"};
+    auto add_names = [&](const std::string& text) {
+        const auto w = Letters::_weighty(text);
+        names.insert(w.begin(), w.end());
+    };
+    for (const auto& [id, f] : g.F)
+        add_names(f.name + " " + f.ruler + " " + L->_seat(id));
+    add_names(L->_fill("{player} {pseat}", lord_of("honourable"), Var::object()));
+    auto pieces_in = [&](const std::string& text, const std::string& fid, std::vector<lt::Texts> lists) {
+        std::vector<std::string> pieces;
+        for (const auto list : lists)
+            for (const auto entry : list) {
+                const std::string filled = L->_fill(std::string(entry), fid, Var::object());
+                if (!filled.empty() && text.find(filled) != std::string::npos) {
+                    pieces.push_back(filled);
+                    break;
+                }
+            }
+        return pieces;
+    };
+    auto check = [&](const std::string& text, std::vector<std::string> pieces, const std::string& what) {
+        std::string rest = text; // the body or the reply line, with the chosen parts cut out
+        for (const auto& p : pieces)
+            if (const auto at = rest.find(p); at != std::string::npos) rest.erase(at, p.size());
+        pieces.push_back(rest);
+        for (std::size_t i = 0; i < pieces.size(); ++i)
+            for (std::size_t j = i + 1; j < pieces.size(); ++j) {
+                const auto a = Letters::_weighty(pieces[i]);
+                for (const auto& w : Letters::_weighty(pieces[j]))
+                    if (a.contains(w) && !names.contains(w)) {
+                        found.push_back(what + " \"" + w + "\": " + text);
+                        return;
+                    }
+            }
+    };
+    for (const auto pers : lt::PERSONALITIES) {
+        const std::string fid = lord_of(pers);
+        for (const double mood : {-0.8, 0.8}) {
+            g.F.at(fid).mood = mood;
+            for (const auto kind : lt::body_kinds()) {
+                const std::string text = L->write(fid, std::string(kind), Var::object());
+                check(text,
+                      pieces_in(text, fid,
+                                {lt::salute(pers), lt::opening(0), lt::opening(1), lt::opening(2),
+                                 lt::aside(pers), lt::closing(pers), lt::postscript(pers)}),
+                      std::string(kind));
+            }
+            for (const auto& row : lr::REPLY()) {
+                const bool pleased = !lr::holds(lr::SOUR(), row.key);
+                const std::string r = L->_reply(fid, std::string(row.key), Var::object(), pleased);
+                std::vector<lt::Texts> lists;
+                for (int grade = 0; grade < 4; ++grade)
+                    lists.push_back(lr::REACT(pers, grade));
+                for (int l = 0; l < 2; ++l) {
+                    lists.push_back(lr::VOICE(pers, l));
+                    lists.push_back(lr::SIGN(pers, l));
+                    lists.push_back(lr::HUMOUR(l));
+                }
+                check(r, pieces_in(r, fid, lists), std::string(row.key));
+            }
+        }
+    }
+    std::string shown;
+    for (std::size_t i = 0; i < found.size() && i < 20; ++i)
+        shown += found[i] + "\n";
+    EXPECT_TRUE(found.empty()) << found.size() << " letters or replies say a word twice, the first:\n"
+                               << shown;
+}
+
 // The clash check finds each fault it is meant for, and passes a letter whose parts agree.
 TEST(LetterCheck, ClashesFound) {
     using letter_check::clashes;
