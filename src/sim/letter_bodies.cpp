@@ -250,7 +250,7 @@ constexpr std::string_view F[] = {
     "I could not let this pass without a word.",
     "I laughed so hard that my steward feared for my health.",
     "My minstrels have already made a song of your defeat.",
-    "I had thought better of your soldiers, until now.",
+    "I had expected more of your soldiers, until now.",
 
 };
 constexpr std::string_view S[] = {
@@ -360,7 +360,7 @@ constexpr std::string_view W[] = {
 };
 constexpr std::string_view F[] = {
     "My watchmen have brought me news.",
-    "I do not care for armed strangers so close.",
+    "I do not care for armed strangers on my marches.",
     "My people have seen your banners from their fields.",
     "I do not like to hear of armed men on my marches.",
 
@@ -429,7 +429,7 @@ constexpr std::string_view W[] = {
 constexpr std::string_view F[] = {
     "The lists are being built in my meadow.",
     "My knights grow soft with too much peace.",
-    "The heralds have already been sent to every house.",
+    "The heralds have already ridden out to every hall.",
     "There is nothing like a day of jousting to lift the spirits.",
 
 };
@@ -586,7 +586,7 @@ constexpr std::string_view F[] = {
     "The gleaners have left the fields at {seat}.",
 };
 constexpr std::string_view S[] = {
-    "{harvest} How have your own fields done?",
+    "{harvest} How have things gone with you?",
     "{harvest} I hope the land about {pseat} has been kind to you.",
     "Here is how it went: {harvest} Tell me how yours fared.",
     "{harvest} Write and tell me of your own.",
@@ -603,7 +603,7 @@ constexpr std::string_view W[] = {
 constexpr std::string_view F[] = {
     "There is little to tell here, save the weather.",
     "My steward keeps a book of the weather, and this season it is full.",
-    "The weather at {seat} has given us all something to talk of.",
+    "The weather here has given us all something to talk of.",
     "The old folk here say they have never seen the like.",
 
 };

@@ -43,7 +43,7 @@ constexpr std::string_view SALUTE_AGGRESSIVE[] = {
     "{player}, greeting, and mark what follows.",
     "To {player} at {pseat}, from a soldier's hand.",
     "{pname}. You know who writes, and you know what I am.",
-    "Hear me, {pname}.",
+    "Listen, {pname}.",
     "{pname}, I am no clerk, so take this as it comes.",
     "To the ruler of {pseat}, who will read this {pself} and not leave it to a clerk.",
     "{me} writes. Attend.",

@@ -53,17 +53,17 @@ std::string text_of(const Var& d, std::string_view key) {
 
 // Small words that any two sentences may share without echoing each other.
 constexpr std::string_view COMMON_WORDS[] = {
-    "that",  "this",  "with",   "your",     "yours",  "have",    "will",   "would", "shall",  "from",
-    "they",  "them",  "their",  "there",    "what",   "when",    "were",   "been",  "than",   "into",
-    "upon",  "such",  "some",   "very",     "much",   "well",    "good",   "also",  "only",   "just",
-    "even",  "then",  "here",   "more",     "most",   "make",    "made",   "like",  "know",   "take",
-    "come",  "came",  "give",   "gave",     "send",   "sent",    "tell",   "told",  "each",   "both",
-    "once",  "ever",  "over",   "back",     "down",   "away",    "last",   "long",  "many",   "must",
-    "same",  "soon",  "mine",   "ours",     "which",  "about",   "these",  "those", "every",  "other",
-    "never", "under", "after",  "again",    "could",  "might",   "still",  "where", "while",  "until",
-    "since", "first", "before", "should",   "always", "nothing", "little", "great", "things", "thing",
-    "wish",  "would", "myself", "yourself", "shall",  "does",    "done",   "keep",  "kept",   "know",
-    "said",  "says",  "want",   "letter",   "write",  "writes",  "wrote"};
+    "that",  "this",   "with",     "your",   "yours",   "have",   "will",  "would",  "shall", "from",
+    "they",  "them",   "their",    "there",  "what",    "when",   "were",  "been",   "than",  "into",
+    "upon",  "such",   "some",     "very",   "much",    "well",   "also",  "only",   "just",  "even",
+    "then",  "here",   "more",     "most",   "make",    "made",   "like",  "know",   "take",  "come",
+    "came",  "give",   "gave",     "send",   "sent",    "tell",   "told",  "each",   "both",  "once",
+    "ever",  "over",   "back",     "down",   "away",    "last",   "long",  "many",   "must",  "same",
+    "soon",  "mine",   "ours",     "which",  "about",   "these",  "those", "every",  "other", "never",
+    "under", "after",  "again",    "could",  "might",   "still",  "where", "while",  "until", "since",
+    "first", "before", "should",   "always", "nothing", "little", "great", "things", "thing", "wish",
+    "would", "myself", "yourself", "shall",  "does",    "done",   "keep",  "kept",   "know",  "said",
+    "says",  "want",   "letter",   "write",  "writes",  "wrote"};
 
 // The words of weight in a text, lower-cased, placeholders left out: two parts of one letter or
 // reply that share one read as saying a thing twice.
@@ -73,8 +73,11 @@ std::set<std::string> weighty_words(std::string_view text) {
     bool in_placeholder = false;
     auto flush = [&] {
         if (w.size() >= 4 &&
-            std::find(std::begin(COMMON_WORDS), std::end(COMMON_WORDS), w) == std::end(COMMON_WORDS))
+            std::find(std::begin(COMMON_WORDS), std::end(COMMON_WORDS), w) == std::end(COMMON_WORDS)) {
+            // "candles" and "candle" are one word.
+            if (w.size() > 4 && w.back() == 's' && w[w.size() - 2] != 's') w.pop_back();
             out.insert(w);
+        }
         w.clear();
     };
     for (const char c : text) {
