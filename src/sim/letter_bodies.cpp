@@ -384,9 +384,10 @@ constexpr std::string_view W[] = {
 };
 constexpr std::string_view F[] = {
     "News of your good fortune has reached me.",
-    "They say the ground near my border has begun to yield gold.",
+    "They say the ground near my border has begun to give up gold.",
     "My miners tell me that the hills you dig were once counted as mine.",
     "Such luck as yours ought to be shared.",
+
 };
 constexpr std::string_view S[] = {
     "I claim {amount} gold as my share of {vein}.",
@@ -560,9 +561,10 @@ constexpr std::string_view W[] = {
 };
 constexpr std::string_view F[] = {
     "There is a story going round my hall that I cannot keep to myself.",
-    "My steward came back from market with a tale.",
+    "My reeve came back from market with a tale.",
     "A traveller who stopped at my gate had news of {other}.",
     "I do not usually pass on idle talk, but this is worth the telling.",
+
 };
 constexpr std::string_view S[] = {
     "They say that {gossip}",
@@ -933,7 +935,7 @@ constexpr std::string_view S[] = {
     "I hear it whispered that {rumour} Is it true?",
     "I hear that {rumour} I would have you tell me it is false.",
     "Men are saying that {rumour} What have you to say?",
-    "Word has come to me that {rumour} Is there any truth in it?",
+    "My knights swear that {rumour} Is there any truth in it?",
 
 };
 } // namespace rumour

@@ -90,7 +90,7 @@ constexpr std::string_view SALUTE_PIOUS[] = {
     "{player}, I write to you from my prayer-desk.",
     "In the name of the Father, greeting to you, {player}.",
     "{player}, greeting; God reads every letter before we do, and so I write with care.",
-    "Good {player}, greeting, and God's mercy upon all your household.",
+    "Good {player}, greeting, and God's mercy upon all who serve you.",
     "{player}, I greet you in charity, as the Gospel bids.",
 };
 
@@ -117,7 +117,7 @@ constexpr ByPers SALUTE[] = {
 // Openings by band: dark, plain, cheerful.
 
 constexpr std::string_view OPENING_DARK[] = {
-    "I have slept badly, my back aches and my patience is thin, so I come to the point.",
+    "I have had a bad night, my back aches and my patience is thin, so I come to the point.",
     "The rain has come through the roof of my hall again, and I write with a bucket at my elbow.",
     "My cook burned the bread this morning and I have eaten nothing worth the name, so forgive my temper.",
     "A cold wind has blown through {seat} for three days together, and I am sick to death of it.",
@@ -128,7 +128,7 @@ constexpr std::string_view OPENING_DARK[] = {
     "My horse cast a shoe on the road and I walked two miles in the mud, so you find me short of patience.",
     "My servants have quarrelled all morning and left me no peace to write in.",
     "The chimney smokes, the ale is sour, and my temper is worse than both.",
-    "I am vexed beyond words today, so I will use as few of them as I can.",
+    "I am vexed beyond words today, and the whole household knows it.",
     "A fever has kept me abed these three days, and I rise from it in a foul humour.",
     "My clerk has spilled ink across half my accounts, and I am out of temper with the whole household.",
 };
@@ -406,7 +406,7 @@ constexpr std::string_view POSTSCRIPT_MERCHANT[] = {
 
 constexpr std::string_view POSTSCRIPT_CUNNING[] = {
     "P.S. My cat sits at the window all day watching the road. We understand each other.",
-    "P.S. I have a new falcon who brings back more than she is sent for. A clever creature.",
+    "P.S. I have a new falcon who will not come back to the glove. We are still discussing it.",
     "P.S. Do tell your cook that his sauces are much admired. I know, because I asked.",
     "P.S. My fool told a jest at supper that only I understood. I have kept him on.",
     "P.S. My steward has taken up the lute. We are all very patient.",
