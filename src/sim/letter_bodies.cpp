@@ -934,7 +934,7 @@ constexpr std::string_view F[] = {
 constexpr std::string_view S[] = {
     "I hear it whispered that {rumour} Is it true?",
     "I hear that {rumour} I would have you tell me it is false.",
-    "Men are saying that {rumour} What have you to say?",
+    "It is put about that {rumour} What have you to say?",
     "My knights swear that {rumour} Is there any truth in it?",
 
 };

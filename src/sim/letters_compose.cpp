@@ -63,7 +63,7 @@ constexpr std::string_view COMMON_WORDS[] = {
     "under", "after",  "again",    "could",  "might",   "still",  "where", "while",  "until", "since",
     "first", "before", "should",   "always", "nothing", "little", "great", "things", "thing", "wish",
     "would", "myself", "yourself", "shall",  "does",    "done",   "keep",  "kept",   "know",  "said",
-    "says",  "want",   "letter",   "write",  "writes",  "wrote"};
+    "says",  "want",   "wrote"};
 
 // The words of weight in a text, lower-cased, placeholders left out: two parts of one letter or
 // reply that share one read as saying a thing twice.
@@ -74,7 +74,8 @@ std::set<std::string> weighty_words(std::string_view text) {
     auto flush = [&] {
         if (w.size() >= 4 &&
             std::find(std::begin(COMMON_WORDS), std::end(COMMON_WORDS), w) == std::end(COMMON_WORDS)) {
-            // "candles" and "candle" are one word.
+            // "candles" and "candle", "plainly" and "plain" are one word.
+            if (w.size() > 6 && w.ends_with("ly")) w.resize(w.size() - 2);
             if (w.size() > 4 && w.back() == 's' && w[w.size() - 2] != 's') w.pop_back();
             out.insert(w);
         }
