@@ -528,7 +528,8 @@ constexpr std::string_view S[] = {
     "I offer you {amount} gold and a truce to end the war.",
     "Take {amount} gold, and let us make peace.",
     "I will pay {amount} gold for a truce, if you will grant it.",
-    "Accept {amount} gold, I beg you, and let this war be over.",
+    "Accept {amount} gold, I beg you, and let the fighting end.",
+
 };
 } // namespace peace
 
@@ -927,7 +928,7 @@ constexpr std::string_view W[] = {
 constexpr std::string_view F[] = {
     "A story has reached my ears that troubles me.",
     "I do not usually heed idle talk.",
-    "One of my knights came to me red in the face.",
+    "One of my household came to me red in the face.",
     "There is talk in my hall that I cannot ignore.",
 
 };

@@ -74,8 +74,9 @@ std::set<std::string> weighty_words(std::string_view text) {
     auto flush = [&] {
         if (w.size() >= 4 &&
             std::find(std::begin(COMMON_WORDS), std::end(COMMON_WORDS), w) == std::end(COMMON_WORDS)) {
-            // "candles" and "candle", "plainly" and "plain" are one word.
+            // "candles" and "candle", "plainly", "plainness" and "plain" are one word.
             if (w.size() > 6 && w.ends_with("ly")) w.resize(w.size() - 2);
+            if (w.size() > 7 && w.ends_with("ness")) w.resize(w.size() - 4);
             if (w.size() > 4 && w.back() == 's' && w[w.size() - 2] != 's') w.pop_back();
             out.insert(w);
         }
@@ -378,14 +379,12 @@ std::string Letters::write(const std::string& fid, const std::string& kind, cons
     const std::string_view pers = _pers(fid);
     const int band = mood_band(fid);
     const std::string_view tone = lt::tone(kind);
-    auto pick = [&](lt::Texts list) {
-        return list.empty() ? std::string_view() : list[g_.rng.index(list.size())];
-    };
 
-    // A letter names each place and its writer's house once, and says each thing once: the frame's
-    // parts are drawn among the entries that name no place and repeat no word of weight the letter
-    // already holds (the body's own, lore put into it included); when none is left, among those that
-    // name no place again; from the whole list only when every entry does.
+    // A letter names each place, its writer's house and (but for the signature) its writer once,
+    // and says each thing once: the frame's parts are drawn among the entries that name nothing the
+    // letter has named and repeat no word of weight it already holds (the body's own, lore put into
+    // it included); when none is left, among those that name nothing again; from the whole list only
+    // when every entry does.
     std::set<std::string_view> named;
     auto names_of = [&](std::string_view text) {
         std::set<std::string_view> found;
@@ -395,7 +394,7 @@ std::string Letters::write(const std::string& fid, const std::string& kind, cons
                 const std::size_t close = t.find('}', open + 1);
                 if (close == std::string_view::npos) return;
                 const std::string_view name = t.substr(open + 1, close - open - 1);
-                for (const std::string_view place : {"seat", "pseat", "house"})
+                for (const std::string_view place : {"seat", "pseat", "house", "me"})
                     if (name == place) found.insert(place);
                 // The settlement a body names is one of the player's and may be the seat itself.
                 if (name == "region") found.insert("pseat");
@@ -421,9 +420,17 @@ std::string Letters::write(const std::string& fid, const std::string& kind, cons
         }
         return w;
     };
-    auto fresh = [&](lt::Texts list) -> std::string_view {
+    // The generator is drawn as it always was, one index into each whole list in the order the parts
+    // stand; once the body is known, that index picks among the entries that fit.
+    struct Slot {
+        lt::Texts list;
+        std::size_t draw = 0;
+    };
+    auto draw = [&](lt::Texts list) { return Slot{list, g_.rng.index(list.size())}; };
+    auto fresh = [&](const std::optional<Slot>& slot) -> std::string_view {
+        if (!slot || slot->list.empty()) return {};
         std::vector<std::string_view> free, placed;
-        for (const auto entry : list) {
+        for (const auto entry : slot->list) {
             const auto in = names_of(entry);
             if (std::any_of(in.begin(), in.end(), [&](std::string_view n) { return named.contains(n); }))
                 continue;
@@ -431,7 +438,8 @@ std::string Letters::write(const std::string& fid, const std::string& kind, cons
             if (!meet(words_of(entry), said)) free.push_back(entry);
         }
         const auto& from = !free.empty() ? free : placed;
-        const std::string_view chosen = from.empty() ? pick(list) : from[g_.rng.index(from.size())];
+        const std::string_view chosen =
+            from.empty() ? slot->list[slot->draw] : from[slot->draw % from.size()];
         for (const auto n : names_of(chosen))
             named.insert(n);
         const auto w = words_of(chosen);
@@ -439,7 +447,25 @@ std::string Letters::write(const std::string& fid, const std::string& kind, cons
         return chosen;
     };
 
+    const std::optional<Slot> salute = draw(lt::salute(pers));
+    const std::string recall = text_of(data, "recall");
+    const bool recalled = !recall.empty() && kind != "back";
+    std::optional<Slot> opening;
+    if (!recalled && tone != "sad" && tone != "plain" && g_.rng.chance(0.7)) {
+        int list = band;
+        if (tone == "grave")
+            list = band == 0 ? 0 : band == 2 ? 1 : (g_.rng.chance(0.5) ? 0 : 1);
+        else if (tone == "glad" && band == 0)
+            list = 1;
+        opening = draw(lt::opening(list));
+    }
     const std::string body = _matter(kind);
+    std::optional<Slot> aside;
+    if (tone != "sad" && g_.rng.chance(tone == "grave" ? 0.3 : 0.55)) aside = draw(lt::aside(pers));
+    const std::optional<Slot> closing = draw(lt::closing(pers));
+    std::optional<Slot> postscript;
+    if (tone != "sad" && tone != "grave" && g_.rng.chance(0.12)) postscript = draw(lt::postscript(pers));
+
     for (const auto n : names_of(body))
         named.insert(n);
     said = words_of(body);
@@ -449,22 +475,13 @@ std::string Letters::write(const std::string& fid, const std::string& kind, cons
         if (!out.empty()) out += ' ';
         out += part;
     };
-    add(fresh(lt::salute(pers)));
-    const std::string recall = text_of(data, "recall");
-    if (!recall.empty() && kind != "back") {
-        add(recall);
-    } else if (tone != "sad" && tone != "plain" && g_.rng.chance(0.7)) {
-        int list = band;
-        if (tone == "grave")
-            list = band == 0 ? 0 : band == 2 ? 1 : (g_.rng.chance(0.5) ? 0 : 1);
-        else if (tone == "glad" && band == 0)
-            list = 1;
-        add(fresh(lt::opening(list)));
-    }
-    add(body);
-    if (tone != "sad" && g_.rng.chance(tone == "grave" ? 0.3 : 0.55)) add(fresh(lt::aside(pers)));
-    add(fresh(lt::closing(pers)));
-    if (tone != "sad" && tone != "grave" && g_.rng.chance(0.12)) add(fresh(lt::postscript(pers)));
+    const std::string_view salutation = fresh(salute);
+    const std::string_view lead = recalled ? std::string_view(recall) : fresh(opening);
+    const std::string_view remark = fresh(aside);
+    const std::string_view farewell = fresh(closing);
+    const std::string_view after = fresh(postscript);
+    for (const auto part : {salutation, lead, std::string_view(body), remark, farewell, after})
+        add(part);
     return _fill(out, fid, data);
 }
 
@@ -643,39 +660,55 @@ std::string Letters::_reply(const std::string& fid, const std::string& key, cons
     auto pick = [&](lr::Lines list) {
         return list.empty() ? std::string_view() : list[g_.rng.index(list.size())];
     };
-    // The reply line first; the parts around it are drawn among the entries that repeat none of its
-    // words of weight, nor one another's, so that no thought is said twice. A cold answer to a threat
-    // from a lord already at war speaks of the war, not of one to come.
+    // The generator is drawn as it always was, in the order the parts stand; once the reply line is
+    // known, each part's index picks among the entries that repeat none of its words of weight, nor
+    // one another's, so that no thought is said twice. A cold answer to a threat from a lord already
+    // at war speaks of the war, not of one to come.
+    struct Slot {
+        lr::Lines list;
+        std::size_t draw = 0;
+    };
+    auto draw = [&](lr::Lines list) { return Slot{list, g_.rng.index(list.size())}; };
+    std::optional<Slot> exclamation, humour, remark, farewell;
+    if (exclaim) exclamation = draw(lr::REACT(pers, _tone(fid, key, pleased)));
     const bool war = key == "write:threat:c" && g_.get_rel(fid, g_.me) == "war";
     const std::string_view line = pick(war ? lr::THREAT_AT_WAR() : lr::reply(key));
+    // A remark on the lord's humour only where the humour agrees with the reply: a sour temper
+    // beside a displeased answer, good cheer beside a pleased one.
+    if (band != 1 && g_.rng.chance(0.2)) {
+        const Slot h = draw(lr::HUMOUR(band == 0 ? 0 : 1));
+        if ((band == 2) == pleased) humour = h;
+    }
+    if (voice) remark = draw(lr::VOICE(pers, pleased ? 0 : 1));
+    if (sign) farewell = draw(lr::SIGN(pers, pleased ? 0 : 1));
+
     std::set<std::string> said = weighty_words(line);
     for (const char* field : {"fact", "advice", "about", "answer"}) {
         const auto w = weighty_words(text_of(data, field));
         if (line.find(std::string("{") + field + "}") != std::string_view::npos)
             said.insert(w.begin(), w.end());
     }
-    auto fresh = [&](lr::Lines list) -> std::string_view {
+    auto fresh = [&](const std::optional<Slot>& slot) -> std::string_view {
+        if (!slot || slot->list.empty()) return {};
         std::vector<std::string_view> free;
-        for (const auto entry : list)
+        for (const auto entry : slot->list)
             if (!meet(weighty_words(entry), said)) free.push_back(entry);
-        const std::string_view chosen = free.empty() ? pick(list) : free[g_.rng.index(free.size())];
+        const std::string_view chosen =
+            free.empty() ? slot->list[slot->draw] : free[slot->draw % free.size()];
         const auto w = weighty_words(chosen);
         said.insert(w.begin(), w.end());
         return chosen;
     };
+    const std::string_view opener = fresh(exclamation);
+    const std::string_view mood = fresh(humour);
+    const std::string_view regard = fresh(remark);
+    const std::string_view end = fresh(farewell);
     std::string out;
-    auto add = [&](std::string_view part) {
-        if (part.empty()) return;
+    for (const auto part : {opener, line, mood, regard, end}) {
+        if (part.empty()) continue;
         if (!out.empty()) out += ' ';
         out += part;
-    };
-    if (exclaim) add(fresh(lr::REACT(pers, _tone(fid, key, pleased))));
-    add(line);
-    // A remark on the lord's humour only where the humour agrees with the reply: a sour temper
-    // beside a displeased answer, good cheer beside a pleased one.
-    if (band != 1 && (band == 2) == pleased && g_.rng.chance(0.2)) add(fresh(lr::HUMOUR(band == 0 ? 0 : 1)));
-    if (voice) add(fresh(lr::VOICE(pers, pleased ? 0 : 1)));
-    if (sign) add(fresh(lr::SIGN(pers, pleased ? 0 : 1)));
+    }
     return _fill(out, fid, data);
 }
 
