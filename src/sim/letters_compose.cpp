@@ -94,6 +94,12 @@ std::set<std::string> weighty_words(std::string_view text) {
     return out;
 }
 
+// Replies on another's loss or hunger: no exclamation of the lord's humour stands before them, for
+// "Good. No dithering." or "Splendid business!" would cheer at a grief.
+constexpr std::array<std::string_view, 5> GRIEF{
+    "condolence:thanks", "condolence:ask", "condolence:askno", "harvest:poor", "harvest:gift",
+};
+
 // Whether a and b share an element.
 bool meet(const std::set<std::string>& a, const std::set<std::string>& b) {
     return std::any_of(a.begin(), a.end(), [&](const std::string& x) { return b.contains(x); });
@@ -671,6 +677,7 @@ std::string Letters::_reply(const std::string& fid, const std::string& key, cons
     auto draw = [&](lr::Lines list) { return Slot{list, g_.rng.index(list.size())}; };
     std::optional<Slot> exclamation, humour, remark, farewell;
     if (exclaim) exclamation = draw(lr::REACT(pers, _tone(fid, key, pleased)));
+    if (std::find(GRIEF.begin(), GRIEF.end(), key) != GRIEF.end()) exclamation.reset();
     const bool war = key == "write:threat:c" && g_.get_rel(fid, g_.me) == "war";
     const std::string_view line = pick(war ? lr::THREAT_AT_WAR() : lr::reply(key));
     // A remark on the lord's humour only where the humour agrees with the reply: a sour temper

@@ -742,6 +742,21 @@ TEST_F(World, MoodRemarksAgreeWithTheReply) {
     EXPECT_GT(cheer, 20);
 }
 
+// A reply on the player's loss or hunger opens with no exclamation of the lord's humour: no
+// "Good. No dithering." before "I am sorry for your loss".
+TEST_F(World, NoExclamationCheersAtAGrief) {
+    for (const char* pers : {"aggressive", "merchant", "cunning"}) {
+        const std::string fid = lord_of(pers);
+        for (const char* key : {"condolence:thanks", "condolence:ask", "harvest:poor", "harvest:gift"})
+            for (int i = 0; i < 40; ++i) {
+                const std::string r = L->_reply(fid, key, Var::object(), true);
+                for (int grade = 0; grade < 4; ++grade)
+                    for (const auto cry : lr::REACT(pers, grade))
+                        EXPECT_NE(r.rfind(std::string(cry), 0), 0U) << key << ": " << r;
+            }
+    }
+}
+
 // The frame of a letter never names the writer's seat or the player's seat a second time: a salutation
 // "from York" is not followed by an opening "a fair morning at York" or a body "sent from York".
 TEST(Letters, EachSeatIsNamedOnceInALetter) {
