@@ -386,7 +386,7 @@ constexpr std::string_view F[] = {
     "News of your good fortune has reached me.",
     "They say the ground near my border has begun to give up gold.",
     "My miners tell me that the hills you dig were once counted as mine.",
-    "Such luck as yours ought to be shared.",
+    "Such luck as yours ought not to stop at one house.",
 
 };
 constexpr std::string_view S[] = {
@@ -591,7 +591,7 @@ constexpr std::string_view F[] = {
 constexpr std::string_view S[] = {
     "{harvest} How have things gone with you?",
     "{harvest} I hope the land about {pseat} has been kind to you.",
-    "Here is how it went: {harvest} Tell me how yours fared.",
+    "{harvest} That is how mine went; tell me how yours fared.",
     "{harvest} Write and tell me of your own.",
 
 };
@@ -667,7 +667,7 @@ constexpr std::string_view W[] = {
     "I lay {amount} gold that {wager} What do you say?",
 };
 constexpr std::string_view F[] = {
-    "I have been in a sporting mood all week.",
+    "Let us see whose judgement is the better, yours or mine.",
     "My household has been arguing over a question for days.",
     "There is nothing like a wager to liven up a dull season.",
     "I hear you are fond of a wager, and so am I.",
@@ -781,7 +781,7 @@ constexpr std::string_view F[] = {
     "The shortest road to the coast runs across your country.",
     "My merchants have come to me with a request.",
     "The floods have closed the road we used to take.",
-    "I would not trespass where I can ask.",
+    "I would not trespass on a neighbour's goodwill.",
 
 };
 constexpr std::string_view S[] = {
@@ -936,7 +936,7 @@ constexpr std::string_view S[] = {
     "I hear it whispered that {rumour} Is it true?",
     "I hear that {rumour} I would have you tell me it is false.",
     "It is put about that {rumour} What have you to say?",
-    "My knights swear that {rumour} Is there any truth in it?",
+    "It is sworn to me that {rumour} Is there any truth in it?",
 
 };
 } // namespace rumour
@@ -973,7 +973,7 @@ constexpr std::string_view F[] = {
     "The evenings are long and the fire is warm.",
     "My old nurse used to tell me this one.",
     "I heard an old story by the fire last night.",
-    "Every country has its tales, and mine has more than most.",
+    "Every country has its fireside stories, and mine has more than most.",
 };
 constexpr std::string_view S[] = {
     "{tale}",

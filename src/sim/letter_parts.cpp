@@ -76,7 +76,7 @@ constexpr std::string_view SALUTE_CUNNING[] = {
     "{player}, greeting, and my compliments on your discretion, so far.",
     "{player}, a letter, a seal, and nothing written that need not be.",
     "Gentle {player}, my little birds have flown to you often of late; this time I send a letter.",
-    "{player}, greeting under a plain seal, for plain seals are the least remarked.",
+    "{player}, greeting under a plain seal, for such seals are the least remarked.",
 };
 
 constexpr std::string_view SALUTE_PIOUS[] = {
@@ -130,7 +130,7 @@ constexpr std::string_view OPENING_DARK[] = {
     "The chimney smokes, the ale is sour, and my temper is worse than both.",
     "I am vexed beyond words today, and the whole household knows it.",
     "A fever has kept me abed these three days, and I rise from it in a foul humour.",
-    "My clerk has spilled ink across half my accounts, and I am out of temper with the whole household.",
+    "My clerk has blotted half my accounts, and I am out of temper with the whole household.",
 };
 
 constexpr std::string_view OPENING_PLAIN[] = {
