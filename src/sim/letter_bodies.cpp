@@ -40,16 +40,17 @@ constexpr std::string_view W[] = {
     "I would have our two houses stand together, sworn allies against any who threaten either of us. Will "
     "you join hands with me?",
     "I propose an alliance between us: your enemies shall be mine, and mine yours. Think on it, for I mean "
-    "it "
-    "truly.",
-    "{house} seeks a sworn friend, and I can think of none better than you. Let us make an alliance.",
+    "it truly.",
+    "I would have a sworn friend for {house}, and I can think of none better than you. Let us make an "
+    "alliance.",
     "Two houses bound by oath are stronger than two alone. I offer you my alliance and ask for yours.",
 };
 constexpr std::string_view F[] = {
-    "These are dangerous times, and no house can stand alone for long.",
+    "These are dangerous times, and no lord can stand alone for long.",
     "I have watched how you govern, and I like what I see.",
     "My council has urged me to seek friends among my neighbours.",
     "There are those who would gladly see both our houses brought low.",
+
 };
 constexpr std::string_view S[] = {
     "I propose that we swear an alliance, each to come to the other's aid.",
@@ -106,15 +107,16 @@ constexpr std::string_view S[] = {
 namespace war {
 constexpr std::string_view W[] = {
     "I declare war upon you. Look to your walls, for my host is already on the march.",
-    "Let it be known that {house} is at war with you from this day. There will be no more letters.",
+    "Let it be known that from this day there is war between {house} and you. There will be no more letters.",
     "I am done with talking. From this day we are at war, and I will see {region} taken.",
     "Our quarrel can only be settled by the sword. I declare war on you and yours.",
 };
 constexpr std::string_view F[] = {
-    "You have tried my patience past all bearing.",
+    "You have tried me past all bearing.",
     "I have weighed every word you have sent me, and found them wanting.",
-    "My banners are raised and my captains are ready.",
-    "There is no more to be said between us in ink.",
+    "My banners are raised and my host is ready.",
+    "There is nothing more to be said.",
+
 };
 constexpr std::string_view S[] = {
     "I declare war on you, and may God judge between us.",
@@ -128,14 +130,15 @@ namespace gift {
 constexpr std::string_view W[] = {
     "I send you {give} as a gift, freely given, with no thought of return.",
     "Please accept {give} from {seat} as a token of my good will.",
-    "{house} sends you {give}, a gift between friends. Use it well.",
+    "I send you {give} in the name of {house}, a gift between friends. Use it well.",
     "My carts bring you {give}. It is a gift, and I ask nothing for it.",
 };
 constexpr std::string_view F[] = {
     "My stores are generous this season, and I would share my good fortune.",
     "I have long wished to show you some token of my regard.",
     "It is not often that I have the chance to be generous.",
-    "A friend of mine once said that a gift freely given is a gift twice given.",
+    "My old nurse used to say that an open hand is never empty.",
+
 };
 constexpr std::string_view S[] = {
     "I send you {give}, with my compliments and no conditions.",
@@ -147,9 +150,8 @@ constexpr std::string_view S[] = {
 
 namespace help {
 constexpr std::string_view W[] = {
-    "{enemy} has fallen upon my lands and I cannot hold them off alone. As a friend, I beg you to make war "
-    "on "
-    "them.",
+    "{enemy} fell upon my lands this month, and I cannot hold them off alone. As a friend, I beg you to make "
+    "war on them.",
     "I am hard pressed by {enemy}, whose armies burn my villages. Will you come to my aid and strike at "
     "them?",
     "My people suffer under the attacks of {enemy}. I call on our friendship and ask you to take up arms "
@@ -162,7 +164,7 @@ constexpr std::string_view F[] = {
     "I never thought to write such a letter to anyone.",
 };
 constexpr std::string_view S[] = {
-    "{enemy} is upon me, and I ask you, as a friend, to make war on them.",
+    "{enemy} came upon me this month, and I ask you, as a friend, to make war on them.",
     "I beg you to march against {enemy} and draw them off my lands.",
     "Stand with me against {enemy}, I pray you, before it is too late.",
     "If you are my friend, declare war on {enemy} and help me hold.",
@@ -173,20 +175,21 @@ namespace greeting {
 constexpr std::string_view W[] = {
     "Allow me to make myself known: I am {me}, and I rule {house} from {seat}. I look forward to knowing you "
     "as a neighbour.",
-    "Since you are newly come among us, I write to bid you welcome. {house} greets a new neighbour.",
+    "Since you are newly come among us, I write to bid you welcome in the name of {house}.",
     "I hear that a new {ptitle} sits at {pseat}, and I would be the first to bid you welcome.",
     "Welcome to these lands, neighbour. I hope our houses will be good friends.",
 };
 constexpr std::string_view F[] = {
     "News has reached me of your coming to these parts.",
-    "It is the custom of my house to greet each new neighbour.",
+    "It is the custom of my house to write to each newcomer.",
     "My herald tells me a new banner flies over {pseat}.",
     "It is not every year that a new house comes among us.",
+
 };
 constexpr std::string_view S[] = {
     "I am {me} of {house}, and I bid you welcome.",
     "I greet you as a neighbour and hope we shall be friends.",
-    "{house} sends you greeting and welcome from {seat}.",
+    "I send you greeting and welcome from {seat}, in the name of {house}.",
     "Welcome, {ptitle}, and may your rule be long and prosperous.",
 };
 } // namespace greeting
@@ -199,10 +202,11 @@ constexpr std::string_view W[] = {
     "They say the fight was hard, and the news from {place} does you all the more honour for it.",
 };
 constexpr std::string_view F[] = {
-    "My messengers came in last night full of news.",
+    "My messengers came in last night, and they could speak of nothing else.",
     "There is no talk in my hall but of your deeds.",
     "I have always admired a captain who can fight.",
-    "Good news travels fast, and this news travelled faster than most.",
+    "My herald was not the first to tell me, nor the tenth.",
+
 };
 constexpr std::string_view S[] = {
     "I congratulate you on the news from {place}.",
@@ -221,9 +225,10 @@ constexpr std::string_view W[] = {
 };
 constexpr std::string_view F[] = {
     "My herald brought me news of your advancement.",
-    "The whole country is speaking of your new honours.",
-    "I have just heard the heralds cry your new title.",
+    "The whole country is speaking of you.",
+    "I have just heard the heralds cry your name.",
     "It is pleasant to see merit rewarded.",
+
 };
 constexpr std::string_view S[] = {
     "I congratulate you on your rise in rank.",
@@ -242,16 +247,18 @@ constexpr std::string_view W[] = {
     "Word of your loss came from {place}, and I cannot say I am surprised.",
 };
 constexpr std::string_view F[] = {
-    "News of your defeat has reached even my humble hall.",
-    "I laughed so hard at the news that my steward feared for my health.",
+    "I could not let this pass without a word.",
+    "I laughed so hard that my steward feared for my health.",
     "My minstrels have already made a song of your defeat.",
-    "I had thought better of your soldiers, until now.",
+    "I had expected more of your soldiers, until now.",
+
 };
 constexpr std::string_view S[] = {
     "The tale that came from {place} was a pitiful thing to hear.",
     "They say your men fled from {place} before the dust had settled.",
-    "I have heard the news from {place}; better luck next time, if there is one.",
+    "After the tidings from {place}, I can only wish you better luck next time, if there is one.",
     "The news from {place} shows what your army is worth.",
+
 };
 } // namespace taunt
 
@@ -264,7 +271,7 @@ constexpr std::string_view W[] = {
 };
 constexpr std::string_view F[] = {
     "My scouts have been riding past your lands, and they came back laughing.",
-    "I have heard much of your lordship, and none of it good.",
+    "I have heard much of your lands, and none of it good.",
     "A traveller from your parts has been dining at my table.",
     "I keep hearing stories of your strength, and each one makes me smile.",
 };
@@ -278,10 +285,10 @@ constexpr std::string_view S[] = {
 
 namespace warning {
 constexpr std::string_view W[] = {
-    "Be on your guard: {enemy} means you harm, and I have it from their own people.",
-    "I have it on good authority that {enemy} is gathering men against you. Look to {region}.",
+    "Be on your guard: {enemy} would do you harm, and I have it from their own people.",
+    "I have it on good authority that {enemy} will march against you before long. Look to {region}.",
     "Beware of {enemy}. Their words to you are friendly, but their plans are not.",
-    "A word in your ear: {enemy} covets your lands and is only waiting for the chance.",
+    "A word in your ear: {enemy} would take your lands, given half a chance.",
 };
 constexpr std::string_view F[] = {
     "One of my riders came back from the border with troubling news.",
@@ -290,10 +297,10 @@ constexpr std::string_view F[] = {
     "I heard talk at a neighbour's table that I did not like.",
 };
 constexpr std::string_view S[] = {
-    "{enemy} means you harm, so be ready.",
-    "Watch your borders, for {enemy} has designs on {region}.",
-    "Do not trust {enemy}, who plots against you even now.",
-    "Beware of {enemy}, who is gathering soldiers with your lands in mind.",
+    "{enemy} would do you harm, so be ready.",
+    "Watch your borders, for {enemy} would gladly take {region}.",
+    "Do not trust {enemy}, who would strike at you given the chance.",
+    "Beware of {enemy}, whose soldiers are gathering with your lands in mind.",
 };
 } // namespace warning
 
@@ -305,10 +312,11 @@ constexpr std::string_view W[] = {
     "You may not yet have heard this. {fact}",
 };
 constexpr std::string_view F[] = {
-    "A rider came in from the road this morning.",
+    "A rider came in from the road at first light.",
     "The talk in my hall is all of one thing.",
-    "News reaches {seat} slowly, but it reaches it in the end.",
+    "Little reaches {seat} that I do not hear of in the end.",
     "I keep my ears open, as you know.",
+
 };
 constexpr std::string_view S[] = {
     "{fact}",
@@ -328,15 +336,17 @@ constexpr std::string_view W[] = {
 };
 constexpr std::string_view F[] = {
     "The winter has been hard on my stores.",
-    "My steward came to me with a long face this morning.",
+    "My steward came to me with a long face today.",
     "We have been unlucky this season.",
     "I do not like to ask favours, but needs must.",
+
 };
 constexpr std::string_view S[] = {
     "Could you spare {goods} for my people?",
     "I ask you for {goods}, of which we are sorely short.",
     "Would you send {goods} to {seat}? I would not forget it.",
-    "We have no {goodname} left, and {goods} from you would see us through.",
+    "We have nothing left, and {goods} from you would see us through.",
+
 };
 } // namespace request
 
@@ -349,13 +359,14 @@ constexpr std::string_view W[] = {
     "Why are your soldiers so near my border? I ask you plainly to tell me what they are for.",
 };
 constexpr std::string_view F[] = {
-    "My watchmen on the border have sent me word.",
-    "There are more soldiers near my lands than I care for.",
+    "My watchmen have brought me news.",
+    "I do not care for armed strangers on my marches.",
     "My people have seen your banners from their fields.",
     "I do not like to hear of armed men on my marches.",
+
 };
 constexpr std::string_view S[] = {
-    "Your soldiers at {region} stand too close to my lands, so give me your word they are not meant for me.",
+    "Your soldiers at {region} stand too close to my border, so give me your word they are not meant for me.",
     "I ask your assurance that your men near my border mean me no harm.",
     "Tell me plainly that your soldiers are not gathered against me.",
     "I would know why your men stand so near my border, and I would have your word that they will not cross "
@@ -373,9 +384,10 @@ constexpr std::string_view W[] = {
 };
 constexpr std::string_view F[] = {
     "News of your good fortune has reached me.",
-    "They say the ground near my border has begun to yield gold.",
+    "They say the ground near my border has begun to give up gold.",
     "My miners tell me that the hills you dig were once counted as mine.",
-    "Such luck as yours ought to be shared.",
+    "Such luck as yours ought not to stop at one house.",
+
 };
 constexpr std::string_view S[] = {
     "I claim {amount} gold as my share of {vein}.",
@@ -395,13 +407,15 @@ constexpr std::string_view F[] = {
     "My cooks have been busy for a week.",
     "It has been too long since my hall was full.",
     "The larders are full and the wine is fresh from the cask.",
-    "Every good season deserves a feast.",
+    "Every good season deserves a celebration.",
+
 };
 constexpr std::string_view S[] = {
     "I invite you to a feast at {seat}, so come and be my guest.",
     "Will you honour my table with your company?",
     "Come and feast with me, and bring your best appetite.",
-    "I would have you at my high table when the feast begins.",
+    "I would have you at my high table on the feast day.",
+
 };
 } // namespace feast
 
@@ -416,14 +430,16 @@ constexpr std::string_view W[] = {
 constexpr std::string_view F[] = {
     "The lists are being built in my meadow.",
     "My knights grow soft with too much peace.",
-    "The heralds have already been sent to every house.",
-    "There is nothing like a tournament to lift the spirits.",
+    "The heralds have already ridden out to every hall.",
+    "There is nothing like a day of jousting to lift the spirits.",
+
 };
 constexpr std::string_view S[] = {
     "Send a champion to my tournament, where the purse is {amount} gold.",
-    "The victor will take {amount} gold, and I should like to see your colours in the lists.",
+    "The victor will take {amount} gold, and I should like to see your colours among the riders.",
     "I invite your best champion to ride for a purse of {amount} gold at {seat}.",
     "A purse of {amount} gold awaits the winner; will your house ride for it?",
+
 };
 } // namespace tournament
 
@@ -434,16 +450,18 @@ constexpr std::string_view W[] = {
     "This is a warning: no closer to my borders, and no more castles. Disobey, and you will meet my army.",
 };
 constexpr std::string_view F[] = {
-    "You have been growing too fast.",
+    "You have spread too far, too fast.",
     "I do not like the way your banners creep towards my lands.",
-    "My patience with you is wearing thin.",
+    "I have had enough of you.",
     "I have been told of your new castles and your new soldiers.",
+
 };
 constexpr std::string_view S[] = {
-    "Keep away from my lands, or face my host.",
+    "Keep away from my borders, or face my host.",
     "Stop your growing, or I shall stop it for you.",
     "Come no nearer, or I will fall on {region}.",
     "Stay where you are and grow no further, or my army will come.",
+
 };
 } // namespace threat
 
@@ -479,10 +497,11 @@ constexpr std::string_view W[] = {
     "I must thank you for your kindness. Such a gift from {pseat} will not be forgotten.",
 };
 constexpr std::string_view F[] = {
-    "Your carts arrived this morning.",
+    "Your carts came in at noon.",
     "My steward could hardly believe his eyes.",
     "It is not every day that a neighbour is so generous.",
-    "I have just had word from my stores.",
+    "My stores have just been counted.",
+
 };
 constexpr std::string_view S[] = {
     "I thank you for your gift, which was most welcome.",
@@ -499,16 +518,18 @@ constexpr std::string_view W[] = {
     "This war has cost us both too much. Take {amount} gold and let there be peace.",
 };
 constexpr std::string_view F[] = {
-    "My people are weary of war.",
+    "My people are weary.",
     "I have buried too many good men this year.",
     "I am not too proud to say that this war has gone badly for me.",
     "My treasury is thin, and my heart is heavy.",
+
 };
 constexpr std::string_view S[] = {
     "I offer you {amount} gold and a truce to end the war.",
     "Take {amount} gold, and let us make peace.",
     "I will pay {amount} gold for a truce, if you will grant it.",
-    "Accept {amount} gold, I beg you, and let this war be over.",
+    "Accept {amount} gold, I beg you, and let the fighting end.",
+
 };
 } // namespace peace
 
@@ -518,10 +539,11 @@ constexpr std::string_view W[] = {
     "The news from {place} grieved me. I stand ready to help you if you need it.",
 };
 constexpr std::string_view F[] = {
-    "Bad news has reached me by a hard-riding messenger.",
-    "I have been thinking of you since I heard.",
+    "A hard-riding messenger reached me last night.",
+    "You have been in my thoughts these last days.",
     "It is hard to write such a letter.",
     "Word of your misfortune came to me last night.",
+
 };
 constexpr std::string_view S[] = {
     "I grieve at the news from {place}, and I offer you whatever help I can.",
@@ -534,15 +556,16 @@ constexpr std::string_view S[] = {
 namespace gossip {
 constexpr std::string_view W[] = {
     "I must tell you what I heard at supper: {gossip}",
-    "You will laugh when you hear that {gossip}",
+    "You may not have heard that {gossip}",
     "I ought not to repeat it, but {gossip}",
     "I have had news from over the hills, and they say that {gossip}",
 };
 constexpr std::string_view F[] = {
     "There is a story going round my hall that I cannot keep to myself.",
-    "My steward came back from market with a tale.",
+    "My reeve came back from market with a tale.",
     "A traveller who stopped at my gate had news of {other}.",
-    "I do not usually pass on idle talk, but this is too good to keep.",
+    "I do not usually pass on idle talk, but this is worth the telling.",
+
 };
 constexpr std::string_view S[] = {
     "They say that {gossip}",
@@ -554,21 +577,23 @@ constexpr std::string_view S[] = {
 
 namespace harvest {
 constexpr std::string_view W[] = {
-    "{harvest} How has the harvest gone with you?",
-    "The harvest is in at {seat}. {harvest} I hope yours has done as well, or better.",
+    "{harvest} How has it gone with you?",
+    "The reaping is done at {seat}. {harvest} How did yours fare?",
     "I write to tell you how we have fared this year. {harvest} How are things at {pseat}?",
+
 };
 constexpr std::string_view F[] = {
     "The reapers have finished their work.",
     "The last carts have come in from the fields.",
     "My reeve has brought me his count.",
-    "The harvest feast is over at {seat}.",
+    "The gleaners have left the fields at {seat}.",
 };
 constexpr std::string_view S[] = {
-    "{harvest} How has your own harvest been?",
-    "{harvest} I hope the fields about {pseat} have done as well, or better.",
-    "Here is how it went: {harvest} Tell me how yours fared.",
+    "{harvest} How have things gone with you?",
+    "{harvest} I hope the land about {pseat} has been kind to you.",
+    "{harvest} That is how mine went; tell me how yours fared.",
     "{harvest} Write and tell me of your own.",
+
 };
 } // namespace harvest
 
@@ -579,10 +604,11 @@ constexpr std::string_view W[] = {
     "It has been a strange season at {seat}. {weather}",
 };
 constexpr std::string_view F[] = {
-    "There is little news here, save the weather.",
-    "I have been kept indoors these past days.",
-    "You will laugh at our doings at {seat}.",
+    "There is little to tell here, save the weather.",
+    "My steward keeps a book of the weather, and this season it is full.",
+    "The weather here has given us all something to talk of.",
     "The old folk here say they have never seen the like.",
+
 };
 constexpr std::string_view S[] = {
     "{weather}",
@@ -619,15 +645,16 @@ constexpr std::string_view W[] = {
     "{kin} came into the world last week, and all in my house are well and glad.",
 };
 constexpr std::string_view F[] = {
-    "The midwife came running to my chamber this morning.",
-    "There has been no sleep in my house for three nights.",
+    "The midwife came running to my chamber before dawn.",
+    "No one has slept under my roof for three nights.",
     "The bells of {seat} are ringing as I write.",
-    "I have the happiest news a house can have.",
+    "I have the happiest news there is.",
+
 };
 constexpr std::string_view S[] = {
     "My house has been blessed with {kin}.",
     "Heaven has given us {kin}.",
-    "{house} rejoices in the birth of {kin}.",
+    "There is joy in {house} at the birth of {kin}.",
     "{kin} came into the world this week, and all are well.",
 };
 } // namespace birth
@@ -640,16 +667,17 @@ constexpr std::string_view W[] = {
     "I lay {amount} gold that {wager} What do you say?",
 };
 constexpr std::string_view F[] = {
-    "I have been in a sporting mood all week.",
+    "Let us see whose judgement is the better, yours or mine.",
     "My household has been arguing over a question for days.",
     "There is nothing like a wager to liven up a dull season.",
     "I hear you are fond of a wager, and so am I.",
 };
 constexpr std::string_view S[] = {
-    "I wager {amount} gold that {wager}",
+    "I will lay {amount} gold that {wager}",
     "Let us lay {amount} gold on it, for I say that {wager}",
     "I will stake {amount} gold that {wager}",
     "I will put {amount} gold on my word that {wager}",
+
 };
 } // namespace wager
 
@@ -669,7 +697,8 @@ constexpr std::string_view S[] = {
     "{joke}",
     "Here it is: {joke}",
     "Tell me whether you have heard this one. {joke}",
-    "My fool swears this one is new. {joke}",
+    "I am told this one is new. {joke}",
+
 };
 } // namespace joke
 
@@ -680,7 +709,7 @@ constexpr std::string_view W[] = {
     "I have a riddle to try the wits of {pseat}. {riddle}",
 };
 constexpr std::string_view F[] = {
-    "The winter evenings are long, and we pass them with riddles.",
+    "The evenings at my fireside are long, and we pass them with riddles.",
     "My children have been plaguing me with riddles all week.",
     "I heard a riddle from a travelling friar that has puzzled me ever since.",
     "I am told you are clever, so I have a test for you.",
@@ -700,10 +729,11 @@ constexpr std::string_view W[] = {
     "{boast} I do not say it to boast, of course.",
 };
 constexpr std::string_view F[] = {
-    "I am in a proud mood today, and you must forgive me.",
+    "You must forgive me a little pride.",
     "My household says I talk of nothing else.",
     "It is not often that I have something to crow about.",
     "I think you should know what kind of neighbour you have.",
+
 };
 constexpr std::string_view S[] = {
     "I must tell you that {boast}",
@@ -724,15 +754,17 @@ constexpr std::string_view W[] = {
 };
 constexpr std::string_view F[] = {
     "Another merchant was robbed on the road last week.",
-    "The woods between our lands are full of outlaws.",
+    "The woods between our lands are full of thieves.",
     "My reeve tells me no cart goes safely to market any more.",
-    "The roads between us have become a disgrace.",
+    "Travellers between our lands go in fear of their lives.",
+
 };
 constexpr std::string_view S[] = {
-    "Send {amount} gold towards a hunt, and I will clear the roads.",
-    "I ask {amount} gold to hire men to hunt the outlaws down.",
-    "Will you give {amount} gold, that we may rid our roads of these thieves?",
-    "For {amount} gold I can raise men enough to drive them out.",
+    "Send {amount} gold towards a hunt for the outlaws, and I will clear the roads.",
+    "I ask {amount} gold to hire men and hunt the outlaws down.",
+    "Will you give {amount} gold, that we may rid our roads of the outlaws?",
+    "For {amount} gold I can raise men enough to drive the outlaws out.",
+
 };
 } // namespace outlaws
 
@@ -749,13 +781,15 @@ constexpr std::string_view F[] = {
     "The shortest road to the coast runs across your country.",
     "My merchants have come to me with a request.",
     "The floods have closed the road we used to take.",
-    "I would not send my people over your ground without asking.",
+    "I would not trespass on a neighbour's goodwill.",
+
 };
 constexpr std::string_view S[] = {
     "I ask your leave for my people to cross your lands.",
     "Will you let my carts pass by {pseat}? They will do no harm.",
     "Grant my folk from {seat} safe passage, and I will be in your debt.",
-    "May my people pass through your lands on their way?",
+    "May my folk pass through your lands on their way?",
+
 };
 } // namespace passage
 
@@ -788,14 +822,15 @@ constexpr std::string_view W[] = {
 constexpr std::string_view F[] = {
     "I have been turning a question over in my mind.",
     "You know the lords of this land as well as anyone.",
-    "I would value a second opinion on a matter.",
+    "I would value another mind on a matter.",
     "My council cannot agree, so I turn to you.",
+
 };
 constexpr std::string_view S[] = {
     "What do you think of {other}?",
     "I should like to know your opinion of {other}.",
     "Tell me honestly how you regard {other}.",
-    "Is {other} to be trusted, in your judgement?",
+    "Can {other} be trusted, in your judgement?",
 };
 } // namespace opinion
 
@@ -813,9 +848,10 @@ constexpr std::string_view F[] = {
 };
 constexpr std::string_view S[] = {
     "Will you come and hunt with me?",
-    "Come and ride with my hounds at {seat}.",
-    "I invite you to hunt with me, and we shall see who takes the first stag.",
-    "Join me for a day in the forest, and bring your best horse.",
+    "Come and ride out with me at {seat}.",
+    "I invite you to hunt with me, and we shall see who rides the harder.",
+    "Join me for a day of hunting, and bring your best horse.",
+
 };
 } // namespace hunt
 
@@ -829,7 +865,8 @@ constexpr std::string_view F[] = {
     "My people say that yours are soft.",
     "There is nothing like a contest to settle a question.",
     "I am in the mood for sport.",
-    "My champion is bored and wants a rival.",
+    "My best men are bored and want a rival.",
+
 };
 constexpr std::string_view S[] = {
     "I dare you to {dare}",
@@ -849,10 +886,11 @@ constexpr std::string_view F[] = {
     "I have a charitable matter to lay before you.",
     "My chaplain has come to me with a sad story.",
     "There is suffering near {seat} that I cannot ease alone.",
-    "I know you to be generous, so I will ask you plainly.",
+    "I know you to be generous, so I will come straight to it.",
+
 };
 constexpr std::string_view S[] = {
-    "{cause} Would you give {amount} gold towards it?",
+    "{cause} Would you give {amount} gold towards the need?",
     "{cause} I ask you for {amount} gold to help.",
     "Here is the need: {cause} Could you spare {amount} gold?",
     "{cause} Any gift would help, and {amount} gold would help a great deal.",
@@ -866,10 +904,11 @@ constexpr std::string_view W[] = {
     "Let the merchants of {pseat} come to my fair. There will be good trade and good cheer.",
 };
 constexpr std::string_view F[] = {
-    "The fair ground is being cleared and the stalls set up.",
+    "The field below my walls is being cleared and the stalls set up.",
     "My town is filling with pedlars already.",
-    "Every year my fair grows larger.",
+    "Every year more pedlars and drovers come to my town.",
     "Trade has been good this season, and I mean to celebrate it.",
+
 };
 constexpr std::string_view S[] = {
     "I invite your merchants to my fair.",
@@ -882,20 +921,23 @@ constexpr std::string_view S[] = {
 namespace rumour {
 constexpr std::string_view W[] = {
     "I have heard that {rumour} Tell me it is not true.",
-    "They tell me that {rumour} I hope they are mistaken.",
+    "Word reaches me that {rumour} I hope it is mistaken.",
     "A story has reached me that {rumour} Is it true?",
+
 };
 constexpr std::string_view F[] = {
     "A story has reached my ears that troubles me.",
     "I do not usually heed idle talk.",
-    "One of my knights came to me in a temper.",
+    "One of my household came to me red in the face.",
     "There is talk in my hall that I cannot ignore.",
+
 };
 constexpr std::string_view S[] = {
-    "It is said that {rumour} Is it true?",
+    "I hear it whispered that {rumour} Is it true?",
     "I hear that {rumour} I would have you tell me it is false.",
-    "They say that {rumour} What have you to say?",
-    "I was told that {rumour} Is there any truth in it?",
+    "It is put about that {rumour} What have you to say?",
+    "It is sworn to me that {rumour} Is there any truth in it?",
+
 };
 } // namespace rumour
 
@@ -903,14 +945,15 @@ namespace lost {
 constexpr std::string_view W[] = {
     "I have lost {thing}, and my household has turned {seat} upside down. If your people see it, please send "
     "me word.",
-    "{thing} went astray from {seat} three days ago. I would be grateful if your people kept an eye out.",
-    "Would you ask your people near {pseat} to look out for {thing}? It has been missing these three days.",
+    "{thing} went astray from {seat} on Sunday. I would be grateful if your people kept an eye out.",
+    "Would you ask your people near {pseat} to look out for {thing}? It has been missing since Sunday.",
 };
 constexpr std::string_view F[] = {
-    "There is a great stir in my house this week.",
+    "There is a great stir in my house.",
     "My household has been searching high and low.",
     "I hope you will forgive me for troubling you with so small a matter.",
     "Something dear to me has gone missing from {seat}.",
+
 };
 constexpr std::string_view S[] = {
     "Please ask your people to look out for {thing}.",
@@ -930,7 +973,7 @@ constexpr std::string_view F[] = {
     "The evenings are long and the fire is warm.",
     "My old nurse used to tell me this one.",
     "I heard an old story by the fire last night.",
-    "Every country has its tales, and mine has more than most.",
+    "Every country has its fireside stories, and mine has more than most.",
 };
 constexpr std::string_view S[] = {
     "{tale}",
@@ -970,7 +1013,8 @@ constexpr std::string_view F[] = {
     "I have a case before me that I cannot settle.",
     "My council is divided.",
     "Being a lord is not always easy.",
-    "I would value the judgement of a neighbour.",
+    "I would value a neighbour's view.",
+
 };
 constexpr std::string_view S[] = {
     "{q} What would you do?",
@@ -1007,16 +1051,18 @@ constexpr std::string_view W[] = {
     "Many good men fell, the news from {place} tells me, and I am sorry for every one of them.",
 };
 constexpr std::string_view F[] = {
-    "I heard the news with a heavy heart.",
+    "I have thought of little else since I heard.",
     "War is cruel to the best of us.",
     "I have lost battles myself, and I know how it feels.",
     "My chaplain has said a Mass for your fallen.",
+
 };
 constexpr std::string_view S[] = {
     "I share your grief at the news from {place}.",
     "You have my sympathy, for the tidings of {place} were hard.",
-    "The fallen of {place} are in my prayers.",
+    "The dead of {place} are in my prayers.",
     "Take heart after the news from {place}, for better days will come.",
+
 };
 } // namespace condolence
 
@@ -1034,13 +1080,15 @@ constexpr std::string_view F[] = {
     "An old shepherd came to me with a strange story.",
     "I found an old parchment in my chapel's library.",
     "A dying man told my priest a secret.",
-    "There are tales of buried gold in these parts.",
+    "Old tales of a buried hoard have come to my ears.",
+
 };
 constexpr std::string_view S[] = {
     "There is treasure in {shire}, so put in {amount} gold and share the find.",
-    "For {amount} gold towards the digging in {shire}, you shall have a share.",
+    "For {amount} gold towards digging up the treasure in {shire}, you shall have a share of it.",
     "Send {amount} gold, and we shall dig in {shire} and split what we find.",
     "If you give {amount} gold, my men will dig in {shire} and you will share the spoils.",
+
 };
 } // namespace treasure
 
@@ -1067,7 +1115,7 @@ constexpr std::string_view S[] = {
 namespace beg {
 constexpr std::string_view W[] = {
     "I am in great need and must ask you for a loan of {amount} gold. I will repay it, on my honour.",
-    "{house} has fallen on hard times. Could you lend me {amount} gold? I will pay it back in full.",
+    "Hard times have come upon {house}. Could you lend me {amount} gold? I will pay it back in full.",
     "My coffers at {seat} are empty. I ask you for a loan of {amount} gold, to be repaid as soon as I can.",
 };
 constexpr std::string_view F[] = {
@@ -1087,7 +1135,7 @@ constexpr std::string_view S[] = {
 namespace gloat {
 constexpr std::string_view W[] = {
     "My war with {other} goes just as I meant it to. I thought you would like to know.",
-    "You will have heard how {other} keeps behind its walls while my banners ride where they please.",
+    "You will have heard that my banners ride where they please in the lands of {other}.",
     "{other} thought to test me, and they are learning their lesson.",
 };
 constexpr std::string_view F[] = {
@@ -1097,8 +1145,8 @@ constexpr std::string_view F[] = {
     "My enemies are learning a hard lesson.",
 };
 constexpr std::string_view S[] = {
-    "{other} has no answer to my army.",
-    "{other} dares not meet my host.",
+    "{other} could find no answer to my army.",
+    "{other} would not dare to meet my host.",
     "My host rides where it pleases in the lands of {other}.",
     "{other} will soon be suing to me for peace.",
 };
@@ -1127,19 +1175,20 @@ constexpr std::string_view S[] = {
 namespace grateful {
 constexpr std::string_view W[] = {
     "I thank you for {deed}. It will not be forgotten.",
-    "{house} is grateful to you for {deed}.",
+    "In the name of {house}, I thank you for {deed}.",
     "I write only to thank you for {deed}. You have a friend in me.",
 };
 constexpr std::string_view F[] = {
     "I have not forgotten what you did.",
-    "Such kindness deserves more than a word.",
+    "What you did deserves more than a word.",
     "My household speaks of you with warmth.",
     "I wished to write as soon as I heard.",
+
 };
 constexpr std::string_view S[] = {
     "I thank you for {deed}.",
     "I am grateful for {deed}.",
-    "{house} thanks you for {deed}.",
+    "Let me thank you, warmly, for {deed}.",
     "You have my thanks for {deed}, and my friendship.",
 };
 } // namespace grateful
@@ -1159,7 +1208,7 @@ constexpr std::string_view F[] = {
 constexpr std::string_view S[] = {
     "I would know why you never write to me.",
     "Is {pseat} so far away that no letter can reach me from it?",
-    "Does {house} mean so little to you?",
+    "Is the friendship of {house} worth so little to you?",
     "I would be glad of a letter, however short.",
 };
 } // namespace silence
@@ -1167,7 +1216,7 @@ constexpr std::string_view S[] = {
 namespace assurance {
 constexpr std::string_view W[] = {
     "I write to assure you that I mean you no harm. Whatever you may hear, I am your friend.",
-    "Let there be no doubt between us: {house} bears you no ill will.",
+    "Let there be no doubt between us: there is no ill will towards you in {house}.",
     "You have nothing to fear from me. My soldiers will never march on {pseat}.",
     "I give you my word that I intend you no harm, now or ever.",
 };
@@ -1179,8 +1228,8 @@ constexpr std::string_view F[] = {
 };
 constexpr std::string_view S[] = {
     "I assure you that I mean you no harm.",
-    "{house} has no quarrel with you, and wants none.",
-    "My soldiers will never be turned against {pseat}.",
+    "There is no quarrel between {house} and you, and I want none.",
+    "Not one man of mine will ever be turned against {pseat}.",
     "Rest easy, for I intend you nothing but good.",
 };
 } // namespace assurance
@@ -1201,18 +1250,19 @@ constexpr std::string_view F[] = {
     "Your people seem to think my lands are theirs.",
 };
 constexpr std::string_view S[] = {
-    "I demand {amount} gold in amends for their trespass.",
-    "Pay {amount} gold for the damage your people have done.",
+    "I demand {amount} gold in amends for the trespass.",
+    "Pay {amount} gold for the damage done.",
     "Send {amount} gold, or I will see to the matter myself.",
     "The trespassers came from {pseat}, and I want {amount} gold for it.",
+
 };
 } // namespace poach
 
 namespace caught {
 constexpr std::string_view W[] = {
     "I must own to a lie. I told you {that}, and I knew better. I am ashamed of it.",
-    "I wrote to you {that}. It was false, and I ask your pardon.",
-    "The truth must out: when I told you {that}, I lied to you. I am sorry.",
+    "I wrote to you {that}, knowing better, and I ask your pardon.",
+    "The truth must out: I told you {that}, and I told it knowingly. I am sorry.",
 };
 constexpr std::string_view F[] = {
     "My conscience will not let me rest.",
@@ -1221,10 +1271,10 @@ constexpr std::string_view F[] = {
     "It is hard to write this letter, but I must.",
 };
 constexpr std::string_view S[] = {
-    "I told you {that}, and it was a lie.",
-    "I own that I lied when I told you {that}.",
-    "When I wrote {that}, I deceived you, and I am sorry.",
-    "I confess that I deceived you when I told you {that}, and I ask your pardon.",
+    "I told you {that}, and I did it knowingly.",
+    "I own it freely: I told you {that}, and I should not have.",
+    "When I wrote {that}, I meant to mislead you, and I am sorry.",
+    "I confess that I told you {that}, and that I meant you to believe it. I ask your pardon.",
 };
 } // namespace caught
 
@@ -1235,16 +1285,18 @@ constexpr std::string_view W[] = {
     "My carts bring {amount} gold to {pseat}, to settle my debt to you.",
 };
 constexpr std::string_view F[] = {
-    "A debt is a debt, and I pay mine.",
+    "I do not like to be beholden to anyone.",
     "My coffers are full again, thank heaven.",
     "I have not forgotten what I owe you.",
     "My treasurer has counted out the coin.",
+
 };
 constexpr std::string_view S[] = {
     "I send you {amount} gold, and my debt is paid.",
-    "Here is {amount} gold, which I owed you.",
+    "Here is {amount} gold, and my account with you is clear.",
     "{amount} gold is on its way to {pseat}, in settlement of my debt.",
     "Please accept {amount} gold in repayment, with my thanks.",
+
 };
 } // namespace repay
 

@@ -176,7 +176,7 @@ constexpr std::string_view BORN[] = {
     "a son and heir",
     "a small but very loud daughter",
     "a bonny grandson",
-    "a fine boy born on Saint Martin's day",
+    "a fine boy with his grandfather's chin",
     "twin girls with hair like gold",
 };
 

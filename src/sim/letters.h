@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -169,6 +170,9 @@ public:
     std::string _name(const std::string& fid) const;
     std::string _seat(const std::string& fid) const;
     static std::string _cap(std::string_view text);
+    // The words of weight of a text, lower-cased, placeholders and the small words every sentence
+    // shares left out: two parts of one letter or reply that share one say a thing twice.
+    static std::set<std::string> _weighty(std::string_view text);
     bool she(const std::string& fid) const;
     std::string he(const std::string& fid) const { return she(fid) ? "she" : "he"; }
     std::string him(const std::string& fid) const { return she(fid) ? "her" : "him"; }

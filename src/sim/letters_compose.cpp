@@ -51,6 +51,60 @@ std::string text_of(const Var& d, std::string_view key) {
     return it != d.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+// Small words that any two sentences may share without echoing each other.
+constexpr std::string_view COMMON_WORDS[] = {
+    "that",  "this",   "with",     "your",   "yours",   "have",   "will",  "would",  "shall", "from",
+    "they",  "them",   "their",    "there",  "what",    "when",   "were",  "been",   "than",  "into",
+    "upon",  "such",   "some",     "very",   "much",    "well",   "also",  "only",   "just",  "even",
+    "then",  "here",   "more",     "most",   "make",    "made",   "like",  "know",   "take",  "come",
+    "came",  "give",   "gave",     "send",   "sent",    "tell",   "told",  "each",   "both",  "once",
+    "ever",  "over",   "back",     "down",   "away",    "last",   "long",  "many",   "must",  "same",
+    "soon",  "mine",   "ours",     "which",  "about",   "these",  "those", "every",  "other", "never",
+    "under", "after",  "again",    "could",  "might",   "still",  "where", "while",  "until", "since",
+    "first", "before", "should",   "always", "nothing", "little", "great", "things", "thing", "wish",
+    "would", "myself", "yourself", "shall",  "does",    "done",   "keep",  "kept",   "know",  "said",
+    "says",  "want",   "wrote"};
+
+// The words of weight in a text, lower-cased, placeholders left out: two parts of one letter or
+// reply that share one read as saying a thing twice.
+std::set<std::string> weighty_words(std::string_view text) {
+    std::set<std::string> out;
+    std::string w;
+    bool in_placeholder = false;
+    auto flush = [&] {
+        if (w.size() >= 4 &&
+            std::find(std::begin(COMMON_WORDS), std::end(COMMON_WORDS), w) == std::end(COMMON_WORDS)) {
+            // "candles" and "candle", "plainly", "plainness" and "plain" are one word.
+            if (w.size() > 6 && w.ends_with("ly")) w.resize(w.size() - 2);
+            if (w.size() > 7 && w.ends_with("ness")) w.resize(w.size() - 4);
+            if (w.size() > 4 && w.back() == 's' && w[w.size() - 2] != 's') w.pop_back();
+            out.insert(w);
+        }
+        w.clear();
+    };
+    for (const char c : text) {
+        if (c == '{') in_placeholder = true;
+        if (!in_placeholder && std::isalpha(static_cast<unsigned char>(c)) != 0)
+            w += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        else
+            flush();
+        if (c == '}') in_placeholder = false;
+    }
+    flush();
+    return out;
+}
+
+// Replies on another's loss or hunger: no exclamation of the lord's humour stands before them, for
+// "Good. No dithering." or "Splendid business!" would cheer at a grief.
+constexpr std::array<std::string_view, 5> GRIEF{
+    "condolence:thanks", "condolence:ask", "condolence:askno", "harvest:poor", "harvest:gift",
+};
+
+// Whether a and b share an element.
+bool meet(const std::set<std::string>& a, const std::set<std::string>& b) {
+    return std::any_of(a.begin(), a.end(), [&](const std::string& x) { return b.contains(x); });
+}
+
 // The lore list that fills a kind's own placeholder, and that placeholder.
 struct LoreOf {
     std::string_view kind, field, list;
@@ -331,32 +385,109 @@ std::string Letters::write(const std::string& fid, const std::string& kind, cons
     const std::string_view pers = _pers(fid);
     const int band = mood_band(fid);
     const std::string_view tone = lt::tone(kind);
-    auto pick = [&](lt::Texts list) {
-        return list.empty() ? std::string_view() : list[g_.rng.index(list.size())];
+
+    // A letter names each place, its writer's house and (but for the signature) its writer once,
+    // and says each thing once: the frame's parts are drawn among the entries that name nothing the
+    // letter has named and repeat no word of weight it already holds (the body's own, lore put into
+    // it included); when none is left, among those that name nothing again; from the whole list only
+    // when every entry does.
+    std::set<std::string_view> named;
+    auto names_of = [&](std::string_view text) {
+        std::set<std::string_view> found;
+        auto scan = [&](std::string_view t, bool deep, auto& self) -> void {
+            for (std::size_t open = t.find('{'); open != std::string_view::npos;
+                 open = t.find('{', open + 1)) {
+                const std::size_t close = t.find('}', open + 1);
+                if (close == std::string_view::npos) return;
+                const std::string_view name = t.substr(open + 1, close - open - 1);
+                for (const std::string_view place : {"seat", "pseat", "house", "me"})
+                    if (name == place) found.insert(place);
+                // The settlement a body names is one of the player's and may be the seat itself.
+                if (name == "region") found.insert("pseat");
+                if (deep) self(text_of(data, name), false, self);
+            }
+        };
+        scan(text, true, scan);
+        return found;
+    };
+    std::set<std::string> said;
+    auto words_of = [&](std::string_view text) {
+        std::set<std::string> w = weighty_words(text);
+        for (std::size_t open = text.find('{'); open != std::string_view::npos;
+             open = text.find('{', open + 1)) {
+            const std::size_t close = text.find('}', open + 1);
+            if (close == std::string_view::npos) break;
+            const std::string_view name = text.substr(open + 1, close - open - 1);
+            // Goods are held as dictionaries; their words are those of the goods as written.
+            const bool goods = name == "give" || name == "get" || name == "goods";
+            const auto held =
+                weighty_words(goods ? _fill("{" + std::string(name) + "}", fid, data) : text_of(data, name));
+            w.insert(held.begin(), held.end());
+        }
+        return w;
+    };
+    // The generator is drawn as it always was, one index into each whole list in the order the parts
+    // stand; once the body is known, that index picks among the entries that fit.
+    struct Slot {
+        lt::Texts list;
+        std::size_t draw = 0;
+    };
+    auto draw = [&](lt::Texts list) { return Slot{list, g_.rng.index(list.size())}; };
+    auto fresh = [&](const std::optional<Slot>& slot) -> std::string_view {
+        if (!slot || slot->list.empty()) return {};
+        std::vector<std::string_view> free, placed;
+        for (const auto entry : slot->list) {
+            const auto in = names_of(entry);
+            if (std::any_of(in.begin(), in.end(), [&](std::string_view n) { return named.contains(n); }))
+                continue;
+            placed.push_back(entry);
+            if (!meet(words_of(entry), said)) free.push_back(entry);
+        }
+        const auto& from = !free.empty() ? free : placed;
+        const std::string_view chosen =
+            from.empty() ? slot->list[slot->draw] : from[slot->draw % from.size()];
+        for (const auto n : names_of(chosen))
+            named.insert(n);
+        const auto w = words_of(chosen);
+        said.insert(w.begin(), w.end());
+        return chosen;
     };
 
+    const std::optional<Slot> salute = draw(lt::salute(pers));
+    const std::string recall = text_of(data, "recall");
+    const bool recalled = !recall.empty() && kind != "back";
+    std::optional<Slot> opening;
+    if (!recalled && tone != "sad" && tone != "plain" && g_.rng.chance(0.7)) {
+        int list = band;
+        if (tone == "grave")
+            list = band == 0 ? 0 : band == 2 ? 1 : (g_.rng.chance(0.5) ? 0 : 1);
+        else if (tone == "glad" && band == 0)
+            list = 1;
+        opening = draw(lt::opening(list));
+    }
+    const std::string body = _matter(kind);
+    std::optional<Slot> aside;
+    if (tone != "sad" && g_.rng.chance(tone == "grave" ? 0.3 : 0.55)) aside = draw(lt::aside(pers));
+    const std::optional<Slot> closing = draw(lt::closing(pers));
+    std::optional<Slot> postscript;
+    if (tone != "sad" && tone != "grave" && g_.rng.chance(0.12)) postscript = draw(lt::postscript(pers));
+
+    for (const auto n : names_of(body))
+        named.insert(n);
+    said = words_of(body);
     std::string out;
     auto add = [&](std::string_view part) {
         if (part.empty()) return;
         if (!out.empty()) out += ' ';
         out += part;
     };
-    add(pick(lt::salute(pers)));
-    const std::string recall = text_of(data, "recall");
-    if (!recall.empty() && kind != "back") {
-        add(recall);
-    } else if (tone != "sad" && tone != "plain" && g_.rng.chance(0.7)) {
-        int list = band;
-        if (tone == "grave")
-            list = band == 0 ? 0 : band == 2 ? 1 : (g_.rng.chance(0.5) ? 0 : 1);
-        else if (tone == "glad" && band == 0)
-            list = 1;
-        add(pick(lt::opening(list)));
-    }
-    add(_matter(kind));
-    if (tone != "sad" && g_.rng.chance(tone == "grave" ? 0.3 : 0.55)) add(pick(lt::aside(pers)));
-    add(pick(lt::closing(pers)));
-    if (tone != "sad" && tone != "grave" && g_.rng.chance(0.12)) add(pick(lt::postscript(pers)));
+    const std::string_view salutation = fresh(salute);
+    const std::string_view lead = recalled ? std::string_view(recall) : fresh(opening);
+    const std::string_view remark = fresh(aside);
+    const std::string_view farewell = fresh(closing);
+    const std::string_view after = fresh(postscript);
+    for (const auto part : {salutation, lead, std::string_view(body), remark, farewell, after})
+        add(part);
     return _fill(out, fid, data);
 }
 
@@ -465,6 +596,10 @@ std::string Letters::_fill(const std::string& text, const std::string& fid, cons
     return _tidy(s);
 }
 
+std::set<std::string> Letters::_weighty(std::string_view text) {
+    return weighty_words(text);
+}
+
 std::string Letters::_tidy(std::string_view text) {
     std::string s;
     s.reserve(text.size());
@@ -531,19 +666,56 @@ std::string Letters::_reply(const std::string& fid, const std::string& key, cons
     auto pick = [&](lr::Lines list) {
         return list.empty() ? std::string_view() : list[g_.rng.index(list.size())];
     };
+    // The generator is drawn as it always was, in the order the parts stand; once the reply line is
+    // known, each part's index picks among the entries that repeat none of its words of weight, nor
+    // one another's, so that no thought is said twice. A cold answer to a threat from a lord already
+    // at war speaks of the war, not of one to come.
+    struct Slot {
+        lr::Lines list;
+        std::size_t draw = 0;
+    };
+    auto draw = [&](lr::Lines list) { return Slot{list, g_.rng.index(list.size())}; };
+    std::optional<Slot> exclamation, humour, remark, farewell;
+    if (exclaim) exclamation = draw(lr::REACT(pers, _tone(fid, key, pleased)));
+    if (std::find(GRIEF.begin(), GRIEF.end(), key) != GRIEF.end()) exclamation.reset();
+    const bool war = key == "write:threat:c" && g_.get_rel(fid, g_.me) == "war";
+    const std::string_view line = pick(war ? lr::THREAT_AT_WAR() : lr::reply(key));
+    // A remark on the lord's humour only where the humour agrees with the reply: a sour temper
+    // beside a displeased answer, good cheer beside a pleased one.
+    if (band != 1 && g_.rng.chance(0.2)) {
+        const Slot h = draw(lr::HUMOUR(band == 0 ? 0 : 1));
+        if ((band == 2) == pleased) humour = h;
+    }
+    if (voice) remark = draw(lr::VOICE(pers, pleased ? 0 : 1));
+    if (sign) farewell = draw(lr::SIGN(pers, pleased ? 0 : 1));
+
+    std::set<std::string> said = weighty_words(line);
+    for (const char* field : {"fact", "advice", "about", "answer"}) {
+        const auto w = weighty_words(text_of(data, field));
+        if (line.find(std::string("{") + field + "}") != std::string_view::npos)
+            said.insert(w.begin(), w.end());
+    }
+    auto fresh = [&](const std::optional<Slot>& slot) -> std::string_view {
+        if (!slot || slot->list.empty()) return {};
+        std::vector<std::string_view> free;
+        for (const auto entry : slot->list)
+            if (!meet(weighty_words(entry), said)) free.push_back(entry);
+        const std::string_view chosen =
+            free.empty() ? slot->list[slot->draw] : free[slot->draw % free.size()];
+        const auto w = weighty_words(chosen);
+        said.insert(w.begin(), w.end());
+        return chosen;
+    };
+    const std::string_view opener = fresh(exclamation);
+    const std::string_view mood = fresh(humour);
+    const std::string_view regard = fresh(remark);
+    const std::string_view end = fresh(farewell);
     std::string out;
-    auto add = [&](std::string_view part) {
-        if (part.empty()) return;
+    for (const auto part : {opener, line, mood, regard, end}) {
+        if (part.empty()) continue;
         if (!out.empty()) out += ' ';
         out += part;
-    };
-    if (exclaim) add(pick(lr::REACT(pers, _tone(fid, key, pleased))));
-    // A cold answer to a threat from a lord already at war speaks of the war, not of one to come.
-    const bool war = key == "write:threat:c" && g_.get_rel(fid, g_.me) == "war";
-    add(pick(war ? lr::THREAT_AT_WAR() : lr::reply(key)));
-    if (band != 1 && g_.rng.chance(0.2)) add(pick(lr::HUMOUR(band == 0 ? 0 : 1)));
-    if (voice) add(pick(lr::VOICE(pers, pleased ? 0 : 1)));
-    if (sign) add(pick(lr::SIGN(pers, pleased ? 0 : 1)));
+    }
     return _fill(out, fid, data);
 }
 

@@ -89,23 +89,40 @@ std::string Letters::_shire(const std::string& rid) const {
 
 // --- saying and testing a claim -------------------------------------------------------------------
 
+namespace {
+// Whether a house's name, as letters give it, takes a plural verb: "the Ostmen of Dublin are",
+// "the Free Lords have", but "the Kingdom of Scots is".
+bool plural_name(std::string_view name) {
+    if (name.starts_with("the ")) name.remove_prefix(4);
+    const std::string_view head = name.substr(0, name.find(" of "));
+    return head == "Ui Neill" || head.ends_with("men") || head.ends_with('s');
+}
+} // namespace
+
 std::string Letters::_say(const Var& c) const {
     const std::string k = text_in(c, "k");
     const auto name = [&](const char* key) { return _name(text_in(c, key)); };
     const auto Name = [&](const char* key) { return _cap(name(key)); };
     const std::string n = std::to_string(num_in(c, "n").value_or(0));
+    // The verb for the house the claim is about, singular or plural as its name asks.
+    const auto verb = [&](std::string_view one, std::string_view many) {
+        return std::string(plural_name(name("who")) ? many : one);
+    };
     if (k == "war") return Name("a") + " and " + name("b") + " are at war.";
     if (k == "top")
-        return Name("who") + " is the strongest house in the realm just now, with " + n + " shires.";
-    if (k == "low") return Name("who") + " has fallen on hard times and holds only " + n + " towns.";
+        return Name("who") + " " + verb("is", "are") + " the strongest house in the realm just now, with " +
+               n + " shires.";
+    if (k == "low")
+        return Name("who") + " " + verb("has", "have") + " fallen on hard times and " +
+               verb("holds", "hold") + " only " + n + " towns.";
     if (k == "vein_free")
         return "A vein of gold has been found in " + _shire(text_in(c, "rid")) +
                ", and nobody has claimed it yet.";
     if (k == "vein_dug")
-        return Name("who") + " is digging gold in " + _shire(text_in(c, "rid")) +
-               ", and guards it jealously.";
-    if (k == "ill") return Name("who") + " speaks ill of you at every table.";
-    if (k == "well") return Name("who") + " speaks warmly of you.";
+        return Name("who") + " " + verb("is", "are") + " digging gold in " + _shire(text_in(c, "rid")) +
+               ", and " + verb("guards", "guard") + " it jealously.";
+    if (k == "ill") return Name("who") + " " + verb("speaks", "speak") + " ill of you at every table.";
+    if (k == "well") return Name("who") + " " + verb("speaks", "speak") + " warmly of you.";
     if (k == "mood") {
         auto f = g_.F.find(text_in(c, "who"));
         const std::string ruler = f != g_.F.end() ? f->second.ruler : name("who");
@@ -116,7 +133,8 @@ std::string Letters::_say(const Var& c) const {
     if (k == "outlaws")
         return "Outlaws are thick in the woods of " + _shire(text_in(c, "rid")) + " this season.";
     if (k == "plot")
-        return Name("who") + " is gathering soldiers, and your name is spoken there with no love.";
+        return Name("who") + " " + verb("is", "are") +
+               " gathering soldiers, and your name is spoken there with no love.";
     if (k == "poor") return "The coffers of " + name("who") + " are all but empty.";
     if (k == "garrison") {
         auto s = g_.S.find(text_in(c, "sid"));
@@ -131,13 +149,19 @@ std::string Letters::_that(const Var& c) const {
     const std::string k = text_in(c, "k");
     const auto name = [&](const char* key) { return _name(text_in(c, key)); };
     const std::string n = std::to_string(num_in(c, "n").value_or(0));
+    const auto verb = [&](std::string_view one, std::string_view many) {
+        return std::string(plural_name(name("who")) ? many : one);
+    };
     if (k == "war") return "that " + name("a") + " and " + name("b") + " are at war";
-    if (k == "top") return "that " + name("who") + " is the strongest house in the realm";
-    if (k == "low") return "that " + name("who") + " has fallen on hard times";
+    if (k == "top")
+        return "that " + name("who") + " " + verb("is", "are") + " the strongest house in the realm";
+    if (k == "low") return "that " + name("who") + " " + verb("has", "have") + " fallen on hard times";
     if (k == "vein_free") return "that unclaimed gold has been found in " + _shire(text_in(c, "rid"));
-    if (k == "vein_dug") return "that " + name("who") + " is digging gold in " + _shire(text_in(c, "rid"));
-    if (k == "ill") return "that " + name("who") + " speaks ill of you";
-    if (k == "well") return "that " + name("who") + " speaks warmly of you";
+    if (k == "vein_dug")
+        return "that " + name("who") + " " + verb("is", "are") + " digging gold in " +
+               _shire(text_in(c, "rid"));
+    if (k == "ill") return "that " + name("who") + " " + verb("speaks", "speak") + " ill of you";
+    if (k == "well") return "that " + name("who") + " " + verb("speaks", "speak") + " warmly of you";
     if (k == "mood") {
         auto f = g_.F.find(text_in(c, "who"));
         const std::string ruler = f != g_.F.end() ? f->second.ruler : name("who");
@@ -146,7 +170,7 @@ std::string Letters::_that(const Var& c) const {
         return "that " + ruler + " is " + m + " this week";
     }
     if (k == "outlaws") return "that outlaws are thick in the woods of " + _shire(text_in(c, "rid"));
-    if (k == "plot") return "that " + name("who") + " is arming against you";
+    if (k == "plot") return "that " + name("who") + " " + verb("is", "are") + " arming against you";
     if (k == "poor") return "that the coffers of " + name("who") + " are empty";
     if (k == "garrison") {
         auto s = g_.S.find(text_in(c, "sid"));

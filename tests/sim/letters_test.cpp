@@ -656,6 +656,230 @@ TEST_F(World, PartsOfALetterAgree) {
     EXPECT_TRUE(found.empty()) << found.size() << " clashes, the first:\n" << shown;
 }
 
+// A house is named with a verb that agrees with its name: "the Ostmen of Dublin are", "the Kingdom of
+// Scots is", in the bodies that name another house or the writer's own, in claims and in hearsay.
+TEST_F(World, VerbsAgreeWithPluralAndSingularHouses) {
+    struct House {
+        std::string id;
+        std::vector<std::string_view> wrong; // verbs that cannot follow its name
+    };
+    const std::vector<House> houses{
+        {"dublin",
+         {"is", "was", "has", "does", "means", "keeps", "covets", "dares", "seeks", "sends", "greets",
+          "rejoices", "thanks", "bears", "holds", "speaks", "guards", "wants"}},
+        {"scots", {"are", "were", "have", "do", "keep", "mean", "hold", "speak", "guard", "want"}},
+    };
+    std::vector<std::string> found;
+    auto check = [&](const House& h, const std::string& text) {
+        const std::string name = L->_name(h.id);
+        for (const std::string& n : {name, L->_cap(name)})
+            for (std::size_t at = text.find(n); at != std::string::npos; at = text.find(n, at + 1)) {
+                // "what I know of the Ostmen of Dublin is" has another subject.
+                if (at >= 3 && text.compare(at - 3, 3, "of ") == 0) continue;
+                const std::size_t from = at + n.size() + 1;
+                if (from >= text.size() || text[from - 1] != ' ') continue;
+                const std::string word = text.substr(from, text.find_first_of(" ,.;!?", from) - from);
+                if (std::find(h.wrong.begin(), h.wrong.end(), word) != h.wrong.end())
+                    found.push_back(n + " " + word + ": " + text);
+            }
+    };
+    for (const House& h : houses) {
+        ASSERT_TRUE(g.F.contains(h.id)) << h.id;
+        for (const auto kind : lt::body_kinds())
+            for (int i = 0; i < 12; ++i)
+                check(h, L->write(h.id, std::string(kind), Var{{"other", h.id}, {"enemy", h.id}}));
+        for (const char* k : {"top", "low", "vein_dug", "ill", "well", "plot"}) {
+            const Var c{{"k", k}, {"who", h.id}, {"n", 3}, {"rid", "x"}};
+            check(h, L->_say(c));
+            check(h, L->_that(c));
+        }
+        for (int stance = 0; stance < 4; ++stance)
+            for (const auto line : lr::ABOUT(stance))
+                check(h, L->_fill(std::string(line), "mercia", Var{{"other", h.id}}));
+        for (const auto line : lr::UNMASK_WORD())
+            check(h, L->_fill(std::string(line), "mercia", Var{{"other", h.id}}));
+        for (const auto line : lr::reply("help:yes"))
+            check(h, L->_fill(std::string(line), "mercia", Var{{"enemy", h.id}}));
+    }
+    std::string shown;
+    for (std::size_t i = 0; i < found.size() && i < 20; ++i)
+        shown += found[i] + "\n";
+    EXPECT_TRUE(found.empty()) << found.size() << " verbs that do not agree, the first:\n" << shown;
+}
+
+// A remark on the lord's humour stands only beside a reply it agrees with: never good cheer in a
+// displeased reply, never a sour temper in a pleased one.
+TEST_F(World, MoodRemarksAgreeWithTheReply) {
+    const std::string fid = lord_of("merchant");
+    struct Case {
+        double mood;
+        bool pleased;
+        int wrong_list;
+    };
+    for (const Case c : {Case{0.8, false, 1}, Case{-0.8, true, 0}}) {
+        g.F.at(fid).mood = c.mood;
+        int shown = 0;
+        for (int i = 0; i < 60; ++i)
+            for (const auto& row : lr::REPLY()) {
+                if (lr::holds(lr::SOUR(), row.key) == c.pleased) continue;
+                const std::string r = L->_reply(fid, std::string(row.key), Var::object(), c.pleased);
+                for (const auto remark : lr::HUMOUR(c.wrong_list)) {
+                    const std::string filled = L->_fill(std::string(remark), fid, Var::object());
+                    if (r.find(filled) != std::string::npos && shown++ < 5)
+                        ADD_FAILURE() << (c.pleased ? "pleased: " : "displeased: ") << r;
+                }
+            }
+        EXPECT_EQ(shown, 0);
+    }
+    // The agreeing remark still comes now and then.
+    g.F.at(fid).mood = 0.8;
+    int cheer = 0;
+    for (int i = 0; i < 400; ++i) {
+        const std::string r = L->_reply(fid, "trade:yes", Var::object(), true);
+        for (const auto remark : lr::HUMOUR(1))
+            cheer += r.find(L->_fill(std::string(remark), fid, Var::object())) != std::string::npos ? 1 : 0;
+    }
+    EXPECT_GT(cheer, 20);
+}
+
+// A reply on the player's loss or hunger opens with no exclamation of the lord's humour: no
+// "Good. No dithering." before "I am sorry for your loss".
+TEST_F(World, NoExclamationCheersAtAGrief) {
+    for (const char* pers : {"aggressive", "merchant", "cunning"}) {
+        const std::string fid = lord_of(pers);
+        for (const char* key : {"condolence:thanks", "condolence:ask", "harvest:poor", "harvest:gift"})
+            for (int i = 0; i < 40; ++i) {
+                const std::string r = L->_reply(fid, key, Var::object(), true);
+                for (int grade = 0; grade < 4; ++grade)
+                    for (const auto cry : lr::REACT(pers, grade))
+                        EXPECT_NE(r.rfind(std::string(cry), 0), 0U) << key << ": " << r;
+            }
+    }
+}
+
+// The frame of a letter never names the writer's seat or the player's seat a second time: a salutation
+// "from York" is not followed by an opening "a fair morning at York" or a body "sent from York".
+TEST(Letters, EachSeatIsNamedOnceInALetter) {
+    // The whole map, where every lord holds a seat of its own.
+    Game g{fixture::full_map_setup(11)};
+    ASSERT_EQ(g.new_game(Var{{"nosave", true}}), "");
+    Letters& L = *g.ai->letters;
+    // Kinds whose lore may name the writer's seat inside a body that names it too are left out.
+    const std::set<std::string_view> lore_seat{"tale", "weather", "wager",  "boast",
+                                               "dare", "alms",    "rumour", "omen"};
+    std::vector<std::string> found;
+    int lords = 0;
+    auto count = [](const std::string& text, const std::string& what) {
+        int n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    for (const auto pers : lt::PERSONALITIES) {
+        std::string fid;
+        for (const auto id : Defs::LORD_IDS)
+            if (g.F.at(std::string(id)).pers == pers && L._seat(std::string(id)) != "my hall") {
+                fid = std::string(id);
+                break;
+            }
+        if (fid.empty()) continue;
+        ++lords;
+        const std::string seat = L._seat(fid);
+        const std::string pseat = L._fill("{pseat}", fid, Var::object());
+        for (const double mood : {-0.8, 0.0, 0.8}) {
+            g.F.at(fid).mood = mood;
+            for (const auto kind : lt::body_kinds()) {
+                if (lore_seat.contains(kind)) continue;
+                for (int i = 0; i < 8; ++i) {
+                    const std::string text = L.write(fid, std::string(kind), Var::object());
+                    if (count(text, seat) > 1 || count(text, pseat) > 1)
+                        found.push_back(std::string(kind) + ": " + text);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(lords, 6);
+    std::string shown;
+    for (std::size_t i = 0; i < found.size() && i < 10; ++i)
+        shown += found[i] + "\n";
+    EXPECT_TRUE(found.empty()) << found.size() << " letters name a seat twice, the first:\n" << shown;
+}
+
+// The parts around a letter's body and a reply's line never say again what it or one another said:
+// no word of weight stands in two of them.
+TEST_F(World, PartsNeverRepeatAWordOfOneAnother) {
+    std::vector<std::string> found;
+    // Names come in through placeholders, which the parts may share: houses, rulers, seats, titles,
+    // and the "my hall" of a lord without a seat.
+    std::set<std::string> names{"hall", "house", "lord"};
+    auto add_names = [&](const std::string& text) {
+        const auto w = Letters::_weighty(text);
+        names.insert(w.begin(), w.end());
+    };
+    for (const auto& [id, f] : g.F)
+        add_names(f.name + " " + f.ruler + " " + L->_seat(id));
+    add_names(L->_fill("{player} {pseat}", lord_of("honourable"), Var::object()));
+    auto pieces_in = [&](const std::string& text, const std::string& fid, std::vector<lt::Texts> lists) {
+        std::vector<std::string> pieces;
+        for (const auto list : lists)
+            for (const auto entry : list) {
+                const std::string filled = L->_fill(std::string(entry), fid, Var::object());
+                if (!filled.empty() && text.find(filled) != std::string::npos) {
+                    pieces.push_back(filled);
+                    break;
+                }
+            }
+        return pieces;
+    };
+    auto check = [&](const std::string& text, std::vector<std::string> pieces, const std::string& what) {
+        std::string rest = text; // the body or the reply line, with the chosen parts cut out
+        for (const auto& p : pieces)
+            if (const auto at = rest.find(p); at != std::string::npos) rest.erase(at, p.size());
+        pieces.push_back(rest);
+        for (std::size_t i = 0; i < pieces.size(); ++i)
+            for (std::size_t j = i + 1; j < pieces.size(); ++j) {
+                const auto a = Letters::_weighty(pieces[i]);
+                for (const auto& w : Letters::_weighty(pieces[j]))
+                    if (a.contains(w) && !names.contains(w)) {
+                        found.push_back(what + " \"" + w + "\": " + text);
+                        return;
+                    }
+            }
+    };
+    for (const auto pers : lt::PERSONALITIES) {
+        const std::string fid = lord_of(pers);
+        for (const double mood : {-0.8, 0.8}) {
+            g.F.at(fid).mood = mood;
+            for (const auto kind : lt::body_kinds()) {
+                const std::string text = L->write(fid, std::string(kind), Var::object());
+                check(text,
+                      pieces_in(text, fid,
+                                {lt::salute(pers), lt::opening(0), lt::opening(1), lt::opening(2),
+                                 lt::aside(pers), lt::closing(pers), lt::postscript(pers)}),
+                      std::string(kind));
+            }
+            for (const auto& row : lr::REPLY()) {
+                const bool pleased = !lr::holds(lr::SOUR(), row.key);
+                const std::string r = L->_reply(fid, std::string(row.key), Var::object(), pleased);
+                std::vector<lt::Texts> lists;
+                for (int grade = 0; grade < 4; ++grade)
+                    lists.push_back(lr::REACT(pers, grade));
+                for (int l = 0; l < 2; ++l) {
+                    lists.push_back(lr::VOICE(pers, l));
+                    lists.push_back(lr::SIGN(pers, l));
+                    lists.push_back(lr::HUMOUR(l));
+                }
+                check(r, pieces_in(r, fid, lists), std::string(row.key));
+            }
+        }
+    }
+    std::string shown;
+    for (std::size_t i = 0; i < found.size() && i < 20; ++i)
+        shown += found[i] + "\n";
+    EXPECT_TRUE(found.empty()) << found.size() << " letters or replies say a word twice, the first:\n"
+                               << shown;
+}
+
 // The clash check finds each fault it is meant for, and passes a letter whose parts agree.
 TEST(LetterCheck, ClashesFound) {
     using letter_check::clashes;
