@@ -6,6 +6,7 @@
 
 #include "core/defs.h"
 #include "core/game.h"
+#include "core/names.h"
 #include "core/scouts.h"
 #include "sim/letter_reply_tables.h"
 #include "sim/letter_tables.h"
@@ -89,16 +90,6 @@ std::string Letters::_shire(const std::string& rid) const {
 
 // --- saying and testing a claim -------------------------------------------------------------------
 
-namespace {
-// Whether a house's name, as letters give it, takes a plural verb: "the Ostmen of Dublin are",
-// "the Free Lords have", but "the Kingdom of Scots is".
-bool plural_name(std::string_view name) {
-    if (name.starts_with("the ")) name.remove_prefix(4);
-    const std::string_view head = name.substr(0, name.find(" of "));
-    return head == "Ui Neill" || head.ends_with("men") || head.ends_with('s');
-}
-} // namespace
-
 std::string Letters::_say(const Var& c) const {
     const std::string k = text_in(c, "k");
     const auto name = [&](const char* key) { return _name(text_in(c, key)); };
@@ -106,7 +97,7 @@ std::string Letters::_say(const Var& c) const {
     const std::string n = std::to_string(num_in(c, "n").value_or(0));
     // The verb for the house the claim is about, singular or plural as its name asks.
     const auto verb = [&](std::string_view one, std::string_view many) {
-        return std::string(plural_name(name("who")) ? many : one);
+        return std::string(Names::many(name("who")) ? many : one);
     };
     if (k == "war") return Name("a") + " and " + name("b") + " are at war.";
     if (k == "top")
@@ -150,7 +141,7 @@ std::string Letters::_that(const Var& c) const {
     const auto name = [&](const char* key) { return _name(text_in(c, key)); };
     const std::string n = std::to_string(num_in(c, "n").value_or(0));
     const auto verb = [&](std::string_view one, std::string_view many) {
-        return std::string(plural_name(name("who")) ? many : one);
+        return std::string(Names::many(name("who")) ? many : one);
     };
     if (k == "war") return "that " + name("a") + " and " + name("b") + " are at war";
     if (k == "top")

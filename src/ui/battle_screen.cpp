@@ -593,32 +593,31 @@ void BattleScreen::_fit_camera(Battle& b) {
     auto reach = [&] {
         Reach r;
         double lo = 1e9, hi = -1e9, l = 1e9, rt = -1e9;
+        // Takes in a thing standing from `foot_p` up to `top_p`; false when either end is off the view.
+        const auto take = [&](const QVector3D& foot_p, const QVector3D& top_p) {
+            const auto head = project(top_p), foot = project(foot_p);
+            if (!head || !foot) return false;
+            lo = std::min(lo, head->y());
+            hi = std::max(hi, foot->y());
+            l = std::min({l, head->x(), foot->x()});
+            rt = std::max({rt, head->x(), foot->x()});
+            return true;
+        };
         for (const Soldier& s : b.soldiers) {
             if (!s.standing()) continue;
             const QVector3D p = _fig_pos(s);
             // An engine's frame reaches a few metres nearer than where it stands.
             const float near = s.cls == "siege" ? 2.0f : 0.3f;
-            const auto head = project(p + QVector3D(0, 2.2f, 0)), foot = project(p + QVector3D(0, 0, near));
-            if (!head || !foot) {
+            if (!take(p + QVector3D(0, 0, near), p + QVector3D(0, 2.2f, 0))) {
                 r.seen = false;
                 return r;
             }
-            lo = std::min(lo, head->y());
-            hi = std::max(hi, foot->y());
-            l = std::min({l, head->x(), foot->x()});
-            rt = std::max({rt, head->x(), foot->x()});
         }
-        for (const auto& [foot_p, top_p] : also) {
-            const auto head = project(top_p), foot = project(foot_p);
-            if (!head || !foot) {
+        for (const auto& [foot_p, top_p] : also)
+            if (!take(foot_p, top_p)) {
                 r.seen = false;
                 return r;
             }
-            lo = std::min(lo, head->y());
-            hi = std::max(hi, foot->y());
-            l = std::min({l, head->x(), foot->x()});
-            rt = std::max({rt, head->x(), foot->x()});
-        }
         r.up = top - lo;
         r.down = hi - bottom;
         r.across = std::max(side - l, rt - right);
